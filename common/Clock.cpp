@@ -1,0 +1,36 @@
+#include "Clock.h"
+
+#include <chrono>
+#include <thread>
+
+namespace br {
+
+namespace {
+SystemClock systemClock;
+Clock *currentClock = &systemClock;
+} // namespace
+
+QDateTime SystemClock::now() const
+{
+    return QDateTime::currentDateTime();
+}
+
+void SystemClock::sleep(double seconds)
+{
+    if (seconds <= 0)
+        return;
+    // A steady clock, so a pause over midnight or a clock change still ends on time.
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+Clock &clock()
+{
+    return *currentClock;
+}
+
+void setClock(Clock *c)
+{
+    currentClock = c ? c : &systemClock;
+}
+
+} // namespace br

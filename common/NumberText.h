@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+namespace br {
+
+// Numbers as the Norwegian till reads and shows them, whatever the machine's
+// locale: decimal comma, blanks around the number, a sign, and digit grouping
+// with a point, a blank or a no-break space between digits.
+
+// True when the text is a number by those rules. Empty and blank texts are not.
+bool isNorwegianNumber(const QString &text);
+
+// Reads a text that isNorwegianNumber accepts; false (and *out untouched) otherwise.
+bool parseNorwegianNumber(const QString &text, double *out);
+
+// The shortest text of the number (15 significant digits at most) with a
+// decimal comma: 12.5 gives "12,5", 100 gives "100".
+QString numberToNorwegianText(double value);
+
+// The number with a fixed count of decimals and a decimal comma, rounded half
+// away from zero on its decimal value ("###0.00" is formatFixed(v, 2)).
+QString formatFixed(double value, int decimals);
+
+// Same with a decimal point, for files and SQL texts that want one.
+QString formatFixedDot(double value, int decimals);
+
+} // namespace br

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace br {
+
+class FormModel;
+
+enum class MsgButtons { OK, OKCancel, AbortRetryIgnore, YesNoCancel, YesNo, RetryCancel };
+enum class MsgIcon { None, Critical, Question, Exclamation, Information };
+enum class MsgResult { OK, Cancel, Abort, Retry, Ignore, Yes, No };
+
+// Every question to the operator goes through this interface: the programs
+// answer it with real dialogs, the tests from a script.
+class OperatorPrompt
+{
+public:
+    virtual ~OperatorPrompt() = default;
+
+    // A message box; the answer is the button pressed. A box with one OK
+    // button answers OK.
+    virtual MsgResult messageBox(const QString &text, MsgButtons buttons, MsgIcon icon,
+                                 const QString &title) = 0;
+
+    // An input box; nullopt when the operator cancelled. A masked box hides
+    // what is typed (passwords).
+    virtual std::optional<QString> inputBox(const QString &prompt, const QString &title,
+                                            const QString &defaultText = QString(),
+                                            bool masked = false) = 0;
+
+    // Shows another window. A modal window returns when it has closed;
+    // a window that is not modal returns at once.
+    virtual void showForm(FormModel &form, bool modal) = 0;
+};
+
+// The program's prompt. The programs set the Qt one at start; tests set a
+// scripted one. Using it before one is set is a programming error.
+OperatorPrompt &prompt();
+void setPrompt(OperatorPrompt *prompt);
+
+// Shorthand for a message box with one OK button.
+void msgBox(const QString &text, MsgIcon icon, const QString &title);
+
+} // namespace br

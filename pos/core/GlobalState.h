@@ -1,0 +1,138 @@
+#pragma once
+
+#include "INIClass.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace br {
+
+// The till's shared state for the life of the program: settings read at
+// start, the title, the accounting-system flags, the rights, the state of the
+// open sale and of the entry line. Each member has its own few writers.
+struct GlobalState
+{
+    // --- Database (opened and closed by the connection operations) ---
+    // The database members join here with the database layer.
+
+    // --- Settings of section General, in the order they are read ---
+    QString Datapath;
+    QString Company;
+    QString NoDayEnd;
+    QString NoCashTotal;
+    QString NoRecalc;
+    QString VoucherFileName;
+    QString EDIFileName;
+    QString XMLDayEnd;
+    QString XMLPrefix;
+    QString XMLCommand;
+    QString ReceiptReportFileName;
+    QString ReceiptReportFileName2;
+    QString HotelReceiptReportFileName;
+    QString QuoteReportFileName;
+    QString GoodsReceivedReportFileName;
+    QString QuotelistReportFileName;
+    QString PricelistReportFileName;
+    QString LabelsReportFileName;
+    QString StockReportFileName;
+    QString SalesReportFileName;
+    QString DayEndReportFileName;
+    QString UpdateProducts;
+    QString UpdateCustomers;
+    QString ColumnFlags;
+    QString PointID;
+    QString SubProducts;
+    QString XMLFileNameForProducts;
+    QString XMLFileNameForPriceMatrix;
+    QString XMLFileNameForCustomers;
+    QString XMLFileNameForSelBuy;
+    QString AccountingSystem;
+    QString Portsettings;
+    QString SpecialVersion;
+    QString SAPServer;
+    QString SAPCompanyDatabase;
+    QString SAPUserName;
+    QString SAPPassword; // secret: never logged or shown
+    QString SAPUseTrusted;
+    QString SAPDBUser;
+    QString SAPDBPassword; // secret: never logged or shown
+    QString SAPOrders;
+    QString Online;
+    QString Overwrite;
+    QString OrdersFromVisma;
+
+    // --- Values formed at start ---
+    QString AppTitle;
+    QString CurrencyCode;
+    bool UseSAP = false;
+    bool UseGlobal = false;
+    bool IsOnline = false;
+    bool BAXIEnabled = false;
+    std::unique_ptr<INIClass> INI;
+    QString VismaFirmNo;
+    // Folder of the running program, without a trailing separator.
+    QString ProgramFolder;
+
+    // --- Rights ---
+    bool IsAdministrator = false;
+    bool IsSuperuser = false;
+
+    // --- State of the open sale ---
+    double AmountDue = 0;
+    double SaleTotal = 0;
+    double VatTotal = 0;
+    double PaidTotal = 0;
+    qint32 CurrentLineNo = 0;
+    qint32 CurrentRoomNumber = 0;
+    bool IsCreditSale = false;
+    bool IsQuote = false;
+    bool IsLoan = false;
+    bool IsGoodsReceived = false;
+    bool IsRoomCharge = false;
+    bool RoomBillRetrieved = false;
+    bool InRecalc = false;
+    bool InRetrieve = false;
+    bool SaleClosed = false;
+
+    // --- State of the entry line ---
+    bool PriceEdited = false;
+    bool QtyEdited = false;
+    bool CostPriceEdited = false;
+    bool DiscountEdited = false;
+    QString EntrySerialNo;
+    bool ReturnToStock = false;
+    bool ProductFound = false;
+    bool AddingSubProduct = false;
+    double MatrixPrice = 0;
+    double MatrixCostPrice = 0;
+    double MatrixDiscount = 0;
+    double MatrixDiscountAmount = 0;
+    double LineVat = 0;
+    bool UseDynamicFindProduct = false;
+
+    // --- Devices and files ---
+    // The card-terminal client joins here with the tenders.
+    QString DisplayInitCmd;
+    QString DisplayLine1Cmd;
+    QString DisplayLine2Cmd;
+    QString SelectPrinterCmd;
+    QString SelectDisplayCmd;
+    QString CutPaperCmd;
+    QString OpenDrawerCmd;
+    qint32 EDILineNo = 0;
+    qint32 VoucherLineCount = 0;
+};
+
+// The one block of the running program.
+GlobalState &gs();
+// Puts a new, empty block in place (tests, and nothing else).
+void resetGlobalState();
+
+// Reads the 44 keys of section General through gs().INI and applies each
+// key's rule right after reading it. The accounting-system flags are set
+// separately, after the database is open (SetAccountingFlags).
+void ReadSettings();
+void SetAccountingFlags();
+
+} // namespace br

@@ -1,0 +1,50 @@
+#include "NumberText.h"
+#include "Value.h"
+
+#include <gtest/gtest.h>
+
+using namespace br;
+
+TEST(NumberText, NorwegianNumberTest)
+{
+    struct Case { const char *text; bool isNumber; double value; };
+    const Case cases[] = {
+        {"12,5", true, 12.5},     {" 12,5 ", true, 12.5},  {"-3", true, -3},
+        {"+4,25", true, 4.25},    {"1.234", true, 1234},   {"1 234,5", true, 1234.5},
+        {",5", true, 0.5},        {"5,", true, 5},         {"1E3", true, 1000},
+        {"", false, 0},           {"   ", false, 0},       {"abc", false, 0},
+        {"12,5,1", false, 0},     {".5", false, 0},        {"1.", false, 0},
+        {"1..2", false, 0},       {"--1", false, 0},       {"1E", false, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(isNorwegianNumber(QString::fromUtf8(c.text)), c.isNumber);
+        double d = -99;
+        EXPECT_EQ(parseNorwegianNumber(QString::fromUtf8(c.text), &d), c.isNumber);
+        if (c.isNumber)
+            EXPECT_DOUBLE_EQ(d, c.value);
+    }
+}
+
+TEST(NumberText, Formatting)
+{
+    EXPECT_EQ(numberToNorwegianText(12.5), QStringLiteral("12,5"));
+    EXPECT_EQ(numberToNorwegianText(100), QStringLiteral("100"));
+    EXPECT_EQ(numberToNorwegianText(0.1 + 0.2), QStringLiteral("0,3"));
+    EXPECT_EQ(formatFixed(2.345, 2), QStringLiteral("2,35"));
+    EXPECT_EQ(formatFixed(-2.345, 2), QStringLiteral("-2,35"));
+    EXPECT_EQ(formatFixed(-0.001, 2), QStringLiteral("0,00"));
+    EXPECT_EQ(formatFixed(1234567.5, 2), QStringLiteral("1234567,50"));
+    EXPECT_EQ(formatFixedDot(0.125, 2), QStringLiteral("0.13"));
+}
+
+TEST(Value, KindsStayDistinct)
+{
+    EXPECT_TRUE(Value().isEmpty());
+    EXPECT_TRUE(Value::null().isNull());
+    EXPECT_NE(Value::null(), Value(QString()));
+    EXPECT_NE(Value(), Value::null());
+    EXPECT_EQ(Value(true).toInteger(), -1);
+    EXPECT_EQ(Value(QStringLiteral("1,5")).toDouble(), 1.5);
+    EXPECT_EQ(Value(2.5).toText(), QStringLiteral("2,5"));
+}
