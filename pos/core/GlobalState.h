@@ -2,6 +2,7 @@
 
 #include "INIClass.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <memory>
@@ -134,5 +135,17 @@ void resetGlobalState();
 // separately, after the database is open (SetAccountingFlags).
 void ReadSettings();
 void SetAccountingFlags();
+
+// The settings file: BrastelPOS.ini in the folder that stands for the drive
+// root when it exists there (the name matched without regard to case),
+// otherwise in the program folder. Only one of the two is ever read.
+QString LocateSettingsFile(const QString &programFolder);
+
+// The rules of single keys, for ReadSettings and its tests.
+QString dataFolderRule(const QString &value, const QString &programFolder);
+QString expandDateTokens(const QString &name, const QDateTime &now);
+QString tillIdentifierRule(const QString &value);
+QString switchRule(const QString &value);
+bool onlineRule(const QString &value);
 
 } // namespace br

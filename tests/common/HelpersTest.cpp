@@ -1,0 +1,113 @@
+#include "Clock.h"
+#include "Helpers.h"
+
+#include <gtest/gtest.h>
+
+using namespace br;
+
+namespace {
+QString T(const char *s) { return QString::fromUtf8(s); }
+} // namespace
+
+TEST(Helpers, NullToSpace)
+{
+    EXPECT_EQ(NullToSpace(Value::null()), T(" "));
+    EXPECT_EQ(NullToSpace(Value()), T(" "));
+    EXPECT_EQ(NullToSpace(Value(T(""))), T(" "));
+    EXPECT_EQ(NullToSpace(Value(T("   "))), T(" "));
+    EXPECT_EQ(NullToSpace(Value(T("  abc  "))), T("abc  "));
+    EXPECT_EQ(NullToSpace(Value(12.5)), T("12,5"));
+}
+
+TEST(Helpers, NullToZero)
+{
+    for (const Value &v : {Value::null(), Value(), Value(T("")), Value(T("  ")), Value(T("abc"))})
+        EXPECT_EQ(NullToZero(v), Value(0));
+    EXPECT_EQ(NullToZero(Value(T(" 12,5 "))), Value(T(" 12,5 ")));
+    EXPECT_EQ(NullToZero(Value(7.25)), Value(7.25));
+    EXPECT_EQ(NullToZero(Value(T("12abc"))), Value(0));
+}
+
+TEST(Helpers, ToDoubleAcceptsPointAndComma)
+{
+    struct Case { Value in; double result; Value after; };
+    const Case cases[] = {
+        {Value(T("1.5")), 1.5, Value(T("1,5"))},
+        {Value(T("1,5")), 1.5, Value(T("1,5"))},
+        {Value(T(" -2,25 ")), -2.25, Value(T(" -2,25 "))},
+        {Value::null(), 0, Value(T(" "))},
+        {Value(T("")), 0, Value(T(" "))},
+        {Value(T("abc")), 0, Value(T(" "))},
+        {Value(3.75), 3.75, Value(3.75)},
+        {Value(), 0, Value()},
+        // Grouping with points and a decimal comma: the last comma is the decimal one.
+        {Value(T("1.234,5")), 1234.5, Value(T("1,234,5"))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.in.toText().toStdString());
+        Value v = c.in;
+        EXPECT_DOUBLE_EQ(ToDouble(v), c.result);
+        EXPECT_EQ(v, c.after);
+    }
+}
+
+TEST(Helpers, ToDotString)
+{
+    struct Case { Value in; QString result; };
+    const Case cases[] = {
+        {Value(1.5), T("1.5")},       {Value(100), T("100")},   {Value::null(), T("0")},
+        {Value(T("abc")), T("0")},    {Value(), T("0.00")},     {Value(T("12,50")), T("12.50")},
+        {Value(T(" 7 ")), T(" 7 ")}, {Value(-0.25), T("-0.25")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.result.toStdString());
+        Value v = c.in;
+        EXPECT_EQ(ToDotString(v), c.result);
+    }
+    Value v(2.5);
+    ToDotString(v);
+    EXPECT_EQ(v, Value(T("2.5")));
+    Value n = Value::null();
+    ToDotString(n);
+    EXPECT_EQ(n, Value(0));
+}
+
+TEST(Helpers, StripIllegalChars)
+{
+    QString text = T("a\"b(c)d@e;f'g\"(;)@'h");
+    const QString original = text;
+    const QString result = StripIllegalChars(text);
+    EXPECT_EQ(result, T("a b c d e f g      h"));
+    EXPECT_EQ(text, result);
+    EXPECT_EQ(text.size(), original.size());
+    QString clean = T("Bærum 12,5");
+    EXPECT_EQ(StripIllegalChars(clean), T("Bærum 12,5"));
+}
+
+TEST(Helpers, DatesAndTimes)
+{
+    EXPECT_EQ(DateToYMD(QDateTime(QDate(2024, 3, 5), QTime(14, 0))), 20240305);
+    EXPECT_EQ(DateToYMD(emptyDate()), 19000101);
+    EXPECT_EQ(DateToYMD(QDateTime(QDate(2001, 1, 1), QTime(0, 0))), 19000101);
+    EXPECT_EQ(DateToYMD(QDateTime(QDate(2001, 1, 1), QTime(0, 1))), 20010101);
+
+    EXPECT_EQ(YMDToDate(20240305), QDateTime(QDate(2024, 3, 5), QTime(0, 0)));
+    EXPECT_EQ(YMDToDate(0), emptyDate());
+    EXPECT_EQ(YMDToDate(10000000), emptyDate());
+    EXPECT_EQ(YMDToDate(-5), emptyDate());
+
+    SettableClock clk(QDateTime(QDate(2024, 2, 3), QTime(14, 5, 9, 600)));
+    setClock(&clk);
+    const int beeps = beepCount();
+    EXPECT_EQ(YMDToDate(20241332), QDateTime(QDate(2024, 2, 3), QTime(0, 0)));
+    EXPECT_EQ(YMDToDate(123456789), QDateTime(QDate(2024, 2, 3), QTime(0, 0)));
+    EXPECT_EQ(beepCount(), beeps + 2);
+    EXPECT_EQ(GetNow(), QDateTime(QDate(2024, 2, 3), QTime(14, 5, 9)));
+    EXPECT_EQ(GetToday(), QDateTime(QDate(2024, 2, 3), QTime(0, 0)));
+    Pause(1.5);
+    EXPECT_EQ(GetNow(), QDateTime(QDate(2024, 2, 3), QTime(14, 5, 11)));
+    setClock(nullptr);
+
+    EXPECT_EQ(TimeToHHMM(QDateTime(QDate(2024, 1, 1), QTime(9, 7))), T("0907"));
+    EXPECT_EQ(TimeToHHMM(QDateTime(QDate(2024, 1, 1), QTime(14, 5, 59))), T("1405"));
+}

@@ -1,0 +1,177 @@
+#include "Clock.h"
+#include "GlobalState.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace br;
+
+namespace {
+QString T(const char *s) { return QString::fromUtf8(s); }
+} // namespace
+
+TEST(SettingsRules, VoucherFileNameDateTokens)
+{
+    const QDateTime now(QDate(2024, 2, 3), QTime(14, 5, 9));
+    struct Case { const char *in; const char *out; };
+    const Case cases[] = {
+        {"Bilag_NOW().txt", "Bilag_20240203140509.txt"},
+        {"NOW().txt", "030224140509.txt"},
+        {"DATE()_b.txt", "03022024_b.txt"},
+        {"x_date().txt", "x_20240203.txt"},
+        {"NOW()", "030224140509"},
+        {"a_now()_DATE().txt", "a_20240203140509_20240203.txt"},
+        {"a_NOW()_NOW().txt", "a_20240203140509_NOW().txt"},
+        {"Bilag.txt", "Bilag.txt"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(expandDateTokens(T(c.in), now), T(c.out)) << c.in;
+}
+
+TEST(SettingsRules, DataFolder)
+{
+    EXPECT_EQ(dataFolderRule(T("C:\\Data\\ "), T("/opt/pos")), T("C:\\Data"));
+    EXPECT_EQ(dataFolderRule(T("D:\\Kasse\\"), T("/opt/pos")), T("D:\\Kasse"));
+    EXPECT_EQ(dataFolderRule(T("/srv/kasse/"), T("/opt/pos")), T("/srv/kasse"));
+    EXPECT_EQ(dataFolderRule(T("."), T("/opt/pos")), T("/opt/pos"));
+    EXPECT_EQ(dataFolderRule(T(".\\"), T("/opt/pos")), T("."));
+    EXPECT_EQ(dataFolderRule(T("  /srv/kasse  "), T("/opt/pos")), T("/srv/kasse"));
+    EXPECT_EQ(dataFolderRule(T(""), T("/opt/pos")), T(""));
+}
+
+TEST(SettingsRules, SwitchesOnlineAndTill)
+{
+    for (const char *yes : {"ja", "JA", "Yes", "yes", "1"})
+        EXPECT_EQ(switchRule(T(yes)), T("1")) << yes;
+    for (const char *no : {" 1", "true", "J", "", "0", "2"})
+        EXPECT_EQ(switchRule(T(no)), T("0")) << no;
+
+    EXPECT_TRUE(onlineRule(T("2")));
+    EXPECT_TRUE(onlineRule(T(" 1x")));
+    EXPECT_FALSE(onlineRule(T("ja")));
+    EXPECT_FALSE(onlineRule(T("0")));
+    EXPECT_FALSE(onlineRule(T("")));
+    EXPECT_FALSE(onlineRule(T("-1")));
+
+    EXPECT_EQ(tillIdentifierRule(T("ABCDEFGHIJKLMNOPQRSTUVWXY")), T("ABCDEFGHIJKLMNOPQRST"));
+    EXPECT_EQ(tillIdentifierRule(T("Kasse 1")), T("Kasse 1"));
+    EXPECT_EQ(tillIdentifierRule(T("    ")), T("    "));
+}
+
+class ReadSettingsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        resetGlobalState();
+        gs().ProgramFolder = T("/opt/pos");
+        setClock(&clk);
+    }
+    void TearDown() override
+    {
+        setClock(nullptr);
+        resetGlobalState();
+    }
+    void load(const QByteArray &content)
+    {
+        const QString path = dir.filePath(T("BrastelPOS.ini"));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        f.close();
+        gs().INI = std::make_unique<INIClass>();
+        gs().INI->setFileName(path);
+        ReadSettings();
+        SetAccountingFlags();
+    }
+
+    QTemporaryDir dir;
+    SettableClock clk{QDateTime(QDate(2024, 2, 3), QTime(14, 5, 9))};
+};
+
+TEST_F(ReadSettingsTest, ReadsGeneralWithRules)
+{
+    load("[General]\r\n"
+         "Datapath=C:\\Kasse\\\r\n"
+         "Company=Butikken AS\r\n"
+         "VoucherFileName=Bilag_NOW().txt\r\n"
+         "PointID=ABCDEFGHIJKLMNOPQRSTUVWXY\r\n"
+         "AccountingSystem=sap\r\n"
+         "Online=2\r\n"
+         "Overwrite=Yes\r\n"
+         "OrdersFromVisma=true\r\n"
+         "ColumnFlags=011110\r\n"
+         "SAPPassword=hemmelig\r\n"
+         "Portsettings=9600,N,8,1\r\n"
+         "[Other]\r\n"
+         "Company=Not this one\r\n");
+    const GlobalState &g = gs();
+    EXPECT_EQ(g.Datapath, T("C:\\Kasse"));
+    EXPECT_EQ(g.Company, T("Butikken AS"));
+    EXPECT_EQ(g.VoucherFileName, T("Bilag_20240203140509.txt"));
+    EXPECT_EQ(g.PointID, T("ABCDEFGHIJKLMNOPQRST"));
+    EXPECT_TRUE(g.UseSAP);
+    EXPECT_FALSE(g.UseGlobal);
+    EXPECT_TRUE(g.IsOnline);
+    EXPECT_EQ(g.Overwrite, T("1"));
+    EXPECT_EQ(g.OrdersFromVisma, T("0"));
+    EXPECT_EQ(g.ColumnFlags, T("011110"));
+    EXPECT_EQ(g.SAPPassword, T("hemmelig"));
+    EXPECT_EQ(g.Portsettings, T("9600,N,8,1"));
+    EXPECT_EQ(g.ReceiptReportFileName, T("receipt.rpt"));
+    EXPECT_EQ(g.ReceiptReportFileName2, T("receipt.rpt"));
+    EXPECT_TRUE(g.DayEndReportFileName.isEmpty());
+}
+
+TEST_F(ReadSettingsTest, MissingSectionOrFileLeavesEverythingEmpty)
+{
+    load("[Other]\r\nDatapath=C:\\x\r\n");
+    EXPECT_TRUE(gs().Datapath.isEmpty());
+    EXPECT_TRUE(gs().Company.isEmpty());
+    EXPECT_EQ(gs().Overwrite, T("0"));
+    EXPECT_FALSE(gs().UseSAP);
+    EXPECT_FALSE(gs().IsOnline);
+
+    resetGlobalState();
+    gs().INI = std::make_unique<INIClass>();
+    gs().INI->setFileName(dir.filePath(T("missing.ini")));
+    ReadSettings();
+    EXPECT_TRUE(gs().Datapath.isEmpty());
+    EXPECT_EQ(gs().ReceiptReportFileName, T("receipt.rpt"));
+}
+
+TEST_F(ReadSettingsTest, AccountingSystemWithBlankMeansVisma)
+{
+    load("[General]\r\nAccountingSystem=\" SAP\"\r\n");
+    EXPECT_EQ(gs().AccountingSystem, T(" SAP"));
+    EXPECT_FALSE(gs().UseSAP);
+    load("[General]\r\nAccountingSystem=Global\r\n");
+    EXPECT_TRUE(gs().UseGlobal);
+}
+
+TEST_F(ReadSettingsTest, LongValueIsCutToTheTillsBuffer)
+{
+    load("[General]\r\nCompany=" + QByteArray(1500, 'x') + "\r\n");
+    EXPECT_EQ(gs().Company.size(), 1023);
+}
+
+TEST_F(ReadSettingsTest, Windows1252Text)
+{
+    load("[General]\r\nCompany=B\xe6rum Jern\r\n");
+    EXPECT_EQ(gs().Company, T("Bærum Jern"));
+}
+
+TEST(SettingsFile, DriveRootFileWinsOverProgramFolder)
+{
+    QTemporaryDir root;
+    QTemporaryDir program;
+    qputenv("BRASTELPOS_ROOT", root.path().toUtf8());
+    EXPECT_EQ(LocateSettingsFile(program.path()), program.filePath(T("BrastelPOS.ini")));
+    QFile f(root.filePath(T("BRASTELPOS.INI")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    EXPECT_EQ(LocateSettingsFile(program.path()), f.fileName());
+    qunsetenv("BRASTELPOS_ROOT");
+}
