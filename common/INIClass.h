@@ -6,9 +6,13 @@
 namespace br {
 
 // Reader and writer of one settings file in the private-profile format
-// ("[Section]" lines and "Key=Value" lines, Windows-1252, CR LF).
+// ("[Section]" lines and "Key=Value" lines, Windows-1252, CR LF; LF-only
+// files are read too). Section and key names match without regard to case;
+// blanks around names and values are dropped; the first of two equal keys
+// (or sections) counts; lines starting with ";" are comments. A missing file
+// reads as a file without sections.
 // No operation throws: each reports false and leaves the reason in
-// LastErrorDescription().
+// LastErrorDescription(), which keeps the last failure until the next one.
 class INIClass
 {
 public:
@@ -16,27 +20,44 @@ public:
     // one character less than this.
     static constexpr int TillValueBufferSize = 1024;
     static constexpr int ServerValueBufferSize = 255;
+    // ReadSection and Enum_SectionNames fill a buffer of this many characters
+    // with "key=value\0" (or "name\0") entries and a closing "\0". Entries
+    // are taken whole while their total stays within the size less two; the
+    // rest of the section is left out, as a too-small buffer cuts it.
+    static constexpr int SectionBufferSize = 32767;
 
     explicit INIClass(int valueBufferSize = TillValueBufferSize);
 
     QString FileName() const;
+    // No test is made of the path; "\" separates folders as "/" does.
     void setFileName(const QString &New_FileName);
     QString LastErrorDescription() const;
+    // errno of the failing file operation; 0 when the failure had none.
     int LastErrorCode() const;
 
     // True when a non-empty value was read into psValue; psValue is left
-    // unchanged otherwise.
+    // unchanged otherwise. One pair of matching quotes (" or ') around the
+    // value is dropped.
     bool ReadValue(const QString &psSection, const QString &psKey, QString &psValue);
-    // Keys and values of the section in file order; true when it held anything.
+    // Keys and values of the section in file order, values as written (quotes
+    // kept); true when it held anything. A line without "=" gives the line as
+    // key and an empty value.
     bool ReadSection(const QString &psSection, QStringList &psKeys, QStringList &psValues);
+    // Replaces the value of the key in place, or adds the key at the end of
+    // the section, or adds the section at the end of the file (creating it).
+    // The rest of the file is kept byte for byte.
     bool WriteValue(const QString &psSection, const QString &psKey, const QString &psValue);
-    // Replaces the whole section by the given pairs.
+    // Replaces the section's lines from its header to its last key by the
+    // given pairs, or adds the section at the end of the file.
     bool WriteSection(const QString &psSection, const QStringList &psKeys, const QStringList &psValues);
     bool Enum_SectionNames(QStringList &psSectionNames);
 
 private:
     bool HasFileName();
-    void StoreLastError(int code = 0, const QString &systemText = QString());
+    // Stores the errno of the failing operation and its system text;
+    // 0 stores "An unknown error has occured".
+    void StoreLastError(int code);
+    bool hasNoLineBreaks(const QStringList &texts);
 
     QString m_FileName;
     int m_LastErrorCode = 0;

@@ -1,0 +1,424 @@
+#include "INIClass.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace br;
+
+namespace {
+
+QString T(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+QString systemText(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+class INIClassTest : public ::testing::Test
+{
+protected:
+    QString path(const char *name = "test.ini") const { return dir.filePath(QString::fromUtf8(name)); }
+
+    void writeBytes(const QString &file, const QByteArray &bytes)
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+
+    static QByteArray readBytes(const QString &file)
+    {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+
+    INIClass &open(const QByteArray &content, INIClass &ini)
+    {
+        writeBytes(path(), content);
+        ini.setFileName(path());
+        return ini;
+    }
+
+    QStringList folderEntries(const QString &folder) const
+    {
+        return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+
+    QTemporaryDir dir;
+    INIClass ini;
+};
+
+const QByteArray SampleFile =
+    "; Kasse 1\r\n"
+    "[General]\r\n"
+    "  Company =  Butikken AS  \r\n"
+    "Empty=\r\n"
+    "NoEquals\r\n"
+    "Quoted=\"  spaced  \"\r\n"
+    "Single='x'\r\n"
+    "Lonely=\"\r\n"
+    "Mixed=\"x'\r\n"
+    "Inner=a=b\r\n"
+    "; Commented=yes\r\n"
+    "Dup=first\r\n"
+    "DUP=second\r\n"
+    "Town=B\xe6rum\r\n"
+    "Euro=\x80 5\r\n"
+    "\r\n"
+    "[general]\r\n"
+    "Late=second section\r\n"
+    "[Other]\r\n"
+    "Company=Other AS";
+
+} // namespace
+
+TEST_F(INIClassTest, EveryOperationNeedsAFileName)
+{
+    QString value = T("kept");
+    QStringList list{T("kept")};
+    QStringList other{T("kept")};
+    EXPECT_EQ(ini.FileName(), QString());
+    EXPECT_FALSE(ini.ReadValue(T("General"), T("Company"), value));
+    EXPECT_EQ(ini.LastErrorDescription(), T("No filename specified"));
+    EXPECT_FALSE(ini.ReadSection(T("General"), list, other));
+    EXPECT_FALSE(ini.WriteValue(T("General"), T("Company"), T("x")));
+    EXPECT_FALSE(ini.WriteSection(T("General"), list, other));
+    EXPECT_FALSE(ini.Enum_SectionNames(list));
+    EXPECT_EQ(ini.LastErrorDescription(), T("No filename specified"));
+    EXPECT_EQ(ini.LastErrorCode(), 0);
+    EXPECT_EQ(value, T("kept"));
+    EXPECT_EQ(list, QStringList{T("kept")});
+}
+
+TEST_F(INIClassTest, ReadValueFollowsTheSettingsFileConventions)
+{
+    struct Case { const char *section; const char *key; bool found; const char *value; };
+    const Case cases[] = {
+        {"General", "Company", true, "Butikken AS"},
+        {"GENERAL", "company", true, "Butikken AS"},
+        {"Other", "Company", true, "Other AS"},           // last line without a line end
+        {"General", "Quoted", true, "  spaced  "},
+        {"General", "Single", true, "x"},
+        {"General", "Lonely", true, "\""},
+        {"General", "Mixed", true, "\"x'"},
+        {"General", "Inner", true, "a=b"},
+        {"General", "Dup", true, "first"},
+        {"General", "Town", true, "Bærum"},
+        {"General", "Euro", true, "€ 5"},
+        {"General", "Empty", false, nullptr},
+        {"General", "NoEquals", false, nullptr},
+        {"General", "Commented", false, nullptr},
+        {"General", "Missing", false, nullptr},
+        {"General", "Late", false, nullptr},              // the first [General] counts
+        {"Missing", "Company", false, nullptr},
+    };
+    // Settings files are CR LF; a file saved with LF only reads the same.
+    for (const bool lfOnly : {false, true}) {
+        QByteArray content = SampleFile;
+        if (lfOnly)
+            content.replace("\r\n", "\n");
+        open(content, ini);
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.section) + "/" + c.key + (lfOnly ? " LF" : " CRLF"));
+            QString value = T("unchanged");
+            EXPECT_EQ(ini.ReadValue(T(c.section), T(c.key), value), c.found);
+            EXPECT_EQ(value, c.found ? T(c.value) : T("unchanged"));
+            if (!c.found) {
+                EXPECT_EQ(ini.LastErrorDescription(), T("An unknown error has occured"));
+                EXPECT_EQ(ini.LastErrorCode(), 0);
+            }
+        }
+    }
+}
+
+TEST_F(INIClassTest, LongValuesAreCutToTheBuffer)
+{
+    struct Case { int bufferSize; int length; int expected; };
+    const Case cases[] = {
+        {INIClass::TillValueBufferSize, 1500, 1023},
+        {INIClass::TillValueBufferSize, 1023, 1023},
+        {INIClass::ServerValueBufferSize, 300, 254},
+        {INIClass::ServerValueBufferSize, 254, 254},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.length);
+        const QByteArray value = QByteArray("0123456789").repeated(c.length / 10 + 1).left(c.length);
+        INIClass sized(c.bufferSize);
+        open("[General]\r\nKey=" + value + "\r\n", sized);
+        QString read;
+        ASSERT_TRUE(sized.ReadValue(T("General"), T("Key"), read));
+        EXPECT_EQ(read, QString::fromLatin1(value.left(c.expected)));
+    }
+}
+
+TEST_F(INIClassTest, MissingFileReadsAsMissingKeys)
+{
+    // Backslashes separate folders as in the paths the settings hold.
+    ini.setFileName(dir.path() + T("\\sub\\missing.ini"));
+    QString value = T("unchanged");
+    QStringList keys{T("kept")};
+    QStringList values{T("kept")};
+    EXPECT_FALSE(ini.ReadValue(T("General"), T("Company"), value));
+    EXPECT_EQ(value, T("unchanged"));
+    EXPECT_EQ(ini.LastErrorCode(), ENOENT);
+    EXPECT_EQ(ini.LastErrorDescription(), systemText(ENOENT));
+    EXPECT_FALSE(ini.ReadSection(T("General"), keys, values));
+    EXPECT_FALSE(ini.Enum_SectionNames(keys));
+    EXPECT_EQ(keys, QStringList{T("kept")});
+
+    ASSERT_TRUE(QDir(dir.path()).mkdir(T("sub")));
+    writeBytes(dir.filePath(T("sub/missing.ini")), "[General]\r\nCompany=Found\r\n");
+    EXPECT_TRUE(ini.ReadValue(T("General"), T("Company"), value));
+    EXPECT_EQ(value, T("Found"));
+}
+
+TEST_F(INIClassTest, ReadSectionListsEntriesInFileOrder)
+{
+    open("[Printer]\r\n"
+         "Port = 1\r\n"
+         "; the drawer\r\n"
+         "\r\n"
+         "Settings=9600,N,8,1\r\n"
+         "Formula=a=b\r\n"
+         "[Empty]\r\n"
+         "; nothing here\r\n"
+         "[Odd]\r\n"
+         "Quoted=\"q\"\r\n"
+         "Flag only\r\n",
+         ini);
+    QStringList keys{T("old"), T("old"), T("old"), T("old"), T("old")};
+    QStringList values{T("old")};
+    ASSERT_TRUE(ini.ReadSection(T("printer"), keys, values));
+    EXPECT_EQ(keys, (QStringList{T("Port"), T("Settings"), T("Formula")}));
+    EXPECT_EQ(values, (QStringList{T("1"), T("9600,N,8,1"), T("a=b")}));
+
+    // Values come as written; a line without "=" is a key with an empty value.
+    ASSERT_TRUE(ini.ReadSection(T("Odd"), keys, values));
+    EXPECT_EQ(keys, (QStringList{T("Quoted"), T("Flag only")}));
+    EXPECT_EQ(values, (QStringList{T("\"q\""), QString()}));
+
+    for (const char *section : {"Empty", "Missing"}) {
+        SCOPED_TRACE(section);
+        EXPECT_FALSE(ini.ReadSection(T(section), keys, values));
+        EXPECT_EQ(ini.LastErrorDescription(), T("An unknown error has occured"));
+        EXPECT_EQ(keys.size(), 2);
+    }
+}
+
+TEST_F(INIClassTest, EnumSectionNamesInFileOrder)
+{
+    open(SampleFile, ini);
+    QStringList names{T("old")};
+    ASSERT_TRUE(ini.Enum_SectionNames(names));
+    EXPECT_EQ(names, (QStringList{T("General"), T("general"), T("Other")}));
+
+    open("; only a comment\r\nKey=value\r\n", ini);
+    EXPECT_FALSE(ini.Enum_SectionNames(names));
+    EXPECT_EQ(names.size(), 3);
+}
+
+TEST_F(INIClassTest, SectionBufferTakesWholeEntriesOnly)
+{
+    // Each entry "Knn=" + 1000 characters takes 1005 places with its NUL:
+    // 32 of them fit in the 32765 places left for entries, the 33rd does not.
+    QByteArray content = "[Big]\r\n";
+    QByteArray headers;
+    for (int i = 0; i < 40; ++i) {
+        const QByteArray n = QByteArray::number(i).rightJustified(2, '0');
+        content += "K" + n + "=" + QByteArray(1000, 'v') + "\r\n";
+        headers += "[" + QByteArray(1003, 'S') + n + "]\r\n";
+    }
+    open(content + headers, ini);
+    QStringList keys;
+    QStringList values;
+    ASSERT_TRUE(ini.ReadSection(T("Big"), keys, values));
+    ASSERT_EQ(keys.size(), 32);
+    EXPECT_EQ(keys.back(), T("K31"));
+    EXPECT_EQ(values.back().size(), 1000);
+
+    // Names of 1005 characters: "[Big]" takes 4 places, then 32 whole names.
+    QStringList names;
+    ASSERT_TRUE(ini.Enum_SectionNames(names));
+    EXPECT_EQ(names.size(), 33);
+}
+
+TEST_F(INIClassTest, WriteValueKeepsTheRestOfTheFile)
+{
+    const QByteArray original =
+        "; Kasse 1\r\n"
+        "[General]\r\n"
+        "Company = Old AS\r\n"
+        "Flag\r\n"
+        "; about the printer\r\n"
+        "\r\n"
+        "[Printer]\r\n"
+        "Port=1\r\n";
+    struct Case { const char *section; const char *key; const char *value; QByteArray expected; };
+    const Case cases[] = {
+        {"general", "COMPANY", "Ny AS",
+         "; Kasse 1\r\n[General]\r\nCompany = Ny AS\r\nFlag\r\n; about the printer\r\n\r\n[Printer]\r\nPort=1\r\n"},
+        {"General", "Flag", "1",
+         "; Kasse 1\r\n[General]\r\nCompany = Old AS\r\nFlag=1\r\n; about the printer\r\n\r\n[Printer]\r\nPort=1\r\n"},
+        {"General", "Town", "Bærum",
+         "; Kasse 1\r\n[General]\r\nCompany = Old AS\r\nFlag\r\nTown=B\xe6rum\r\n; about the printer\r\n\r\n[Printer]\r\nPort=1\r\n"},
+        {"Drawer", "Port", "2",
+         "; Kasse 1\r\n[General]\r\nCompany = Old AS\r\nFlag\r\n; about the printer\r\n\r\n[Printer]\r\nPort=1\r\n"
+         "\r\n[Drawer]\r\nPort=2\r\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.section) + "/" + c.key);
+        open(original, ini);
+        ASSERT_TRUE(ini.WriteValue(T(c.section), T(c.key), T(c.value))) << ini.LastErrorDescription().toStdString();
+        EXPECT_EQ(readBytes(path()), c.expected);
+        QString value;
+        EXPECT_TRUE(ini.ReadValue(T(c.section), T(c.key), value));
+        EXPECT_EQ(value, T(c.value));
+        EXPECT_EQ(folderEntries(dir.path()), QStringList{T("test.ini")});
+    }
+}
+
+TEST_F(INIClassTest, WriteValueCreatesFilesAndFollowsTheirLineEnds)
+{
+    ini.setFileName(path("new.ini"));
+    ASSERT_TRUE(ini.WriteValue(T("General"), T("Company"), T("Butikken")));
+    EXPECT_EQ(readBytes(path("new.ini")), QByteArray("[General]\r\nCompany=Butikken\r\n"));
+
+    // A file saved with LF only, without a last line end, gets LF lines.
+    open("[General]\nCompany=Old", ini);
+    ASSERT_TRUE(ini.WriteValue(T("General"), T("Town"), T("Oslo")));
+    ASSERT_TRUE(ini.WriteValue(T("Other"), T("Key"), T("v")));
+    EXPECT_EQ(readBytes(path()), QByteArray("[General]\nCompany=Old\nTown=Oslo\n\n[Other]\nKey=v\n"));
+
+    ini.setFileName(dir.filePath(T("no/such/folder.ini")));
+    EXPECT_FALSE(ini.WriteValue(T("General"), T("Company"), T("x")));
+    EXPECT_EQ(ini.LastErrorCode(), ENOENT);
+    EXPECT_EQ(ini.LastErrorDescription(), systemText(ENOENT));
+}
+
+TEST_F(INIClassTest, WriteSectionReplacesTheSectionsLines)
+{
+    const QByteArray original =
+        "[General]\r\n"
+        "Company=Old\r\n"
+        "; old comment\r\n"
+        "Town=Oslo\r\n"
+        "\r\n"
+        "; Printer settings\r\n"
+        "[Printer]\r\n"
+        "Port=1";
+    open(original, ini);
+    ASSERT_TRUE(ini.WriteSection(T("GENERAL"), {T("Company"), T("Town")}, {T("Ny"), T("Bærum")}));
+    EXPECT_EQ(readBytes(path()),
+              QByteArray("[General]\r\nCompany=Ny\r\nTown=B\xe6rum\r\n\r\n; Printer settings\r\n[Printer]\r\nPort=1"));
+
+    ASSERT_TRUE(ini.WriteSection(T("Printer"), {T("Port"), T("Settings")}, {T("2"), T("9600,N,8,1")}));
+    ASSERT_TRUE(ini.WriteSection(T("Drawer"), {T("Open")}, {T("1")}));
+    EXPECT_EQ(readBytes(path()),
+              QByteArray("[General]\r\nCompany=Ny\r\nTown=B\xe6rum\r\n\r\n; Printer settings\r\n"
+                         "[Printer]\r\nPort=2\r\nSettings=9600,N,8,1\r\n\r\n[Drawer]\r\nOpen=1\r\n"));
+    QStringList keys;
+    QStringList values;
+    ASSERT_TRUE(ini.ReadSection(T("Printer"), keys, values));
+    EXPECT_EQ(values, (QStringList{T("2"), T("9600,N,8,1")}));
+}
+
+TEST_F(INIClassTest, BadWritesChangeNothing)
+{
+    const QByteArray original = "[General]\r\nCompany=Old\r\n";
+    open(original, ini);
+    EXPECT_FALSE(ini.WriteSection(T("General"), {T("A"), T("B")}, {T("1")}));
+    EXPECT_EQ(ini.LastErrorDescription(), T("Key array and Value array must be of the same size"));
+    EXPECT_EQ(ini.LastErrorCode(), 0);
+
+    // A line break would add lines of its own to the file.
+    EXPECT_FALSE(ini.WriteValue(T("General"), T("Company"), T("New\r\n[Other]")));
+    EXPECT_FALSE(ini.WriteSection(T("General"), {T("A\nB")}, {T("1")}));
+    EXPECT_EQ(ini.LastErrorDescription(), T("Section, key and value must not contain line breaks"));
+    EXPECT_EQ(readBytes(path()), original);
+
+    ini.setFileName(path("never.ini"));
+    EXPECT_FALSE(ini.WriteSection(T("General"), {}, {T("1")}));
+    EXPECT_FALSE(QFile::exists(path("never.ini")));
+}
+
+// Root ignores folder permissions: take an ordinary user's identity meanwhile.
+class AsOrdinaryUser
+{
+public:
+    AsOrdinaryUser()
+    {
+        if (::geteuid() == 0)
+            m_switched = ::seteuid(65534) == 0;
+    }
+    ~AsOrdinaryUser()
+    {
+        if (m_switched && ::seteuid(0) != 0)
+            ADD_FAILURE() << "could not return to root";
+    }
+
+private:
+    bool m_switched = false;
+};
+
+TEST_F(INIClassTest, WriteToReadOnlyFolderFailsAndKeepsTheFile)
+{
+    const QByteArray original = "[General]\r\nCompany=Old\r\n";
+    const QString folder = dir.filePath(T("ro"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(T("ro")));
+    const QString file = folder + T("/test.ini");
+    writeBytes(file, original);
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+    ini.setFileName(file);
+    {
+        AsOrdinaryUser user;
+        EXPECT_FALSE(ini.WriteValue(T("General"), T("Company"), T("New")));
+        EXPECT_EQ(ini.LastErrorCode(), EACCES);
+        EXPECT_EQ(ini.LastErrorDescription(), systemText(EACCES));
+        EXPECT_FALSE(ini.WriteSection(T("General"), {T("Company")}, {T("New")}));
+        EXPECT_EQ(ini.LastErrorDescription(), systemText(EACCES));
+        QString value;
+        EXPECT_TRUE(ini.ReadValue(T("General"), T("Company"), value));
+        EXPECT_EQ(value, T("Old"));
+    }
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+    EXPECT_EQ(readBytes(file), original);
+    EXPECT_EQ(folderEntries(folder), QStringList{T("test.ini")});
+}
+
+TEST_F(INIClassTest, FailureWhileWritingKeepsTheOldFile)
+{
+    // A file-size limit makes the write of the new content fail halfway.
+    const QByteArray original = "[General]\r\nCompany=Old\r\n";
+    open(original, ini);
+    struct rlimit saved;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = ini.WriteValue(T("General"), T("Company"), QString(200, u'x'));
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, savedHandler);
+
+    EXPECT_FALSE(written);
+    EXPECT_EQ(ini.LastErrorCode(), EFBIG);
+    EXPECT_EQ(ini.LastErrorDescription(), systemText(EFBIG));
+    EXPECT_EQ(readBytes(path()), original);
+    EXPECT_EQ(folderEntries(dir.path()), QStringList{T("test.ini")});
+}
