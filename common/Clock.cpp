@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <thread>
+#include <utility>
 
 namespace br {
 
@@ -28,9 +29,9 @@ Clock &clock()
     return *currentClock;
 }
 
-void setClock(Clock *c)
+Clock *setClock(Clock *c)
 {
-    currentClock = c ? c : &systemClock;
+    return std::exchange(currentClock, c ? c : &systemClock);
 }
 
 } // namespace br

@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 
+#include <utility>
+
 namespace br {
 
 // The one source of time. Tests set a clock of their own.
@@ -38,6 +40,7 @@ private:
 
 // The program's clock: the system clock unless a test has set another.
 Clock &clock();
-void setClock(Clock *clock); // nullptr returns to the system clock
+// nullptr returns to the system clock. Returns the clock set before.
+Clock *setClock(Clock *clock);
 
 } // namespace br

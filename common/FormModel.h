@@ -2,7 +2,10 @@
 
 #include <QString>
 
+#include <algorithm>
+#include <functional>
 #include <utility>
+#include <vector>
 
 namespace br {
 
@@ -11,23 +14,73 @@ namespace br {
 class FormModel
 {
 public:
+    enum class WindowChange { Shown, Hidden, Unloaded, Destroyed };
+    using WindowListener = std::function<void(WindowChange)>;
+
     explicit FormModel(QString name) : m_name(std::move(name)) {}
-    virtual ~FormModel() = default;
+    virtual ~FormModel() { notify(WindowChange::Destroyed); }
+
+    // Listeners hold on to the model; a copy would leave them behind.
+    FormModel(const FormModel &) = delete;
+    FormModel &operator=(const FormModel &) = delete;
 
     // The window's name as the system knows it ("frmMain", "frmLogin", ...).
     const QString &name() const { return m_name; }
 
     bool isVisible() const { return m_visible; }
-    void setVisible(bool visible) { m_visible = visible; }
+    // Showing an unloaded window loads it again, as the system's forms do.
+    void setVisible(bool visible)
+    {
+        if (visible)
+            m_unloaded = false;
+        if (visible == m_visible)
+            return;
+        m_visible = visible;
+        notify(visible ? WindowChange::Shown : WindowChange::Hidden);
+    }
 
-    // Set when the window's own code unloads it; a modal show returns then.
+    // Set when the window's own code unloads it; a modal show returns then
+    // (and when the window is hidden).
     bool isUnloaded() const { return m_unloaded; }
-    void unload() { m_unloaded = true; m_visible = false; }
+    void unload()
+    {
+        if (m_unloaded)
+            return;
+        m_unloaded = true;
+        m_visible = false;
+        notify(WindowChange::Unloaded);
+    }
+
+    // The operator prompt listens here to end a modal show and to follow the
+    // window with its view. Returns an id for removeWindowListener.
+    int addWindowListener(WindowListener listener)
+    {
+        m_listeners.emplace_back(++m_lastListenerId, std::move(listener));
+        return m_lastListenerId;
+    }
+    void removeWindowListener(int id)
+    {
+        std::erase_if(m_listeners, [id](const auto &entry) { return entry.first == id; });
+    }
 
 private:
+    void notify(WindowChange change)
+    {
+        // A listener may remove itself (or others) while being told.
+        const auto listeners = m_listeners;
+        for (const auto &[id, listener] : listeners) {
+            const bool stillListening = std::any_of(m_listeners.begin(), m_listeners.end(),
+                                                    [id = id](const auto &e) { return e.first == id; });
+            if (stillListening)
+                listener(change);
+        }
+    }
+
     QString m_name;
     bool m_visible = false;
     bool m_unloaded = false;
+    std::vector<std::pair<int, WindowListener>> m_listeners;
+    int m_lastListenerId = 0;
 };
 
 } // namespace br

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace br {
 
@@ -35,10 +36,18 @@ public:
     virtual void showForm(FormModel &form, bool modal) = 0;
 };
 
+// The buttons of a set, in the order shown; the first is the default.
+std::vector<MsgResult> buttonsOf(MsgButtons buttons);
+
+// The answer of a box closed without pressing a button (Escape or the window
+// frame): Cancel where there is one, otherwise No, Abort or OK.
+MsgResult escapeAnswer(MsgButtons buttons);
+
 // The program's prompt. The programs set the Qt one at start; tests set a
 // scripted one. Using it before one is set is a programming error.
 OperatorPrompt &prompt();
-void setPrompt(OperatorPrompt *prompt);
+// Returns the prompt that was set before, so a test can put it back.
+OperatorPrompt *setPrompt(OperatorPrompt *prompt);
 
 // Shorthand for a message box with one OK button.
 void msgBox(const QString &text, MsgIcon icon, const QString &title);

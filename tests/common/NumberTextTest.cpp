@@ -21,8 +21,9 @@ TEST(NumberText, NorwegianNumberTest)
         EXPECT_EQ(isNorwegianNumber(QString::fromUtf8(c.text)), c.isNumber);
         double d = -99;
         EXPECT_EQ(parseNorwegianNumber(QString::fromUtf8(c.text), &d), c.isNumber);
-        if (c.isNumber)
+        if (c.isNumber) {
             EXPECT_DOUBLE_EQ(d, c.value);
+        }
     }
 }
 

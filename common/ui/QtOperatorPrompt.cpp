@@ -1,0 +1,269 @@
+#include "QtOperatorPrompt.h"
+
+#include "FormModel.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QtDebug>
+
+#include <utility>
+
+namespace br {
+
+namespace {
+
+QMessageBox::Icon qtIcon(MsgIcon icon)
+{
+    switch (icon) {
+    case MsgIcon::None: return QMessageBox::NoIcon;
+    case MsgIcon::Critical: return QMessageBox::Critical;
+    case MsgIcon::Question: return QMessageBox::Question;
+    case MsgIcon::Exclamation: return QMessageBox::Warning;
+    case MsgIcon::Information: return QMessageBox::Information;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButton qtButton(MsgResult result)
+{
+    switch (result) {
+    case MsgResult::OK: return QMessageBox::Ok;
+    case MsgResult::Cancel: return QMessageBox::Cancel;
+    case MsgResult::Abort: return QMessageBox::Abort;
+    case MsgResult::Retry: return QMessageBox::Retry;
+    case MsgResult::Ignore: return QMessageBox::Ignore;
+    case MsgResult::Yes: return QMessageBox::Yes;
+    case MsgResult::No: return QMessageBox::No;
+    }
+    return QMessageBox::Ok;
+}
+
+// Tells when a view is hidden by anything but the window system (closed by
+// its frame, Escape, its own code); minimising is spontaneous and ignored.
+class HideWatcher : public QObject
+{
+public:
+    HideWatcher(QWidget *view, std::function<void()> onHidden)
+        : QObject(view), m_onHidden(std::move(onHidden))
+    {
+        view->installEventFilter(this);
+    }
+
+    // Safe to call from inside the callback, unlike deleting the watcher.
+    void disarm() { m_armed = false; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (m_armed && event->type() == QEvent::Hide && !event->spontaneous())
+            m_onHidden();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_onHidden;
+    bool m_armed = true;
+};
+
+} // namespace
+
+QtOperatorPrompt::~QtOperatorPrompt()
+{
+    while (!m_modeless.empty())
+        dropModeless(m_modeless.begin()->first, true);
+}
+
+void QtOperatorPrompt::registerView(const QString &formName, ViewFactory factory)
+{
+    m_factories.insert(formName, std::move(factory));
+}
+
+bool QtOperatorPrompt::hasView(const QString &formName) const
+{
+    return m_factories.contains(formName);
+}
+
+MsgResult QtOperatorPrompt::messageBox(const QString &text, MsgButtons buttons, MsgIcon icon,
+                                       const QString &title)
+{
+    QMessageBox box(qtIcon(icon), title, text, QMessageBox::NoButton, QApplication::activeWindow());
+    const MsgResult escape = escapeAnswer(buttons);
+    std::vector<std::pair<QAbstractButton *, MsgResult>> answers;
+    for (MsgResult result : buttonsOf(buttons)) {
+        QPushButton *button = box.addButton(qtButton(result));
+        if (answers.empty())
+            box.setDefaultButton(button);
+        if (result == escape)
+            box.setEscapeButton(button);
+        answers.emplace_back(button, result);
+    }
+    box.exec();
+    for (const auto &[button, result] : answers) {
+        if (button == box.clickedButton())
+            return result;
+    }
+    return escape;
+}
+
+std::optional<QString> QtOperatorPrompt::inputBox(const QString &prompt, const QString &title,
+                                                  const QString &defaultText, bool masked)
+{
+    QInputDialog dialog(QApplication::activeWindow());
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(prompt);
+    dialog.setTextEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
+    dialog.setTextValue(defaultText);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.textValue();
+}
+
+QWidget *QtOperatorPrompt::makeView(FormModel &form)
+{
+    const auto factory = m_factories.constFind(form.name());
+    QWidget *view = factory != m_factories.constEnd() ? (*factory)(form) : nullptr;
+    if (!view)
+        qCritical("No view is registered for the window %s", qUtf8Printable(form.name()));
+    return view;
+}
+
+void QtOperatorPrompt::showForm(FormModel &form, bool modal)
+{
+    if (!modal) {
+        showModeless(form);
+        return;
+    }
+    if (QWidget *view = makeView(form))
+        showModal(form, view);
+}
+
+void QtOperatorPrompt::showModal(FormModel &form, QWidget *view)
+{
+    QPointer<QWidget> guard(view);
+    QEventLoop loop;
+    bool ended = false;
+    bool formGone = false;
+    auto end = [&] {
+        ended = true;
+        loop.quit();
+    };
+
+    const int listenerId = form.addWindowListener([&](FormModel::WindowChange change) {
+        if (change == FormModel::WindowChange::Destroyed)
+            formGone = true;
+        if (change != FormModel::WindowChange::Shown)
+            end();
+    });
+    // Closed by the operator (frame, Escape): the window is unloaded, as
+    // closing a window by its frame does.
+    auto *watcher = new HideWatcher(view, [&] {
+        if (!formGone && form.isVisible())
+            form.unload();
+        end();
+    });
+    const auto destroyedConnection = QObject::connect(view, &QObject::destroyed, view, [&] {
+        end();
+    });
+
+    view->setWindowModality(Qt::ApplicationModal);
+    // The model is visible before its view shows it, so the view's first
+    // look (and any activation handling) sees a shown window.
+    form.setVisible(true);
+    if (!ended && guard)
+        view->show();
+    // The window may have closed itself while being shown.
+    if (!ended)
+        loop.exec(QEventLoop::DialogExec);
+
+    if (!formGone)
+        form.removeWindowListener(listenerId);
+    if (guard) {
+        QObject::disconnect(destroyedConnection);
+        delete watcher;
+        view->hide();
+        delete view;
+    }
+}
+
+void QtOperatorPrompt::showModeless(FormModel &form)
+{
+    if (auto it = m_modeless.find(&form); it != m_modeless.end() && it->second.view) {
+        form.setVisible(true);
+        QWidget *view = it->second.view;
+        view->show();
+        view->raise();
+        view->activateWindow();
+        return;
+    }
+    dropModeless(&form, true);
+
+    QWidget *view = makeView(form);
+    if (!view)
+        return;
+    FormModel *model = &form;
+    Shown &shown = m_modeless[model];
+    shown.view = view;
+    shown.listenerId = form.addWindowListener([this, model](FormModel::WindowChange change) {
+        auto it = m_modeless.find(model);
+        if (it == m_modeless.end())
+            return;
+        QWidget *view = it->second.view;
+        switch (change) {
+        case FormModel::WindowChange::Shown:
+            if (view)
+                view->show();
+            break;
+        case FormModel::WindowChange::Hidden:
+            if (view)
+                view->hide();
+            break;
+        case FormModel::WindowChange::Unloaded:
+            dropModeless(model, true);
+            break;
+        case FormModel::WindowChange::Destroyed:
+            dropModeless(model, false);
+            break;
+        }
+    });
+    shown.watcher = new HideWatcher(view, [model] {
+        if (model->isVisible())
+            model->unload();
+    });
+
+    form.setVisible(true);
+    view->show();
+}
+
+void QtOperatorPrompt::dropModeless(FormModel *form, bool removeListener)
+{
+    auto it = m_modeless.find(form);
+    if (it == m_modeless.end())
+        return;
+    Shown shown = it->second;
+    m_modeless.erase(it);
+    if (removeListener)
+        form->removeWindowListener(shown.listenerId);
+    if (shown.view) {
+        // The view may be in the middle of its own event (the click that
+        // unloaded the window), so it goes once that has returned.
+        if (shown.watcher)
+            static_cast<HideWatcher *>(shown.watcher.data())->disarm();
+        shown.view->hide();
+        shown.view->deleteLater();
+    }
+}
+
+QWidget *QtOperatorPrompt::viewOf(const FormModel &form) const
+{
+    auto it = m_modeless.find(const_cast<FormModel *>(&form));
+    return it != m_modeless.end() ? it->second.view.data() : nullptr;
+}
+
+} // namespace br

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "OperatorPrompt.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+
+namespace br {
+
+// The operator prompt of the programs: real Qt dialogs. Windows are shown
+// through views that register a factory per window name.
+class QtOperatorPrompt : public OperatorPrompt
+{
+public:
+    // Makes the view of a window for its model. The prompt owns the widget.
+    using ViewFactory = std::function<QWidget *(FormModel &)>;
+
+    QtOperatorPrompt() = default;
+    ~QtOperatorPrompt() override;
+    QtOperatorPrompt(const QtOperatorPrompt &) = delete;
+    QtOperatorPrompt &operator=(const QtOperatorPrompt &) = delete;
+
+    void registerView(const QString &formName, ViewFactory factory);
+    bool hasView(const QString &formName) const;
+
+    MsgResult messageBox(const QString &text, MsgButtons buttons, MsgIcon icon,
+                         const QString &title) override;
+    std::optional<QString> inputBox(const QString &prompt, const QString &title,
+                                    const QString &defaultText = QString(),
+                                    bool masked = false) override;
+    // Modal: returns when the window is hidden or unloaded, or its view closed.
+    // Not modal: the view stays until the window is unloaded; hiding the window
+    // hides the view.
+    void showForm(FormModel &form, bool modal) override;
+
+    // The view of a window shown without being modal, or nullptr.
+    QWidget *viewOf(const FormModel &form) const;
+
+private:
+    struct Shown
+    {
+        QPointer<QWidget> view;
+        QPointer<QObject> watcher;
+        int listenerId = 0;
+    };
+
+    QWidget *makeView(FormModel &form);
+    void showModal(FormModel &form, QWidget *view);
+    void showModeless(FormModel &form);
+    void dropModeless(FormModel *form, bool removeListener);
+
+    QHash<QString, ViewFactory> m_factories;
+    std::map<FormModel *, Shown> m_modeless;
+};
+
+} // namespace br

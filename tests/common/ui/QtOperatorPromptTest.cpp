@@ -1,0 +1,304 @@
+#include "QtOperatorPrompt.h"
+
+#include "FormModel.h"
+#include "ScriptedPrompt.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace br;
+
+namespace {
+
+// Plays the operator: once the prompt's modal dialog is up, hands it to `act`.
+// If the dialog is still open long after, it is closed so the test cannot hang.
+class Operator
+{
+public:
+    explicit Operator(std::function<void(QWidget *)> act) : m_act(std::move(act))
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
+        m_clock.start();
+        m_timer.start();
+    }
+    bool acted() const { return m_acted; }
+
+private:
+    void tick()
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!m_acted && modal && modal->isVisible()) {
+            m_acted = true;
+            m_act(modal);
+        } else if (m_clock.hasExpired(10000)) {
+            m_timer.stop();
+            ADD_FAILURE() << (m_acted ? "the dialog did not close" : "no dialog came up");
+            if (modal)
+                modal->close();
+        }
+    }
+
+    std::function<void(QWidget *)> m_act;
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    bool m_acted = false;
+};
+
+void pressEscape(QWidget *w)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &press);
+}
+
+void processDeferredDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A view whose model may react to being shown, as an activation handler does.
+class TestView : public QDialog
+{
+public:
+    std::function<void()> onShow;
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QDialog::showEvent(event);
+        if (onShow)
+            onShow();
+    }
+};
+
+} // namespace
+
+TEST(QtOperatorPrompt, MessageBoxAnswersThePressedButton)
+{
+    struct Case
+    {
+        MsgButtons buttons;
+        MsgIcon icon;
+        QMessageBox::Icon qtIcon;
+        QMessageBox::StandardButton defaultButton;
+        std::optional<QMessageBox::StandardButton> press; // nullopt: Escape
+        MsgResult answer;
+    };
+    const Case cases[] = {
+        {MsgButtons::OK, MsgIcon::Critical, QMessageBox::Critical, QMessageBox::Ok, QMessageBox::Ok, MsgResult::OK},
+        {MsgButtons::OK, MsgIcon::None, QMessageBox::NoIcon, QMessageBox::Ok, std::nullopt, MsgResult::OK},
+        {MsgButtons::OKCancel, MsgIcon::Information, QMessageBox::Information, QMessageBox::Ok, QMessageBox::Cancel, MsgResult::Cancel},
+        {MsgButtons::YesNo, MsgIcon::Question, QMessageBox::Question, QMessageBox::Yes, QMessageBox::No, MsgResult::No},
+        {MsgButtons::YesNo, MsgIcon::Question, QMessageBox::Question, QMessageBox::Yes, std::nullopt, MsgResult::No},
+        {MsgButtons::YesNoCancel, MsgIcon::Exclamation, QMessageBox::Warning, QMessageBox::Yes, QMessageBox::Yes, MsgResult::Yes},
+        {MsgButtons::YesNoCancel, MsgIcon::Exclamation, QMessageBox::Warning, QMessageBox::Yes, std::nullopt, MsgResult::Cancel},
+        {MsgButtons::AbortRetryIgnore, MsgIcon::Critical, QMessageBox::Critical, QMessageBox::Abort, QMessageBox::Ignore, MsgResult::Ignore},
+        {MsgButtons::AbortRetryIgnore, MsgIcon::Critical, QMessageBox::Critical, QMessageBox::Abort, std::nullopt, MsgResult::Abort},
+        {MsgButtons::RetryCancel, MsgIcon::Exclamation, QMessageBox::Warning, QMessageBox::Retry, QMessageBox::Retry, MsgResult::Retry},
+    };
+    const QString text = QStringLiteral("Oppgitt passord var hverken for superbruker eller administrator.\n"
+                                        "Husk at det er forskjell mellom store og små bokstaver.");
+    QtOperatorPrompt qtPrompt;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << toString(c.buttons) << " answered " << toString(c.answer));
+        Operator op([&](QWidget *w) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->text(), text);
+            EXPECT_EQ(box->windowTitle(), QStringLiteral("Pålogging"));
+            EXPECT_EQ(box->icon(), c.qtIcon);
+            EXPECT_EQ(box->standardButton(box->defaultButton()), c.defaultButton);
+            EXPECT_EQ(box->buttons().size(), static_cast<qsizetype>(buttonsOf(c.buttons).size()));
+            if (c.press)
+                box->button(*c.press)->click();
+            else
+                pressEscape(box);
+        });
+        EXPECT_EQ(qtPrompt.messageBox(text, c.buttons, c.icon, QStringLiteral("Pålogging")), c.answer);
+        EXPECT_TRUE(op.acted());
+    }
+}
+
+TEST(QtOperatorPrompt, InputBoxGivesTheTextOrCancelled)
+{
+    struct Case
+    {
+        const char *name;
+        bool masked;
+        QString defaultText;
+        std::optional<QString> typed; // nullopt: leave the default
+        QDialogButtonBox::StandardButton press;
+        std::optional<QString> answer;
+    };
+    const Case cases[] = {
+        {"typed", false, QStringLiteral("1"), QStringLiteral("12,5"), QDialogButtonBox::Ok, QStringLiteral("12,5")},
+        {"default kept", false, QStringLiteral("1"), std::nullopt, QDialogButtonBox::Ok, QStringLiteral("1")},
+        {"emptied", false, QStringLiteral("1"), QString(), QDialogButtonBox::Ok, QString()},
+        {"masked", true, QString(), QStringLiteral("Hemmelig æøå "), QDialogButtonBox::Ok, QStringLiteral("Hemmelig æøå ")},
+        {"cancelled", true, QString(), QStringLiteral("abc"), QDialogButtonBox::Cancel, std::nullopt},
+    };
+    QtOperatorPrompt qtPrompt;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Operator op([&](QWidget *w) {
+            auto *dialog = qobject_cast<QInputDialog *>(w);
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->labelText(), QStringLiteral("Passord:"));
+            EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Pålogging"));
+            auto *edit = dialog->findChild<QLineEdit *>();
+            ASSERT_NE(edit, nullptr);
+            EXPECT_EQ(edit->text(), c.defaultText);
+            EXPECT_EQ(edit->echoMode(), c.masked ? QLineEdit::Password : QLineEdit::Normal);
+            if (c.typed)
+                edit->setText(*c.typed);
+            dialog->findChild<QDialogButtonBox *>()->button(c.press)->click();
+        });
+        const auto answer = qtPrompt.inputBox(QStringLiteral("Passord:"), QStringLiteral("Pålogging"),
+                                              c.defaultText, c.masked);
+        EXPECT_EQ(answer, c.answer);
+        if (answer) {
+            EXPECT_FALSE(answer->isNull());
+        }
+        EXPECT_TRUE(op.acted());
+    }
+}
+
+TEST(QtOperatorPrompt, ModalWindowLastsUntilItsModelHidesOrItIsClosed)
+{
+    QtOperatorPrompt qtPrompt;
+    QPointer<TestView> lastView;
+    FormModel *viewedModel = nullptr;
+    std::function<void(FormModel &, TestView &)> buildView;
+    qtPrompt.registerView(QStringLiteral("frmLogin"), [&](FormModel &model) {
+        auto *view = new TestView;
+        lastView = view;
+        viewedModel = &model;
+        if (buildView)
+            buildView(model, *view);
+        return view;
+    });
+
+    // The OK button's handler hides the window; the show returns and the view goes.
+    {
+        FormModel login(QStringLiteral("frmLogin"));
+        buildView = [](FormModel &model, TestView &view) {
+            auto *ok = new QPushButton(QStringLiteral("OK"), &view);
+            QObject::connect(ok, &QPushButton::clicked, [&model] { model.setVisible(false); });
+        };
+        Operator op([](QWidget *w) {
+            EXPECT_TRUE(w->isModal() || w->windowModality() == Qt::ApplicationModal);
+            w->findChild<QPushButton *>()->click();
+        });
+        qtPrompt.showForm(login, true);
+        EXPECT_TRUE(op.acted());
+        EXPECT_EQ(viewedModel, &login);
+        EXPECT_FALSE(login.isVisible());
+        EXPECT_FALSE(login.isUnloaded());
+        EXPECT_TRUE(lastView.isNull());
+    }
+
+    // Closed by the operator (window frame, Escape): the window is unloaded.
+    for (bool byEscape : {false, true}) {
+        SCOPED_TRACE(byEscape ? "Escape" : "frame");
+        FormModel login(QStringLiteral("frmLogin"));
+        buildView = {};
+        Operator op([byEscape](QWidget *w) {
+            if (byEscape)
+                pressEscape(w);
+            else
+                w->close();
+        });
+        qtPrompt.showForm(login, true);
+        EXPECT_TRUE(op.acted());
+        EXPECT_TRUE(login.isUnloaded());
+        EXPECT_TRUE(lastView.isNull());
+    }
+
+    // A window that closes itself as it is shown (an automatic login) does
+    // not leave the program waiting.
+    {
+        FormModel login(QStringLiteral("frmLogin"));
+        bool wasVisibleWhenShown = false;
+        buildView = [&wasVisibleWhenShown](FormModel &model, TestView &view) {
+            view.onShow = [&model, &wasVisibleWhenShown] {
+                wasVisibleWhenShown = model.isVisible();
+                model.setVisible(false);
+            };
+        };
+        Operator watchdog([](QWidget *w) {
+            ADD_FAILURE() << "the prompt waited on a window already hidden";
+            w->close();
+        });
+        qtPrompt.showForm(login, true);
+        EXPECT_FALSE(watchdog.acted());
+        EXPECT_TRUE(wasVisibleWhenShown);
+        EXPECT_FALSE(login.isVisible());
+        EXPECT_TRUE(lastView.isNull());
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+}
+
+TEST(QtOperatorPrompt, ModelessWindowFollowsItsModel)
+{
+    QtOperatorPrompt qtPrompt;
+    int viewsMade = 0;
+    qtPrompt.registerView(QStringLiteral("frmMain"), [&viewsMade](FormModel &) {
+        ++viewsMade;
+        return new QWidget;
+    });
+
+    FormModel mainForm(QStringLiteral("frmMain"));
+    qtPrompt.showForm(mainForm, false);
+    QPointer<QWidget> view = qtPrompt.viewOf(mainForm);
+    ASSERT_FALSE(view.isNull());
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_TRUE(mainForm.isVisible());
+
+    mainForm.setVisible(false);
+    EXPECT_FALSE(view->isVisible());
+    qtPrompt.showForm(mainForm, false);
+    EXPECT_EQ(qtPrompt.viewOf(mainForm), view.data());
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_EQ(viewsMade, 1);
+
+    // The operator closes it: the window is unloaded and its view goes.
+    view->close();
+    EXPECT_TRUE(mainForm.isUnloaded());
+    EXPECT_EQ(qtPrompt.viewOf(mainForm), nullptr);
+    processDeferredDeletes();
+    EXPECT_TRUE(view.isNull());
+
+    // Shown again after unloading: a new view. A model that goes takes its view along.
+    {
+        FormModel second(QStringLiteral("frmMain"));
+        qtPrompt.showForm(second, false);
+        view = qtPrompt.viewOf(second);
+        ASSERT_FALSE(view.isNull());
+        EXPECT_EQ(viewsMade, 2);
+    }
+    processDeferredDeletes();
+    EXPECT_TRUE(view.isNull());
+}
+
+TEST(QtOperatorPrompt, WindowWithoutAViewIsNotShown)
+{
+    QtOperatorPrompt qtPrompt;
+    FormModel unknown(QStringLiteral("frmUnknown"));
+    qtPrompt.showForm(unknown, true);
+    qtPrompt.showForm(unknown, false);
+    EXPECT_FALSE(unknown.isVisible());
+    EXPECT_EQ(qtPrompt.viewOf(unknown), nullptr);
+}
