@@ -1,4 +1,6 @@
 #include "GlobalState.h"
+#include "Helpers.h"
+#include "QtOperatorPrompt.h"
 
 #include <QApplication>
 #include <QDir>
@@ -6,6 +8,10 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    br::QtOperatorPrompt prompt;
+    br::setPrompt(&prompt);
+    br::setBeepHandler([] { QApplication::beep(); });
+
     br::GlobalState &g = br::gs();
     g.ProgramFolder = QCoreApplication::applicationDirPath();
     QDir::setCurrent(g.ProgramFolder);
