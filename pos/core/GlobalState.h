@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Database.h"
 #include "INIClass.h"
 
 #include <QDateTime>
@@ -15,7 +16,18 @@ namespace br {
 struct GlobalState
 {
     // --- Database (opened and closed by the connection operations) ---
-    // The database members join here with the database layer.
+    // db, ws and cn are one SQLite connection, so they never lock each other.
+    std::shared_ptr<Database> db;
+    std::shared_ptr<Database> ws;
+    std::shared_ptr<Database> cn;
+    std::unique_ptr<Recordset> rsProducts;
+    std::unique_ptr<Recordset> rsPriceMatrix;
+    std::unique_ptr<Recordset> rsCustomers;
+    std::unique_ptr<Recordset> rsSelBuy;
+    std::unique_ptr<Recordset> rsSales;
+    std::unique_ptr<Recordset> rsSalesLines;
+    std::unique_ptr<Recordset> rsOptions;
+    std::unique_ptr<Recordset> rsTax;
 
     // --- Settings of section General, in the order they are read ---
     QString Datapath;

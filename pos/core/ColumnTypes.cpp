@@ -1,0 +1,383 @@
+#include "DbConnection.h"
+
+#include "NumberText.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+
+#include <sqlite3.h>
+
+#include <cmath>
+#include <limits>
+
+namespace br {
+
+namespace {
+
+constexpr int defaultTextSize = 255;
+
+QString checkName(const char *kind, const QString &column)
+{
+    return quoteName(QLatin1String(kind) + column);
+}
+
+DbError conversionError(const ColumnSpec &c)
+{
+    return DbError(DbErr::TypeConversion,
+                   QStringLiteral("Data type conversion error: the value does not fit the field '%1'.").arg(c.name));
+}
+
+bool textToNumber(const QString &text, double *out)
+{
+    const QString t = text.trimmed();
+    if (parseNorwegianNumber(t, out))
+        return true;
+    // Texts written by programs ("12.5") convert as well.
+    bool ok = false;
+    const double d = t.toDouble(&ok);
+    if (ok && std::isfinite(d)) {
+        *out = d;
+        return true;
+    }
+    return false;
+}
+
+QDateTime textToDate(const QString &text)
+{
+    const QString t = text.trimmed();
+    QDateTime dt = dateFromStorage(t);
+    if (dt.isValid())
+        return dt;
+    for (const char *f : {"dd.MM.yyyy HH:mm:ss", "dd.MM.yyyy HH:mm", "dd.MM.yyyy", "d.M.yyyy", "d.M.yyyy H:mm"}) {
+        dt = QDateTime::fromString(t, QLatin1String(f));
+        if (dt.isValid())
+            return dt;
+    }
+    return QDateTime();
+}
+
+} // namespace
+
+QString dateToStorage(const QDateTime &dt)
+{
+    const QTime t = dt.time();
+    if (t.msec() != 0)
+        return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QDateTime dateFromStorage(const QString &text)
+{
+    if (text.size() < 10)
+        return QDateTime();
+    const QDate d = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
+    if (!d.isValid())
+        return QDateTime();
+    QTime t(0, 0);
+    if (text.size() > 10) {
+        const QString rest = text.mid(11);
+        t = QTime::fromString(rest, rest.size() > 8 ? QStringLiteral("HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss"));
+        if (!t.isValid())
+            t = QTime::fromString(rest, QStringLiteral("HH:mm"));
+        if (!t.isValid())
+            return QDateTime();
+    }
+    return QDateTime(d, t);
+}
+
+QString declaredType(const ColumnSpec &c)
+{
+    switch (c.type) {
+    case FieldType::Boolean:
+        return QStringLiteral("BOOLEAN INTEGER");
+    case FieldType::Byte:
+        return QStringLiteral("BYTE INTEGER");
+    case FieldType::Integer:
+        return QStringLiteral("SHORT INTEGER");
+    case FieldType::Long:
+        return c.autoIncrement ? QStringLiteral("INTEGER") : QStringLiteral("LONG INTEGER");
+    case FieldType::Currency:
+        return QStringLiteral("CURRENCY REAL");
+    case FieldType::Single:
+        return QStringLiteral("SINGLE REAL");
+    case FieldType::Double:
+        return QStringLiteral("DOUBLE");
+    case FieldType::Date:
+        return QStringLiteral("DATETIME TEXT");
+    case FieldType::Text:
+        return QStringLiteral("TEXT(%1)").arg(c.size > 0 ? c.size : defaultTextSize);
+    case FieldType::Memo:
+        return QStringLiteral("MEMO TEXT");
+    }
+    return QStringLiteral("MEMO TEXT");
+}
+
+void parseDeclaredType(const QString &declIn, ColumnSpec *c)
+{
+    const QString decl = declIn.trimmed().toUpper();
+    c->size = 0;
+    c->autoIncrement = false;
+    static const QRegularExpression sized(QStringLiteral("\\((\\d+)\\)"));
+    const auto m = sized.match(decl);
+    const int size = m.hasMatch() ? m.captured(1).toInt() : 0;
+    if (decl.startsWith(QLatin1String("BOOLEAN")) || decl == QLatin1String("BIT"))
+        c->type = FieldType::Boolean;
+    else if (decl.startsWith(QLatin1String("BYTE")))
+        c->type = FieldType::Byte;
+    else if (decl.startsWith(QLatin1String("SHORT")) || decl == QLatin1String("SMALLINT"))
+        c->type = FieldType::Integer;
+    else if (decl.startsWith(QLatin1String("LONG")) || decl.contains(QLatin1String("INT")))
+        c->type = FieldType::Long;
+    else if (decl.startsWith(QLatin1String("CURRENCY")))
+        c->type = FieldType::Currency;
+    else if (decl.startsWith(QLatin1String("SINGLE")))
+        c->type = FieldType::Single;
+    else if (decl.startsWith(QLatin1String("DATE")))
+        c->type = FieldType::Date;
+    else if (decl.startsWith(QLatin1String("MEMO")) || (decl.contains(QLatin1String("TEXT")) && size == 0)
+             || decl.contains(QLatin1String("CLOB")) || decl.isEmpty())
+        c->type = FieldType::Memo;
+    else if (decl.contains(QLatin1String("CHAR")) || decl.contains(QLatin1String("TEXT"))) {
+        c->type = FieldType::Text;
+        c->size = size > 0 ? size : defaultTextSize;
+    } else
+        c->type = FieldType::Double;
+}
+
+QString columnDefinition(const ColumnSpec &c)
+{
+    const QString q = quoteName(c.name);
+    QString def = q + QLatin1Char(' ') + declaredType(c);
+    if (c.type == FieldType::Long && c.autoIncrement)
+        return def + QLatin1String(" PRIMARY KEY AUTOINCREMENT");
+    if (c.required)
+        def += QLatin1String(" NOT NULL");
+    const auto check = [&](const char *kind, const QString &expr) {
+        def += QStringLiteral(" CONSTRAINT %1 CHECK (%2)").arg(checkName(kind, c.name), expr);
+    };
+    switch (c.type) {
+    case FieldType::Boolean:
+        check("br_type_", QStringLiteral("typeof(%1) IN ('integer','null')").arg(q));
+        break;
+    case FieldType::Byte:
+    case FieldType::Integer:
+    case FieldType::Long: {
+        check("br_type_", QStringLiteral("typeof(%1) IN ('integer','null')").arg(q));
+        const qint64 lo = c.type == FieldType::Byte ? 0 : c.type == FieldType::Integer ? -32768 : -2147483648LL;
+        const qint64 hi = c.type == FieldType::Byte ? 255 : c.type == FieldType::Integer ? 32767 : 2147483647LL;
+        check("br_range_", QStringLiteral("%1 BETWEEN %2 AND %3").arg(q).arg(lo).arg(hi));
+        break;
+    }
+    case FieldType::Currency:
+    case FieldType::Single:
+    case FieldType::Double:
+        check("br_type_", QStringLiteral("typeof(%1) IN ('real','integer','null')").arg(q));
+        break;
+    case FieldType::Date:
+        check("br_type_", QStringLiteral("%1 IS NULL OR (typeof(%1)='text' AND %1 GLOB "
+                                         "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*')").arg(q));
+        break;
+    case FieldType::Text:
+    case FieldType::Memo:
+        def += QLatin1String(" COLLATE NOCASE_NO");
+        check("br_type_", QStringLiteral("typeof(%1) IN ('text','null')").arg(q));
+        if (c.type == FieldType::Text)
+            check("br_size_", QStringLiteral("length(%1) <= %2").arg(q).arg(c.size > 0 ? c.size : defaultTextSize));
+        if (!c.allowZeroLength)
+            check("br_zl_", QStringLiteral("%1 <> ''").arg(q));
+        break;
+    }
+    return def;
+}
+
+Value toStorage(const ColumnSpec &c, const Value &v)
+{
+    if (v.isNull() || v.isEmpty())
+        return Value::null();
+    switch (c.type) {
+    case FieldType::Boolean: {
+        if (v.isNumericType())
+            return Value(qint64(v.toDouble() != 0.0 ? -1 : 0));
+        if (v.isText()) {
+            const QString t = v.toText().trimmed();
+            for (const char *yes : {"True", "Yes", "On", "Sann", "Ja"}) {
+                if (t.compare(QLatin1String(yes), Qt::CaseInsensitive) == 0)
+                    return Value(qint64(-1));
+            }
+            for (const char *no : {"False", "No", "Off", "Usann", "Nei"}) {
+                if (t.compare(QLatin1String(no), Qt::CaseInsensitive) == 0)
+                    return Value(qint64(0));
+            }
+            double d = 0;
+            if (textToNumber(t, &d))
+                return Value(qint64(d != 0.0 ? -1 : 0));
+        }
+        throw conversionError(c);
+    }
+    case FieldType::Byte:
+    case FieldType::Integer:
+    case FieldType::Long: {
+        double d = 0;
+        if (v.isNumericType() || v.isDateTime())
+            d = v.toDouble();
+        else if (!(v.isText() && textToNumber(v.toText(), &d)))
+            throw conversionError(c);
+        const double r = std::nearbyint(d);
+        const double lo = c.type == FieldType::Byte ? 0 : c.type == FieldType::Integer ? -32768.0 : -2147483648.0;
+        const double hi = c.type == FieldType::Byte ? 255 : c.type == FieldType::Integer ? 32767.0 : 2147483647.0;
+        if (!(r >= lo && r <= hi))
+            throw DbError(DbErr::NumericOverflow, QStringLiteral("Numeric field overflow in the field '%1'.").arg(c.name));
+        return Value(qint64(r));
+    }
+    case FieldType::Currency:
+    case FieldType::Single:
+    case FieldType::Double: {
+        double d = 0;
+        if (v.isNumericType() || v.isDateTime())
+            d = v.toDouble();
+        else if (!(v.isText() && textToNumber(v.toText(), &d)))
+            throw conversionError(c);
+        if (c.type == FieldType::Currency)
+            d = std::round(d * 10000.0) / 10000.0;
+        else if (c.type == FieldType::Single)
+            d = double(float(d));
+        return Value(d);
+    }
+    case FieldType::Date: {
+        if (v.isDateTime())
+            return Value(dateToStorage(v.toDateTime()));
+        if (v.isNumericType())
+            return Value(dateToStorage(v.toDateTime()));
+        const QDateTime dt = textToDate(v.toText());
+        if (!dt.isValid())
+            throw conversionError(c);
+        return Value(dateToStorage(dt));
+    }
+    case FieldType::Text:
+    case FieldType::Memo: {
+        const QString t = v.toText();
+        const int size = c.size > 0 ? c.size : defaultTextSize;
+        if (c.type == FieldType::Text && t.size() > size)
+            throw DbError(DbErr::FieldTooSmall,
+                          QStringLiteral("The field '%1' is too small to accept the amount of data you attempted to add.").arg(c.name));
+        return Value(t);
+    }
+    }
+    throw conversionError(c);
+}
+
+Value fromStorage(const ColumnSpec &c, const Value &stored)
+{
+    if (stored.isNull() || stored.isEmpty())
+        return Value::null();
+    if (c.type == FieldType::Boolean)
+        return Value(stored.toDouble() != 0.0);
+    if (c.type == FieldType::Date && stored.isText()) {
+        const QDateTime dt = dateFromStorage(stored.toText());
+        if (dt.isValid())
+            return Value(dt);
+    }
+    return stored;
+}
+
+void bindValue(sqlite3_stmt *s, int position, const Value &v)
+{
+    switch (v.type()) {
+    case Value::Type::Empty:
+    case Value::Type::Null:
+        sqlite3_bind_null(s, position);
+        break;
+    case Value::Type::Boolean:
+        sqlite3_bind_int64(s, position, v.toBool() ? -1 : 0);
+        break;
+    case Value::Type::Integer:
+        sqlite3_bind_int64(s, position, v.toInteger());
+        break;
+    case Value::Type::Double:
+        sqlite3_bind_double(s, position, v.toDouble());
+        break;
+    case Value::Type::Text: {
+        const QByteArray utf8 = v.toText().toUtf8();
+        sqlite3_bind_text(s, position, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    case Value::Type::DateTime: {
+        const QByteArray utf8 = dateToStorage(v.toDateTime()).toUtf8();
+        sqlite3_bind_text(s, position, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    }
+}
+
+void bindAll(sqlite3_stmt *s, const std::vector<Value> &values, int first)
+{
+    const int n = sqlite3_bind_parameter_count(s);
+    if (int(values.size()) + first - 1 > n)
+        throw DbError(DbErr::General, QStringLiteral("The query takes %1 parameters, %2 were given.").arg(n).arg(values.size()));
+    for (size_t i = 0; i < values.size(); ++i)
+        bindValue(s, first + int(i), values[i]);
+}
+
+Value readColumnByStorage(sqlite3_stmt *s, int column)
+{
+    switch (sqlite3_column_type(s, column)) {
+    case SQLITE_INTEGER:
+        return Value(qint64(sqlite3_column_int64(s, column)));
+    case SQLITE_FLOAT:
+        return Value(sqlite3_column_double(s, column));
+    case SQLITE_NULL:
+        return Value::null();
+    default:
+        return Value(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, column)),
+                                       sqlite3_column_bytes(s, column)));
+    }
+}
+
+Value readColumn(sqlite3_stmt *s, int column, FieldType type)
+{
+    const int st = sqlite3_column_type(s, column);
+    if (st == SQLITE_NULL)
+        return Value::null();
+    switch (type) {
+    case FieldType::Boolean:
+        if (st == SQLITE_INTEGER || st == SQLITE_FLOAT)
+            return Value(sqlite3_column_double(s, column) != 0.0);
+        break;
+    case FieldType::Byte:
+    case FieldType::Integer:
+    case FieldType::Long:
+        if (st == SQLITE_INTEGER)
+            return Value(qint64(sqlite3_column_int64(s, column)));
+        break;
+    case FieldType::Currency:
+    case FieldType::Single:
+    case FieldType::Double:
+        if (st == SQLITE_INTEGER || st == SQLITE_FLOAT)
+            return Value(sqlite3_column_double(s, column));
+        break;
+    case FieldType::Date:
+        if (st == SQLITE_TEXT) {
+            const QDateTime dt = dateFromStorage(QString::fromUtf8(
+                reinterpret_cast<const char *>(sqlite3_column_text(s, column)), sqlite3_column_bytes(s, column)));
+            if (dt.isValid())
+                return Value(dt);
+        }
+        break;
+    case FieldType::Text:
+    case FieldType::Memo:
+        break;
+    }
+    return readColumnByStorage(s, column);
+}
+
+bool fieldTypeFromDecl(const char *decl, FieldType *type)
+{
+    if (!decl || !*decl)
+        return false;
+    ColumnSpec c;
+    parseDeclaredType(QString::fromUtf8(decl), &c);
+    *type = c.type;
+    return true;
+}
+
+} // namespace br

@@ -1,0 +1,198 @@
+#pragma once
+
+#include "DbConnection.h"
+#include "Recordset.h"
+
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <string>
+#include <vector>
+
+namespace br {
+
+// The fields of one stored row, read from a result row.
+struct RowValues
+{
+    qint64 rowid = 0;
+    std::vector<Value> values;
+};
+
+// A cursor directly on one table, reading it live.
+class TableCursor final : public Recordset
+{
+public:
+    TableCursor(std::shared_ptr<DbConnection> conn, const QString &table);
+
+    int Type() const override { return dbOpenTable; }
+    QString tableName() const override;
+    bool Eof() const override;
+    bool Bof() const override;
+    void MoveFirst() override;
+    void MoveLast() override;
+    void MoveNext() override;
+    void MovePrevious() override;
+    qint64 RecordCount() override;
+    qint64 AbsolutePosition() override;
+    void FindFirst(const QString &criteria, const std::vector<Value> &params) override;
+    void FindNext(const QString &criteria, const std::vector<Value> &params) override;
+    bool NoMatch() const override { return m_noMatch; }
+    QString Index() const override;
+    void setIndex(const QString &indexName) override;
+    void Seek(const QString &comparison, const std::vector<Value> &keyValues) override;
+    using Recordset::Seek;
+    void AddNew() override;
+    void Edit() override;
+    void Update() override;
+    void CancelUpdate() override;
+    void Delete() override;
+    int EditMode() const override { return m_editMode; }
+    qint64 Bookmark() const override;
+    void setBookmark(qint64 bookmark) override;
+    qint64 LastModified() const override;
+    Value value(const QString &name) const override;
+    Value value(int position) const override;
+    void setValue(const QString &name, const Value &v) override;
+    int fieldCount() const override;
+    QString fieldName(int position) const override;
+    bool hasField(const QString &name) const override;
+    void Requery() override;
+    void Close() override;
+    bool isOpen() const override { return m_open; }
+
+private:
+    enum class Pos { Before, On, After, Gone };
+    struct OrderPart
+    {
+        QString expr; // quoted column or rowid
+        int column;   // -1 for the rowid
+        bool desc;
+    };
+
+    void check() const;
+    void refreshInfo() const;
+    std::vector<OrderPart> order() const;
+    QString orderBy(bool reverse) const;
+    sqlite3_stmt *statement(const std::string &key, const std::function<QString()> &make);
+    bool fetch(sqlite3_stmt *s);
+    bool loadRowid(qint64 rowid);
+    void loadRow(sqlite3_stmt *s) const;
+    std::vector<Value> anchor() const;
+    // The first row after (forward) or before the anchor in the cursor's
+    // order, looking at the first `parts` parts of the order; `inclusive`
+    // takes rows equal to the anchor first.
+    bool neighbour(bool forward, const std::vector<Value> &anchorValues, int parts, bool inclusive,
+                   const QString &criteria, const std::vector<Value> &criteriaParams);
+    bool first(bool forward, const QString &criteria, const std::vector<Value> &criteriaParams);
+    void setOn();
+    void cancelEdit();
+    int columnOrThrow(const QString &name) const;
+    Value pendingValue(int column) const;
+
+    std::shared_ptr<DbConnection> m_conn;
+    mutable std::shared_ptr<const TableInfo> m_info;
+    mutable quint64 m_generation = 0;
+    QString m_table;
+    QString m_quoted;
+    bool m_open = true;
+
+    QString m_index; // the system's name, "" for none
+    mutable std::vector<int> m_keyColumns;
+    mutable std::vector<bool> m_keyDesc;
+    mutable std::unordered_map<std::string, sqlite3_stmt *> m_stmts;
+
+    Pos m_pos = Pos::Before;
+    bool m_bof = true;
+    bool m_eof = true;
+    mutable RowValues m_row; // the current row (the anchor when Gone)
+    bool m_noMatch = false;
+
+    int m_editMode = dbEditNone;
+    mutable std::vector<Value> m_pending; // storage values of the AddNew/Edit row
+    mutable std::vector<bool> m_dirty;
+    qint64 m_lastModified = -1;
+};
+
+// A cursor over the rows a query gave when opened.
+class QueryCursor final : public Recordset
+{
+public:
+    QueryCursor(std::shared_ptr<DbConnection> conn, const QString &sql, const std::vector<Value> &params, int type);
+
+    int Type() const override { return m_type; }
+    QString tableName() const override { return m_base ? m_base->name : QString(); }
+    bool Eof() const override;
+    bool Bof() const override;
+    void MoveFirst() override;
+    void MoveLast() override;
+    void MoveNext() override;
+    void MovePrevious() override;
+    qint64 RecordCount() override;
+    qint64 AbsolutePosition() override;
+    void FindFirst(const QString &criteria, const std::vector<Value> &params) override;
+    void FindNext(const QString &criteria, const std::vector<Value> &params) override;
+    bool NoMatch() const override { return m_noMatch; }
+    void AddNew() override;
+    void Edit() override;
+    void Update() override;
+    void CancelUpdate() override;
+    void Delete() override;
+    int EditMode() const override { return m_editMode; }
+    qint64 Bookmark() const override;
+    void setBookmark(qint64 bookmark) override;
+    qint64 LastModified() const override;
+    Value value(const QString &name) const override;
+    Value value(int position) const override;
+    void setValue(const QString &name, const Value &v) override;
+    int fieldCount() const override { return int(m_names.size()); }
+    QString fieldName(int position) const override;
+    bool hasField(const QString &name) const override { return column(name) >= 0; }
+    void Requery() override;
+    void Close() override;
+    bool isOpen() const override { return m_open; }
+
+private:
+    struct Row
+    {
+        qint64 rowid = 0;
+        bool deleted = false;
+        std::vector<Value> values;
+    };
+
+    void check() const;
+    void run();
+    int column(const QString &name) const;
+    int columnOrThrow(const QString &name) const;
+    void requireUpdatable() const;
+    void refreshRow(Row &row);
+    void firstFrom(qint64 from, int step);
+    bool matches(const Row &row, const QString &criteria, const std::vector<Value> &params);
+
+    std::shared_ptr<DbConnection> m_conn;
+    QString m_sql;
+    std::vector<Value> m_params;
+    int m_type;
+    bool m_open = true;
+
+    std::shared_ptr<const TableInfo> m_base; // the table that writes go to
+    QString m_baseAlias;
+    std::vector<QString> m_names;
+    std::vector<int> m_baseColumn;         // per result column: the base table's column, or -1
+    std::vector<FieldType> m_types;
+    std::vector<bool> m_typed;
+
+    std::vector<Row> m_rows;
+    qint64 m_current = -1; // row index, -1 before the first, size() after the last
+    bool m_noMatch = false;
+
+    int m_editMode = dbEditNone;
+    std::vector<Value> m_pending; // by base table column
+    std::vector<bool> m_dirty;
+    qint64 m_lastModified = -1;
+};
+
+// Finds the one base table of a SELECT, and where to put its rowid in the
+// select list; false when the query is not of that simple form.
+bool findBaseTable(const QString &translatedSql, QString *table, QString *alias, int *insertAt);
+
+} // namespace br

@@ -1,0 +1,586 @@
+#include "Database.h"
+
+#include "Cursors.h"
+#include "DbConnection.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QVariant>
+
+#include <sqlite3.h>
+
+namespace br {
+
+namespace {
+
+QString firstWord(const QString &sql)
+{
+    int i = 0;
+    while (i < sql.size() && (sql[i].isSpace() || sql[i] == u'('))
+        ++i;
+    int j = i;
+    while (j < sql.size() && sql[j].isLetter())
+        ++j;
+    return sql.mid(i, j - i).toUpper();
+}
+
+bool looksLikeTableName(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.startsWith(u'[') && t.endsWith(u']'))
+        return true;
+    for (QChar c : t) {
+        if (c.isSpace())
+            return false;
+    }
+    return !t.isEmpty();
+}
+
+QString sqliteIndexName(const QString &table, const QString &index)
+{
+    return table + QLatin1Char('.') + index;
+}
+
+// Opens a raw handle on a file for the whole-file operations.
+sqlite3 *openRaw(const QString &path, int flags)
+{
+    if (!QFileInfo::exists(path))
+        throw DbError(DbErr::FileNotFound, QStringLiteral("Could not find the file '%1'.").arg(path));
+    sqlite3 *h = nullptr;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &h, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const DbError e = errorFor(rc, rc, h ? QString::fromUtf8(sqlite3_errmsg(h)) : QString());
+        sqlite3_close(h);
+        throw e;
+    }
+    sqlite3_extended_result_codes(h, 1);
+    sqlite3_busy_timeout(h, 5000);
+    registerTextFunctions(h);
+    return h;
+}
+
+[[noreturn]] void failRaw(sqlite3 *h, int rc)
+{
+    const DbError e = errorFor(rc, sqlite3_extended_errcode(h), QString::fromUtf8(sqlite3_errmsg(h)));
+    sqlite3_close(h);
+    throw e;
+}
+
+} // namespace
+
+Database::Database() : m_conn(std::make_shared<DbConnection>()) {}
+
+Database::~Database()
+{
+    m_conn->close();
+}
+
+void Database::open(const QString &path, OpenMode mode)
+{
+    m_conn->open(path, mode == OpenMode::Create);
+}
+
+void Database::Close()
+{
+    m_conn->close();
+}
+
+bool Database::isOpen() const
+{
+    return m_conn->isOpen();
+}
+
+QString Database::path() const
+{
+    return m_conn->path();
+}
+
+qint64 Database::Execute(const QString &sql, int options)
+{
+    return Execute(sql, {}, options);
+}
+
+qint64 Database::Execute(const QString &sql, const std::vector<Value> &params, int options)
+{
+    m_conn->ensureOpen();
+    QString text = translateSql(sql);
+    // Without fail-on-error the engine passes over rows it cannot change.
+    if (!(options & dbFailOnError)) {
+        const QString w = firstWord(text);
+        if (w == QLatin1String("UPDATE") || w == QLatin1String("INSERT")) {
+            const int at = text.indexOf(w, 0, Qt::CaseInsensitive);
+            text.insert(at + w.size(), QLatin1String(" OR IGNORE"));
+        }
+    }
+    sqlite3 *h = m_conn->handle();
+    const QByteArray utf8 = text.toUtf8();
+    const char *p = utf8.constData();
+    const char *end = p + utf8.size();
+    size_t used = 0;
+    bool schema = false;
+    qint64 affected = 0;
+    while (p < end) {
+        sqlite3_stmt *s = nullptr;
+        const char *tail = nullptr;
+        int rc = sqlite3_prepare_v2(h, p, int(end - p), &s, &tail);
+        if (rc != SQLITE_OK)
+            m_conn->fail(rc);
+        p = tail;
+        if (!s)
+            continue;
+        std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> guard(s, sqlite3_finalize);
+        const int n = sqlite3_bind_parameter_count(s);
+        for (int i = 1; i <= n; ++i) {
+            if (used >= params.size())
+                throw DbError(DbErr::TooFewParameters, QStringLiteral("Too few parameters. Expected %1.").arg(n - i + 1));
+            bindValue(s, i, params[used++]);
+        }
+        const QString w = QString::fromUtf8(sqlite3_sql(s)).trimmed().section(u' ', 0, 0).toUpper();
+        if (w == QLatin1String("CREATE") || w == QLatin1String("ALTER") || w == QLatin1String("DROP"))
+            schema = true;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE) {
+            if (schema)
+                m_conn->schemaChanged();
+            m_conn->fail(rc);
+        }
+        affected = sqlite3_changes64(h);
+    }
+    if (schema)
+        m_conn->schemaChanged();
+    m_recordsAffected = affected;
+    return affected;
+}
+
+std::unique_ptr<Recordset> Database::OpenRecordset(const QString &nameOrSql, int type, int options)
+{
+    Q_UNUSED(options);
+    m_conn->ensureOpen();
+    const bool name = looksLikeTableName(nameOrSql);
+    if (type == -1)
+        type = name && m_conn->table(nameOrSql) ? dbOpenTable : dbOpenDynaset;
+    if (type == dbOpenTable) {
+        if (!name)
+            throw DbError(DbErr::NotSupported, QStringLiteral("A table cursor opens on a table name, not on a query."));
+        return std::make_unique<TableCursor>(m_conn, nameOrSql);
+    }
+    if (type != dbOpenDynaset && type != dbOpenSnapshot && type != dbOpenForwardOnly)
+        throw DbError(DbErr::NotSupported, QStringLiteral("Unknown cursor type %1.").arg(type));
+    if (name) {
+        const auto t = m_conn->tableOrThrow(nameOrSql, DbErr::NoSuchTable);
+        return std::make_unique<QueryCursor>(m_conn, QStringLiteral("SELECT * FROM %1").arg(quoteName(t->name)),
+                                             std::vector<Value>{}, type);
+    }
+    return std::make_unique<QueryCursor>(m_conn, nameOrSql, std::vector<Value>{}, type);
+}
+
+std::unique_ptr<Recordset> Database::OpenRecordset(const QString &sql, const std::vector<Value> &params, int type,
+                                                   int options)
+{
+    Q_UNUSED(options);
+    m_conn->ensureOpen();
+    if (type == -1)
+        type = dbOpenDynaset;
+    if (type == dbOpenTable)
+        throw DbError(DbErr::NotSupported, QStringLiteral("A table cursor takes no parameters."));
+    return std::make_unique<QueryCursor>(m_conn, sql, params, type);
+}
+
+void Database::BeginTrans()
+{
+    m_conn->ensureOpen();
+    const int level = m_conn->transactionLevel;
+    // The outermost transaction takes the write lock at once, so that it
+    // cannot fail half way on a writer from another till.
+    if (level == 0)
+        m_conn->exec(QStringLiteral("BEGIN IMMEDIATE"));
+    else
+        m_conn->exec(QStringLiteral("SAVEPOINT br_sp%1").arg(level));
+    m_conn->transactionLevel = level + 1;
+}
+
+void Database::CommitTrans()
+{
+    m_conn->ensureOpen();
+    const int level = m_conn->transactionLevel;
+    if (level == 0)
+        throw DbError(DbErr::NoTransaction, QStringLiteral("Commit or rollback without BeginTrans."));
+    if (level == 1)
+        m_conn->exec(QStringLiteral("COMMIT"));
+    else
+        m_conn->exec(QStringLiteral("RELEASE br_sp%1").arg(level - 1));
+    m_conn->transactionLevel = level - 1;
+}
+
+void Database::Rollback()
+{
+    m_conn->ensureOpen();
+    const int level = m_conn->transactionLevel;
+    if (level == 0)
+        throw DbError(DbErr::NoTransaction, QStringLiteral("Commit or rollback without BeginTrans."));
+    if (level == 1) {
+        m_conn->exec(QStringLiteral("ROLLBACK"));
+    } else {
+        m_conn->exec(QStringLiteral("ROLLBACK TO br_sp%1").arg(level - 1));
+        m_conn->exec(QStringLiteral("RELEASE br_sp%1").arg(level - 1));
+    }
+    m_conn->transactionLevel = level - 1;
+    // A rolled-back CREATE/ALTER must not stay in the cached definitions.
+    m_conn->schemaChanged();
+}
+
+int Database::transactionLevel() const
+{
+    return m_conn->transactionLevel;
+}
+
+void Database::SetOption(int option, const Value &value)
+{
+    Q_UNUSED(value);
+    if (option == dbMaxLocksPerFile)
+        return;
+    throw DbError(DbErr::NotSupported, QStringLiteral("Engine option %1 is not supported.").arg(option));
+}
+
+QStringList Database::TableNames() const
+{
+    sqlite3_stmt *s = m_conn->cached(
+        "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name");
+    StatementUse use(s);
+    QStringList out;
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW)
+        out << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)));
+    if (rc != SQLITE_DONE)
+        m_conn->fail(rc);
+    return out;
+}
+
+bool Database::tableExists(const QString &table) const
+{
+    return m_conn->table(table) != nullptr;
+}
+
+QString Database::tableName(const QString &table) const
+{
+    return m_conn->tableOrThrow(table, DbErr::NoSuchItem)->name;
+}
+
+std::vector<ColumnSpec> Database::Fields(const QString &table) const
+{
+    return m_conn->tableOrThrow(table, DbErr::NoSuchItem)->columns;
+}
+
+ColumnSpec Database::Field(const QString &table, const QString &field) const
+{
+    const auto t = m_conn->tableOrThrow(table, DbErr::NoSuchItem);
+    const int c = t->column(field);
+    if (c < 0)
+        throw DbError(DbErr::NoSuchItem, QStringLiteral("Item not found in this collection: the table '%1' has no field '%2'.")
+                                             .arg(t->name, field));
+    return t->columns[c];
+}
+
+bool Database::fieldExists(const QString &table, const QString &field) const
+{
+    const auto t = m_conn->table(table);
+    return t && t->column(field) >= 0;
+}
+
+TableSpec Database::tableSpec(const QString &table) const
+{
+    const auto t = m_conn->tableOrThrow(table, DbErr::NoSuchItem);
+    return TableSpec{t->name, t->columns, t->indexes};
+}
+
+void Database::CreateTable(const TableSpec &spec)
+{
+    m_conn->ensureOpen();
+    if (m_conn->table(spec.name))
+        throw DbError(DbErr::TableExists, QStringLiteral("The table '%1' already exists.").arg(spec.name));
+    if (spec.columns.empty())
+        throw DbError(DbErr::General, QStringLiteral("The table '%1' has no fields.").arg(spec.name));
+    QStringList defs;
+    QSet<QString> seen;
+    int counters = 0;
+    for (const ColumnSpec &c : spec.columns) {
+        if (seen.contains(nameKey(c.name)))
+            throw DbError(DbErr::FieldTwice, QStringLiteral("The field '%1' is defined more than once.").arg(c.name));
+        seen.insert(nameKey(c.name));
+        if (c.autoIncrement && ++counters > 1)
+            throw DbError(DbErr::NotSupported, QStringLiteral("A table has at most one counter field."));
+        defs << columnDefinition(c);
+    }
+    m_conn->exec(QStringLiteral("SAVEPOINT br_ddl"));
+    try {
+        m_conn->exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(quoteName(spec.name), defs.join(QLatin1String(", "))));
+        m_conn->schemaChanged();
+        for (const IndexSpec &ix : spec.indexes)
+            AppendIndex(spec.name, ix);
+        m_conn->exec(QStringLiteral("RELEASE br_ddl"));
+    } catch (...) {
+        m_conn->exec(QStringLiteral("ROLLBACK TO br_ddl"));
+        m_conn->exec(QStringLiteral("RELEASE br_ddl"));
+        m_conn->schemaChanged();
+        throw;
+    }
+    m_conn->schemaChanged();
+}
+
+void Database::DeleteTable(const QString &table)
+{
+    const auto t = m_conn->tableOrThrow(table, DbErr::NoSuchItem);
+    m_conn->exec(QStringLiteral("DROP TABLE %1").arg(quoteName(t->name)));
+    m_conn->schemaChanged();
+}
+
+void Database::AppendField(const QString &table, const ColumnSpec &field)
+{
+    const auto t = m_conn->tableOrThrow(table, DbErr::NoSuchItem);
+    if (t->column(field.name) >= 0)
+        throw DbError(DbErr::FieldTwice, QStringLiteral("The field '%1' is defined more than once.").arg(field.name));
+    if (field.autoIncrement || field.required)
+        throw DbError(DbErr::NotSupported,
+                      QStringLiteral("A counter or required field cannot be added to an existing table ('%1').").arg(field.name));
+    try {
+        m_conn->exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(quoteName(t->name), columnDefinition(field)));
+    } catch (...) {
+        m_conn->schemaChanged();
+        throw;
+    }
+    m_conn->schemaChanged();
+}
+
+void Database::DeleteField(const QString &table, const QString &field)
+{
+    const auto t = m_conn->tableOrThrow(table, DbErr::NoSuchItem);
+    const int c = t->column(field);
+    if (c < 0)
+        throw DbError(DbErr::NoSuchItem, QStringLiteral("Item not found in this collection: the table '%1' has no field '%2'.")
+                                             .arg(t->name, field));
+    for (const IndexSpec &ix : t->indexes) {
+        for (QString f : ix.fields) {
+            if (f.startsWith(u'-') || f.startsWith(u'+'))
+                f = f.mid(1);
+            if (nameKey(f) == nameKey(field))
+                throw DbError(DbErr::IndexedField,
+                              QStringLiteral("Cannot delete the field '%1': the index '%2' uses it.").arg(field, ix.name));
+        }
+    }
+    try {
+        m_conn->exec(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(quoteName(t->name), quoteName(t->columns[c].name)));
+    } catch (...) {
+        m_conn->schemaChanged();
+        throw;
+    }
+    m_conn->schemaChanged();
+}
+
+void Database::ChangeField(const QString &table, const ColumnSpec &field)
+{
+    const auto t = m_conn->tableOrThrow(table, DbErr::NoSuchItem);
+    const int c = t->column(field.name);
+    if (c < 0)
+        throw DbError(DbErr::NoSuchItem, QStringLiteral("Item not found in this collection: the table '%1' has no field '%2'.")
+                                             .arg(t->name, field.name));
+    TableSpec spec{t->name, t->columns, t->indexes};
+    ColumnSpec changed = field;
+    changed.name = t->columns[c].name;
+    spec.columns[c] = changed;
+
+    const QString tmp = QStringLiteral("br_rebuild_") + t->name;
+    QStringList defs, names;
+    for (const ColumnSpec &col : spec.columns) {
+        defs << columnDefinition(col);
+        names << quoteName(col.name);
+    }
+    const QString cols = names.join(QLatin1String(", "));
+    m_conn->exec(QStringLiteral("SAVEPOINT br_ddl"));
+    try {
+        qint64 seq = -1;
+        {
+            sqlite3_stmt *s = m_conn->prepared(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?"));
+            StatementUse use(s);
+            bindValue(s, 1, Value(t->name));
+            if (sqlite3_step(s) == SQLITE_ROW)
+                seq = sqlite3_column_int64(s, 0);
+        }
+        m_conn->exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(quoteName(tmp), defs.join(QLatin1String(", "))));
+        // Rows keep their rowid, and with it their bookmarks and counters.
+        const QString rowid = t->counterColumn >= 0 ? QString() : QStringLiteral("rowid, ");
+        m_conn->exec(QStringLiteral("INSERT INTO %1 (%4%2) SELECT %4%2 FROM %3")
+                         .arg(quoteName(tmp), cols, quoteName(t->name), rowid));
+        m_conn->exec(QStringLiteral("DROP TABLE %1").arg(quoteName(t->name)));
+        m_conn->exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quoteName(tmp), quoteName(t->name)));
+        if (seq >= 0) {
+            // The counter goes on from where it was, not from the highest row left.
+            sqlite3_stmt *s = m_conn->prepared(QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?) WHERE name = ?"));
+            StatementUse use(s);
+            bindValue(s, 1, Value(seq));
+            bindValue(s, 2, Value(t->name));
+            sqlite3_step(s);
+        }
+        m_conn->schemaChanged();
+        for (const IndexSpec &ix : spec.indexes)
+            AppendIndex(t->name, ix);
+        m_conn->exec(QStringLiteral("RELEASE br_ddl"));
+    } catch (...) {
+        m_conn->exec(QStringLiteral("ROLLBACK TO br_ddl"));
+        m_conn->exec(QStringLiteral("RELEASE br_ddl"));
+        m_conn->schemaChanged();
+        throw;
+    }
+    m_conn->schemaChanged();
+}
+
+std::vector<IndexSpec> Database::Indexes(const QString &table) const
+{
+    return m_conn->tableOrThrow(table, DbErr::NoSuchItem)->indexes;
+}
+
+int Database::IndexCount(const QString &table) const
+{
+    return int(m_conn->tableOrThrow(table, DbErr::NoSuchItem)->indexes.size());
+}
+
+IndexSpec Database::Index(const QString &table, int position) const
+{
+    const auto t = m_conn->tableOrThrow(table, DbErr::NoSuchItem);
+    if (position < 0 || position >= int(t->indexes.size()))
+        throw DbError(DbErr::NoSuchItem, QStringLiteral("Item not found in this collection: index %1 of '%2'.").arg(position).arg(t->name));
+    return t->indexes[position];
+}
+
+IndexSpec Database::Index(const QString &table, const QString &name) const
+{
+    const auto t = m_conn->tableOrThrow(table, DbErr::NoSuchItem);
+    const int i = t->index(name);
+    if (i < 0)
+        throw DbError(DbErr::NoSuchItem, QStringLiteral("Item not found in this collection: the table '%1' has no index '%2'.")
+                                             .arg(t->name, name));
+    return t->indexes[i];
+}
+
+bool Database::indexExists(const QString &table, const QString &name) const
+{
+    const auto t = m_conn->table(table);
+    return t && t->index(name) >= 0;
+}
+
+void Database::AppendIndex(const QString &table, const IndexSpec &index)
+{
+    const auto t = m_conn->tableOrThrow(table, DbErr::NoSuchItem);
+    if (t->index(index.name) >= 0)
+        throw DbError(DbErr::IndexExists, QStringLiteral("The table '%1' already has an index '%2'.").arg(t->name, index.name));
+    if (index.fields.isEmpty())
+        throw DbError(DbErr::General, QStringLiteral("The index '%1' has no fields.").arg(index.name));
+    QStringList parts;
+    for (QString f : index.fields) {
+        bool desc = false;
+        if (f.startsWith(u'-')) {
+            desc = true;
+            f = f.mid(1);
+        } else if (f.startsWith(u'+')) {
+            f = f.mid(1);
+        }
+        const int c = t->column(f);
+        if (c < 0)
+            throw DbError(DbErr::NoSuchItem, QStringLiteral("Item not found in this collection: the table '%1' has no field '%2'.")
+                                                 .arg(t->name, f));
+        parts << quoteName(t->columns[c].name) + (desc ? QLatin1String(" DESC") : QLatin1String(""));
+    }
+    try {
+        m_conn->exec(QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+                         .arg(index.unique || index.primary ? QStringLiteral("UNIQUE ") : QString(),
+                              quoteName(sqliteIndexName(t->name, index.name)), quoteName(t->name),
+                              parts.join(QLatin1String(", "))));
+    } catch (...) {
+        m_conn->schemaChanged();
+        throw;
+    }
+    m_conn->schemaChanged();
+}
+
+void Database::DeleteIndex(const QString &table, const QString &name)
+{
+    const auto t = m_conn->tableOrThrow(table, DbErr::NoSuchItem);
+    const int i = t->index(name);
+    if (i < 0)
+        throw DbError(DbErr::NoSuchItem, QStringLiteral("Item not found in this collection: the table '%1' has no index '%2'.")
+                                             .arg(t->name, name));
+    const IndexSpec &ix = t->indexes[i];
+    // Indexes made by another program keep their plain name.
+    QString sqlName = sqliteIndexName(t->name, ix.name);
+    {
+        sqlite3_stmt *s = m_conn->cached("SELECT 1 FROM sqlite_master WHERE type='index' AND name=?1 COLLATE NOCASE");
+        StatementUse use(s);
+        bindValue(s, 1, Value(sqlName));
+        if (sqlite3_step(s) != SQLITE_ROW)
+            sqlName = ix.name;
+    }
+    m_conn->exec(QStringLiteral("DROP INDEX %1").arg(quoteName(sqlName)));
+    m_conn->schemaChanged();
+}
+
+void Database::Refresh()
+{
+    m_conn->ensureOpen();
+    m_conn->schemaChanged();
+}
+
+void Database::compactFile(const QString &src, const QString &dst)
+{
+    if (QFileInfo::exists(dst))
+        throw DbError(DbErr::DatabaseExists, QStringLiteral("The database '%1' already exists.").arg(dst));
+    sqlite3 *h = openRaw(src, SQLITE_OPEN_READONLY);
+    sqlite3_stmt *s = nullptr;
+    int rc = sqlite3_prepare_v2(h, "VACUUM INTO ?1", -1, &s, nullptr);
+    if (rc != SQLITE_OK)
+        failRaw(h, rc);
+    const QByteArray d = dst.toUtf8();
+    sqlite3_bind_text(s, 1, d.constData(), int(d.size()), SQLITE_TRANSIENT);
+    rc = sqlite3_step(s);
+    sqlite3_finalize(s);
+    if (rc != SQLITE_DONE) {
+        QFile::remove(dst);
+        failRaw(h, rc);
+    }
+    sqlite3_close(h);
+}
+
+void Database::repairFile(const QString &path)
+{
+    sqlite3 *h = openRaw(path, SQLITE_OPEN_READWRITE);
+    sqlite3_stmt *s = nullptr;
+    int rc = sqlite3_prepare_v2(h, "PRAGMA integrity_check", -1, &s, nullptr);
+    if (rc != SQLITE_OK)
+        failRaw(h, rc);
+    rc = sqlite3_step(s);
+    QString result;
+    if (rc == SQLITE_ROW)
+        result = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)));
+    sqlite3_finalize(s);
+    if (rc != SQLITE_ROW)
+        failRaw(h, rc);
+    sqlite3_close(h);
+    if (result != QLatin1String("ok"))
+        throw DbError(DbErr::NotADatabase, QStringLiteral("The database file is damaged: %1").arg(result));
+}
+
+QSqlDatabase Database::openViewConnection(const QString &connectionName) const
+{
+    m_conn->ensureOpen();
+    QSqlDatabase qdb = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+    qdb.setDatabaseName(m_conn->path());
+    qdb.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    if (!qdb.open())
+        throw DbError(DbErr::FileNotFound, QStringLiteral("Could not open a second connection on the database."));
+    const QVariant v = qdb.driver()->handle();
+    if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
+        registerTextFunctions(*static_cast<sqlite3 *const *>(v.data()));
+    return qdb;
+}
+
+} // namespace br

@@ -1,0 +1,135 @@
+#pragma once
+
+#include "DbError.h"
+#include "DbTypes.h"
+#include "Recordset.h"
+#include "Value.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+namespace br {
+
+// Execute options.
+constexpr int dbFailOnError = 128;
+// Engine option: the most locks per file (accepted and ignored; SQLite locks the file).
+constexpr int dbMaxLocksPerFile = 62;
+
+class DbConnection; // the open SQLite connection, shared with the cursors
+
+// The program's one database: the system's `db`, `ws` and `cn` are all this
+// object. SQL is SQLite's, with the engine's own forms the system writes
+// accepted too: True/False are -1/0, "DELETE * FROM", #m/d/yyyy# date
+// literals, & joins texts, LIKE takes * and ? (and % and _) as wild cards,
+// UCASE/LCASE/NZ functions. Values are bound as positional `?` parameters.
+//
+// Every failure is a DbError with the engine's number; a missing table in SQL
+// or OpenRecordset is 3078 and its description holds the table's name.
+//
+// Table definitions: names of tables, fields and indexes match without regard
+// to case. A missing table or field in the definitions is 3265. Indexes of a
+// table are listed in alphabetical order of their names.
+class Database
+{
+public:
+    enum class OpenMode {
+        Existing, // the file must exist (3024 otherwise)
+        Create,   // a new, empty file (3204 when the file exists)
+    };
+
+    Database();
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    // Opens the file shared and read-write: WAL journal, synchronous=FULL,
+    // a busy timeout. A file that is not a database is 3343.
+    void open(const QString &path, OpenMode mode = OpenMode::Existing);
+    // Closes the file; cursors opened on it raise 3420 from then on. An open
+    // transaction is rolled back.
+    void Close();
+    bool isOpen() const;
+    QString path() const;
+    QString Version() const { return QStringLiteral("4.0"); }
+
+    // Runs one or more statements; returns and records the rows changed by the last.
+    // Without dbFailOnError an UPDATE or INSERT passes over the rows it cannot
+    // change (wrong type, too long, duplicate key) as the engine does; with it
+    // the statement fails whole and changes nothing. Other failures always raise.
+    // Each call prepares its SQL afresh; loops that write many rows are
+    // faster through a cursor's AddNew/Update.
+    qint64 Execute(const QString &sql, int options = 0);
+    qint64 Execute(const QString &sql, const std::vector<Value> &params, int options = 0);
+    qint64 RecordsAffected() const { return m_recordsAffected; }
+
+    // type -1: a table name opens a table cursor, an SQL text a dynaset.
+    // A table name with a query type reads the whole table.
+    std::unique_ptr<Recordset> OpenRecordset(const QString &nameOrSql, int type = -1, int options = 0);
+    std::unique_ptr<Recordset> OpenRecordset(const QString &sql, const std::vector<Value> &params,
+                                             int type = dbOpenDynaset, int options = 0);
+
+    // Nested transactions are savepoints: Rollback undoes back to the
+    // matching BeginTrans only. Commit/Rollback without BeginTrans is 3034.
+    void BeginTrans();
+    void CommitTrans();
+    void Rollback();
+    int transactionLevel() const;
+
+    // Engine options: 62 is accepted and ignored; others are 3251.
+    void SetOption(int option, const Value &value);
+
+    // --- Table definitions ---
+    QStringList TableNames() const;
+    bool tableExists(const QString &table) const;
+    // The table's name as stored (its own case); 3265 when missing.
+    QString tableName(const QString &table) const;
+    std::vector<ColumnSpec> Fields(const QString &table) const;
+    ColumnSpec Field(const QString &table, const QString &field) const; // 3265 when missing
+    bool fieldExists(const QString &table, const QString &field) const;
+    TableSpec tableSpec(const QString &table) const;
+
+    void CreateTable(const TableSpec &spec);   // 3010 when the table exists
+    void DeleteTable(const QString &table);    // 3265 when missing
+    // Appends a field at the end; 3191 when the table has it.
+    void AppendField(const QString &table, const ColumnSpec &field);
+    // 3265 when missing; 3280 when an index uses it.
+    void DeleteField(const QString &table, const QString &field);
+    // Gives the field a new type/size and converts its values, keeping rows,
+    // other fields and indexes. A value that does not convert is 3421 and
+    // leaves the table as it was.
+    void ChangeField(const QString &table, const ColumnSpec &field);
+
+    std::vector<IndexSpec> Indexes(const QString &table) const; // alphabetical
+    int IndexCount(const QString &table) const;
+    IndexSpec Index(const QString &table, int position) const;        // 3265 when out of range
+    IndexSpec Index(const QString &table, const QString &name) const; // 3265 when missing
+    bool indexExists(const QString &table, const QString &name) const;
+    void AppendIndex(const QString &table, const IndexSpec &index);   // 3284 when it exists
+    void DeleteIndex(const QString &table, const QString &name);      // 3265 when missing
+    // Drops what this object remembers of the table definitions.
+    void Refresh();
+
+    // --- Whole files (the file must not be open for writing elsewhere) ---
+    // Compacts src into the new file dst (3204 when dst exists).
+    static void compactFile(const QString &src, const QString &dst);
+    // Checks the file's integrity; a damaged file raises 3343 naming the first fault.
+    static void repairFile(const QString &path);
+
+    // A second, separate Qt connection on the same file for grids and reports
+    // that need their own view, with the text collation and functions set up.
+    // The caller removes it with QSqlDatabase::removeDatabase(name).
+    QSqlDatabase openViewConnection(const QString &connectionName) const;
+
+    // The layer's shared connection state (for the cursors).
+    std::shared_ptr<DbConnection> connection() const { return m_conn; }
+
+private:
+    std::shared_ptr<DbConnection> m_conn;
+    qint64 m_recordsAffected = 0;
+};
+
+} // namespace br

@@ -1,0 +1,415 @@
+#include "DbConnection.h"
+
+#include <QAtomicInt>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QVariant>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+
+namespace br {
+
+namespace {
+
+constexpr int busyTimeoutMs = 5000;
+constexpr size_t lruSize = 64;
+
+QAtomicInt connectionCounter;
+
+QString messageOf(sqlite3 *db)
+{
+    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
+}
+
+// The text after "prefix" up to the end or a blank, quotes taken off.
+QString nameAfter(const QString &message, const QString &prefix)
+{
+    const int at = message.indexOf(prefix, 0, Qt::CaseInsensitive);
+    if (at < 0)
+        return QString();
+    QString rest = message.mid(at + prefix.size()).trimmed();
+    const int space = rest.indexOf(u' ');
+    if (space >= 0)
+        rest.truncate(space);
+    if (rest.startsWith(u'"') || rest.startsWith(u'\''))
+        rest = rest.mid(1, rest.size() - 2);
+    if (rest.startsWith(QLatin1String("main.")))
+        rest = rest.mid(5);
+    return rest;
+}
+
+} // namespace
+
+int TableInfo::column(const QString &name) const
+{
+    return columnByKey.value(nameKey(name), -1);
+}
+
+int TableInfo::index(const QString &name) const
+{
+    const QString key = nameKey(name);
+    for (size_t i = 0; i < indexes.size(); ++i) {
+        if (nameKey(indexes[i].name) == key)
+            return int(i);
+    }
+    return -1;
+}
+
+QString nameKey(const QString &name)
+{
+    QString n = name.trimmed();
+    if (n.size() >= 2 && n.startsWith(u'[') && n.endsWith(u']'))
+        n = n.mid(1, n.size() - 2);
+    return n.toCaseFolded();
+}
+
+QString quoteName(const QString &name)
+{
+    QString n = name;
+    if (n.size() >= 2 && n.startsWith(u'[') && n.endsWith(u']'))
+        n = n.mid(1, n.size() - 2);
+    n.replace(u'"', QLatin1String("\"\""));
+    return QLatin1Char('"') + n + QLatin1Char('"');
+}
+
+DbError errorFor(int rc, int extendedRc, const QString &message)
+{
+    const int primary = rc & 0xFF;
+    if (primary == SQLITE_CONSTRAINT) {
+        const QString field = [&] {
+            for (const char *p : {"br_type_", "br_size_", "br_range_", "br_zl_"}) {
+                const QString n = nameAfter(message, QLatin1String(p));
+                if (!n.isEmpty())
+                    return n;
+            }
+            return QString();
+        }();
+        if (message.contains(QLatin1String("br_type_")))
+            return DbError(DbErr::TypeConversion,
+                           QStringLiteral("Data type conversion error: the value does not fit the field '%1'.").arg(field));
+        if (message.contains(QLatin1String("br_size_")))
+            return DbError(DbErr::FieldTooSmall,
+                           QStringLiteral("The field '%1' is too small to accept the amount of data you attempted to add.").arg(field));
+        if (message.contains(QLatin1String("br_range_")))
+            return DbError(DbErr::NumericOverflow, QStringLiteral("Numeric field overflow in the field '%1'.").arg(field));
+        if (message.contains(QLatin1String("br_zl_")))
+            return DbError(DbErr::ZeroLength, QStringLiteral("The field '%1' cannot be a zero-length text.").arg(field));
+        if (extendedRc == SQLITE_CONSTRAINT_NOTNULL) {
+            const QString col = nameAfter(message, QStringLiteral("NOT NULL constraint failed:"));
+            return DbError(DbErr::RequiredNull, QStringLiteral("The field '%1' cannot hold a Null value.").arg(col));
+        }
+        if (extendedRc == SQLITE_CONSTRAINT_UNIQUE || extendedRc == SQLITE_CONSTRAINT_PRIMARYKEY)
+            return DbError(DbErr::DuplicateKey,
+                           QStringLiteral("The change would give a duplicate value in an index or key that allows none (%1).").arg(message));
+        return DbError(DbErr::General, message);
+    }
+    switch (primary) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return DbError(DbErr::Locked, QStringLiteral("Could not update; the database is locked by another user."));
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+        return DbError(DbErr::NotADatabase, QStringLiteral("The file is not a database of this program, or it is damaged (%1).").arg(message));
+    case SQLITE_CANTOPEN:
+        return DbError(DbErr::FileNotFound, QStringLiteral("Could not open the database file (%1).").arg(message));
+    case SQLITE_READONLY:
+        return DbError(DbErr::ReadOnly, QStringLiteral("Cannot update: the database is read-only."));
+    default:
+        break;
+    }
+    if (message.startsWith(QLatin1String("no such table:"))) {
+        const QString t = nameAfter(message, QStringLiteral("no such table:"));
+        return DbError(DbErr::NoSuchTable,
+                       QStringLiteral("Cannot find the table or query '%1'. Check that it exists and that its name is spelled right.").arg(t));
+    }
+    if (message.startsWith(QLatin1String("no such column:"))) {
+        const QString c = nameAfter(message, QStringLiteral("no such column:"));
+        return DbError(DbErr::TooFewParameters, QStringLiteral("Too few parameters: the query names '%1', which is no field.").arg(c));
+    }
+    if (message.startsWith(QLatin1String("no such index:")))
+        return DbError(DbErr::NoSuchIndex, QStringLiteral("'%1' is not an index in this table.").arg(nameAfter(message, QStringLiteral("no such index:"))));
+    if (message.startsWith(QLatin1String("duplicate column name:")))
+        return DbError(DbErr::FieldTwice, QStringLiteral("The field '%1' is defined more than once.").arg(nameAfter(message, QStringLiteral("duplicate column name:"))));
+    if (message.startsWith(QLatin1String("table ")) && message.endsWith(QLatin1String("already exists")))
+        return DbError(DbErr::TableExists, QStringLiteral("The table %1 already exists.").arg(nameAfter(message, QStringLiteral("table "))));
+    if (message.startsWith(QLatin1String("index ")) && message.endsWith(QLatin1String("already exists")))
+        return DbError(DbErr::IndexExists, QStringLiteral("The index already exists."));
+    if (message.startsWith(QLatin1String("no such function:")))
+        return DbError(DbErr::UndefinedFunction, QStringLiteral("Undefined function '%1' in expression.").arg(nameAfter(message, QStringLiteral("no such function:"))));
+    if (message.contains(QLatin1String("syntax error")) || message.contains(QLatin1String("unrecognized token"))
+        || message.contains(QLatin1String("incomplete input")) || message.contains(QLatin1String("misuse of")))
+        return DbError(DbErr::QuerySyntax, QStringLiteral("Syntax error in query expression (%1).").arg(message));
+    return DbError(DbErr::General, message);
+}
+
+DbConnection::~DbConnection()
+{
+    close();
+}
+
+void DbConnection::open(const QString &path, bool create)
+{
+    close();
+    const bool exists = QFileInfo::exists(path);
+    if (create && exists)
+        throw DbError(DbErr::DatabaseExists, QStringLiteral("The database '%1' already exists.").arg(path));
+    if (!create && !exists)
+        throw DbError(DbErr::FileNotFound, QStringLiteral("Could not find the file '%1'.").arg(path));
+
+    m_qtName = QStringLiteral("br_db_%1").arg(connectionCounter.fetchAndAddRelaxed(1));
+    {
+        QSqlDatabase qdb = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_qtName);
+        qdb.setDatabaseName(path);
+        qdb.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
+        if (!qdb.open()) {
+            const QString why = qdb.lastError().text();
+            qdb = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_qtName);
+            throw DbError(DbErr::FileNotFound, QStringLiteral("Could not open the database file (%1).").arg(why));
+        }
+        const QVariant v = qdb.driver()->handle();
+        if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0) {
+            qdb.close();
+            qdb = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_qtName);
+            throw DbError(DbErr::General, QStringLiteral("The SQLite driver gives no handle."));
+        }
+        m_db = *static_cast<sqlite3 *const *>(v.data());
+        m_qt = qdb;
+    }
+    m_path = path;
+    registerTextFunctions(m_db);
+    sqlite3_extended_result_codes(m_db, 1);
+    sqlite3_busy_timeout(m_db, busyTimeoutMs);
+    try {
+        // Reading the schema tells a database from any other file.
+        exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        exec(QStringLiteral("PRAGMA synchronous=FULL"));
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+void DbConnection::close()
+{
+    if (!m_db)
+        return;
+    if (transactionLevel > 0) {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        transactionLevel = 0;
+    }
+    for (auto &kv : m_cache)
+        sqlite3_finalize(kv.second);
+    m_cache.clear();
+    for (auto &kv : m_lru)
+        sqlite3_finalize(kv.second);
+    m_lru.clear();
+    m_tables.clear();
+    ++m_schemaGeneration;
+    m_db = nullptr;
+    m_qt.close();
+    m_qt = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_qtName);
+}
+
+void DbConnection::ensureOpen() const
+{
+    if (!m_db)
+        throw DbError(DbErr::ObjectClosed, QStringLiteral("The database is closed."));
+}
+
+void DbConnection::fail(int rc, const QString &context) const
+{
+    DbError e = errorFor(rc, m_db ? sqlite3_extended_errcode(m_db) : rc, messageOf(m_db));
+    Q_UNUSED(context);
+    throw e;
+}
+
+sqlite3_stmt *DbConnection::cached(const std::string &sql)
+{
+    ensureOpen();
+    auto it = m_cache.find(sql);
+    if (it != m_cache.end())
+        return it->second;
+    sqlite3_stmt *s = nullptr;
+    const int rc = sqlite3_prepare_v3(m_db, sql.c_str(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &s, nullptr);
+    if (rc != SQLITE_OK)
+        fail(rc);
+    m_cache.emplace(sql, s);
+    return s;
+}
+
+sqlite3_stmt *DbConnection::prepared(const QString &sql)
+{
+    ensureOpen();
+    for (auto it = m_lru.begin(); it != m_lru.end(); ++it) {
+        if (it->first == sql) {
+            m_lru.splice(m_lru.begin(), m_lru, it);
+            return it->second;
+        }
+    }
+    const QByteArray utf8 = translateSql(sql).toUtf8();
+    sqlite3_stmt *s = nullptr;
+    const char *tail = nullptr;
+    const int rc = sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &s, &tail);
+    if (rc != SQLITE_OK)
+        fail(rc);
+    if (!s)
+        throw DbError(DbErr::QuerySyntax, QStringLiteral("The query is empty."));
+    m_lru.emplace_front(sql, s);
+    if (m_lru.size() > lruSize) {
+        sqlite3_finalize(m_lru.back().second);
+        m_lru.pop_back();
+    }
+    return s;
+}
+
+void DbConnection::exec(const QString &sql)
+{
+    ensureOpen();
+    char *err = nullptr;
+    const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err);
+    if (err)
+        sqlite3_free(err);
+    if (rc != SQLITE_OK)
+        fail(rc);
+}
+
+void DbConnection::schemaChanged()
+{
+    m_tables.clear();
+    ++m_schemaGeneration;
+}
+
+std::shared_ptr<const TableInfo> DbConnection::table(const QString &name)
+{
+    ensureOpen();
+    const QString key = nameKey(name);
+    auto it = m_tables.constFind(key);
+    if (it != m_tables.constEnd())
+        return it.value();
+    std::shared_ptr<TableInfo> t = readTable(name);
+    if (t)
+        m_tables.insert(key, t);
+    return t;
+}
+
+std::shared_ptr<const TableInfo> DbConnection::tableOrThrow(const QString &name, int errorNumber)
+{
+    auto t = table(name);
+    if (!t) {
+        QString n = name.trimmed();
+        if (n.startsWith(u'[') && n.endsWith(u']'))
+            n = n.mid(1, n.size() - 2);
+        if (errorNumber == DbErr::NoSuchTable)
+            throw DbError(DbErr::NoSuchTable,
+                          QStringLiteral("Cannot find the table or query '%1'. Check that it exists and that its name is spelled right.").arg(n));
+        throw DbError(errorNumber, QStringLiteral("Item not found in this collection: no table '%1'.").arg(n));
+    }
+    return t;
+}
+
+std::shared_ptr<TableInfo> DbConnection::readTable(const QString &name)
+{
+    QString n = name.trimmed();
+    if (n.startsWith(u'[') && n.endsWith(u']'))
+        n = n.mid(1, n.size() - 2);
+    if (n.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
+        return nullptr;
+
+    sqlite3_stmt *s = cached("SELECT name, sql FROM sqlite_master WHERE type='table' AND name=?1 COLLATE NOCASE");
+    QString stored, createSql;
+    {
+        StatementUse use(s);
+        bindValue(s, 1, Value(n));
+        const int rc = sqlite3_step(s);
+        if (rc == SQLITE_DONE)
+            return nullptr;
+        if (rc != SQLITE_ROW)
+            fail(rc);
+        stored = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)));
+        createSql = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 1)));
+    }
+    auto t = std::make_shared<TableInfo>();
+    t->name = stored;
+    const QString q = quoteName(stored);
+    {
+        sqlite3_stmt *p = prepared(QStringLiteral("PRAGMA table_info(%1)").arg(q));
+        StatementUse use(p);
+        int rc;
+        while ((rc = sqlite3_step(p)) == SQLITE_ROW) {
+            ColumnSpec c;
+            c.name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(p, 1)));
+            const QString decl = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(p, 2)));
+            const bool notNull = sqlite3_column_int(p, 3) != 0;
+            const bool pk = sqlite3_column_int(p, 5) != 0;
+            parseDeclaredType(decl, &c);
+            if (pk && decl.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0) {
+                c.type = FieldType::Long;
+                c.autoIncrement = true;
+                t->counterColumn = int(t->columns.size());
+            }
+            c.required = notNull;
+            c.allowZeroLength = !createSql.contains(quoteName(QStringLiteral("br_zl_") + c.name), Qt::CaseInsensitive);
+            t->columnByKey.insert(nameKey(c.name), int(t->columns.size()));
+            t->columns.push_back(c);
+        }
+        if (rc != SQLITE_DONE)
+            fail(rc);
+    }
+    {
+        std::vector<std::pair<QString, bool>> list; // sqlite name, unique
+        {
+            sqlite3_stmt *p = prepared(QStringLiteral("PRAGMA index_list(%1)").arg(q));
+            StatementUse use(p);
+            int rc;
+            while ((rc = sqlite3_step(p)) == SQLITE_ROW) {
+                const QString origin = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(p, 3)));
+                if (origin != QLatin1String("c"))
+                    continue;
+                list.emplace_back(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(p, 1))),
+                                  sqlite3_column_int(p, 2) != 0);
+            }
+            if (rc != SQLITE_DONE)
+                fail(rc);
+        }
+        const QString prefix = stored + QLatin1Char('.');
+        for (const auto &[sqlName, unique] : list) {
+            IndexSpec ix;
+            ix.name = sqlName.startsWith(prefix, Qt::CaseInsensitive) ? sqlName.mid(prefix.size()) : sqlName;
+            ix.unique = unique;
+            sqlite3_stmt *p = prepared(QStringLiteral("PRAGMA index_xinfo(%1)").arg(quoteName(sqlName)));
+            StatementUse use(p);
+            int rc;
+            while ((rc = sqlite3_step(p)) == SQLITE_ROW) {
+                if (sqlite3_column_int(p, 5) == 0 || sqlite3_column_type(p, 2) == SQLITE_NULL)
+                    continue;
+                const QString col = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(p, 2)));
+                ix.fields << (sqlite3_column_int(p, 3) ? QLatin1Char('-') + col : col);
+            }
+            if (rc != SQLITE_DONE)
+                fail(rc);
+            t->indexes.push_back(ix);
+        }
+        std::sort(t->indexes.begin(), t->indexes.end(), [](const IndexSpec &a, const IndexSpec &b) {
+            return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
+        });
+    }
+    return t;
+}
+
+StatementUse::~StatementUse()
+{
+    if (m_s) {
+        sqlite3_reset(m_s);
+        sqlite3_clear_bindings(m_s);
+    }
+}
+
+} // namespace br

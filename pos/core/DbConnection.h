@@ -1,0 +1,140 @@
+#pragma once
+
+#include "DbError.h"
+#include "DbTypes.h"
+#include "Value.h"
+
+#include <QHash>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <list>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace br {
+
+// What the layer knows of one table, read once and kept until the schema changes.
+struct TableInfo
+{
+    QString name; // as stored
+    std::vector<ColumnSpec> columns;
+    QHash<QString, int> columnByKey; // folded name -> position
+    std::vector<IndexSpec> indexes;  // alphabetical
+    int counterColumn = -1;          // the rowid alias, when the table has a counter
+
+    int column(const QString &name) const; // -1 when missing
+    int index(const QString &name) const;  // -1 when missing
+};
+
+// Folds a name of a table, field or index for look-ups without regard to case.
+QString nameKey(const QString &name);
+QString quoteName(const QString &name);
+
+// The SQLite connection behind Database and its cursors: the handle, the
+// statement cache and the cached table definitions.
+class DbConnection
+{
+public:
+    DbConnection() = default;
+    ~DbConnection();
+
+    void open(const QString &path, bool create);
+    void close();
+    bool isOpen() const { return m_db != nullptr; }
+    sqlite3 *handle() const { return m_db; }
+    QString path() const { return m_path; }
+
+    // 3420 when the connection is closed.
+    void ensureOpen() const;
+
+    // A statement kept for the life of the connection (the cursors' own SQL,
+    // bounded in number). Callers reset it when done (StatementUse).
+    sqlite3_stmt *cached(const std::string &sql);
+    // A statement for SQL text from callers: kept in a small LRU cache.
+    sqlite3_stmt *prepared(const QString &sql);
+    // Runs SQL without rows (DDL, pragmas, savepoints).
+    void exec(const QString &sql);
+
+    // Table definitions; nullptr when the table does not exist.
+    std::shared_ptr<const TableInfo> table(const QString &name);
+    std::shared_ptr<const TableInfo> tableOrThrow(const QString &name, int errorNumber);
+    void schemaChanged();
+    quint64 schemaGeneration() const { return m_schemaGeneration; }
+
+    // Transactions as savepoints.
+    int transactionLevel = 0;
+
+    // Raises the DbError for the last failure of the handle.
+    [[noreturn]] void fail(int rc, const QString &context = QString()) const;
+
+private:
+    std::shared_ptr<TableInfo> readTable(const QString &name);
+
+    sqlite3 *m_db = nullptr;
+    QString m_path;
+    QString m_qtName;
+    QSqlDatabase m_qt;
+    std::unordered_map<std::string, sqlite3_stmt *> m_cache;
+    std::list<std::pair<QString, sqlite3_stmt *>> m_lru;
+    QHash<QString, std::shared_ptr<TableInfo>> m_tables;
+    quint64 m_schemaGeneration = 1;
+};
+
+// Resets a statement (and its bindings) when the use ends, also on a throw.
+class StatementUse
+{
+public:
+    explicit StatementUse(sqlite3_stmt *s) : m_s(s) {}
+    ~StatementUse();
+    StatementUse(const StatementUse &) = delete;
+    StatementUse &operator=(const StatementUse &) = delete;
+    sqlite3_stmt *get() const { return m_s; }
+
+private:
+    sqlite3_stmt *m_s;
+};
+
+// The error for a failure code and message of SQLite.
+DbError errorFor(int rc, int extendedRc, const QString &message);
+
+// Registers the text collation NOCASE_NO and the functions (like, ucase,
+// lcase, nz) on a handle.
+void registerTextFunctions(sqlite3 *db);
+
+// --- Column types ---
+
+// The declared type that encodes the field type and size, and keeps SQLite's
+// affinity right (INT for whole numbers, REAL for fractions, TEXT for texts).
+QString declaredType(const ColumnSpec &c);
+// The column's full definition in CREATE TABLE / ADD COLUMN, with the checks
+// that keep its values to the type and size.
+QString columnDefinition(const ColumnSpec &c);
+// Reads a declared type back.
+void parseDeclaredType(const QString &decl, ColumnSpec *c);
+
+// A value converted for storage in the column: Null, whole number, double or
+// text. 3421 when it does not convert, 3163 when a text is too long, 3349 out of range.
+Value toStorage(const ColumnSpec &c, const Value &v);
+// The value a stored value reads as (booleans, dates).
+Value fromStorage(const ColumnSpec &c, const Value &stored);
+// Binds a value as SQLite would store it (booleans -1/0, dates as ISO text).
+void bindValue(sqlite3_stmt *s, int position, const Value &v);
+void bindAll(sqlite3_stmt *s, const std::vector<Value> &values, int first = 1);
+// The value of a result column, by the field type when known.
+Value readColumn(sqlite3_stmt *s, int column, FieldType type);
+Value readColumnByStorage(sqlite3_stmt *s, int column);
+// Field type from a result column's declared type; false when it has none.
+bool fieldTypeFromDecl(const char *decl, FieldType *type);
+QString dateToStorage(const QDateTime &dt);
+QDateTime dateFromStorage(const QString &text);
+
+// Translates the engine's SQL forms the system writes into SQLite's.
+QString translateSql(const QString &sql);
+
+} // namespace br

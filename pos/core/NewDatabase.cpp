@@ -1,0 +1,70 @@
+#include "NewDatabase.h"
+
+#include "Database.h"
+#include "Schema.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+namespace br {
+
+namespace {
+
+void removeDatabaseFiles(const QString &path)
+{
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+        QFile::remove(path + QLatin1String(suffix));
+}
+
+} // namespace
+
+void CreateNewDatabase(const QString &path, bool useSAP)
+{
+    if (QFileInfo::exists(path)) {
+        throw DbError(DbErr::DatabaseExists,
+                      QStringLiteral("Cannot create the database '%1': the file exists.")
+                          .arg(QDir::toNativeSeparators(path)));
+    }
+
+    const QFileInfo target(path);
+    const QString building = target.absoluteDir().filePath(
+        QStringLiteral(".%1.%2.new").arg(target.fileName(), QUuid::createUuid().toString(QUuid::Id128)));
+
+    try {
+        Database db;
+        db.open(building, Database::OpenMode::Create);
+        for (const TableSpec &table : currentSchema(useSAP))
+            db.CreateTable(table);
+        {
+            auto options = db.OpenRecordset(QStringLiteral("Options"), dbOpenTable);
+            options->AddNew();
+            for (const auto &[column, value] : optionsTemplateRow(useSAP))
+                options->setValue(column, value);
+            options->Update();
+            options->Close();
+        }
+        db.Close();
+        // A journal left behind would hold part of the content; the file is
+        // only moved into place whole.
+        if (QFileInfo(building + QStringLiteral("-wal")).size() > 0)
+            throw DbError(DbErr::General, QStringLiteral("The new database was not closed cleanly."));
+    } catch (...) {
+        removeDatabaseFiles(building);
+        throw;
+    }
+
+    // rename() does not replace a file that appeared meanwhile.
+    if (!QFile::rename(building, path)) {
+        removeDatabaseFiles(building);
+        const bool exists = QFileInfo::exists(path);
+        throw DbError(exists ? DbErr::DatabaseExists : DbErr::General,
+                      QStringLiteral("Cannot create the database '%1'%2.")
+                          .arg(QDir::toNativeSeparators(path),
+                               exists ? QStringLiteral(": the file exists") : QString()));
+    }
+    removeDatabaseFiles(building);
+}
+
+} // namespace br

@@ -1,0 +1,541 @@
+#include "Schema.h"
+
+#include <algorithm>
+
+namespace br {
+
+namespace {
+
+// Sizes of the template's text columns whose length is ours to choose:
+// numbers and codes, names and descriptions, free texts typed by an operator.
+constexpr int CodeSize = 50;
+constexpr int NameSize = 128;
+constexpr int FreeTextSize = 255;
+
+ColumnSpec col(const QString &name, FieldType type)
+{
+    ColumnSpec c;
+    c.name = name;
+    c.type = type;
+    return c;
+}
+
+ColumnSpec text(const QString &name, int size)
+{
+    ColumnSpec c = col(name, FieldType::Text);
+    c.size = size;
+    return c;
+}
+
+ColumnSpec lng(const QString &name) { return col(name, FieldType::Long); }
+ColumnSpec integer(const QString &name) { return col(name, FieldType::Integer); }
+ColumnSpec dbl(const QString &name) { return col(name, FieldType::Double); }
+ColumnSpec date(const QString &name) { return col(name, FieldType::Date); }
+ColumnSpec boolean(const QString &name) { return col(name, FieldType::Boolean); }
+ColumnSpec memo(const QString &name) { return col(name, FieldType::Memo); }
+
+ColumnSpec counter(const QString &name)
+{
+    ColumnSpec c = lng(name);
+    c.autoIncrement = true;
+    return c;
+}
+
+// The customer number is a Long, or with SAP Business One a text of 50.
+ColumnSpec customerNo(const QString &name, bool useSAP)
+{
+    return useSAP ? text(name, 50) : lng(name);
+}
+
+// Tax codes are the accounting system's: 3 with Visma Business, "U1" with SAP.
+ColumnSpec taxCode(const QString &name, bool useSAP)
+{
+    return useSAP ? text(name, 20) : lng(name);
+}
+
+void add(std::vector<ColumnSpec> &to, std::initializer_list<ColumnSpec> cols)
+{
+    to.insert(to.end(), cols);
+}
+
+// Bool1..4, Long1..4, [Double1..4,] String1..4, [Date1..4], filled by the import.
+void addGeneralPurpose(std::vector<ColumnSpec> &to, bool withDoubleAndDate)
+{
+    for (int i = 1; i <= 4; ++i)
+        to.push_back(boolean(QStringLiteral("Bool%1").arg(i)));
+    for (int i = 1; i <= 4; ++i)
+        to.push_back(lng(QStringLiteral("Long%1").arg(i)));
+    if (withDoubleAndDate) {
+        for (int i = 1; i <= 4; ++i)
+            to.push_back(dbl(QStringLiteral("Double%1").arg(i)));
+    }
+    for (int i = 1; i <= 4; ++i)
+        to.push_back(text(QStringLiteral("String%1").arg(i), FreeTextSize));
+    if (withDoubleAndDate) {
+        for (int i = 1; i <= 4; ++i)
+            to.push_back(date(QStringLiteral("Date%1").arg(i)));
+    }
+}
+
+IndexSpec index(const QString &name, const QStringList &fields)
+{
+    IndexSpec i;
+    i.name = name;
+    i.fields = fields;
+    return i;
+}
+
+std::vector<TableIndexSet> makeRebuiltIndexes()
+{
+    const QString pk = QStringLiteral("PrimaryKey");
+    return {
+        {QStringLiteral("Customers"),
+         {index(pk, {"ID"}), index("CustNmIndex", {"Name"})}},
+        {QStringLiteral("Products"),
+         {index(pk, {"ID"}),
+          index("DescriptionIndex", {"Description"}),
+          index("BarCodeIndex", {"BarCode"}),
+          index("LinkedProductIDIndex", {"LinkedProductID"}),
+          index("SupplierProductIDIndex", {"SupplierProductID"})}},
+        {QStringLiteral("Sales"),
+         {index(pk, {"ID"}),
+          index("SalesStatus", {"SalesStatus"}),
+          index("SalesDate", {"SalesDate"}),
+          index("RevID", {"RevID"})}},
+        {QStringLiteral("SalesLines"),
+         {index(pk, {"ID"}),
+          index("SalesID", {"SalesID"}),
+          index("SalesDate", {"SalesDate"}),
+          index("ProductID", {"ProductID"})}},
+        {QStringLiteral("PriceMatrix"),
+         {index("ProdNoIndex", {"ProdNo", "CustNo"}),
+          index("CustNoIndex", {"CustNo", "CustPrGr"}),
+          index("CustPrGrIndex", {"CustPrGr", "CustNo"}),
+          index("CustPrG2Index", {"CustPrG2", "CustNo"}),
+          index("ProdPrGrIndex", {"ProdPrGr", "CustNo"}),
+          index("ProdPrG2Index", {"ProdPrG2", "CustNo"})}},
+    };
+}
+
+TableSpec sales(bool useSAP)
+{
+    TableSpec t{QStringLiteral("Sales"), {}, rebuiltIndexesOf(QStringLiteral("Sales"))};
+    add(t.columns, {
+        lng("ID"),
+        counter("RevID"),
+        date("DateTime"),
+        lng("SalesDate"),
+        lng("SalesTime"),
+        text("PointID", 20),
+        lng("SelBuy"),
+        text("SelBuyNm", CodeSize),
+        customerNo("CustomerID", useSAP),
+        text("CustomerName", NameSize),
+        integer("SalesType"),
+        integer("SalesStatus"),
+        text("OurRef", FreeTextSize),
+        text("YourRef", 20),
+        text("Project", 20),
+        dbl("RoomNumber"),
+        dbl("TableNumber"),
+        lng("DayEndNo"),
+        date("DayEndDate"),
+    });
+    return t;
+}
+
+TableSpec salesLines(bool useSAP)
+{
+    TableSpec t{QStringLiteral("SalesLines"), {}, rebuiltIndexesOf(QStringLiteral("SalesLines"))};
+    add(t.columns, {
+        counter("ID"),
+        lng("SalesID"),
+        lng("LineNo"),
+        text("ProductID", CodeSize),
+        text("Description", NameSize),
+        dbl("Factor"),
+        dbl("Qty"),
+        dbl("Price"),
+        dbl("OriginalPrice"),
+        dbl("CostPrice"),
+        dbl("CostAmount"),
+        dbl("Discount"),
+        dbl("DiscountAmount"),
+        dbl("Amount"),
+        taxCode("VATCode", useSAP),
+        dbl("VATAmount"),
+        lng("SalesAccount"),
+        lng("DebitCostAccount"),
+        lng("CreditCostAccount"),
+        text("SerialNumber", FreeTextSize),
+        integer("TransType"),
+        text("CUR", 10),
+        date("DateTime"),
+        lng("SalesDate"),
+        lng("SalesTime"),
+        dbl("RoomNumber"),
+        dbl("TableNumber"),
+        lng("CheckSum"),
+        text("String1", FreeTextSize),
+        lng("Long4"),
+    });
+    return t;
+}
+
+TableSpec products(bool useSAP)
+{
+    TableSpec t{QStringLiteral("Products"), {}, rebuiltIndexesOf(QStringLiteral("Products"))};
+    add(t.columns, {
+        text("ID", CodeSize),
+        text("BarCode", CodeSize),
+        text("Description", NameSize),
+        dbl("Price"),
+        dbl("CostPrice"),
+        lng("ProdPrGr"),
+        lng("ProdPrG2"),
+        dbl("DefaultQty"),
+        dbl("DefaultDiscount"),
+        taxCode("VATCode", useSAP),
+        lng("UseSN"),
+        lng("SalesAccount"),
+        lng("DebitCostAccount"),
+        lng("CreditCostAccount"),
+        dbl("StockBalance"),
+        lng("StockStatus"),
+        text("LinkedProductID", CodeSize),
+        text("SupplierProductID", CodeSize),
+        lng("ExcDisc"),
+        dbl("Factor"),
+        text("MemoFileName", 255),
+        lng("Status"),
+    });
+    addGeneralPurpose(t.columns, true);
+    return t;
+}
+
+TableSpec customers(bool useSAP)
+{
+    TableSpec t{QStringLiteral("Customers"), {}, rebuiltIndexesOf(QStringLiteral("Customers"))};
+    add(t.columns, {
+        customerNo("ID", useSAP),
+        text("Name", 128),
+        text("Address1", 128),
+        text("Address2", 128),
+        text("Address3", 128),
+        text("Address4", 128),
+        text("PostalCode", CodeSize),
+        text("PostalAddress", 128),
+        text("PostalAddress2", 128),
+        text("Phone", CodeSize),
+        text("Fax", CodeSize),
+        text("EMail", 128),
+        text("BSNo", 24),
+        lng("CustPrGr"),
+        lng("CustPrG2"),
+        dbl("Discount"),
+        lng("CrSusp"),
+        text("NotificationText", 128),
+        text("MemoFileName", 255),
+        lng("Status"),
+    });
+    addGeneralPurpose(t.columns, true);
+    return t;
+}
+
+TableSpec priceMatrix(bool useSAP)
+{
+    TableSpec t{QStringLiteral("PriceMatrix"), {}, rebuiltIndexesOf(QStringLiteral("PriceMatrix"))};
+    add(t.columns, {
+        text("ProdNo", CodeSize),
+        customerNo("CustNo", useSAP),
+        lng("CustPrGr"),
+        lng("CustPrG2"),
+        lng("ProdPrGr"),
+        lng("ProdPrG2"),
+    });
+    for (int i = 1; i <= 6; ++i)
+        t.columns.push_back(lng(QStringLiteral("R%1").arg(i)));
+    add(t.columns, {
+        lng("FrDt"),
+        lng("ToDt"),
+        dbl("SalePr"),
+        dbl("CstPr"),
+        dbl("PurcPr"),
+        dbl("SaleDcP"),
+        dbl("SaleDcAm"),
+        lng("Fixed"),
+        lng("Status"),
+    });
+    addGeneralPurpose(t.columns, false);
+    return t;
+}
+
+TableSpec selBuy()
+{
+    TableSpec t{QStringLiteral("SelBuy"), {}, {index("PrimaryKey", {"ID"})}};
+    add(t.columns, {
+        lng("ID"),
+        text("Name", CodeSize),
+        text("Pwd", 50),
+    });
+    addGeneralPurpose(t.columns, true);
+    return t;
+}
+
+TableSpec tax(bool useSAP)
+{
+    TableSpec t{QStringLiteral("Tax"), {}, {index("PrimaryKey", {"TaxCode"})}};
+    add(t.columns, {
+        taxCode("TaxCode", useSAP),
+        text("Description", 128),
+        dbl("Rate"),
+        taxCode("LinkedTaxCode", useSAP),
+    });
+    return t;
+}
+
+TableSpec scanCode()
+{
+    return TableSpec{QStringLiteral("ScanCode"),
+                     {text("ScanCode", 50), text("ProductID", 50)},
+                     {index("PrimaryKey", {"ScanCode"})}};
+}
+
+TableSpec subProducts()
+{
+    return TableSpec{QStringLiteral("SubProducts"),
+                     {lng("ID"),
+                      text("ProductID", DefaultTextSize),
+                      text("SubProductID", DefaultTextSize),
+                      text("Description", 128),
+                      dbl("DefaultQty"),
+                      dbl("DefaultPrice"),
+                      dbl("Factor")},
+                     {}};
+}
+
+// Flags without a type of their own are Long: the settings dialog writes -1
+// into some and 1 into others, and both must read back as written.
+TableSpec options()
+{
+    TableSpec t{QStringLiteral("Options"), {}, {}};
+    auto &c = t.columns;
+
+    add(c, {
+        lng("NextReceiptNo"),
+        lng("NextCustomerNo"),
+        lng("NextVoucherNo"),
+        lng("NextDayEndNo"),
+        text("AdministratorPWD", 255),
+        text("SuperuserPWD", 50),
+    });
+
+    // Connection strings and queries easily outgrow a text column.
+    add(c, {
+        memo("ConnectStringOLEDB"),
+        memo("ConnectString"),
+        memo("ProductImportQuery"),
+        memo("PriceImportQuery"),
+        memo("ScanCodeImportQuery"),
+        memo("CustomerImportQuery"),
+        memo("SelBuyImportQuery"),
+        lng("GrossPrices"),
+        text("DefaultCustomerID", 20),
+        text("DeptNo", DefaultTextSize),
+        lng("StockNo"),
+        integer("OrdTp"),
+        integer("VoTp"),
+        lng("CreditToOrder"),
+        lng("SAPSalesPriceList"),
+        lng("SAPCostPriceList"),
+    });
+
+    add(c, {
+        lng("SalesAccount"),
+        lng("DebitCostAccount"),
+        lng("CreditCostAccount"),
+        lng("CostAccounting"),
+        lng("CashAccount"),
+        // The settings dialog saves the bank account and the default tax
+        // code as texts, a single blank when the box is empty.
+        text("BankAccount", CodeSize),
+    });
+    for (int i = 1; i <= 7; ++i)
+        c.push_back(lng(QStringLiteral("Card%1Account").arg(i)));
+    add(c, {
+        lng("IOUAccount"),
+        lng("Long1"),
+        lng("DifferenceAccount"),
+        boolean("DetailedCustomerTransactions"),
+        lng("DetailedCustomerTransactionsAccount"),
+        text("DefaultVATCode", 20),
+        dbl("DefaultVATRate"),
+    });
+
+    for (int i = 1; i <= 7; ++i)
+        c.push_back(text(QStringLiteral("Card%1Name").arg(i), CodeSize));
+    add(c, {
+        text("IOUName", CodeSize),
+        lng("CashRef"),
+        lng("BankRef"),
+    });
+    for (int i = 1; i <= 7; ++i)
+        c.push_back(lng(QStringLiteral("Card%1Ref").arg(i)));
+    add(c, {
+        lng("IOURef"),
+        lng("ProjectRef"),
+        lng("YourRef"),
+        dbl("RateEUR"),
+        dbl("RateUSD"),
+        dbl("CashBalance"),
+    });
+
+    for (int i = 1; i <= 4; ++i)
+        c.push_back(text(QStringLiteral("TopText%1").arg(i), 50));
+    for (int i = 1; i <= 7; ++i)
+        c.push_back(text(QStringLiteral("TotalText%1").arg(i), 50));
+    add(c, {
+        memo("TotalText"), // multi-line boxes of the settings dialog
+        memo("CompanyInfo"),
+        lng("ReceiptCopies"),
+        lng("ReceiptDestination"),
+        lng("Long3"),
+        lng("Long4"),
+        lng("CreditToWinPrinter"),
+        boolean("Epson"),
+        lng("NarrowPrint"),
+        text("ReceiptPrinterName", 255),
+        text("ReceiptPrinterPort", 255),
+        text("ReceiptPrinterDriver", 255),
+        text("DefaultPrinterName", 255),
+        text("DefaultPrinterPort", 255),
+        text("DefaultPrinterDriver", 255),
+    });
+
+    add(c, {
+        lng("MetoDisplaySetup"),
+        lng("MetoPrinterSetup"),
+        lng("MetoDrawerSetup"),
+        lng("MetoDisplayCommPort"),
+        lng("Long2"),
+        lng("BAXI"),
+    });
+
+    add(c, {
+        lng("RoundOff"),
+        lng("RoundOffPrice"),
+        lng("AutoNewLine"),
+        lng("DynamicFindProduct"),
+        lng("ProductNotFound"),
+        lng("MandatorySelBuy"),
+        lng("SelBuyPwd"),
+        lng("ViewCostPrice"),
+        text("ProductSort", 128),
+        text("CustomerSort", 128),
+        lng("FgColor"),
+        lng("BgColor"),
+    });
+
+    add(c, {
+        text("DayEndCmd", 255),
+        text("BackupCmd", 255),
+    });
+    return t;
+}
+
+std::vector<TableSpec> makeSchema(bool useSAP)
+{
+    return {
+        sales(useSAP),
+        salesLines(useSAP),
+        products(useSAP),
+        customers(useSAP),
+        priceMatrix(useSAP),
+        selBuy(),
+        tax(useSAP),
+        options(),
+        scanCode(),
+        subProducts(),
+    };
+}
+
+} // namespace
+
+const std::vector<TableSpec> &currentSchema(bool useSAP)
+{
+    static const std::vector<TableSpec> numeric = makeSchema(false);
+    static const std::vector<TableSpec> sap = makeSchema(true);
+    return useSAP ? sap : numeric;
+}
+
+const TableSpec *findTable(const std::vector<TableSpec> &schema, const QString &name)
+{
+    for (const TableSpec &t : schema) {
+        if (t.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &t;
+    }
+    return nullptr;
+}
+
+const ColumnSpec *findColumn(const TableSpec &table, const QString &name)
+{
+    for (const ColumnSpec &c : table.columns) {
+        if (c.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &c;
+    }
+    return nullptr;
+}
+
+const std::vector<TableIndexSet> &rebuiltIndexes()
+{
+    static const std::vector<TableIndexSet> sets = makeRebuiltIndexes();
+    return sets;
+}
+
+const std::vector<IndexSpec> &rebuiltIndexesOf(const QString &table)
+{
+    static const std::vector<IndexSpec> none;
+    for (const TableIndexSet &s : rebuiltIndexes()) {
+        if (s.table.compare(table, Qt::CaseInsensitive) == 0)
+            return s.indexes;
+    }
+    return none;
+}
+
+std::vector<std::pair<QString, Value>> optionsTemplateRow(bool useSAP)
+{
+    // Numbers and flags start at 0 (off); the sale screen's colours must be
+    // numbers, and the counters start at 1. The rest are the first values
+    // that the schema upgrade gives the columns it adds.
+    const std::vector<std::pair<QString, Value>> given = {
+        {QStringLiteral("NextReceiptNo"), Value(1)},
+        {QStringLiteral("NextCustomerNo"), Value(1)},
+        {QStringLiteral("NextVoucherNo"), Value(1)},
+        {QStringLiteral("NextDayEndNo"), Value(1)},
+        {QStringLiteral("ReceiptCopies"), Value(1)},
+        {QStringLiteral("FgColor"), Value(0)},          // black text
+        {QStringLiteral("BgColor"), Value(0xFFFFFF)},   // on white
+        {QStringLiteral("OrdTp"), Value(1)},
+        {QStringLiteral("VoTp"), Value(88)},
+        {QStringLiteral("DynamicFindProduct"), Value(1)},
+        // The code of the default tax row that the first start adds.
+        {QStringLiteral("DefaultVATCode"), Value(useSAP ? QStringLiteral("U1") : QStringLiteral("3"))},
+    };
+
+    std::vector<std::pair<QString, Value>> row;
+    const TableSpec *opts = findTable(currentSchema(useSAP), QStringLiteral("Options"));
+    for (const ColumnSpec &c : opts->columns) {
+        auto it = std::find_if(given.begin(), given.end(), [&](const auto &g) {
+            return g.first.compare(c.name, Qt::CaseInsensitive) == 0;
+        });
+        if (it != given.end())
+            row.push_back(*it);
+        else if (c.type == FieldType::Boolean)
+            row.emplace_back(c.name, Value(false));
+        else if (c.type != FieldType::Text && c.type != FieldType::Memo)
+            row.emplace_back(c.name, Value(0));
+    }
+    return row;
+}
+
+} // namespace br

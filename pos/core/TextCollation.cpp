@@ -1,0 +1,209 @@
+#include "DbConnection.h"
+
+#include <QChar>
+#include <QString>
+
+#include <sqlite3.h>
+
+#include <cstring>
+#include <vector>
+
+namespace br {
+
+namespace {
+
+// Decodes one UTF-8 character; invalid bytes pass as themselves.
+char32_t nextChar(const unsigned char *&p, const unsigned char *end)
+{
+    const unsigned char c = *p++;
+    if (c < 0x80)
+        return c;
+    int extra = 0;
+    char32_t cp = 0;
+    if ((c & 0xE0) == 0xC0) {
+        extra = 1;
+        cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+        extra = 2;
+        cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+        extra = 3;
+        cp = c & 0x07;
+    } else {
+        return c;
+    }
+    for (int i = 0; i < extra; ++i) {
+        if (p >= end || (*p & 0xC0) != 0x80)
+            return c;
+        cp = (cp << 6) | (*p++ & 0x3F);
+    }
+    return cp;
+}
+
+// The sort weight of a character: case folded, with æ, ø and å after z in
+// that order (Norwegian alphabet), everything else by its code point.
+quint32 weight(char32_t ch)
+{
+    if (ch < 0x80) {
+        if (ch >= 'A' && ch <= 'Z')
+            ch += 'a' - 'A';
+        return quint32(ch) * 4;
+    }
+    const char32_t folded = QChar::toCaseFolded(ch);
+    switch (folded) {
+    case 0xE6: // æ
+        return 'z' * 4 + 1;
+    case 0xF8: // ø
+        return 'z' * 4 + 2;
+    case 0xE5: // å
+        return 'z' * 4 + 3;
+    default:
+        return quint32(folded) * 4;
+    }
+}
+
+int compareNoCase(void *, int len1, const void *s1, int len2, const void *s2)
+{
+    auto *p1 = static_cast<const unsigned char *>(s1);
+    auto *p2 = static_cast<const unsigned char *>(s2);
+    const unsigned char *e1 = p1 + len1;
+    const unsigned char *e2 = p2 + len2;
+    while (p1 < e1 && p2 < e2) {
+        if (*p1 < 0x80 && *p2 < 0x80 && *p1 == *p2) {
+            ++p1;
+            ++p2;
+            continue;
+        }
+        const quint32 w1 = weight(nextChar(p1, e1));
+        const quint32 w2 = weight(nextChar(p2, e2));
+        if (w1 != w2)
+            return w1 < w2 ? -1 : 1;
+    }
+    if (p1 < e1)
+        return 1;
+    if (p2 < e2)
+        return -1;
+    return 0;
+}
+
+std::vector<quint32> weights(const unsigned char *p, int len)
+{
+    std::vector<quint32> out;
+    out.reserve(len);
+    const unsigned char *end = p + len;
+    while (p < end)
+        out.push_back(weight(nextChar(p, end)));
+    return out;
+}
+
+// Wild cards of both the engine's forms: * and % for any run, ? and _ for one
+// character. An escape character makes the next one literal.
+bool likeMatch(const std::vector<quint32> &pat, size_t pi, const std::vector<quint32> &txt, size_t ti,
+               quint32 escape, bool hasEscape)
+{
+    const quint32 star = '*' * 4, percent = '%' * 4, question = '?' * 4, underscore = '_' * 4;
+    while (pi < pat.size()) {
+        const quint32 pc = pat[pi];
+        if (hasEscape && pc == escape && pi + 1 < pat.size()) {
+            if (ti >= txt.size() || txt[ti] != pat[pi + 1])
+                return false;
+            pi += 2;
+            ++ti;
+            continue;
+        }
+        if (pc == star || pc == percent) {
+            while (pi < pat.size() && (pat[pi] == star || pat[pi] == percent))
+                ++pi;
+            if (pi == pat.size())
+                return true;
+            for (size_t k = ti; k <= txt.size(); ++k) {
+                if (likeMatch(pat, pi, txt, k, escape, hasEscape))
+                    return true;
+            }
+            return false;
+        }
+        if (ti >= txt.size())
+            return false;
+        if (pc != question && pc != underscore && pc != txt[ti])
+            return false;
+        ++pi;
+        ++ti;
+    }
+    return ti == txt.size();
+}
+
+void likeFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    // like(pattern, text[, escape])
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const auto *pat = sqlite3_value_text(argv[0]);
+    const int patLen = sqlite3_value_bytes(argv[0]);
+    const auto *txt = sqlite3_value_text(argv[1]);
+    const int txtLen = sqlite3_value_bytes(argv[1]);
+    quint32 escape = 0;
+    bool hasEscape = false;
+    if (argc == 3 && sqlite3_value_type(argv[2]) != SQLITE_NULL) {
+        const auto *e = sqlite3_value_text(argv[2]);
+        const int eLen = sqlite3_value_bytes(argv[2]);
+        if (eLen > 0) {
+            const unsigned char *p = e;
+            escape = weight(nextChar(p, e + eLen));
+            hasEscape = true;
+        }
+    }
+    const bool m = likeMatch(weights(pat, patLen), 0, weights(txt, txtLen), 0, escape, hasEscape);
+    sqlite3_result_int(ctx, m ? 1 : 0);
+}
+
+void caseFunction(sqlite3_context *ctx, int, sqlite3_value **argv, bool upper)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QString s = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[0])),
+                                        sqlite3_value_bytes(argv[0]));
+    const QByteArray out = (upper ? s.toUpper() : s.toLower()).toUtf8();
+    sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
+}
+
+void ucaseFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    caseFunction(ctx, argc, argv, true);
+}
+
+void lcaseFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    caseFunction(ctx, argc, argv, false);
+}
+
+void nzFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) != SQLITE_NULL)
+        sqlite3_result_value(ctx, argv[0]);
+    else if (argc > 1)
+        sqlite3_result_value(ctx, argv[1]);
+    else
+        sqlite3_result_int(ctx, 0);
+}
+
+} // namespace
+
+void registerTextFunctions(sqlite3 *db)
+{
+    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    sqlite3_create_collation(db, "NOCASE_NO", SQLITE_UTF8, nullptr, compareNoCase);
+    sqlite3_create_function(db, "like", 2, flags, nullptr, likeFunction, nullptr, nullptr);
+    sqlite3_create_function(db, "like", 3, flags, nullptr, likeFunction, nullptr, nullptr);
+    for (const char *name : {"ucase", "upper"})
+        sqlite3_create_function(db, name, 1, flags, nullptr, ucaseFunction, nullptr, nullptr);
+    for (const char *name : {"lcase", "lower"})
+        sqlite3_create_function(db, name, 1, flags, nullptr, lcaseFunction, nullptr, nullptr);
+    sqlite3_create_function(db, "nz", 1, flags, nullptr, nzFunction, nullptr, nullptr);
+    sqlite3_create_function(db, "nz", 2, flags, nullptr, nzFunction, nullptr, nullptr);
+}
+
+} // namespace br

@@ -1,0 +1,297 @@
+#include "DatabaseTestSupport.h"
+
+#include <QFile>
+#include <QSqlQuery>
+
+using namespace br;
+using namespace br::dbtest;
+
+using EngineRules = DbFixture;
+
+TEST_F(EngineRules, NamesMatchWithoutRegardToCase)
+{
+    createItems();
+    addItem(QStringLiteral("A1"), QStringLiteral("Eple"));
+    EXPECT_TRUE(db.tableExists(QStringLiteral("ITEMS")));
+    EXPECT_EQ(db.tableName(QStringLiteral("items")), QStringLiteral("Items"));
+    EXPECT_EQ(db.Field(QStringLiteral("iTeMs"), QStringLiteral("NAME")).name, QStringLiteral("Name"));
+    EXPECT_EQ(db.Index(QStringLiteral("items"), QStringLiteral("primarykey")).name, QStringLiteral("PrimaryKey"));
+
+    auto rs = db.OpenRecordset(QStringLiteral("items"), dbOpenTable);
+    rs->setIndex(QStringLiteral("PRIMARYKEY"));
+    rs->Seek("=", {Value("a1")});
+    ASSERT_FALSE(rs->NoMatch());
+    EXPECT_EQ(rs->value(QStringLiteral("nAmE")), Value("Eple"));
+
+    auto q = db.OpenRecordset(QStringLiteral("SELECT name FROM ITEMS"), dbOpenSnapshot);
+    EXPECT_EQ(q->value(QStringLiteral("NAME")), Value("Eple"));
+}
+
+TEST_F(EngineRules, TextComparesAndSortsNorwegianWithoutCase)
+{
+    createItems();
+    const char *names[] = {"Øl", "ære", "Å", "zebra", "Zulu", "abc", "ÆRE"};
+    int n = 0;
+    for (const char *name : names)
+        addItem(QString::number(++n), T(name));
+
+    // Equality folds case, Norwegian letters included.
+    struct EqCase { const char *find; qint64 count; };
+    const EqCase eq[] = {{"ÆRE", 2}, {"øl", 1}, {"å", 1}, {"ZEBRA", 1}, {"oel", 0}, {"a", 0}};
+    for (const EqCase &c : eq) {
+        auto q = db.OpenRecordset(QStringLiteral("SELECT * FROM Items WHERE Name = ?"), {Value(T(c.find))}, dbOpenSnapshot);
+        EXPECT_EQ(q->RecordCount(), c.count) << c.find;
+    }
+
+    // ORDER BY and the index both put Æ, Ø, Å after Z.
+    QStringList ordered;
+    auto q = db.OpenRecordset(QStringLiteral("SELECT Name FROM Items ORDER BY Name, RevID"), dbOpenSnapshot);
+    for (; !q->Eof(); q->MoveNext())
+        ordered << q->value(0).toText();
+    EXPECT_EQ(ordered, QStringList({T("abc"), T("zebra"), T("Zulu"), T("ære"), T("ÆRE"), T("Øl"), T("Å")}));
+
+    QStringList byIndex;
+    auto rs = db.OpenRecordset(QStringLiteral("Items"), dbOpenTable);
+    rs->setIndex(QStringLiteral("NameIndex"));
+    for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext())
+        byIndex << rs->value(QStringLiteral("Name")).toText();
+    EXPECT_EQ(byIndex, ordered);
+
+    // LIKE folds the same way and takes both wild-card forms.
+    struct LikeCase { const char *pattern; qint64 count; };
+    const LikeCase likes[] = {{"*ÆR*", 2}, {"%ær%", 2}, {"ø?", 1}, {"Z*", 2}, {"_bc", 1}, {"*x*", 0}};
+    for (const LikeCase &c : likes) {
+        auto l = db.OpenRecordset(QStringLiteral("SELECT * FROM Items WHERE Name LIKE ?"), {Value(T(c.pattern))}, dbOpenSnapshot);
+        EXPECT_EQ(l->RecordCount(), c.count) << c.pattern;
+    }
+    auto u = db.OpenRecordset(T("SELECT * FROM Items WHERE UCASE(Name) = 'ÆRE'"), dbOpenSnapshot);
+    EXPECT_EQ(u->RecordCount(), 2);
+
+    // A second connection for grids reads the same file with the same rules.
+    {
+        QSqlDatabase view = db.openViewConnection(QStringLiteral("view"));
+        QSqlQuery vq(view);
+        ASSERT_TRUE(vq.exec(QStringLiteral("SELECT Name FROM Items WHERE Name LIKE '*ø*' ORDER BY Name")));
+        ASSERT_TRUE(vq.next());
+        EXPECT_EQ(vq.value(0).toString(), T("Øl"));
+        EXPECT_FALSE(vq.next());
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("view"));
+}
+
+TEST_F(EngineRules, IndexesListAlphabeticallyAndNamesArePerTable)
+{
+    TableSpec p;
+    p.name = QStringLiteral("Products");
+    p.columns = {col("ID", FieldType::Text, 50), col("BarCode", FieldType::Text, 50), col("Description", FieldType::Text, 50)};
+    p.indexes = {idx("PrimaryKey", {QStringLiteral("ID")}), idx("DescriptionIndex", {QStringLiteral("Description")}),
+                 idx("BarCodeIndex", {QStringLiteral("BarCode")})};
+    db.CreateTable(p);
+    TableSpec c;
+    c.name = QStringLiteral("Customers");
+    c.columns = {col("ID", FieldType::Long), col("Name", FieldType::Text, 60)};
+    c.indexes = {idx("PrimaryKey", {QStringLiteral("ID")}), idx("CustNmIndex", {QStringLiteral("-Name")})};
+    db.CreateTable(c);
+
+    EXPECT_EQ(db.IndexCount(QStringLiteral("Products")), 3);
+    EXPECT_EQ(db.Index(QStringLiteral("Products"), 0).name, QStringLiteral("BarCodeIndex"));
+    EXPECT_EQ(db.Index(QStringLiteral("Products"), 2).name, QStringLiteral("PrimaryKey"));
+    EXPECT_EQ(db.Index(QStringLiteral("Customers"), 0).name, QStringLiteral("CustNmIndex"));
+    EXPECT_EQ(db.Index(QStringLiteral("Customers"), 0).fields, QStringList{QStringLiteral("-Name")});
+    EXPECT_EQ(db.Index(QStringLiteral("Customers"), QStringLiteral("PrimaryKey")).fields, QStringList{QStringLiteral("ID")});
+
+    db.DeleteIndex(QStringLiteral("Products"), QStringLiteral("PrimaryKey"));
+    EXPECT_FALSE(db.indexExists(QStringLiteral("Products"), QStringLiteral("PrimaryKey")));
+    EXPECT_TRUE(db.indexExists(QStringLiteral("Customers"), QStringLiteral("PrimaryKey")));
+    EXPECT_EQ(errorOf([&] { db.DeleteIndex(QStringLiteral("Products"), QStringLiteral("PrimaryKey")); }), DbErr::NoSuchItem);
+    EXPECT_EQ(errorOf([&] { db.AppendIndex(QStringLiteral("Customers"), idx("PrimaryKey", {QStringLiteral("Name")})); }),
+              DbErr::IndexExists);
+    db.AppendIndex(QStringLiteral("Products"), idx("PrimaryKey", {QStringLiteral("ID")}));
+    EXPECT_EQ(db.IndexCount(QStringLiteral("Products")), 3);
+}
+
+TEST_F(EngineRules, ValuesThatDoNotFitTheirColumnAreRefused)
+{
+    createItems();
+    auto rs = db.OpenRecordset(QStringLiteral("Items"), dbOpenTable);
+    struct Case { const char *field; Value value; int error; };
+    const Case cases[] = {
+        {"Count", Value("U1"), DbErr::TypeConversion},
+        {"Count", Value(""), DbErr::TypeConversion},
+        {"Count", Value("12"), 0},
+        {"Count", Value(12.5), 0},
+        {"Count", Value(3e12), DbErr::NumericOverflow},
+        {"Qty", Value("12,5"), 0},
+        {"Qty", Value("abc"), DbErr::TypeConversion},
+        {"Stamp", Value("not a date"), DbErr::TypeConversion},
+        {"Flag", Value("maybe"), DbErr::TypeConversion},
+        {"Name", Value(QString(50, u'x')), 0},
+        {"Name", Value(QString(51, u'x')), DbErr::FieldTooSmall},
+        {"ID", Value(12), 0},
+        {"Nope", Value(1), DbErr::NoSuchItem},
+    };
+    for (const Case &c : cases) {
+        rs->AddNew();
+        EXPECT_EQ(errorOf([&] { rs->Fields(T(c.field)) = c.value; }), c.error) << c.field << " " << c.value.toText().toStdString();
+        rs->CancelUpdate();
+    }
+    rs->AddNew();
+    rs->Fields(QStringLiteral("Count")) = Value("12");
+    rs->Fields(QStringLiteral("Qty")) = Value("12,5");
+    rs->Fields(QStringLiteral("ID")) = Value(7);
+    rs->Update();
+    rs->setBookmark(rs->LastModified());
+    EXPECT_EQ(rs->value(QStringLiteral("Count")), Value(qint64(12)));
+    EXPECT_EQ(rs->value(QStringLiteral("Qty")), Value(12.5));
+    EXPECT_EQ(rs->value(QStringLiteral("ID")), Value("7"));
+
+    // The same rules hold for SQL with bound values.
+    struct SqlCase { const char *sql; Value value; int error; };
+    const SqlCase sql[] = {
+        {"UPDATE Items SET Count = ?", Value("U1"), DbErr::TypeConversion},
+        {"INSERT INTO Items (Count) VALUES (?)", Value("U1"), DbErr::TypeConversion},
+        {"UPDATE Items SET Count = ?", Value("12"), 0},
+        {"UPDATE Items SET Qty = ?", Value("x"), DbErr::TypeConversion},
+        {"UPDATE Items SET Stamp = ?", Value("x"), DbErr::TypeConversion},
+        {"UPDATE Items SET Flag = ?", Value("x"), DbErr::TypeConversion},
+        {"UPDATE Items SET Name = ?", Value(QString(51, u'y')), DbErr::FieldTooSmall},
+        {"INSERT INTO Items (Name) VALUES (?)", Value(QString(51, u'y')), DbErr::FieldTooSmall},
+        {"UPDATE Items SET Count = ?", Value(qint64(1) << 40), DbErr::NumericOverflow},
+    };
+    for (const SqlCase &c : sql)
+        EXPECT_EQ(errorOf([&] { db.Execute(T(c.sql), {c.value}, dbFailOnError); }), c.error) << c.sql;
+    auto check = db.OpenRecordset(QStringLiteral("SELECT Count, Name FROM Items"), dbOpenSnapshot);
+    EXPECT_EQ(check->RecordCount(), 1);
+    EXPECT_EQ(check->value(0), Value(qint64(12)));
+
+    // Without fail-on-error the rows that cannot change are passed over.
+    EXPECT_EQ(db.Execute(QStringLiteral("UPDATE Items SET Count = 'U1'")), 0);
+    EXPECT_EQ(db.RecordsAffected(), 0);
+}
+
+TEST_F(EngineRules, BooleansNullsTextsAndDatesKeepTheirKind)
+{
+    createItems();
+    const QDateTime when(QDate(2024, 2, 3), QTime(14, 5, 9));
+    auto rs = db.OpenRecordset(QStringLiteral("Items"), dbOpenTable);
+    rs->AddNew();
+    rs->Fields(QStringLiteral("ID")) = Value("");
+    rs->Fields(QStringLiteral("Flag")) = Value(true);
+    rs->Fields(QStringLiteral("Stamp")) = Value(when);
+    rs->Update();
+    rs->AddNew();
+    rs->Fields(QStringLiteral("Flag")) = Value(false);
+    rs->Fields(QStringLiteral("Stamp")) = Value(when.addDays(-1));
+    rs->Update();
+
+    auto raw = db.OpenRecordset(QStringLiteral("SELECT Flag, Flag + 0 AS Stored, ID, Name, Stamp FROM Items ORDER BY Stamp"),
+                                dbOpenSnapshot);
+    EXPECT_EQ(raw->value(QStringLiteral("Flag")), Value(false));
+    EXPECT_EQ(raw->value(QStringLiteral("Stored")), Value(qint64(0)));
+    EXPECT_TRUE(raw->value(QStringLiteral("ID")).isNull());
+    EXPECT_EQ(raw->value(QStringLiteral("Stamp")), Value(when.addDays(-1)));
+    raw->MoveNext();
+    EXPECT_EQ(raw->value(QStringLiteral("Flag")), Value(true));
+    EXPECT_EQ(raw->value(QStringLiteral("Stored")), Value(qint64(-1)));
+    EXPECT_EQ(raw->value(QStringLiteral("ID")), Value(""));
+    EXPECT_TRUE(raw->value(QStringLiteral("Name")).isNull());
+    EXPECT_EQ(raw->value(QStringLiteral("Stamp")), Value(when));
+
+    struct Case { const char *where; qint64 count; };
+    const Case cases[] = {
+        {"Flag = True", 1}, {"Flag = -1", 1}, {"Flag = False", 1}, {"ID IS NULL", 1}, {"ID = ''", 1},
+        {"Stamp > #2/3/2024#", 1}, {"Stamp >= '2024-02-02'", 2}, {"Stamp = ?", 1},
+    };
+    for (const Case &c : cases) {
+        const QString where = T(c.where);
+        const std::vector<Value> params = where.contains(u'?') ? std::vector<Value>{Value(when)} : std::vector<Value>{};
+        auto q = db.OpenRecordset(QStringLiteral("SELECT * FROM Items WHERE ") + where, params, dbOpenSnapshot);
+        EXPECT_EQ(q->RecordCount(), c.count) << c.where;
+    }
+}
+
+TEST_F(EngineRules, TypeMetadataSurvivesReopening)
+{
+    TableSpec t;
+    t.name = QStringLiteral("Kinds");
+    t.columns = {col("C", FieldType::Long, 0, true), col("B", FieldType::Boolean), col("Y", FieldType::Byte),
+                 col("I", FieldType::Integer),        col("L", FieldType::Long),    col("M", FieldType::Currency),
+                 col("S", FieldType::Single),         col("D", FieldType::Double),  col("T", FieldType::Date),
+                 col("X", FieldType::Text, 50),       col("X2", FieldType::Text, 255), col("O", FieldType::Memo)};
+    t.columns[9].required = true;
+    t.columns[10].allowZeroLength = false;
+    db.CreateTable(t);
+    db.Close();
+    Database again;
+    again.open(path);
+    const std::vector<ColumnSpec> fields = again.Fields(QStringLiteral("Kinds"));
+    ASSERT_EQ(fields.size(), t.columns.size());
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const ColumnSpec &want = t.columns[i];
+        EXPECT_EQ(fields[i].name, want.name);
+        EXPECT_EQ(fields[i].type, want.type) << want.name.toStdString();
+        EXPECT_EQ(fields[i].size, want.size) << want.name.toStdString();
+        EXPECT_EQ(fields[i].autoIncrement, want.autoIncrement) << want.name.toStdString();
+        EXPECT_EQ(fields[i].required, want.required) << want.name.toStdString();
+        EXPECT_EQ(fields[i].allowZeroLength, want.allowZeroLength) << want.name.toStdString();
+    }
+    EXPECT_EQ(again.Version(), QStringLiteral("4.0"));
+}
+
+TEST_F(EngineRules, ErrorsCarryTheEngineNumbers)
+{
+    createItems();
+    QString description;
+    EXPECT_EQ(errorOf([&] { db.OpenRecordset(QStringLiteral("Tax"), dbOpenTable); }, &description), DbErr::NoSuchTable);
+    EXPECT_TRUE(description.contains(QStringLiteral("'Tax'"))) << description.toStdString();
+    EXPECT_EQ(errorOf([&] { db.Execute(QStringLiteral("UPDATE SubProducts SET Factor = 1"), dbFailOnError); }, &description),
+              DbErr::NoSuchTable);
+    EXPECT_TRUE(description.contains(QStringLiteral("SubProducts"))) << description.toStdString();
+    EXPECT_EQ(errorOf([&] { db.OpenRecordset(QStringLiteral("SELECT * FROM Items WHERE Name LIKE '*O'NEIL*'")); }),
+              DbErr::QuerySyntax);
+    EXPECT_EQ(errorOf([&] { db.Fields(QStringLiteral("Tax")); }), DbErr::NoSuchItem);
+    EXPECT_EQ(errorOf([&] { db.Field(QStringLiteral("Items"), QStringLiteral("Nope")); }), DbErr::NoSuchItem);
+    EXPECT_EQ(errorOf([&] { db.AppendField(QStringLiteral("Items"), col("qty", FieldType::Double)); }), DbErr::FieldTwice);
+    EXPECT_EQ(errorOf([&] { db.DeleteField(QStringLiteral("Items"), QStringLiteral("Name")); }), DbErr::IndexedField);
+    EXPECT_EQ(errorOf([&] { db.CommitTrans(); }), DbErr::NoTransaction);
+    EXPECT_EQ(errorOf([&] { db.SetOption(dbMaxLocksPerFile, Value(15000)); }), 0);
+
+    auto rs = db.OpenRecordset(QStringLiteral("Items"), dbOpenTable);
+    EXPECT_EQ(errorOf([&] { rs->setIndex(QStringLiteral("NoSuchIndex")); }), DbErr::NoSuchIndex);
+    EXPECT_EQ(errorOf([&] { rs->Seek("=", {Value("1")}); }), DbErr::NoCurrentIndex);
+    EXPECT_EQ(errorOf([&] { rs->value(QStringLiteral("Name")); }), DbErr::NoCurrentRow);
+    EXPECT_EQ(errorOf([&] { rs->MoveFirst(); }), DbErr::NoCurrentRow);
+    EXPECT_EQ(errorOf([&] { rs->Edit(); }), DbErr::NoCurrentRow);
+    EXPECT_EQ(errorOf([&] { rs->Update(); }), DbErr::NotInEditMode);
+    addItem(QStringLiteral("1"), QStringLiteral("Eple"));
+    rs->MoveFirst();
+    EXPECT_EQ(errorOf([&] { rs->value(QStringLiteral("Nope")); }), DbErr::NoSuchItem);
+    rs->Close();
+    EXPECT_EQ(errorOf([&] { rs->MoveFirst(); }), DbErr::ObjectClosed);
+
+    Database none;
+    EXPECT_EQ(errorOf([&] { none.open(dir.filePath(QStringLiteral("missing.mdb"))); }), DbErr::FileNotFound);
+    EXPECT_EQ(errorOf([&] { none.open(path, Database::OpenMode::Create); }), DbErr::DatabaseExists);
+    QFile junk(dir.filePath(QStringLiteral("junk.mdb")));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(8192, 'x'));
+    junk.close();
+    EXPECT_EQ(errorOf([&] { none.open(junk.fileName()); }), DbErr::NotADatabase);
+}
+
+TEST_F(EngineRules, EngineSqlFormsRun)
+{
+    createItems();
+    for (int i = 1; i <= 3; ++i)
+        addItem(QString::number(i), QStringLiteral("N%1").arg(i), i);
+    db.Execute(QStringLiteral("UPDATE Items SET Flag = True WHERE Qty >= 2"), dbFailOnError);
+    auto q = db.OpenRecordset(QStringLiteral("SELECT TOP 1 ID & '-' & Name AS Label FROM Items WHERE Flag = True ORDER BY Qty"),
+                              dbOpenSnapshot);
+    EXPECT_EQ(q->RecordCount(), 1);
+    EXPECT_EQ(q->value(QStringLiteral("Label")), Value("2-N2"));
+    auto sum = db.OpenRecordset(QStringLiteral("SELECT sum(Qty) AS Total FROM Items WHERE Qty > 10"), dbOpenSnapshot);
+    EXPECT_EQ(sum->RecordCount(), 1);
+    EXPECT_TRUE(sum->value(0).isNull());
+    EXPECT_EQ(db.Execute(QStringLiteral("DELETE * FROM Items WHERE Flag = False OR Flag IS NULL"), dbFailOnError), 1);
+    EXPECT_EQ(db.Execute(QStringLiteral("DELETE Items.* FROM Items")), 2);
+}
