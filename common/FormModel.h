@@ -17,8 +17,10 @@ public:
     enum class WindowChange { Shown, Hidden, Unloaded, Destroyed };
     using WindowListener = std::function<void(WindowChange)>;
 
-    explicit FormModel(QString name) : m_name(std::move(name)) {}
-    virtual ~FormModel() { notify(WindowChange::Destroyed); }
+    // A model is loaded from its construction until it is unloaded or
+    // destroyed; showing it again loads it again.
+    explicit FormModel(QString name);
+    virtual ~FormModel();
 
     // Listeners hold on to the model; a copy would leave them behind.
     FormModel(const FormModel &) = delete;
@@ -31,8 +33,10 @@ public:
     // Showing an unloaded window loads it again, as the system's forms do.
     void setVisible(bool visible)
     {
-        if (visible)
+        if (visible && m_unloaded) {
             m_unloaded = false;
+            registerLoaded();
+        }
         if (visible == m_visible)
             return;
         m_visible = visible;
@@ -48,8 +52,16 @@ public:
             return;
         m_unloaded = true;
         m_visible = false;
+        unregisterLoaded();
         notify(WindowChange::Unloaded);
     }
+
+    // The program's loaded windows, in the order they were loaded (the
+    // system's list of open windows, walked from first to last).
+    static std::vector<FormModel *> loadedForms();
+    // The loaded windows of that name (compared exactly), in the same order.
+    static std::vector<FormModel *> loadedForms(const QString &name);
+    static bool isLoaded(const FormModel *form);
 
     // The operator prompt listens here to end a modal show and to follow the
     // window with its view. Returns an id for removeWindowListener.
@@ -64,6 +76,9 @@ public:
     }
 
 private:
+    void registerLoaded();
+    void unregisterLoaded();
+
     void notify(WindowChange change)
     {
         // A listener may remove itself (or others) while being told.

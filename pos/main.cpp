@@ -1,9 +1,11 @@
-#include "GlobalState.h"
 #include "Helpers.h"
 #include "QtOperatorPrompt.h"
+#include "Startup.h"
+#include "StartupViews.h"
+#include "TillViews.h"
 
 #include <QApplication>
-#include <QDir>
+#include <QStringList>
 
 int main(int argc, char **argv)
 {
@@ -11,13 +13,9 @@ int main(int argc, char **argv)
     br::QtOperatorPrompt prompt;
     br::setPrompt(&prompt);
     br::setBeepHandler([] { QApplication::beep(); });
+    br::registerStartupViews(prompt);
+    br::registerTillViews(prompt);
 
-    br::GlobalState &g = br::gs();
-    g.ProgramFolder = QCoreApplication::applicationDirPath();
-    QDir::setCurrent(g.ProgramFolder);
-    g.CurrencyCode = QStringLiteral("NOK");
-    g.INI = std::make_unique<br::INIClass>();
-    g.INI->setFileName(br::LocateSettingsFile(g.ProgramFolder));
-    br::ReadSettings();
-    return 0;
+    br::Main(QCoreApplication::arguments().mid(1).join(QLatin1Char(' ')), QCoreApplication::applicationDirPath());
+    return app.exec();
 }

@@ -8,29 +8,50 @@ namespace br {
 
 // The database file of the till: the data folder followed by BrastelPOS.mdb.
 QString DatabasePath();
+// The repair's backup copy (the same file the back office's backup writes)
+// and its compact work file, beside the database.
+QString RepairBackupPath(); // BrastelPOS.BKK
+QString RepairWorkPath();   // BrastelPOS.foo
 
 // Opens gs().db/ws/cn on the database file (one shared connection) and sets
-// the engine's lock limit. Failures pass to the caller as DbError.
+// the engine's lock limit. Failures pass to the caller as DbError; the
+// members are then left as they were.
 void OpenConnections();
 // Opens the eight table cursors of gs() on db, with their current indexes.
-// Handles its own failures (index rebuild, or the operator's choice to end).
+// Handles its own failures: a missing index rebuilds the indexes and retries
+// (once per call); any other failure asks the operator whether to end the
+// program (Yes ends it through EndProgram, No leaves that cursor unopened, or
+// opened without its index, and goes on).
 void OpenTables();
-// Closes the data dialogs, then the eight cursors.
+// Unloads the data dialogs, then closes and releases the eight cursors in the
+// order rsTax, rsProducts, rsPriceMatrix, rsCustomers, rsSelBuy, rsSales,
+// rsSalesLines, rsOptions. A cursor that is not open (released, or closed by
+// its holder) raises DbError 3420 naming it: the cursors before it are
+// closed, it and those after it are left as they are.
 void CloseTables();
-// Closes db, ws and cn.
+// Closes and releases db, ws and cn (one connection). A member already
+// released raises DbError 3420; those before it are released.
 void CloseConnections();
-// Closes the open product and customer search and edit dialogs.
+// Unloads the loaded product and customer search and edit dialogs
+// (frmFindProduct, frmFindCustomer, frmEditProduct, frmEditCustomer, in that
+// order); a dialog that is not loaded is not touched.
 void UnloadDataForms();
-// Backup copy, compact, integrity check, copy back, reopen. False (with the
-// reason in *error) when it failed; the database file is then untouched.
+// Closes cursors and connections, copies the database to BrastelPOS.BKK,
+// compacts the copy into BrastelPOS.foo, checks it, renames it over the
+// database and opens connections and cursors again. A step that reports
+// "not supported" (3251) is skipped; any other failure stops the repair at
+// once and gives false with the reason ("<number> - <description>") in
+// *error. A failure before the rename leaves the database file untouched;
+// the cursors and connections then stay closed.
 bool RepairDatabase(QString *error = nullptr);
 
 // Throws away and recreates the system's indexes of five tables, reopens
 // their cursors and clears the rights flags. Never reports a failure.
 void RebuildIndexes();
 
-// The rate in percent of a tax code, through the shared Tax cursor; 0 when
-// the code is unknown.
+// The rate in percent of a tax code, through the shared Tax cursor, which is
+// left on index PrimaryKey (on the found row after a hit); 0 when the code is
+// unknown or its rate is Null. Failures (rsTax not open) pass to the caller.
 double GetTaxRate(const Value &taxCode);
 
 } // namespace br

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Value.h"
+
+#include <QByteArray>
 #include <QString>
 
 namespace br {
@@ -8,12 +11,25 @@ namespace br {
 // gs().IsSuperuser.
 void ShowLogin();
 // Ends any login: clears the rights, the status-bar panel and the menu mark,
-// and locks again the entry fields the rights string locks.
+// and sets the entry fields by the rights string (when it has six characters).
 void LogOut();
 
-// The stored form of a password (never the password itself), and the check of
-// a typed password against a stored form.
+// The stored form of a password: a salted PBKDF2-HMAC-SHA256 hash,
+// "pb2$<iterations>$<salt>$<hash>" (Base64 without padding), at most 50
+// characters so that it fits either password column. There is no way back
+// to the password. A blank password (empty or only blanks) gives "".
 QString EncodePassword(const QString &password);
+QString EncodePassword(const QString &password, int iterations);
+inline constexpr int PasswordIterations = 310000;
+
+// True when the typed text (exactly as typed: case and blanks count) is the
+// password of the stored form. A blank or unreadable stored form never matches.
 bool PasswordMatches(const QString &typed, const QString &stored);
+
+// A stored password that is Null, empty or only blanks.
+bool isBlankPassword(const Value &stored);
+
+// PBKDF2 with HMAC-SHA256 (RFC 8018).
+QByteArray pbkdf2HmacSha256(const QByteArray &password, const QByteArray &salt, int iterations, int keyLength);
 
 } // namespace br

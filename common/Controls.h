@@ -1,0 +1,498 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace br {
+
+// A Windows colour value: red in the low byte, then green, then blue.
+using OleColor = quint32;
+constexpr OleColor rgbColor(int red, int green, int blue)
+{
+    return OleColor(red & 0xFF) | (OleColor(green & 0xFF) << 8) | (OleColor(blue & 0xFF) << 16);
+}
+constexpr int redOf(OleColor c) { return int(c & 0xFF); }
+constexpr int greenOf(OleColor c) { return int((c >> 8) & 0xFF); }
+constexpr int blueOf(OleColor c) { return int((c >> 16) & 0xFF); }
+
+// Positions and sizes in twips (15 to the pixel on a 96-dpi screen).
+struct TwipRect
+{
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// Shift-state bits of the key handlers.
+constexpr int vbShiftMask = 1;
+constexpr int vbCtrlMask = 2;
+constexpr int vbAltMask = 4;
+
+// Key codes of the key handlers (letters and digits are their upper-case
+// character codes).
+constexpr int vbKeyBack = 8;
+constexpr int vbKeyTab = 9;
+constexpr int vbKeyReturn = 13;
+constexpr int vbKeyEscape = 27;
+constexpr int vbKeyF1 = 112; // F2 to F12 follow: 113 ... 123
+
+enum class Align { Left, Right, Center };
+
+// Something a view shows: it learns of every change through a listener and
+// redraws that object from the model.
+class Observed
+{
+public:
+    Observed() = default;
+    virtual ~Observed() = default;
+    Observed(const Observed &) = delete;
+    Observed &operator=(const Observed &) = delete;
+
+    int addChangeListener(std::function<void()> listener);
+    void removeChangeListener(int id);
+    // Tells the listeners; the setters call it on every change.
+    void changed();
+
+private:
+    std::vector<std::pair<int, std::function<void()>>> m_listeners;
+    int m_lastId = 0;
+};
+
+class ControlContainer;
+
+// One control of a window. Controls of an array share a name and differ by index.
+class Control : public Observed
+{
+public:
+    Control(ControlContainer *owner, QString name, int index = -1);
+
+    const QString &name() const { return m_name; }
+    int index() const { return m_index; }
+    ControlContainer *owner() const { return m_owner; }
+
+    bool visible() const { return m_visible; }
+    void setVisible(bool visible);
+    bool enabled() const { return m_enabled; }
+    void setEnabled(bool enabled);
+
+    const TwipRect &geometry() const { return m_geometry; }
+    void setGeometry(const TwipRect &rect);
+
+    // Tab order; -1 for a control that never takes the focus.
+    int tabIndex() const { return m_tabIndex; }
+    void setTabIndex(int tabIndex);
+
+    // Colours; empty means the platform's own.
+    std::optional<OleColor> backColor() const { return m_backColor; }
+    void setBackColor(std::optional<OleColor> color);
+    std::optional<OleColor> foreColor() const { return m_foreColor; }
+    void setForeColor(std::optional<OleColor> color);
+
+    const QString &fontName() const { return m_fontName; }
+    void setFontName(const QString &fontName);
+    // Points; 0 means the platform's own size.
+    double fontSize() const { return m_fontSize; }
+    void setFontSize(double points);
+
+    // A control takes the focus when it has a tab index and is visible and enabled.
+    bool canFocus() const;
+    bool hasFocus() const;
+    // Moves the focus here as the operator would (the control left may keep
+    // it through its leave check). False when the focus did not move.
+    bool SetFocus();
+
+    // Called by the container when the focus arrives or leaves.
+    std::function<void()> onGotFocus;
+    std::function<void()> onLostFocus;
+    // The leave check: setting the flag keeps the focus in the control.
+    std::function<void(bool &cancel)> onValidate;
+
+private:
+    ControlContainer *m_owner;
+    QString m_name;
+    int m_index;
+    bool m_visible = true;
+    bool m_enabled = true;
+    TwipRect m_geometry;
+    int m_tabIndex = -1;
+    std::optional<OleColor> m_backColor;
+    std::optional<OleColor> m_foreColor;
+    QString m_fontName;
+    double m_fontSize = 0;
+};
+
+// The window side of the controls: which control has the focus.
+class ControlContainer
+{
+public:
+    ControlContainer() = default;
+    virtual ~ControlContainer() = default;
+    ControlContainer(const ControlContainer &) = delete;
+    ControlContainer &operator=(const ControlContainer &) = delete;
+
+    Control *activeControl() const { return m_active; }
+    // The name of the focused control, "" when none has it.
+    QString activeControlName() const;
+
+    // Moves the focus: the control left runs its leave check, and when that
+    // lets it go, its lost-focus handler; then the new one its got-focus
+    // handler. A control that cannot take the focus is passed over (false).
+    bool moveFocus(Control *to);
+    // The next (or previous) control in tab order that can take the focus.
+    Control *nextInTabOrder(Control *from, bool backwards = false) const;
+
+    const std::vector<Control *> &controls() const { return m_controls; }
+    Control *control(const QString &name, int index = -1) const;
+
+    // The view follows the focus through this.
+    int addFocusListener(std::function<void()> listener);
+    void removeFocusListener(int id);
+
+private:
+    friend class Control;
+    void addControl(Control *control) { m_controls.push_back(control); }
+    void controlCannotFocus(Control *control);
+
+    std::vector<Control *> m_controls;
+    Control *m_active = nullptr;
+    bool m_validating = false;
+    std::vector<std::pair<int, std::function<void()>>> m_focusListeners;
+    int m_lastFocusListener = 0;
+};
+
+class Label : public Control
+{
+public:
+    Label(ControlContainer *owner, QString name, QString caption = QString(), int index = -1);
+
+    const QString &caption() const { return m_caption; }
+    void setCaption(const QString &caption);
+    Align alignment() const { return m_alignment; }
+    void setAlignment(Align alignment);
+
+private:
+    QString m_caption;
+    Align m_alignment = Align::Left;
+};
+
+// A text field. Writing its text, from code or by typing, runs the change
+// handler at once, before the writer goes on; writing the text it already
+// holds changes nothing and runs nothing.
+class TextBox : public Control
+{
+public:
+    TextBox(ControlContainer *owner, QString name, QString text = QString(), int index = -1);
+
+    const QString &text() const { return m_text; }
+    void setText(const QString &text);
+
+    // The selection: start (0-based) and length, kept inside the text.
+    int selStart() const { return m_selStart; }
+    int selLength() const { return m_selLength; }
+    void setSelStart(int start);
+    void setSelLength(int length);
+    QString selText() const { return m_text.mid(m_selStart, m_selLength); }
+    // Both at once (one change for the view).
+    void setSelection(int start, int length);
+    // An edit the view has already made: the new text with the caret at
+    // `caret`; runs the change handler when the text changed.
+    void edit(const QString &text, int caret);
+    // Types a text at the selection as the operator does: replaces the
+    // selection and leaves the caret after the typed text.
+    void typeText(const QString &typed);
+    // Backspace as the operator presses it.
+    void typeBackspace();
+
+    bool locked() const { return m_locked; }
+    void setLocked(bool locked);
+    Align alignment() const { return m_alignment; }
+    void setAlignment(Align alignment);
+    bool multiLine() const { return m_multiLine; }
+    void setMultiLine(bool multiLine);
+
+    std::function<void()> onChange;
+
+private:
+    QString m_text;
+    int m_selStart = 0;
+    int m_selLength = 0;
+    bool m_locked = false;
+    Align m_alignment = Align::Left;
+    bool m_multiLine = false;
+};
+
+// A push button, possibly with a picture (by name; the view finds the image).
+class CommandButton : public Control
+{
+public:
+    CommandButton(ControlContainer *owner, QString name, QString caption = QString(), int index = -1);
+
+    const QString &caption() const { return m_caption; }
+    void setCaption(const QString &caption);
+    const QString &pictureName() const { return m_picture; }
+    void setPictureName(const QString &picture);
+
+    // Runs the click handler when the button is visible and enabled.
+    bool click();
+    // The operator's click: the focus moves to the button first, and a leave
+    // check that keeps the focus elsewhere stops the click.
+    bool press();
+
+    std::function<void()> onClick;
+
+private:
+    QString m_caption;
+    QString m_picture;
+};
+
+// One button of a group of option buttons (the group is the owner's array).
+class OptionButton : public Control
+{
+public:
+    OptionButton(ControlContainer *owner, QString name, QString caption = QString(), int index = -1);
+
+    const QString &caption() const { return m_caption; }
+    void setCaption(const QString &caption);
+    bool value() const { return m_value; }
+    // Selecting a button clears the others of its group and runs the click
+    // handler; clearing one runs nothing.
+    void setValue(bool value);
+    // The operator's click (visible and enabled buttons only).
+    bool press();
+
+    std::function<void()> onClick;
+    // The buttons of its group, set by the owner.
+    std::vector<OptionButton *> group;
+
+private:
+    QString m_caption;
+    bool m_value = false;
+};
+
+// A picture that can be clicked (the keypad's keys).
+class ImageControl : public Control
+{
+public:
+    ImageControl(ControlContainer *owner, QString name, QString picture = QString(), int index = -1);
+
+    const QString &pictureName() const { return m_picture; }
+    void setPictureName(const QString &picture);
+    // Runs the click handler when the picture is visible and enabled.
+    bool click();
+
+    std::function<void()> onClick;
+
+private:
+    QString m_picture;
+};
+
+// A rectangle behind a group of fields.
+class ShapeControl : public Control
+{
+public:
+    ShapeControl(ControlContainer *owner, QString name, int index = -1);
+
+    std::optional<OleColor> fillColor() const { return m_fill; }
+    void setFillColor(std::optional<OleColor> color);
+    std::optional<OleColor> borderColor() const { return m_border; }
+    void setBorderColor(std::optional<OleColor> color);
+
+private:
+    std::optional<OleColor> m_fill;
+    std::optional<OleColor> m_border;
+};
+
+enum class Bevel { None, Inset, Raised };
+
+// A status bar of panels, numbered from 1 as the system numbers them.
+class StatusBarControl : public Control
+{
+public:
+    struct Panel
+    {
+        QString text;
+        int width = 0; // twips
+        Bevel bevel = Bevel::Inset;
+    };
+
+    StatusBarControl(ControlContainer *owner, QString name, std::vector<int> panelWidths = {});
+
+    int panelCount() const { return int(m_panels.size()); }
+    // Out-of-range panel numbers are a programming error (asserted).
+    const Panel &panel(int number) const;
+    void setPanelText(int number, const QString &text);
+    void setPanelBevel(int number, Bevel bevel);
+    void setPanelWidth(int number, int width);
+
+private:
+    Panel &at(int number);
+    std::vector<Panel> m_panels;
+};
+
+// Cell alignments of the grid, by the grid control's numbers.
+enum class GridAlign {
+    LeftTop = 0, LeftCenter = 1, LeftBottom = 2,
+    CenterTop = 3, CenterCenter = 4, CenterBottom = 5,
+    RightTop = 6, RightCenter = 7, RightBottom = 8,
+    General = 9, // text left, numbers right
+};
+
+// The flexible grid: rows of text cells, no fixed rows or columns.
+class FlexGrid : public Control
+{
+public:
+    FlexGrid(ControlContainer *owner, QString name, int index = -1);
+
+    int rows() const { return int(m_cells.size()); }
+    // Fewer rows drops the last ones; more adds empty ones.
+    void setRows(int rows);
+    int cols() const { return m_cols; }
+    // Changing the number of columns keeps the texts of the columns that stay.
+    void setCols(int cols);
+
+    // Per column; a column out of range is a programming error (asserted).
+    int colWidth(int col) const;
+    void setColWidth(int col, int twips);
+    GridAlign colAlignment(int col) const;
+    void setColAlignment(int col, GridAlign alignment);
+    QString colFormat(int col) const;
+    void setColFormat(int col, const QString &format);
+
+    QString textMatrix(int row, int col) const;
+    void setTextMatrix(int row, int col, const QString &text);
+    // The texts of one row.
+    QStringList rowTexts(int row) const;
+
+    // Appends a row; its texts are split at tab characters, one per column.
+    void addItem(const QString &tabbedTexts);
+    // Empties every cell; the rows stay.
+    void clear();
+
+    // The current cell and the first row in view.
+    int row() const { return m_row; }
+    void setRow(int row);
+    int col() const { return m_col; }
+    void setCol(int col);
+    int topRow() const { return m_topRow; }
+    void setTopRow(int row);
+
+    // The colours of the parts of the grid; empty means the platform's own.
+    // The plain back and fore colours are the control's own.
+    struct Colors
+    {
+        std::optional<OleColor> backColorFixed, backColorSel, backColorFrozen, backColorBkg;
+        std::optional<OleColor> foreColorFixed, foreColorSel, foreColorFrozen;
+    };
+    const Colors &colors() const { return m_colors; }
+    void setColors(const Colors &colors);
+
+    std::function<void()> onDblClick;
+    // The operator's double click on a row.
+    void dblClick(int row);
+
+private:
+    struct Column
+    {
+        int width = -1; // -1: the grid's default
+        GridAlign alignment = GridAlign::General;
+        QString format;
+    };
+    const Column &column(int col) const;
+    Column &column(int col);
+
+    std::vector<QStringList> m_cells;
+    int m_cols = 2;
+    std::vector<Column> m_columns{2};
+    int m_row = 0;
+    int m_col = 0;
+    int m_topRow = 0;
+    Colors m_colors;
+};
+
+// A key with its shift state, as menu shortcuts and the key handler see it.
+struct Shortcut
+{
+    int keyCode = 0; // 0: none
+    int shift = 0;
+    bool isNone() const { return keyCode == 0; }
+    bool operator==(const Shortcut &) const = default;
+};
+
+// One item of a menu bar: a top-level menu, a submenu, an item or a separator.
+class MenuItem : public Observed
+{
+public:
+    MenuItem(QString name, QString caption, Shortcut shortcut = {});
+
+    const QString &name() const { return m_name; }
+    const QString &caption() const { return m_caption; }
+    void setCaption(const QString &caption);
+    // A caption of "-" makes a separator, as the system writes them.
+    bool isSeparator() const { return m_caption == QLatin1String("-"); }
+    const Shortcut &shortcut() const { return m_shortcut; }
+
+    bool checked() const { return m_checked; }
+    void setChecked(bool checked);
+    bool enabled() const { return m_enabled; }
+    void setEnabled(bool enabled);
+    bool visible() const { return m_visible; }
+    void setVisible(bool visible);
+
+    MenuItem *parent() const { return m_parent; }
+    const std::vector<MenuItem *> &children() const { return m_children; }
+    void addChild(MenuItem *child);
+    // Visible and enabled, and so is every menu above it.
+    bool reachable() const;
+
+    // Runs the click handler when the item is reachable and not a separator.
+    bool click();
+    std::function<void()> onClick;
+
+private:
+    QString m_name;
+    QString m_caption;
+    Shortcut m_shortcut;
+    bool m_checked = false;
+    bool m_enabled = true;
+    bool m_visible = true;
+    MenuItem *m_parent = nullptr;
+    std::vector<MenuItem *> m_children;
+};
+
+// The controls of an array by index; indexes need not be contiguous.
+template <class T>
+class ControlArray
+{
+public:
+    T &operator[](int index) { return *m_items.at(index); }
+    const T &operator[](int index) const { return *m_items.at(index); }
+    bool contains(int index) const { return m_items.count(index) != 0; }
+    std::vector<int> indexes() const
+    {
+        std::vector<int> out;
+        for (const auto &entry : m_items)
+            out.push_back(entry.first);
+        return out;
+    }
+    template <class... Args>
+    T &add(int index, Args &&...args)
+    {
+        auto item = std::make_unique<T>(std::forward<Args>(args)...);
+        T &ref = *item;
+        m_items[index] = std::move(item);
+        return ref;
+    }
+
+private:
+    std::map<int, std::unique_ptr<T>> m_items;
+};
+
+} // namespace br

@@ -1,0 +1,58 @@
+#include "FormModel.h"
+
+namespace br {
+
+namespace {
+
+// Windows live in the one window thread, so the list needs no lock.
+std::vector<FormModel *> &loadedList()
+{
+    static std::vector<FormModel *> list;
+    return list;
+}
+
+} // namespace
+
+FormModel::FormModel(QString name) : m_name(std::move(name))
+{
+    registerLoaded();
+}
+
+FormModel::~FormModel()
+{
+    unregisterLoaded();
+    notify(WindowChange::Destroyed);
+}
+
+void FormModel::registerLoaded()
+{
+    loadedList().push_back(this);
+}
+
+void FormModel::unregisterLoaded()
+{
+    std::erase(loadedList(), this);
+}
+
+std::vector<FormModel *> FormModel::loadedForms()
+{
+    return loadedList();
+}
+
+std::vector<FormModel *> FormModel::loadedForms(const QString &name)
+{
+    std::vector<FormModel *> out;
+    for (FormModel *form : loadedList()) {
+        if (form->name() == name)
+            out.push_back(form);
+    }
+    return out;
+}
+
+bool FormModel::isLoaded(const FormModel *form)
+{
+    const auto &list = loadedList();
+    return std::find(list.begin(), list.end(), form) != list.end();
+}
+
+} // namespace br

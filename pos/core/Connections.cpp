@@ -1,0 +1,390 @@
+#include "Connections.h"
+
+#include "Database.h"
+#include "EndProgram.h"
+#include "FormModel.h"
+#include "GlobalState.h"
+#include "OperatorPrompt.h"
+#include "Paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <functional>
+
+namespace br {
+
+namespace {
+
+using CursorMember = std::unique_ptr<Recordset> GlobalState::*;
+
+struct CursorSlot
+{
+    CursorMember member;
+    const char *memberName;
+    const char *table;
+    const char *index; // nullptr: no current index
+};
+
+// The order in which OpenTables opens the cursors.
+const CursorSlot openOrder[] = {
+    {&GlobalState::rsProducts, "rsProducts", "Products", "PrimaryKey"},
+    {&GlobalState::rsCustomers, "rsCustomers", "Customers", "PrimaryKey"},
+    {&GlobalState::rsPriceMatrix, "rsPriceMatrix", "PriceMatrix", nullptr},
+    {&GlobalState::rsSelBuy, "rsSelBuy", "SelBuy", "PrimaryKey"},
+    {&GlobalState::rsSales, "rsSales", "Sales", nullptr},
+    {&GlobalState::rsSalesLines, "rsSalesLines", "SalesLines", nullptr},
+    {&GlobalState::rsOptions, "rsOptions", "Options", nullptr},
+    {&GlobalState::rsTax, "rsTax", "Tax", nullptr},
+};
+
+// The order in which CloseTables closes them.
+const std::pair<CursorMember, const char *> closeOrder[] = {
+    {&GlobalState::rsTax, "rsTax"},
+    {&GlobalState::rsProducts, "rsProducts"},
+    {&GlobalState::rsPriceMatrix, "rsPriceMatrix"},
+    {&GlobalState::rsCustomers, "rsCustomers"},
+    {&GlobalState::rsSelBuy, "rsSelBuy"},
+    {&GlobalState::rsSales, "rsSales"},
+    {&GlobalState::rsSalesLines, "rsSalesLines"},
+    {&GlobalState::rsOptions, "rsOptions"},
+};
+
+DbError notSet(const char *what)
+{
+    return DbError(DbErr::ObjectClosed,
+                   QStringLiteral("Object invalid or no longer set: %1 is not open.").arg(QLatin1String(what)));
+}
+
+Database &openDb()
+{
+    if (!gs().db)
+        throw notSet("db");
+    return *gs().db;
+}
+
+// Asks whether to end the program after a failed step of OpenTables; Yes ends
+// it at once.
+void askToEnd(const DbError &e)
+{
+    const QString text = QString::number(e.number()) + QStringLiteral(" - ") + e.description()
+                         + QStringLiteral("\n\nSkal programmet avsluttes?");
+    if (prompt().messageBox(text, MsgButtons::YesNo, MsgIcon::None, gs().AppTitle) == MsgResult::Yes)
+        EndProgram();
+}
+
+void closeMember(std::shared_ptr<Database> GlobalState::*member, const char *name)
+{
+    auto &slot = gs().*member;
+    if (!slot)
+        throw notSet(name);
+    slot->Close();
+    slot.reset();
+}
+
+// --- File steps of the repair ---
+
+QString inData(const char *fileName)
+{
+    return joinPath(gs().Datapath, QLatin1String(fileName));
+}
+
+[[noreturn]] void fileFailure(const QString &what, const QString &why)
+{
+    throw DbError(DbErr::General, why.isEmpty() ? what : what + QStringLiteral(": ") + why);
+}
+
+bool walHasContent(const QString &database)
+{
+    const QFileInfo wal(database + QStringLiteral("-wal"));
+    return wal.exists() && wal.size() > 0;
+}
+
+// Moves what the write-ahead log holds into the database file, so that a copy
+// of the file is the whole database. Fails when another connection keeps the
+// log from being emptied.
+void checkpoint(const QString &database)
+{
+    if (!walHasContent(database))
+        return;
+    sqlite3 *h = nullptr;
+    int rc = sqlite3_open_v2(database.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE, nullptr);
+    int busy = 0;
+    QString message;
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(h, 5000);
+        sqlite3_stmt *s = nullptr;
+        rc = sqlite3_prepare_v2(h, "PRAGMA wal_checkpoint(TRUNCATE)", -1, &s, nullptr);
+        if (rc == SQLITE_OK) {
+            rc = sqlite3_step(s);
+            if (rc == SQLITE_ROW) {
+                busy = sqlite3_column_int(s, 0);
+                rc = SQLITE_OK;
+            }
+        }
+        if (rc != SQLITE_OK)
+            message = QString::fromUtf8(sqlite3_errmsg(h));
+        sqlite3_finalize(s);
+    } else if (h) {
+        message = QString::fromUtf8(sqlite3_errmsg(h));
+    }
+    sqlite3_close(h);
+    if (rc != SQLITE_OK)
+        fileFailure(QStringLiteral("Could not write the database's log into %1").arg(QDir::toNativeSeparators(database)),
+                    message);
+    if (busy || walHasContent(database))
+        fileFailure(QStringLiteral("The database %1 is in use by another program").arg(QDir::toNativeSeparators(database)),
+                    QString());
+}
+
+bool syncFile(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// Copies a file over a target through a file beside it, so the target is
+// either the old file or the whole copy.
+void copyReplacing(const QString &from, const QString &to)
+{
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly))
+        fileFailure(QStringLiteral("Could not read %1").arg(QDir::toNativeSeparators(from)), in.errorString());
+    QSaveFile out(to);
+    if (!out.open(QIODevice::WriteOnly))
+        fileFailure(QStringLiteral("Could not write %1").arg(QDir::toNativeSeparators(to)), out.errorString());
+    QByteArray buffer;
+    while (!in.atEnd()) {
+        buffer = in.read(1 << 20);
+        if (buffer.isEmpty() && in.error() != QFileDevice::NoError)
+            fileFailure(QStringLiteral("Could not read %1").arg(QDir::toNativeSeparators(from)), in.errorString());
+        if (out.write(buffer) != buffer.size())
+            fileFailure(QStringLiteral("Could not write %1").arg(QDir::toNativeSeparators(to)), out.errorString());
+    }
+    if (!out.flush() || ::fsync(out.handle()) != 0 || !out.commit())
+        fileFailure(QStringLiteral("Could not write %1").arg(QDir::toNativeSeparators(to)), out.errorString());
+}
+
+void removeWithSidecars(const QString &path)
+{
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"}) {
+        const QString p = path + QLatin1String(suffix);
+        if (QFileInfo::exists(p) && !QFile::remove(p))
+            fileFailure(QStringLiteral("Could not delete %1").arg(QDir::toNativeSeparators(p)), QString());
+    }
+}
+
+void syncFolder(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+} // namespace
+
+QString DatabasePath()
+{
+    return inData("BrastelPOS.mdb");
+}
+
+QString RepairBackupPath()
+{
+    return inData("BrastelPOS.BKK");
+}
+
+QString RepairWorkPath()
+{
+    return inData("BrastelPOS.foo");
+}
+
+void OpenConnections()
+{
+    auto database = std::make_shared<Database>();
+    database->open(DatabasePath());
+    gs().cn = database;
+    gs().ws = database;
+    gs().db = database;
+    database->SetOption(dbMaxLocksPerFile, Value(15000));
+}
+
+void OpenTables()
+{
+    bool rebuilt = false;
+    for (const CursorSlot &slot : openOrder) {
+        auto &member = gs().*slot.member;
+        try {
+            member = openDb().OpenRecordset(QLatin1String(slot.table), dbOpenTable);
+        } catch (const DbError &e) {
+            askToEnd(e);
+            continue; // the cursor stays as it was; its index step goes with it
+        }
+        if (!slot.index)
+            continue;
+        for (;;) {
+            try {
+                if (!member)
+                    throw notSet(slot.memberName);
+                member->setIndex(QLatin1String(slot.index));
+            } catch (const DbError &e) {
+                if (e.number() == DbErr::NoSuchIndex && !rebuilt) {
+                    rebuilt = true;
+                    RebuildIndexes();
+                    continue;
+                }
+                askToEnd(e);
+            }
+            break;
+        }
+    }
+}
+
+void CloseTables()
+{
+    UnloadDataForms();
+    for (const auto &[member, name] : closeOrder) {
+        auto &cursor = gs().*member;
+        if (!cursor || !cursor->isOpen())
+            throw notSet(name);
+        cursor->Close();
+        cursor.reset();
+    }
+}
+
+void CloseConnections()
+{
+    closeMember(&GlobalState::db, "db");
+    closeMember(&GlobalState::ws, "ws");
+    closeMember(&GlobalState::cn, "cn");
+}
+
+void UnloadDataForms()
+{
+    static const char *const names[] = {"frmFindProduct", "frmFindCustomer", "frmEditProduct", "frmEditCustomer"};
+    std::vector<FormModel *> noted[std::size(names)];
+    for (FormModel *form : FormModel::loadedForms()) {
+        for (size_t i = 0; i < std::size(names); ++i) {
+            if (form->name() == QLatin1String(names[i]))
+                noted[i].push_back(form);
+        }
+    }
+    for (const auto &forms : noted) {
+        for (FormModel *form : forms) {
+            // Unloading one may already have unloaded (or destroyed) another.
+            if (FormModel::isLoaded(form))
+                form->unload();
+        }
+    }
+}
+
+bool RepairDatabase(QString *error)
+{
+    const QString database = DatabasePath();
+    const QString backup = RepairBackupPath();
+    const QString work = RepairWorkPath();
+
+    // "Not supported" skips a step; any other failure stops the repair.
+    const auto step = [](const std::function<void()> &run) {
+        try {
+            run();
+        } catch (const DbError &e) {
+            if (e.number() != DbErr::NotSupported)
+                throw;
+        }
+    };
+
+    try {
+        step(CloseTables);
+        step(CloseConnections);
+        step([&] { removeWithSidecars(work); });
+        step([&] {
+            if (!QFileInfo::exists(database))
+                throw DbError(DbErr::FileNotFound,
+                              QStringLiteral("Could not find the file '%1'.").arg(QDir::toNativeSeparators(database)));
+            checkpoint(database);
+            copyReplacing(database, backup);
+        });
+        step([&] {
+            // Reading the copy leaves an empty log beside it.
+            const auto tidy = [&] {
+                if (!walHasContent(backup)) {
+                    QFile::remove(backup + QStringLiteral("-wal"));
+                    QFile::remove(backup + QStringLiteral("-shm"));
+                }
+            };
+            try {
+                Database::compactFile(backup, work);
+            } catch (...) {
+                tidy();
+                throw;
+            }
+            tidy();
+        });
+        step([&] {
+            Database::repairFile(work);
+            // The check may leave the work file's log behind; the file itself
+            // must be whole before it replaces the database.
+            if (walHasContent(work))
+                fileFailure(QStringLiteral("The compacted database %1 was not closed cleanly")
+                                .arg(QDir::toNativeSeparators(work)),
+                            QString());
+            QFile::remove(work + QStringLiteral("-wal"));
+            QFile::remove(work + QStringLiteral("-shm"));
+        });
+        step([&] {
+            if (!syncFile(work))
+                fileFailure(QStringLiteral("Could not write %1").arg(QDir::toNativeSeparators(work)), QString());
+            // Changes made since the copy (another program) would be lost, and
+            // their log would be replayed onto the new file.
+            if (walHasContent(database))
+                fileFailure(QStringLiteral("The database %1 was changed during the repair")
+                                .arg(QDir::toNativeSeparators(database)),
+                            QString());
+            if (::rename(QFile::encodeName(work).constData(), QFile::encodeName(database).constData()) != 0)
+                fileFailure(QStringLiteral("Could not replace %1").arg(QDir::toNativeSeparators(database)),
+                            QString::fromLocal8Bit(strerror(errno)));
+            syncFolder(QFileInfo(database).absolutePath());
+        });
+        step([&] { removeWithSidecars(work); });
+        step(OpenConnections);
+        step(OpenTables);
+    } catch (const DbError &e) {
+        if (error)
+            *error = QString::number(e.number()) + QStringLiteral(" - ") + e.description();
+        return false;
+    }
+    if (error)
+        error->clear();
+    return true;
+}
+
+double GetTaxRate(const Value &taxCode)
+{
+    if (!gs().rsTax)
+        throw notSet("rsTax");
+    Recordset &rs = *gs().rsTax;
+    if (rs.Index().compare(QLatin1String("PrimaryKey"), Qt::CaseInsensitive) != 0)
+        rs.setIndex(QStringLiteral("PrimaryKey"));
+    rs.Seek(QStringLiteral("="), {taxCode});
+    if (rs.NoMatch())
+        return 0;
+    return rs.value(QStringLiteral("Rate")).toDouble();
+}
+
+} // namespace br

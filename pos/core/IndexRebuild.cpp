@@ -1,0 +1,81 @@
+#include "Connections.h"
+
+#include "Database.h"
+#include "GlobalState.h"
+#include "Schema.h"
+
+namespace br {
+
+namespace {
+
+std::unique_ptr<Recordset> *cursorOf(const QString &table)
+{
+    GlobalState &g = gs();
+    if (table == QLatin1String("Customers"))
+        return &g.rsCustomers;
+    if (table == QLatin1String("Products"))
+        return &g.rsProducts;
+    if (table == QLatin1String("Sales"))
+        return &g.rsSales;
+    if (table == QLatin1String("SalesLines"))
+        return &g.rsSalesLines;
+    if (table == QLatin1String("PriceMatrix"))
+        return &g.rsPriceMatrix;
+    return nullptr;
+}
+
+// Runs one step of the rebuild; its failure is passed over.
+template <class Step>
+void skipFailure(Step &&step)
+{
+    try {
+        step();
+    } catch (const std::exception &) {
+    }
+}
+
+} // namespace
+
+void RebuildIndexes()
+{
+    for (const TableIndexSet &set : rebuiltIndexes()) {
+        Database *db = gs().db.get();
+        // A missing table (or database) is passed over whole, so no step can
+        // act on the table handled before it.
+        bool present = false;
+        skipFailure([&] { present = db && db->tableExists(set.table); });
+        if (!present)
+            continue;
+        std::unique_ptr<Recordset> *cursor = cursorOf(set.table);
+
+        // The cursor is released here: one that cannot be reopened stays empty.
+        skipFailure([&] {
+            std::unique_ptr<Recordset> old = std::move(*cursor);
+            if (old)
+                old->Close();
+        });
+
+        int count = 0;
+        skipFailure([&] { count = db->IndexCount(set.table); });
+        // Always the first of the list: an index that cannot be deleted keeps
+        // every one behind it, as the engine's rebuild does.
+        for (int i = 0; i < count; ++i)
+            skipFailure([&] { db->DeleteIndex(set.table, db->Index(set.table, 0).name); });
+
+        for (const IndexSpec &index : set.indexes)
+            skipFailure([&] { db->AppendIndex(set.table, index); });
+        skipFailure([&] { db->Refresh(); });
+
+        skipFailure([&] { *cursor = db->OpenRecordset(set.table, dbOpenTable); });
+        if (set.table != QLatin1String("PriceMatrix")) {
+            skipFailure([&] {
+                if (*cursor)
+                    (*cursor)->setIndex(QStringLiteral("PrimaryKey"));
+            });
+        }
+    }
+    gs().IsAdministrator = false;
+    gs().IsSuperuser = false;
+}
+
+} // namespace br

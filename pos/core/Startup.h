@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace br {
+
+// The operations the start-up runs, in a table so that a test can see which
+// one a command line runs. StartupRoutines::real() holds the program's own.
+struct StartupRoutines
+{
+    std::function<void()> OpenConnections, OpenTables;
+    // False with the reason when the repair failed.
+    std::function<bool(QString *error)> RepairDatabase;
+    std::function<void()> RebuildIndexes;
+    std::function<bool(bool Silent)> ImportProductsVBus, ImportCustomersVBus;
+    std::function<void()> CheckDefaultPrinter, CheckReceiptPrinter;
+    std::function<bool()> UpgradeDatabase;
+    // Loads frmMain (its load handler runs) and shows it, not modal.
+    std::function<void()> ShowMainWindow;
+
+    static StartupRoutines real();
+};
+
+// The till's start: settings, title, database, then either the maintenance
+// job the command line names (the program then ends through EndProgram, with
+// a status other than 0 when the job failed) or the printer check, the
+// schema upgrade and the main window. Returns once the main window is shown;
+// every other way out ends the program. commandLine holds the arguments as
+// typed, without the program's name; programFolder is the folder of the
+// program file.
+void Main(const QString &commandLine, const QString &programFolder,
+          const StartupRoutines &routines = StartupRoutines::real());
+
+// The title of the main window and of the till's message boxes.
+QString formAppTitle(const QString &company, const QString &pointID, const QString &specialVersion);
+
+} // namespace br

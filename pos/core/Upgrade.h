@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+namespace br {
+
+// Brings the open database (gs().db and the eight cursors) to the current
+// schema: the default tax row, the receipt-number reconcile, then the
+// upgrade steps, each in one transaction that is undone when it fails. The
+// changes are listed in frmListDialog, shown modally when it holds a line.
+//
+// True when the database is current and the connections and cursors are
+// open again. False when a step failed for a reason the upgrade does not pass
+// over; that step is undone, the steps before it stay. A value that does not
+// convert shows its message and ends the program.
+bool UpgradeDatabase();
+
+// The number of upgrade steps, and the list line of a step (1-based); the
+// steps that add no line give an empty text.
+int upgradeStepCount();
+QString upgradeStepLine(int step);
+
+} // namespace br

@@ -1,0 +1,258 @@
+#include "FindPrice.h"
+
+#include "Connections.h"
+#include "GlobalState.h"
+#include "Helpers.h"
+#include "NumberText.h"
+#include "OperatorPrompt.h"
+
+#include <cmath>
+
+namespace br {
+
+namespace {
+
+enum class Lead { CustNo, CustPrGr, CustPrG2, ProdPrGr, ProdPrG2, Product };
+
+// The customer number as the numeric column compares it.
+Value customerNumber(const QString &customerNo)
+{
+    double d = 0;
+    if (!parseNorwegianNumber(customerNo, &d))
+        return Value(qint64(0));
+    if (d == std::floor(d) && std::fabs(d) < 9.0e15)
+        return Value(static_cast<qint64>(d));
+    return Value(d);
+}
+
+struct Selectors
+{
+    QString productNo;
+    QString customerNo;
+    bool useSAP = false;
+    qint32 groups[4] = {}; // CustPrGr, CustPrG2, ProdPrGr, ProdPrG2
+    qint32 ymd = 0;
+    qint32 r[6] = {};
+};
+
+// A selector that matches its value or 0 is written "X IN (?, 0)": the same
+// rows as "(X = ? OR X = 0)", and the engine plans it in half the time.
+PriceQuery query(const Selectors &s, Lead lead)
+{
+    static const char *const groupColumns[4] = {"CustPrGr", "CustPrG2", "ProdPrGr", "ProdPrG2"};
+    PriceQuery q;
+    QString &sql = q.sql;
+    auto &p = q.params;
+
+    sql = lead == Lead::Product
+              ? QStringLiteral("SELECT SalePr, CstPr, SaleDcP, SaleDcAm, CstPr, Fixed, Bool1 FROM PriceMatrix WHERE ")
+              : QStringLiteral("SELECT SalePr, CstPr, SaleDcP, SaleDcAm, CstPr FROM PriceMatrix WHERE ");
+
+    const Value cust = s.useSAP ? Value(s.customerNo) : customerNumber(s.customerNo);
+    switch (lead) {
+    case Lead::CustNo:
+        sql += QStringLiteral("(CustNo = ?)");
+        p.push_back(cust);
+        break;
+    case Lead::Product:
+        sql += QStringLiteral("(ProdNo = ?)");
+        p.push_back(Value(s.productNo.trimmed()));
+        break;
+    default: {
+        const int g = int(lead) - int(Lead::CustPrGr);
+        sql += QStringLiteral("(%1 = ?)").arg(QLatin1String(groupColumns[g]));
+        p.emplace_back(qint64(s.groups[g]));
+        break;
+    }
+    }
+
+    if (lead != Lead::CustNo) {
+        if (s.useSAP) {
+            sql += QStringLiteral(" AND (CustNo IN (?, '', '0') OR CustNo IS NULL)");
+        } else {
+            sql += QStringLiteral(" AND CustNo IN (?, 0)");
+        }
+        p.push_back(cust);
+    }
+    for (int g = 0; g < 4; ++g) {
+        if (lead != Lead::Product && lead != Lead::CustNo && int(lead) - int(Lead::CustPrGr) == g)
+            continue;
+        sql += QStringLiteral(" AND %1 IN (?, 0)").arg(QLatin1String(groupColumns[g]));
+        p.emplace_back(qint64(s.groups[g]));
+    }
+    for (int i = 0; i < 6; ++i) {
+        sql += QStringLiteral(" AND R%1 IN (?, 0)").arg(i + 1);
+        p.emplace_back(qint64(s.r[i]));
+    }
+    sql += QStringLiteral(" AND (FrDt <= ? OR FrDt = 0) AND (ToDt >= ? OR ToDt = 0)");
+    p.emplace_back(qint64(s.ymd));
+    p.emplace_back(qint64(s.ymd));
+
+    if (lead == Lead::Product)
+        sql += QStringLiteral(" ORDER BY SalePr DESC, SaleDcP DESC");
+    else
+        sql += QStringLiteral(" AND (ProdNo = '' OR ProdNo IS NULL)");
+    return q;
+}
+
+std::vector<Lead> leadsToRun(const Selectors &s)
+{
+    std::vector<Lead> leads;
+    const bool byCustomer = s.useSAP ? !s.customerNo.isEmpty() : customerNumber(s.customerNo).toDouble() > 0;
+    if (byCustomer)
+        leads.push_back(Lead::CustNo);
+    const Lead groupLeads[4] = {Lead::CustPrGr, Lead::CustPrG2, Lead::ProdPrGr, Lead::ProdPrG2};
+    for (int g = 0; g < 4; ++g) {
+        if (s.groups[g] > 0)
+            leads.push_back(groupLeads[g]);
+    }
+    leads.push_back(Lead::Product);
+    return leads;
+}
+
+// The four values the rules fold into.
+struct Fold
+{
+    double price;
+    double discount;
+    double discountAmount;
+    double costPrice;
+
+    // Lowest price and cost price above 0 (0 standing for none found yet).
+    static void lowest(double &current, double candidate)
+    {
+        if ((candidate > 0 && candidate < current) || current == 0)
+            current = candidate;
+    }
+    static void highest(double &current, double candidate)
+    {
+        if (candidate > current)
+            current = candidate;
+    }
+
+    void costAndDiscounts(const Recordset &row)
+    {
+        lowest(costPrice, row.value(1).toDouble());
+        highest(discount, row.value(2).toDouble());
+        highest(discountAmount, row.value(3).toDouble());
+    }
+    void priceOf(const Recordset &row) { lowest(price, row.value(0).toDouble()); }
+};
+
+constexpr qint64 FixedPriceFlag = 1;
+constexpr qint64 FixedDiscountFlag = 2;
+constexpr qint64 NoDiscountFlag = 256;
+
+void foldProductRules(Recordset &rs, Fold &f)
+{
+    if (rs.Eof())
+        return;
+    double bestPrice = f.price;
+    double bestDiscount = f.discount;
+    bool haveBestNet = false;
+    double bestNet = 0;
+    for (; !rs.Eof(); rs.MoveNext()) {
+        const qint64 flags = rs.value(5).toInteger(); // Null reads as 0
+        const bool noDiscount = flags & NoDiscountFlag;
+        f.costAndDiscounts(rs);
+        if (flags & FixedPriceFlag) {
+            const double salePr = rs.value(0).toDouble();
+            if (salePr != 0)
+                f.price = salePr;
+            if (noDiscount)
+                f.discount = 0;
+            return;
+        }
+        f.priceOf(rs);
+        if (flags & FixedDiscountFlag) {
+            const double saleDcP = rs.value(2).toDouble();
+            if (saleDcP != 0)
+                f.discount = saleDcP;
+            if (noDiscount)
+                f.discount = 0;
+            return;
+        }
+        if (noDiscount)
+            f.discount = 0;
+        const double net = f.price * (1 - f.discount / 100);
+        if (!haveBestNet || bestNet == 0 || bestNet > net) {
+            haveBestNet = true;
+            bestNet = net;
+            bestPrice = f.price;
+            bestDiscount = f.discount;
+        }
+        f.price = bestPrice;
+        f.discount = bestDiscount;
+    }
+}
+
+} // namespace
+
+std::vector<PriceQuery> priceMatrixQueries(const QString &cleanedProductNo, const QString &customerNo, bool useSAP,
+                                           qint32 custPrGr, qint32 custPrG2, qint32 prodPrGr, qint32 prodPrG2,
+                                           qint32 ymd, const qint32 (&r)[6])
+{
+    Selectors s;
+    s.productNo = cleanedProductNo;
+    s.customerNo = customerNo;
+    s.useSAP = useSAP;
+    s.groups[0] = custPrGr;
+    s.groups[1] = custPrG2;
+    s.groups[2] = prodPrGr;
+    s.groups[3] = prodPrG2;
+    s.ymd = ymd;
+    std::copy(std::begin(r), std::end(r), std::begin(s.r));
+    std::vector<PriceQuery> out;
+    for (Lead lead : leadsToRun(s))
+        out.push_back(query(s, lead));
+    return out;
+}
+
+void FindPrice(QString &productNo, QString &customerNo, qint32 custPrGr, qint32 custPrG2, qint32 prodPrGr,
+               qint32 prodPrG2, const QDateTime &date, qint32 r1, qint32 r2, qint32 r3, qint32 r4, qint32 r5,
+               qint32 r6, double &price, double &discount, double &discountAmount, double &costPrice)
+{
+    GlobalState &g = gs();
+
+    const QString typed = productNo;
+    StripIllegalChars(productNo);
+    if (!typed.isEmpty() && productNo != typed) {
+        msgBox(QStringLiteral("Produktnummer inneholder ulovlige tegn: ')(@\".\nDet kan være prisen ikke blir funnet."),
+               MsgIcon::Exclamation, g.AppTitle);
+    }
+
+    if (!g.UseSAP && NullToZero(Value(customerNo)) == Value(0))
+        customerNo = QStringLiteral("0");
+
+    const qint32 r[6] = {r1, r2, r3, r4, r5, r6};
+    const std::vector<PriceQuery> queries = priceMatrixQueries(productNo, customerNo, g.UseSAP, custPrGr, custPrG2,
+                                                               prodPrGr, prodPrG2, DateToYMD(date), r);
+
+    Fold f{price, discount, discountAmount, costPrice};
+    for (size_t i = 0; i + 1 < queries.size(); ++i) {
+        auto rs = g.db->OpenRecordset(queries[i].sql, queries[i].params, dbOpenForwardOnly);
+        for (; !rs->Eof(); rs->MoveNext()) {
+            f.priceOf(*rs);
+            f.costAndDiscounts(*rs);
+        }
+        rs->Close();
+    }
+    {
+        auto rs = g.db->OpenRecordset(queries.back().sql, queries.back().params, dbOpenForwardOnly);
+        foldProductRules(*rs, f);
+        rs->Close();
+    }
+
+    // Prices held without VAT are shown with it. Only a stored 0 says so: a
+    // Null setting is not 0.
+    const Value gross = g.rsOptions->value(QStringLiteral("GrossPrices"));
+    if (!gross.isNull() && gross.toDouble() == 0)
+        f.price *= 1 + GetTaxRate(g.rsProducts->value(QStringLiteral("VATCode"))) / 100;
+
+    price = std::isfinite(f.price) ? f.price : 0;
+    discount = std::isfinite(f.discount) ? f.discount : 0;
+    discountAmount = std::isfinite(f.discountAmount) ? f.discountAmount : 0;
+    costPrice = std::isfinite(f.costPrice) ? f.costPrice : 0;
+}
+
+} // namespace br

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "Value.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <vector>
+
+namespace br {
+
+// The price-matrix search for one product and customer on one date. The four
+// results are in and out: the search starts from the caller's values and
+// only replaces them by the matching PriceMatrix rules. The product number is
+// cleaned in place (the operator is warned when that changed it); unless
+// UseSAP is set the customer number is replaced by its number form ("0" when
+// empty or not a number). The product's VAT code is read from the current row
+// of gs().rsProducts, where the product look-up left it, when
+// Options.GrossPrices is 0. Database errors pass to the caller.
+void FindPrice(QString &productNo, QString &customerNo, qint32 custPrGr, qint32 custPrG2, qint32 prodPrGr,
+               qint32 prodPrG2, const QDateTime &date, qint32 r1, qint32 r2, qint32 r3, qint32 r4, qint32 r5,
+               qint32 r6, double &price, double &discount, double &discountAmount, double &costPrice);
+
+// One query of the search, with its values bound in order.
+struct PriceQuery
+{
+    QString sql;
+    std::vector<Value> params;
+};
+
+// The queries the search runs for these selectors, in its order: the group
+// queries whose selector is set, then the product query. The numbers are
+// taken as FindPrice has them after its first two steps.
+std::vector<PriceQuery> priceMatrixQueries(const QString &cleanedProductNo, const QString &customerNo,
+                                           bool useSAP, qint32 custPrGr, qint32 custPrG2, qint32 prodPrGr,
+                                           qint32 prodPrG2, qint32 ymd, const qint32 (&r)[6]);
+
+} // namespace br

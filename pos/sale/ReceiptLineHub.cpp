@@ -1,0 +1,294 @@
+#include "ReceiptLineHub.h"
+
+#include "Connections.h"
+#include "CustomerDisplay.h"
+#include "FrmMain.h"
+#include "GlobalState.h"
+#include "Helpers.h"
+#include "NumberText.h"
+#include "OperatorPrompt.h"
+#include "Rounding.h"
+#include "Windows1252.h"
+
+#include <cmath>
+
+namespace br {
+
+namespace {
+
+// The program's own name: the title of a box that has none of its own.
+const QString DefaultTitle = QStringLiteral("BrastelPOS");
+constexpr int GridRowsInView = 7;
+
+double numberIn(const TextBox &field)
+{
+    Value v(field.text());
+    return ToDouble(v);
+}
+
+// Leaves the Sales cursor on the new row.
+void fillHeader(Recordset &sales, const FrmMain &w)
+{
+    GlobalState &g = gs();
+    sales.setValue(QStringLiteral("DateTime"), Value(GetNow()));
+    sales.setValue(QStringLiteral("SalesDate"), Value(DateToYMD(GetToday())));
+    sales.setValue(QStringLiteral("SalesTime"), Value(TimeToHHMM(GetNow())));
+    sales.setValue(QStringLiteral("PointID"), Value(NullToSpace(Value(g.PointID))));
+    sales.setValue(QStringLiteral("SelBuy"), NullToZero(Value(w.tbSelBuy.text())));
+    sales.setValue(QStringLiteral("RoomNumber"), Value(g.CurrentRoomNumber));
+    sales.setValue(QStringLiteral("SelBuyNm"), Value(NullToSpace(Value(w.tbSelBuyNm.text()))));
+}
+
+void setNextReceiptNo(qint64 next)
+{
+    Recordset &options = *gs().rsOptions;
+    options.Edit();
+    options.setValue(QStringLiteral("NextReceiptNo"), Value(next));
+    options.Update();
+}
+
+bool salesTableEmpty()
+{
+    auto rs = gs().db->OpenRecordset(QStringLiteral("SELECT ID FROM Sales LIMIT 1"), dbOpenForwardOnly);
+    const bool empty = rs->Eof();
+    rs->Close();
+    return empty;
+}
+
+// Runs the header's writes as one transaction, so a failure leaves no half-made sale.
+template <class F>
+void inTransaction(F &&writes)
+{
+    Database &db = *gs().db;
+    db.BeginTrans();
+    try {
+        writes();
+        db.CommitTrans();
+    } catch (...) {
+        db.Rollback();
+        throw;
+    }
+}
+
+void clearGrid(FrmMain &w)
+{
+    w.GridReceipt.clear();
+    w.SetUpGrid();
+}
+
+// The first sale of an empty Sales table takes Options.NextReceiptNo. Its row
+// also takes that number as its counter, so that the counter goes on from it
+// and no later receipt number goes back or repeats.
+void createFirstHeader(FrmMain &w, qint64 n)
+{
+    GlobalState &g = gs();
+    clearGrid(w);
+    Recordset &sales = *g.rsSales;
+    inTransaction([&] {
+        sales.AddNew();
+        fillHeader(sales, w);
+        sales.setValue(QStringLiteral("ID"), Value(n));
+        sales.setValue(QStringLiteral("RevID"), Value(n));
+        sales.Update();
+        sales.setBookmark(sales.LastModified());
+        setNextReceiptNo(n + 1);
+    });
+    w.tbSalesID.setText(QString::number(n));
+    const qint64 next = g.rsOptions->value(QStringLiteral("NextReceiptNo")).toInteger();
+    if (QString::number(next - 1) != w.tbSalesID.text())
+        msgBox(QStringLiteral("Feil i nummerering av bong."), MsgIcon::Exclamation, DefaultTitle);
+    g.CurrentLineNo = 1;
+}
+
+// Every other sale takes the row's own counter as its receipt number.
+void createHeader(FrmMain &w)
+{
+    GlobalState &g = gs();
+    clearGrid(w);
+    Recordset &sales = *g.rsSales;
+    qint64 id = 0;
+    inTransaction([&] {
+        sales.AddNew();
+        fillHeader(sales, w);
+        sales.Update();
+        sales.setBookmark(sales.LastModified());
+        id = sales.value(QStringLiteral("RevID")).toInteger();
+        sales.Edit();
+        sales.setValue(QStringLiteral("ID"), Value(id));
+        sales.Update();
+        setNextReceiptNo(id + 1);
+    });
+    w.tbSalesID.setText(QString::number(id));
+    g.CurrentLineNo = 1;
+    if (DisplaySwitchedOn())
+        InitDisplay();
+}
+
+void appendGridRow(FrmMain &w, int lineType, const QString &str0, const QString &str1, const QString &str2,
+                   const QString &str3)
+{
+    const QString amount = str2.rightJustified(9, QLatin1Char(' '));
+    const QString marker = str3.rightJustified(3, QLatin1Char(' '));
+    QStringList cells;
+    if (lineType < ReceiptLine::Note)
+        cells << QStringLiteral("%1").arg(gs().CurrentLineNo, 3, 10, QLatin1Char('0')) << str0 << str1;
+    else
+        cells << QStringLiteral("     ") << QStringLiteral(" ") << str1.left(20).leftJustified(20, QLatin1Char(' '));
+    cells << amount << marker;
+    w.GridReceipt.addItem(cells.join(QLatin1Char('\t')));
+}
+
+QString totalAsShown(const FrmMain &w)
+{
+    double total = 0;
+    if (parseNorwegianNumber(w.tbTotalAmount.text(), &total))
+        return formatFixed(total, 2);
+    return w.tbTotalAmount.text();
+}
+
+void setLineStamp(Recordset &lines, const FrmMain &w)
+{
+    lines.setValue(QStringLiteral("SalesID"), Value(w.tbSalesID.text()));
+    lines.setValue(QStringLiteral("LineNo"), Value(gs().CurrentLineNo));
+    lines.setValue(QStringLiteral("DateTime"), Value(GetNow()));
+    lines.setValue(QStringLiteral("SalesDate"), Value(DateToYMD(GetToday())));
+    lines.setValue(QStringLiteral("SalesTime"), Value(TimeToHHMM(GetNow())));
+}
+
+void storeTextLine(const FrmMain &w, const QString &str1, const QString &str2, const QString &str3)
+{
+    Recordset &lines = *gs().rsSalesLines;
+    Value amountText(str2);
+    const double amount = ToDouble(amountText);
+    lines.AddNew();
+    setLineStamp(lines, w);
+    lines.setValue(QStringLiteral("ProductID"), Value(str3 == QLatin1String("x") ? QStringLiteral("x") : str1.left(20)));
+    lines.setValue(QStringLiteral("Description"), Value(str1.left(128)));
+    lines.setValue(QStringLiteral("Qty"), Value(1.0));
+    lines.setValue(QStringLiteral("Discount"), Value(0.0));
+    lines.setValue(QStringLiteral("Price"), Value(amount));
+    lines.setValue(QStringLiteral("Amount"), Value(amount));
+    lines.setValue(QStringLiteral("TransType"), Value(ReceiptLine::Text));
+    lines.setValue(QStringLiteral("CUR"), Value(NullToSpace(Value(gs().CurrencyCode))));
+    lines.Update();
+}
+
+// A whole-number column of the product through NullToZero.
+Value wholeNumberOf(const Value &v)
+{
+    return Value(NullToZero(v).toInteger());
+}
+
+// The product's tax code as the line stores it: a number, or the accounting
+// system's text code (SAP) as it stands.
+Value taxCodeOf(const Value &code)
+{
+    const Value v = NullToZero(code);
+    if (v.isText() && !IsNumber(v))
+        return v;
+    return Value(v.toInteger());
+}
+
+void storeProductLine(const FrmMain &w, const QString &str1, const QString &str3, double amount)
+{
+    GlobalState &g = gs();
+    Recordset &product = *g.rsProducts;
+    const Value taxCode = taxCodeOf(product.value(QStringLiteral("VATCode")));
+    const double rate = GetTaxRate(taxCode);
+    const double net = roundHalfEven(amount / (100 + rate) * 100, 2);
+    const double vat = amount - net;
+    const Value salesAccount = wholeNumberOf(product.value(QStringLiteral("SalesAccount")));
+    const Value debitCostAccount = wholeNumberOf(product.value(QStringLiteral("DebitCostAccount")));
+    const Value creditCostAccount = wholeNumberOf(product.value(QStringLiteral("CreditCostAccount")));
+    const QString productID = product.value(QStringLiteral("ID")).toText();
+
+    const double factor = numberIn(w.tbFactor);
+    const double qty = numberIn(w.tbQty);
+    const double discount = numberIn(w.tbDiscount);
+    const double price = numberIn(w.tbPrice);
+    const double costPrice = numberIn(w.tbCostPrice);
+
+    Recordset &lines = *g.rsSalesLines;
+    lines.AddNew();
+    setLineStamp(lines, w);
+    lines.setValue(QStringLiteral("ProductID"), Value(productID));
+    lines.setValue(QStringLiteral("Description"),
+                   Value(str1.size() > 128 ? str1.left(128) : NullToSpace(Value(str1))));
+    lines.setValue(QStringLiteral("Factor"), Value(factor));
+    lines.setValue(QStringLiteral("Qty"), Value(qty));
+    lines.setValue(QStringLiteral("Discount"), Value(discount));
+    if (str3 == QLatin1String("s"))
+        lines.setValue(QStringLiteral("Long4"), Value(2));
+    lines.setValue(QStringLiteral("Price"), Value(price));
+    lines.setValue(QStringLiteral("CostPrice"), Value(costPrice));
+    lines.setValue(QStringLiteral("OriginalPrice"), Value(g.MatrixPrice != 0 ? g.MatrixPrice : price));
+    lines.setValue(QStringLiteral("DiscountAmount"), Value(price * qty * (factor == 0 ? 1 : factor) - amount));
+    lines.setValue(QStringLiteral("Amount"), Value(amount));
+    lines.setValue(QStringLiteral("TransType"), Value(g.ReturnToStock ? 2 : 1));
+    lines.setValue(QStringLiteral("SerialNumber"), Value(g.EntrySerialNo));
+    lines.setValue(QStringLiteral("VATCode"), taxCode);
+    lines.setValue(QStringLiteral("VATAmount"), Value(vat));
+    lines.setValue(QStringLiteral("SalesAccount"), salesAccount);
+    lines.setValue(QStringLiteral("DebitCostAccount"), debitCostAccount);
+    lines.setValue(QStringLiteral("CreditCostAccount"), creditCostAccount);
+    lines.setValue(QStringLiteral("RoomNumber"), g.rsSales->value(QStringLiteral("RoomNumber")));
+    lines.setValue(QStringLiteral("CUR"), Value(NullToSpace(Value(g.CurrencyCode))));
+    lines.setValue(QStringLiteral("CheckSum"), Value(lineCheckSum(productID, amount)));
+    lines.Update();
+}
+
+} // namespace
+
+qint64 lineCheckSum(const QString &productID, double amount)
+{
+    if (productID.trimmed().isEmpty())
+        return 0;
+    const QByteArray first = toWindows1252(productID.left(1));
+    const auto code = static_cast<unsigned char>(first.at(0));
+    return qint64(code) + static_cast<qint64>(std::nearbyint(std::fabs(amount) * double(CheckSumMultiplier)));
+}
+
+void AddReceiptLine(int LineType, const QString &Str0, const QString &Str1, const QString &Str2, const QString &Str3,
+                    const QString &Str4)
+{
+    GlobalState &g = gs();
+    FrmMain &w = frmMain();
+
+    double productAmount = 0;
+    if (LineType == ReceiptLine::Product) {
+        productAmount = numberIn(w.tbAmount);
+        if (!(std::fabs(productAmount) <= MaxLineAmount))
+            throw DbError(DbErr::NumericOverflow,
+                          QStringLiteral("Beløpet %1 er for stort for en salgslinje.").arg(w.tbAmount.text()));
+    }
+
+    const qint64 n = g.rsOptions->value(QStringLiteral("NextReceiptNo")).toInteger();
+    if (salesTableEmpty())
+        createFirstHeader(w, n);
+    else if (g.CurrentLineNo == 0)
+        createHeader(w);
+
+    appendGridRow(w, LineType, Str0, Str1, Str2, Str3);
+
+    if (LineType < ReceiptLine::Note && DisplaySwitchedOn())
+        ShowOnDisplay(Str1.toUpper(), QStringLiteral(" "), Str2, totalAsShown(w));
+
+    if (!Str4.trimmed().isEmpty()) {
+        w.GridReceipt.addItem(QStringList{QStringLiteral("    "), QStringLiteral(" "), Str4, QString(9, QLatin1Char(' ')),
+                                          QString(3, QLatin1Char(' '))}
+                                  .join(QLatin1Char('\t')));
+    }
+
+    if (LineType == ReceiptLine::Text)
+        storeTextLine(w, Str1, Str2, Str3);
+    else if (LineType == ReceiptLine::Product)
+        storeProductLine(w, Str1, Str3, productAmount);
+
+    ++g.CurrentLineNo;
+
+    if (w.GridReceipt.rows() > GridRowsInView)
+        w.GridReceipt.setTopRow(w.GridReceipt.rows() - GridRowsInView);
+    w.tbProductID.SetFocus();
+}
+
+} // namespace br

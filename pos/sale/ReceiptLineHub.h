@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+namespace br {
+
+// Kinds of receipt line (LineType of AddReceiptLine).
+namespace ReceiptLine {
+constexpr int Text = 0;    // SUBTOTAL, TOTAL, Herav MVA, Avrunding, the detail line: stored
+constexpr int Product = 1; // a product or sub-product line: stored
+constexpr int Tender = 2;  // a tender or the change: shown only
+constexpr int Note = 9;    // unnumbered rows after a closed sale: shown only
+} // namespace ReceiptLine
+
+// The multiplier of the amount in SalesLines.CheckSum. With 1, the largest
+// line amount the till accepts (MaxLineAmount) and the character code of the
+// product number's first letter still fit the 32-bit column.
+constexpr qint64 CheckSumMultiplier = 1;
+constexpr double MaxLineAmount = 2147483647.0 - 255.0;
+
+// Shows one line of the open sale and stores it: creates the sale's Sales row
+// on its first line (the receipt number in frmMain().tbSalesID), appends the
+// grid row (and a row with Str4 when that is not blank), writes the line to
+// the pole display while Options.MetoDisplaySetup is on (kinds below 9),
+// writes the SalesLines row of a text or product line, and advances
+// gs().CurrentLineNo. A product line takes its numbers from the entry fields
+// of frmMain() and the product from the current row of gs().rsProducts; an
+// amount beyond MaxLineAmount is refused (DbError 3349) before anything is
+// changed. The totals of the open sale are the caller's. Failures of the
+// database or the display pass to the caller.
+void AddReceiptLine(int LineType, const QString &Str0, const QString &Str1, const QString &Str2, const QString &Str3,
+                    const QString &Str4 = QString());
+
+// The check value of a product line: 0 for a blank product number, else the
+// Windows-1252 code of its first character plus |amount| x CheckSumMultiplier.
+qint64 lineCheckSum(const QString &productID, double amount);
+
+} // namespace br

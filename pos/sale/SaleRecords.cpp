@@ -1,0 +1,74 @@
+#include "SaleRecords.h"
+
+#include "FrmMain.h"
+#include "GlobalState.h"
+#include "Helpers.h"
+#include "NumberText.h"
+#include "OperatorPrompt.h"
+
+namespace br {
+
+void CalcStockBalance(qint32 Bong)
+{
+    GlobalState &g = gs();
+    if (g.IsQuote || g.IsGoodsReceived)
+        return;
+    auto lines = g.db->OpenRecordset(
+        QStringLiteral("SELECT Qty, ProductID FROM SalesLines WHERE (TransType = 1 OR TransType = 2) AND SalesID = ? "
+                       "ORDER BY LineNo"),
+        {Value(Bong)}, dbOpenForwardOnly);
+    for (; !lines->Eof(); lines->MoveNext()) {
+        const Value qty = lines->value(0);
+        g.db->Execute(QStringLiteral("UPDATE Products SET StockBalance = StockBalance - ? WHERE ID = ? AND StockStatus = 0"),
+                      {Value(qty.toDouble()), Value(lines->value(1).toText().trimmed())}, dbFailOnError);
+    }
+    lines->Close();
+}
+
+void FindSelBuy(qint32 SelBuyNo)
+{
+    GlobalState &g = gs();
+    Recordset &selBuy = *g.rsSelBuy;
+    selBuy.setIndex(QStringLiteral("PrimaryKey"));
+    selBuy.Seek(QStringLiteral("="), {Value(SelBuyNo)});
+    FrmMain &w = frmMain();
+    if (selBuy.NoMatch()) {
+        msgBox(QStringLiteral("Finner ikke selgernummeret i databasen."), MsgIcon::Exclamation, g.AppTitle);
+        w.tbSelBuy.setText(QString());
+        w.tbSelBuyNm.setText(QString());
+        return;
+    }
+    w.tbSelBuyNm.setText(NullToSpace(selBuy.value(QStringLiteral("Name"))));
+}
+
+qint32 NextSalesID()
+{
+    Recordset &sales = *gs().rsSales;
+    sales.MoveLast();
+    return qint32(sales.value(QStringLiteral("ID")).toInteger() + 1);
+}
+
+qint32 LastSalesID()
+{
+    // The last row of the IDs in ascending order is the first in descending order.
+    auto rs = gs().db->OpenRecordset(QStringLiteral("SELECT ID FROM Sales ORDER BY ID DESC LIMIT 1"),
+                                     dbOpenForwardOnly);
+    const qint32 id = rs->Eof() ? 1 : qint32(rs->value(0).toInteger());
+    rs->Close();
+    return id;
+}
+
+void tbTotDcP_Validate(bool &Cancel)
+{
+    TextBox &field = frmMain().tbTotDcP;
+    if (!isNorwegianNumber(field.text()) && !field.text().trimmed().isEmpty()) {
+        msgBox(QStringLiteral("Rabatten må være et tall."), MsgIcon::Exclamation, gs().AppTitle);
+        field.setText(QStringLiteral("0"));
+        Cancel = true;
+    }
+    double percent = 0;
+    if (parseNorwegianNumber(field.text(), &percent))
+        field.setText(formatFixed(percent, 2));
+}
+
+} // namespace br

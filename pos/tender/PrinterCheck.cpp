@@ -1,0 +1,10 @@
+#include "PrinterCheck.h"
+
+namespace br {
+
+// The printer support joins with the receipts; until then there is nothing
+// to look for.
+void CheckDefaultPrinter() {}
+void CheckReceiptPrinter() {}
+
+} // namespace br

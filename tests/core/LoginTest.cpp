@@ -1,0 +1,249 @@
+#include "FrmLogin.h"
+#include "FrmMain.h"
+#include "GlobalState.h"
+#include "Login.h"
+#include "ScriptedPrompt.h"
+#include "TillDatabase.h"
+
+#include <gtest/gtest.h>
+
+namespace br {
+namespace {
+
+QString U(const char *s)
+{
+    return QString::fromUtf8(s);
+}
+
+// Few iterations keep the tests quick; the form names its own count.
+QString quickHash(const QString &password)
+{
+    return EncodePassword(password, 1000);
+}
+
+const QString WrongPassword = U("Oppgitt passord var hverken for superbruker eller administrator.\n"
+                                "Husk at det er forskjell mellom store og små bokstaver.");
+
+TEST(PasswordHash, Pbkdf2MatchesTheStandardVectors)
+{
+    EXPECT_EQ(QByteArray("55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc"
+                         "49ca9cccf179b645991664b39d77ef317c71b845b1e30bd509112041d3a19783"),
+              pbkdf2HmacSha256("passwd", "salt", 1, 64).toHex());
+    EXPECT_EQ(QByteArray("4ddcd8f60b98be21830cee5ef22701f9641a4418d04c0414aeff08876b34ab56"
+                         "a1d425a1225833549adb841b51c9b3176a272bdebba1d078478f62b397f33c8d"),
+              pbkdf2HmacSha256("Password", "NaCl", 80000, 64).toHex());
+}
+
+TEST(PasswordHash, StoredFormIsSaltedFitsTheColumnsAndChecksExactly)
+{
+    const QString stored = EncodePassword(U("Kasse Æøå"));
+    EXPECT_TRUE(stored.startsWith(QStringLiteral("pb2$%1$").arg(PasswordIterations)));
+    EXPECT_LE(stored.size(), 50); // SuperuserPWD is text 50
+    EXPECT_FALSE(stored.contains(U("Kasse")));
+    EXPECT_TRUE(PasswordMatches(U("Kasse Æøå"), stored));
+
+    const QString quick = quickHash(U("Kasse Æøå"));
+    EXPECT_NE(quick, quickHash(U("Kasse Æøå")));
+    for (const char *other : {"kasse Æøå", "Kasse Æøå ", " Kasse Æøå", "Kasse Æø", ""})
+        EXPECT_FALSE(PasswordMatches(U(other), quick)) << other;
+
+    // Blanks store as nothing, and nothing is never a password.
+    EXPECT_EQ(QString(), EncodePassword(QString()));
+    EXPECT_EQ(QString(), EncodePassword(QStringLiteral("   ")));
+    for (const char *unreadable : {"", " ", "Kasse", "pb2$1000$$", "pb2$0$AAAA$AAAA", "pb2$x$AAAA$AAAA", "pb2$1$%%$AAAA"})
+        EXPECT_FALSE(PasswordMatches(QString(), U(unreadable))) << unreadable;
+}
+
+class LoginTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        resetFrmMain();
+        gs().AppTitle = QStringLiteral("Butikk for TEST");
+    }
+    void TearDown() override { resetFrmMain(); }
+
+    void setPasswords(const QString &administrator, const QString &superuser)
+    {
+        till.db().Execute(QStringLiteral("UPDATE Options SET AdministratorPWD = ?, SuperuserPWD = ?"),
+                          {Value(administrator), Value(superuser)}, dbFailOnError);
+    }
+
+    // The operator types a password and presses OK in a shown dialog.
+    void typeAndOK(FrmLogin &login, const QString &typed)
+    {
+        login.txtPassword.setText(typed);
+        login.cmdOK_Click();
+    }
+
+    QString panel3() { return frmMain().StatusBar.panel(3).text; }
+
+    test::TillDatabase till;
+    ScriptedPrompt script;
+    ScopedPrompt scope{script};
+};
+
+struct PasswordCase
+{
+    const char *name;
+    const char *administrator; // "" for blank
+    const char *superuser;
+    const char *typed;
+    int role; // 0 refused, 1 superuser, 2 administrator
+};
+
+class LoginPasswordTest : public LoginTest, public ::testing::WithParamInterface<PasswordCase>
+{
+};
+
+TEST_P(LoginPasswordTest, TypedPasswordGivesItsRole)
+{
+    const PasswordCase c = GetParam();
+    setPasswords(*c.administrator ? quickHash(U(c.administrator)) : QStringLiteral(" "),
+                 *c.superuser ? quickHash(U(c.superuser)) : QString());
+    if (c.role == 0)
+        script.expectMessage(WrongPassword, MsgResult::OK).withIcon(MsgIcon::Critical).withTitle(gs().AppTitle);
+
+    FrmLogin login;
+    login.setVisible(true);
+    login.Form_Activate();
+    typeAndOK(login, U(c.typed));
+    script.verify();
+
+    EXPECT_EQ(c.role == 2, gs().IsAdministrator);
+    EXPECT_EQ(c.role >= 1, gs().IsSuperuser);
+    EXPECT_EQ(c.role == 0, login.isVisible());
+    EXPECT_EQ(c.role != 0, frmMain().mnuFileLogin.checked());
+    EXPECT_EQ(c.role == 2   ? QStringLiteral("Logget på som SYSTEM")
+              : c.role == 1 ? QStringLiteral("Logget på som SUPERBRUKER")
+                            : QString(),
+              panel3());
+    if (c.role != 0)
+        EXPECT_EQ(Bevel::Inset, frmMain().StatusBar.panel(3).bevel);
+    else
+        EXPECT_EQ(U(c.typed), login.txtPassword.text());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoginPasswordTest,
+    ::testing::Values(PasswordCase{"Administrator", "Sjef", "Vakt", "Sjef", 2},
+                      PasswordCase{"Superuser", "Sjef", "Vakt", "Vakt", 1},
+                      PasswordCase{"OtherCase", "Sjef", "Vakt", "sjef", 0},
+                      PasswordCase{"TrailingBlank", "Sjef", "Vakt", "Sjef ", 0},
+                      PasswordCase{"SamePasswordIsTheAdministrators", "Felles", "Felles", "Felles", 2},
+                      PasswordCase{"EmptyBoxWithBlankAdministrator", "", "Vakt", "", 0},
+                      PasswordCase{"EmptyBoxWithBlankSuperuser", "Sjef", "", "", 0},
+                      PasswordCase{"AdministratorWithBlankSuperuser", "Sjef", "", "Sjef", 2},
+                      PasswordCase{"Norwegian", "Blåbærsyltetøy", "Vakt", "Blåbærsyltetøy", 2}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(LoginTest, FirstRunChoosesTheAdministratorPasswordTypedTwiceMasked)
+{
+    setPasswords(QStringLiteral(" "), QString());
+    script.expectForm<FrmLogin>(QStringLiteral("frmLogin"), [](FrmLogin &login) { login.Form_Activate(); }).modal();
+    script.expectInput(U("Velg et passord for administrator:"), QStringLiteral("   ")).masked().withTitle(gs().AppTitle);
+    script.expectMessage(U("Passordet kan ikke være blankt."), MsgResult::OK);
+    script.expectInput(U("Velg et passord for administrator:"), QStringLiteral("Ny1")).masked();
+    script.expectInput(U("en gang til"), QStringLiteral("Ny2")).masked();
+    script.expectMessage(U("Passordene var ikke like."), MsgResult::OK);
+    script.expectInput(U("Velg et passord for administrator:"), QStringLiteral("Ny1")).masked();
+    script.expectInput(U("en gang til"), QStringLiteral("Ny1")).masked();
+
+    ShowLogin();
+    script.verify();
+    EXPECT_TRUE(gs().IsAdministrator);
+    EXPECT_EQ(QStringLiteral("Logget på som SYSTEM"), panel3());
+
+    // The chosen password is stored hashed and opens the next login.
+    const QString stored = till.scalar("SELECT AdministratorPWD FROM Options").toText();
+    EXPECT_TRUE(PasswordMatches(QStringLiteral("Ny1"), stored));
+    EXPECT_FALSE(stored.contains(QStringLiteral("Ny1")));
+
+    LogOut();
+    script.expectForm<FrmLogin>(QStringLiteral("frmLogin"), [this](FrmLogin &login) {
+        login.Form_Activate();
+        typeAndOK(login, QStringLiteral("Ny1"));
+    });
+    ShowLogin();
+    EXPECT_TRUE(gs().IsAdministrator);
+}
+
+TEST_F(LoginTest, FirstRunCancelledGrantsNothing)
+{
+    gs().IsSuperuser = true;
+    script.expectForm<FrmLogin>(QStringLiteral("frmLogin"), [](FrmLogin &login) { login.Form_Activate(); });
+    script.expectInput(U("Velg et passord for administrator:"), std::nullopt).masked();
+    ShowLogin();
+    script.verify();
+    EXPECT_FALSE(gs().IsAdministrator);
+    EXPECT_FALSE(gs().IsSuperuser);
+    EXPECT_TRUE(till.scalar("SELECT AdministratorPWD FROM Options").isNull());
+}
+
+TEST_F(LoginTest, CancelClearsTheRightsAndLeavesTheMarks)
+{
+    setPasswords(quickHash(QStringLiteral("Sjef")), QString());
+    gs().IsAdministrator = true;
+    gs().IsSuperuser = true;
+    frmMain().StatusBar.setPanelText(3, QStringLiteral("Logget på som SYSTEM"));
+    frmMain().mnuFileLogin.setChecked(true);
+
+    script.expectForm<FrmLogin>(QStringLiteral("frmLogin"), [](FrmLogin &login) {
+        login.Form_Activate();
+        login.cmdCancel.click();
+    });
+    ShowLogin();
+    EXPECT_FALSE(gs().IsAdministrator);
+    EXPECT_FALSE(gs().IsSuperuser);
+    EXPECT_EQ(QStringLiteral("Logget på som SYSTEM"), panel3());
+    EXPECT_TRUE(frmMain().mnuFileLogin.checked());
+}
+
+TEST_F(LoginTest, RightsStringLocksTheEntryFieldsOutsideALogin)
+{
+    setPasswords(quickHash(QStringLiteral("Sjef")), QString());
+    FrmMain &main = frmMain();
+    auto states = [&] {
+        return std::vector<bool>{main.tbDescription.enabled(), main.tbQty.enabled(), main.tbPrice.enabled(),
+                                 main.tbDiscount.enabled()};
+    };
+    const std::vector<bool> locked{false, false, false, false};
+    const std::vector<bool> open{true, true, true, true};
+
+    gs().ColumnFlags = QStringLiteral("011110");
+    LogOut();
+    EXPECT_EQ(locked, states());
+    EXPECT_EQ(QString(), panel3());
+    EXPECT_FALSE(main.mnuFileLogin.checked());
+
+    FrmLogin login;
+    login.setVisible(true);
+    typeAndOK(login, QStringLiteral("Sjef"));
+    EXPECT_EQ(open, states());
+
+    script.expectMessage(WrongPassword, MsgResult::OK);
+    FrmLogin again;
+    again.setVisible(true);
+    typeAndOK(again, QStringLiteral("feil"));
+    EXPECT_EQ(locked, states());
+
+    // One character per field: "0" opens, "1" locks.
+    gs().ColumnFlags = QStringLiteral("010100");
+    LogOut();
+    EXPECT_EQ((std::vector<bool>{false, true, false, true}), states());
+
+    // A rights string of another length changes no field anywhere.
+    gs().ColumnFlags = QStringLiteral("1111");
+    LogOut();
+    EXPECT_EQ((std::vector<bool>{false, true, false, true}), states());
+    script.expectMessage(WrongPassword, MsgResult::OK);
+    FrmLogin third;
+    third.setVisible(true);
+    typeAndOK(third, QStringLiteral("feil"));
+    EXPECT_EQ((std::vector<bool>{false, true, false, true}), states());
+    script.verify();
+}
+
+} // namespace
+} // namespace br

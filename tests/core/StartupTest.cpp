@@ -1,0 +1,310 @@
+#include "BuildInfo.h"
+#include "Database.h"
+#include "EndProgram.h"
+#include "FrmMain.h"
+#include "GlobalState.h"
+#include "INIClass.h"
+#include "NewDatabase.h"
+#include "ScriptedPrompt.h"
+#include "Startup.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace br {
+namespace {
+
+QString U(const char *s)
+{
+    return QString::fromUtf8(s);
+}
+
+QString version()
+{
+    return QStringLiteral("%1.%2.%3").arg(build::VersionMajor).arg(build::VersionMinor).arg(build::VersionRevision);
+}
+
+struct TitleCase
+{
+    const char *company;
+    const char *pointID;
+    const char *specialVersion;
+    const char *expectedWithoutVersion; // "%v" stands for the version
+};
+
+TEST(AppTitle, IsFormedFromCompanyTillAndEdition)
+{
+    const TitleCase cases[] = {
+        {"kiosken", "", "", "Butikk for KIOSKEN (KUN FOR OPPSLAG) - Ver: %v"},
+        {"Bær & Brød", "  Kasse 2 ", "", "Butikk for BÆR & BRØD (KUN FOR OPPSLAG) - Ver: %v (Kasse 2)"},
+        {"Kiosken", "   ", "", "Butikk for KIOSKEN (KUN FOR OPPSLAG) - Ver: %v"},
+        {"", "", "", "Butikk for  (KUN FOR OPPSLAG) - Ver: %v"},
+        {"Kiosken", "K1", "100", "Serviceordre for Vesmo & Drakk"},
+        {"Kiosken", "", "100 ", "Butikk for KIOSKEN (KUN FOR OPPSLAG) - Ver: %v"},
+        {"Kiosken", "", "0100", "Butikk for KIOSKEN (KUN FOR OPPSLAG) - Ver: %v"},
+    };
+    for (const TitleCase &c : cases) {
+        EXPECT_EQ(U(c.expectedWithoutVersion).replace(QStringLiteral("%v"), version()),
+                  formAppTitle(U(c.company), U(c.pointID), U(c.specialVersion)))
+            << c.company << "|" << c.pointID << "|" << c.specialVersion;
+    }
+}
+
+class StartupTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(root.isValid() && program.isValid() && data.isValid());
+        resetGlobalState();
+        resetFrmMain();
+        previousEnd = setEndProgramHandler(throwProgramEnded);
+        previousRoot = qgetenv("BRASTELPOS_ROOT");
+        qputenv("BRASTELPOS_ROOT", root.path().toLocal8Bit());
+        previousFolder = QDir::currentPath();
+        CreateNewDatabase(data.filePath(QStringLiteral("BrastelPOS.mdb")));
+        writeSettings(program.path(), {{"Datapath", data.path()}, {"Company", "kiosken"}, {"PointID", " K2 "}});
+    }
+
+    void TearDown() override
+    {
+        resetFrmMain();
+        resetGlobalState();
+        setEndProgramHandler(previousEnd);
+        qputenv("BRASTELPOS_ROOT", previousRoot);
+        QDir::setCurrent(previousFolder);
+    }
+
+    static void writeSettings(const QString &folder, std::initializer_list<std::pair<const char *, QString>> values)
+    {
+        INIClass ini;
+        ini.setFileName(QDir(folder).filePath(QStringLiteral("BrastelPOS.ini")));
+        for (const auto &[key, value] : values)
+            ASSERT_TRUE(ini.WriteValue(QStringLiteral("General"), QString::fromLatin1(key), value));
+    }
+
+    // Routines that note what ran; the database is opened for real.
+    StartupRoutines recording()
+    {
+        StartupRoutines r = StartupRoutines::real();
+        auto note = [this](const char *what) {
+            calls << QString::fromLatin1(what);
+            if (gs().IsAdministrator)
+                calls.last() += QStringLiteral("(admin)");
+        };
+        r.OpenConnections = [note] {
+            note("OpenConnections");
+            StartupRoutines::real().OpenConnections();
+        };
+        r.OpenTables = [note] {
+            note("OpenTables");
+            StartupRoutines::real().OpenTables();
+        };
+        r.RepairDatabase = [this, note](QString *error) {
+            note("RepairDatabase");
+            if (!repairSucceeds)
+                *error = QStringLiteral("3343 - The database file is damaged");
+            return repairSucceeds;
+        };
+        r.RebuildIndexes = [note] { note("RebuildIndexes"); };
+        r.ImportProductsVBus = [this, note](bool silent) {
+            EXPECT_TRUE(silent);
+            note("ImportProductsVBus");
+            return importSucceeds;
+        };
+        r.ImportCustomersVBus = [this, note](bool silent) {
+            EXPECT_TRUE(silent);
+            note("ImportCustomersVBus");
+            return importSucceeds;
+        };
+        r.CheckDefaultPrinter = [note] { note("CheckDefaultPrinter"); };
+        r.CheckReceiptPrinter = [note] { note("CheckReceiptPrinter"); };
+        r.UpgradeDatabase = [this, note] {
+            note("UpgradeDatabase");
+            return upgradeSucceeds;
+        };
+        r.ShowMainWindow = [note] { note("ShowMainWindow"); };
+        return r;
+    }
+
+    // Runs the start-up; the exit status when the program ended, else nullopt.
+    std::optional<int> run(const QString &commandLine, const StartupRoutines &routines)
+    {
+        ScopedPrompt scope(script);
+        try {
+            Main(commandLine, program.path(), routines);
+        } catch (const ProgramEnded &e) {
+            return e.exitCode;
+        }
+        return std::nullopt;
+    }
+
+    QTemporaryDir root, program, data;
+    ScriptedPrompt script;
+    QStringList calls;
+    bool repairSucceeds = true;
+    bool importSucceeds = true;
+    bool upgradeSucceeds = true;
+    EndProgramHandler previousEnd = nullptr;
+    QByteArray previousRoot;
+    QString previousFolder;
+};
+
+struct ModeCase
+{
+    const char *name;
+    const char *commandLine;
+    QStringList jobs; // after OpenConnections and OpenTables
+    std::optional<int> exitCode;
+};
+
+class CommandLineTest : public StartupTest, public ::testing::WithParamInterface<ModeCase>
+{
+};
+
+const QStringList Opened{QStringLiteral("OpenConnections"), QStringLiteral("OpenTables")};
+const QStringList Normal{QStringLiteral("CheckDefaultPrinter"), QStringLiteral("CheckReceiptPrinter"),
+                         QStringLiteral("UpgradeDatabase"), QStringLiteral("ShowMainWindow")};
+
+TEST_P(CommandLineTest, FirstSwitchFoundDecides)
+{
+    const ModeCase c = GetParam();
+    EXPECT_EQ(c.exitCode, run(QString::fromLatin1(c.commandLine), recording()));
+    EXPECT_EQ(Opened + c.jobs, calls);
+    script.verify();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, CommandLineTest,
+    ::testing::Values(
+        ModeCase{"None", "", Normal, std::nullopt},
+        ModeCase{"Unknown", "-OTHER /x", Normal, std::nullopt},
+        ModeCase{"Repair", "-REPAIR", {"RepairDatabase(admin)"}, 0},
+        ModeCase{"ReindexLowerCase", "-reindex", {"RebuildIndexes(admin)"}, 0},
+        ModeCase{"InsideALongerWord", "x-ReIndexing", {"RebuildIndexes(admin)"}, 0},
+        ModeCase{"RepairBeatsReindex", "-REINDEX -REPAIR", {"RepairDatabase(admin)"}, 0},
+        ModeCase{"ReindexBeatsProductImport", "-PRODIMP -REINDEX", {"RebuildIndexes(admin)"}, 0},
+        ModeCase{"ProductsOnly", "-PRODIMP", {"ImportProductsVBus(admin)"}, 0},
+        ModeCase{"CustomersOnly", "-custimp", {"ImportCustomersVBus(admin)"}, 0},
+        ModeCase{"BothImports", "-PRODIMP -CUSTIMP", {"ImportProductsVBus(admin)", "ImportCustomersVBus(admin)"}, 0},
+        ModeCase{"BothImportsOtherOrder", "-CUSTIMP -PRODIMP",
+                 {"ImportProductsVBus(admin)", "ImportCustomersVBus(admin)"}, 0}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(StartupTest, FailedJobsEndWithAFailureStatus)
+{
+    repairSucceeds = false;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(1, run(QStringLiteral("-REPAIR"), recording()));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string::npos, err.find("-REPAIR: 3343 - The database file is damaged")) << err;
+
+    importSucceeds = false;
+    resetGlobalState();
+    calls.clear();
+    EXPECT_EQ(1, run(QStringLiteral("-PRODIMP -CUSTIMP"), recording()));
+    EXPECT_EQ((Opened + QStringList{"ImportProductsVBus(admin)", "ImportCustomersVBus(admin)"}), calls);
+}
+
+TEST_F(StartupTest, SettingsTitleAndFlagsAreInPlaceBeforeTheDatabaseOpens)
+{
+    writeSettings(program.path(), {{"AccountingSystem", "sap"}});
+    StartupRoutines r = recording();
+    r.OpenConnections = [&] {
+        EXPECT_EQ(U("Butikk for KIOSKEN (KUN FOR OPPSLAG) - Ver: %1 (K2)").arg(version()), gs().AppTitle);
+        EXPECT_EQ(QStringLiteral("NOK"), gs().CurrencyCode);
+        EXPECT_EQ(QDir(program.path()).canonicalPath(), QDir::current().canonicalPath());
+        StartupRoutines::real().OpenConnections();
+    };
+    EXPECT_EQ(std::nullopt, run(QString(), r));
+    EXPECT_TRUE(gs().UseSAP);
+    EXPECT_FALSE(gs().UseGlobal);
+}
+
+TEST_F(StartupTest, SettingsFileAtTheRootWinsOverTheProgramFolder)
+{
+    writeSettings(root.path(), {{"Datapath", data.path()}, {"Company", "Roten"}});
+    EXPECT_EQ(std::nullopt, run(QString(), recording()));
+    EXPECT_TRUE(gs().AppTitle.startsWith(QStringLiteral("Butikk for ROTEN ")));
+    EXPECT_FALSE(gs().AppTitle.contains(QStringLiteral("(K2)")));
+}
+
+TEST_F(StartupTest, BaxiIsOnOnlyForTrue)
+{
+    for (const auto &[stored, enabled] : {std::pair{-1, true}, std::pair{1, false}, std::pair{0, false}}) {
+        resetGlobalState();
+        {
+            Database db;
+            db.open(data.filePath(QStringLiteral("BrastelPOS.mdb")));
+            db.Execute(QStringLiteral("UPDATE Options SET BAXI = ?"), {Value(stored)}, dbFailOnError);
+        }
+        calls.clear();
+        EXPECT_EQ(std::nullopt, run(QString(), recording()));
+        EXPECT_EQ(enabled, gs().BAXIEnabled) << stored;
+    }
+}
+
+TEST_F(StartupTest, FailedUpgradeEndsWithTheFatalMessage)
+{
+    upgradeSucceeds = false;
+    script.expectMessage(U("Feil i databasen. Kontakt Brastel Vudezozid AS på %1.").arg(U(build::SupportPhone)),
+                         MsgResult::OK)
+        .withIcon(MsgIcon::Critical)
+        .withTitle(QStringLiteral("Alvorlig feil"));
+    EXPECT_EQ(1, run(QString(), recording()));
+    EXPECT_FALSE(calls.contains(QStringLiteral("ShowMainWindow")));
+}
+
+TEST_F(StartupTest, MissingOrBlankDataFolderStopsBeforeTheDatabase)
+{
+    for (const char *datapath : {"", "   "}) {
+        resetGlobalState();
+        calls.clear();
+        writeSettings(program.path(), {{"Datapath", QString::fromLatin1(datapath)}});
+        script.expectMessage(U("Finner ikke datamappen"), MsgResult::OK).withIcon(MsgIcon::Critical);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(1, run(QString(), recording()));
+        EXPECT_NE(std::string::npos, testing::internal::GetCapturedStderr().find("Datapath"));
+        EXPECT_TRUE(calls.isEmpty());
+        script.verify();
+    }
+
+    // No settings file at all reads as a blank data folder.
+    resetGlobalState();
+    QFile::remove(QDir(program.path()).filePath(QStringLiteral("BrastelPOS.ini")));
+    script.expectMessage(U("Finner ikke datamappen"), MsgResult::OK);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(1, run(QStringLiteral("-REPAIR"), recording()));
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(calls.isEmpty());
+}
+
+TEST_F(StartupTest, DatabaseThatCannotOpenEndsWithItsFailure)
+{
+    QFile::remove(data.filePath(QStringLiteral("BrastelPOS.mdb")));
+    script.expectMessage(QStringLiteral("3024 - "), MsgResult::OK).withIcon(MsgIcon::Critical);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(1, run(QStringLiteral("-REINDEX"), recording()));
+    EXPECT_NE(std::string::npos, testing::internal::GetCapturedStderr().find("3024"));
+    EXPECT_EQ(QStringList{QStringLiteral("OpenConnections")}, calls);
+}
+
+TEST_F(StartupTest, NewDatabaseStartsIntoTheMainWindow)
+{
+    script.expectForm(QStringLiteral("frmMain"), [](FormModel &) {}).modal(false);
+    EXPECT_EQ(std::nullopt, run(QString(), StartupRoutines::real()));
+    script.verify();
+    EXPECT_TRUE(frmMain().isVisible());
+    EXPECT_EQ(gs().AppTitle, frmMain().caption());
+    EXPECT_FALSE(gs().IsAdministrator);
+    ASSERT_TRUE(gs().rsTax);
+    EXPECT_EQ(1, gs().rsTax->RecordCount()); // the default tax row
+}
+
+} // namespace
+} // namespace br

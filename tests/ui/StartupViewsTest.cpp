@@ -1,0 +1,134 @@
+#include "FrmListDialog.h"
+#include "FrmListDialogView.h"
+#include "FrmLoginView.h"
+#include "FrmMain.h"
+#include "GlobalState.h"
+#include "Login.h"
+#include "QtOperatorPrompt.h"
+#include "StartupViews.h"
+#include "TillDatabase.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace br {
+namespace {
+
+template <class View>
+View *shownView()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *v = dynamic_cast<View *>(w); v && v->isVisible())
+            return v;
+    }
+    return nullptr;
+}
+
+// Plays the operator once the modal window is up; a window that never comes
+// ends the test's wait after a while.
+template <class View>
+void whenShown(std::function<void(View &)> operate)
+{
+    auto tries = std::make_shared<int>(0);
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [=] {
+        if (View *v = shownView<View>()) {
+            operate(*v);
+            return;
+        }
+        if (++*tries < 200)
+            QTimer::singleShot(10, *poll);
+        else
+            ADD_FAILURE() << "the window was not shown";
+    };
+    QTimer::singleShot(0, *poll);
+}
+
+void typeInto(QLineEdit *edit, const QString &text)
+{
+    edit->setFocus();
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(edit, &press);
+    }
+}
+
+class StartupViewsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        registerStartupViews(qtPrompt);
+        previous = setPrompt(&qtPrompt);
+        resetFrmMain();
+    }
+    void TearDown() override
+    {
+        setPrompt(previous);
+        resetFrmMain();
+    }
+
+    QtOperatorPrompt qtPrompt;
+    OperatorPrompt *previous = nullptr;
+};
+
+TEST_F(StartupViewsTest, LoginWindowMasksThePasswordAndLogsIn)
+{
+    test::TillDatabase till;
+    till.db().Execute(QStringLiteral("UPDATE Options SET AdministratorPWD = ?"),
+                      {Value(EncodePassword(QStringLiteral("Sjef"), 1000))}, dbFailOnError);
+
+    bool seen = false;
+    whenShown<FrmLoginView>([&](FrmLoginView &view) {
+        seen = true;
+        EXPECT_EQ(QString::fromUtf8("Pålogging"), view.windowTitle());
+        const auto edits = view.findChildren<QLineEdit *>();
+        ASSERT_EQ(2, edits.size());
+        QLineEdit *user = edits[0]->isEnabled() ? edits[1] : edits[0];
+        QLineEdit *password = edits[0]->isEnabled() ? edits[0] : edits[1];
+        EXPECT_FALSE(user->isEnabled());
+        EXPECT_EQ(QLineEdit::Password, password->echoMode());
+        typeInto(password, QStringLiteral("Sjef"));
+        for (QPushButton *b : view.findChildren<QPushButton *>()) {
+            if (b->text() == QLatin1String("OK"))
+                b->click();
+        }
+    });
+    ShowLogin();
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(gs().IsAdministrator);
+    EXPECT_EQ(QStringLiteral("Logget på som SYSTEM"), frmMain().StatusBar.panel(3).text);
+}
+
+TEST_F(StartupViewsTest, ListWindowShowsTheLinesUntilClosed)
+{
+    FrmListDialog list;
+    list.Caption = QStringLiteral("Butikk for TEST");
+    list.List1_AddItem(QStringLiteral("Satt inn toptekst 3."));
+    list.List1_AddItem(QStringLiteral("Satt inn toptekst 4."));
+
+    bool seen = false;
+    whenShown<FrmListDialogView>([&](FrmListDialogView &view) {
+        seen = true;
+        EXPECT_EQ(QStringLiteral("Butikk for TEST"), view.windowTitle());
+        auto *lines = view.findChild<QListWidget *>();
+        ASSERT_TRUE(lines);
+        ASSERT_EQ(2, lines->count());
+        EXPECT_EQ(QStringLiteral("Satt inn toptekst 4."), lines->item(1)->text());
+        view.findChild<QPushButton *>()->click();
+    });
+    qtPrompt.showForm(list, true);
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(list.isUnloaded());
+}
+
+} // namespace
+} // namespace br

@@ -1,0 +1,204 @@
+// brastelpos-setup: prepares a data folder for the till.
+//
+//   brastelpos-setup --create-sample <folder>
+//
+// Creates the folder when needed, a settings file BrastelPOS.ini whose
+// Datapath names the folder, and a new database BrastelPOS.mdb at the current
+// schema holding a small sample register (tax codes, products with bar codes,
+// a price rule, a customer, an operator). A settings file or database that is
+// already there is left as it is.
+
+#include "Database.h"
+#include "INIClass.h"
+#include "NewDatabase.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+using br::Value;
+
+void say(const QString &text)
+{
+    std::printf("%s\n", text.toLocal8Bit().constData());
+}
+
+int fail(const QString &text)
+{
+    std::fprintf(stderr, "brastelpos-setup: %s\n", text.toLocal8Bit().constData());
+    return 1;
+}
+
+// EAN-13 from its first twelve digits.
+QString ean13(const QString &twelve)
+{
+    int sum = 0;
+    for (int i = 0; i < 12; ++i)
+        sum += twelve.at(i).digitValue() * (i % 2 == 0 ? 1 : 3);
+    return twelve + QString::number((10 - sum % 10) % 10);
+}
+
+void insert(br::Database &db, const char *table, const QStringList &columns, const std::vector<Value> &values)
+{
+    QStringList marks;
+    for (int i = 0; i < columns.size(); ++i)
+        marks << QStringLiteral("?");
+    db.Execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                   .arg(QLatin1String(table), columns.join(QLatin1String(", ")), marks.join(QLatin1String(", "))),
+               values, br::dbFailOnError);
+}
+
+void fillSampleRegister(br::Database &db)
+{
+    const auto T = [](const char *s) { return Value(QString::fromUtf8(s)); };
+    db.BeginTrans();
+
+    const QStringList taxColumns{"TaxCode", "Description", "Rate"};
+    insert(db, "Tax", taxColumns, {Value(3), T("Høy sats"), Value(25.0)});
+    insert(db, "Tax", taxColumns, {Value(31), T("Middels sats"), Value(15.0)});
+    insert(db, "Tax", taxColumns, {Value(5), T("Fritatt"), Value(0.0)});
+
+    const QStringList productColumns{"ID", "BarCode", "Description", "Price", "CostPrice", "VATCode", "DefaultQty",
+                                     "Factor", "StockStatus", "StockBalance", "ProdPrGr", "UseSN", "ExcDisc",
+                                     "Status"};
+    struct Product
+    {
+        const char *id;
+        const char *barcode12;
+        const char *description;
+        double price;
+        double cost;
+        int tax;
+        int group;
+    };
+    const Product products[] = {
+        {"1001", "704000000001", "Kaffe, kokmalt 250 g", 59.90, 32.00, 31, 1},
+        {"1002", "704000000002", "Rundstykker, 6 stk", 34.50, 15.00, 31, 1},
+        {"1003", "704000000003", "Appelsinjuice 1 l", 29.90, 14.50, 31, 1},
+        {"2001", "704000000004", "Notatbok A5", 49.00, 20.00, 3, 2},
+        {"2002", "704000000005", "Kulepenn, blå", 12.50, 4.00, 3, 2},
+        {"9001", "704000000006", "Avis", 40.00, 30.00, 5, 3},
+    };
+    for (const Product &p : products) {
+        insert(db, "Products", productColumns,
+               {T(p.id), Value(ean13(QString::fromLatin1(p.barcode12))), T(p.description), Value(p.price),
+                Value(p.cost), Value(p.tax), Value(1.0), Value(1.0), Value(0), Value(20.0), Value(p.group), Value(0),
+                Value(0), Value(0)});
+    }
+
+    insert(db, "Customers", {"ID", "Name", "Address1", "PostalCode", "PostalAddress", "Phone", "CustPrGr", "Discount",
+                             "CrSusp", "Status"},
+           {Value(10001), T("Eksempel Kontor AS"), T("Storgata 1"), T("0155"), T("OSLO"), T("22 00 00 01"), Value(1),
+            Value(0.0), Value(0), Value(0)});
+
+    // The customer gets 10 % on office supplies (product group 2).
+    insert(db, "PriceMatrix", {"ProdNo", "CustNo", "CustPrGr", "CustPrG2", "ProdPrGr", "ProdPrG2", "FrDt", "ToDt",
+                               "SalePr", "SaleDcP", "Fixed", "Status"},
+           {T(""), Value(10001), Value(0), Value(0), Value(2), Value(0), Value(0), Value(0), Value(0.0), Value(10.0),
+            Value(0), Value(0)});
+
+    insert(db, "SelBuy", {"ID", "Name"}, {Value(1), T("Kasserer 1")});
+
+    db.Execute(QStringLiteral("UPDATE Options SET NextReceiptNo = 1, NextCustomerNo = 10002, DefaultVATCode = '3', "
+                              "TopText1 = ?, TopText2 = ?, TotalText1 = ?"),
+               {T("Eksempelbutikken"), T("Storgata 1, 0155 Oslo"), T("Takk for handelen!")}, br::dbFailOnError);
+    db.CommitTrans();
+}
+
+// The database is made and filled beside its place and moved in when whole.
+bool createDatabase(const QString &path, QString *error)
+{
+    const QString work = path + QStringLiteral(".new");
+    for (const char *suffix : {"", "-wal", "-shm"})
+        QFile::remove(work + QLatin1String(suffix));
+    try {
+        br::CreateNewDatabase(work);
+        br::Database db;
+        db.open(work);
+        fillSampleRegister(db);
+        db.Close();
+        // Closing the last connection writes the log into the file.
+        if (QFileInfo(work + QStringLiteral("-wal")).size() > 0)
+            throw br::DbError(br::DbErr::General, QStringLiteral("the new database was not closed cleanly"));
+    } catch (const br::DbError &e) {
+        for (const char *suffix : {"", "-wal", "-shm"})
+            QFile::remove(work + QLatin1String(suffix));
+        *error = QString::number(e.number()) + QStringLiteral(" - ") + e.description();
+        return false;
+    }
+    if (!QFile::rename(work, path)) {
+        QFile::remove(work);
+        *error = QStringLiteral("could not move the new database to %1").arg(path);
+        return false;
+    }
+    return true;
+}
+
+bool createSettings(const QString &folder, const QString &path, QString *error)
+{
+    const QString work = path + QStringLiteral(".new");
+    QFile::remove(work);
+    br::INIClass ini;
+    ini.setFileName(work);
+    const QString section = QStringLiteral("General");
+    const std::pair<const char *, QString> values[] = {
+        {"Datapath", folder},
+        {"Company", QString::fromUtf8("Eksempelbutikken")},
+        {"PointID", QStringLiteral("Kasse 1")},
+        {"ColumnFlags", QStringLiteral("000000")},
+    };
+    for (const auto &[key, value] : values) {
+        if (!ini.WriteValue(section, QString::fromLatin1(key), value)) {
+            QFile::remove(work);
+            *error = ini.LastErrorDescription();
+            return false;
+        }
+    }
+    if (!QFile::rename(work, path)) {
+        QFile::remove(work);
+        *error = QStringLiteral("could not move the new settings file to %1").arg(path);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.size() != 2 || args[0] != QLatin1String("--create-sample"))
+        return fail(QStringLiteral("usage: brastelpos-setup --create-sample <data folder>"));
+
+    QDir dir(args[1]);
+    if (!dir.mkpath(QStringLiteral(".")))
+        return fail(QStringLiteral("could not create the folder %1").arg(args[1]));
+    const QString folder = dir.absolutePath();
+
+    QString error;
+    const QString settings = dir.filePath(QStringLiteral("BrastelPOS.ini"));
+    if (QFileInfo::exists(settings)) {
+        say(QStringLiteral("Settings file kept: %1").arg(settings));
+    } else {
+        if (!createSettings(folder, settings, &error))
+            return fail(QStringLiteral("settings file %1: %2").arg(settings, error));
+        say(QStringLiteral("Settings file created: %1").arg(settings));
+    }
+
+    const QString database = dir.filePath(QStringLiteral("BrastelPOS.mdb"));
+    if (QFileInfo::exists(database)) {
+        say(QStringLiteral("Database kept: %1").arg(database));
+    } else {
+        if (!createDatabase(database, &error))
+            return fail(QStringLiteral("database %1: %2").arg(database, error));
+        say(QStringLiteral("Database with a sample register created: %1").arg(database));
+    }
+    return 0;
+}
