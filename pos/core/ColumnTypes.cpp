@@ -171,7 +171,9 @@ QString columnDefinition(const ColumnSpec &c)
     case FieldType::Currency:
     case FieldType::Single:
     case FieldType::Double:
-        check("br_type_", QStringLiteral("typeof(%1) IN ('real','integer','null')").arg(q));
+        // Not IN (three values): SQLite builds a temporary table for such a
+        // list on every write, which made inserts several times slower.
+        check("br_type_", QStringLiteral("%1 IS NULL OR typeof(%1) IN ('real','integer')").arg(q));
         break;
     case FieldType::Date:
         check("br_type_", QStringLiteral("%1 IS NULL OR (typeof(%1)='text' AND %1 GLOB "

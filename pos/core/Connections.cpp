@@ -348,6 +348,10 @@ bool RepairDatabase(QString *error)
             QFile::remove(work + QStringLiteral("-shm"));
         });
         step([&] {
+            // Other tills in a shared folder keep the access they had.
+            if (!QFile::setPermissions(work, QFile::permissions(database)))
+                fileFailure(QStringLiteral("Could not set the permissions of %1").arg(QDir::toNativeSeparators(work)),
+                            QString());
             if (!syncFile(work))
                 fileFailure(QStringLiteral("Could not write %1").arg(QDir::toNativeSeparators(work)), QString());
             // Changes made since the copy (another program) would be lost, and

@@ -383,6 +383,8 @@ TEST_F(Connections, RepairOfAGoodFile)
               SQLITE_OK);
     const QStringList before = dump(*gs().db);
     ASSERT_TRUE(before.join(u'\n').contains(T("Fra kontoret")));
+    const auto shared = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup;
+    ASSERT_TRUE(QFile::setPermissions(DatabasePath(), shared));
 
     // A work file left from an earlier run and an older backup copy.
     for (const QString &stale : {RepairWorkPath(), RepairBackupPath()}) {
@@ -399,6 +401,8 @@ TEST_F(Connections, RepairOfAGoodFile)
     QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
     left.removeIf([](const QString &f) { return f.startsWith(T("BrastelPOS.mdb")); });
     EXPECT_EQ(left, QStringList{T("BrastelPOS.BKK")});
+    const auto others = QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
+    EXPECT_EQ(QFile::permissions(DatabasePath()) & others, shared & others);
     ASSERT_TRUE(gs().db && gs().rsTax && gs().rsProducts);
     EXPECT_EQ(gs().rsProducts->Index(), T("PrimaryKey"));
     EXPECT_EQ(dump(*gs().db), before);
