@@ -295,17 +295,17 @@ TableSpec Database::tableSpec(const QString &table) const
     return TableSpec{t->name, t->columns, t->indexes};
 }
 
-void Database::CreateTable(const TableSpec &spec)
+void Database::CreateTable(const TableSpec &def)
 {
     m_conn->ensureOpen();
-    if (m_conn->table(spec.name))
-        throw DbError(DbErr::TableExists, QStringLiteral("The table '%1' already exists.").arg(spec.name));
-    if (spec.columns.empty())
-        throw DbError(DbErr::General, QStringLiteral("The table '%1' has no fields.").arg(spec.name));
+    if (m_conn->table(def.name))
+        throw DbError(DbErr::TableExists, QStringLiteral("The table '%1' already exists.").arg(def.name));
+    if (def.columns.empty())
+        throw DbError(DbErr::General, QStringLiteral("The table '%1' has no fields.").arg(def.name));
     QStringList defs;
     QSet<QString> seen;
     int counters = 0;
-    for (const ColumnSpec &c : spec.columns) {
+    for (const ColumnSpec &c : def.columns) {
         if (seen.contains(nameKey(c.name)))
             throw DbError(DbErr::FieldTwice, QStringLiteral("The field '%1' is defined more than once.").arg(c.name));
         seen.insert(nameKey(c.name));
@@ -315,10 +315,10 @@ void Database::CreateTable(const TableSpec &spec)
     }
     m_conn->exec(QStringLiteral("SAVEPOINT br_ddl"));
     try {
-        m_conn->exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(quoteName(spec.name), defs.join(QLatin1String(", "))));
+        m_conn->exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(quoteName(def.name), defs.join(QLatin1String(", "))));
         m_conn->schemaChanged();
-        for (const IndexSpec &ix : spec.indexes)
-            AppendIndex(spec.name, ix);
+        for (const IndexSpec &ix : def.indexes)
+            AppendIndex(def.name, ix);
         m_conn->exec(QStringLiteral("RELEASE br_ddl"));
     } catch (...) {
         m_conn->exec(QStringLiteral("ROLLBACK TO br_ddl"));
@@ -385,14 +385,14 @@ void Database::ChangeField(const QString &table, const ColumnSpec &field)
     if (c < 0)
         throw DbError(DbErr::NoSuchItem, QStringLiteral("Item not found in this collection: the table '%1' has no field '%2'.")
                                              .arg(t->name, field.name));
-    TableSpec spec{t->name, t->columns, t->indexes};
+    TableSpec def{t->name, t->columns, t->indexes};
     ColumnSpec changed = field;
     changed.name = t->columns[c].name;
-    spec.columns[c] = changed;
+    def.columns[c] = changed;
 
     const QString tmp = QStringLiteral("br_rebuild_") + t->name;
     QStringList defs, names;
-    for (const ColumnSpec &col : spec.columns) {
+    for (const ColumnSpec &col : def.columns) {
         defs << columnDefinition(col);
         names << quoteName(col.name);
     }
@@ -423,7 +423,7 @@ void Database::ChangeField(const QString &table, const ColumnSpec &field)
             sqlite3_step(s);
         }
         m_conn->schemaChanged();
-        for (const IndexSpec &ix : spec.indexes)
+        for (const IndexSpec &ix : def.indexes)
             AppendIndex(t->name, ix);
         m_conn->exec(QStringLiteral("RELEASE br_ddl"));
     } catch (...) {

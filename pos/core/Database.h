@@ -92,7 +92,7 @@ public:
     bool fieldExists(const QString &table, const QString &field) const;
     TableSpec tableSpec(const QString &table) const;
 
-    void CreateTable(const TableSpec &spec);   // 3010 when the table exists
+    void CreateTable(const TableSpec &def);   // 3010 when the table exists
     void DeleteTable(const QString &table);    // 3265 when missing
     // Appends a field at the end; 3191 when the table has it.
     void AppendField(const QString &table, const ColumnSpec &field);

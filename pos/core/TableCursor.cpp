@@ -640,9 +640,9 @@ int TableCursor::columnOrThrow(const QString &name) const
 
 Value TableCursor::pendingValue(int column) const
 {
-    const ColumnSpec &spec = m_info->columns[column];
+    const ColumnSpec &def = m_info->columns[column];
     if (m_dirty[column])
-        return fromStorage(spec, m_pending[column]);
+        return fromStorage(def, m_pending[column]);
     if (m_editMode == dbEditInProgress)
         return m_row.values[column];
     if (column == m_info->counterColumn) {

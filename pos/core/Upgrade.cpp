@@ -228,17 +228,17 @@ public:
 
     void createTable(const QString &table)
     {
-        const TableSpec *spec = findTable(currentSchema(gs().UseSAP), table);
-        run([&] { db().CreateTable(*spec); });
+        const TableSpec *def = findTable(currentSchema(gs().UseSAP), table);
+        run([&] { db().CreateTable(*def); });
     }
 
     // Created where the failure that reports the table missing is handled; a
     // failure in here is not passed over.
     void createSubProducts()
     {
-        const TableSpec *spec = findTable(currentSchema(gs().UseSAP), QStringLiteral("SubProducts"));
+        const TableSpec *def = findTable(currentSchema(gs().UseSAP), QStringLiteral("SubProducts"));
         try {
-            db().CreateTable(*spec);
+            db().CreateTable(*def);
         } catch (const DbError &e) {
             throw StepFailed{e};
         }

@@ -20,7 +20,12 @@ public:
 
 std::string answerText(const std::optional<QString> &answer)
 {
-    return answer ? "\"" + answer->toStdString() + "\"" : "cancelled";
+    if (!answer)
+        return "cancelled";
+    std::string text(1, '"');
+    text += answer->toStdString();
+    text += '"';
+    return text;
 }
 
 } // namespace
