@@ -2,14 +2,14 @@
 #include "QtOperatorPrompt.h"
 #include "Startup.h"
 #include "StartupViews.h"
+#include "TillApplication.h"
 #include "TillViews.h"
 
-#include <QApplication>
 #include <QStringList>
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    br::TillApplication app(argc, argv);
     br::QtOperatorPrompt prompt;
     br::setPrompt(&prompt);
     br::setBeepHandler([] { QApplication::beep(); });

@@ -139,15 +139,20 @@ QString formAppTitle(const QString &company, const QString &pointID, const QStri
     return title;
 }
 
+void EndWithUnhandledFailure(const std::exception &failure)
+{
+    if (const auto *db = dynamic_cast<const DbError *>(&failure))
+        fatal(QString::number(db->number()) + QStringLiteral(" - ") + db->description(), gs().AppTitle);
+    fatal(QString::fromLocal8Bit(failure.what()), gs().AppTitle);
+}
+
 void Main(const QString &commandLine, const QString &programFolder, const StartupRoutines &routines)
 {
     // Failures that no step handles end the program with their message.
     try {
         start(commandLine, programFolder, routines);
-    } catch (const DbError &e) {
-        fatal(QString::number(e.number()) + QStringLiteral(" - ") + e.description(), gs().AppTitle);
     } catch (const std::exception &e) {
-        fatal(QString::fromLocal8Bit(e.what()), gs().AppTitle);
+        EndWithUnhandledFailure(e);
     }
 }
 

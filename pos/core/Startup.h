@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <exception>
 #include <functional>
 
 namespace br {
@@ -32,6 +33,10 @@ struct StartupRoutines
 // program file.
 void Main(const QString &commandLine, const QString &programFolder,
           const StartupRoutines &routines = StartupRoutines::real());
+
+// A failure that no routine handled: shown with its number and text (on
+// standard error too), then the program ends with status 1.
+[[noreturn]] void EndWithUnhandledFailure(const std::exception &failure);
 
 // The title of the main window and of the till's message boxes.
 QString formAppTitle(const QString &company, const QString &pointID, const QString &specialVersion);

@@ -6,6 +6,9 @@
 #include "Login.h"
 #include "QtOperatorPrompt.h"
 #include "StartupViews.h"
+#include "TillApplication.h"
+#include "ScriptedPrompt.h"
+#include "EndProgram.h"
 #include "TillDatabase.h"
 
 #include <QApplication>
@@ -132,3 +135,19 @@ TEST_F(StartupViewsTest, ListWindowShowsTheLinesUntilClosed)
 
 } // namespace
 } // namespace br
+
+TEST(TillApplication, FailureInAHandlerIsShownAndEndsTheProgram)
+{
+    br::ScriptedPrompt script;
+    br::ScopedPrompt scoped(script);
+    script.expectMessage(QStringLiteral("3021 - No current record."), br::MsgResult::OK);
+    const auto before = br::setEndProgramHandler(br::throwProgramEnded);
+    try {
+        br::deliverOrEnd([]() -> bool { throw br::DbError(3021, QStringLiteral("No current record.")); });
+        ADD_FAILURE() << "the program did not end";
+    } catch (const br::ProgramEnded &ended) {
+        EXPECT_EQ(ended.exitCode, 1);
+    }
+    br::setEndProgramHandler(before);
+    EXPECT_TRUE(br::deliverOrEnd([] { return true; }));
+}
