@@ -47,6 +47,7 @@ FrmMainRoutines FrmMainRoutines::real()
     r.tbDiscount_Validate = br::tbDiscount_Validate;
     r.tbAmount_Validate = br::tbAmount_Validate;
     r.tbSelBuy_Validate = br::tbSelBuy_Validate;
+    r.tbTotDcP_Validate = br::tbTotDcP_Validate;
     r.tbTotalAmount_Change = br::tbTotalAmount_Change;
 
     r.SaleReset = br::SaleReset;
@@ -512,6 +513,7 @@ void FrmMain::wireHandlers()
     tbDiscount.onValidate = [this](bool &cancel) { run(routines.tbDiscount_Validate, cancel); };
     tbAmount.onValidate = [this](bool &cancel) { run(routines.tbAmount_Validate, cancel); };
     tbSelBuy.onValidate = [this](bool &cancel) { run(routines.tbSelBuy_Validate, cancel); };
+    tbTotDcP.onValidate = [this](bool &cancel) { run(routines.tbTotDcP_Validate, cancel); };
     tbTotalAmount.onChange = [this] { run(routines.tbTotalAmount_Change); };
     GridReceipt.onDblClick = [this] { run(routines.CreditGridLine); };
 

@@ -25,6 +25,7 @@ struct FrmMainRoutines
     Action tbDiscount_Change;
     Action tbQty_GotFocus, tbPrice_GotFocus, tbDiscount_GotFocus, tbSelBuy_GotFocus;
     LeaveCheck tbQty_Validate, tbPrice_Validate, tbDiscount_Validate, tbAmount_Validate, tbSelBuy_Validate;
+    LeaveCheck tbTotDcP_Validate;
     Action tbTotalAmount_Change;
 
     // The sale screen's routines.

@@ -753,6 +753,15 @@ TEST_F(FrmMainTest, ALeaveCheckThatCancelsKeepsTheFocus)
     EXPECT_EQ(recorder.take(), QStringList{"cmdCash_Click"});
 }
 
+TEST_F(FrmMainTest, LeavingTheTotalDiscountChecksIt)
+{
+    bool checked = false;
+    w().routines.tbTotDcP_Validate = [&](bool &) { checked = true; };
+    w().tbTotDcP.SetFocus();
+    EXPECT_TRUE(w().tbProductID.SetFocus());
+    EXPECT_TRUE(checked);
+}
+
 TEST_F(FrmMainTest, TheEntryLineKeepsItsTabOrder)
 {
     QStringList order;
