@@ -110,6 +110,33 @@ QString ToDotString(Value &value)
     return QStringLiteral("0.00");
 }
 
+double Val(const QString &text)
+{
+    QString number;
+    bool sign = false;
+    bool digits = false;
+    bool point = false;
+    for (const QChar c : text) {
+        if (c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n'))
+            continue;
+        if ((c == QLatin1Char('+') || c == QLatin1Char('-')) && !sign && !digits && !point) {
+            sign = true;
+            number += c;
+        } else if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            digits = true;
+            number += c;
+        } else if (c == QLatin1Char('.') && !point) {
+            point = true;
+            number += c;
+        } else {
+            break;
+        }
+    }
+    if (!digits)
+        return 0.0;
+    return number.toDouble();
+}
+
 QString StripIllegalChars(QString &text)
 {
     for (qsizetype i = 0; i < text.size(); ++i) {

@@ -34,6 +34,12 @@ double ToDouble(Value &value);
 // into points when it had any. Nothing is rounded or padded.
 QString ToDotString(Value &value);
 
+// The number a text starts with, as the platform's Val reads it: blanks,
+// tabs and line feeds are skipped wherever they stand, a point is the only
+// decimal separator, and reading stops at the first character that cannot
+// continue the number ("1.2.3" gives 1.2, "12,5" gives 12, "ja" gives 0).
+double Val(const QString &text);
+
 // Replaces every double quote, "(", ")", "@", ";" and "'" by a blank; the
 // text keeps its length. Changes the argument and returns it.
 QString StripIllegalChars(QString &text);

@@ -259,6 +259,11 @@ int replaceFile(const QByteArray &requestedPath, const QByteArray &data)
     if (!canonical.isEmpty())
         target = QFile::encodeName(canonical);
 
+    // Renaming over the file would get round its own protection: a file the
+    // program may not write stays as it is, as writing it in place would.
+    if (::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
+        return errno;
+
     const qsizetype slash = target.lastIndexOf('/');
     const QByteArray folder = slash < 0 ? QByteArrayLiteral(".") : (slash == 0 ? QByteArrayLiteral("/") : target.left(slash));
     const QByteArray base = target.mid(slash + 1).left(64);

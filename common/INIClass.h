@@ -28,6 +28,9 @@ public:
 
     explicit INIClass(int valueBufferSize = TillValueBufferSize);
 
+    // The size of ReadValue's buffer this object was made with.
+    int ValueBufferSize() const { return m_valueBufferSize; }
+
     QString FileName() const;
     // No test is made of the path; "\" separates folders as "/" does.
     void setFileName(const QString &New_FileName);

@@ -82,20 +82,7 @@ QString switchRule(const QString &value)
 
 bool onlineRule(const QString &value)
 {
-    // The number the value starts with, blanks skipped; 0 when none.
-    qsizetype i = 0;
-    while (i < value.size() && (value.at(i) == QLatin1Char(' ') || value.at(i) == QLatin1Char('\t')))
-        ++i;
-    qsizetype j = i;
-    if (j < value.size() && (value.at(j) == QLatin1Char('+') || value.at(j) == QLatin1Char('-')))
-        ++j;
-    // Like the platform's Val: a point is the only decimal separator.
-    while (j < value.size() && (value.at(j).isDigit() || value.at(j) == QLatin1Char('.')))
-        ++j;
-    const QString number = value.mid(i, j - i);
-    bool ok = false;
-    const double d = number.toDouble(&ok);
-    return ok && d > 0;
+    return Val(value) > 0;
 }
 
 void ReadSettings()

@@ -111,3 +111,15 @@ TEST(Helpers, DatesAndTimes)
     EXPECT_EQ(TimeToHHMM(QDateTime(QDate(2024, 1, 1), QTime(9, 7))), T("0907"));
     EXPECT_EQ(TimeToHHMM(QDateTime(QDate(2024, 1, 1), QTime(14, 5, 59))), T("1405"));
 }
+
+TEST(Helpers, ValReadsTheLeadingNumber)
+{
+    struct Case { const char *text; double value; };
+    const Case cases[] = {
+        {"12", 12},   {" 1x", 1},  {"+3", 3},     {"0.5", 0.5}, {".5", 0.5}, {"1.2.3", 1.2},
+        {"0 1", 1},   {"12,5", 12}, {"-1", -1},   {"- 2", -2},  {"ja", 0},   {"", 0},
+        {".", 0},     {"1-", 1},    {"x1", 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_DOUBLE_EQ(Val(T(c.text)), c.value) << c.text;
+}

@@ -374,31 +374,41 @@ private:
     bool m_switched = false;
 };
 
-TEST_F(INIClassTest, WriteToReadOnlyFolderFailsAndKeepsTheFile)
+TEST_F(INIClassTest, WriteToReadOnlyFolderOrFileFailsAndKeepsTheFile)
 {
+    // A read-only file in a writable folder must not be replaced by renaming
+    // a new file over it.
+    struct Case { const char *name; mode_t folderMode; mode_t fileMode; };
+    const Case cases[] = {
+        {"ro-folder", 0555, 0644},
+        {"ro-file", 0777, 0444},
+    };
     const QByteArray original = "[General]\r\nCompany=Old\r\n";
-    const QString folder = dir.filePath(T("ro"));
-    ASSERT_TRUE(QDir(dir.path()).mkdir(T("ro")));
-    const QString file = folder + T("/test.ini");
-    writeBytes(file, original);
     ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
-    ini.setFileName(file);
-    {
-        AsOrdinaryUser user;
-        EXPECT_FALSE(ini.WriteValue(T("General"), T("Company"), T("New")));
-        EXPECT_EQ(ini.LastErrorCode(), EACCES);
-        EXPECT_EQ(ini.LastErrorDescription(), systemText(EACCES));
-        EXPECT_FALSE(ini.WriteSection(T("General"), {T("Company")}, {T("New")}));
-        EXPECT_EQ(ini.LastErrorDescription(), systemText(EACCES));
-        QString value;
-        EXPECT_TRUE(ini.ReadValue(T("General"), T("Company"), value));
-        EXPECT_EQ(value, T("Old"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = dir.filePath(T(c.name));
+        ASSERT_TRUE(QDir(dir.path()).mkdir(T(c.name)));
+        const QString file = folder + T("/test.ini");
+        writeBytes(file, original);
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), c.fileMode), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.folderMode), 0);
+        ini.setFileName(file);
+        {
+            AsOrdinaryUser user;
+            EXPECT_FALSE(ini.WriteValue(T("General"), T("Company"), T("New")));
+            EXPECT_EQ(ini.LastErrorCode(), EACCES);
+            EXPECT_EQ(ini.LastErrorDescription(), systemText(EACCES));
+            EXPECT_FALSE(ini.WriteSection(T("General"), {T("Company")}, {T("New")}));
+            EXPECT_EQ(ini.LastErrorDescription(), systemText(EACCES));
+            QString value;
+            EXPECT_TRUE(ini.ReadValue(T("General"), T("Company"), value));
+            EXPECT_EQ(value, T("Old"));
+        }
+        ::chmod(QFile::encodeName(folder).constData(), 0755);
+        EXPECT_EQ(readBytes(file), original);
+        EXPECT_EQ(folderEntries(folder), QStringList{T("test.ini")});
     }
-    ::chmod(QFile::encodeName(folder).constData(), 0755);
-    EXPECT_EQ(readBytes(file), original);
-    EXPECT_EQ(folderEntries(folder), QStringList{T("test.ini")});
 }
 
 TEST_F(INIClassTest, FailureWhileWritingKeepsTheOldFile)

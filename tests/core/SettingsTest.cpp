@@ -48,12 +48,11 @@ TEST(SettingsRules, SwitchesOnlineAndTill)
     for (const char *no : {" 1", "true", "J", "", "0", "2"})
         EXPECT_EQ(switchRule(T(no)), T("0")) << no;
 
-    EXPECT_TRUE(onlineRule(T("2")));
-    EXPECT_TRUE(onlineRule(T(" 1x")));
-    EXPECT_FALSE(onlineRule(T("ja")));
-    EXPECT_FALSE(onlineRule(T("0")));
-    EXPECT_FALSE(onlineRule(T("")));
-    EXPECT_FALSE(onlineRule(T("-1")));
+    // The number at the start of the value, blanks skipped wherever they stand.
+    for (const char *on : {"2", " 1x", "+3", "0.5", ".5", "1.2.3", "0 1", "1,5", "1-"})
+        EXPECT_TRUE(onlineRule(T(on))) << on;
+    for (const char *off : {"ja", "0", "", "-1", "- 2", ".", "0.0", "0,5", "x1"})
+        EXPECT_FALSE(onlineRule(T(off))) << off;
 
     EXPECT_EQ(tillIdentifierRule(T("ABCDEFGHIJKLMNOPQRSTUVWXY")), T("ABCDEFGHIJKLMNOPQRST"));
     EXPECT_EQ(tillIdentifierRule(T("Kasse 1")), T("Kasse 1"));
