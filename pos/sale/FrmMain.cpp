@@ -23,6 +23,7 @@
 #include "SaleStart.h"
 #include "Tenders.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -825,9 +826,13 @@ void FrmMain::SetupMenu()
         {"Card4Name", &mnuProcCtrlF4}, {"Card5Name", &mnuProcCtrlF5}, {"Card6Name", &mnuProcCtrlF6},
         {"Card7Name", &mnuProcCtrlF7}, {"IOUName", &mnuProcIOU},
     };
+    // Only spaces count as blank: a name of other white space still names the item.
+    const auto blank = [](const QString &text) {
+        return std::all_of(text.begin(), text.end(), [](QChar c) { return c == QLatin1Char(' '); });
+    };
     for (const auto &[field, item] : items) {
         const Value name = options.value(QString::fromLatin1(field));
-        if (!name.toText().trimmed().isEmpty()) {
+        if (!blank(name.toText())) {
             item->setCaption(name.toText());
             item->setEnabled(true);
         } else {

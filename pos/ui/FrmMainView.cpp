@@ -409,7 +409,8 @@ void FrmMainView::sync(Control &control)
         auto *l = static_cast<QLabel *>(widget);
         l->setText(label->caption());
         l->setAlignment(qtAlign(label->alignment()));
-        l->setAutoFillBackground(label->backColor().has_value());
+        // Opaque, so a caption stays readable on a frame painted in the sale colours.
+        l->setAutoFillBackground(true);
         applyColors(l, label->backColor(), label->foreColor(), QPalette::Window, QPalette::WindowText);
     } else if (auto *button = dynamic_cast<CommandButton *>(&control)) {
         static_cast<QPushButton *>(widget)->setText(button->caption());
@@ -665,7 +666,10 @@ bool FrmMainView::routeKey(QKeyEvent *event)
     if ((shift & (vbAltMask | vbCtrlMask)) == vbAltMask && !event->text().isEmpty())
         return true;
     int ascii = 0;
-    if (code == vbKeyReturn || code == vbKeyBack || code == vbKeyEscape)
+    // Ctrl+Enter types a line feed, as on the system's platform, so it is no Enter.
+    if (code == vbKeyReturn)
+        ascii = (shift & vbCtrlMask) != 0 ? 10 : vbKeyReturn;
+    else if (code == vbKeyBack || code == vbKeyEscape)
         ascii = code;
     else if ((shift & (vbCtrlMask | vbAltMask)) == 0 && event->text().size() == 1 && event->text().at(0).unicode() >= 32)
         ascii = event->text().at(0).unicode();

@@ -550,15 +550,17 @@ TEST_F(FrmMainTest, SetupMenuNamesOrHidesThePaymentItems)
     till.setOption("Card4Name", Value::null());
     till.setOption("Card5Name", "");
     till.setOption("Card6Name", "Amex");
-    till.setOption("Card7Name", Value::null());
+    till.setOption("Card7Name", "\t");
     till.setOption("IOUName", "Tilgodelapp");
     w().SetupMenu();
     EXPECT_EQ(w().mnuProcCtrlF1.caption(), "Visa");
     EXPECT_TRUE(w().mnuProcCtrlF1.enabled());
     EXPECT_EQ(w().mnuProcCtrlF2.caption(), "  Gavekort  ") << "the name as stored, untrimmed";
     EXPECT_TRUE(w().mnuProcCtrlF2.reachable());
-    for (MenuItem *m : {&w().mnuProcCtrlF3, &w().mnuProcCtrlF4, &w().mnuProcCtrlF5, &w().mnuProcCtrlF7})
+    for (MenuItem *m : {&w().mnuProcCtrlF3, &w().mnuProcCtrlF4, &w().mnuProcCtrlF5})
         EXPECT_FALSE(m->visible()) << m->name().toStdString();
+    EXPECT_TRUE(w().mnuProcCtrlF7.visible()) << "only spaces count as blank";
+    EXPECT_EQ(w().mnuProcCtrlF7.caption(), "\t");
     EXPECT_EQ(w().mnuProcIOU.caption(), "Tilgodelapp");
     EXPECT_TRUE(w().mnuProcIOU.reachable());
 

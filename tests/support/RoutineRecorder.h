@@ -115,6 +115,7 @@ public:
         r.tbDiscount_Validate = [this](bool &) { calls << QStringLiteral("tbDiscount_Validate"); };
         r.tbAmount_Validate = [this](bool &) { calls << QStringLiteral("tbAmount_Validate"); };
         r.tbSelBuy_Validate = [this](bool &) { calls << QStringLiteral("tbSelBuy_Validate"); };
+        r.tbTotDcP_Validate = [this](bool &) { calls << QStringLiteral("tbTotDcP_Validate"); };
         r.AddSalesLine = [this](int kind) { calls << QStringLiteral("AddSalesLine(%1)").arg(kind); };
         r.OptionCur_Click = [this](qint16 index) { calls << QStringLiteral("OptionCur_Click(%1)").arg(index); };
         r.PrintReceipt = [this](qint32 id, qint32 copies, qint32 mode) {

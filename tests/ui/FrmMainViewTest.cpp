@@ -177,6 +177,10 @@ TEST_F(FrmMainViewTest, TheViewFollowsTheModel)
     EXPECT_TRUE(grid->item(2, 4)->textAlignment() & Qt::AlignHCenter);
     EXPECT_EQ(grid->palette().color(QPalette::Base), QColor(0, 0, 96));
     EXPECT_EQ(widget<QLineEdit>(w().tbProductID)->palette().color(QPalette::Text), QColor(255, 255, 0));
+    // The captions over the entry line keep their own colours on the painted frame.
+    auto *caption = widget<QLabel>(w().Label2);
+    EXPECT_TRUE(caption->autoFillBackground());
+    EXPECT_EQ(caption->palette().color(QPalette::Window), QApplication::palette(caption).color(QPalette::Window));
     EXPECT_EQ(view->statusPanel(3)->text(), "Logget på som SYSTEM");
     EXPECT_TRUE(view->actionFor(w().mnuFileLogin)->isChecked());
     EXPECT_TRUE(widget<QRadioButton>(w().OptionCur[1])->isVisible());
@@ -193,8 +197,16 @@ TEST_F(FrmMainViewTest, AClickOnAButtonAndAMenuItemReachTheModel)
         << "the product number is checked as the focus leaves it";
     EXPECT_EQ(w().activeControlName(), "cmdCash");
 
-    view->actionFor(w().mnuReportsReceiptCopy)->trigger();
+    // The menu item as the operator picks it: open "Rapporter", click the item.
+    QMenuBar *bar = view->menuBar();
+    QAction *reports = view->actionFor(w().mnureports);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(reports).center());
+    QMenu *menu = reports->menu();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    QAction *copy = view->actionFor(w().mnuReportsReceiptCopy);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(copy).center());
     EXPECT_EQ(recorder.take(), QStringList{"mnuReportsReceiptCopy_Click"});
+    EXPECT_FALSE(menu->isVisible());
 
     QTest::mouseClick(view->widgetFor(w().cmdFindProduct), Qt::LeftButton);
     EXPECT_EQ(recorder.take(), QStringList{"FindProductForm"});
@@ -213,6 +225,9 @@ TEST_F(FrmMainViewTest, KeysReachTheModelBeforeTheFocusedField)
 
     QTest::keyClick(productID, Qt::Key_Return);
     EXPECT_EQ(recorder.take(), (QStringList{"tbProductID_Validate", "AddSalesLine(0)"}));
+    // Ctrl+Enter types a line feed, not an Enter: no line is added.
+    QTest::keyClick(productID, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_TRUE(recorder.take().isEmpty());
 
     QTest::keyClick(productID, Qt::Key_F7, Qt::AltModifier);
     QTest::keyClick(productID, Qt::Key_F7, Qt::ShiftModifier);
