@@ -110,12 +110,12 @@ void createHeader(FrmMain &w)
     inTransaction([&] {
         sales.AddNew();
         fillHeader(sales, w);
-        sales.Update();
-        sales.setBookmark(sales.LastModified());
+        // The counter is handed out as soon as the row is begun, so the row
+        // is stored once, with its receipt number.
         id = sales.value(QStringLiteral("RevID")).toInteger();
-        sales.Edit();
         sales.setValue(QStringLiteral("ID"), Value(id));
         sales.Update();
+        sales.setBookmark(sales.LastModified());
         setNextReceiptNo(id + 1);
     });
     w.tbSalesID.setText(QString::number(id));

@@ -114,6 +114,18 @@ TEST_F(ReceiptLineHubTest, TheHeaderTakesClockOperatorAndRoom)
     EXPECT_EQ(sale.value("SelBuy").toInteger(), 7);
     EXPECT_EQ(sale.value("SelBuyNm").toText(), "Kari");
     EXPECT_EQ(sale.value("RoomNumber").toDouble(), 214);
+
+    // Lines read the clock again and take the room of the open sale's header.
+    clock.set(QDateTime(QDate(2024, 3, 16), QTime(0, 1, 2)));
+    gs().CurrentRoomNumber = 0;
+    entry("1", "1", "10,00", "10,00");
+    AddReceiptLine(ReceiptLine::Product, "1001", "Kaffe", "10,00", "+");
+    auto row = lastLine();
+    EXPECT_EQ(row->value("DateTime").toDateTime(), QDateTime(QDate(2024, 3, 16), QTime(0, 1, 2)));
+    EXPECT_EQ(row->value("SalesDate").toInteger(), 20240316);
+    EXPECT_EQ(row->value("SalesTime").toInteger(), 1);
+    EXPECT_DOUBLE_EQ(row->value("RoomNumber").toDouble(), 214);
+    EXPECT_EQ(row->value("LineNo").toInteger(), 2);
 }
 
 struct TextLineCase
