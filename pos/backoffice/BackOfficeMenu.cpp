@@ -3,12 +3,16 @@
 #include "EndProgram.h"
 #include "FrmMain.h"
 #include "GlobalState.h"
+#include "Helpers.h"
+#include "OperatorPrompt.h"
 #include "Login.h"
+
+#include <cmath>
 
 namespace br {
 
-// Placeholders until the back office is built: each does nothing. The login
-// item and Exit at the end are whole.
+// Placeholders until the back office is built: each does nothing. The
+// receipt copy, the login item and Exit at the end are whole.
 
 void mnuGetPricesVBus_Click()
 {
@@ -51,10 +55,6 @@ void mnuSystemDatabaseEdit_Click()
 }
 
 void mnuProcEditTrans_Click()
-{
-}
-
-void mnuReportsReceiptCopy_Click()
 {
 }
 
@@ -120,6 +120,29 @@ void mnuHelpContents_Click()
 
 void mnuHelpAbout_Click()
 {
+}
+
+// Prints an earlier receipt again; a reprint takes the administrator's login
+// and logs out afterwards in every case.
+void mnuReportsReceiptCopy_Click()
+{
+    FrmMainRoutines &r = frmMain().routines;
+    if (!gs().IsAdministrator) {
+        r.ShowLogin();
+        if (!gs().IsAdministrator) {
+            r.LogOut();
+            return;
+        }
+    }
+    const std::optional<QString> answer = prompt().inputBox(QStringLiteral("Bongnummer som skal skrives på nytt:"),
+                                                            QStringLiteral("Utskrift av kvittering"),
+                                                            QString::number(r.LastSalesID()));
+    if (answer && IsNumber(Value(*answer))) {
+        // The leading number, rounded half to even: 12,5 reads as 12.
+        const auto salesID = static_cast<qint32>(std::nearbyint(Val(*answer)));
+        r.PrintReceipt(salesID, 1, 0);
+    }
+    r.LogOut();
 }
 
 void mnuFileLogin_Click()
