@@ -22,6 +22,9 @@ FrmLoginView::FrmLoginView(FrmLogin &model, QWidget *parent) : QDialog(parent), 
     m_userName->setEnabled(model.txtUserName.enabled());
     m_password = new QLineEdit(model.txtPassword.text(), this);
     m_password->setEchoMode(QLineEdit::Password);
+    // The style's own mask is often a bullet; the dialog shows "*".
+    m_password->setStyleSheet(
+        QStringLiteral("lineedit-password-character: %1").arg(int(FrmLogin::PasswordChar)));
 
     auto *userLabel = new QLabel(model.lblLabels[0].caption(), this);
     userLabel->setBuddy(m_userName);

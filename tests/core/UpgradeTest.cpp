@@ -274,6 +274,24 @@ TEST_F(UpgradeTest, CurrentDatabasePassesWithoutAnyWindow)
     EXPECT_EQ(Value(1), scalar("SELECT COUNT(*) FROM Tax"));
 }
 
+TEST_F(UpgradeTest, CurrentSapDatabaseGetsItsTaxRowAndNoStepRuns)
+{
+    // Text customer numbers are current in SAP mode: steps 27, 28 and 30 stay off.
+    CreateNewDatabase(path, true);
+    sql("INSERT INTO Customers (ID, Name) VALUES ('C-17', 'Kari')");
+    gs().UseSAP = true;
+    open();
+
+    ScriptedPrompt script;
+    EXPECT_TRUE(upgrade(script, nullptr));
+    EXPECT_TRUE(script.asked().empty());
+    expectSchema(*gs().db, currentSchema(true));
+    EXPECT_EQ(Value(1), scalar("SELECT COUNT(*) FROM Tax"));
+    EXPECT_EQ(Value("U1"), scalar("SELECT TaxCode FROM Tax"));
+    EXPECT_EQ(Value("Pliktig"), scalar("SELECT Description FROM Tax"));
+    EXPECT_EQ(Value("C-17"), scalar("SELECT ID FROM Customers"));
+}
+
 TEST_F(UpgradeTest, MissingTablesOfTheTemplateAreCreatedWithTheirLines)
 {
     // Only the two tables missing: both lines, nothing else.

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -99,6 +100,7 @@ TEST_F(StartupViewsTest, LoginWindowMasksThePasswordAndLogsIn)
         QLineEdit *password = edits[0]->isEnabled() ? edits[0] : edits[1];
         EXPECT_FALSE(user->isEnabled());
         EXPECT_EQ(QLineEdit::Password, password->echoMode());
+        EXPECT_EQ(int(u'*'), password->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, password));
         typeInto(password, QStringLiteral("Sjef"));
         for (QPushButton *b : view.findChildren<QPushButton *>()) {
             if (b->text() == QLatin1String("OK"))
