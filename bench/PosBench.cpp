@@ -1,5 +1,6 @@
 // The database layer against raw prepared SQLite statements on the same file:
-// seeks on Products, inserts of sale lines, and a whole 20-line sale.
+// seeks on Products, the price search's product query, inserts of sale lines,
+// and a whole 20-line sale.
 //
 //   pos_bench [Google Benchmark flags]
 //
@@ -9,6 +10,7 @@
 
 #include "Database.h"
 #include "DbConnection.h"
+#include "FindPrice.h"
 #include "NewDatabase.h"
 
 #include <benchmark/benchmark.h>
@@ -47,6 +49,7 @@ struct Fixture
     std::vector<QString> barCodes;
     std::vector<std::string> rawIds;
     std::vector<std::string> rawBarCodes;
+    std::vector<PriceQuery> priceQueries; // each matches one price row
 };
 
 Fixture *fx = nullptr;
@@ -105,7 +108,8 @@ void fill(sqlite3 *h)
     sqlite3_finalize(p);
 
     sqlite3_stmt *m = prepare(h, "INSERT INTO PriceMatrix (ProdNo, CustNo, CustPrGr, CustPrG2, ProdPrGr, ProdPrG2, "
-                                 "FrDt, ToDt, SalePr, SaleDcP, Fixed, Status) VALUES (?,?,?,?,?,?,?,?,?,?,0,0)");
+                                 "FrDt, ToDt, SalePr, SaleDcP, Fixed, Status, R1, R2, R3, R4, R5, R6) "
+                                 "VALUES (?,?,?,?,?,?,?,?,?,?,0,0,0,0,0,0,0,0)");
     for (int i = 0; i < priceRowCount; ++i) {
         const std::string prod = productId((i * 37) % productCount).toStdString();
         bindText(m, 1, prod);
@@ -188,6 +192,66 @@ void rawSeek(benchmark::State &state, const char *column, const std::vector<std:
         if (sqlite3_step(s) != SQLITE_ROW)
             state.SkipWithError("key not found");
         consumeRow(s);
+        sqlite3_reset(s);
+    }
+    sqlite3_finalize(s);
+}
+
+// --- The price search's product query, as the sale line runs it ---
+
+// The selectors of price row i, as fill() wrote it.
+PriceQuery priceQuery(int i)
+{
+    const qint32 r[6] = {};
+    return priceMatrixQueries(productId((i * 37) % productCount), QString::number(i % 2000), false, i % 30, i % 7,
+                              i % 40, i % 11, 20240615, r)
+        .back();
+}
+
+void Layer_PriceQuery(benchmark::State &state)
+{
+    size_t i = 0;
+    for (auto _ : state) {
+        const PriceQuery &q = fx->priceQueries[i++ % fx->priceQueries.size()];
+        auto rs = fx->db.OpenRecordset(q.sql, q.params, dbOpenForwardOnly);
+        if (rs->Eof())
+            state.SkipWithError("no price row");
+        for (; !rs->Eof(); rs->MoveNext())
+            benchmark::DoNotOptimize(rs->value(0));
+        rs->Close();
+    }
+}
+
+void Raw_PriceQuery(benchmark::State &state)
+{
+    // Every query has the same text; only the values differ.
+    const std::string sql = translateSql(fx->priceQueries.front().sql).toStdString();
+    sqlite3_stmt *s = prepare(fx->raw, sql.c_str());
+    std::vector<std::vector<std::string>> texts;
+    for (const PriceQuery &q : fx->priceQueries) {
+        std::vector<std::string> t;
+        for (const Value &v : q.params)
+            t.push_back(v.isText() ? v.toText().toStdString() : std::string());
+        texts.push_back(std::move(t));
+    }
+    size_t i = 0;
+    for (auto _ : state) {
+        const size_t k = i++ % fx->priceQueries.size();
+        const std::vector<Value> &params = fx->priceQueries[k].params;
+        for (size_t p = 0; p < params.size(); ++p) {
+            if (params[p].isText())
+                bindText(s, int(p) + 1, texts[k][p]);
+            else
+                sqlite3_bind_int64(s, int(p) + 1, params[p].toInteger());
+        }
+        int rc;
+        int rows = 0;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+            consumeRow(s);
+            ++rows;
+        }
+        if (rc != SQLITE_DONE || rows == 0)
+            state.SkipWithError("no price row");
         sqlite3_reset(s);
     }
     sqlite3_finalize(s);
@@ -368,6 +432,8 @@ BENCHMARK(Layer_SeekPrimaryKey);
 BENCHMARK(Raw_SeekPrimaryKey);
 BENCHMARK(Layer_SeekBarCodeIndex);
 BENCHMARK(Raw_SeekBarCodeIndex);
+BENCHMARK(Layer_PriceQuery);
+BENCHMARK(Raw_PriceQuery);
 BENCHMARK(Layer_InsertSalesLine);
 BENCHMARK(Raw_InsertSalesLine);
 BENCHMARK(Layer_Sale20Lines)->Unit(benchmark::kMicrosecond);
@@ -447,6 +513,7 @@ int main(int argc, char **argv)
         fixture.barCodes.push_back(barCode(p));
         fixture.rawIds.push_back(productId(p).toStdString());
         fixture.rawBarCodes.push_back(barCode(p).toStdString());
+        fixture.priceQueries.push_back(priceQuery(std::uniform_int_distribution<int>(0, priceRowCount - 1)(random)));
     }
 
     SummaryReporter reporter;
@@ -454,7 +521,7 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
 
     std::printf("\n%-20s %12s %12s %8s\n", "operation", "layer (us)", "raw (us)", "ratio");
-    for (const char *op : {"SeekPrimaryKey", "SeekBarCodeIndex", "InsertSalesLine", "Sale20Lines"}) {
+    for (const char *op : {"SeekPrimaryKey", "SeekBarCodeIndex", "PriceQuery", "InsertSalesLine", "Sale20Lines"}) {
         const double layer = reporter.time(std::string("Layer_") + op);
         const double raw = reporter.time(std::string("Raw_") + op);
         if (layer > 0 && raw > 0)

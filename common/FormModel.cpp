@@ -4,11 +4,14 @@ namespace br {
 
 namespace {
 
-// Windows live in the one window thread, so the list needs no lock.
+// Windows live in the one window thread, so the list needs no lock. The
+// list is never destroyed: a window held in static storage (the global state)
+// is destroyed at program end, after a list of function-local static storage
+// would already be gone, and still takes itself off the list.
 std::vector<FormModel *> &loadedList()
 {
-    static std::vector<FormModel *> list;
-    return list;
+    static auto *list = new std::vector<FormModel *>;
+    return *list;
 }
 
 } // namespace

@@ -177,6 +177,7 @@ private:
     std::shared_ptr<const TableInfo> m_base; // the table that writes go to
     QString m_baseAlias;
     std::vector<QString> m_names;
+    std::vector<QString> m_keys;           // the names folded for look-ups
     std::vector<int> m_baseColumn;         // per result column: the base table's column, or -1
     std::vector<FieldType> m_types;
     std::vector<bool> m_typed;

@@ -105,19 +105,45 @@ qint64 Database::Execute(const QString &sql, const std::vector<Value> &params, i
 {
     m_conn->ensureOpen();
     QString text = translateSql(sql);
+    const QString w = firstWord(text);
     // Without fail-on-error the engine passes over rows it cannot change.
-    if (!(options & dbFailOnError)) {
-        const QString w = firstWord(text);
-        if (w == QLatin1String("UPDATE") || w == QLatin1String("INSERT")) {
-            const int at = text.indexOf(w, 0, Qt::CaseInsensitive);
-            text.insert(at + w.size(), QLatin1String(" OR IGNORE"));
-        }
+    if (!(options & dbFailOnError) && (w == QLatin1String("UPDATE") || w == QLatin1String("INSERT"))) {
+        const int at = text.indexOf(w, 0, Qt::CaseInsensitive);
+        text.insert(at + w.size(), QLatin1String(" OR IGNORE"));
     }
     sqlite3 *h = m_conn->handle();
+    size_t used = 0;
+    const auto bindParams = [&](sqlite3_stmt *s) {
+        const int n = sqlite3_bind_parameter_count(s);
+        for (int i = 1; i <= n; ++i) {
+            if (used >= params.size())
+                throw DbError(DbErr::TooFewParameters, QStringLiteral("Too few parameters. Expected %1.").arg(n - i + 1));
+            bindValue(s, i, params[used++]);
+        }
+    };
+
+    // One statement that changes or reads rows is kept prepared: the sale
+    // runs the same few again and again. Definitions run once and are not.
+    if (w == QLatin1String("UPDATE") || w == QLatin1String("INSERT") || w == QLatin1String("DELETE")
+        || w == QLatin1String("SELECT")) {
+        bool several = false;
+        sqlite3_stmt *s = m_conn->prepared(text, DbConnection::SqlForm::SQLite, &several);
+        if (s) {
+            StatementUse use(s);
+            bindParams(s);
+            int rc;
+            while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+            }
+            if (rc != SQLITE_DONE)
+                m_conn->fail(rc);
+            m_recordsAffected = sqlite3_changes64(h);
+            return m_recordsAffected;
+        }
+    }
+
     const QByteArray utf8 = text.toUtf8();
     const char *p = utf8.constData();
     const char *end = p + utf8.size();
-    size_t used = 0;
     bool schema = false;
     qint64 affected = 0;
     while (p < end) {
@@ -130,14 +156,9 @@ qint64 Database::Execute(const QString &sql, const std::vector<Value> &params, i
         if (!s)
             continue;
         std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> guard(s, sqlite3_finalize);
-        const int n = sqlite3_bind_parameter_count(s);
-        for (int i = 1; i <= n; ++i) {
-            if (used >= params.size())
-                throw DbError(DbErr::TooFewParameters, QStringLiteral("Too few parameters. Expected %1.").arg(n - i + 1));
-            bindValue(s, i, params[used++]);
-        }
-        const QString w = QString::fromUtf8(sqlite3_sql(s)).trimmed().section(u' ', 0, 0).toUpper();
-        if (w == QLatin1String("CREATE") || w == QLatin1String("ALTER") || w == QLatin1String("DROP"))
+        bindParams(s);
+        const QString word = QString::fromUtf8(sqlite3_sql(s)).trimmed().section(u' ', 0, 0).toUpper();
+        if (word == QLatin1String("CREATE") || word == QLatin1String("ALTER") || word == QLatin1String("DROP"))
             schema = true;
         while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
         }
@@ -400,8 +421,10 @@ void Database::ChangeField(const QString &table, const ColumnSpec &field)
     m_conn->exec(QStringLiteral("SAVEPOINT br_ddl"));
     try {
         qint64 seq = -1;
-        {
-            sqlite3_stmt *s = m_conn->prepared(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?"));
+        if (t->counterColumn >= 0) {
+            // sqlite_sequence exists once a table with a counter does.
+            sqlite3_stmt *s = m_conn->prepared(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?"),
+                                               DbConnection::SqlForm::SQLite);
             StatementUse use(s);
             bindValue(s, 1, Value(t->name));
             if (sqlite3_step(s) == SQLITE_ROW)
@@ -416,7 +439,8 @@ void Database::ChangeField(const QString &table, const ColumnSpec &field)
         m_conn->exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quoteName(tmp), quoteName(t->name)));
         if (seq >= 0) {
             // The counter goes on from where it was, not from the highest row left.
-            sqlite3_stmt *s = m_conn->prepared(QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?) WHERE name = ?"));
+            sqlite3_stmt *s = m_conn->prepared(QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?) WHERE name = ?"),
+                                               DbConnection::SqlForm::SQLite);
             StatementUse use(s);
             bindValue(s, 1, Value(seq));
             bindValue(s, 2, Value(t->name));

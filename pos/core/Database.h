@@ -60,8 +60,9 @@ public:
     // Without dbFailOnError an UPDATE or INSERT passes over the rows it cannot
     // change (wrong type, too long, duplicate key) as the engine does; with it
     // the statement fails whole and changes nothing. Other failures always raise.
-    // Each call prepares its SQL afresh; loops that write many rows are
-    // faster through a cursor's AddNew/Update.
+    // A text of one SELECT, INSERT, UPDATE or DELETE is kept prepared for the
+    // next call with the same text (as are the texts of query cursors), so
+    // values belong in parameters, never spliced into the text.
     qint64 Execute(const QString &sql, int options = 0);
     qint64 Execute(const QString &sql, const std::vector<Value> &params, int options = 0);
     qint64 RecordsAffected() const { return m_recordsAffected; }

@@ -210,6 +210,7 @@ void DbConnection::close()
     for (auto &kv : m_lru)
         sqlite3_finalize(kv.second);
     m_lru.clear();
+    m_lruByText.clear();
     m_tables.clear();
     ++m_schemaGeneration;
     m_db = nullptr;
@@ -245,26 +246,48 @@ sqlite3_stmt *DbConnection::cached(const std::string &sql)
     return s;
 }
 
-sqlite3_stmt *DbConnection::prepared(const QString &sql)
+sqlite3_stmt *DbConnection::prepared(const QString &sql, SqlForm form, bool *several)
 {
     ensureOpen();
-    for (auto it = m_lru.begin(); it != m_lru.end(); ++it) {
-        if (it->first == sql) {
-            m_lru.splice(m_lru.begin(), m_lru, it);
-            return it->second;
-        }
+    const QString key = (form == SqlForm::Engine ? QLatin1Char('E') : QLatin1Char('S')) + sql;
+    const auto hit = m_lruByText.constFind(key);
+    if (hit != m_lruByText.constEnd()) {
+        m_lru.splice(m_lru.begin(), m_lru, hit.value());
+        return hit.value()->second;
     }
-    const QByteArray utf8 = translateSql(sql).toUtf8();
+    const QByteArray utf8 = (form == SqlForm::Engine ? translateSql(sql) : sql).toUtf8();
+    const char *end = utf8.constData() + utf8.size();
     sqlite3_stmt *s = nullptr;
     const char *tail = nullptr;
-    const int rc = sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &s, &tail);
+    int rc = sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &s, &tail);
     if (rc != SQLITE_OK)
         fail(rc);
     if (!s)
         throw DbError(DbErr::QuerySyntax, QStringLiteral("The query is empty."));
-    m_lru.emplace_front(sql, s);
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> guard(s, sqlite3_finalize);
+    // What follows the statement may only be blanks, semicolons and comments.
+    while (tail && tail < end) {
+        sqlite3_stmt *next = nullptr;
+        const char *after = nullptr;
+        rc = sqlite3_prepare_v2(m_db, tail, int(end - tail), &next, &after);
+        sqlite3_finalize(next);
+        if (rc != SQLITE_OK || next) {
+            if (several) {
+                *several = true;
+                return nullptr;
+            }
+            throw DbError(DbErr::TextAfterStatement, QStringLiteral("Characters found after end of SQL statement."));
+        }
+        if (after == tail)
+            break;
+        tail = after;
+    }
+    guard.release();
+    m_lru.emplace_front(key, s);
+    m_lruByText.insert(key, m_lru.begin());
     if (m_lru.size() > lruSize) {
         sqlite3_finalize(m_lru.back().second);
+        m_lruByText.remove(m_lru.back().first);
         m_lru.pop_back();
     }
     return s;
@@ -340,7 +363,7 @@ std::shared_ptr<TableInfo> DbConnection::readTable(const QString &name)
     t->name = stored;
     const QString q = quoteName(stored);
     {
-        sqlite3_stmt *p = prepared(QStringLiteral("PRAGMA table_info(%1)").arg(q));
+        sqlite3_stmt *p = prepared(QStringLiteral("PRAGMA table_info(%1)").arg(q), SqlForm::SQLite);
         StatementUse use(p);
         int rc;
         while ((rc = sqlite3_step(p)) == SQLITE_ROW) {
@@ -366,7 +389,7 @@ std::shared_ptr<TableInfo> DbConnection::readTable(const QString &name)
     {
         std::vector<std::pair<QString, bool>> list; // sqlite name, unique
         {
-            sqlite3_stmt *p = prepared(QStringLiteral("PRAGMA index_list(%1)").arg(q));
+            sqlite3_stmt *p = prepared(QStringLiteral("PRAGMA index_list(%1)").arg(q), SqlForm::SQLite);
             StatementUse use(p);
             int rc;
             while ((rc = sqlite3_step(p)) == SQLITE_ROW) {
@@ -384,7 +407,7 @@ std::shared_ptr<TableInfo> DbConnection::readTable(const QString &name)
             IndexSpec ix;
             ix.name = sqlName.startsWith(prefix, Qt::CaseInsensitive) ? sqlName.mid(prefix.size()) : sqlName;
             ix.unique = unique;
-            sqlite3_stmt *p = prepared(QStringLiteral("PRAGMA index_xinfo(%1)").arg(quoteName(sqlName)));
+            sqlite3_stmt *p = prepared(QStringLiteral("PRAGMA index_xinfo(%1)").arg(quoteName(sqlName)), SqlForm::SQLite);
             StatementUse use(p);
             int rc;
             while ((rc = sqlite3_step(p)) == SQLITE_ROW) {

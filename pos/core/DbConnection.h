@@ -56,8 +56,19 @@ public:
     // A statement kept for the life of the connection (the cursors' own SQL,
     // bounded in number). Callers reset it when done (StatementUse).
     sqlite3_stmt *cached(const std::string &sql);
-    // A statement for SQL text from callers: kept in a small LRU cache.
-    sqlite3_stmt *prepared(const QString &sql);
+
+    // How the text given to prepared() is written.
+    enum class SqlForm {
+        Engine, // the engine's forms, translated first (translateSql)
+        SQLite, // already SQLite's
+    };
+    // A statement for SQL text from callers, kept in a small LRU cache keyed
+    // by the text, so that queries run again and again are prepared once.
+    // The statement is only valid until the next call of prepared(): use it
+    // and reset it (StatementUse) before preparing another. Text that holds
+    // more than one statement raises 3142, or gives nullptr when `several`
+    // is given (and sets it).
+    sqlite3_stmt *prepared(const QString &sql, SqlForm form = SqlForm::Engine, bool *several = nullptr);
     // Runs SQL without rows (DDL, pragmas, savepoints).
     void exec(const QString &sql);
 
@@ -81,7 +92,9 @@ private:
     QString m_qtName;
     QSqlDatabase m_qt;
     std::unordered_map<std::string, sqlite3_stmt *> m_cache;
-    std::list<std::pair<QString, sqlite3_stmt *>> m_lru;
+    using LruList = std::list<std::pair<QString, sqlite3_stmt *>>; // most recent first
+    LruList m_lru;
+    QHash<QString, LruList::iterator> m_lruByText;
     QHash<QString, std::shared_ptr<TableInfo>> m_tables;
     quint64 m_schemaGeneration = 1;
 };

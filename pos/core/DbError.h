@@ -22,6 +22,7 @@ constexpr int LockCountExceeded = 3052;
 constexpr int TooFewParameters = 3061;   // an unknown name in a query
 constexpr int QuerySyntax = 3075;
 constexpr int NoSuchTable = 3078;
+constexpr int TextAfterStatement = 3142; // characters found after the end of the SQL statement
 constexpr int UndefinedFunction = 3085;
 constexpr int NotInEditMode = 3020;      // Update or CancelUpdate without AddNew or Edit
 constexpr int NotABookmark = 3159;

@@ -125,10 +125,34 @@ int prevSignificant(const std::vector<Token> &toks, int from)
     return -1;
 }
 
+// Whether the text may hold one of the forms translateSql changes: & and
+// #date#, and the words TRUE, FALSE, DELETE and TOP. Most of the system's
+// queries hold none and are passed through without being taken apart.
+bool mayHoldEngineForms(const QString &sql)
+{
+    const QStringView text(sql);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == u'&' || c == u'#')
+            return true;
+        const char16_t lower = c | 0x20;
+        if (lower != u't' && lower != u'f' && lower != u'd')
+            continue;
+        const QStringView rest = text.mid(i);
+        for (const char *word : {"true", "top", "false", "delete"}) {
+            if (rest.startsWith(QLatin1String(word), Qt::CaseInsensitive))
+                return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 QString translateSql(const QString &sql)
 {
+    if (!mayHoldEngineForms(sql))
+        return sql;
     std::vector<Token> toks = tokenize(sql);
     QString limit;
     int depth = 0;

@@ -164,61 +164,64 @@ void QueryCursor::check() const
 void QueryCursor::run()
 {
     const QString translated = translateSql(m_sql);
-    QString text = translated;
     m_base.reset();
     m_baseAlias.clear();
     QString table, alias;
     int insertAt = 0;
+    sqlite3_stmt *s = nullptr;
     if (m_type == dbOpenDynaset && findBaseTable(translated, &table, &alias, &insertAt)) {
         m_base = m_conn->table(table);
         if (m_base) {
             m_baseAlias = alias.isEmpty() ? m_base->name : alias;
+            QString text = translated;
             text.insert(insertAt, quoteName(m_baseAlias) + QLatin1String(".rowid AS br_rid, "));
+            try {
+                s = m_conn->prepared(text, DbConnection::SqlForm::SQLite);
+            } catch (const DbError &) {
+                // A form the base-table reading did not foresee: the query stays read-only.
+                m_base.reset();
+            }
         }
     }
-    sqlite3_stmt *raw = nullptr;
-    QByteArray utf8 = text.toUtf8();
-    int rc = sqlite3_prepare_v2(m_conn->handle(), utf8.constData(), int(utf8.size()), &raw, nullptr);
-    if (rc != SQLITE_OK && m_base) {
-        // A form the base-table reading did not foresee: the query stays read-only.
-        m_base.reset();
-        utf8 = translated.toUtf8();
-        rc = sqlite3_prepare_v2(m_conn->handle(), utf8.constData(), int(utf8.size()), &raw, nullptr);
-    }
-    if (rc != SQLITE_OK)
-        m_conn->fail(rc);
-    if (!raw)
-        throw DbError(DbErr::QuerySyntax, QStringLiteral("The query is empty."));
-    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> s(raw, sqlite3_finalize);
-    bindAll(raw, m_params);
+    if (!s)
+        s = m_conn->prepared(translated, DbConnection::SqlForm::SQLite);
+    StatementUse use(s);
+    bindAll(s, m_params);
 
+    // The columns are read after the first step: a statement kept from
+    // before a change of the tables is prepared again by that step.
+    int rc = sqlite3_step(s);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        m_conn->fail(rc);
     const int first = m_base ? 1 : 0;
-    const int n = sqlite3_column_count(raw);
+    const int n = sqlite3_column_count(s);
     m_names.clear();
+    m_keys.clear();
     m_baseColumn.clear();
     m_types.clear();
     m_typed.clear();
     for (int i = first; i < n; ++i) {
-        m_names.push_back(QString::fromUtf8(sqlite3_column_name(raw, i)));
+        m_names.push_back(QString::fromUtf8(sqlite3_column_name(s, i)));
+        m_keys.push_back(nameKey(m_names.back()));
         FieldType ft = FieldType::Memo;
-        m_typed.push_back(fieldTypeFromDecl(sqlite3_column_decltype(raw, i), &ft));
+        m_typed.push_back(fieldTypeFromDecl(sqlite3_column_decltype(s, i), &ft));
         m_types.push_back(ft);
         int baseCol = -1;
-        const char *origin = sqlite3_column_origin_name(raw, i);
-        const char *otable = sqlite3_column_table_name(raw, i);
+        const char *origin = sqlite3_column_origin_name(s, i);
+        const char *otable = sqlite3_column_table_name(s, i);
         if (m_base && origin && otable && nameKey(QString::fromUtf8(otable)) == nameKey(m_base->name))
             baseCol = m_base->column(QString::fromUtf8(origin));
         m_baseColumn.push_back(baseCol);
     }
     m_rows.clear();
-    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(s)) {
         Row row;
         if (m_base)
-            row.rowid = sqlite3_column_int64(raw, 0);
+            row.rowid = sqlite3_column_int64(s, 0);
         row.values.reserve(n - first);
         for (int i = first; i < n; ++i) {
             const int c = i - first;
-            row.values.push_back(m_typed[c] ? readColumn(raw, i, m_types[c]) : readColumnByStorage(raw, i));
+            row.values.push_back(m_typed[c] ? readColumn(s, i, m_types[c]) : readColumnByStorage(s, i));
         }
         m_rows.push_back(std::move(row));
     }
@@ -231,8 +234,8 @@ void QueryCursor::run()
 int QueryCursor::column(const QString &name) const
 {
     const QString key = nameKey(name);
-    for (size_t i = 0; i < m_names.size(); ++i) {
-        if (nameKey(m_names[i]) == key)
+    for (size_t i = 0; i < m_keys.size(); ++i) {
+        if (m_keys[i] == key)
             return int(i);
     }
     // "Table.Field" names a column by its origin.
@@ -246,8 +249,8 @@ int QueryCursor::column(const QString &name) const
                     return int(i);
             }
         }
-        for (size_t i = 0; i < m_names.size(); ++i) {
-            if (nameKey(m_names[i]) == f)
+        for (size_t i = 0; i < m_keys.size(); ++i) {
+            if (m_keys[i] == f)
                 return int(i);
         }
     }
@@ -343,16 +346,18 @@ qint64 QueryCursor::AbsolutePosition()
 
 bool QueryCursor::matches(const Row &row, const QString &criteria, const std::vector<Value> &params)
 {
-    // The criteria run over the row's own values, named as the query names them.
+    // The criteria run over the row's own values, named as the query names
+    // them; texts compare as in the tables, without regard to case.
     QStringList cols;
     std::vector<Value> binds;
     for (size_t i = 0; i < m_names.size(); ++i) {
-        cols << QStringLiteral("? AS %1").arg(quoteName(m_names[i]));
+        cols << QStringLiteral("? COLLATE NOCASE_NO AS %1").arg(quoteName(m_names[i]));
         binds.push_back(row.values[i]);
     }
     binds.insert(binds.end(), params.begin(), params.end());
     sqlite3_stmt *s = m_conn->prepared(
-        QStringLiteral("SELECT 1 FROM (SELECT %1) WHERE (%2)").arg(cols.join(QLatin1String(", ")), translateSql(criteria)));
+        QStringLiteral("SELECT 1 FROM (SELECT %1) WHERE (%2)").arg(cols.join(QLatin1String(", ")), translateSql(criteria)),
+        DbConnection::SqlForm::SQLite);
     StatementUse use(s);
     bindAll(s, binds);
     const int rc = sqlite3_step(s);

@@ -170,7 +170,7 @@ bool TableCursor::first(bool forward, const QString &criteria, const std::vector
         StatementUse use(s);
         return fetch(s);
     }
-    sqlite3_stmt *s = m_conn->prepared(make());
+    sqlite3_stmt *s = m_conn->prepared(make(), DbConnection::SqlForm::SQLite);
     StatementUse use(s);
     bindAll(s, criteriaParams);
     return fetch(s);
@@ -237,7 +237,8 @@ bool TableCursor::neighbour(bool forward, const std::vector<Value> &anchorValues
     if (selects.isEmpty())
         return false;
     const QString sql = selects.join(QLatin1String(" UNION ALL ")) + QLatin1String(" LIMIT 1");
-    sqlite3_stmt *s = criteria.isEmpty() ? statement(key, [&] { return sql; }) : m_conn->prepared(sql);
+    sqlite3_stmt *s = criteria.isEmpty() ? statement(key, [&] { return sql; })
+                                          : m_conn->prepared(sql, DbConnection::SqlForm::SQLite);
     StatementUse use(s);
     bindAll(s, binds);
     return fetch(s);

@@ -193,6 +193,30 @@ TEST_F(Cursors, EditUpdateDeleteAndFind)
     EXPECT_EQ(rs->value(QStringLiteral("ID")), Value("40"));
 }
 
+TEST_F(Cursors, FindComparesTextsAsTheTablesDoOnBothKinds)
+{
+    auto table = db.OpenRecordset(QStringLiteral("Items"), dbOpenTable);
+    table->setIndex(QStringLiteral("PrimaryKey"));
+    auto query = db.OpenRecordset(QStringLiteral("SELECT ID, Name FROM Items ORDER BY ID"), dbOpenSnapshot);
+    struct Case { const char *criteria; const char *id; };
+    const Case cases[] = {
+        {"Name = 'AA'", "10"},     {"Name > 'b'", "30"},   {"Name LIKE 'b*'", "50"},
+        {"Name = 'bb' AND ID > '40'", "50"}, {"Name IS NULL", "20"}, {"Name = 'dd'", nullptr},
+    };
+    for (Recordset *rs : {table.get(), query.get()}) {
+        for (const Case &c : cases) {
+            rs->FindFirst(T(c.criteria));
+            EXPECT_EQ(rs->NoMatch(), c.id == nullptr) << rs->Type() << " " << c.criteria;
+            if (c.id) {
+                EXPECT_EQ(rs->value(QStringLiteral("ID")), Value(T(c.id))) << rs->Type() << " " << c.criteria;
+            }
+        }
+        rs->FindFirst(QStringLiteral("Name = ?"), {Value("aA")});
+        rs->FindNext(QStringLiteral("Name = ?"), {Value("aA")});
+        EXPECT_EQ(rs->value(QStringLiteral("ID")), Value("40")) << rs->Type();
+    }
+}
+
 TEST_F(Cursors, QueryCursorsAreSnapshots)
 {
     auto snap = db.OpenRecordset(QStringLiteral("SELECT ID, Name FROM Items WHERE ID >= ? ORDER BY ID"), {Value("20")},
@@ -301,6 +325,18 @@ TEST_F(Cursors, ChangingAFieldTypeKeepsTheRows)
     db.DeleteField(QStringLiteral("Items"), QStringLiteral("newQty"));
     EXPECT_FALSE(db.fieldExists(QStringLiteral("Items"), QStringLiteral("newQty")));
     EXPECT_TRUE(rs->hasField(QStringLiteral("Qty")));
+
+    // In a file where no table has a counter.
+    Database plain;
+    plain.open(dir.filePath(QStringLiteral("plain.mdb")), Database::OpenMode::Create);
+    TableSpec t;
+    t.name = QStringLiteral("Dept");
+    t.columns = {col("DeptNo", FieldType::Long)};
+    plain.CreateTable(t);
+    plain.Execute(QStringLiteral("INSERT INTO Dept (DeptNo) VALUES (12)"));
+    plain.ChangeField(QStringLiteral("Dept"), col("DeptNo", FieldType::Text, 50));
+    auto dept = plain.OpenRecordset(QStringLiteral("SELECT DeptNo FROM Dept"), dbOpenSnapshot);
+    EXPECT_EQ(dept->value(0), Value("12"));
 }
 
 TEST_F(Cursors, CompactCopiesAndRepairFindsDamage)

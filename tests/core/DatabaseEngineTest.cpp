@@ -1,7 +1,12 @@
 #include "DatabaseTestSupport.h"
+#include "DbConnection.h"
 
 #include <QFile>
 #include <QSqlQuery>
+
+#include <sqlite3.h>
+
+#include <string>
 
 using namespace br;
 using namespace br::dbtest;
@@ -294,4 +299,89 @@ TEST_F(EngineRules, EngineSqlFormsRun)
     EXPECT_TRUE(sum->value(0).isNull());
     EXPECT_EQ(db.Execute(QStringLiteral("DELETE * FROM Items WHERE Flag = False OR Flag IS NULL"), dbFailOnError), 1);
     EXPECT_EQ(db.Execute(QStringLiteral("DELETE Items.* FROM Items")), 2);
+}
+
+TEST_F(EngineRules, ConnectionUsesWalFullSyncAndABusyTimeout)
+{
+    sqlite3 *h = db.connection()->handle();
+    const auto pragma = [&](const char *name) {
+        sqlite3_stmt *s = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(h, (std::string("PRAGMA ") + name).c_str(), -1, &s, nullptr), SQLITE_OK);
+        EXPECT_EQ(sqlite3_step(s), SQLITE_ROW);
+        const QString v = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)));
+        sqlite3_finalize(s);
+        return v;
+    };
+    EXPECT_EQ(pragma("journal_mode"), QStringLiteral("wal"));
+    EXPECT_EQ(pragma("synchronous"), QStringLiteral("2")); // FULL
+    EXPECT_GE(pragma("busy_timeout").toInt(), 1000);
+}
+
+// Queries and statements are kept prepared between calls; what they give
+// must still follow the tables as they are now.
+TEST_F(EngineRules, KeptStatementsFollowChangedTables)
+{
+    createItems();
+    addItem(QStringLiteral("1"), QStringLiteral("Eple"));
+    const QString all = QStringLiteral("SELECT * FROM Items WHERE ID = ?");
+    for (int type : {dbOpenDynaset, dbOpenSnapshot}) {
+        auto q = db.OpenRecordset(all, {Value("1")}, type);
+        EXPECT_EQ(q->fieldCount(), 8);
+    }
+
+    db.AppendField(QStringLiteral("Items"), col("Extra", FieldType::Text, 10));
+    db.Execute(QStringLiteral("UPDATE Items SET Extra = ? WHERE ID = ?"), {Value("x"), Value("1")}, dbFailOnError);
+    for (int type : {dbOpenDynaset, dbOpenSnapshot}) {
+        auto q = db.OpenRecordset(all, {Value("1")}, type);
+        ASSERT_EQ(q->fieldCount(), 9) << type;
+        EXPECT_EQ(q->value(QStringLiteral("Extra")), Value("x")) << type;
+        EXPECT_EQ(q->value(QStringLiteral("Name")), Value("Eple")) << type;
+    }
+
+    // A table made anew under the same name, with other columns.
+    db.DeleteTable(QStringLiteral("Items"));
+    TableSpec t;
+    t.name = QStringLiteral("Items");
+    t.columns = {col("ID", FieldType::Text, 20), col("Price", FieldType::Double)};
+    db.CreateTable(t);
+    // Prepared before, when the table had the column.
+    EXPECT_EQ(errorOf([&] { db.Execute(QStringLiteral("UPDATE Items SET Extra = ? WHERE ID = ?"), {Value("x"), Value("1")}); }),
+              DbErr::TooFewParameters);
+    db.Execute(QStringLiteral("INSERT INTO Items (ID, Price) VALUES (?, ?)"), {Value("1"), Value(9.5)}, dbFailOnError);
+    auto q = db.OpenRecordset(all, {Value("1")}, dbOpenSnapshot);
+    ASSERT_EQ(q->fieldCount(), 2);
+    EXPECT_EQ(q->value(QStringLiteral("Price")), Value(9.5));
+}
+
+TEST_F(EngineRules, OneQueryPerTextSeveralStatementsPerExecute)
+{
+    createItems();
+    EXPECT_EQ(errorOf([&] { db.OpenRecordset(QStringLiteral("SELECT * FROM Items; DELETE FROM Items")); }),
+              DbErr::TextAfterStatement);
+    EXPECT_EQ(errorOf([&] { db.OpenRecordset(QStringLiteral("SELECT * FROM Items; -- a note")); }), 0);
+    EXPECT_EQ(db.Execute(QStringLiteral("INSERT INTO Items (ID) VALUES (?); INSERT INTO Items (ID) VALUES (?);"),
+                         {Value("a"), Value("b")}, dbFailOnError),
+              1);
+    auto q = db.OpenRecordset(QStringLiteral("SELECT ID FROM Items ORDER BY ID"), dbOpenSnapshot);
+    EXPECT_EQ(q->RecordCount(), 2);
+}
+
+TEST(EngineSql, TheEnginesFormsAreTranslatedAndOthersLeftAsTheyAre)
+{
+    struct Case { const char *engine; const char *sqlite; };
+    const Case cases[] = {
+        {"SELECT * FROM Items WHERE Flag = True", "SELECT * FROM Items WHERE Flag = -1"},
+        {"select * from Items where flag = false or flag = true", "select * from Items where flag = 0 or flag = -1"},
+        {"DELETE * FROM Items", "DELETE  FROM Items"},
+        {"delete Items.* from Items", "delete  from Items"},
+        {"SELECT TOP 3 ID FROM Items;", "SELECT   ID FROM Items LIMIT 3"},
+        {"SELECT ID & '-' & Name FROM Items", "SELECT ID || '-' || Name FROM Items"},
+        {"SELECT * FROM Items WHERE Stamp > #2/3/2024#", "SELECT * FROM Items WHERE Stamp > '2024-02-03 00:00:00'"},
+        // Names and texts that merely hold the words stay.
+        {"SELECT IsTrue, Topic FROM Items WHERE Name = 'true & top'", "SELECT IsTrue, Topic FROM Items WHERE Name = 'true & top'"},
+        {"SELECT Deleted FROM Items WHERE Qty IN (?, 0)", "SELECT Deleted FROM Items WHERE Qty IN (?, 0)"},
+        {"UPDATE Items SET Name = ? WHERE ID = ?", "UPDATE Items SET Name = ? WHERE ID = ?"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(translateSql(T(c.engine)), T(c.sqlite)) << c.engine;
 }
