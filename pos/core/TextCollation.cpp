@@ -1,5 +1,7 @@
 #include "DbConnection.h"
 
+#include "TextOrder.h"
+
 #include <QChar>
 #include <QString>
 
@@ -40,28 +42,6 @@ char32_t nextChar(const unsigned char *&p, const unsigned char *end)
     return cp;
 }
 
-// The sort weight of a character: case folded, with æ, ø and å after z in
-// that order (Norwegian alphabet), everything else by its code point.
-quint32 weight(char32_t ch)
-{
-    if (ch < 0x80) {
-        if (ch >= 'A' && ch <= 'Z')
-            ch += 'a' - 'A';
-        return quint32(ch) * 4;
-    }
-    const char32_t folded = QChar::toCaseFolded(ch);
-    switch (folded) {
-    case 0xE6: // æ
-        return 'z' * 4 + 1;
-    case 0xF8: // ø
-        return 'z' * 4 + 2;
-    case 0xE5: // å
-        return 'z' * 4 + 3;
-    default:
-        return quint32(folded) * 4;
-    }
-}
-
 int compareNoCase(void *, int len1, const void *s1, int len2, const void *s2)
 {
     auto *p1 = static_cast<const unsigned char *>(s1);
@@ -74,8 +54,8 @@ int compareNoCase(void *, int len1, const void *s1, int len2, const void *s2)
             ++p2;
             continue;
         }
-        const quint32 w1 = weight(nextChar(p1, e1));
-        const quint32 w2 = weight(nextChar(p2, e2));
+        const quint32 w1 = textSortWeight(nextChar(p1, e1));
+        const quint32 w2 = textSortWeight(nextChar(p2, e2));
         if (w1 != w2)
             return w1 < w2 ? -1 : 1;
     }
@@ -92,7 +72,7 @@ std::vector<quint32> weights(const unsigned char *p, int len)
     out.reserve(len);
     const unsigned char *end = p + len;
     while (p < end)
-        out.push_back(weight(nextChar(p, end)));
+        out.push_back(textSortWeight(nextChar(p, end)));
     return out;
 }
 
@@ -150,7 +130,7 @@ void likeFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         const int eLen = sqlite3_value_bytes(argv[2]);
         if (eLen > 0) {
             const unsigned char *p = e;
-            escape = weight(nextChar(p, e + eLen));
+            escape = textSortWeight(nextChar(p, e + eLen));
             hasEscape = true;
         }
     }

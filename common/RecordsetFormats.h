@@ -1,0 +1,49 @@
+#pragma once
+
+#include "PersistedRecordset.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <vector>
+
+namespace br {
+
+// The value converted to the field's type: Null for Null and Empty, else a
+// boolean, a whole number (Byte, Integer, Long), a double (Currency rounded
+// to 4 decimals, Single to float precision), a date-time or a text. Texts
+// convert to numbers by the Norwegian rules or with a decimal point.
+// 3421 when it does not convert, 3349 out of range, 3163 for a text longer
+// than its field when checkSize is set.
+Value toFieldValue(const RecordsetField &f, const Value &v, bool checkSize = true);
+
+// The text files hold for a value: a decimal point, yyyy-MM-ddTHH:mm:ss,
+// True/False.
+QString recordsetText(const Value &v);
+
+// yyyy-MM-dd, with THH:mm, THH:mm:ss or THH:mm:ss.zzz (or a blank for the T)
+// optionally following; an invalid date-time otherwise.
+QDateTime parseRecordsetDate(const QString &text);
+
+struct RecordsetContent
+{
+    std::vector<RecordsetField> fields;
+    std::vector<std::vector<Value>> rows;
+};
+
+using RecordsetRows = std::vector<const std::vector<Value> *>;
+
+// The rows in the XML rowset layout, UTF-8. 3421 when a text holds a
+// character that XML cannot carry.
+QByteArray writeRecordsetXml(const std::vector<RecordsetField> &fields, const RecordsetRows &rows);
+// The rows in our compact binary form, closed by a checksum.
+QByteArray writeRecordsetAdtg(const std::vector<RecordsetField> &fields, const RecordsetRows &rows);
+
+bool isRecordsetAdtg(const QByteArray &data);
+// Both raise 3343 with the reason when the data are damaged; `source` names
+// the file in the description.
+RecordsetContent readRecordsetXml(const QByteArray &data, const QString &source);
+RecordsetContent readRecordsetAdtg(const QByteArray &data, const QString &source);
+
+} // namespace br

@@ -1,0 +1,504 @@
+#include "PersistedRecordset.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+
+#include <sys/resource.h>
+
+using namespace br;
+
+namespace {
+
+QString T(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+QDateTime at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s));
+}
+
+RecordsetField fld(const char *name, FieldType type, int size = 0, bool nullable = true)
+{
+    return RecordsetField{T(name), type, size, nullable};
+}
+
+// The engine error number a call raises; 0 when it raises none.
+int errorOf(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const RecordsetError &e) {
+        return e.number();
+    }
+    return 0;
+}
+
+const QString nsSchema = T("uuid:BDC6E3F0-6DA3-11d1-A2A3-00805F9B7C08");
+const QString nsDataType = T("uuid:C2F41010-65B3-11d1-A29F-00AA00C14882");
+const QString nsRowset = T("urn:schemas-microsoft-com:rowset");
+const QString nsRow = T("#RowsetSchema");
+
+class PersistedRecordsetTest : public ::testing::Test
+{
+protected:
+    QString path(const char *name) const { return dir.filePath(T(name)); }
+
+    void writeBytes(const QString &file, const QByteArray &bytes)
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+
+    static QByteArray readBytes(const QString &file)
+    {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+
+    // Every field type; the third row is Null wherever a field allows it.
+    static PersistedRecordset allTypes()
+    {
+        PersistedRecordset rs({fld("Flag", FieldType::Boolean), fld("Small", FieldType::Byte), fld("Short", FieldType::Integer),
+                               fld("ID", FieldType::Long, 0, false), fld("Price", FieldType::Currency),
+                               fld("Ratio", FieldType::Single), fld("Amount", FieldType::Double), fld("Stamp", FieldType::Date),
+                               fld("Name", FieldType::Text, 50), fld("Note", FieldType::Memo), fld("Beløp i alt", FieldType::Double)});
+        rs.appendRow({true, 255, -32768, qint64(2147483647), -12.3456, 1.1, -0.1, at(2024, 3, 5, 14, 7, 9),
+                      T("Blåbær ÆØÅ æøå"), T("&<>\"' første linje\r\nandre\tlinje"), 1e21});
+        rs.appendRow({false, 0, 32767, qint64(-2147483648LL), 0.5, -2.5, 1e-7, at(1899, 12, 30), T(""), T(""), -0.0001});
+        std::vector<Value> nulls(11, Value::null());
+        nulls[3] = 3;
+        rs.appendRow(nulls);
+        return rs;
+    }
+
+    QTemporaryDir dir;
+};
+
+class RoundTrip : public PersistedRecordsetTest, public ::testing::WithParamInterface<PersistFormat>
+{
+};
+
+TEST_P(RoundTrip, KeepsFieldsAndValuesOfEveryType)
+{
+    PersistedRecordset original = allTypes();
+    original.Save(path("data.rs"), GetParam());
+    PersistedRecordset back = PersistedRecordset::open(path("data.rs"));
+
+    ASSERT_EQ(back.fieldCount(), original.fieldCount());
+    for (int i = 0; i < original.fieldCount(); ++i) {
+        SCOPED_TRACE(original.fieldName(i).toStdString());
+        EXPECT_EQ(back.field(i).name, original.field(i).name);
+        EXPECT_EQ(back.field(i).type, original.field(i).type);
+        EXPECT_EQ(back.field(i).size, original.field(i).size);
+        EXPECT_EQ(back.field(i).nullable, original.field(i).nullable);
+    }
+    ASSERT_EQ(back.RecordCount(), 3);
+    EXPECT_EQ(back.AbsolutePosition(), 0);
+    original.MoveFirst();
+    for (int r = 0; r < 3; ++r, back.MoveNext(), original.MoveNext()) {
+        for (int i = 0; i < original.fieldCount(); ++i) {
+            SCOPED_TRACE(testing::Message() << "row " << r << " field " << original.fieldName(i).toStdString());
+            // Same type and value: Null stays Null, "" stays "", True stays a boolean.
+            EXPECT_EQ(back.value(i), original.value(i)) << back.value(i).toText().toStdString();
+        }
+    }
+    EXPECT_TRUE(back.Eof());
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, RoundTrip, ::testing::Values(PersistFormat::XML, PersistFormat::ADTG),
+                         [](const auto &info) { return info.param == PersistFormat::XML ? "XML" : "ADTG"; });
+
+TEST_F(PersistedRecordsetTest, XmlHasTheRowsetLayout)
+{
+    allTypes().Save(path("data.xml"), PersistFormat::XML);
+    const QByteArray bytes = readBytes(path("data.xml"));
+
+    QXmlStreamReader xml(bytes);
+    ASSERT_TRUE(xml.readNextStartElement());
+    EXPECT_EQ(xml.name(), u"xml");
+    QHash<QString, QString> ns;
+    for (const QXmlStreamNamespaceDeclaration &d : xml.namespaceDeclarations())
+        ns.insert(d.prefix().toString(), d.namespaceUri().toString());
+    EXPECT_EQ(ns.value(T("s")), nsSchema);
+    EXPECT_EQ(ns.value(T("dt")), nsDataType);
+    EXPECT_EQ(ns.value(T("rs")), nsRowset);
+    EXPECT_EQ(ns.value(T("z")), nsRow);
+
+    QStringList types;
+    std::vector<QXmlStreamAttributes> rows;
+    QString schemaId, elementType;
+    while (!xml.atEnd()) {
+        if (!xml.readNext() || !xml.isStartElement())
+            continue;
+        if (xml.namespaceUri() == nsSchema && xml.name() == u"Schema")
+            schemaId = xml.attributes().value(T("id")).toString();
+        if (xml.namespaceUri() == nsSchema && xml.name() == u"ElementType")
+            elementType = xml.attributes().value(T("name")).toString() + T("/") + xml.attributes().value(T("content")).toString();
+        if (xml.namespaceUri() == nsSchema && xml.name() == u"AttributeType") {
+            EXPECT_EQ(xml.attributes().value(nsRowset, T("number")).toInt(), types.size() + 1);
+            EXPECT_EQ(xml.attributes().value(nsRowset, T("writeunknown")), u"true");
+        }
+        if (xml.namespaceUri() == nsSchema && xml.name() == u"datatype")
+            types << xml.attributes().value(nsDataType, T("type")).toString();
+        if (xml.namespaceUri() == nsRow && xml.name() == u"row")
+            rows.push_back(xml.attributes());
+    }
+    ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_EQ(schemaId, T("RowsetSchema"));
+    EXPECT_EQ(elementType, T("row/eltOnly"));
+    EXPECT_EQ(types, QStringList({T("boolean"), T("ui1"), T("i2"), T("int"), T("number"), T("r4"), T("float"), T("dateTime"),
+                                  T("string"), T("string"), T("float")}));
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].value(T("Flag")), u"True");
+    EXPECT_EQ(rows[0].value(T("Price")), u"-12.3456");
+    EXPECT_EQ(rows[0].value(T("Ratio")), u"1.1");
+    EXPECT_EQ(rows[0].value(T("Amount")), u"-0.1");
+    EXPECT_EQ(rows[0].value(T("Stamp")), u"2024-03-05T14:07:09");
+    EXPECT_EQ(rows[0].value(T("Name")), T("Blåbær ÆØÅ æøå"));
+    EXPECT_EQ(rows[1].value(T("Flag")), u"False");
+    // The empty text is written; a Null field is left out of its row.
+    EXPECT_TRUE(rows[1].hasAttribute(T("Name")));
+    EXPECT_FALSE(rows[2].hasAttribute(T("Name")));
+    EXPECT_FALSE(rows[2].hasAttribute(T("Flag")));
+    EXPECT_EQ(rows[2].value(T("ID")), u"3");
+    EXPECT_TRUE(bytes.contains("Blåbær"));  // UTF-8, not character references
+    EXPECT_FALSE(bytes.contains("Beløp i alt=")); // not an XML name: written under another name
+}
+
+TEST_F(PersistedRecordsetTest, ReadsXmlWrittenInTheRowsetLayoutByOthers)
+{
+    // The layout with single quotes, tabs, a field name carried in rs:name,
+    // a row saved as an insert and no size on the whole numbers.
+    writeBytes(path("ado.xml"), R"(<xml xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00805F9B7C08'
+	xmlns:dt='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882'
+	xmlns:rs='urn:schemas-microsoft-com:rowset'
+	xmlns:z='#RowsetSchema'>
+<s:Schema id='RowsetSchema'>
+	<s:ElementType name='row' content='eltOnly' rs:updatable='true'>
+		<s:AttributeType name='SalesID' rs:number='1' rs:writeunknown='true'>
+			<s:datatype dt:type='int' rs:precision='10' rs:fixedlength='true' rs:maybenull='false'/>
+		</s:AttributeType>
+		<s:AttributeType name='c1' rs:name='Sum of Amount' rs:number='2' rs:nullable='true' rs:writeunknown='true'>
+			<s:datatype dt:type='number' rs:dbtype='currency' dt:maxLength='8' rs:precision='19' rs:fixedlength='true'/>
+		</s:AttributeType>
+		<s:AttributeType name='Note' rs:number='3' rs:nullable='true' rs:writeunknown='true'>
+			<s:datatype dt:type='string' dt:maxLength='536870910' rs:long='true'/>
+		</s:AttributeType>
+		<s:extends type='rs:rowbase'/>
+	</s:ElementType>
+</s:Schema>
+<rs:data>
+	<z:row SalesID='7' c1='-10.5' Note='a&#x0D;&#x0A;b'/>
+	<rs:insert>
+		<z:row SalesID='8'/>
+	</rs:insert>
+</rs:data>
+</xml>)");
+    PersistedRecordset rs = PersistedRecordset::open(path("ado.xml"));
+    ASSERT_EQ(rs.fieldCount(), 3);
+    EXPECT_EQ(rs.field(0).type, FieldType::Long);
+    EXPECT_FALSE(rs.field(0).nullable);
+    EXPECT_EQ(rs.field(1).name, T("Sum of Amount"));
+    EXPECT_EQ(rs.field(1).type, FieldType::Currency);
+    EXPECT_EQ(rs.field(2).type, FieldType::Memo);
+    ASSERT_EQ(rs.RecordCount(), 2);
+    EXPECT_EQ(rs.value("salesid"), Value(qint64(7)));
+    EXPECT_EQ(rs.value("SUM OF AMOUNT"), Value(-10.5));
+    EXPECT_EQ(rs.value("Note"), Value(T("a\r\nb")));
+    rs.MoveNext();
+    EXPECT_EQ(rs.value("SalesID"), Value(qint64(8)));
+    EXPECT_TRUE(rs.value("Note").isNull());
+}
+
+PersistedRecordset salesLines()
+{
+    PersistedRecordset rs({fld("ID", FieldType::Long), fld("SalesID", FieldType::Long), fld("TransType", FieldType::Integer),
+                           fld("ProductID", FieldType::Text, 20), fld("Amount", FieldType::Double), fld("Stamp", FieldType::Date),
+                           fld("Paid", FieldType::Boolean)});
+    const auto line = [&](int id, int sale, int type, const char *product, const Value &amount, const QDateTime &stamp, bool paid) {
+        rs.appendRow({id, sale, type, T(product), amount, stamp, paid});
+    };
+    line(1, 7, 1, "Blåbær", 100.0, at(2024, 3, 4, 23, 59, 59), true);
+    line(2, 7, 2, "ØL", -12.5, at(2024, 3, 5), false);
+    line(3, 7, 0, "AVRUNDING", 0.25, at(2024, 3, 5, 10), true);
+    line(4, 7, 15, "O'Brien", 50.0, at(2024, 3, 6), false);
+    line(5, 8, 1, "Zebra", Value::null(), at(2024, 3, 6), true);
+    line(6, 8, 0, "ål", 3.0, at(2024, 3, 7), false);
+    line(7, 8, 1, "Avrunding", 0.5, at(2024, 3, 7), true);
+    return rs;
+}
+
+std::vector<qint64> visibleIds(PersistedRecordset &rs)
+{
+    std::vector<qint64> ids;
+    if (rs.RecordCount() == 0)
+        return ids;
+    for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
+        ids.push_back(rs.value("ID").toInteger());
+    return ids;
+}
+
+struct FilterCase
+{
+    const char *criteria;
+    std::vector<qint64> ids;
+};
+
+TEST(PersistedRecordsetFilter, SelectsTheMatchingRows)
+{
+    const FilterCase cases[] = {
+        {"TransType >= 1 and TransType <= 2 and SalesID = 7", {1, 2}},
+        {"TransType >= 1 and TransType <= 2 and ProductID <> 'Avrunding' and SalesID = 8", {5}},
+        {"TransType = 15 and SalesID = 7", {4}},
+        {"ProductID = 'blåbær'", {1}},
+        {"ProductID = 'O''Brien'", {4}},
+        {"ProductID LIKE 'a*'", {3, 7}}, // å is not a
+        {"ProductID like '%L'", {2, 6}},
+        {"ProductID LIKE '*v*d*'", {3, 7}},
+        {"ProductID >= 'æ'", {2, 6}}, // æ, ø and å come after z
+        {"ProductID < 'Zebra'", {1, 3, 4, 7}},
+        {"Amount < 0", {2}},
+        {"Amount <> 100", {2, 3, 4, 6, 7}}, // a Null amount matches nothing
+        {"Amount = -12.5", {2}},
+        {"Amount > '0,3'", {1, 4, 6, 7}},
+        {"Stamp >= #2024-03-05# AND Stamp < #3/7/2024#", {2, 3, 4, 5}},
+        {"Stamp = '2024-03-04 23:59:59'", {1}},
+        {"Paid = True AND SalesID = 8", {5, 7}},
+        {"Paid = 0", {2, 4, 6}},
+        {"SalesID = 8 OR SalesID = 7 AND TransType = 0", {3, 5, 6, 7}},
+        {"(SalesID = 8 OR SalesID = 7) AND TransType = 0", {3, 6}},
+        {"[salesid] = 8 AND ((transtype = 1))", {5, 7}},
+        {"SalesID = 9", {}},
+        {"  ", {1, 2, 3, 4, 5, 6, 7}},
+    };
+    for (const FilterCase &c : cases) {
+        SCOPED_TRACE(c.criteria);
+        PersistedRecordset rs = salesLines();
+        rs.setFilter(T(c.criteria));
+        EXPECT_EQ(rs.RecordCount(), qint64(c.ids.size()));
+        EXPECT_EQ(rs.AbsolutePosition(), c.ids.empty() ? -1 : 0);
+        EXPECT_EQ(rs.Eof(), c.ids.empty());
+        EXPECT_EQ(rs.Bof(), c.ids.empty());
+        EXPECT_EQ(visibleIds(rs), c.ids);
+    }
+}
+
+TEST(PersistedRecordsetFilter, RefusesABadCriteriaAndKeepsTheOldFilter)
+{
+    const std::pair<const char *, int> cases[] = {
+        {"Nope = 1", 3265},
+        {"SalesID =", 3001},
+        {"SalesID = 'abc'", 3001},
+        {"ProductID = 'open", 3001},
+        {"SalesID = 1 AND", 3001},
+        {"(SalesID = 1", 3001},
+        {"SalesID = 1)", 3001},
+        {"Stamp = #notadate#", 3001},
+        {"SalesID 7", 3001},
+        {"Amount LIKE 5", 3001},
+    };
+    PersistedRecordset rs = salesLines();
+    rs.setFilter(T("SalesID = 8"));
+    for (const auto &[criteria, number] : cases) {
+        SCOPED_TRACE(criteria);
+        EXPECT_EQ(errorOf([&] { rs.setFilter(T(criteria)); }), number);
+        EXPECT_EQ(rs.Filter(), T("SalesID = 8"));
+        EXPECT_EQ(rs.RecordCount(), 3);
+    }
+    rs.setFilter(QString());
+    EXPECT_EQ(rs.RecordCount(), 7);
+}
+
+TEST_F(PersistedRecordsetTest, SaveWritesOnlyTheFilteredRows)
+{
+    PersistedRecordset rs = salesLines();
+    rs.setFilter(T("SalesID = 8"));
+    rs.Save(path("lines.xml"), PersistFormat::XML);
+    PersistedRecordset back = PersistedRecordset::open(path("lines.xml"));
+    EXPECT_EQ(visibleIds(back), (std::vector<qint64>{5, 6, 7}));
+}
+
+TEST(PersistedRecordsetCursor, MovesOverRowsAndReportsPosition)
+{
+    PersistedRecordset empty({fld("ID", FieldType::Long)});
+    EXPECT_TRUE(empty.Eof());
+    EXPECT_TRUE(empty.Bof());
+    EXPECT_EQ(empty.AbsolutePosition(), -1);
+    EXPECT_EQ(errorOf([&] { empty.MoveFirst(); }), 3021);
+    EXPECT_EQ(errorOf([&] { empty.value("ID"); }), 3021);
+
+    PersistedRecordset rs = salesLines();
+    EXPECT_EQ(rs.AbsolutePosition(), 0);
+    rs.MoveLast();
+    EXPECT_EQ(rs.AbsolutePosition(), 6);
+    rs.MoveNext();
+    EXPECT_TRUE(rs.Eof());
+    EXPECT_EQ(rs.AbsolutePosition(), -1);
+    EXPECT_EQ(errorOf([&] { rs.MoveNext(); }), 3021);
+    EXPECT_EQ(errorOf([&] { rs.value("ID"); }), 3021);
+    rs.MovePrevious();
+    EXPECT_EQ(rs.value("ID"), Value(qint64(7)));
+    rs.MoveFirst();
+    rs.MovePrevious();
+    EXPECT_TRUE(rs.Bof());
+    EXPECT_EQ(errorOf([&] { rs.MovePrevious(); }), 3021);
+    EXPECT_EQ(errorOf([&] { rs.value("Missing"); }), 3265);
+
+    rs.Close();
+    EXPECT_FALSE(rs.isOpen());
+    EXPECT_EQ(errorOf([&] { rs.MoveFirst(); }), 3420);
+    EXPECT_EQ(errorOf([&] { rs.Save(T("/tmp/never.xml"), PersistFormat::XML); }), 3420);
+}
+
+TEST(PersistedRecordsetCursor, AddNewEditUpdateAndCancel)
+{
+    PersistedRecordset rs = salesLines();
+    rs.MoveFirst();
+    rs.MoveNext(); // on ID 2
+
+    rs.AddNew();
+    EXPECT_EQ(rs.EditMode(), 2);
+    EXPECT_TRUE(rs.value("ID").isNull());
+    rs.Fields("ID") = 8;
+    rs.Fields("Amount") = T("12,50"); // a Norwegian number text converts
+    rs.Fields("Stamp") = T("05.03.2024");
+    rs.CancelUpdate();
+    EXPECT_EQ(rs.RecordCount(), 7);
+    EXPECT_EQ(rs.value("ID"), Value(qint64(2)));
+
+    rs.AddNew();
+    rs.Fields("ID") = 8;
+    rs.Fields("Amount") = T("12,50");
+    rs.Fields("Stamp") = T("05.03.2024");
+    rs.Fields("Paid") = T("True");
+    rs.Update();
+    EXPECT_EQ(rs.EditMode(), 0);
+    EXPECT_EQ(rs.RecordCount(), 8);
+    EXPECT_EQ(rs.AbsolutePosition(), 7); // the new row is current
+    EXPECT_EQ(rs.value("Amount"), Value(12.5));
+    EXPECT_EQ(rs.value("Stamp"), Value(at(2024, 3, 5)));
+    EXPECT_EQ(rs.value("Paid"), Value(true));
+
+    // Writing a field edits the current row; a move stores the edit.
+    rs.MoveFirst();
+    rs.Fields("ProductID") = T("Endret");
+    EXPECT_EQ(rs.EditMode(), 1);
+    rs.MoveNext();
+    rs.MovePrevious();
+    EXPECT_EQ(rs.value("ProductID"), Value(T("Endret")));
+    rs.Fields("ProductID") = T("Angret");
+    rs.CancelUpdate();
+    EXPECT_EQ(rs.value("ProductID"), Value(T("Endret")));
+
+    // Values that do not fit are refused at the write.
+    EXPECT_EQ(errorOf([&] { rs.Fields("ProductID") = QString(21, u'x'); }), 3163);
+    EXPECT_EQ(errorOf([&] { rs.Fields("SalesID") = T("abc"); }), 3421);
+    EXPECT_EQ(errorOf([&] { rs.Fields("TransType") = 40000; }), 3349);
+    EXPECT_EQ(errorOf([&] { rs.Fields("Stamp") = T("i morgen"); }), 3421);
+    EXPECT_EQ(errorOf([&] { rs.Fields("Missing") = 1; }), 3265);
+    EXPECT_EQ(rs.EditMode(), 0);
+}
+
+TEST(PersistedRecordsetFields, RefusesAFieldTwice)
+{
+    EXPECT_EQ(errorOf([] { PersistedRecordset rs({fld("ID", FieldType::Long), fld("id", FieldType::Text, 5)}); }), 3191);
+}
+
+TEST_F(PersistedRecordsetTest, DamagedFilesFailClearly)
+{
+    allTypes().Save(path("good.xml"), PersistFormat::XML);
+    allTypes().Save(path("good.dat"), PersistFormat::ADTG);
+    const QByteArray xml = readBytes(path("good.xml"));
+    const QByteArray adtg = readBytes(path("good.dat"));
+    QByteArray flipped = adtg;
+    flipped[flipped.size() / 2] = char(flipped[flipped.size() / 2] ^ 0x20);
+    QByteArray badValue = xml;
+    badValue.replace("ID=\"3\"", "ID=\"drei\"");
+    QByteArray unknownField = xml;
+    unknownField.replace("ID=\"3\"", "ID=\"3\" Ghost=\"1\"");
+    QByteArray noSchema = xml;
+    noSchema.replace("s:Schema", "s:Schemx");
+
+    const std::pair<const char *, QByteArray> cases[] = {
+        {"empty", QByteArray()},
+        {"text", "hello, world\r\n"},
+        {"xml cut short", xml.left(xml.size() * 2 / 3)},
+        {"xml cut at the end", xml.left(xml.size() - 8)},
+        {"xml not closed well", QByteArray(xml).replace("</rs:data>", "</rs:dato>")},
+        {"xml value of a wrong type", badValue},
+        {"xml unknown field in a row", unknownField},
+        {"xml without schema", noSchema},
+        {"xml other root", "<root/>"},
+        {"xml trailing text", xml + "<more/>"},
+        {"adtg cut short", adtg.left(adtg.size() / 2)},
+        {"adtg cut in the header", adtg.left(12)},
+        {"adtg a byte changed", flipped},
+    };
+    for (const auto &[name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        writeBytes(path("bad"), bytes);
+        try {
+            PersistedRecordset::open(path("bad"));
+            ADD_FAILURE() << "opened";
+        } catch (const RecordsetError &e) {
+            EXPECT_EQ(e.number(), 3343);
+            EXPECT_TRUE(e.description().contains(path("bad"))) << e.description().toStdString();
+        }
+    }
+    EXPECT_EQ(errorOf([&] { PersistedRecordset::open(path("missing.xml")); }), 3024);
+}
+
+TEST_F(PersistedRecordsetTest, SaveReplacesTheFileWholeOrNotAtAll)
+{
+    // Into a missing folder: a clear failure and no file.
+    EXPECT_EQ(errorOf([&] { allTypes().Save(path("nowhere/data.xml"), PersistFormat::XML); }), 3043);
+    EXPECT_FALSE(QFile::exists(path("nowhere/data.xml")));
+
+    // Over an existing file: the new content replaces it.
+    const QString file = path("data.xml");
+    writeBytes(file, "old content");
+    allTypes().Save(file, PersistFormat::XML);
+    EXPECT_EQ(PersistedRecordset::open(file).RecordCount(), 3);
+    const QByteArray saved = readBytes(file);
+
+    // A file-size limit makes the write fail halfway: the old file stays whole.
+    PersistedRecordset big({fld("Note", FieldType::Memo)});
+    big.appendRow({QString(100000, u'x')});
+    for (PersistFormat format : {PersistFormat::XML, PersistFormat::ADTG}) {
+        struct rlimit savedLimit;
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &savedLimit), 0);
+        const auto savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = savedLimit;
+        small.rlim_cur = 4096;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        const int number = errorOf([&] { big.Save(file, format); });
+        ::setrlimit(RLIMIT_FSIZE, &savedLimit);
+        std::signal(SIGXFSZ, savedHandler);
+
+        EXPECT_EQ(number, 3043);
+        EXPECT_EQ(readBytes(file), saved);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{T("data.xml")});
+    }
+}
+
+TEST_F(PersistedRecordsetTest, TextsThatXmlCannotCarryAreRefusedBeforeWriting)
+{
+    PersistedRecordset rs({fld("Note", FieldType::Memo)});
+    rs.appendRow({T("bell\x07")});
+    EXPECT_EQ(errorOf([&] { rs.Save(path("bell.xml"), PersistFormat::XML); }), 3421);
+    EXPECT_FALSE(QFile::exists(path("bell.xml")));
+    rs.Save(path("bell.dat"), PersistFormat::ADTG);
+    EXPECT_EQ(PersistedRecordset::open(path("bell.dat")).value("Note"), Value(T("bell\x07")));
+}
+
+} // namespace
