@@ -1,5 +1,6 @@
 #include "RecordsetFilter.h"
 
+#include "FieldConversion.h"
 #include "NumberText.h"
 #include "RecordsetFormats.h"
 #include "TextOrder.h"
@@ -138,7 +139,7 @@ bool isWord(const Token &t, const char *word)
 
 QDateTime parseDateLiteral(const QString &text)
 {
-    QDateTime dt = parseRecordsetDate(text);
+    QDateTime dt = isoTextToDateTime(text);
     if (dt.isValid())
         return dt;
     // The engine's #m/d/yyyy# form, a time optionally following.

@@ -1,6 +1,6 @@
 #include "RecordsetFormats.h"
 
-#include "NumberText.h"
+#include "FieldConversion.h"
 
 #include <QCryptographicHash>
 #include <QDataStream>
@@ -31,20 +31,6 @@ RecordsetError conversionError(const RecordsetField &f)
                           QStringLiteral("Data type conversion error: the value does not fit the field '%1'.").arg(f.name));
 }
 
-bool textToNumber(const QString &text, double *out)
-{
-    const QString t = text.trimmed();
-    if (parseNorwegianNumber(t, out))
-        return true;
-    bool ok = false;
-    const double d = t.toDouble(&ok);
-    if (ok && std::isfinite(d)) {
-        *out = d;
-        return true;
-    }
-    return false;
-}
-
 QString shortest(double d)
 {
     char buf[64];
@@ -57,23 +43,6 @@ QString shortest(float f)
     char buf[64];
     const auto r = std::to_chars(buf, buf + sizeof buf, f);
     return QString::fromLatin1(buf, r.ptr - buf);
-}
-
-bool isWholeType(FieldType t)
-{
-    return t == FieldType::Byte || t == FieldType::Integer || t == FieldType::Long;
-}
-
-bool isFractionType(FieldType t)
-{
-    return t == FieldType::Currency || t == FieldType::Single || t == FieldType::Double;
-}
-
-bool inRange(FieldType t, double r)
-{
-    const double lo = t == FieldType::Byte ? 0 : t == FieldType::Integer ? -32768.0 : -2147483648.0;
-    const double hi = t == FieldType::Byte ? 255 : t == FieldType::Integer ? 32767.0 : 2147483647.0;
-    return r >= lo && r <= hi;
 }
 
 // A text as the field's type holds it in a file.
@@ -248,7 +217,7 @@ bool valueFromXml(const RecordsetField &f, const QString &text, Value *out)
     case FieldType::Long: {
         bool ok = false;
         const qint64 n = text.trimmed().toLongLong(&ok);
-        if (!ok || !inRange(f.type, double(n)))
+        if (!ok || !inWholeRange(f.type, double(n)))
             return false;
         *out = Value(n);
         return true;
@@ -264,7 +233,7 @@ bool valueFromXml(const RecordsetField &f, const QString &text, Value *out)
         return true;
     }
     case FieldType::Date: {
-        const QDateTime dt = parseRecordsetDate(text.trimmed());
+        const QDateTime dt = isoTextToDateTime(text.trimmed());
         if (!dt.isValid())
             return false;
         *out = Value(dt);
@@ -521,80 +490,17 @@ private:
 
 Value toFieldValue(const RecordsetField &f, const Value &v, bool checkSize)
 {
-    if (v.isNull() || v.isEmpty())
-        return Value::null();
-    switch (f.type) {
-    case FieldType::Boolean: {
-        if (v.isNumericType())
-            return Value(v.toDouble() != 0.0);
-        if (v.isText()) {
-            const QString t = v.toText().trimmed();
-            for (const char *yes : {"True", "Yes", "On", "Sann", "Ja"}) {
-                if (t.compare(QLatin1String(yes), Qt::CaseInsensitive) == 0)
-                    return Value(true);
-            }
-            for (const char *no : {"False", "No", "Off", "Usann", "Nei"}) {
-                if (t.compare(QLatin1String(no), Qt::CaseInsensitive) == 0)
-                    return Value(false);
-            }
-            double d = 0;
-            if (textToNumber(t, &d))
-                return Value(d != 0.0);
-        }
+    const FieldConversion converted = convertForField(f.type, checkSize ? f.size : 0, v);
+    switch (converted.fault) {
+    case ConversionFault::None:
+        return converted.value;
+    case ConversionFault::TypeConversion:
         throw conversionError(f);
-    }
-    case FieldType::Byte:
-    case FieldType::Integer:
-    case FieldType::Long:
-    case FieldType::Currency:
-    case FieldType::Single:
-    case FieldType::Double: {
-        if (v.type() == Value::Type::Integer && isWholeType(f.type)) {
-            if (!inRange(f.type, double(v.toInteger())))
-                break;
-            return v;
-        }
-        double d = 0;
-        if (v.isNumericType() || v.isDateTime())
-            d = v.toDouble();
-        else if (!(v.isText() && textToNumber(v.toText(), &d)))
-            throw conversionError(f);
-        if (!std::isfinite(d))
-            throw conversionError(f);
-        if (isWholeType(f.type)) {
-            const double r = std::nearbyint(d);
-            if (!inRange(f.type, r))
-                break;
-            return Value(qint64(r));
-        }
-        if (f.type == FieldType::Currency)
-            return Value(std::round(d * 10000.0) / 10000.0);
-        if (f.type == FieldType::Single)
-            return Value(double(float(d)));
-        return Value(d);
-    }
-    case FieldType::Date: {
-        if (v.isDateTime() || v.isNumericType())
-            return Value(v.toDateTime());
-        const QString t = v.toText().trimmed();
-        QDateTime dt = parseRecordsetDate(t);
-        for (const char *form : {"dd.MM.yyyy HH:mm:ss", "dd.MM.yyyy HH:mm", "dd.MM.yyyy", "d.M.yyyy"}) {
-            if (dt.isValid())
-                break;
-            dt = QDateTime::fromString(t, QLatin1String(form));
-        }
-        if (!dt.isValid())
-            throw conversionError(f);
-        return Value(dt);
-    }
-    case FieldType::Text:
-    case FieldType::Memo: {
-        const QString t = v.toText();
-        if (checkSize && f.type == FieldType::Text && f.size > 0 && t.size() > f.size)
-            throw RecordsetError(RecordsetErr::FieldTooSmall,
-                                 QStringLiteral("The field '%1' is too small to accept the amount of data you attempted to add.").arg(f.name));
-        return Value(t);
-    }
+    case ConversionFault::FieldTooSmall:
+        throw RecordsetError(RecordsetErr::FieldTooSmall,
+                             QStringLiteral("The field '%1' is too small to accept the amount of data you attempted to add.").arg(f.name));
+    case ConversionFault::NumericOverflow:
+        break;
     }
     throw RecordsetError(RecordsetErr::NumericOverflow, QStringLiteral("Numeric field overflow in the field '%1'.").arg(f.name));
 }
@@ -615,27 +521,6 @@ QString recordsetText(const Value &v)
     default:
         return v.toText();
     }
-}
-
-QDateTime parseRecordsetDate(const QString &text)
-{
-    if (text.size() < 10)
-        return QDateTime();
-    const QDate d = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
-    if (!d.isValid())
-        return QDateTime();
-    if (text.size() == 10)
-        return QDateTime(d, QTime(0, 0));
-    if (text[10] != u'T' && text[10] != u' ')
-        return QDateTime();
-    const QString rest = text.mid(11);
-    QTime t;
-    for (const char *form : {"HH:mm:ss", "HH:mm:ss.zzz", "HH:mm"}) {
-        t = QTime::fromString(rest, QLatin1String(form));
-        if (t.isValid())
-            break;
-    }
-    return t.isValid() ? QDateTime(d, t) : QDateTime();
 }
 
 QByteArray writeRecordsetXml(const std::vector<RecordsetField> &fields, const RecordsetRows &rows)

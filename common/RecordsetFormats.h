@@ -22,10 +22,6 @@ Value toFieldValue(const RecordsetField &f, const Value &v, bool checkSize = tru
 // True/False.
 QString recordsetText(const Value &v);
 
-// yyyy-MM-dd, with THH:mm, THH:mm:ss or THH:mm:ss.zzz (or a blank for the T)
-// optionally following; an invalid date-time otherwise.
-QDateTime parseRecordsetDate(const QString &text);
-
 struct RecordsetContent
 {
     std::vector<RecordsetField> fields;

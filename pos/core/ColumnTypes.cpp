@@ -1,13 +1,12 @@
 #include "DbConnection.h"
 
-#include "NumberText.h"
+#include "FieldConversion.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
 
 #include <sqlite3.h>
 
-#include <cmath>
 #include <limits>
 
 namespace br {
@@ -25,35 +24,6 @@ DbError conversionError(const ColumnSpec &c)
 {
     return DbError(DbErr::TypeConversion,
                    QStringLiteral("Data type conversion error: the value does not fit the field '%1'.").arg(c.name));
-}
-
-bool textToNumber(const QString &text, double *out)
-{
-    const QString t = text.trimmed();
-    if (parseNorwegianNumber(t, out))
-        return true;
-    // Texts written by programs ("12.5") convert as well.
-    bool ok = false;
-    const double d = t.toDouble(&ok);
-    if (ok && std::isfinite(d)) {
-        *out = d;
-        return true;
-    }
-    return false;
-}
-
-QDateTime textToDate(const QString &text)
-{
-    const QString t = text.trimmed();
-    QDateTime dt = dateFromStorage(t);
-    if (dt.isValid())
-        return dt;
-    for (const char *f : {"dd.MM.yyyy HH:mm:ss", "dd.MM.yyyy HH:mm", "dd.MM.yyyy", "d.M.yyyy", "d.M.yyyy H:mm"}) {
-        dt = QDateTime::fromString(t, QLatin1String(f));
-        if (dt.isValid())
-            return dt;
-    }
-    return QDateTime();
 }
 
 } // namespace
@@ -194,78 +164,26 @@ QString columnDefinition(const ColumnSpec &c)
 
 Value toStorage(const ColumnSpec &c, const Value &v)
 {
-    if (v.isNull() || v.isEmpty())
-        return Value::null();
-    switch (c.type) {
-    case FieldType::Boolean: {
-        if (v.isNumericType())
-            return Value(qint64(v.toDouble() != 0.0 ? -1 : 0));
-        if (v.isText()) {
-            const QString t = v.toText().trimmed();
-            for (const char *yes : {"True", "Yes", "On", "Sann", "Ja"}) {
-                if (t.compare(QLatin1String(yes), Qt::CaseInsensitive) == 0)
-                    return Value(qint64(-1));
-            }
-            for (const char *no : {"False", "No", "Off", "Usann", "Nei"}) {
-                if (t.compare(QLatin1String(no), Qt::CaseInsensitive) == 0)
-                    return Value(qint64(0));
-            }
-            double d = 0;
-            if (textToNumber(t, &d))
-                return Value(qint64(d != 0.0 ? -1 : 0));
-        }
+    const int maxTextSize = c.type == FieldType::Text ? (c.size > 0 ? c.size : defaultTextSize) : 0;
+    const FieldConversion converted = convertForField(c.type, maxTextSize, v);
+    switch (converted.fault) {
+    case ConversionFault::None:
+        break;
+    case ConversionFault::TypeConversion:
         throw conversionError(c);
+    case ConversionFault::FieldTooSmall:
+        throw DbError(DbErr::FieldTooSmall,
+                      QStringLiteral("The field '%1' is too small to accept the amount of data you attempted to add.").arg(c.name));
+    case ConversionFault::NumericOverflow:
+        throw DbError(DbErr::NumericOverflow, QStringLiteral("Numeric field overflow in the field '%1'.").arg(c.name));
     }
-    case FieldType::Byte:
-    case FieldType::Integer:
-    case FieldType::Long: {
-        double d = 0;
-        if (v.isNumericType() || v.isDateTime())
-            d = v.toDouble();
-        else if (!(v.isText() && textToNumber(v.toText(), &d)))
-            throw conversionError(c);
-        const double r = std::nearbyint(d);
-        const double lo = c.type == FieldType::Byte ? 0 : c.type == FieldType::Integer ? -32768.0 : -2147483648.0;
-        const double hi = c.type == FieldType::Byte ? 255 : c.type == FieldType::Integer ? 32767.0 : 2147483647.0;
-        if (!(r >= lo && r <= hi))
-            throw DbError(DbErr::NumericOverflow, QStringLiteral("Numeric field overflow in the field '%1'.").arg(c.name));
-        return Value(qint64(r));
-    }
-    case FieldType::Currency:
-    case FieldType::Single:
-    case FieldType::Double: {
-        double d = 0;
-        if (v.isNumericType() || v.isDateTime())
-            d = v.toDouble();
-        else if (!(v.isText() && textToNumber(v.toText(), &d)))
-            throw conversionError(c);
-        if (c.type == FieldType::Currency)
-            d = std::round(d * 10000.0) / 10000.0;
-        else if (c.type == FieldType::Single)
-            d = double(float(d));
-        return Value(d);
-    }
-    case FieldType::Date: {
-        if (v.isDateTime())
-            return Value(dateToStorage(v.toDateTime()));
-        if (v.isNumericType())
-            return Value(dateToStorage(v.toDateTime()));
-        const QDateTime dt = textToDate(v.toText());
-        if (!dt.isValid())
-            throw conversionError(c);
-        return Value(dateToStorage(dt));
-    }
-    case FieldType::Text:
-    case FieldType::Memo: {
-        const QString t = v.toText();
-        const int size = c.size > 0 ? c.size : defaultTextSize;
-        if (c.type == FieldType::Text && t.size() > size)
-            throw DbError(DbErr::FieldTooSmall,
-                          QStringLiteral("The field '%1' is too small to accept the amount of data you attempted to add.").arg(c.name));
-        return Value(t);
-    }
-    }
-    throw conversionError(c);
+    // Stored forms: True is -1, dates are ISO text.
+    const Value &value = converted.value;
+    if (value.type() == Value::Type::Boolean)
+        return Value(qint64(value.toBool() ? -1 : 0));
+    if (value.isDateTime())
+        return Value(dateToStorage(value.toDateTime()));
+    return value;
 }
 
 Value fromStorage(const ColumnSpec &c, const Value &stored)
