@@ -1,5 +1,7 @@
 #include "Controls.h"
 
+#include "Form.h"
+
 #include <QtGlobal>
 
 #include <algorithm>
@@ -31,11 +33,15 @@ void Observed::changed()
 
 // --- Control ---
 
-Control::Control(ControlContainer *owner, QString name, int index)
-    : m_owner(owner), m_name(std::move(name)), m_index(index)
+Control::Control(Form *form, QString name) : m_form(form), m_name(std::move(name))
 {
-    if (m_owner)
-        m_owner->addControl(this);
+    if (m_form)
+        m_form->addControl(this);
+}
+
+QString Control::objectName() const
+{
+    return m_index >= 0 ? QStringLiteral("%1_%2").arg(m_name).arg(m_index) : m_name;
 }
 
 void Control::setVisible(bool visible)
@@ -44,8 +50,8 @@ void Control::setVisible(bool visible)
         return;
     m_visible = visible;
     changed();
-    if (!visible && m_owner)
-        m_owner->controlCannotFocus(this);
+    if (!visible && m_form)
+        m_form->controlCannotFocus(this);
 }
 
 void Control::setEnabled(bool enabled)
@@ -54,8 +60,8 @@ void Control::setEnabled(bool enabled)
         return;
     m_enabled = enabled;
     changed();
-    if (!enabled && m_owner)
-        m_owner->controlCannotFocus(this);
+    if (!enabled && m_form)
+        m_form->controlCannotFocus(this);
 }
 
 void Control::setGeometry(const TwipRect &rect)
@@ -98,6 +104,12 @@ void Control::setFontSize(double points)
     changed();
 }
 
+void Control::setFontBold(bool bold)
+{
+    m_fontBold = bold;
+    changed();
+}
+
 bool Control::canFocus() const
 {
     return m_tabIndex >= 0 && m_visible && m_enabled;
@@ -105,122 +117,18 @@ bool Control::canFocus() const
 
 bool Control::hasFocus() const
 {
-    return m_owner && m_owner->activeControl() == this;
+    return m_form && m_form->activeControl() == this;
 }
 
 bool Control::SetFocus()
 {
-    return m_owner && m_owner->moveFocus(this);
-}
-
-// --- ControlContainer ---
-
-QString ControlContainer::activeControlName() const
-{
-    return m_active ? m_active->name() : QString();
-}
-
-bool ControlContainer::moveFocus(Control *to)
-{
-    if (to == m_active)
-        return true;
-    if (to && !to->canFocus())
-        return false;
-    // The leave check of one control cannot be interrupted by another move.
-    if (m_validating)
-        return false;
-    Control *from = m_active;
-    if (from && from->onValidate) {
-        bool cancel = false;
-        m_validating = true;
-        from->onValidate(cancel);
-        m_validating = false;
-        if (cancel) {
-            for (const auto &listener : std::vector(m_focusListeners))
-                listener.second();
-            return false;
-        }
-    }
-    // The leave check may itself have moved the focus or locked the target.
-    if (m_active != from)
-        return m_active == to;
-    if (to && !to->canFocus())
-        return false;
-    m_active = to;
-    if (from && from->onLostFocus)
-        from->onLostFocus();
-    for (const auto &listener : std::vector(m_focusListeners))
-        listener.second();
-    if (to && m_active == to && to->onGotFocus)
-        to->onGotFocus();
-    return m_active == to;
-}
-
-Control *ControlContainer::nextInTabOrder(Control *from, bool backwards) const
-{
-    std::vector<Control *> order;
-    for (Control *c : m_controls)
-        if (c->tabIndex() >= 0)
-            order.push_back(c);
-    std::stable_sort(order.begin(), order.end(),
-                     [](Control *a, Control *b) { return a->tabIndex() < b->tabIndex(); });
-    if (order.empty())
-        return nullptr;
-    const auto n = std::ptrdiff_t(order.size());
-    std::ptrdiff_t start = -1;
-    if (from) {
-        const auto it = std::find(order.begin(), order.end(), from);
-        if (it != order.end())
-            start = it - order.begin();
-    }
-    for (std::ptrdiff_t step = 1; step <= n; ++step) {
-        std::ptrdiff_t i;
-        if (start < 0)
-            i = backwards ? n - step : step - 1;
-        else
-            i = ((start + (backwards ? -step : step)) % n + n) % n;
-        if (order[std::size_t(i)]->canFocus())
-            return order[std::size_t(i)];
-    }
-    return nullptr;
-}
-
-Control *ControlContainer::control(const QString &name, int index) const
-{
-    for (Control *c : m_controls)
-        if (c->index() == index && c->name().compare(name, Qt::CaseInsensitive) == 0)
-            return c;
-    return nullptr;
-}
-
-int ControlContainer::addFocusListener(std::function<void()> listener)
-{
-    m_focusListeners.emplace_back(++m_lastFocusListener, std::move(listener));
-    return m_lastFocusListener;
-}
-
-void ControlContainer::removeFocusListener(int id)
-{
-    std::erase_if(m_focusListeners, [id](const auto &entry) { return entry.first == id; });
-}
-
-void ControlContainer::controlCannotFocus(Control *control)
-{
-    // A control that is hidden or disabled while it has the focus hands it on.
-    if (control != m_active)
-        return;
-    Control *next = nextInTabOrder(control);
-    m_active = next;
-    for (const auto &listener : std::vector(m_focusListeners))
-        listener.second();
-    if (next && next->onGotFocus)
-        next->onGotFocus();
+    return m_form && m_form->moveFocus(this);
 }
 
 // --- Label ---
 
-Label::Label(ControlContainer *owner, QString name, QString caption, int index)
-    : Control(owner, std::move(name), index), m_caption(std::move(caption))
+Label::Label(Form *form, QString name, QString caption)
+    : Control(form, std::move(name)), m_caption(std::move(caption))
 {
 }
 
@@ -238,10 +146,19 @@ void Label::setAlignment(Align alignment)
     changed();
 }
 
+bool Label::click()
+{
+    if (!visible() || !enabled())
+        return false;
+    if (onClick)
+        onClick();
+    return true;
+}
+
 // --- TextBox ---
 
-TextBox::TextBox(ControlContainer *owner, QString name, QString text, int index)
-    : Control(owner, std::move(name), index), m_text(std::move(text))
+TextBox::TextBox(Form *form, QString name, QString text)
+    : Control(form, std::move(name)), m_text(std::move(text))
 {
 }
 
@@ -339,10 +256,16 @@ void TextBox::setMultiLine(bool multiLine)
     changed();
 }
 
+void TextBox::setPasswordChar(QChar mask)
+{
+    m_passwordChar = mask;
+    changed();
+}
+
 // --- CommandButton ---
 
-CommandButton::CommandButton(ControlContainer *owner, QString name, QString caption, int index)
-    : Control(owner, std::move(name), index), m_caption(std::move(caption))
+CommandButton::CommandButton(Form *form, QString name, QString caption)
+    : Control(form, std::move(name)), m_caption(std::move(caption))
 {
 }
 
@@ -380,8 +303,8 @@ bool CommandButton::press()
 
 // --- OptionButton ---
 
-OptionButton::OptionButton(ControlContainer *owner, QString name, QString caption, int index)
-    : Control(owner, std::move(name), index), m_caption(std::move(caption))
+OptionButton::OptionButton(Form *form, QString name, QString caption)
+    : Control(form, std::move(name)), m_caption(std::move(caption))
 {
 }
 
@@ -399,7 +322,7 @@ void OptionButton::setValue(bool value)
         return;
     m_value = value;
     if (value) {
-        for (OptionButton *other : group) {
+        for (OptionButton *other : group()) {
             if (other != this && other->m_value) {
                 other->m_value = false;
                 other->changed();
@@ -409,6 +332,17 @@ void OptionButton::setValue(bool value)
     changed();
     if (value && onClick)
         onClick();
+}
+
+std::vector<OptionButton *> OptionButton::group() const
+{
+    std::vector<OptionButton *> out;
+    if (!form())
+        return out;
+    for (Control *c : form()->controls())
+        if (auto *option = dynamic_cast<OptionButton *>(c); option && option->name() == name())
+            out.push_back(option);
+    return out;
 }
 
 bool OptionButton::press()
@@ -426,10 +360,148 @@ bool OptionButton::press()
     return true;
 }
 
+// --- CheckBox ---
+
+CheckBox::CheckBox(Form *form, QString name, QString caption) : Control(form, std::move(name)), m_caption(std::move(caption))
+{
+}
+
+void CheckBox::setCaption(const QString &caption)
+{
+    if (caption == m_caption)
+        return;
+    m_caption = caption;
+    changed();
+}
+
+void CheckBox::setValue(int value)
+{
+    if (value == m_value)
+        return;
+    m_value = value;
+    changed();
+    if (onClick)
+        onClick();
+}
+
+bool CheckBox::press()
+{
+    if (!visible() || !enabled())
+        return false;
+    if (canFocus() && !SetFocus())
+        return false;
+    setValue(m_value == 1 ? 0 : 1);
+    return true;
+}
+
+// --- ListBox ---
+
+ListBox::ListBox(Form *form, QString name) : Control(form, std::move(name))
+{
+}
+
+void ListBox::AddItem(const QString &item)
+{
+    const int at = m_items.rowCount();
+    m_items.insertRows(at, 1);
+    m_items.setData(m_items.index(at), item);
+}
+
+void ListBox::RemoveItem(int index)
+{
+    if (index < 0 || index >= m_items.rowCount())
+        return;
+    m_items.removeRows(index, 1);
+    if (m_listIndex >= m_items.rowCount()) {
+        m_listIndex = m_items.rowCount() - 1;
+        changed();
+    }
+}
+
+void ListBox::Clear()
+{
+    m_items.setStringList({});
+    if (m_listIndex != -1) {
+        m_listIndex = -1;
+        changed();
+    }
+}
+
+QString ListBox::List(int index) const
+{
+    return index >= 0 && index < m_items.rowCount() ? m_items.index(index).data().toString() : QString();
+}
+
+void ListBox::setListIndex(int index)
+{
+    if (index < -1 || index >= m_items.rowCount() || index == m_listIndex)
+        return;
+    m_listIndex = index;
+    changed();
+    if (onClick)
+        onClick();
+}
+
+void ListBox::dblClick(int index)
+{
+    if (!visible() || !enabled() || index < 0 || index >= m_items.rowCount())
+        return;
+    setListIndex(index);
+    if (onDblClick)
+        onDblClick();
+}
+
+// --- ComboBox ---
+
+ComboBox::ComboBox(Form *form, QString name) : Control(form, std::move(name))
+{
+}
+
+void ComboBox::AddItem(const QString &item)
+{
+    const int at = m_items.rowCount();
+    m_items.insertRows(at, 1);
+    m_items.setData(m_items.index(at), item);
+}
+
+void ComboBox::Clear()
+{
+    m_items.setStringList({});
+    m_listIndex = -1;
+    changed();
+}
+
+QString ComboBox::List(int index) const
+{
+    return index >= 0 && index < m_items.rowCount() ? m_items.index(index).data().toString() : QString();
+}
+
+void ComboBox::setListIndex(int index)
+{
+    if (index < -1 || index >= m_items.rowCount() || index == m_listIndex)
+        return;
+    m_listIndex = index;
+    m_text = List(index);
+    changed();
+    if (onClick)
+        onClick();
+}
+
+void ComboBox::setText(const QString &text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    m_listIndex = int(m_items.stringList().indexOf(text));
+    changed();
+    if (onChange)
+        onChange();
+}
+
 // --- ImageControl ---
 
-ImageControl::ImageControl(ControlContainer *owner, QString name, QString picture, int index)
-    : Control(owner, std::move(name), index), m_picture(std::move(picture))
+ImageControl::ImageControl(Form *form, QString name, QString picture)
+    : Control(form, std::move(name)), m_picture(std::move(picture))
 {
 }
 
@@ -450,8 +522,8 @@ bool ImageControl::click()
 
 // --- ShapeControl ---
 
-ShapeControl::ShapeControl(ControlContainer *owner, QString name, int index)
-    : Control(owner, std::move(name), index)
+ShapeControl::ShapeControl(Form *form, QString name)
+    : Control(form, std::move(name))
 {
 }
 
@@ -473,8 +545,8 @@ void ShapeControl::setBorderColor(std::optional<OleColor> color)
 
 // --- StatusBarControl ---
 
-StatusBarControl::StatusBarControl(ControlContainer *owner, QString name, std::vector<int> panelWidths)
-    : Control(owner, std::move(name))
+StatusBarControl::StatusBarControl(Form *form, QString name, std::vector<int> panelWidths)
+    : Control(form, std::move(name))
 {
     for (int width : panelWidths) {
         Panel p;
@@ -515,53 +587,41 @@ void StatusBarControl::setPanelWidth(int number, int width)
 
 // --- FlexGrid ---
 
-FlexGrid::FlexGrid(ControlContainer *owner, QString name, int index)
-    : Control(owner, std::move(name), index)
+FlexGrid::FlexGrid(Form *form, QString name) : Control(form, std::move(name))
 {
+}
+
+void FlexGrid::clampPosition()
+{
+    m_row = std::clamp(m_row, 0, std::max(rows() - 1, 0));
+    m_topRow = std::clamp(m_topRow, 0, std::max(rows() - 1, 0));
+    m_col = std::clamp(m_col, 0, std::max(cols() - 1, 0));
 }
 
 void FlexGrid::setRows(int rows)
 {
-    rows = std::max(rows, 0);
-    const auto n = std::size_t(rows);
-    while (m_cells.size() > n)
-        m_cells.pop_back();
-    while (m_cells.size() < n) {
-        QStringList row;
-        for (int c = 0; c < m_cols; ++c)
-            row.append(QString());
-        m_cells.push_back(row);
-    }
-    const int last = std::max(rows - 1, 0);
-    m_row = std::min(m_row, last);
-    m_topRow = std::min(m_topRow, last);
+    m_cells.setRowCount(rows);
+    clampPosition();
     changed();
 }
 
 void FlexGrid::setCols(int cols)
 {
-    cols = std::max(cols, 0);
-    m_cols = cols;
-    m_columns.resize(std::size_t(cols));
-    for (QStringList &row : m_cells) {
-        while (row.size() > cols)
-            row.removeLast();
-        while (row.size() < cols)
-            row.append(QString());
-    }
-    m_col = std::min(m_col, std::max(cols - 1, 0));
+    m_cells.setColumnCount(cols);
+    m_columns.resize(std::size_t(this->cols()));
+    clampPosition();
     changed();
 }
 
 const FlexGrid::Column &FlexGrid::column(int col) const
 {
-    Q_ASSERT(col >= 0 && col < m_cols);
+    Q_ASSERT(col >= 0 && col < cols());
     return m_columns.at(std::size_t(col));
 }
 
 FlexGrid::Column &FlexGrid::column(int col)
 {
-    Q_ASSERT(col >= 0 && col < m_cols);
+    Q_ASSERT(col >= 0 && col < cols());
     return m_columns.at(std::size_t(col));
 }
 
@@ -576,15 +636,9 @@ void FlexGrid::setColWidth(int col, int twips)
     changed();
 }
 
-GridAlign FlexGrid::colAlignment(int col) const
-{
-    return column(col).alignment;
-}
-
 void FlexGrid::setColAlignment(int col, GridAlign alignment)
 {
-    column(col).alignment = alignment;
-    changed();
+    m_cells.setColAlignment(col, alignment);
 }
 
 QString FlexGrid::colFormat(int col) const
@@ -595,44 +649,11 @@ QString FlexGrid::colFormat(int col) const
 void FlexGrid::setColFormat(int col, const QString &format)
 {
     column(col).format = format;
-    changed();
-}
-
-QString FlexGrid::textMatrix(int row, int col) const
-{
-    Q_ASSERT(row >= 0 && row < rows() && col >= 0 && col < m_cols);
-    return m_cells.at(std::size_t(row)).at(col);
-}
-
-void FlexGrid::setTextMatrix(int row, int col, const QString &text)
-{
-    Q_ASSERT(row >= 0 && row < rows() && col >= 0 && col < m_cols);
-    m_cells.at(std::size_t(row))[col] = text;
-    changed();
-}
-
-QStringList FlexGrid::rowTexts(int row) const
-{
-    Q_ASSERT(row >= 0 && row < rows());
-    return m_cells.at(std::size_t(row));
 }
 
 void FlexGrid::addItem(const QString &tabbedTexts)
 {
-    const QStringList parts = tabbedTexts.split(QLatin1Char('\t'));
-    QStringList row;
-    for (int c = 0; c < m_cols; ++c)
-        row.append(c < parts.size() ? parts.at(c) : QString());
-    m_cells.push_back(row);
-    changed();
-}
-
-void FlexGrid::clear()
-{
-    for (QStringList &row : m_cells)
-        for (QString &cell : row)
-            cell.clear();
-    changed();
+    m_cells.appendRow(tabbedTexts.split(QLatin1Char('\t')));
 }
 
 void FlexGrid::setRow(int row)
@@ -643,7 +664,7 @@ void FlexGrid::setRow(int row)
 
 void FlexGrid::setCol(int col)
 {
-    m_col = std::clamp(col, 0, std::max(m_cols - 1, 0));
+    m_col = std::clamp(col, 0, std::max(cols() - 1, 0));
     changed();
 }
 
@@ -670,9 +691,18 @@ void FlexGrid::dblClick(int row)
 
 // --- MenuItem ---
 
-MenuItem::MenuItem(QString name, QString caption, Shortcut shortcut)
+MenuItem::MenuItem(Form *form, QString name, QString caption, Shortcut shortcut)
     : m_name(std::move(name)), m_caption(std::move(caption)), m_shortcut(shortcut)
 {
+    if (form)
+        form->addMenu(this);
+}
+
+MenuItem::MenuItem(MenuItem *parent, QString name, QString caption, Shortcut shortcut)
+    : m_name(std::move(name)), m_caption(std::move(caption)), m_shortcut(shortcut), m_parent(parent)
+{
+    if (parent)
+        parent->m_children.push_back(this);
 }
 
 void MenuItem::setCaption(const QString &caption)
@@ -705,12 +735,6 @@ void MenuItem::setVisible(bool visible)
         return;
     m_visible = visible;
     changed();
-}
-
-void MenuItem::addChild(MenuItem *child)
-{
-    child->m_parent = this;
-    m_children.push_back(child);
 }
 
 bool MenuItem::reachable() const

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "GridModel.h"
+
 #include <QString>
 #include <QStringList>
+#include <QStringListModel>
 
 #include <functional>
 #include <map>
@@ -11,6 +14,8 @@
 #include <vector>
 
 namespace br {
+
+class Form;
 
 // A Windows colour value: red in the low byte, then green, then blue.
 using OleColor = quint32;
@@ -29,6 +34,7 @@ struct TwipRect
     int top = 0;
     int width = 0;
     int height = 0;
+    bool operator==(const TwipRect &) const = default;
 };
 
 // Shift-state bits of the key handlers.
@@ -42,6 +48,7 @@ constexpr int vbKeyBack = 8;
 constexpr int vbKeyTab = 9;
 constexpr int vbKeyReturn = 13;
 constexpr int vbKeyEscape = 27;
+constexpr int vbKeySpace = 32;
 constexpr int vbKeyF1 = 112; // F2 to F12 follow: 113 ... 123
 
 enum class Align { Left, Right, Center };
@@ -66,24 +73,28 @@ private:
     int m_lastId = 0;
 };
 
-class ControlContainer;
-
-// One control of a window. Controls of an array share a name and differ by index.
+// One control of a window. Controls of an array share a name and differ by
+// index. A control registers itself with its form when it is made.
 class Control : public Observed
 {
 public:
-    Control(ControlContainer *owner, QString name, int index = -1);
+    Control(Form *form, QString name);
 
     const QString &name() const { return m_name; }
+    // -1 for a control that is not part of an array.
     int index() const { return m_index; }
-    ControlContainer *owner() const { return m_owner; }
+    // "name", or "name_index" for a member of an array: the name of its widget.
+    QString objectName() const;
+    Form *form() const { return m_form; }
 
     bool visible() const { return m_visible; }
     void setVisible(bool visible);
     bool enabled() const { return m_enabled; }
     void setEnabled(bool enabled);
 
-    const TwipRect &geometry() const { return m_geometry; }
+    // A position the window's own code sets at run time; empty while the
+    // control stays where the window's layout puts it.
+    const std::optional<TwipRect> &geometry() const { return m_geometry; }
     void setGeometry(const TwipRect &rect);
 
     // Tab order; -1 for a control that never takes the focus.
@@ -101,6 +112,8 @@ public:
     // Points; 0 means the platform's own size.
     double fontSize() const { return m_fontSize; }
     void setFontSize(double points);
+    bool fontBold() const { return m_fontBold; }
+    void setFontBold(bool bold);
 
     // A control takes the focus when it has a tab index and is visible and enabled.
     bool canFocus() const;
@@ -109,74 +122,42 @@ public:
     // it through its leave check). False when the focus did not move.
     bool SetFocus();
 
-    // Called by the container when the focus arrives or leaves.
+    // Called by the form when the focus arrives or leaves.
     std::function<void()> onGotFocus;
     std::function<void()> onLostFocus;
     // The leave check: setting the flag keeps the focus in the control.
-    std::function<void(bool &cancel)> onValidate;
+    std::function<void(bool &Cancel)> onValidate;
 
 private:
-    ControlContainer *m_owner;
+    template <class T>
+    friend class ControlArray;
+
+    Form *m_form;
     QString m_name;
-    int m_index;
+    int m_index = -1;
     bool m_visible = true;
     bool m_enabled = true;
-    TwipRect m_geometry;
+    std::optional<TwipRect> m_geometry;
     int m_tabIndex = -1;
     std::optional<OleColor> m_backColor;
     std::optional<OleColor> m_foreColor;
     QString m_fontName;
     double m_fontSize = 0;
-};
-
-// The window side of the controls: which control has the focus.
-class ControlContainer
-{
-public:
-    ControlContainer() = default;
-    virtual ~ControlContainer() = default;
-    ControlContainer(const ControlContainer &) = delete;
-    ControlContainer &operator=(const ControlContainer &) = delete;
-
-    Control *activeControl() const { return m_active; }
-    // The name of the focused control, "" when none has it.
-    QString activeControlName() const;
-
-    // Moves the focus: the control left runs its leave check, and when that
-    // lets it go, its lost-focus handler; then the new one its got-focus
-    // handler. A control that cannot take the focus is passed over (false).
-    bool moveFocus(Control *to);
-    // The next (or previous) control in tab order that can take the focus.
-    Control *nextInTabOrder(Control *from, bool backwards = false) const;
-
-    const std::vector<Control *> &controls() const { return m_controls; }
-    Control *control(const QString &name, int index = -1) const;
-
-    // The view follows the focus through this.
-    int addFocusListener(std::function<void()> listener);
-    void removeFocusListener(int id);
-
-private:
-    friend class Control;
-    void addControl(Control *control) { m_controls.push_back(control); }
-    void controlCannotFocus(Control *control);
-
-    std::vector<Control *> m_controls;
-    Control *m_active = nullptr;
-    bool m_validating = false;
-    std::vector<std::pair<int, std::function<void()>>> m_focusListeners;
-    int m_lastFocusListener = 0;
+    bool m_fontBold = false;
 };
 
 class Label : public Control
 {
 public:
-    Label(ControlContainer *owner, QString name, QString caption = QString(), int index = -1);
+    Label(Form *form, QString name, QString caption = QString());
 
     const QString &caption() const { return m_caption; }
     void setCaption(const QString &caption);
     Align alignment() const { return m_alignment; }
     void setAlignment(Align alignment);
+
+    std::function<void()> onClick;
+    bool click();
 
 private:
     QString m_caption;
@@ -189,7 +170,7 @@ private:
 class TextBox : public Control
 {
 public:
-    TextBox(ControlContainer *owner, QString name, QString text = QString(), int index = -1);
+    TextBox(Form *form, QString name, QString text = QString());
 
     const QString &text() const { return m_text; }
     void setText(const QString &text);
@@ -202,8 +183,8 @@ public:
     QString selText() const { return m_text.mid(m_selStart, m_selLength); }
     // Both at once (one change for the view).
     void setSelection(int start, int length);
-    // An edit the view has already made: the new text with the caret at
-    // `caret`; runs the change handler when the text changed.
+    // An edit the view has already made (pasting, deleting): the new text
+    // with the caret at `caret`; runs the change handler when the text changed.
     void edit(const QString &text, int caret);
     // Types a text at the selection as the operator does: replaces the
     // selection and leaves the caret after the typed text.
@@ -217,6 +198,9 @@ public:
     void setAlignment(Align alignment);
     bool multiLine() const { return m_multiLine; }
     void setMultiLine(bool multiLine);
+    // Typed characters show as this character; none when null.
+    QChar passwordChar() const { return m_passwordChar; }
+    void setPasswordChar(QChar mask);
 
     std::function<void()> onChange;
 
@@ -227,13 +211,14 @@ private:
     bool m_locked = false;
     Align m_alignment = Align::Left;
     bool m_multiLine = false;
+    QChar m_passwordChar;
 };
 
 // A push button, possibly with a picture (by name; the view finds the image).
 class CommandButton : public Control
 {
 public:
-    CommandButton(ControlContainer *owner, QString name, QString caption = QString(), int index = -1);
+    CommandButton(Form *form, QString name, QString caption = QString());
 
     const QString &caption() const { return m_caption; }
     void setCaption(const QString &caption);
@@ -253,11 +238,12 @@ private:
     QString m_picture;
 };
 
-// One button of a group of option buttons (the group is the owner's array).
+// One button of a group of option buttons: the buttons of one form that
+// share a name (a control array) form a group.
 class OptionButton : public Control
 {
 public:
-    OptionButton(ControlContainer *owner, QString name, QString caption = QString(), int index = -1);
+    OptionButton(Form *form, QString name, QString caption = QString());
 
     const QString &caption() const { return m_caption; }
     void setCaption(const QString &caption);
@@ -269,19 +255,98 @@ public:
     bool press();
 
     std::function<void()> onClick;
-    // The buttons of its group, set by the owner.
-    std::vector<OptionButton *> group;
+
+private:
+    std::vector<OptionButton *> group() const;
+
+    QString m_caption;
+    bool m_value = false;
+};
+
+// A check box: 0 unchecked, 1 checked, 2 greyed.
+class CheckBox : public Control
+{
+public:
+    CheckBox(Form *form, QString name, QString caption = QString());
+
+    const QString &caption() const { return m_caption; }
+    void setCaption(const QString &caption);
+    int value() const { return m_value; }
+    // A new value runs the click handler, as it does when the operator clicks.
+    void setValue(int value);
+    // The operator's click: the focus moves here, then the box toggles.
+    bool press();
+
+    std::function<void()> onClick;
 
 private:
     QString m_caption;
-    bool m_value = false;
+    int m_value = 0;
+};
+
+// A list of texts with one selected entry (ListIndex, -1 for none).
+class ListBox : public Control
+{
+public:
+    ListBox(Form *form, QString name);
+
+    void AddItem(const QString &item);
+    void RemoveItem(int index);
+    void Clear();
+    int ListCount() const { return m_items.rowCount(); }
+    QString List(int index) const;
+    QStringList items() const { return m_items.stringList(); }
+    int ListIndex() const { return m_listIndex; }
+    // Selecting an entry runs the click handler.
+    void setListIndex(int index);
+
+    // The entries as an item model for the view; rows change one by one.
+    QAbstractItemModel *model() { return &m_items; }
+
+    std::function<void()> onClick;
+    std::function<void()> onDblClick;
+    // The operator's double click on an entry.
+    void dblClick(int index);
+
+private:
+    QStringListModel m_items;
+    int m_listIndex = -1;
+};
+
+// A drop-down list with a text part.
+class ComboBox : public Control
+{
+public:
+    ComboBox(Form *form, QString name);
+
+    void AddItem(const QString &item);
+    void Clear();
+    int ListCount() const { return m_items.rowCount(); }
+    QString List(int index) const;
+    QStringList items() const { return m_items.stringList(); }
+    int ListIndex() const { return m_listIndex; }
+    // Selecting an entry sets the text to it and runs the click handler.
+    void setListIndex(int index);
+    const QString &text() const { return m_text; }
+    // A typed text: selects the entry it equals, or none; runs the change handler.
+    void setText(const QString &text);
+
+    QAbstractItemModel *model() { return &m_items; }
+
+    std::function<void()> onClick;
+    std::function<void()> onChange;
+
+private:
+    QStringListModel m_items;
+    int m_listIndex = -1;
+    QString m_text;
 };
 
 // A picture that can be clicked (the keypad's keys).
 class ImageControl : public Control
 {
 public:
-    ImageControl(ControlContainer *owner, QString name, QString picture = QString(), int index = -1);
+    ImageControl(Form *form, QString name, QString picture = QString());
 
     const QString &pictureName() const { return m_picture; }
     void setPictureName(const QString &picture);
@@ -298,7 +363,7 @@ private:
 class ShapeControl : public Control
 {
 public:
-    ShapeControl(ControlContainer *owner, QString name, int index = -1);
+    ShapeControl(Form *form, QString name);
 
     std::optional<OleColor> fillColor() const { return m_fill; }
     void setFillColor(std::optional<OleColor> color);
@@ -323,7 +388,7 @@ public:
         Bevel bevel = Bevel::Inset;
     };
 
-    StatusBarControl(ControlContainer *owner, QString name, std::vector<int> panelWidths = {});
+    StatusBarControl(Form *form, QString name, std::vector<int> panelWidths = {});
 
     int panelCount() const { return int(m_panels.size()); }
     // Out-of-range panel numbers are a programming error (asserted).
@@ -337,44 +402,39 @@ private:
     std::vector<Panel> m_panels;
 };
 
-// Cell alignments of the grid, by the grid control's numbers.
-enum class GridAlign {
-    LeftTop = 0, LeftCenter = 1, LeftBottom = 2,
-    CenterTop = 3, CenterCenter = 4, CenterBottom = 5,
-    RightTop = 6, RightCenter = 7, RightBottom = 8,
-    General = 9, // text left, numbers right
-};
-
-// The flexible grid: rows of text cells, no fixed rows or columns.
+// The flexible grid: rows of text cells, no fixed rows or columns. Its
+// cells are an item model (model()) whose signals name the rows and cells
+// that change; the rest (widths, colours, the current cell) is told through
+// the control's change listeners.
 class FlexGrid : public Control
 {
 public:
-    FlexGrid(ControlContainer *owner, QString name, int index = -1);
+    FlexGrid(Form *form, QString name);
 
-    int rows() const { return int(m_cells.size()); }
+    int rows() const { return m_cells.rowCount(); }
     // Fewer rows drops the last ones; more adds empty ones.
     void setRows(int rows);
-    int cols() const { return m_cols; }
+    int cols() const { return m_cells.columnCount(); }
     // Changing the number of columns keeps the texts of the columns that stay.
     void setCols(int cols);
 
     // Per column; a column out of range is a programming error (asserted).
     int colWidth(int col) const;
     void setColWidth(int col, int twips);
-    GridAlign colAlignment(int col) const;
+    GridAlign colAlignment(int col) const { return m_cells.colAlignment(col); }
     void setColAlignment(int col, GridAlign alignment);
     QString colFormat(int col) const;
     void setColFormat(int col, const QString &format);
 
-    QString textMatrix(int row, int col) const;
-    void setTextMatrix(int row, int col, const QString &text);
+    QString textMatrix(int row, int col) const { return m_cells.text(row, col); }
+    void setTextMatrix(int row, int col, const QString &text) { m_cells.setText(row, col, text); }
     // The texts of one row.
-    QStringList rowTexts(int row) const;
+    QStringList rowTexts(int row) const { return m_cells.rowTexts(row); }
 
     // Appends a row; its texts are split at tab characters, one per column.
     void addItem(const QString &tabbedTexts);
     // Empties every cell; the rows stay.
-    void clear();
+    void clear() { m_cells.clearTexts(); }
 
     // The current cell and the first row in view.
     int row() const { return m_row; }
@@ -394,6 +454,8 @@ public:
     const Colors &colors() const { return m_colors; }
     void setColors(const Colors &colors);
 
+    QAbstractItemModel *model() { return &m_cells; }
+
     std::function<void()> onDblClick;
     // The operator's double click on a row.
     void dblClick(int row);
@@ -402,14 +464,13 @@ private:
     struct Column
     {
         int width = -1; // -1: the grid's default
-        GridAlign alignment = GridAlign::General;
         QString format;
     };
-    const Column &column(int col) const;
     Column &column(int col);
+    const Column &column(int col) const;
+    void clampPosition();
 
-    std::vector<QStringList> m_cells;
-    int m_cols = 2;
+    GridModel m_cells;
     std::vector<Column> m_columns{2};
     int m_row = 0;
     int m_col = 0;
@@ -426,11 +487,24 @@ struct Shortcut
     bool operator==(const Shortcut &) const = default;
 };
 
-// One item of a menu bar: a top-level menu, a submenu, an item or a separator.
+// Function key n (1 to 12) and a key with Ctrl, for writing shortcuts.
+constexpr int keyF(int n)
+{
+    return vbKeyF1 + n - 1;
+}
+constexpr Shortcut ctrl(int keyCode)
+{
+    return Shortcut{keyCode, vbCtrlMask};
+}
+
+// One item of a menu bar: a top-level menu (made with its form), a submenu
+// or an item (made with its parent menu), or a separator. Items take their
+// place in the order they are made.
 class MenuItem : public Observed
 {
 public:
-    MenuItem(QString name, QString caption, Shortcut shortcut = {});
+    MenuItem(Form *form, QString name, QString caption, Shortcut shortcut = {});
+    MenuItem(MenuItem *parent, QString name, QString caption, Shortcut shortcut = {});
 
     const QString &name() const { return m_name; }
     const QString &caption() const { return m_caption; }
@@ -448,7 +522,6 @@ public:
 
     MenuItem *parent() const { return m_parent; }
     const std::vector<MenuItem *> &children() const { return m_children; }
-    void addChild(MenuItem *child);
     // Visible and enabled, and so is every menu above it.
     bool reachable() const;
 
@@ -472,6 +545,8 @@ template <class T>
 class ControlArray
 {
 public:
+    ControlArray(Form *form, QString name) : m_form(form), m_name(std::move(name)) {}
+
     T &operator[](int index) { return *m_items.at(index); }
     const T &operator[](int index) const { return *m_items.at(index); }
     bool contains(int index) const { return m_items.count(index) != 0; }
@@ -482,16 +557,20 @@ public:
             out.push_back(entry.first);
         return out;
     }
+    // Makes the control of an index: add(0, "&NOK").
     template <class... Args>
     T &add(int index, Args &&...args)
     {
-        auto item = std::make_unique<T>(std::forward<Args>(args)...);
+        auto item = std::make_unique<T>(m_form, m_name, std::forward<Args>(args)...);
+        item->m_index = index;
         T &ref = *item;
         m_items[index] = std::move(item);
         return ref;
     }
 
 private:
+    Form *m_form;
+    QString m_name;
     std::map<int, std::unique_ptr<T>> m_items;
 };
 

@@ -7,7 +7,7 @@
 
 namespace br {
 
-class FormModel;
+class Form;
 
 enum class MsgButtons { OK, OKCancel, AbortRetryIgnore, YesNoCancel, YesNo, RetryCancel };
 enum class MsgIcon { None, Critical, Question, Exclamation, Information };
@@ -33,7 +33,7 @@ public:
 
     // Shows another window. A modal window returns when it has closed;
     // a window that is not modal returns at once.
-    virtual void showForm(FormModel &form, bool modal) = 0;
+    virtual void showForm(Form &form, bool modal) = 0;
 };
 
 // The buttons of a set, in the order shown; the first is the default.

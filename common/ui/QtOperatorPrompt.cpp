@@ -1,6 +1,6 @@
 #include "QtOperatorPrompt.h"
 
-#include "FormModel.h"
+#include "Form.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -125,7 +125,7 @@ std::optional<QString> QtOperatorPrompt::inputBox(const QString &prompt, const Q
     return dialog.textValue();
 }
 
-QWidget *QtOperatorPrompt::makeView(FormModel &form)
+QWidget *QtOperatorPrompt::makeView(Form &form)
 {
     const auto factory = m_factories.constFind(form.name());
     QWidget *view = factory != m_factories.constEnd() ? (*factory)(form) : nullptr;
@@ -134,7 +134,7 @@ QWidget *QtOperatorPrompt::makeView(FormModel &form)
     return view;
 }
 
-void QtOperatorPrompt::showForm(FormModel &form, bool modal)
+void QtOperatorPrompt::showForm(Form &form, bool modal)
 {
     if (!modal) {
         showModeless(form);
@@ -144,7 +144,7 @@ void QtOperatorPrompt::showForm(FormModel &form, bool modal)
         showModal(form, view);
 }
 
-void QtOperatorPrompt::showModal(FormModel &form, QWidget *view)
+void QtOperatorPrompt::showModal(Form &form, QWidget *view)
 {
     QPointer<QWidget> guard(view);
     QEventLoop loop;
@@ -155,10 +155,10 @@ void QtOperatorPrompt::showModal(FormModel &form, QWidget *view)
         loop.quit();
     };
 
-    const int listenerId = form.addWindowListener([&](FormModel::WindowChange change) {
-        if (change == FormModel::WindowChange::Destroyed)
+    const int listenerId = form.addWindowListener([&](Form::WindowChange change) {
+        if (change == Form::WindowChange::Destroyed)
             formGone = true;
-        if (change != FormModel::WindowChange::Shown)
+        if (change != Form::WindowChange::Shown)
             end();
     });
     // Closed by the operator (frame, Escape): the window is unloaded, as
@@ -192,7 +192,7 @@ void QtOperatorPrompt::showModal(FormModel &form, QWidget *view)
     }
 }
 
-void QtOperatorPrompt::showModeless(FormModel &form)
+void QtOperatorPrompt::showModeless(Form &form)
 {
     if (auto it = m_modeless.find(&form); it != m_modeless.end() && it->second.view) {
         form.setVisible(true);
@@ -207,27 +207,27 @@ void QtOperatorPrompt::showModeless(FormModel &form)
     QWidget *view = makeView(form);
     if (!view)
         return;
-    FormModel *model = &form;
+    Form *model = &form;
     Shown &shown = m_modeless[model];
     shown.view = view;
-    shown.listenerId = form.addWindowListener([this, model](FormModel::WindowChange change) {
+    shown.listenerId = form.addWindowListener([this, model](Form::WindowChange change) {
         auto it = m_modeless.find(model);
         if (it == m_modeless.end())
             return;
         QWidget *view = it->second.view;
         switch (change) {
-        case FormModel::WindowChange::Shown:
+        case Form::WindowChange::Shown:
             if (view)
                 view->show();
             break;
-        case FormModel::WindowChange::Hidden:
+        case Form::WindowChange::Hidden:
             if (view)
                 view->hide();
             break;
-        case FormModel::WindowChange::Unloaded:
+        case Form::WindowChange::Unloaded:
             dropModeless(model, true);
             break;
-        case FormModel::WindowChange::Destroyed:
+        case Form::WindowChange::Destroyed:
             dropModeless(model, false);
             break;
         }
@@ -241,7 +241,7 @@ void QtOperatorPrompt::showModeless(FormModel &form)
     view->show();
 }
 
-void QtOperatorPrompt::dropModeless(FormModel *form, bool removeListener)
+void QtOperatorPrompt::dropModeless(Form *form, bool removeListener)
 {
     auto it = m_modeless.find(form);
     if (it == m_modeless.end())
@@ -260,9 +260,9 @@ void QtOperatorPrompt::dropModeless(FormModel *form, bool removeListener)
     }
 }
 
-QWidget *QtOperatorPrompt::viewOf(const FormModel &form) const
+QWidget *QtOperatorPrompt::viewOf(const Form &form) const
 {
-    auto it = m_modeless.find(const_cast<FormModel *>(&form));
+    auto it = m_modeless.find(const_cast<Form *>(&form));
     return it != m_modeless.end() ? it->second.view.data() : nullptr;
 }
 

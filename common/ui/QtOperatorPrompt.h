@@ -18,7 +18,7 @@ class QtOperatorPrompt : public OperatorPrompt
 {
 public:
     // Makes the view of a window for its model. The prompt owns the widget.
-    using ViewFactory = std::function<QWidget *(FormModel &)>;
+    using ViewFactory = std::function<QWidget *(Form &)>;
 
     QtOperatorPrompt() = default;
     ~QtOperatorPrompt() override;
@@ -36,10 +36,10 @@ public:
     // Modal: returns when the window is hidden or unloaded, or its view closed.
     // Not modal: the view stays until the window is unloaded; hiding the window
     // hides the view.
-    void showForm(FormModel &form, bool modal) override;
+    void showForm(Form &form, bool modal) override;
 
     // The view of a window shown without being modal, or nullptr.
-    QWidget *viewOf(const FormModel &form) const;
+    QWidget *viewOf(const Form &form) const;
 
 private:
     struct Shown
@@ -49,13 +49,13 @@ private:
         int listenerId = 0;
     };
 
-    QWidget *makeView(FormModel &form);
-    void showModal(FormModel &form, QWidget *view);
-    void showModeless(FormModel &form);
-    void dropModeless(FormModel *form, bool removeListener);
+    QWidget *makeView(Form &form);
+    void showModal(Form &form, QWidget *view);
+    void showModeless(Form &form);
+    void dropModeless(Form *form, bool removeListener);
 
     QHash<QString, ViewFactory> m_factories;
-    std::map<FormModel *, Shown> m_modeless;
+    std::map<Form *, Shown> m_modeless;
 };
 
 } // namespace br

@@ -1,11 +1,13 @@
 #include "BackOfficeMenu.h"
 
+#include "CoreRoutines.h"
 #include "EndProgram.h"
 #include "FrmMain.h"
 #include "GlobalState.h"
 #include "Helpers.h"
 #include "OperatorPrompt.h"
 #include "Login.h"
+#include "MainWindowRoutines.h"
 
 #include <cmath>
 
@@ -126,23 +128,17 @@ void mnuHelpAbout_Click()
 // and logs out afterwards in every case.
 void mnuReportsReceiptCopy_Click()
 {
-    FrmMainRoutines &r = frmMain().routines;
-    if (!gs().IsAdministrator) {
-        r.ShowLogin();
-        if (!gs().IsAdministrator) {
-            r.LogOut();
-            return;
-        }
-    }
+    if (!requireAdministrator())
+        return;
     const std::optional<QString> answer = prompt().inputBox(QStringLiteral("Bongnummer som skal skrives på nytt:"),
                                                             QStringLiteral("Utskrift av kvittering"),
-                                                            QString::number(r.LastSalesID()));
+                                                            QString::number(routines::LastSalesID()));
     if (answer && IsNumber(Value(*answer))) {
         // The leading number, rounded half to even: 12,5 reads as 12.
         const auto salesID = static_cast<qint32>(std::nearbyint(Val(*answer)));
-        r.PrintReceipt(salesID, 1, 0);
+        routines::PrintReceipt(salesID, 1, 0);
     }
-    r.LogOut();
+    routines::LogOut();
 }
 
 void mnuFileLogin_Click()

@@ -2,16 +2,13 @@
 
 namespace br {
 
-FrmListDialog::FrmListDialog()
-    : FormModel(QStringLiteral("frmListDialog")), btCloseCaption(QStringLiteral("&Lukk"))
+FrmListDialog::FrmListDialog() : Form(QStringLiteral("frmListDialog"))
 {
-}
-
-void FrmListDialog::List1_AddItem(const QString &line)
-{
-    m_lines.append(line);
-    if (onListChanged)
-        onListChanged();
+    List1.setTabIndex(0);
+    btClose.setTabIndex(1);
+    setDefaultButton(&btClose);
+    setCancelButton(&btClose);
+    btClose.onClick = [this] { btClose_Click(); };
 }
 
 void FrmListDialog::btClose_Click()

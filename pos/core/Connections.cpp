@@ -2,7 +2,7 @@
 
 #include "Database.h"
 #include "EndProgram.h"
-#include "FormModel.h"
+#include "Form.h"
 #include "GlobalState.h"
 #include "OperatorPrompt.h"
 #include "Paths.h"
@@ -277,17 +277,17 @@ void CloseConnections()
 void UnloadDataForms()
 {
     static const char *const names[] = {"frmFindProduct", "frmFindCustomer", "frmEditProduct", "frmEditCustomer"};
-    std::vector<FormModel *> noted[std::size(names)];
-    for (FormModel *form : FormModel::loadedForms()) {
+    std::vector<Form *> noted[std::size(names)];
+    for (Form *form : Form::loadedForms()) {
         for (size_t i = 0; i < std::size(names); ++i) {
             if (form->name() == QLatin1String(names[i]))
                 noted[i].push_back(form);
         }
     }
     for (const auto &forms : noted) {
-        for (FormModel *form : forms) {
+        for (Form *form : forms) {
             // Unloading one may already have unloaded (or destroyed) another.
-            if (FormModel::isLoaded(form))
+            if (Form::isLoaded(form))
                 form->unload();
         }
     }

@@ -1,7 +1,7 @@
 #include "FrmLogin.h"
 
+#include "CoreRoutines.h"
 #include "Database.h"
-#include "FrmMain.h"
 #include "GlobalState.h"
 #include "Login.h"
 #include "OperatorPrompt.h"
@@ -28,39 +28,33 @@ StoredPasswords storedPasswords()
 
 } // namespace
 
-FrmLogin::FrmLogin()
-    : FormModel(QStringLiteral("frmLogin")),
-      Caption(QString::fromUtf8("Pålogging")),
-      txtUserName(this, QStringLiteral("txtUserName")),
-      txtPassword(this, QStringLiteral("txtPassword")),
-      cmdOK(this, QStringLiteral("cmdOK"), QStringLiteral("OK")),
-      cmdCancel(this, QStringLiteral("cmdCancel"), QStringLiteral("Cancel"))
+FrmLogin::FrmLogin() : Form(QStringLiteral("frmLogin"), QString::fromUtf8("Pålogging"))
 {
-    lblLabels.add(0, this, QStringLiteral("lblLabels"), QStringLiteral("&Brukernavn:"), 0);
-    lblLabels.add(1, this, QStringLiteral("lblLabels"), QStringLiteral("&Passord:"), 1);
+    lblLabels.add(0, QStringLiteral("&Brukernavn:"));
+    lblLabels.add(1, QStringLiteral("&Passord:"));
     txtUserName.setEnabled(false);
+    txtPassword.setPasswordChar(QLatin1Char('*'));
     txtUserName.setTabIndex(0);
     txtPassword.setTabIndex(1);
     cmdOK.setTabIndex(2);
     cmdCancel.setTabIndex(3);
+    setDefaultButton(&cmdOK);
+    setCancelButton(&cmdCancel);
     cmdOK.onClick = [this] { cmdOK_Click(); };
     cmdCancel.onClick = [this] { cmdCancel_Click(); };
+    // The password field has the focus when the dialog opens.
+    moveFocus(&txtPassword);
 }
 
 void FrmLogin::Form_Activate()
 {
-    // The questions below activate the dialog again when they close.
-    if (m_activating || !isVisible())
-        return;
-    m_activating = true;
     const StoredPasswords stored = storedPasswords();
     if (isBlankPassword(stored.administrator) && isBlankPassword(stored.superuser)) {
         if (chooseAdministratorPassword())
-            grant(Role::Administrator);
+            grant(LoginRole::Administrator);
         else
             cmdCancel_Click();
     }
-    m_activating = false;
 }
 
 bool FrmLogin::chooseAdministratorPassword()
@@ -98,17 +92,17 @@ void FrmLogin::cmdOK_Click()
     const QString typed = txtPassword.text();
     const StoredPasswords stored = storedPasswords();
     if (!isBlankPassword(stored.administrator) && PasswordMatches(typed, stored.administrator.toText())) {
-        grant(Role::Administrator);
+        grant(LoginRole::Administrator);
         return;
     }
     if (!isBlankPassword(stored.superuser) && PasswordMatches(typed, stored.superuser.toText())) {
-        grant(Role::Superuser);
+        grant(LoginRole::Superuser);
         return;
     }
     prompt().messageBox(QString::fromUtf8("Oppgitt passord var hverken for superbruker eller administrator.\n"
                                           "Husk at det er forskjell mellom store og små bokstaver."),
                         MsgButtons::OK, MsgIcon::Critical, gs().AppTitle);
-    frmMain().ApplyFieldRights();
+    routines::ApplyFieldRights();
 }
 
 void FrmLogin::cmdCancel_Click()
@@ -118,19 +112,12 @@ void FrmLogin::cmdCancel_Click()
     setVisible(false);
 }
 
-void FrmLogin::grant(Role role)
+void FrmLogin::grant(LoginRole role)
 {
     GlobalState &g = gs();
-    g.IsAdministrator = role == Role::Administrator;
+    g.IsAdministrator = role == LoginRole::Administrator;
     g.IsSuperuser = true;
-
-    FrmMain &main = frmMain();
-    for (TextBox *field : {&main.tbDescription, &main.tbQty, &main.tbPrice, &main.tbDiscount})
-        field->setEnabled(true);
-    main.StatusBar.setPanelText(3, role == Role::Administrator ? QStringLiteral("Logget på som SYSTEM")
-                                                               : QStringLiteral("Logget på som SUPERBRUKER"));
-    main.StatusBar.setPanelBevel(3, Bevel::Inset);
-    main.mnuFileLogin.setChecked(true);
+    routines::ShowLoginState(role);
     setVisible(false);
 }
 

@@ -1,7 +1,7 @@
 #include "Login.h"
 
+#include "CoreRoutines.h"
 #include "FrmLogin.h"
-#include "FrmMain.h"
 #include "GlobalState.h"
 #include "OperatorPrompt.h"
 
@@ -107,7 +107,7 @@ bool isBlankPassword(const Value &stored)
 void ShowLogin()
 {
     FrmLogin login;
-    prompt().showForm(login, true);
+    login.Show(true);
 }
 
 void LogOut()
@@ -115,15 +115,18 @@ void LogOut()
     GlobalState &g = gs();
     g.IsAdministrator = false;
     g.IsSuperuser = false;
+    routines::ShowLoginState(LoginRole::None);
+}
 
-    FrmMain &main = frmMain();
-    main.StatusBar.setPanelText(3, QString());
-    main.mnuFileLogin.setChecked(false);
-    if (g.ColumnFlags.size() == 6) {
-        TextBox *fields[] = {&main.tbDescription, &main.tbQty, &main.tbPrice, &main.tbDiscount};
-        for (int i = 0; i < 4; ++i)
-            fields[i]->setEnabled(g.ColumnFlags.at(i + 1) != u'1');
-    }
+bool requireAdministrator()
+{
+    if (gs().IsAdministrator)
+        return true;
+    routines::ShowLogin();
+    if (gs().IsAdministrator)
+        return true;
+    routines::LogOut();
+    return false;
 }
 
 } // namespace br

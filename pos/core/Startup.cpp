@@ -1,14 +1,11 @@
 #include "Startup.h"
 
 #include "BuildInfo.h"
-#include "Connections.h"
+#include "CoreRoutines.h"
+#include "DbError.h"
 #include "EndProgram.h"
-#include "FrmMain.h"
 #include "GlobalState.h"
-#include "Import.h"
 #include "OperatorPrompt.h"
-#include "PrinterCheck.h"
-#include "Upgrade.h"
 
 #include <QDir>
 
@@ -35,14 +32,14 @@ void toStandardError(const QString &text)
 
 // The first command-line job found, in the order the till looks for them;
 // "-PRODIMP" with "-CUSTIMP" runs both imports. Ends the program when a job ran.
-void runCommandLineMode(const QString &commandLine, const StartupRoutines &r)
+void runCommandLineMode(const QString &commandLine)
 {
     const QString line = commandLine.toUpper();
     GlobalState &g = gs();
     if (line.contains(QLatin1String("-REPAIR"))) {
         g.IsAdministrator = true;
         QString error;
-        if (!r.RepairDatabase(&error)) {
+        if (!routines::RepairDatabase(&error)) {
             toStandardError(QStringLiteral("-REPAIR: ") + error);
             EndProgram(1);
         }
@@ -50,25 +47,25 @@ void runCommandLineMode(const QString &commandLine, const StartupRoutines &r)
     }
     if (line.contains(QLatin1String("-REINDEX"))) {
         g.IsAdministrator = true;
-        r.RebuildIndexes();
+        routines::RebuildIndexes();
         EndProgram(0);
     }
     bool imported = true;
     if (line.contains(QLatin1String("-PRODIMP"))) {
         g.IsAdministrator = true;
-        imported = r.ImportProductsVBus(true);
+        imported = routines::ImportProductsVBus(true);
         if (!line.contains(QLatin1String("-CUSTIMP")))
             EndProgram(imported ? 0 : 1);
         g.IsAdministrator = false;
     }
     if (line.contains(QLatin1String("-CUSTIMP"))) {
         g.IsAdministrator = true;
-        imported = r.ImportCustomersVBus(true) && imported;
+        imported = routines::ImportCustomersVBus(true) && imported;
         EndProgram(imported ? 0 : 1);
     }
 }
 
-void start(const QString &commandLine, const QString &programFolder, const StartupRoutines &r)
+void start(const QString &commandLine, const QString &programFolder)
 {
     GlobalState &g = gs();
     g.ProgramFolder = programFolder;
@@ -89,16 +86,16 @@ void start(const QString &commandLine, const QString &programFolder, const Start
               g.AppTitle);
     }
 
-    r.OpenConnections();
-    r.OpenTables();
+    routines::OpenConnections();
+    routines::OpenTables();
     SetAccountingFlags();
 
-    runCommandLineMode(commandLine, r);
+    runCommandLineMode(commandLine);
 
-    r.CheckDefaultPrinter();
-    r.CheckReceiptPrinter();
+    routines::CheckDefaultPrinter();
+    routines::CheckReceiptPrinter();
 
-    if (!r.UpgradeDatabase()) {
+    if (!routines::UpgradeDatabase()) {
         prompt().messageBox(QString::fromUtf8("Feil i databasen. Kontakt Brastel Vudezozid AS på ")
                                 + QString::fromUtf8(build::SupportPhone) + QLatin1Char('.'),
                             MsgButtons::OK, MsgIcon::Critical, QStringLiteral("Alvorlig feil"));
@@ -106,26 +103,10 @@ void start(const QString &commandLine, const QString &programFolder, const Start
     }
 
     g.BAXIEnabled = g.rsOptions && g.rsOptions->value(QStringLiteral("BAXI")).toInteger() == -1;
-    r.ShowMainWindow();
+    routines::ShowMainWindow();
 }
 
 } // namespace
-
-StartupRoutines StartupRoutines::real()
-{
-    StartupRoutines r;
-    r.OpenConnections = [] { br::OpenConnections(); };
-    r.OpenTables = [] { br::OpenTables(); };
-    r.RepairDatabase = [](QString *error) { return br::RepairDatabase(error); };
-    r.RebuildIndexes = [] { br::RebuildIndexes(); };
-    r.ImportProductsVBus = [](bool silent) { return br::ImportProductsVBus(silent); };
-    r.ImportCustomersVBus = [](bool silent) { return br::ImportCustomersVBus(silent); };
-    r.CheckDefaultPrinter = [] { br::CheckDefaultPrinter(); };
-    r.CheckReceiptPrinter = [] { br::CheckReceiptPrinter(); };
-    r.UpgradeDatabase = [] { return br::UpgradeDatabase(); };
-    r.ShowMainWindow = [] { frmMain().Show(); };
-    return r;
-}
 
 QString formAppTitle(const QString &company, const QString &pointID, const QString &specialVersion)
 {
@@ -146,11 +127,11 @@ void EndWithUnhandledFailure(const std::exception &failure)
     fatal(QString::fromLocal8Bit(failure.what()), gs().AppTitle);
 }
 
-void Main(const QString &commandLine, const QString &programFolder, const StartupRoutines &routines)
+void Main(const QString &commandLine, const QString &programFolder)
 {
     // Failures that no step handles end the program with their message.
     try {
-        start(commandLine, programFolder, routines);
+        start(commandLine, programFolder);
     } catch (const std::exception &e) {
         EndWithUnhandledFailure(e);
     }

@@ -3,26 +3,8 @@
 #include <QString>
 
 #include <exception>
-#include <functional>
 
 namespace br {
-
-// The operations the start-up runs, in a table so that a test can see which
-// one a command line runs. StartupRoutines::real() holds the program's own.
-struct StartupRoutines
-{
-    std::function<void()> OpenConnections, OpenTables;
-    // False with the reason when the repair failed.
-    std::function<bool(QString *error)> RepairDatabase;
-    std::function<void()> RebuildIndexes;
-    std::function<bool(bool Silent)> ImportProductsVBus, ImportCustomersVBus;
-    std::function<void()> CheckDefaultPrinter, CheckReceiptPrinter;
-    std::function<bool()> UpgradeDatabase;
-    // Loads frmMain (its load handler runs) and shows it, not modal.
-    std::function<void()> ShowMainWindow;
-
-    static StartupRoutines real();
-};
 
 // The till's start: settings, title, database, then either the maintenance
 // job the command line names (the program then ends through EndProgram, with
@@ -31,8 +13,8 @@ struct StartupRoutines
 // every other way out ends the program. commandLine holds the arguments as
 // typed, without the program's name; programFolder is the folder of the
 // program file.
-void Main(const QString &commandLine, const QString &programFolder,
-          const StartupRoutines &routines = StartupRoutines::real());
+// The operations it runs are the routines of CoreRoutines.h.
+void Main(const QString &commandLine, const QString &programFolder);
 
 // A failure that no routine handled: shown with its number and text (on
 // standard error too), then the program ends with status 1.

@@ -3,7 +3,6 @@
 #include "Connections.h"
 #include "Database.h"
 #include "EndProgram.h"
-#include "FrmListDialog.h"
 #include "GlobalState.h"
 #include "OperatorPrompt.h"
 #include "Schema.h"
@@ -67,7 +66,7 @@ bool usesField(const IndexSpec &index, const QString &field)
 class Upgrader
 {
 public:
-    explicit Upgrader(FrmListDialog &list) : m_list(list) {}
+    explicit Upgrader(const UpgradeListener &list) : m_list(list) {}
 
     Database &db()
     {
@@ -137,7 +136,11 @@ public:
         d.CommitTrans();
     }
 
-    void addLine(const QString &line) { m_list.List1_AddItem(line); }
+    void addLine(const QString &line)
+    {
+        if (m_list)
+            m_list(line);
+    }
 
     // --- Changes ---
 
@@ -245,7 +248,7 @@ public:
     }
 
 private:
-    FrmListDialog &m_list;
+    const UpgradeListener &m_list;
 };
 
 enum class Test {
@@ -558,12 +561,6 @@ void runStep(Upgrader &u, const Step &step)
         u.addLine(step.line);
 }
 
-void showList(FrmListDialog &list)
-{
-    if (list.List1_ListCount() > 0)
-        prompt().showForm(list, true);
-}
-
 } // namespace
 
 int upgradeStepCount()
@@ -578,10 +575,8 @@ QString upgradeStepLine(int step)
     return steps()[step - 1].line;
 }
 
-bool UpgradeDatabase()
+bool UpgradeDatabase(const UpgradeListener &list)
 {
-    FrmListDialog list;
-    list.Caption = gs().AppTitle;
     Upgrader u(list);
 
     try {
@@ -602,10 +597,8 @@ bool UpgradeDatabase()
         prompt().messageBox(QStringLiteral(" ") + QString::number(f.error.number()) + QStringLiteral(" - ")
                                 + f.error.description() + QStringLiteral("\nUpgradeDatabase"),
                             MsgButtons::OK, MsgIcon::None, DefaultCaption);
-        showList(list);
         return false;
     }
-    showList(list);
     return true;
 }
 

@@ -1,261 +1,168 @@
 #pragma once
 
-#include "Controls.h"
-#include "FormModel.h"
+#include "Form.h"
+#include "Login.h"
 
 #include <QString>
 
-#include <functional>
-#include <vector>
-
 namespace br {
-
-// The routines of the rest of the till that the main window runs. The window
-// calls them only through this table, so a test can see which one a key, a
-// click or a menu item runs; FrmMain starts with the real ones.
-struct FrmMainRoutines
-{
-    using Action = std::function<void()>;
-    using LeaveCheck = std::function<void(bool &Cancel)>;
-
-    // Field handlers of the sale screen.
-    Action tbProductID_Change, tbProductID_GotFocus;
-    LeaveCheck tbProductID_Validate;
-    LeaveCheck tbCustNo_Validate, tbDescription_Validate;
-    Action tbDiscount_Change;
-    Action tbQty_GotFocus, tbPrice_GotFocus, tbDiscount_GotFocus, tbSelBuy_GotFocus;
-    LeaveCheck tbQty_Validate, tbPrice_Validate, tbDiscount_Validate, tbAmount_Validate, tbSelBuy_Validate;
-    LeaveCheck tbTotDcP_Validate;
-    Action tbTotalAmount_Change;
-
-    // The sale screen's routines.
-    Action SaleReset, FindProductForm, FindCustomerForm, FindOrderForm;
-    Action CreditPreviousSale, CreditGridLine;
-    Action EditQty, EditPrice, EditCostPrice, EditDiscount;
-    Action PrintSubTotal, AskDiscountAmount, AskDiscountPercent, RecalcSale;
-    std::function<void(int AddLineType)> AddSalesLine;
-    std::function<qint32()> LastSalesID;
-
-    // Tenders, documents and receipts.
-    Action EditCash, EditBank, cmdCash_Click, cmdBank_Click, cmdCredit_Click;
-    Action EditCard1, EditCard2, EditCard3, EditCard4, EditCard5, EditCard6, EditCard7;
-    Action EditIOU, EditAdvancePayment, EditInvoicePayment;
-    Action ChargeToRoom, RetrieveRoomBill, RegisterGoodsReceived, FetchVBusOrder;
-    std::function<void(qint16 Index)> OptionCur_Click;
-    std::function<void(qint32 salesID, qint32 copies, qint32 mode)> PrintReceipt;
-    Action mnuProcSaveAsQuote_Click, mnuProcSaveAsLoan_Click, mnuProcGoodsReceived_Click,
-        mnuProcRetrieveQuote_Click;
-    Action mnuProcCtrlF1_Click, mnuProcCtrlF2_Click, mnuProcCtrlF3_Click, mnuProcCtrlF4_Click,
-        mnuProcCtrlF5_Click, mnuProcCtrlF6_Click, mnuProcCtrlF7_Click;
-    Action mnuProcIOU_Click, mnuProcCtrlF10_Click, mnuProcCtrlF12_Click;
-
-    // Login and the database.
-    Action ShowLogin, LogOut, CloseTables, CloseConnections;
-
-    // The back office's menu items.
-    Action mnuGetPricesVBus_Click, mnuGetSpecificProductVBus_Click, mnuFileNewProduct_Click;
-    Action mnuGetCustomersVBus_Click, mnuGetSpecificCustomerVBus_Click, mnuFileNewCustomer_Click;
-    Action mnuFileChangeDate_Click, mnuFileLogin_Click, mnuFileEditTax_Click, mnuFileDataEdit2_Click,
-        mnuFileExit_Click;
-    Action mnuProcEditTrans_Click;
-    Action mnuReportsReceiptCopy_Click, mnuReportsDayEnd_Click, mnuReportsLabels_Click,
-        mnuReportsTimeChart_Click, mnuReportsTimeChart2_Click, mnuReportsPriceList_Click,
-        mnuReportQuote_Click, mnuReportStock_Click, mnuReportSales_Click;
-    Action mnuSystemBackup_Click, mnuSystemRestore_Click, mnuSystemRepair_Click,
-        mnuSystemReindex_Click, mnuCleanUp_Click, mnuSystemDatabaseEdit_Click,
-        mnuSystemOptions_Click;
-    Action mnuHelpContents_Click, mnuHelpAbout_Click;
-
-    // The routines of the program.
-    static FrmMainRoutines real();
-};
 
 // The main window of the till: the entry line of one sale line, the receipt
 // grid, the sale header, the amount to pay, the currency choice, the action
 // buttons, the touch keypad, the status bar and the menu bar. It holds no
 // sale logic of its own; the sale screen's and the tenders' routines read
 // and write its controls. Writing a field's text runs its change handling at
-// once.
-class FrmMain : public FormModel, public ControlContainer
+// once. The routines it runs are those of MainWindowRoutines.h.
+class FrmMain : public Form
 {
 public:
     FrmMain();
     ~FrmMain() override;
 
-    // The outside routines the window runs (tests replace single entries).
-    FrmMainRoutines routines = FrmMainRoutines::real();
-
-    // --- The window ---
-    const QString &caption() const { return m_caption; }
-    void setCaption(const QString &caption);
-    // Position and size in twips.
-    const TwipRect &geometry() const { return m_geometry; }
-    void setGeometry(const TwipRect &rect);
-    // The design area the controls are laid out in (twips).
-    static constexpr int designWidth = 15270;
-    static constexpr int designHeight = 15345;
-    // The window sees every key before the focused control.
-    bool keyPreview() const { return m_keyPreview; }
-    // Window-level changes (caption, geometry) for the view.
-    Observed &windowChanges() { return m_windowChanges; }
-
     // --- Entry line ---
-    TextBox tbProductID;
-    TextBox tbDescription;
-    TextBox tbQty;
-    TextBox tbPrice;
-    TextBox tbDiscount;
-    TextBox tbAmount;
-    TextBox tbFactor;
-    Label lblFactor;
-    TextBox tbCostPrice;
-    TextBox tbMemo;
+    BR_CONTROL(TextBox, tbProductID);
+    BR_CONTROL(TextBox, tbDescription);
+    BR_CONTROL(TextBox, tbQty);
+    BR_CONTROL(TextBox, tbPrice);
+    BR_CONTROL(TextBox, tbDiscount);
+    BR_CONTROL(TextBox, tbAmount);
+    BR_CONTROL(TextBox, tbFactor);
+    BR_CONTROL(Label, lblFactor, "Faktor");
+    BR_CONTROL(TextBox, tbCostPrice);
+    BR_CONTROL(TextBox, tbMemo);
 
     // --- Sale header ---
-    TextBox tbSalesID;
-    Label lblSalesID;
-    TextBox tbCustNo;
-    TextBox tbCustNm;
-    Label LabelCustomer;
-    TextBox tbTotDcP;
-    Label Label8;
-    TextBox tbSelBuy;
-    TextBox tbSelBuyNm;
-    Label lblSelBuy;
-    TextBox tbTotalAmount;
-    Label tbTotalText;
+    BR_CONTROL(TextBox, tbSalesID, "<new>");
+    BR_CONTROL(Label, lblSalesID, "Bong nr.:");
+    BR_CONTROL(TextBox, tbCustNo);
+    BR_CONTROL(TextBox, tbCustNm, "<KONTANTSALG>");
+    BR_CONTROL(Label, LabelCustomer, "Kunde:");
+    BR_CONTROL(TextBox, tbTotDcP);
+    BR_CONTROL(Label, Label8, "Rab i %:");
+    BR_CONTROL(TextBox, tbSelBuy);
+    BR_CONTROL(TextBox, tbSelBuyNm, "<ingen>");
+    BR_CONTROL(Label, lblSelBuy, "Operatør:");
+    BR_CONTROL(TextBox, tbTotalAmount, "0,00");
+    BR_CONTROL(Label, tbTotalText, "Å betale");
 
     // --- Captions over the entry line ---
-    Label Label2;
-    Label Label7;
-    Label lblQty;
-    Label Label4;
-    Label Label5;
-    Label Label6;
-    Label lblIsAdmin;
+    BR_CONTROL(Label, Label2, "Produkt");
+    BR_CONTROL(Label, Label7, "Beskrivelse");
+    BR_CONTROL(Label, lblQty, "Ant.");
+    BR_CONTROL(Label, Label4, "Pris");
+    BR_CONTROL(Label, Label5, "Rab.%");
+    BR_CONTROL(Label, Label6, "Beløp");
+    BR_CONTROL(Label, lblIsAdmin);
 
-    FlexGrid GridReceipt;
+    BR_CONTROL(FlexGrid, GridReceipt);
 
     // Index 0 "&NOK", 1 "E&UR", 2 "US&D".
-    ControlArray<OptionButton> OptionCur;
+    BR_CONTROL_ARRAY(OptionButton, OptionCur);
 
-    CommandButton cmdFindProduct;
-    CommandButton cmdFindCustomer;
-    CommandButton cmdEditQty;
-    CommandButton cmdEditPrice;
-    CommandButton cmdEditDiscount;
-    CommandButton cmdCash;
-    CommandButton cmdBank;
-    CommandButton cmdCredit;
-    CommandButton cmdNumKeys;
+    BR_CONTROL(CommandButton, cmdFindProduct, "Søk i produkt [F2]");
+    BR_CONTROL(CommandButton, cmdFindCustomer, "Søk i kunder [F3]");
+    BR_CONTROL(CommandButton, cmdEditQty, "Endre antall [F6]");
+    BR_CONTROL(CommandButton, cmdEditPrice, "Endre pris [F7]");
+    BR_CONTROL(CommandButton, cmdEditDiscount, "Endre rabatt [F8]");
+    BR_CONTROL(CommandButton, cmdCash, "Kontant [F10]");
+    BR_CONTROL(CommandButton, cmdBank, "Bank [F11]");
+    BR_CONTROL(CommandButton, cmdCredit, "Kredittsalg [F12]");
+    BR_CONTROL(CommandButton, cmdNumKeys, "Tastatur");
 
-    // The touch keypad: indexes 0 to 10 and 12.
-    ControlArray<ImageControl> Image;
-    ImageControl Image3;
+    // The touch keypad: indexes 0 to 9 the digits, 10 Tab, 12 Enter.
+    BR_CONTROL_ARRAY(ImageControl, Image);
+    BR_CONTROL(ImageControl, Image3, "logo");
 
-    ShapeControl Shape1;
-    ShapeControl Shape3;
-    ShapeControl Shape4;
-    ShapeControl Shape5;
-    ShapeControl Shape6;
-    ShapeControl Shape7;
+    BR_CONTROL(ShapeControl, Shape1);
+    BR_CONTROL(ShapeControl, Shape3);
+    BR_CONTROL(ShapeControl, Shape4);
+    BR_CONTROL(ShapeControl, Shape5);
+    BR_CONTROL(ShapeControl, Shape6);
+    BR_CONTROL(ShapeControl, Shape7);
 
     // Panels 1 to 3: stock text, changed registration date, login state.
-    StatusBarControl StatusBar;
+    BR_CONTROL(StatusBarControl, StatusBar, {10583, 2540, 2540});
 
     // --- Menu bar ---
-    MenuItem mnuFile;
-    MenuItem mnuGetPricesVBus;
-    MenuItem mnuGetSpecificProductVBus;
-    MenuItem mnuFileGetPricesFTP;
-    MenuItem mnuFileNewProduct;
-    MenuItem mnuFileSep1;
-    MenuItem mnuGetCustomersVBus;
-    MenuItem mnuGetSpecificCustomerVBus;
-    MenuItem mnuGetCustomersFTP;
-    MenuItem mnuFileNewCustomer;
-    MenuItem mnuFileSep3;
-    MenuItem mnuFileGenerateFilesForVisma;
-    MenuItem mnuFileSep2;
-    MenuItem mnuFileChangeDate;
-    MenuItem mnuFileLogin;
-    MenuItem mnuFileEditTax;
-    MenuItem mnuFileDataEdit2;
-    MenuItem mnuFileSep4;
-    MenuItem mnuFileExit;
+    BR_MENU(mnuFile, this, "&Fil");
+    BR_MENU(mnuGetPricesVBus, &mnuFile, "Hent &produkter og priser direkte fra regnskapsystemet");
+    BR_MENU(mnuGetSpecificProductVBus, &mnuFile, "Hent et spesifikt produkt fra regnskapssystemet...");
+    BR_MENU(mnuFileGetPricesFTP, &mnuFile, "Hent produkter og priser via Internet (FTP)...");
+    BR_MENU(mnuFileNewProduct, &mnuFile, "Opprette nytt produ&kt...");
+    BR_MENU(mnuFileSep1, &mnuFile, "-");
+    BR_MENU(mnuGetCustomersVBus, &mnuFile, "Hent k&under og selgere direkte fra regnskapsystemet");
+    BR_MENU(mnuGetSpecificCustomerVBus, &mnuFile, "Hent en &spesifikk kunde fra regnskapssystemet...");
+    BR_MENU(mnuGetCustomersFTP, &mnuFile, "Hent kunder via Internet (FTP)...");
+    BR_MENU(mnuFileNewCustomer, &mnuFile, "Opprette ny &kunde...");
+    BR_MENU(mnuFileSep3, &mnuFile, "-");
+    BR_MENU(mnuFileGenerateFilesForVisma, &mnuFile, "&Generere filer for overføring til regnskap...");
+    BR_MENU(mnuFileSep2, &mnuFile, "-");
+    BR_MENU(mnuFileChangeDate, &mnuFile, "Endre &dato...", ctrl('D'));
+    BR_MENU(mnuFileLogin, &mnuFile, "System &login");
+    BR_MENU(mnuFileEditTax, &mnuFile, "&Avgiftskoder");
+    BR_MENU(mnuFileDataEdit2, &mnuFile, "&Database editor");
+    BR_MENU(mnuFileSep4, &mnuFile, "-");
+    BR_MENU(mnuFileExit, &mnuFile, "E&xit", ctrl('X'));
 
-    MenuItem mnuProc;
-    MenuItem mnuProcSaveAs;
-    MenuItem mnuProcSaveAsQuote;
-    MenuItem mnuProcSaveAsLoan;
-    MenuItem mnuProcGoodsReceived;
-    MenuItem mnuProcRetrieveQuote;
-    MenuItem mnuSaleRecalc;
-    MenuItem mnuProcDiscountAmount;
-    MenuItem mnuProcDiscountPercent;
-    MenuItem mnuProcSep2;
-    MenuItem mnuProcEditTrans;
-    MenuItem mnuProcSep1;
-    MenuItem mnuProcPurcRequest;
-    MenuItem mnuProcSep3;
-    MenuItem mnuProcCtrlF1;
-    MenuItem mnuProcCtrlF2;
-    MenuItem mnuProcCtrlF3;
-    MenuItem mnuProcCtrlF4;
-    MenuItem mnuProcCtrlF5;
-    MenuItem mnuProcCtrlF6;
-    MenuItem mnuProcCtrlF7;
-    MenuItem mnuProcCtrlF10;
-    MenuItem mnuProcIOU;
-    MenuItem mnuProcCtrlF12;
+    BR_MENU(mnuProc, this, "&Behandling");
+    BR_MENU(mnuProcSaveAs, &mnuProc, "Lagre som...");
+    BR_MENU(mnuProcSaveAsQuote, &mnuProcSaveAs, "&Tilbudsordre", ctrl('T'));
+    BR_MENU(mnuProcSaveAsLoan, &mnuProcSaveAs, "&Utlånsordre...", ctrl('U'));
+    BR_MENU(mnuProcGoodsReceived, &mnuProcSaveAs, "Vare&mottak (innkjøpsordre)...", ctrl('M'));
+    BR_MENU(mnuProcRetrieveQuote, &mnuProc, "&Hent frem et lagret tilbud...", ctrl('H'));
+    BR_MENU(mnuSaleRecalc, &mnuProc, "&Rekalkulere hele salget", ctrl('Y'));
+    BR_MENU(mnuProcDiscountAmount, &mnuProc, "&Fordele totalrabatt i kroner...", ctrl(keyF(9)));
+    BR_MENU(mnuProcDiscountPercent, &mnuProc, "Fordele totalrabatt i &%", Shortcut{keyF(9), vbCtrlMask | vbShiftMask});
+    BR_MENU(mnuProcSep2, &mnuProc, "-");
+    BR_MENU(mnuProcEditTrans, &mnuProc, "Oppslag i alle &transaksjoner...", ctrl('E'));
+    BR_MENU(mnuProcSep1, &mnuProc, "-");
+    BR_MENU(mnuProcPurcRequest, &mnuProc, "Registrer &innkjøpsbehov", ctrl('B'));
+    BR_MENU(mnuProcSep3, &mnuProc, "-");
+    BR_MENU(mnuProcCtrlF1, &mnuProc, "Kort 1", ctrl(keyF(1)));
+    BR_MENU(mnuProcCtrlF2, &mnuProc, "Kort 2", ctrl(keyF(2)));
+    BR_MENU(mnuProcCtrlF3, &mnuProc, "Kort 3", ctrl(keyF(3)));
+    BR_MENU(mnuProcCtrlF4, &mnuProc, "Kort 4", ctrl(keyF(4)));
+    BR_MENU(mnuProcCtrlF5, &mnuProc, "Kort 5", ctrl(keyF(5)));
+    BR_MENU(mnuProcCtrlF6, &mnuProc, "Kort 6", ctrl(keyF(6)));
+    BR_MENU(mnuProcCtrlF7, &mnuProc, "Kort 7", ctrl(keyF(7)));
+    BR_MENU(mnuProcCtrlF10, &mnuProc, "Forskuddsbetaling...");
+    BR_MENU(mnuProcIOU, &mnuProc, "Tilgodelapp...", ctrl(keyF(11)));
+    BR_MENU(mnuProcCtrlF12, &mnuProc, "Betaling av faktura...", ctrl(keyF(12)));
 
-    MenuItem mnureports;
-    MenuItem mnuReportsReceiptCopy;
-    MenuItem mnuReportsSep0;
-    MenuItem mnuReportsDayEnd;
-    MenuItem mnuReportsLabels;
-    MenuItem mnuReportsTimeChart;
-    MenuItem mnuReportsTimeChart2;
-    MenuItem mnuReportsPriceList;
-    MenuItem mnuReportQuote;
-    MenuItem mnuReportStock;
-    MenuItem mnuReportSales;
+    BR_MENU(mnureports, this, "&Rapporter");
+    BR_MENU(mnuReportsReceiptCopy, &mnureports, "Kopi av tidligere &bong...", ctrl('P'));
+    BR_MENU(mnuReportsSep0, &mnureports, "-");
+    BR_MENU(mnuReportsDayEnd, &mnureports, "&Dagsoppgjør...");
+    BR_MENU(mnuReportsLabels, &mnureports, "&Hyllekantetiketter...");
+    BR_MENU(mnuReportsTimeChart, &mnureports, "&Timesalg");
+    BR_MENU(mnuReportsTimeChart2, &mnureports, "&Kunder per time");
+    BR_MENU(mnuReportsPriceList, &mnureports, "&Prisliste...");
+    BR_MENU(mnuReportQuote, &mnureports, "Til&budsrapport...");
+    BR_MENU(mnuReportStock, &mnureports, "&Lagerrapport...");
+    BR_MENU(mnuReportSales, &mnureports, "&Salgsrapport...");
 
-    MenuItem mnuSystem;
-    MenuItem mnuSystemBackup;
-    MenuItem mnuSystemRestore;
-    MenuItem mnuSystemSep0;
-    MenuItem mnuSystemRepair;
-    MenuItem mnuSystemReindex;
-    MenuItem mnuCleanUp;
-    MenuItem mnuSystemSep1;
-    MenuItem mnuSystemDatabaseEdit;
-    MenuItem mnuSystemOptions;
+    BR_MENU(mnuSystem, this, "&System");
+    BR_MENU(mnuSystemBackup, &mnuSystem, "&Backup av database");
+    BR_MENU(mnuSystemRestore, &mnuSystem, "&Legg tilbake backup...");
+    BR_MENU(mnuSystemSep0, &mnuSystem, "-");
+    BR_MENU(mnuSystemRepair, &mnuSystem, "&Reparere database ved feilsituasjoner...");
+    BR_MENU(mnuSystemReindex, &mnuSystem, "Reinde&xere databasen...");
+    BR_MENU(mnuCleanUp, &mnuSystem, "Sanering...");
+    BR_MENU(mnuSystemSep1, &mnuSystem, "-");
+    BR_MENU(mnuSystemDatabaseEdit, &mnuSystem, "&Database editor...");
+    BR_MENU(mnuSystemOptions, &mnuSystem, "&Innstillinger...");
 
-    MenuItem mnuHelp;
-    MenuItem mnuHelpContents;
-    MenuItem mnuHelpAbout;
-
-    // The top-level menus, left to right.
-    const std::vector<MenuItem *> &menuBar() const { return m_menuBar; }
-    // Every menu item, depth first in menu order.
-    std::vector<MenuItem *> allMenuItems() const;
-    MenuItem *menuItem(const QString &name) const;
-
-    // Loads the window (Form_Load) the first time; later calls do nothing.
-    void Load();
-    bool isLoaded() const { return m_loaded; }
-    // Loads the window when needed and shows it, not modal, through the
-    // operator prompt; the start-up shows the window so.
-    void Show();
+    BR_MENU(mnuHelp, this, "&Hjelp");
+    BR_MENU(mnuHelpContents, &mnuHelp, "&Hurtigtaster...");
+    BR_MENU(mnuHelpAbout, &mnuHelp, "&Om...");
 
     // --- Window events ---
-    void Form_Load();
-    void Form_Activate();
-    void Form_KeyPress(qint16 &KeyAscii);
-    void Form_KeyDown(qint16 &KeyCode, qint16 &Shift);
+    void Form_Load() override;
+    void Form_Activate() override;
+    void Form_KeyPress(qint16 &KeyAscii) override;
+    void Form_KeyDown(qint16 &KeyCode, qint16 &Shift) override;
     // Closes the cursors and the connections, then ends the program.
-    void Form_Unload(qint16 &Cancel);
+    void Form_Unload(qint16 &Cancel) override;
 
     // --- Public routines ---
     // Lays out and empties the receipt grid, then applies the field rights.
@@ -266,6 +173,10 @@ public:
     void SetColors();
     // Disables the entry fields that the rights string locks; enables none.
     void ApplyFieldRights();
+    // Shows who is logged in: the login opens the four entry fields and
+    // names the role in the status bar and marks the login menu item; the
+    // log-out clears both and sets the fields by the rights string.
+    void ShowLoginState(LoginRole role);
 
     // --- Touch keypad and forwarders ---
     void Image_Click(qint16 Index);
@@ -278,46 +189,15 @@ public:
     void mnuProcDiscountAmount_Click();
     void mnuProcDiscountPercent_Click();
 
-    // --- Keyboard routing (the view calls these for every key) ---
-    // A key pressed in the window: a reachable menu item with that shortcut
-    // runs and takes the key (true: the focused control must not get it);
-    // otherwise the key handler sees it and the key goes on (false).
-    bool keyDown(int keyCode, int shift);
-    // A character key after keyDown: the window's character handling; false
-    // when the focused control must not get it.
-    bool keyPress(int &keyAscii);
-    // The reachable menu item whose shortcut this is, or nullptr.
-    MenuItem *menuItemForShortcut(int keyCode, int shift) const;
     // True when the key handler has a rule for the key and shift state.
-    static bool hasKeyRule(int keyCode, int shift);
-
-    // How the keypad's keystrokes reach the focused control. The view posts
-    // real key events; without a view the window types them itself (typeKey).
-    using KeySender = std::function<void(int keyCode, QChar character)>;
-    void setKeySender(KeySender sender);
-    // One keystroke as the operator types it, without a view: the key
-    // routing, then the focused text field gets the character (Tab moves the
-    // focus along the tab order, Backspace deletes).
-    void typeKey(int keyCode, int shift = 0, QChar character = QChar());
-    // Types each character of a text (digits, letters, "\t", "\r").
-    void typeKeys(const QString &keys);
+    bool hasKeyRule(int keyCode, int shift) const override;
 
 private:
     struct KeyRule;
     static const std::vector<KeyRule> &keyRules();
-    void buildMenus();
-    void layOut();
     void wireHandlers();
     void ReceiptReprint();
     void SerialNumberPrompt();
-
-    QString m_caption = QStringLiteral("Butikk for");
-    TwipRect m_geometry{0, 0, designWidth, designHeight};
-    bool m_keyPreview = false;
-    bool m_loaded = false;
-    Observed m_windowChanges;
-    std::vector<MenuItem *> m_menuBar;
-    KeySender m_keySender;
 };
 
 // The one main window of the program.

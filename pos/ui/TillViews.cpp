@@ -1,21 +1,23 @@
 #include "TillViews.h"
 
+#include "FrmListDialog.h"
+#include "FrmLogin.h"
 #include "FrmMain.h"
 #include "FrmMainView.h"
 #include "QtOperatorPrompt.h"
+#include "ui_FrmListDialog.h"
+#include "ui_FrmLogin.h"
 
 namespace br {
 
 void registerTillViews(QtOperatorPrompt &prompt)
 {
-    prompt.registerView(QStringLiteral("frmMain"), [](FormModel &form) -> QWidget * {
+    prompt.registerView(QStringLiteral("frmMain"), [](Form &form) -> QWidget * {
         auto *window = dynamic_cast<FrmMain *>(&form);
-        if (!window)
-            return nullptr;
-        // Showing the window loads it first, as the system's windows do.
-        window->Load();
-        return new FrmMainView(*window);
+        return window ? new FrmMainView(*window) : nullptr;
     });
+    prompt.registerView(QStringLiteral("frmLogin"), uiView<FrmLogin, Ui::FrmLogin>);
+    prompt.registerView(QStringLiteral("frmListDialog"), uiView<FrmListDialog, Ui::FrmListDialog>);
 }
 
 } // namespace br

@@ -1,5 +1,7 @@
 #include "BackOfficeMenu.h"
-#include "FrmMain.h"
+#include "CoreRoutines.h"
+#include "MainWindowRoutines.h"
+#include "RoutineRecorder.h"
 #include "GlobalState.h"
 #include "ScriptedPrompt.h"
 
@@ -17,20 +19,23 @@ protected:
     void SetUp() override
     {
         resetGlobalState();
-        resetFrmMain();
-        FrmMainRoutines &r = frmMain().routines;
-        r.LastSalesID = [] { return qint32(1042); };
-        r.PrintReceipt = [this](qint32 id, qint32 copies, qint32 mode) { printed.push_back({id, copies, mode}); };
-        r.ShowLogin = [this] { ++logins; gs().IsAdministrator = grant; gs().IsSuperuser = grant; };
-        r.LogOut = [this] { ++logouts; gs().IsAdministrator = gs().IsSuperuser = false; };
+        recorder.setResult("LastSalesID", qint32(1042));
+        recorder.replace(routines::PrintReceipt,
+                         [this](qint32 id, qint32 copies, qint32 mode) { printed.push_back({id, copies, mode}); });
+        recorder.replace(routines::ShowLogin, [this] {
+            ++logins;
+            gs().IsAdministrator = grant;
+            gs().IsSuperuser = grant;
+        });
+        recorder.replace(routines::LogOut, [this] {
+            ++logouts;
+            gs().IsAdministrator = gs().IsSuperuser = false;
+        });
     }
-    void TearDown() override
-    {
-        resetFrmMain();
-        resetGlobalState();
-    }
+    void TearDown() override { resetGlobalState(); }
 
     struct Print { qint32 id, copies, mode; };
+    test::RoutineRecorder recorder;
     ScriptedPrompt script;
     ScopedPrompt scoped{script};
     std::vector<Print> printed;

@@ -10,10 +10,10 @@ using namespace br;
 
 namespace {
 
-class LoginModel : public FormModel
+class LoginModel : public Form
 {
 public:
-    LoginModel() : FormModel(QStringLiteral("frmLogin")) {}
+    LoginModel() : Form(QStringLiteral("frmLogin")) {}
     void cmdCancel_Click() { setVisible(false); }
     QString txtPassword;
 };
@@ -65,7 +65,7 @@ TEST(ScriptedPrompt, AnswersTheScriptInOrderAndRecordsTheQuestions)
         EXPECT_EQ(login.txtPassword, QStringLiteral("x"));
         EXPECT_FALSE(login.isVisible());
         EXPECT_FALSE(login.isUnloaded());
-        FormModel mainForm(QStringLiteral("frmMain"));
+        Form mainForm(QStringLiteral("frmMain"));
         prompt().showForm(mainForm, false);
         EXPECT_TRUE(mainForm.isVisible());
         EXPECT_NONFATAL_FAILURE(msgBox(QStringLiteral("Ferdig."), MsgIcon::Information, QString()),
@@ -161,14 +161,14 @@ TEST(ScriptedPrompt, WindowsFollowTheirScriptedOperator)
     EXPECT_TRUE(closed.isUnloaded());
 
     // An action that leaves a modal window open would hang the program.
-    script.expectForm("frmLogin", [](FormModel &) {});
+    script.expectForm("frmLogin", [](Form &) {});
     LoginModel leftOpen;
     EXPECT_NONFATAL_FAILURE(script.showForm(leftOpen, true), "Modal window frmLogin is still shown");
     EXPECT_TRUE(leftOpen.isUnloaded());
 
     // The typed action refuses a model of another type.
     script.expectForm<LoginModel>("frmMain", [](LoginModel &) { FAIL() << "must not run"; });
-    FormModel mainForm(QStringLiteral("frmMain"));
+    Form mainForm(QStringLiteral("frmMain"));
     EXPECT_NONFATAL_FAILURE(script.showForm(mainForm, false), "is not of the scripted model type");
 
     // A name must match in full.

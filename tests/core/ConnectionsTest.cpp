@@ -2,7 +2,7 @@
 #include "Database.h"
 #include "DbConnection.h"
 #include "EndProgram.h"
-#include "FormModel.h"
+#include "Form.h"
 #include "GlobalState.h"
 #include "NewDatabase.h"
 #include "Schema.h"
@@ -343,14 +343,14 @@ TEST_F(Connections, CloseTablesUnloadsTheDataDialogsFirst)
 {
     openAll();
     QStringList events;
-    FormModel main(T("frmMain"));
-    FormModel editCustomer(T("frmEditCustomer"));
-    FormModel findCustomer(T("frmFindCustomer"));
-    FormModel findProduct(T("frmFindProduct"));
+    Form main(T("frmMain"));
+    Form editCustomer(T("frmEditCustomer"));
+    Form findCustomer(T("frmFindCustomer"));
+    Form findProduct(T("frmFindProduct"));
     findProduct.unload(); // not loaded: left alone
-    for (FormModel *form : {&main, &editCustomer, &findCustomer, &findProduct}) {
-        form->addWindowListener([&events, form](FormModel::WindowChange change) {
-            if (change == FormModel::WindowChange::Unloaded)
+    for (Form *form : {&main, &editCustomer, &findCustomer, &findProduct}) {
+        form->addWindowListener([&events, form](Form::WindowChange change) {
+            if (change == Form::WindowChange::Unloaded)
                 events << form->name() + (gs().rsTax ? T(" with cursors open") : T(" after the cursors"));
         });
     }
@@ -358,8 +358,8 @@ TEST_F(Connections, CloseTablesUnloadsTheDataDialogsFirst)
     CloseTables();
 
     EXPECT_EQ(events, (QStringList{T("frmFindCustomer with cursors open"), T("frmEditCustomer with cursors open")}));
-    EXPECT_FALSE(FormModel::isLoaded(&findCustomer));
-    EXPECT_TRUE(FormModel::isLoaded(&main));
+    EXPECT_FALSE(Form::isLoaded(&findCustomer));
+    EXPECT_TRUE(Form::isLoaded(&main));
     EXPECT_FALSE(gs().rsOptions);
     CloseConnections();
 }

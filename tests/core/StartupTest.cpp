@@ -1,10 +1,12 @@
 #include "BuildInfo.h"
+#include "Connections.h"
+#include "CoreRoutines.h"
 #include "Database.h"
 #include "EndProgram.h"
-#include "FrmMain.h"
 #include "GlobalState.h"
 #include "INIClass.h"
 #include "NewDatabase.h"
+#include "RoutineRecorder.h"
 #include "ScriptedPrompt.h"
 #include "Startup.h"
 
@@ -14,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace br {
 namespace {
@@ -62,7 +66,7 @@ protected:
     {
         ASSERT_TRUE(root.isValid() && program.isValid() && data.isValid());
         resetGlobalState();
-        resetFrmMain();
+        recordRoutines();
         previousEnd = setEndProgramHandler(throwProgramEnded);
         previousRoot = qgetenv("BRASTELPOS_ROOT");
         qputenv("BRASTELPOS_ROOT", root.path().toLocal8Bit());
@@ -73,7 +77,9 @@ protected:
 
     void TearDown() override
     {
-        resetFrmMain();
+        // The last binding made is the first put back.
+        while (!bindings.empty())
+            bindings.pop_back();
         resetGlobalState();
         setEndProgramHandler(previousEnd);
         qputenv("BRASTELPOS_ROOT", previousRoot);
@@ -88,56 +94,61 @@ protected:
             ASSERT_TRUE(ini.WriteValue(QStringLiteral("General"), QString::fromLatin1(key), value));
     }
 
-    // Routines that note what ran; the database is opened for real.
-    StartupRoutines recording()
+    // Binds a routine for this test.
+    template <class Signature, class F>
+    void bindFor(Routine<Signature> &routine, F function)
     {
-        StartupRoutines r = StartupRoutines::real();
+        bindings.push_back(std::make_shared<test::ScopedBinding<Signature>>(routine, std::move(function)));
+    }
+
+    // Routines that note what ran; the database is opened for real.
+    void recordRoutines()
+    {
         auto note = [this](const char *what) {
             calls << QString::fromLatin1(what);
             if (gs().IsAdministrator)
                 calls.last() += QStringLiteral("(admin)");
         };
-        r.OpenConnections = [note] {
+        bindFor(routines::OpenConnections, [note] {
             note("OpenConnections");
-            StartupRoutines::real().OpenConnections();
-        };
-        r.OpenTables = [note] {
+            OpenConnections();
+        });
+        bindFor(routines::OpenTables, [note] {
             note("OpenTables");
-            StartupRoutines::real().OpenTables();
-        };
-        r.RepairDatabase = [this, note](QString *error) {
+            OpenTables();
+        });
+        bindFor(routines::RepairDatabase, [this, note](QString *error) {
             note("RepairDatabase");
             if (!repairSucceeds)
                 *error = QStringLiteral("3343 - The database file is damaged");
             return repairSucceeds;
-        };
-        r.RebuildIndexes = [note] { note("RebuildIndexes"); };
-        r.ImportProductsVBus = [this, note](bool silent) {
+        });
+        bindFor(routines::RebuildIndexes, [note] { note("RebuildIndexes"); });
+        bindFor(routines::ImportProductsVBus, [this, note](bool silent) {
             EXPECT_TRUE(silent);
             note("ImportProductsVBus");
             return importSucceeds;
-        };
-        r.ImportCustomersVBus = [this, note](bool silent) {
+        });
+        bindFor(routines::ImportCustomersVBus, [this, note](bool silent) {
             EXPECT_TRUE(silent);
             note("ImportCustomersVBus");
             return importSucceeds;
-        };
-        r.CheckDefaultPrinter = [note] { note("CheckDefaultPrinter"); };
-        r.CheckReceiptPrinter = [note] { note("CheckReceiptPrinter"); };
-        r.UpgradeDatabase = [this, note] {
+        });
+        bindFor(routines::CheckDefaultPrinter, [note] { note("CheckDefaultPrinter"); });
+        bindFor(routines::CheckReceiptPrinter, [note] { note("CheckReceiptPrinter"); });
+        bindFor(routines::UpgradeDatabase, [this, note] {
             note("UpgradeDatabase");
             return upgradeSucceeds;
-        };
-        r.ShowMainWindow = [note] { note("ShowMainWindow"); };
-        return r;
+        });
+        bindFor(routines::ShowMainWindow, [note] { note("ShowMainWindow"); });
     }
 
     // Runs the start-up; the exit status when the program ended, else nullopt.
-    std::optional<int> run(const QString &commandLine, const StartupRoutines &routines)
+    std::optional<int> run(const QString &commandLine)
     {
         ScopedPrompt scope(script);
         try {
-            Main(commandLine, program.path(), routines);
+            Main(commandLine, program.path());
         } catch (const ProgramEnded &e) {
             return e.exitCode;
         }
@@ -147,6 +158,7 @@ protected:
     QTemporaryDir root, program, data;
     ScriptedPrompt script;
     QStringList calls;
+    std::vector<std::shared_ptr<void>> bindings;
     bool repairSucceeds = true;
     bool importSucceeds = true;
     bool upgradeSucceeds = true;
@@ -174,7 +186,7 @@ const QStringList Normal{QStringLiteral("CheckDefaultPrinter"), QStringLiteral("
 TEST_P(CommandLineTest, FirstSwitchFoundDecides)
 {
     const ModeCase c = GetParam();
-    EXPECT_EQ(c.exitCode, run(QString::fromLatin1(c.commandLine), recording()));
+    EXPECT_EQ(c.exitCode, run(QString::fromLatin1(c.commandLine)));
     EXPECT_EQ(Opened + c.jobs, calls);
     script.verify();
 }
@@ -200,28 +212,27 @@ TEST_F(StartupTest, FailedJobsEndWithAFailureStatus)
 {
     repairSucceeds = false;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(1, run(QStringLiteral("-REPAIR"), recording()));
+    EXPECT_EQ(1, run(QStringLiteral("-REPAIR")));
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(std::string::npos, err.find("-REPAIR: 3343 - The database file is damaged")) << err;
 
     importSucceeds = false;
     resetGlobalState();
     calls.clear();
-    EXPECT_EQ(1, run(QStringLiteral("-PRODIMP -CUSTIMP"), recording()));
+    EXPECT_EQ(1, run(QStringLiteral("-PRODIMP -CUSTIMP")));
     EXPECT_EQ((Opened + QStringList{"ImportProductsVBus(admin)", "ImportCustomersVBus(admin)"}), calls);
 }
 
 TEST_F(StartupTest, SettingsTitleAndFlagsAreInPlaceBeforeTheDatabaseOpens)
 {
     writeSettings(program.path(), {{"AccountingSystem", "sap"}});
-    StartupRoutines r = recording();
-    r.OpenConnections = [&] {
+    bindFor(routines::OpenConnections, [&] {
         EXPECT_EQ(U("Butikk for KIOSKEN (KUN FOR OPPSLAG) - Ver: %1 (K2)").arg(version()), gs().AppTitle);
         EXPECT_EQ(QStringLiteral("NOK"), gs().CurrencyCode);
         EXPECT_EQ(QDir(program.path()).canonicalPath(), QDir::current().canonicalPath());
-        StartupRoutines::real().OpenConnections();
-    };
-    EXPECT_EQ(std::nullopt, run(QString(), r));
+        OpenConnections();
+    });
+    EXPECT_EQ(std::nullopt, run(QString()));
     EXPECT_TRUE(gs().UseSAP);
     EXPECT_FALSE(gs().UseGlobal);
 }
@@ -229,7 +240,7 @@ TEST_F(StartupTest, SettingsTitleAndFlagsAreInPlaceBeforeTheDatabaseOpens)
 TEST_F(StartupTest, SettingsFileAtTheRootWinsOverTheProgramFolder)
 {
     writeSettings(root.path(), {{"Datapath", data.path()}, {"Company", "Roten"}});
-    EXPECT_EQ(std::nullopt, run(QString(), recording()));
+    EXPECT_EQ(std::nullopt, run(QString()));
     EXPECT_TRUE(gs().AppTitle.startsWith(QStringLiteral("Butikk for ROTEN ")));
     EXPECT_FALSE(gs().AppTitle.contains(QStringLiteral("(K2)")));
 }
@@ -244,7 +255,7 @@ TEST_F(StartupTest, BaxiIsOnOnlyForTrue)
             db.Execute(QStringLiteral("UPDATE Options SET BAXI = ?"), {Value(stored)}, dbFailOnError);
         }
         calls.clear();
-        EXPECT_EQ(std::nullopt, run(QString(), recording()));
+        EXPECT_EQ(std::nullopt, run(QString()));
         EXPECT_EQ(enabled, gs().BAXIEnabled) << stored;
     }
 }
@@ -256,7 +267,7 @@ TEST_F(StartupTest, FailedUpgradeEndsWithTheFatalMessage)
                          MsgResult::OK)
         .withIcon(MsgIcon::Critical)
         .withTitle(QStringLiteral("Alvorlig feil"));
-    EXPECT_EQ(1, run(QString(), recording()));
+    EXPECT_EQ(1, run(QString()));
     EXPECT_FALSE(calls.contains(QStringLiteral("ShowMainWindow")));
 }
 
@@ -268,7 +279,7 @@ TEST_F(StartupTest, MissingOrBlankDataFolderStopsBeforeTheDatabase)
         writeSettings(program.path(), {{"Datapath", QString::fromLatin1(datapath)}});
         script.expectMessage(U("Finner ikke datamappen"), MsgResult::OK).withIcon(MsgIcon::Critical);
         testing::internal::CaptureStderr();
-        EXPECT_EQ(1, run(QString(), recording()));
+        EXPECT_EQ(1, run(QString()));
         EXPECT_NE(std::string::npos, testing::internal::GetCapturedStderr().find("Datapath"));
         EXPECT_TRUE(calls.isEmpty());
         script.verify();
@@ -279,7 +290,7 @@ TEST_F(StartupTest, MissingOrBlankDataFolderStopsBeforeTheDatabase)
     QFile::remove(QDir(program.path()).filePath(QStringLiteral("BrastelPOS.ini")));
     script.expectMessage(U("Finner ikke datamappen"), MsgResult::OK);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(1, run(QStringLiteral("-REPAIR"), recording()));
+    EXPECT_EQ(1, run(QStringLiteral("-REPAIR")));
     testing::internal::GetCapturedStderr();
     EXPECT_TRUE(calls.isEmpty());
 }
@@ -289,21 +300,9 @@ TEST_F(StartupTest, DatabaseThatCannotOpenEndsWithItsFailure)
     QFile::remove(data.filePath(QStringLiteral("BrastelPOS.mdb")));
     script.expectMessage(QStringLiteral("3024 - "), MsgResult::OK).withIcon(MsgIcon::Critical);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(1, run(QStringLiteral("-REINDEX"), recording()));
+    EXPECT_EQ(1, run(QStringLiteral("-REINDEX")));
     EXPECT_NE(std::string::npos, testing::internal::GetCapturedStderr().find("3024"));
     EXPECT_EQ(QStringList{QStringLiteral("OpenConnections")}, calls);
-}
-
-TEST_F(StartupTest, NewDatabaseStartsIntoTheMainWindow)
-{
-    script.expectForm(QStringLiteral("frmMain"), [](FormModel &) {}).modal(false);
-    EXPECT_EQ(std::nullopt, run(QString(), StartupRoutines::real()));
-    script.verify();
-    EXPECT_TRUE(frmMain().isVisible());
-    EXPECT_EQ(gs().AppTitle, frmMain().caption());
-    EXPECT_FALSE(gs().IsAdministrator);
-    ASSERT_TRUE(gs().rsTax);
-    EXPECT_EQ(1, gs().rsTax->RecordCount()); // the default tax row
 }
 
 } // namespace

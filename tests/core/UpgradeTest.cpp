@@ -1,7 +1,6 @@
 #include "Connections.h"
 #include "Database.h"
 #include "EndProgram.h"
-#include "FrmListDialog.h"
 #include "GlobalState.h"
 #include "NewDatabase.h"
 #include "ScriptedPrompt.h"
@@ -194,18 +193,18 @@ protected:
         return rs->Eof() ? Value() : rs->value(0);
     }
 
-    // Runs the upgrade; the list window, when shown, hands its lines to *lines.
+    // Runs the upgrade; the lines it lists go to *lines, and without
+    // `lines` it must list none.
     bool upgrade(ScriptedPrompt &script, QStringList *lines)
     {
-        if (lines) {
-            script.expectForm<FrmListDialog>(QStringLiteral("frmListDialog"), [lines](FrmListDialog &f) {
-                *lines = f.List1();
-                f.btClose_Click();
-            }).modal();
-        }
+        QStringList listed;
         ScopedPrompt scope(script);
-        const bool ok = UpgradeDatabase();
+        const bool ok = UpgradeDatabase([&listed](const QString &line) { listed << line; });
         script.verify();
+        if (lines)
+            *lines = listed;
+        else
+            EXPECT_TRUE(listed.isEmpty()) << listed.join(QLatin1Char('|')).toStdString();
         return ok;
     }
 
@@ -370,7 +369,7 @@ TEST_F(UpgradeTest, SapTaxRowOnNumericTaxCodeEndsTheProgramBeforeAnyStep)
         .withTitle(gs().AppTitle);
     {
         ScopedPrompt scope(script);
-        EXPECT_THROW(UpgradeDatabase(), ProgramEnded);
+        EXPECT_THROW(UpgradeDatabase({}), ProgramEnded);
     }
     script.verify();
 

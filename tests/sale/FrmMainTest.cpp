@@ -1,5 +1,8 @@
 #include "EndProgram.h"
+#include "BackOfficeMenu.h"
+#include "CoreRoutines.h"
 #include "FrmMain.h"
+#include "MainWindowRoutines.h"
 #include "GlobalState.h"
 #include "RoutineRecorder.h"
 #include "ScriptedPrompt.h"
@@ -23,8 +26,10 @@ constexpr int Alt = vbAltMask;
 class FrmMainTest : public ::testing::Test
 {
 protected:
-    FrmMainTest() : prompts(script), recorder((resetFrmMain(), frmMain()))
+    FrmMainTest() : prompts(script)
     {
+        resetFrmMain();
+        recorder.setResult("LastSalesID", qint32(1));
         previousEnd = setEndProgramHandler(throwProgramEnded);
     }
     ~FrmMainTest() override
@@ -146,7 +151,7 @@ protected:
         till.insert("Sales", {{"ID", 11}, {"SalesType", 3}});
         till.insert("Sales", {{"ID", 12}, {"SalesType", 1}});
         till.insert("Sales", {{"ID", 13}, {"SalesType", 0}});
-        recorder.lastSalesID = 13;
+        recorder.setResult("LastSalesID", qint32(13));
         gs().IsAdministrator = true;
     }
 
@@ -163,10 +168,10 @@ protected:
 
 TEST_F(FrmMainReprint, KindFollowsTheSaleTypeAndTheLoginEndsAfterwards)
 {
-    EXPECT_EQ(reprint(QStringLiteral("10")), (QStringList{"PrintReceipt(10,1,0)", "LogOut"}));
-    EXPECT_EQ(reprint(QStringLiteral("11")), (QStringList{"PrintReceipt(11,1,2)", "LogOut"}));
-    EXPECT_EQ(reprint(QStringLiteral("12")), (QStringList{"PrintReceipt(12,1,1)", "LogOut"}));
-    EXPECT_EQ(reprint(QStringLiteral("13")), (QStringList{"PrintReceipt(13,1,1)", "LogOut"}));
+    EXPECT_EQ(reprint(QStringLiteral("10")), (QStringList{"LastSalesID", "PrintReceipt(10,1,0)", "LogOut"}));
+    EXPECT_EQ(reprint(QStringLiteral("11")), (QStringList{"LastSalesID", "PrintReceipt(11,1,2)", "LogOut"}));
+    EXPECT_EQ(reprint(QStringLiteral("12")), (QStringList{"LastSalesID", "PrintReceipt(12,1,1)", "LogOut"}));
+    EXPECT_EQ(reprint(QStringLiteral("13")), (QStringList{"LastSalesID", "PrintReceipt(13,1,1)", "LogOut"}));
 }
 
 TEST_F(FrmMainReprint, NothingIsPrintedForAnUnknownOrUnreadableNumber)
@@ -174,13 +179,12 @@ TEST_F(FrmMainReprint, NothingIsPrintedForAnUnknownOrUnreadableNumber)
     for (const std::optional<QString> &answer :
          {std::optional<QString>(QStringLiteral("abc")), std::optional<QString>(QString()),
           std::optional<QString>(), std::optional<QString>(QStringLiteral("99"))})
-        EXPECT_EQ(reprint(answer), QStringList{"LogOut"});
+        EXPECT_EQ(reprint(answer), (QStringList{"LastSalesID", "LogOut"}));
 }
 
 TEST_F(FrmMainReprint, AsksForTheAdministratorsLoginFirst)
 {
     gs().IsAdministrator = false;
-    w().routines.ShowLogin = [this] { recorder.calls << "ShowLogin"; };
     keyDown('P', Ctrl);
     EXPECT_EQ(recorder.take(), (QStringList{"ShowLogin", "LogOut"})) << "no login: nothing asked, nothing printed";
 
@@ -188,11 +192,8 @@ TEST_F(FrmMainReprint, AsksForTheAdministratorsLoginFirst)
     keyDown('P', Ctrl);
     EXPECT_EQ(recorder.take(), (QStringList{"ShowLogin", "LogOut"})) << "the superuser is not enough";
 
-    w().routines.ShowLogin = [this] {
-        recorder.calls << "ShowLogin";
-        gs().IsAdministrator = true;
-    };
-    EXPECT_EQ(reprint(QStringLiteral("12")), (QStringList{"ShowLogin", "PrintReceipt(12,1,1)", "LogOut"}));
+    recorder.replace(routines::ShowLogin, [] { gs().IsAdministrator = true; });
+    EXPECT_EQ(reprint(QStringLiteral("12")), (QStringList{"ShowLogin", "LastSalesID", "PrintReceipt(12,1,1)", "LogOut"}));
 }
 
 // --- Keyboard routing: menu shortcuts before the key handler ---
@@ -220,24 +221,24 @@ TEST_F(FrmMainTest, AMenuShortcutRunsItsItemAndTheKeyHandlerDoesNotSeeIt)
         {F(2), None, {"FindProductForm"}, false},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(w().keyDown(c.keyCode, c.shift), c.consumed) << c.keyCode << "/" << c.shift;
+        EXPECT_EQ(w().typeKey(c.keyCode, c.shift), c.consumed) << c.keyCode << "/" << c.shift;
         EXPECT_EQ(recorder.take(), c.runs) << c.keyCode << "/" << c.shift;
     }
 }
 
 TEST_F(FrmMainTest, CtrlXEndsTheProgramAtOnceEvenInATextField)
 {
-    w().routines.mnuFileExit_Click = FrmMainRoutines::real().mnuFileExit_Click;
-    w().Form_Load();
+    recorder.replace(routines::mnuFileExit_Click, &br::mnuFileExit_Click);
+    w().Load();
     w().tbDescription.SetFocus();
     recorder.take();
     try {
-        w().keyDown('X', Ctrl);
+        w().typeKey('X', Ctrl, QChar(u'x'));
         FAIL() << "Ctrl+X did not end the program";
     } catch (const ProgramEnded &ended) {
         EXPECT_EQ(ended.exitCode, 0);
     }
-    EXPECT_TRUE(recorder.take().isEmpty()) << "nothing is closed first";
+    EXPECT_EQ(recorder.take(), QStringList{"mnuFileExit_Click"}) << "nothing is closed first";
 }
 
 // --- Loading, activating and closing ---
@@ -247,12 +248,9 @@ TEST_F(FrmMainTest, FormLoadSetsUpTheWindowAndStartsTheFirstSale)
     gs().AppTitle = QStringLiteral("BUTIKK AS - Kasse 1");
     gs().CurrentLineNo = 7;
     w().GridReceipt.addItem("001\tx");
-    w().Form_Load();
+    w().Load();
     EXPECT_EQ(w().caption(), "BUTIKK AS - Kasse 1");
-    EXPECT_EQ(w().geometry().left, 1);
-    EXPECT_EQ(w().geometry().top, 1);
-    EXPECT_EQ(w().geometry().width, 15350);
-    EXPECT_EQ(w().geometry().height, 11500);
+    EXPECT_EQ(w().geometry(), (TwipRect{1, 1, 15350, 11500}));
     EXPECT_TRUE(w().keyPreview());
     EXPECT_EQ(gs().CurrentLineNo, 0);
     EXPECT_EQ(w().GridReceipt.rows(), 0);
@@ -270,7 +268,7 @@ TEST_F(FrmMainTest, SpecialVersion100RenamesTheOperatorAndReceiptLabels)
 {
     for (const char *version : {"100", "1000", " 100", ""}) {
         resetFrmMain();
-        test::RoutineRecorder quiet(frmMain());
+        test::RoutineRecorder quiet;
         gs().SpecialVersion = QString::fromLatin1(version);
         w().Form_Load();
         const bool special = gs().SpecialVersion == "100";
@@ -384,10 +382,7 @@ TEST_F(FrmMainTest, EnterGoesOnToAddTheLineWhateverTheValidationSays)
 {
     w().tbProductID.SetFocus();
     recorder.take();
-    w().routines.tbProductID_Validate = [this](bool &cancel) {
-        recorder.calls << "tbProductID_Validate";
-        cancel = true;
-    };
+    recorder.replace(routines::tbProductID_Validate, [](bool &cancel) { cancel = true; });
     qint16 key = vbKeyReturn;
     w().Form_KeyPress(key);
     EXPECT_EQ(recorder.take(), (QStringList{"tbProductID_Validate", "AddSalesLine(0)"}));
@@ -658,10 +653,7 @@ TEST_F(FrmMainTest, KeypadTypesIntoTheFocusedFieldAndEnterAddsTheLine)
     w().Form_Load();
     ASSERT_EQ(w().activeControlName(), "tbProductID");
     QString textAtAdd;
-    w().routines.AddSalesLine = [&](int kind) {
-        recorder.calls << QStringLiteral("AddSalesLine(%1)").arg(kind);
-        textAtAdd = w().tbProductID.text();
-    };
+    recorder.replace(routines::AddSalesLine, [&](int) { textAtAdd = w().tbProductID.text(); });
     recorder.take();
     for (qint16 index : {1, 2, 12})
         w().Image_Click(index);
@@ -677,19 +669,6 @@ TEST_F(FrmMainTest, KeypadTypesIntoTheFocusedFieldAndEnterAddsTheLine)
     w().Image_Click(-1);
     EXPECT_TRUE(recorder.take().isEmpty());
     EXPECT_EQ(w().tbDescription.text(), "");
-}
-
-TEST_F(FrmMainTest, KeypadKeysGoThroughTheKeySenderWhenAViewSetsOne)
-{
-    std::vector<std::pair<int, QChar>> sent;
-    w().setKeySender([&](int code, QChar c) { sent.emplace_back(code, c); });
-    for (qint16 index : {0, 9, 10, 12})
-        w().Image_Click(index);
-    ASSERT_EQ(sent.size(), 4u);
-    EXPECT_EQ(sent[0], std::make_pair(int('0'), QChar(u'0')));
-    EXPECT_EQ(sent[1], std::make_pair(int('9'), QChar(u'9')));
-    EXPECT_EQ(sent[2].first, vbKeyTab);
-    EXPECT_EQ(sent[3].first, vbKeyReturn);
 }
 
 TEST_F(FrmMainTest, ButtonsAndMenuItemsForwardToTheirRoutines)
@@ -727,7 +706,7 @@ TEST_F(FrmMainTest, ButtonsAndMenuItemsForwardToTheirRoutines)
 TEST_F(FrmMainTest, WritingAFieldRunsItsChangeHandlingBeforeTheWriterGoesOn)
 {
     QString seen;
-    w().routines.tbProductID_Change = [&] { seen = w().tbProductID.text(); };
+    recorder.replace(routines::tbProductID_Change, [&] { seen = w().tbProductID.text(); });
     w().tbProductID.setText("4711");
     EXPECT_EQ(seen, "4711");
     seen.clear();
@@ -736,29 +715,30 @@ TEST_F(FrmMainTest, WritingAFieldRunsItsChangeHandlingBeforeTheWriterGoesOn)
 
     w().tbTotalAmount.setText("-5,00");
     w().tbDiscount.setText("10");
-    EXPECT_EQ(recorder.take(), (QStringList{"tbTotalAmount_Change", "tbDiscount_Change"}));
+    EXPECT_EQ(recorder.take(), (QStringList{"tbProductID_Change", "tbTotalAmount_Change", "tbDiscount_Change"}));
 }
 
 TEST_F(FrmMainTest, ALeaveCheckThatCancelsKeepsTheFocus)
 {
     w().tbQty.SetFocus();
-    w().routines.tbQty_Validate = [](bool &cancel) { cancel = true; };
+    bool refuse = true;
+    recorder.replace(routines::tbQty_Validate, [&](bool &cancel) { cancel = refuse; });
     recorder.take();
     EXPECT_FALSE(w().tbProductID.SetFocus());
     EXPECT_EQ(w().activeControlName(), "tbQty");
     EXPECT_FALSE(w().cmdCash.press()) << "the click waits for the field";
-    EXPECT_TRUE(recorder.take().isEmpty());
+    EXPECT_EQ(recorder.take(), (QStringList{"tbQty_Validate", "tbQty_Validate"}));
 
-    w().routines.tbQty_Validate = [](bool &) {};
+    refuse = false;
     EXPECT_TRUE(w().cmdCash.press());
     EXPECT_EQ(w().activeControlName(), "cmdCash");
-    EXPECT_EQ(recorder.take(), QStringList{"cmdCash_Click"});
+    EXPECT_EQ(recorder.take(), (QStringList{"tbQty_Validate", "cmdCash_Click"}));
 }
 
 TEST_F(FrmMainTest, LeavingTheTotalDiscountChecksIt)
 {
     bool checked = false;
-    w().routines.tbTotDcP_Validate = [&](bool &) { checked = true; };
+    recorder.replace(routines::tbTotDcP_Validate, [&](bool &) { checked = true; });
     w().tbTotDcP.SetFocus();
     EXPECT_TRUE(w().tbProductID.SetFocus());
     EXPECT_TRUE(checked);
@@ -800,10 +780,6 @@ TEST_F(FrmMainTest, TheControlsHaveTheirDesignTexts)
     EXPECT_EQ(w().StatusBar.panel(2).width, 2540);
     EXPECT_EQ(w().StatusBar.panel(3).width, 2540);
     EXPECT_EQ(w().Image.indexes(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12}));
-    EXPECT_EQ(w().Image[12].geometry().left, 4560);
-    EXPECT_EQ(w().Image[12].geometry().top, 14160);
-    EXPECT_EQ(w().Image[1].geometry().left, 2640);
-    EXPECT_EQ(w().Image[1].geometry().top, 11280);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "FrmMain.h"
+#include "MainWindowRoutines.h"
 #include "ScriptedPrompt.h"
 #include "SeekProduct.h"
 #include "TillDatabase.h"
@@ -19,7 +20,7 @@ protected:
     SeekProductTest() : prompts(script)
     {
         resetFrmMain();
-        frmMain().routines.tbProductID_Change = [this] { changes << frmMain().tbProductID.text(); };
+        routines::tbProductID_Change.bind([this] { changes << frmMain().tbProductID.text(); });
         till.insert("Products", {{"ID", "1001"}, {"BarCode", "7040000000011"}, {"Description", "Kaffe"}});
         till.insert("Products", {{"ID", "2002"}, {"BarCode", "1001"}, {"Description", "Te"}});
         for (const auto &[code, product] : std::vector<std::pair<QString, QString>>{{"S1", "1001"},
@@ -33,7 +34,11 @@ protected:
         till.setOption("ScanCodeImportQuery", "SELECT * FROM Strekkoder");
         till.setOption("ProductNotFound", 0);
     }
-    ~SeekProductTest() override { resetFrmMain(); }
+    ~SeekProductTest() override
+    {
+        routines::tbProductID_Change.unbind();
+        resetFrmMain();
+    }
 
     QString current() const { return gs().rsProducts->value("ID").toText(); }
 
@@ -126,12 +131,12 @@ TEST_F(SeekProductTest, ACycleOfScanCodesEndsAsNotFound)
 TEST_F(SeekProductTest, ACycleEndsAlsoWhenTheFieldsChangeHandlingLooksUpOnItsOwn)
 {
     int calls = 0;
-    frmMain().routines.tbProductID_Change = [&] {
+    routines::tbProductID_Change.bind([&] {
         ++calls;
         const QString text = frmMain().tbProductID.text().trimmed();
         if (!text.isEmpty())
             SeekProduct(text);
-    };
+    });
     SeekProduct("C1");
     EXPECT_FALSE(gs().ProductFound);
     EXPECT_GE(calls, 3);

@@ -124,7 +124,7 @@ ScriptedPrompt::Expectation &ScriptedPrompt::expectInput(const QString &prompt,
 }
 
 ScriptedPrompt::Expectation &ScriptedPrompt::expectForm(const QString &name,
-                                                        std::function<void(FormModel &)> action,
+                                                        std::function<void(Form &)> action,
                                                         std::source_location where)
 {
     Expectation &e = queue(Kind::Form, name, where);
@@ -228,7 +228,7 @@ std::optional<QString> ScriptedPrompt::inputBox(const QString &prompt, const QSt
     return e ? e->m_input : std::nullopt;
 }
 
-void ScriptedPrompt::showForm(FormModel &form, bool modal)
+void ScriptedPrompt::showForm(Form &form, bool modal)
 {
     Question q;
     q.kind = Kind::Form;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FormModel.h"
+#include "Form.h"
 #include "OperatorPrompt.h"
 
 #include <gtest/gtest.h>
@@ -69,7 +69,7 @@ public:
         std::optional<bool> m_modal;
         MsgResult m_answer = MsgResult::OK;
         std::optional<QString> m_input;
-        std::function<void(FormModel &)> m_action;
+        std::function<void(Form &)> m_action;
         std::source_location m_where;
     };
 
@@ -89,17 +89,17 @@ public:
     // model's handlers while the window is shown. A modal window must be
     // hidden or unloaded when the action returns; with no action the operator
     // closes it by its frame (it is unloaded).
-    Expectation &expectForm(const QString &name, std::function<void(FormModel &)> action = {},
+    Expectation &expectForm(const QString &name, std::function<void(Form &)> action = {},
                             std::source_location where = std::source_location::current());
     // The same with the window's own model type: expectForm<LoginForm>("frmLogin", ...).
-    template <class Form>
-    Expectation &expectForm(const QString &name, std::function<void(Form &)> action,
+    template <class Window>
+    Expectation &expectForm(const QString &name, std::function<void(Window &)> action,
                             std::source_location where = std::source_location::current())
     {
         return expectForm(
             name,
-            [name, action = std::move(action), where](FormModel &model) {
-                auto *form = dynamic_cast<Form *>(&model);
+            [name, action = std::move(action), where](Form &model) {
+                auto *form = dynamic_cast<Window *>(&model);
                 if (!form) {
                     ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line()))
                         << "Window " << name.toStdString() << " is not of the scripted model type";
@@ -126,7 +126,7 @@ public:
     std::optional<QString> inputBox(const QString &prompt, const QString &title,
                                      const QString &defaultText = QString(),
                                      bool masked = false) override;
-    void showForm(FormModel &form, bool modal) override;
+    void showForm(Form &form, bool modal) override;
 
 private:
     Expectation &queue(Kind kind, const QString &text, std::source_location where);

@@ -2,6 +2,7 @@
 #include "FrmMain.h"
 #include "FrmMainView.h"
 #include "GlobalState.h"
+#include "MainWindowRoutines.h"
 #include "QtOperatorPrompt.h"
 #include "RoutineRecorder.h"
 #include "ScriptedPrompt.h"
@@ -21,7 +22,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QStatusBar>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 
@@ -37,8 +38,9 @@ namespace {
 class FrmMainViewTest : public ::testing::Test
 {
 protected:
-    FrmMainViewTest() : recorder((resetFrmMain(), frmMain()))
+    FrmMainViewTest()
     {
+        resetFrmMain();
         gs().AppTitle = QStringLiteral("BUTIKK AS - Kasse 1");
         qtPrompt = std::make_unique<QtOperatorPrompt>();
         registerTillViews(*qtPrompt);
@@ -109,10 +111,10 @@ TEST_F(FrmMainViewTest, TheLoadedWindowShowsThePartsControlsGridAndMenus)
     EXPECT_EQ(widget<QLineEdit>(w().tbQty)->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
 
     // The grid: five columns, no title row, empty, Courier 12 points.
-    QTableWidget *grid = view->grid();
+    auto *grid = widget<QTableView>(w().GridReceipt);
     ASSERT_NE(grid, nullptr);
-    EXPECT_EQ(grid->columnCount(), 5);
-    EXPECT_EQ(grid->rowCount(), 0);
+    EXPECT_EQ(grid->model()->columnCount(), 5);
+    EXPECT_EQ(grid->model()->rowCount(), 0);
     EXPECT_FALSE(grid->horizontalHeader()->isVisible());
     EXPECT_FALSE(grid->verticalHeader()->isVisible());
     const int widths[5] = {40, 133, 400, 167, 40};
@@ -170,11 +172,13 @@ TEST_F(FrmMainViewTest, TheViewFollowsTheModel)
     till.setOption("FgColor", qint64(rgbColor(255, 255, 0)));
     w().SetColors();
 
-    QTableWidget *grid = view->grid();
-    ASSERT_EQ(grid->rowCount(), 3);
-    EXPECT_EQ(grid->item(0, 2)->text(), "Kaffe 250 g");
-    EXPECT_TRUE(grid->item(0, 3)->textAlignment() & Qt::AlignRight);
-    EXPECT_TRUE(grid->item(2, 4)->textAlignment() & Qt::AlignHCenter);
+    auto *grid = widget<QTableView>(w().GridReceipt);
+    const QAbstractItemModel *cells = grid->model();
+    ASSERT_EQ(cells->rowCount(), 3);
+    EXPECT_EQ(cells->index(0, 2).data().toString(), "Kaffe 250 g");
+    EXPECT_TRUE(cells->index(0, 3).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight);
+    EXPECT_TRUE(cells->index(2, 4).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignHCenter);
+    EXPECT_EQ(grid->visualRect(cells->index(2, 2)).isValid(), true) << "the new rows are drawn";
     EXPECT_EQ(grid->palette().color(QPalette::Base), QColor(0, 0, 96));
     EXPECT_EQ(widget<QLineEdit>(w().tbProductID)->palette().color(QPalette::Text), QColor(255, 255, 0));
     // The captions over the entry line keep their own colours on the painted frame.
@@ -267,10 +271,7 @@ TEST_F(FrmMainViewTest, TheKeypadTypesIntoTheFocusedField)
     ASSERT_NE(view, nullptr);
     recorder.take();
     QString textAtAdd;
-    w().routines.AddSalesLine = [&](int kind) {
-        recorder.calls << QStringLiteral("AddSalesLine(%1)").arg(kind);
-        textAtAdd = w().tbProductID.text();
-    };
+    recorder.replace(routines::AddSalesLine, [&](int) { textAtAdd = w().tbProductID.text(); });
     for (int index : {1, 2, 12})
         QTest::mouseClick(view->widgetFor(w().Image[index]), Qt::LeftButton);
     QCoreApplication::processEvents();

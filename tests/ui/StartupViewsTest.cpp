@@ -1,20 +1,20 @@
+#include "EndProgram.h"
+#include "FormView.h"
 #include "FrmListDialog.h"
-#include "FrmListDialogView.h"
-#include "FrmLoginView.h"
 #include "FrmMain.h"
 #include "GlobalState.h"
 #include "Login.h"
 #include "QtOperatorPrompt.h"
-#include "StartupViews.h"
-#include "TillApplication.h"
 #include "ScriptedPrompt.h"
-#include "EndProgram.h"
+#include "TillApplication.h"
 #include "TillDatabase.h"
+#include "TillRoutines.h"
+#include "TillViews.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
@@ -26,11 +26,10 @@
 namespace br {
 namespace {
 
-template <class View>
-View *shownView()
+FormView *shownView(const QString &name)
 {
     for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (auto *v = dynamic_cast<View *>(w); v && v->isVisible())
+        if (auto *v = qobject_cast<FormView *>(w); v && v->isVisible() && v->objectName() == name)
             return v;
     }
     return nullptr;
@@ -38,13 +37,12 @@ View *shownView()
 
 // Plays the operator once the modal window is up; a window that never comes
 // ends the test's wait after a while.
-template <class View>
-void whenShown(std::function<void(View &)> operate)
+void whenShown(const QString &name, std::function<void(FormView &)> operate)
 {
     auto tries = std::make_shared<int>(0);
     auto poll = std::make_shared<std::function<void()>>();
     *poll = [=] {
-        if (View *v = shownView<View>()) {
+        if (FormView *v = shownView(name)) {
             operate(*v);
             return;
         }
@@ -70,7 +68,8 @@ class StartupViewsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        registerStartupViews(qtPrompt);
+        bindTillRoutines();
+        registerTillViews(qtPrompt);
         previous = setPrompt(&qtPrompt);
         resetFrmMain();
     }
@@ -91,7 +90,7 @@ TEST_F(StartupViewsTest, LoginWindowMasksThePasswordAndLogsIn)
                       {Value(EncodePassword(QStringLiteral("Sjef"), 1000))}, dbFailOnError);
 
     bool seen = false;
-    whenShown<FrmLoginView>([&](FrmLoginView &view) {
+    whenShown(QStringLiteral("frmLogin"), [&](FormView &view) {
         seen = true;
         EXPECT_EQ(QString::fromUtf8("Pålogging"), view.windowTitle());
         const auto edits = view.findChildren<QLineEdit *>();
@@ -116,19 +115,21 @@ TEST_F(StartupViewsTest, LoginWindowMasksThePasswordAndLogsIn)
 TEST_F(StartupViewsTest, ListWindowShowsTheLinesUntilClosed)
 {
     FrmListDialog list;
-    list.Caption = QStringLiteral("Butikk for TEST");
-    list.List1_AddItem(QStringLiteral("Satt inn toptekst 3."));
-    list.List1_AddItem(QStringLiteral("Satt inn toptekst 4."));
+    list.setCaption(QStringLiteral("Butikk for TEST"));
+    list.List1.AddItem(QStringLiteral("Satt inn toptekst 3."));
+    list.List1.AddItem(QStringLiteral("Satt inn toptekst 4."));
 
     bool seen = false;
-    whenShown<FrmListDialogView>([&](FrmListDialogView &view) {
+    whenShown(QStringLiteral("frmListDialog"), [&](FormView &view) {
         seen = true;
         EXPECT_EQ(QStringLiteral("Butikk for TEST"), view.windowTitle());
-        auto *lines = view.findChild<QListWidget *>();
+        auto *lines = view.findChild<QListView *>();
         ASSERT_TRUE(lines);
-        ASSERT_EQ(2, lines->count());
-        EXPECT_EQ(QStringLiteral("Satt inn toptekst 4."), lines->item(1)->text());
-        view.findChild<QPushButton *>()->click();
+        ASSERT_EQ(2, lines->model()->rowCount());
+        EXPECT_EQ(QStringLiteral("Satt inn toptekst 4."), lines->model()->index(1, 0).data().toString());
+        auto *close = view.findChild<QPushButton *>();
+        EXPECT_EQ(QStringLiteral("&Lukk"), close->text());
+        close->click();
     });
     qtPrompt.showForm(list, true);
     EXPECT_TRUE(seen);

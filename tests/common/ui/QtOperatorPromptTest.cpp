@@ -1,6 +1,6 @@
 #include "QtOperatorPrompt.h"
 
-#include "FormModel.h"
+#include "Form.h"
 #include "ScriptedPrompt.h"
 
 #include <QApplication>
@@ -180,9 +180,9 @@ TEST(QtOperatorPrompt, ModalWindowLastsUntilItsModelHidesOrItIsClosed)
 {
     QtOperatorPrompt qtPrompt;
     QPointer<TestView> lastView;
-    FormModel *viewedModel = nullptr;
-    std::function<void(FormModel &, TestView &)> buildView;
-    qtPrompt.registerView(QStringLiteral("frmLogin"), [&](FormModel &model) {
+    Form *viewedModel = nullptr;
+    std::function<void(Form &, TestView &)> buildView;
+    qtPrompt.registerView(QStringLiteral("frmLogin"), [&](Form &model) {
         auto *view = new TestView;
         lastView = view;
         viewedModel = &model;
@@ -193,8 +193,8 @@ TEST(QtOperatorPrompt, ModalWindowLastsUntilItsModelHidesOrItIsClosed)
 
     // The OK button's handler hides the window; the show returns and the view goes.
     {
-        FormModel login(QStringLiteral("frmLogin"));
-        buildView = [](FormModel &model, TestView &view) {
+        Form login(QStringLiteral("frmLogin"));
+        buildView = [](Form &model, TestView &view) {
             auto *ok = new QPushButton(QStringLiteral("OK"), &view);
             QObject::connect(ok, &QPushButton::clicked, [&model] { model.setVisible(false); });
         };
@@ -213,7 +213,7 @@ TEST(QtOperatorPrompt, ModalWindowLastsUntilItsModelHidesOrItIsClosed)
     // Closed by the operator (window frame, Escape): the window is unloaded.
     for (bool byEscape : {false, true}) {
         SCOPED_TRACE(byEscape ? "Escape" : "frame");
-        FormModel login(QStringLiteral("frmLogin"));
+        Form login(QStringLiteral("frmLogin"));
         buildView = {};
         Operator op([byEscape](QWidget *w) {
             if (byEscape)
@@ -230,9 +230,9 @@ TEST(QtOperatorPrompt, ModalWindowLastsUntilItsModelHidesOrItIsClosed)
     // A window that closes itself as it is shown (an automatic login) does
     // not leave the program waiting.
     {
-        FormModel login(QStringLiteral("frmLogin"));
+        Form login(QStringLiteral("frmLogin"));
         bool wasVisibleWhenShown = false;
-        buildView = [&wasVisibleWhenShown](FormModel &model, TestView &view) {
+        buildView = [&wasVisibleWhenShown](Form &model, TestView &view) {
             view.onShow = [&model, &wasVisibleWhenShown] {
                 wasVisibleWhenShown = model.isVisible();
                 model.setVisible(false);
@@ -255,12 +255,12 @@ TEST(QtOperatorPrompt, ModelessWindowFollowsItsModel)
 {
     QtOperatorPrompt qtPrompt;
     int viewsMade = 0;
-    qtPrompt.registerView(QStringLiteral("frmMain"), [&viewsMade](FormModel &) {
+    qtPrompt.registerView(QStringLiteral("frmMain"), [&viewsMade](Form &) {
         ++viewsMade;
         return new QWidget;
     });
 
-    FormModel mainForm(QStringLiteral("frmMain"));
+    Form mainForm(QStringLiteral("frmMain"));
     qtPrompt.showForm(mainForm, false);
     QPointer<QWidget> view = qtPrompt.viewOf(mainForm);
     ASSERT_FALSE(view.isNull());
@@ -283,7 +283,7 @@ TEST(QtOperatorPrompt, ModelessWindowFollowsItsModel)
 
     // Shown again after unloading: a new view. A model that goes takes its view along.
     {
-        FormModel second(QStringLiteral("frmMain"));
+        Form second(QStringLiteral("frmMain"));
         qtPrompt.showForm(second, false);
         view = qtPrompt.viewOf(second);
         ASSERT_FALSE(view.isNull());
@@ -296,7 +296,7 @@ TEST(QtOperatorPrompt, ModelessWindowFollowsItsModel)
 TEST(QtOperatorPrompt, WindowWithoutAViewIsNotShown)
 {
     QtOperatorPrompt qtPrompt;
-    FormModel unknown(QStringLiteral("frmUnknown"));
+    Form unknown(QStringLiteral("frmUnknown"));
     qtPrompt.showForm(unknown, true);
     qtPrompt.showForm(unknown, false);
     EXPECT_FALSE(unknown.isVisible());

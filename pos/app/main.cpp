@@ -1,8 +1,8 @@
 #include "Helpers.h"
 #include "QtOperatorPrompt.h"
 #include "Startup.h"
-#include "StartupViews.h"
 #include "TillApplication.h"
+#include "TillRoutines.h"
 #include "TillViews.h"
 
 #include <QStringList>
@@ -13,7 +13,7 @@ int main(int argc, char **argv)
     br::QtOperatorPrompt prompt;
     br::setPrompt(&prompt);
     br::setBeepHandler([] { QApplication::beep(); });
-    br::registerStartupViews(prompt);
+    br::bindTillRoutines();
     br::registerTillViews(prompt);
 
     br::Main(QCoreApplication::arguments().mid(1).join(QLatin1Char(' ')), QCoreApplication::applicationDirPath());

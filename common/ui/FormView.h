@@ -1,0 +1,137 @@
+#pragma once
+
+#include "Form.h"
+
+#include <QApplication>
+#include <QHash>
+#include <QRect>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QScrollArea;
+class QStatusBar;
+class QVBoxLayout;
+
+namespace br {
+
+// The one view of every window: a widget per control, bound to the control
+// of the same name. The window's layout is either a widget tree from a .ui
+// file (object names are the control names; array members are "name_index")
+// or a table of design places in twips. The view shows the model, hands it
+// every key (as key code, shift state and text), click and focus move, and
+// decides nothing itself.
+class FormView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // A control's place in a design area: its object name and its rectangle in twips.
+    struct Place
+    {
+        QString control;
+        int left = 0;
+        int top = 0;
+        int width = 0;
+        int height = 0;
+    };
+
+    explicit FormView(Form &form, QWidget *parent = nullptr);
+    ~FormView() override;
+
+    Form &form() { return m_form; }
+
+    // Lays the window out as a .ui file's widget tree (the view takes it)
+    // and binds each control to the widget of its name.
+    void setContent(QWidget *content);
+    // Lays the window out as a design area of the given size (twips), each
+    // control at its place; the area scrolls when the window is smaller.
+    void placeControls(int widthTwips, int heightTwips, const std::vector<Place> &places);
+
+    // The widget that shows a control, or nullptr.
+    QWidget *widgetFor(const Control &control) const;
+    // The action of a menu item (a submenu's menu action), or nullptr.
+    QAction *actionFor(const MenuItem &item) const;
+    QLabel *statusPanel(int number) const;
+    QMenuBar *menuBar() const { return m_menuBar; }
+    QScrollArea *scrollArea() const { return m_scroll; }
+
+    // The key handlers' key code and shift state of a Qt key; 0 for keys
+    // without one.
+    static int vbKeyCode(int qtKey);
+    static int vbShift(Qt::KeyboardModifiers modifiers);
+    // The Qt key sequence of a menu shortcut, for showing it.
+    static QString shortcutText(const Shortcut &shortcut);
+    static int pixels(int twips) { return (twips + 7) / 15; }
+
+protected:
+    // A window's own view makes the widget of a control that needs a
+    // special look; nullptr leaves it to the generic one.
+    virtual QWidget *makeWidget(Control &control, QWidget *parent);
+    // A window's own view redraws what is special about a control.
+    virtual void showSpecial(Control &control, QWidget *widget);
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    QWidget *makeGenericWidget(Control &control, QWidget *parent);
+    void bind(Control &control, QWidget *widget);
+    void connectWidget(Control &control, QWidget *widget);
+    void sync(Control &control);
+    void syncCommon(Control &control, QWidget *widget);
+    void syncGrid(FlexGrid &grid, QWidget *widget);
+    void buildMenus();
+    void addMenuItem(MenuItem &item, QMenu *into);
+    void buildStatusBar();
+    void syncStatusBar();
+    void syncMenuItem(MenuItem &item);
+    void syncWindow();
+    void syncFocus();
+    void onQtFocusChanged(QWidget *now);
+    bool routeKey(QKeyEvent *event);
+    void listen(Observed &object, std::function<void()> listener);
+
+    Form &m_form;
+    QVBoxLayout *m_layout = nullptr;
+    QMenuBar *m_menuBar = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QStatusBar *m_statusBar = nullptr;
+    StatusBarControl *m_statusControl = nullptr;
+    std::vector<QLabel *> m_panels;
+    std::map<const Control *, QWidget *> m_widgets;
+    QHash<QWidget *, Control *> m_controls;
+    std::map<const MenuItem *, QAction *> m_actions;
+    std::map<const Control *, QRect> m_places; // pixels, from the layout table
+    std::vector<std::pair<Observed *, int>> m_listeners;
+    int m_focusListener = 0;
+    int m_windowListener = 0;
+    bool m_formGone = false;
+    int m_syncing = 0;
+};
+
+// The factory of a window whose layout is a .ui file: registers as
+// prompt.registerView("frmLogin", uiView<FrmLogin, Ui::FrmLogin>).
+template <class Model, class Ui, class View = FormView>
+QWidget *uiView(Form &form)
+{
+    auto *model = dynamic_cast<Model *>(&form);
+    if (!model)
+        return nullptr;
+    auto *view = new View(*model, QApplication::activeWindow());
+    auto *content = new QWidget;
+    Ui ui;
+    ui.setupUi(content);
+    view->setContent(content);
+    return view;
+}
+
+} // namespace br

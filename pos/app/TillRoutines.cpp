@@ -1,0 +1,174 @@
+#include "TillRoutines.h"
+
+#include "BackOfficeMenu.h"
+#include "Connections.h"
+#include "CoreRoutines.h"
+#include "Credit.h"
+#include "CustomerEntry.h"
+#include "Discounts.h"
+#include "FindOrder.h"
+#include "FrmListDialog.h"
+#include "FrmMain.h"
+#include "GlobalState.h"
+#include "Import.h"
+#include "LineEditing.h"
+#include "Login.h"
+#include "MainWindowRoutines.h"
+#include "PaymentMenu.h"
+#include "PrinterCheck.h"
+#include "ProductEntry.h"
+#include "ReceiptPrint.h"
+#include "SaleClose.h"
+#include "SaleDocuments.h"
+#include "SaleLine.h"
+#include "SaleRecords.h"
+#include "SaleStart.h"
+#include "Tenders.h"
+#include "Upgrade.h"
+
+namespace br {
+
+namespace {
+
+// The upgrade lists what it did in the status list window, shown when it
+// holds a line.
+bool upgradeWithList()
+{
+    FrmListDialog list;
+    list.setCaption(gs().AppTitle);
+    const bool upgraded = UpgradeDatabase([&list](const QString &line) { list.List1.AddItem(line); });
+    if (list.List1.ListCount() > 0)
+        list.Show(true);
+    return upgraded;
+}
+
+} // namespace
+
+// Each routine is bound to the function of its own name.
+#define BR_BIND(name) routines::name.bind(&br::name)
+
+void bindTillRoutines()
+{
+    BR_BIND(OpenConnections);
+    BR_BIND(OpenTables);
+    BR_BIND(CloseTables);
+    BR_BIND(CloseConnections);
+    routines::RepairDatabase.bind([](QString *error) { return br::RepairDatabase(error); });
+    BR_BIND(RebuildIndexes);
+    routines::UpgradeDatabase.bind(upgradeWithList);
+    BR_BIND(ImportProductsVBus);
+    BR_BIND(ImportCustomersVBus);
+    BR_BIND(CheckDefaultPrinter);
+    BR_BIND(CheckReceiptPrinter);
+    routines::ShowMainWindow.bind([] { frmMain().Show(); });
+    BR_BIND(ShowLogin);
+    BR_BIND(LogOut);
+    routines::ShowLoginState.bind([](LoginRole role) { frmMain().ShowLoginState(role); });
+    routines::ApplyFieldRights.bind([] { frmMain().ApplyFieldRights(); });
+
+    BR_BIND(tbProductID_Change);
+    BR_BIND(tbProductID_GotFocus);
+    BR_BIND(tbProductID_Validate);
+    BR_BIND(tbCustNo_Validate);
+    BR_BIND(tbDescription_Validate);
+    BR_BIND(tbDiscount_Change);
+    BR_BIND(tbQty_GotFocus);
+    BR_BIND(tbPrice_GotFocus);
+    BR_BIND(tbDiscount_GotFocus);
+    BR_BIND(tbSelBuy_GotFocus);
+    BR_BIND(tbQty_Validate);
+    BR_BIND(tbPrice_Validate);
+    BR_BIND(tbDiscount_Validate);
+    BR_BIND(tbAmount_Validate);
+    BR_BIND(tbSelBuy_Validate);
+    BR_BIND(tbTotDcP_Validate);
+    BR_BIND(tbTotalAmount_Change);
+
+    BR_BIND(SaleReset);
+    BR_BIND(FindProductForm);
+    BR_BIND(FindCustomerForm);
+    BR_BIND(FindOrderForm);
+    BR_BIND(CreditPreviousSale);
+    BR_BIND(CreditGridLine);
+    BR_BIND(EditQty);
+    BR_BIND(EditPrice);
+    BR_BIND(EditCostPrice);
+    BR_BIND(EditDiscount);
+    BR_BIND(PrintSubTotal);
+    BR_BIND(AskDiscountAmount);
+    BR_BIND(AskDiscountPercent);
+    BR_BIND(RecalcSale);
+    BR_BIND(AddSalesLine);
+    BR_BIND(LastSalesID);
+
+    BR_BIND(EditCash);
+    BR_BIND(EditBank);
+    BR_BIND(cmdCash_Click);
+    BR_BIND(cmdBank_Click);
+    BR_BIND(cmdCredit_Click);
+    BR_BIND(EditCard1);
+    BR_BIND(EditCard2);
+    BR_BIND(EditCard3);
+    BR_BIND(EditCard4);
+    BR_BIND(EditCard5);
+    BR_BIND(EditCard6);
+    BR_BIND(EditCard7);
+    BR_BIND(EditIOU);
+    BR_BIND(EditAdvancePayment);
+    BR_BIND(EditInvoicePayment);
+    BR_BIND(ChargeToRoom);
+    BR_BIND(RetrieveRoomBill);
+    BR_BIND(RegisterGoodsReceived);
+    BR_BIND(FetchVBusOrder);
+    BR_BIND(OptionCur_Click);
+    BR_BIND(PrintReceipt);
+    BR_BIND(mnuProcSaveAsQuote_Click);
+    BR_BIND(mnuProcSaveAsLoan_Click);
+    BR_BIND(mnuProcGoodsReceived_Click);
+    BR_BIND(mnuProcRetrieveQuote_Click);
+    BR_BIND(mnuProcCtrlF1_Click);
+    BR_BIND(mnuProcCtrlF2_Click);
+    BR_BIND(mnuProcCtrlF3_Click);
+    BR_BIND(mnuProcCtrlF4_Click);
+    BR_BIND(mnuProcCtrlF5_Click);
+    BR_BIND(mnuProcCtrlF6_Click);
+    BR_BIND(mnuProcCtrlF7_Click);
+    BR_BIND(mnuProcIOU_Click);
+    BR_BIND(mnuProcCtrlF10_Click);
+    BR_BIND(mnuProcCtrlF12_Click);
+
+    BR_BIND(mnuGetPricesVBus_Click);
+    BR_BIND(mnuGetSpecificProductVBus_Click);
+    BR_BIND(mnuFileNewProduct_Click);
+    BR_BIND(mnuGetCustomersVBus_Click);
+    BR_BIND(mnuGetSpecificCustomerVBus_Click);
+    BR_BIND(mnuFileNewCustomer_Click);
+    BR_BIND(mnuFileChangeDate_Click);
+    BR_BIND(mnuFileLogin_Click);
+    BR_BIND(mnuFileEditTax_Click);
+    BR_BIND(mnuFileDataEdit2_Click);
+    BR_BIND(mnuFileExit_Click);
+    BR_BIND(mnuProcEditTrans_Click);
+    BR_BIND(mnuReportsReceiptCopy_Click);
+    BR_BIND(mnuReportsDayEnd_Click);
+    BR_BIND(mnuReportsLabels_Click);
+    BR_BIND(mnuReportsTimeChart_Click);
+    BR_BIND(mnuReportsTimeChart2_Click);
+    BR_BIND(mnuReportsPriceList_Click);
+    BR_BIND(mnuReportQuote_Click);
+    BR_BIND(mnuReportStock_Click);
+    BR_BIND(mnuReportSales_Click);
+    BR_BIND(mnuSystemBackup_Click);
+    BR_BIND(mnuSystemRestore_Click);
+    BR_BIND(mnuSystemRepair_Click);
+    BR_BIND(mnuSystemReindex_Click);
+    BR_BIND(mnuCleanUp_Click);
+    BR_BIND(mnuSystemDatabaseEdit_Click);
+    BR_BIND(mnuSystemOptions_Click);
+    BR_BIND(mnuHelpContents_Click);
+    BR_BIND(mnuHelpAbout_Click);
+}
+
+#undef BR_BIND
+
+} // namespace br

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "Login.h"
+#include "Routine.h"
+
+#include <QString>
+
+namespace br {
+
+// What the till's core calls by name: its own maintenance operations (so a
+// test can watch or replace them) and what lies above it (the main window,
+// the imports, the printers). The app layer binds them all.
+namespace routines {
+
+inline Routine<void()> OpenConnections{"OpenConnections"};
+inline Routine<void()> OpenTables{"OpenTables"};
+inline Routine<void()> CloseTables{"CloseTables"};
+inline Routine<void()> CloseConnections{"CloseConnections"};
+// False with the reason when the repair failed.
+inline Routine<bool(QString *error)> RepairDatabase{"RepairDatabase"};
+inline Routine<void()> RebuildIndexes{"RebuildIndexes"};
+// The schema upgrade with its list of what it did; false when it failed.
+inline Routine<bool()> UpgradeDatabase{"UpgradeDatabase"};
+inline Routine<bool(bool Silent)> ImportProductsVBus{"ImportProductsVBus"};
+inline Routine<bool(bool Silent)> ImportCustomersVBus{"ImportCustomersVBus"};
+inline Routine<void()> CheckDefaultPrinter{"CheckDefaultPrinter"};
+inline Routine<void()> CheckReceiptPrinter{"CheckReceiptPrinter"};
+// Loads the main window (its load handler runs) and shows it, not modal.
+inline Routine<void()> ShowMainWindow{"ShowMainWindow"};
+
+inline Routine<void()> ShowLogin{"ShowLogin"};
+inline Routine<void()> LogOut{"LogOut"};
+// The main window shows who is logged in: the status bar, the login menu
+// mark and the entry fields the rights open.
+inline Routine<void(LoginRole role)> ShowLoginState{"ShowLoginState"};
+// The main window locks the entry fields that the rights string locks.
+inline Routine<void()> ApplyFieldRights{"ApplyFieldRights"};
+
+} // namespace routines
+
+} // namespace br

@@ -1,0 +1,221 @@
+#include "Form.h"
+#include "RoutineRecorder.h"
+#include "TestForm.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace br {
+namespace {
+
+using test::TestForm;
+
+QStringList loadedNames()
+{
+    QStringList names;
+    for (const Form *form : Form::loadedForms())
+        names << form->name();
+    return names;
+}
+
+TEST(LoadedForms, FollowLoadUnloadShowAndDestruction)
+{
+    ASSERT_TRUE(Form::loadedForms().empty());
+    Form main(QStringLiteral("frmMain"));
+    auto find = std::make_unique<Form>(QStringLiteral("frmFindProduct"));
+    Form edit(QStringLiteral("frmEditProduct"));
+    EXPECT_EQ(loadedNames(), (QStringList{"frmMain", "frmFindProduct", "frmEditProduct"}));
+
+    main.unload();
+    EXPECT_FALSE(Form::isLoaded(&main));
+    EXPECT_EQ(loadedNames(), (QStringList{"frmFindProduct", "frmEditProduct"}));
+
+    // Showing an unloaded window loads it again, at the end of the list;
+    // hiding a loaded one keeps it loaded.
+    main.setVisible(true);
+    edit.setVisible(true);
+    edit.setVisible(false);
+    EXPECT_EQ(loadedNames(), (QStringList{"frmFindProduct", "frmEditProduct", "frmMain"}));
+
+    find.reset();
+    EXPECT_EQ(loadedNames(), (QStringList{"frmEditProduct", "frmMain"}));
+    ASSERT_EQ(Form::loadedForms(QStringLiteral("frmMain")).size(), 1u);
+    EXPECT_EQ(Form::loadedForms(QStringLiteral("frmMain")).front(), &main);
+    EXPECT_TRUE(Form::loadedForms(QStringLiteral("frmmain")).empty()); // names compared exactly
+}
+
+TEST(Form, ControlsKnowTheirNamesAndMenusTheirPlace)
+{
+    TestForm f;
+    EXPECT_EQ(f.control(QStringLiteral("TBCODE")), &f.tbCode);
+    EXPECT_EQ(f.tbCode.name(), "tbCode");
+    EXPECT_EQ(f.lblCode.caption(), "&Kode:");
+    ASSERT_EQ(f.menuBar().size(), 1u);
+    EXPECT_EQ(f.menuItem(QStringLiteral("mnuFileSave"))->parent(), &f.mnuFile);
+    EXPECT_EQ(f.allMenuItems().size(), 2u);
+}
+
+class FormKeys : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        f.setKeyPreview(true);
+        f.tbCode.SetFocus();
+        f.log.clear();
+    }
+    TestForm f;
+};
+
+TEST_F(FormKeys, TypedCharactersPassTheCharacterHandlerAndRunTheChangeHandlingEachTime)
+{
+    f.typeKeys(QStringLiteral("a1"));
+    EXPECT_EQ(f.tbCode.text(), "A1");
+    EXPECT_EQ(f.log, (QStringList{"Form_KeyDown(65,0)", "tbCode_Change:A", "Form_KeyDown(49,0)", "tbCode_Change:A1"}));
+    f.log.clear();
+    EXPECT_TRUE(f.typeKey(vbKeyBack));
+    EXPECT_EQ(f.tbCode.text(), "A");
+    // A key that types nothing is left to the widget.
+    EXPECT_FALSE(f.typeKey(37));
+}
+
+TEST_F(FormKeys, AMenuShortcutRunsBeforeTheKeyHandlerAndAKeyTheHandlerTakesGoesNoFurther)
+{
+    EXPECT_TRUE(f.typeKey('S', vbCtrlMask, QChar(u's')));
+    EXPECT_EQ(f.log, QStringList{"mnuFileSave_Click"});
+    EXPECT_TRUE(f.takesKey('S', vbCtrlMask));
+    EXPECT_TRUE(f.takesKey(keyF(5), 0));
+    EXPECT_FALSE(f.takesKey(keyF(6), 0));
+
+    f.log.clear();
+    f.mnuFile.setEnabled(false);
+    f.typeKey('S', vbCtrlMask, QChar(u's'));
+    EXPECT_EQ(f.log, QStringList{"Form_KeyDown(83,2)"}) << "an unreachable item does not run";
+    EXPECT_EQ(f.tbCode.text(), "") << "Ctrl with a letter types nothing";
+
+    f.log.clear();
+    f.typeKey(keyF(5));
+    f.typeKey('K', vbAltMask, QChar(u'k'));
+    EXPECT_EQ(f.tbCode.text(), "") << "a taken key and Alt with a letter type nothing";
+}
+
+TEST_F(FormKeys, TabRunsTheLeaveCheckWhichMayKeepTheFocus)
+{
+    f.refuseLeavingCode = true;
+    f.typeKey(vbKeyTab);
+    EXPECT_EQ(f.activeControl(), &f.tbCode);
+    EXPECT_EQ(f.log, (QStringList{"Form_KeyDown(9,0)", "tbCode_Validate"}));
+
+    f.refuseLeavingCode = false;
+    f.log.clear();
+    f.typeKey(vbKeyTab);
+    EXPECT_EQ(f.activeControl(), &f.tbName);
+    EXPECT_EQ(f.log, (QStringList{"Form_KeyDown(9,0)", "tbCode_Validate", "tbName_GotFocus"}));
+    f.typeKey(vbKeyTab, vbShiftMask);
+    EXPECT_EQ(f.activeControl(), &f.tbCode);
+
+    // A click on the button moves the focus first, so a refusing check stops it.
+    f.refuseLeavingCode = true;
+    f.log.clear();
+    EXPECT_FALSE(f.cmdSave.press());
+    EXPECT_EQ(f.log, QStringList{"tbCode_Validate"});
+}
+
+TEST_F(FormKeys, EnterAndEscapeClickTheDefaultAndCancelButtons)
+{
+    f.setKeyPreview(false);
+    f.typeKey(vbKeyReturn);
+    EXPECT_TRUE(f.log.isEmpty()) << "no default button";
+    f.setDefaultButton(&f.cmdSave);
+    f.typeKey(vbKeyReturn);
+    EXPECT_EQ(f.log, QStringList{"cmdSave_Click"});
+
+    f.log.clear();
+    f.setCancelButton(&f.cmdSave);
+    f.typeKey(vbKeyEscape);
+    EXPECT_EQ(f.log, QStringList{"cmdSave_Click"});
+
+    // With the focus on a button, Enter and Space press that button.
+    f.setDefaultButton(nullptr);
+    f.cmdSave.SetFocus();
+    f.log.clear();
+    f.typeKey(vbKeySpace, 0, QChar(u' '));
+    EXPECT_EQ(f.log, (QStringList{"cmdSave_Click"}));
+}
+
+TEST(FormGrid, TheItemModelTellsExactlyWhatChanged)
+{
+    TestForm f;
+    QAbstractItemModel *model = f.Grid.model();
+    QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+
+    f.Grid.setCols(5);
+    for (int i = 0; i < 100; ++i)
+        f.Grid.addItem(QStringLiteral("%1\tVare %1\t\t12,50").arg(i));
+    EXPECT_EQ(inserted.count(), 100) << "one insertion per row added";
+    EXPECT_TRUE(changed.isEmpty());
+    EXPECT_EQ(model->rowCount(), 100);
+    EXPECT_EQ(model->index(3, 1).data().toString(), "Vare 3");
+
+    f.Grid.setTextMatrix(42, 3, QStringLiteral("99,00"));
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed[0][0].toModelIndex(), model->index(42, 3));
+    EXPECT_EQ(changed[0][1].toModelIndex(), model->index(42, 3));
+
+    // General alignment: numbers right, texts left.
+    EXPECT_EQ(model->index(42, 3).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignHorizontal_Mask,
+              Qt::AlignRight);
+    EXPECT_EQ(model->index(42, 1).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignHorizontal_Mask,
+              Qt::AlignLeft);
+    f.Grid.setColAlignment(3, GridAlign::CenterCenter);
+    EXPECT_EQ(model->index(42, 3).data(Qt::TextAlignmentRole).value<Qt::Alignment>(), Qt::AlignCenter);
+
+    f.Grid.setRow(99);
+    f.Grid.setRows(10);
+    EXPECT_EQ(model->rowCount(), 10);
+    EXPECT_EQ(f.Grid.row(), 9) << "the current row stays inside the grid";
+    f.Grid.setCols(2);
+    EXPECT_EQ(f.Grid.rowTexts(3), (QStringList{"3", "Vare 3"}));
+    f.Grid.clear();
+    EXPECT_EQ(f.Grid.textMatrix(3, 1), "");
+    f.Grid.setRows(0);
+    EXPECT_EQ(model->rowCount(), 0);
+}
+
+namespace routines {
+Routine<void(int kind, bool &Cancel)> Check{"Check"};
+Routine<qint32()> Last{"Last"};
+Routine<QString(const QString &text, double amount)> Echo{"Echo"};
+} // namespace routines
+
+TEST(Routines, RunTheirBindingOrWhatTheRecorderSays)
+{
+    EXPECT_EQ(routines::Last(), 0) << "not bound: a default value";
+    EXPECT_EQ(RoutineBase::find(QStringLiteral("Last")), &routines::Last);
+
+    test::ScopedBinding bound(routines::Last, [] { return qint32(7); });
+    test::ScopedBinding echo(routines::Echo, [](const QString &t, double a) { return t + QString::number(a); });
+    EXPECT_EQ(routines::Last(), 7);
+    {
+        test::RoutineRecorder recorder;
+        recorder.setResult("Last", qint32(1042));
+        recorder.passThrough({"Echo"});
+        bool cancel = false;
+        routines::Check(3, cancel);
+        EXPECT_EQ(routines::Last(), 1042);
+        EXPECT_EQ(routines::Echo(QStringLiteral("x"), 2.5), "x2.5");
+        EXPECT_EQ(recorder.take(), (QStringList{"Check(3)", "Last", "Echo(x,2.5)"}))
+            << "results written back through a reference are not listed";
+    }
+    EXPECT_EQ(routines::Last(), 7);
+}
+
+} // namespace
+} // namespace br

@@ -1,0 +1,51 @@
+#include "Login.h"
+
+#include <gtest/gtest.h>
+
+namespace br {
+namespace {
+
+QString U(const char *s)
+{
+    return QString::fromUtf8(s);
+}
+
+// Few iterations keep the tests quick; the form names its own count.
+QString quickHash(const QString &password)
+{
+    return EncodePassword(password, 1000);
+}
+
+
+TEST(PasswordHash, Pbkdf2MatchesTheStandardVectors)
+{
+    EXPECT_EQ(QByteArray("55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc"
+                         "49ca9cccf179b645991664b39d77ef317c71b845b1e30bd509112041d3a19783"),
+              pbkdf2HmacSha256("passwd", "salt", 1, 64).toHex());
+    EXPECT_EQ(QByteArray("4ddcd8f60b98be21830cee5ef22701f9641a4418d04c0414aeff08876b34ab56"
+                         "a1d425a1225833549adb841b51c9b3176a272bdebba1d078478f62b397f33c8d"),
+              pbkdf2HmacSha256("Password", "NaCl", 80000, 64).toHex());
+}
+
+TEST(PasswordHash, StoredFormIsSaltedFitsTheColumnsAndChecksExactly)
+{
+    const QString stored = EncodePassword(U("Kasse Æøå"));
+    EXPECT_TRUE(stored.startsWith(QStringLiteral("pb2$%1$").arg(PasswordIterations)));
+    EXPECT_LE(stored.size(), 50); // SuperuserPWD is text 50
+    EXPECT_FALSE(stored.contains(U("Kasse")));
+    EXPECT_TRUE(PasswordMatches(U("Kasse Æøå"), stored));
+
+    const QString quick = quickHash(U("Kasse Æøå"));
+    EXPECT_NE(quick, quickHash(U("Kasse Æøå")));
+    for (const char *other : {"kasse Æøå", "Kasse Æøå ", " Kasse Æøå", "Kasse Æø", ""})
+        EXPECT_FALSE(PasswordMatches(U(other), quick)) << other;
+
+    // Blanks store as nothing, and nothing is never a password.
+    EXPECT_EQ(QString(), EncodePassword(QString()));
+    EXPECT_EQ(QString(), EncodePassword(QStringLiteral("   ")));
+    for (const char *unreadable : {"", " ", "Kasse", "pb2$1000$$", "pb2$0$AAAA$AAAA", "pb2$x$AAAA$AAAA", "pb2$1$%%$AAAA"})
+        EXPECT_FALSE(PasswordMatches(QString(), U(unreadable))) << unreadable;
+}
+
+} // namespace
+} // namespace br
