@@ -12,6 +12,7 @@
 #include "DbConnection.h"
 #include "FindPrice.h"
 #include "NewDatabase.h"
+#include "SalesLineRow.h"
 
 #include <benchmark/benchmark.h>
 
@@ -276,25 +277,25 @@ struct LineData
 
 void layerLine(Recordset &rs, const LineData &d, qint64 saleId, int lineNo)
 {
-    rs.AddNew();
-    rs.setValue(QStringLiteral("SalesID"), Value(saleId));
-    rs.setValue(QStringLiteral("LineNo"), Value(lineNo));
-    rs.setValue(QStringLiteral("ProductID"), Value(d.product));
-    rs.setValue(QStringLiteral("Description"), Value(d.description));
-    rs.setValue(QStringLiteral("Factor"), Value(1.0));
-    rs.setValue(QStringLiteral("Qty"), Value(2.0));
-    rs.setValue(QStringLiteral("Price"), Value(49.9));
-    rs.setValue(QStringLiteral("OriginalPrice"), Value(49.9));
-    rs.setValue(QStringLiteral("CostPrice"), Value(30.0));
-    rs.setValue(QStringLiteral("Discount"), Value(0.0));
-    rs.setValue(QStringLiteral("Amount"), Value(99.8));
-    rs.setValue(QStringLiteral("VATCode"), Value(3));
-    rs.setValue(QStringLiteral("VATAmount"), Value(19.96));
-    rs.setValue(QStringLiteral("TransType"), Value(1));
-    rs.setValue(QStringLiteral("DateTime"), Value(d.when));
-    rs.setValue(QStringLiteral("SalesDate"), Value(20240305));
-    rs.setValue(QStringLiteral("SalesTime"), Value(1405));
-    rs.Update();
+    SalesLineRow row;
+    row.SalesID = saleId;
+    row.LineNo = lineNo;
+    row.TransType = TransTypeCode::Product;
+    row.ProductID = d.product;
+    row.Description = d.description;
+    row.Factor = 1.0;
+    row.Qty = 2.0;
+    row.Price = 49.9;
+    row.OriginalPrice = 49.9;
+    row.CostPrice = 30.0;
+    row.Discount = 0.0;
+    row.Amount = 99.8;
+    row.VATCode = Value(3);
+    row.VATAmount = 19.96;
+    row.DateTime = d.when;
+    row.SalesDate = 20240305;
+    row.SalesTime = 1405;
+    appendSalesLine(rs, row);
 }
 
 const char *rawLineSql =
@@ -317,7 +318,7 @@ void rawLine(sqlite3_stmt *s, const LineData &d, qint64 saleId, int lineNo)
     sqlite3_bind_double(s, 11, 99.8);
     sqlite3_bind_int(s, 12, 3);
     sqlite3_bind_double(s, 13, 19.96);
-    sqlite3_bind_int(s, 14, 1);
+    sqlite3_bind_int(s, 14, code(TransTypeCode::Product));
     bindText(s, 15, d.rawWhen);
     sqlite3_bind_int(s, 16, 20240305);
     sqlite3_bind_int(s, 17, 1405);

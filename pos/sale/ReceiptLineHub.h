@@ -23,12 +23,12 @@ constexpr double MaxLineAmount = 2147483647.0 - 255.0;
 // on its first line (the receipt number in frmMain().tbSalesID), appends the
 // grid row (and a row with Str4 when that is not blank), writes the line to
 // the pole display while Options.MetoDisplaySetup is on (kinds below 9),
-// writes the SalesLines row of a text or product line, and advances
-// gs().CurrentLineNo. A product line takes its numbers from the entry fields
-// of frmMain() and the product from the current row of gs().rsProducts; an
-// amount beyond MaxLineAmount is refused (DbError 3349) before anything is
-// changed. The totals of the open sale are the caller's. Failures of the
-// database or the display pass to the caller.
+// stores the SalesLines row of a text or product line (appendSalesLine), and
+// advances gs().CurrentLineNo. A product line takes its numbers from the
+// entry fields of frmMain() and the product from the current row of
+// gs().rsProducts; an amount beyond MaxLineAmount is refused (DbError 3349)
+// before anything is changed. The totals of the open sale are the caller's.
+// Failures of the database or the display pass to the caller.
 void AddReceiptLine(int LineType, const QString &Str0, const QString &Str1, const QString &Str2, const QString &Str3,
                     const QString &Str4 = QString());
 
