@@ -8,6 +8,7 @@
 // folder); the sale's commit waits for the disk, so the folder's file system
 // shows in that figure.
 
+#include "Codes.h"
 #include "Database.h"
 #include "DbConnection.h"
 #include "FindPrice.h"
@@ -88,7 +89,7 @@ void fill(sqlite3 *h)
 {
     exec(h, "BEGIN");
     sqlite3_stmt *p = prepare(h, "INSERT INTO Products (ID, BarCode, Description, Price, CostPrice, ProdPrGr, VATCode, "
-                                 "LinkedProductID, SupplierProductID, Status) VALUES (?,?,?,?,?,?,?,?,?,0)");
+                                 "LinkedProductID, SupplierProductID, Status) VALUES (?,?,?,?,?,?,?,?,?,?)");
     for (int i = 0; i < productCount; ++i) {
         const std::string id = productId(i).toStdString();
         const std::string bc = barCode(i).toStdString();
@@ -103,6 +104,7 @@ void fill(sqlite3 *h)
         sqlite3_bind_int(p, 7, 3);
         sqlite3_bind_null(p, 8);
         bindText(p, 9, sup);
+        sqlite3_bind_int(p, 10, code(ExportStatusCode::InStep));
         check(sqlite3_step(p), h, "insert product");
         sqlite3_reset(p);
     }
@@ -110,7 +112,7 @@ void fill(sqlite3 *h)
 
     sqlite3_stmt *m = prepare(h, "INSERT INTO PriceMatrix (ProdNo, CustNo, CustPrGr, CustPrG2, ProdPrGr, ProdPrG2, "
                                  "FrDt, ToDt, SalePr, SaleDcP, Fixed, Status, R1, R2, R3, R4, R5, R6) "
-                                 "VALUES (?,?,?,?,?,?,?,?,?,?,0,0,0,0,0,0,0,0)");
+                                 "VALUES (?,?,?,?,?,?,?,?,?,?,0,?,0,0,0,0,0,0)");
     for (int i = 0; i < priceRowCount; ++i) {
         const std::string prod = productId((i * 37) % productCount).toStdString();
         bindText(m, 1, prod);
@@ -123,6 +125,7 @@ void fill(sqlite3 *h)
         sqlite3_bind_int(m, 8, 20251231);
         sqlite3_bind_double(m, 9, 99.5);
         sqlite3_bind_double(m, 10, 5);
+        sqlite3_bind_int(m, 11, code(ExportStatusCode::InStep));
         check(sqlite3_step(m), h, "insert price row");
         sqlite3_reset(m);
     }
@@ -385,8 +388,8 @@ void Layer_Sale20Lines(benchmark::State &state)
         sales->setValue(QStringLiteral("SelBuy"), Value(1));
         sales->setValue(QStringLiteral("CustomerID"), Value(10000));
         sales->setValue(QStringLiteral("CustomerName"), Value(QStringLiteral("Kontantkunde")));
-        sales->setValue(QStringLiteral("SalesType"), Value(1));
-        sales->setValue(QStringLiteral("SalesStatus"), Value(1));
+        sales->setValue(QStringLiteral("SalesType"), Value(code(SalesTypeCode::Completed)));
+        sales->setValue(QStringLiteral("SalesStatus"), Value(code(SalesStatusCode::Settled)));
         sales->Update();
         for (int line = 1; line <= 20; ++line)
             layerLine(*lines, d, id, line);
@@ -416,8 +419,8 @@ void Raw_Sale20Lines(benchmark::State &state)
         sqlite3_bind_int(sale, 6, 1);
         sqlite3_bind_int(sale, 7, 10000);
         bindText(sale, 8, customer);
-        sqlite3_bind_int(sale, 9, 1);
-        sqlite3_bind_int(sale, 10, 1);
+        sqlite3_bind_int(sale, 9, code(SalesTypeCode::Completed));
+        sqlite3_bind_int(sale, 10, code(SalesStatusCode::Settled));
         check(sqlite3_step(sale), fx->raw, "insert sale");
         sqlite3_reset(sale);
         for (int n = 1; n <= 20; ++n)
