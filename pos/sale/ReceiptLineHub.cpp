@@ -99,6 +99,10 @@ void createFirstHeader(FrmMain &w, qint64 n)
     if (QString::number(next - 1) != w.tbSalesID.text())
         msgBox(QStringLiteral("Feil i nummerering av bong."), MsgIcon::Exclamation, DefaultTitle);
     g.CurrentLineNo = 1;
+    // This sale is not greeted on the display, but its lines still need the
+    // display's port set up: nothing before it may have done so.
+    if (DisplaySwitchedOn())
+        setUpDisplayPort();
 }
 
 // Every other sale takes the row's own counter as its receipt number.
