@@ -8,10 +8,12 @@
 // folder); the sale's commit waits for the disk, so the folder's file system
 // shows in that figure.
 
+#include "Codes.h"
 #include "Database.h"
 #include "DbConnection.h"
 #include "FindPrice.h"
 #include "NewDatabase.h"
+#include "SalesLineRow.h"
 
 #include <benchmark/benchmark.h>
 
@@ -87,7 +89,7 @@ void fill(sqlite3 *h)
 {
     exec(h, "BEGIN");
     sqlite3_stmt *p = prepare(h, "INSERT INTO Products (ID, BarCode, Description, Price, CostPrice, ProdPrGr, VATCode, "
-                                 "LinkedProductID, SupplierProductID, Status) VALUES (?,?,?,?,?,?,?,?,?,0)");
+                                 "LinkedProductID, SupplierProductID, Status) VALUES (?,?,?,?,?,?,?,?,?,?)");
     for (int i = 0; i < productCount; ++i) {
         const std::string id = productId(i).toStdString();
         const std::string bc = barCode(i).toStdString();
@@ -102,6 +104,7 @@ void fill(sqlite3 *h)
         sqlite3_bind_int(p, 7, 3);
         sqlite3_bind_null(p, 8);
         bindText(p, 9, sup);
+        sqlite3_bind_int(p, 10, code(ExportStatusCode::InStep));
         check(sqlite3_step(p), h, "insert product");
         sqlite3_reset(p);
     }
@@ -109,7 +112,7 @@ void fill(sqlite3 *h)
 
     sqlite3_stmt *m = prepare(h, "INSERT INTO PriceMatrix (ProdNo, CustNo, CustPrGr, CustPrG2, ProdPrGr, ProdPrG2, "
                                  "FrDt, ToDt, SalePr, SaleDcP, Fixed, Status, R1, R2, R3, R4, R5, R6) "
-                                 "VALUES (?,?,?,?,?,?,?,?,?,?,0,0,0,0,0,0,0,0)");
+                                 "VALUES (?,?,?,?,?,?,?,?,?,?,0,?,0,0,0,0,0,0)");
     for (int i = 0; i < priceRowCount; ++i) {
         const std::string prod = productId((i * 37) % productCount).toStdString();
         bindText(m, 1, prod);
@@ -122,6 +125,7 @@ void fill(sqlite3 *h)
         sqlite3_bind_int(m, 8, 20251231);
         sqlite3_bind_double(m, 9, 99.5);
         sqlite3_bind_double(m, 10, 5);
+        sqlite3_bind_int(m, 11, code(ExportStatusCode::InStep));
         check(sqlite3_step(m), h, "insert price row");
         sqlite3_reset(m);
     }
@@ -276,25 +280,25 @@ struct LineData
 
 void layerLine(Recordset &rs, const LineData &d, qint64 saleId, int lineNo)
 {
-    rs.AddNew();
-    rs.setValue(QStringLiteral("SalesID"), Value(saleId));
-    rs.setValue(QStringLiteral("LineNo"), Value(lineNo));
-    rs.setValue(QStringLiteral("ProductID"), Value(d.product));
-    rs.setValue(QStringLiteral("Description"), Value(d.description));
-    rs.setValue(QStringLiteral("Factor"), Value(1.0));
-    rs.setValue(QStringLiteral("Qty"), Value(2.0));
-    rs.setValue(QStringLiteral("Price"), Value(49.9));
-    rs.setValue(QStringLiteral("OriginalPrice"), Value(49.9));
-    rs.setValue(QStringLiteral("CostPrice"), Value(30.0));
-    rs.setValue(QStringLiteral("Discount"), Value(0.0));
-    rs.setValue(QStringLiteral("Amount"), Value(99.8));
-    rs.setValue(QStringLiteral("VATCode"), Value(3));
-    rs.setValue(QStringLiteral("VATAmount"), Value(19.96));
-    rs.setValue(QStringLiteral("TransType"), Value(1));
-    rs.setValue(QStringLiteral("DateTime"), Value(d.when));
-    rs.setValue(QStringLiteral("SalesDate"), Value(20240305));
-    rs.setValue(QStringLiteral("SalesTime"), Value(1405));
-    rs.Update();
+    SalesLineRow row;
+    row.SalesID = saleId;
+    row.LineNo = lineNo;
+    row.TransType = TransTypeCode::Product;
+    row.ProductID = d.product;
+    row.Description = d.description;
+    row.Factor = 1.0;
+    row.Qty = 2.0;
+    row.Price = 49.9;
+    row.OriginalPrice = 49.9;
+    row.CostPrice = 30.0;
+    row.Discount = 0.0;
+    row.Amount = 99.8;
+    row.VATCode = Value(3);
+    row.VATAmount = 19.96;
+    row.DateTime = d.when;
+    row.SalesDate = 20240305;
+    row.SalesTime = 1405;
+    appendSalesLine(rs, row);
 }
 
 const char *rawLineSql =
@@ -317,7 +321,7 @@ void rawLine(sqlite3_stmt *s, const LineData &d, qint64 saleId, int lineNo)
     sqlite3_bind_double(s, 11, 99.8);
     sqlite3_bind_int(s, 12, 3);
     sqlite3_bind_double(s, 13, 19.96);
-    sqlite3_bind_int(s, 14, 1);
+    sqlite3_bind_int(s, 14, code(TransTypeCode::Product));
     bindText(s, 15, d.rawWhen);
     sqlite3_bind_int(s, 16, 20240305);
     sqlite3_bind_int(s, 17, 1405);
@@ -384,8 +388,8 @@ void Layer_Sale20Lines(benchmark::State &state)
         sales->setValue(QStringLiteral("SelBuy"), Value(1));
         sales->setValue(QStringLiteral("CustomerID"), Value(10000));
         sales->setValue(QStringLiteral("CustomerName"), Value(QStringLiteral("Kontantkunde")));
-        sales->setValue(QStringLiteral("SalesType"), Value(1));
-        sales->setValue(QStringLiteral("SalesStatus"), Value(1));
+        sales->setValue(QStringLiteral("SalesType"), Value(code(SalesTypeCode::Completed)));
+        sales->setValue(QStringLiteral("SalesStatus"), Value(code(SalesStatusCode::Settled)));
         sales->Update();
         for (int line = 1; line <= 20; ++line)
             layerLine(*lines, d, id, line);
@@ -415,8 +419,8 @@ void Raw_Sale20Lines(benchmark::State &state)
         sqlite3_bind_int(sale, 6, 1);
         sqlite3_bind_int(sale, 7, 10000);
         bindText(sale, 8, customer);
-        sqlite3_bind_int(sale, 9, 1);
-        sqlite3_bind_int(sale, 10, 1);
+        sqlite3_bind_int(sale, 9, code(SalesTypeCode::Completed));
+        sqlite3_bind_int(sale, 10, code(SalesStatusCode::Settled));
         check(sqlite3_step(sale), fx->raw, "insert sale");
         sqlite3_reset(sale);
         for (int n = 1; n <= 20; ++n)

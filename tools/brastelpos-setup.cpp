@@ -8,6 +8,7 @@
 // a price rule, a customer, an operator). A settings file or database that is
 // already there is left as it is.
 
+#include "Codes.h"
 #include "Database.h"
 #include "INIClass.h"
 #include "NewDatabase.h"
@@ -22,6 +23,8 @@
 
 namespace {
 
+using br::code;
+using br::ExportStatusCode;
 using br::Value;
 
 void say(const QString &text)
@@ -89,19 +92,19 @@ void fillSampleRegister(br::Database &db)
         insert(db, "Products", productColumns,
                {T(p.id), Value(ean13(QString::fromLatin1(p.barcode12))), T(p.description), Value(p.price),
                 Value(p.cost), Value(p.tax), Value(1.0), Value(1.0), Value(0), Value(20.0), Value(p.group), Value(0),
-                Value(0), Value(0)});
+                Value(0), Value(code(ExportStatusCode::InStep))});
     }
 
     insert(db, "Customers", {"ID", "Name", "Address1", "PostalCode", "PostalAddress", "Phone", "CustPrGr", "Discount",
                              "CrSusp", "Status"},
            {Value(10001), T("Eksempel Kontor AS"), T("Storgata 1"), T("0155"), T("OSLO"), T("22 00 00 01"), Value(1),
-            Value(0.0), Value(0), Value(0)});
+            Value(0.0), Value(0), Value(code(ExportStatusCode::InStep))});
 
     // The customer gets 10 % on office supplies (product group 2).
     insert(db, "PriceMatrix", {"ProdNo", "CustNo", "CustPrGr", "CustPrG2", "ProdPrGr", "ProdPrG2", "FrDt", "ToDt",
                                "SalePr", "SaleDcP", "Fixed", "Status"},
            {T(""), Value(10001), Value(0), Value(0), Value(2), Value(0), Value(0), Value(0), Value(0.0), Value(10.0),
-            Value(0), Value(0)});
+            Value(0), Value(code(ExportStatusCode::InStep))});
 
     insert(db, "SelBuy", {"ID", "Name"}, {Value(1), T("Kasserer 1")});
 

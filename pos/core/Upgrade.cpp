@@ -504,18 +504,20 @@ void reconcileReceiptNumbers(Upgrader &u)
     if (rev >= id)
         return;
 
+    // Once the counter has passed the last receipt number, an earlier start
+    // reconciled it: there is nothing to do or to list.
     qint64 next = 0;
     u.run([&] {
+        if (nextRevID(*sales) > id)
+            return;
         u.inTransaction([&] {
-            if (nextRevID(*sales) <= id) {
-                sales->AddNew();
-                sales->setValue(QStringLiteral("RevID"), Value(id));
-                sales->Update();
-                sales->setBookmark(sales->LastModified());
-                sales->Delete();
-            }
-            next = nextRevID(*sales);
+            sales->AddNew();
+            sales->setValue(QStringLiteral("RevID"), Value(id));
+            sales->Update();
+            sales->setBookmark(sales->LastModified());
+            sales->Delete();
         });
+        next = nextRevID(*sales);
     });
     if (next == 0)
         return;

@@ -8,6 +8,7 @@
 #include "NumberText.h"
 #include "OperatorPrompt.h"
 #include "Rounding.h"
+#include "SalesLineRow.h"
 #include "Windows1252.h"
 
 #include <cmath>
@@ -98,6 +99,10 @@ void createFirstHeader(FrmMain &w, qint64 n)
     if (QString::number(next - 1) != w.tbSalesID.text())
         msgBox(QStringLiteral("Feil i nummerering av bong."), MsgIcon::Exclamation, DefaultTitle);
     g.CurrentLineNo = 1;
+    // This sale is not greeted on the display, but its lines still need the
+    // display's port set up: nothing before it may have done so.
+    if (DisplaySwitchedOn())
+        setUpDisplayPort();
 }
 
 // Every other sale takes the row's own counter as its receipt number.
@@ -146,37 +151,30 @@ QString totalAsShown(const FrmMain &w)
     return w.tbTotalAmount.text();
 }
 
-void setLineStamp(Recordset &lines, const FrmMain &w)
+// A line of the open sale: the receipt number in frmMain().tbSalesID, the line number the grid row shows.
+SalesLineRow lineOfOpenSale(const FrmMain &w, TransTypeCode type)
 {
-    lines.setValue(QStringLiteral("SalesID"), Value(w.tbSalesID.text()));
-    lines.setValue(QStringLiteral("LineNo"), Value(gs().CurrentLineNo));
-    lines.setValue(QStringLiteral("DateTime"), Value(GetNow()));
-    lines.setValue(QStringLiteral("SalesDate"), Value(DateToYMD(GetToday())));
-    lines.setValue(QStringLiteral("SalesTime"), Value(TimeToHHMM(GetNow())));
+    return newSalesLine(Value(w.tbSalesID.text()).toInteger(), gs().CurrentLineNo, type);
 }
 
 void storeTextLine(const FrmMain &w, const QString &str1, const QString &str2, const QString &str3)
 {
-    Recordset &lines = *gs().rsSalesLines;
     Value amountText(str2);
     const double amount = ToDouble(amountText);
-    lines.AddNew();
-    setLineStamp(lines, w);
-    lines.setValue(QStringLiteral("ProductID"), Value(str3 == QLatin1String("x") ? QStringLiteral("x") : str1.left(20)));
-    lines.setValue(QStringLiteral("Description"), Value(str1.left(128)));
-    lines.setValue(QStringLiteral("Qty"), Value(1.0));
-    lines.setValue(QStringLiteral("Discount"), Value(0.0));
-    lines.setValue(QStringLiteral("Price"), Value(amount));
-    lines.setValue(QStringLiteral("Amount"), Value(amount));
-    lines.setValue(QStringLiteral("TransType"), Value(ReceiptLine::Text));
-    lines.setValue(QStringLiteral("CUR"), Value(NullToSpace(Value(gs().CurrencyCode))));
-    lines.Update();
+    SalesLineRow row = lineOfOpenSale(w, TransTypeCode::Text);
+    row.ProductID = str3 == QLatin1String("x") ? QStringLiteral("x") : str1.left(20);
+    row.Description = str1.left(128);
+    row.Qty = 1.0;
+    row.Discount = 0.0;
+    row.Price = amount;
+    row.Amount = amount;
+    appendSalesLine(row);
 }
 
 // A whole-number column of the product through NullToZero.
-Value wholeNumberOf(const Value &v)
+qint64 wholeNumberOf(const Value &v)
 {
-    return Value(NullToZero(v).toInteger());
+    return NullToZero(v).toInteger();
 }
 
 // The product's tax code as the line stores it: a number, or the accounting
@@ -197,9 +195,9 @@ void storeProductLine(const FrmMain &w, const QString &str1, const QString &str3
     const double rate = GetTaxRate(taxCode);
     const double net = roundHalfEven(amount / (100 + rate) * 100, 2);
     const double vat = amount - net;
-    const Value salesAccount = wholeNumberOf(product.value(QStringLiteral("SalesAccount")));
-    const Value debitCostAccount = wholeNumberOf(product.value(QStringLiteral("DebitCostAccount")));
-    const Value creditCostAccount = wholeNumberOf(product.value(QStringLiteral("CreditCostAccount")));
+    const qint64 salesAccount = wholeNumberOf(product.value(QStringLiteral("SalesAccount")));
+    const qint64 debitCostAccount = wholeNumberOf(product.value(QStringLiteral("DebitCostAccount")));
+    const qint64 creditCostAccount = wholeNumberOf(product.value(QStringLiteral("CreditCostAccount")));
     const QString productID = product.value(QStringLiteral("ID")).toText();
 
     const double factor = numberIn(w.tbFactor);
@@ -208,33 +206,30 @@ void storeProductLine(const FrmMain &w, const QString &str1, const QString &str3
     const double price = numberIn(w.tbPrice);
     const double costPrice = numberIn(w.tbCostPrice);
 
-    Recordset &lines = *g.rsSalesLines;
-    lines.AddNew();
-    setLineStamp(lines, w);
-    lines.setValue(QStringLiteral("ProductID"), Value(productID));
-    lines.setValue(QStringLiteral("Description"),
-                   Value(str1.size() > 128 ? str1.left(128) : NullToSpace(Value(str1))));
-    lines.setValue(QStringLiteral("Factor"), Value(factor));
-    lines.setValue(QStringLiteral("Qty"), Value(qty));
-    lines.setValue(QStringLiteral("Discount"), Value(discount));
+    SalesLineRow row = lineOfOpenSale(w, g.ReturnToStock ? TransTypeCode::ReturnToStock : TransTypeCode::Product);
+    row.ProductID = productID;
+    row.Description = str1.size() > 128 ? str1.left(128) : NullToSpace(Value(str1));
+    row.Factor = factor;
+    row.Qty = qty;
+    row.Discount = discount;
     if (str3 == QLatin1String("s"))
-        lines.setValue(QStringLiteral("Long4"), Value(2));
-    lines.setValue(QStringLiteral("Price"), Value(price));
-    lines.setValue(QStringLiteral("CostPrice"), Value(costPrice));
-    lines.setValue(QStringLiteral("OriginalPrice"), Value(g.MatrixPrice != 0 ? g.MatrixPrice : price));
-    lines.setValue(QStringLiteral("DiscountAmount"), Value(price * qty * (factor == 0 ? 1 : factor) - amount));
-    lines.setValue(QStringLiteral("Amount"), Value(amount));
-    lines.setValue(QStringLiteral("TransType"), Value(g.ReturnToStock ? 2 : 1));
-    lines.setValue(QStringLiteral("SerialNumber"), Value(g.EntrySerialNo));
-    lines.setValue(QStringLiteral("VATCode"), taxCode);
-    lines.setValue(QStringLiteral("VATAmount"), Value(vat));
-    lines.setValue(QStringLiteral("SalesAccount"), salesAccount);
-    lines.setValue(QStringLiteral("DebitCostAccount"), debitCostAccount);
-    lines.setValue(QStringLiteral("CreditCostAccount"), creditCostAccount);
-    lines.setValue(QStringLiteral("RoomNumber"), g.rsSales->value(QStringLiteral("RoomNumber")));
-    lines.setValue(QStringLiteral("CUR"), Value(NullToSpace(Value(g.CurrencyCode))));
-    lines.setValue(QStringLiteral("CheckSum"), Value(lineCheckSum(productID, amount)));
-    lines.Update();
+        row.Long4 = 2;
+    row.Price = price;
+    row.CostPrice = costPrice;
+    row.OriginalPrice = g.MatrixPrice != 0 ? g.MatrixPrice : price;
+    row.DiscountAmount = price * qty * (factor == 0 ? 1 : factor) - amount;
+    row.Amount = amount;
+    row.SerialNumber = g.EntrySerialNo;
+    row.VATCode = taxCode;
+    row.VATAmount = vat;
+    row.SalesAccount = salesAccount;
+    row.DebitCostAccount = debitCostAccount;
+    row.CreditCostAccount = creditCostAccount;
+    const Value room = g.rsSales->value(QStringLiteral("RoomNumber"));
+    if (!room.isNull())
+        row.RoomNumber = room.toDouble();
+    row.CheckSum = lineCheckSum(productID, amount);
+    appendSalesLine(row);
 }
 
 } // namespace

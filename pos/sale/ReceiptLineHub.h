@@ -22,13 +22,14 @@ constexpr double MaxLineAmount = 2147483647.0 - 255.0;
 // Shows one line of the open sale and stores it: creates the sale's Sales row
 // on its first line (the receipt number in frmMain().tbSalesID), appends the
 // grid row (and a row with Str4 when that is not blank), writes the line to
-// the pole display while Options.MetoDisplaySetup is on (kinds below 9),
-// writes the SalesLines row of a text or product line, and advances
-// gs().CurrentLineNo. A product line takes its numbers from the entry fields
-// of frmMain() and the product from the current row of gs().rsProducts; an
-// amount beyond MaxLineAmount is refused (DbError 3349) before anything is
-// changed. The totals of the open sale are the caller's. Failures of the
-// database or the display pass to the caller.
+// the pole display while Options.MetoDisplaySetup is on (kinds below 9; a
+// new sale first initialises the display, the first sale of an empty table
+// only sets its port up), stores the SalesLines row of a text or product line
+// (appendSalesLine), and advances gs().CurrentLineNo. A product line takes
+// its numbers from the entry fields of frmMain() and the product from the
+// current row of gs().rsProducts; an amount beyond MaxLineAmount is refused
+// (DbError 3349) before anything is changed. The totals of the open sale are
+// the caller's. Failures of the database or the display pass to the caller.
 void AddReceiptLine(int LineType, const QString &Str0, const QString &Str1, const QString &Str2, const QString &Str3,
                     const QString &Str4 = QString());
 

@@ -1,5 +1,6 @@
 #include "SaleRecords.h"
 
+#include "Codes.h"
 #include "FrmMain.h"
 #include "GlobalState.h"
 #include "Helpers.h"
@@ -14,9 +15,10 @@ void CalcStockBalance(qint32 Bong)
     if (g.IsQuote || g.IsGoodsReceived)
         return;
     auto lines = g.db->OpenRecordset(
-        QStringLiteral("SELECT Qty, ProductID FROM SalesLines WHERE (TransType = 1 OR TransType = 2) AND SalesID = ? "
+        QStringLiteral("SELECT Qty, ProductID FROM SalesLines WHERE (TransType = ? OR TransType = ?) AND SalesID = ? "
                        "ORDER BY LineNo"),
-        {Value(Bong)}, dbOpenForwardOnly);
+        {Value(code(TransTypeCode::Product)), Value(code(TransTypeCode::ReturnToStock)), Value(Bong)},
+        dbOpenForwardOnly);
     for (; !lines->Eof(); lines->MoveNext()) {
         const Value qty = lines->value(0);
         g.db->Execute(QStringLiteral("UPDATE Products SET StockBalance = StockBalance - ? WHERE ID = ? AND StockStatus = 0"),

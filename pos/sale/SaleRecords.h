@@ -5,9 +5,9 @@
 namespace br {
 
 // Takes the sold and returned quantities of the sale's product lines
-// (TransType 1 and 2) off the stock balance of each product the till keeps
-// stock of (StockStatus 0), line by line in LineNo order. Nothing for a quote
-// or goods received. A database error stops it; the lines before it have
+// (TransTypeCode Product and ReturnToStock) off the stock balance of each
+// product the till keeps stock of (StockStatus 0), line by line in LineNo
+// order. Nothing for a quote or goods received. A database error stops it; the lines before it have
 // then changed the stock.
 void CalcStockBalance(qint32 Bong);
 

@@ -141,6 +141,13 @@ void InitDisplay()
     Pause(0.01);
 }
 
+void setUpDisplayPort()
+{
+    SerialPort &port = displayPort();
+    ClosePortAtEnd closer(port);
+    setUpPort(port);
+}
+
 void ResetDisplay()
 {
     SerialPort &port = displayPort();

@@ -43,6 +43,10 @@ QByteArray displayLine(const QByteArray &left, const QByteArray &right);
 // display switched on (Options.MetoDisplaySetup), initialises it and shows
 // the greeting.
 void InitDisplay();
+// The set-up of InitDisplay alone: the line settings and the port number are
+// given, the port is opened and closed again, nothing is written. For a sale
+// whose lines reach the display without an InitDisplay before them.
+void setUpDisplayPort();
 // Sets the port up and, with the display switched on, sends the printer
 // selector, a form feed and a blank.
 void ResetDisplay();

@@ -412,6 +412,30 @@ TEST_F(UpgradeTest, FailingStepIsUndoneAndEndsTheUpgrade)
     EXPECT_FALSE(db.fieldExists("Options", "DifferenceAccount"));
 }
 
+TEST_F(UpgradeTest, ReconcileIsListedOnceAndNotAgainAtTheNextStart)
+{
+    CreateNewDatabase(path);
+    sql("INSERT INTO Sales (ID, RevID) VALUES (1005, 1000)");
+    open();
+
+    ScriptedPrompt first;
+    QStringList lines;
+    ASSERT_TRUE(upgrade(first, &lines));
+    EXPECT_EQ((QStringList{U("Det er nå lagt inn nye tomme salg for å avstemme"),
+                           QStringLiteral("ID og RevID. Neste Bongnr skal nå bli 1006")}),
+              lines);
+
+    // The last sale still has its ID above its RevID, but the counter has moved.
+    ScriptedPrompt second;
+    EXPECT_TRUE(upgrade(second, nullptr));
+    EXPECT_TRUE(second.asked().empty());
+
+    Recordset &sales = *gs().rsSales;
+    sales.AddNew();
+    EXPECT_EQ(1006, sales.value("RevID").toInteger());
+    sales.CancelUpdate();
+}
+
 struct ReconcileCase
 {
     const char *name;

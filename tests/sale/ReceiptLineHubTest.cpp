@@ -1,5 +1,6 @@
 #include "CustomerDisplay.h"
 #include "FrmMain.h"
+#include "PseudoTerminal.h"
 #include "ReceiptLineHub.h"
 #include "ScriptedPrompt.h"
 #include "SerialPort.h"
@@ -97,6 +98,26 @@ TEST_F(ReceiptLineHubTest, FirstSaleTakesTheCounterOfOptionsAndLaterSalesContinu
     EXPECT_EQ(till.scalar("SELECT COUNT(*) FROM Sales").toInteger(), 3);
     EXPECT_EQ(till.scalar("SELECT COUNT(*) FROM Sales WHERE ID = RevID").toInteger(), 3);
     EXPECT_TRUE(script.asked().empty());
+}
+
+TEST_F(ReceiptLineHubTest, TheFirstSaleEverShowsItsLinesOnTheConfiguredPort)
+{
+    // The display on port 3 behind a pseudo-terminal; port 1 is no device.
+    test::PseudoTerminal pty;
+    test::ScopedEnv com3("BRASTELPOS_COM3", pty.slavePath().toLocal8Bit());
+    test::ScopedEnv com1("BRASTELPOS_COM1", "/dev/no-such-port-here");
+    replaceMSComm(1, makeQtSerialPort());
+    port = nullptr;
+    till.setOption("MetoDisplayCommPort", 3);
+    gs().Portsettings = QStringLiteral("9600,N,8,1");
+
+    AddReceiptLine(ReceiptLine::Text, "", "SUBTOTAL", "0,00", "=");
+    EXPECT_EQ(w().tbSalesID.text(), "1000");
+    EXPECT_EQ(pty.readAll(), DeviceCommand::SelectDisplayCmd + DeviceCommand::DisplayLine1Cmd
+                                 + QByteArray("SUBTOTAL").leftJustified(20) + '\r' + DeviceCommand::DisplayLine2Cmd
+                                 + QByteArray("0,00            0,00") + '\r');
+    EXPECT_EQ(MSComm(1).commPort(), 3);
+    EXPECT_FALSE(MSComm(1).portOpen());
 }
 
 TEST_F(ReceiptLineHubTest, TheHeaderTakesClockOperatorAndRoom)

@@ -1,3 +1,4 @@
+#include "Codes.h"
 #include "FrmMain.h"
 #include "SaleRecords.h"
 #include "ScriptedPrompt.h"
@@ -7,6 +8,8 @@
 
 namespace br {
 namespace {
+
+using enum TransTypeCode;
 
 class SaleRecordsTest : public ::testing::Test
 {
@@ -18,10 +21,10 @@ protected:
     {
         till.insert("Products", {{"ID", id}, {"StockBalance", balance}, {"StockStatus", stockStatus}});
     }
-    void line(qint64 salesID, qint64 lineNo, const QString &productID, double qty, qint64 transType)
+    void line(qint64 salesID, qint64 lineNo, const QString &productID, double qty, TransTypeCode transType)
     {
         till.insert("SalesLines", {{"SalesID", salesID}, {"LineNo", lineNo}, {"ProductID", productID}, {"Qty", qty},
-                                   {"TransType", transType}});
+                                   {"TransType", code(transType)}});
     }
     double balance(const QString &id)
     {
@@ -38,14 +41,14 @@ TEST_F(SaleRecordsTest, StockFallsBySoldAndRisesByReturnedProductLines)
     product("A", 10, 0);
     product("B", 10, 1);       // stock not kept in the till
     product("O'Neil", 5, 0);   // a quote in the number is no problem
-    line(7, 1, "A", 2, 1);
-    line(7, 2, "A ", 1.5, 1);  // trimmed before the update
-    line(7, 3, "A", -1, 2);    // returned and put back
-    line(7, 4, "B", 3, 1);
-    line(7, 5, "A", 100, 0);   // a text line named like the product
-    line(7, 6, "A", -1, 10);   // a tender
-    line(7, 7, "O'Neil", 1, 1);
-    line(8, 1, "A", 4, 1);     // another sale
+    line(7, 1, "A", 2, Product);
+    line(7, 2, "A ", 1.5, Product);     // trimmed before the update
+    line(7, 3, "A", -1, ReturnToStock); // returned and put back
+    line(7, 4, "B", 3, Product);
+    line(7, 5, "A", 100, Text);         // a text line named like the product
+    line(7, 6, "A", -1, Cash);
+    line(7, 7, "O'Neil", 1, Product);
+    line(8, 1, "A", 4, Product);        // another sale
     CalcStockBalance(7);
     EXPECT_DOUBLE_EQ(balance("A"), 7.5);
     EXPECT_DOUBLE_EQ(balance("B"), 10);
@@ -55,7 +58,7 @@ TEST_F(SaleRecordsTest, StockFallsBySoldAndRisesByReturnedProductLines)
 TEST_F(SaleRecordsTest, QuotesAndGoodsReceivedLeaveTheStockAlone)
 {
     product("A", 10, 0);
-    line(7, 1, "A", 2, 1);
+    line(7, 1, "A", 2, Product);
     gs().IsQuote = true;
     CalcStockBalance(7);
     gs().IsQuote = false;
