@@ -1,5 +1,6 @@
 #include "FrmMain.h"
 
+#include "Codes.h"
 #include "CoreRoutines.h"
 #include "EndProgram.h"
 #include "GlobalState.h"
@@ -340,7 +341,7 @@ void FrmMain::ReceiptReprint()
                                        dbOpenSnapshot);
     if (!sale->Eof()) {
         const qint64 salesType = sale->value(QStringLiteral("SalesType")).toInteger();
-        const qint32 kind = salesType == 2 ? 0 : salesType == 3 ? 2 : 1;
+        const qint32 kind = salesType == code(SalesTypeCode::Credit) ? 0 : salesType == code(SalesTypeCode::Quote) ? 2 : 1;
         routines::PrintReceipt(qint32(std::nearbyint(id)), qint32(1), kind);
     }
     sale->Close();

@@ -1,5 +1,6 @@
 #include "EndProgram.h"
 #include "BackOfficeMenu.h"
+#include "Codes.h"
 #include "CoreRoutines.h"
 #include "FrmMain.h"
 #include "MainWindowRoutines.h"
@@ -147,10 +148,10 @@ class FrmMainReprint : public FrmMainTest
 protected:
     FrmMainReprint()
     {
-        till.insert("Sales", {{"ID", 10}, {"SalesType", 2}});
-        till.insert("Sales", {{"ID", 11}, {"SalesType", 3}});
-        till.insert("Sales", {{"ID", 12}, {"SalesType", 1}});
-        till.insert("Sales", {{"ID", 13}, {"SalesType", 0}});
+        till.insert("Sales", {{"ID", 10}, {"SalesType", code(SalesTypeCode::Credit)}});
+        till.insert("Sales", {{"ID", 11}, {"SalesType", code(SalesTypeCode::Quote)}});
+        till.insert("Sales", {{"ID", 12}, {"SalesType", code(SalesTypeCode::Completed)}});
+        till.insert("Sales", {{"ID", 13}, {"SalesType", code(SalesTypeCode::InProgress)}});
         recorder.setResult("LastSalesID", qint32(13));
         gs().IsAdministrator = true;
     }
