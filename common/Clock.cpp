@@ -20,7 +20,11 @@ void SystemClock::sleep(double seconds)
 {
     if (seconds <= 0)
         return;
-    // A steady clock, so a pause over midnight or a clock change still ends on time.
+    wait(seconds);
+}
+
+void SystemClock::wait(double seconds)
+{
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 

@@ -20,7 +20,13 @@ class SystemClock : public Clock
 {
 public:
     QDateTime now() const override;
+    // One wait of the thread; nothing for no time or less.
     void sleep(double seconds) override;
+
+protected:
+    // Blocks the thread (a steady clock, so a change of the wall clock does
+    // not shorten or stretch it).
+    virtual void wait(double seconds);
 };
 
 // A clock that stands still until it is set or advanced; sleep advances it.

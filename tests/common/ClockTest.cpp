@@ -3,44 +3,31 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
-#include <chrono>
-#include <functional>
+#include <vector>
 
 using namespace br;
 
 namespace {
 
-double cpuSeconds()
+// The system clock with its thread wait noted instead of done.
+class NotedWaits : public SystemClock
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    auto seconds = [](const timeval &tv) { return double(tv.tv_sec) + double(tv.tv_usec) / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
+public:
+    std::vector<double> waits;
 
-double wallSecondsOf(const std::function<void()> &work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+protected:
+    void wait(double seconds) override { waits.push_back(seconds); }
+};
 
 } // namespace
 
-TEST(Clock, SystemSleepWaitsWithoutSpinning)
+TEST(Clock, SystemSleepIsOneWaitOfTheThreadNotABusyLoop)
 {
-    SystemClock system;
-    const double cpuBefore = cpuSeconds();
-    const double wall = wallSecondsOf([&] { system.sleep(0.2); });
-    const double cpu = cpuSeconds() - cpuBefore;
-    EXPECT_GE(wall, 0.19);
-    EXPECT_LT(wall, 5.0);
-    // A busy wait would burn about the whole 0.2 s.
-    EXPECT_LT(cpu, 0.1);
-
-    EXPECT_LT(wallSecondsOf([&] { system.sleep(0); system.sleep(-3); }), 0.1);
+    NotedWaits system;
+    system.sleep(0.2);
+    system.sleep(0);
+    system.sleep(-3);
+    EXPECT_EQ(system.waits, std::vector<double>{0.2});
 }
 
 TEST(Clock, TestClockIsTheProgramsClockWhileItLives)

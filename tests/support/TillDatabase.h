@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Connections.h"
 #include "Database.h"
 #include "GlobalState.h"
 #include "NewDatabase.h"
@@ -16,9 +17,10 @@ namespace br::test {
 
 using Fields = std::vector<std::pair<QString, Value>>;
 
-// A new, empty till database in a temporary folder, opened as the till opens
-// it: gs().db (also ws and cn) and the eight table cursors with the indexes
-// the start-up gives them. The global state is fresh before and after.
+// A new, empty till database in a temporary folder as the data folder,
+// opened as the till opens it (OpenConnections, OpenTables): gs().db (also
+// ws and cn) and the eight table cursors with their indexes. The global
+// state is fresh before and after.
 class TillDatabase
 {
 public:
@@ -26,24 +28,15 @@ public:
     {
         resetGlobalState();
         EXPECT_TRUE(m_dir.isValid());
-        path = m_dir.filePath(QStringLiteral("BrastelPOS.mdb"));
-        CreateNewDatabase(path, useSAP);
         GlobalState &g = gs();
-        g.db = std::make_shared<Database>();
-        g.db->open(path);
-        g.ws = g.db;
-        g.cn = g.db;
+        g.Datapath = m_dir.path();
+        path = DatabasePath();
+        CreateNewDatabase(path, useSAP);
+        OpenConnections();
+        OpenTables();
         g.UseSAP = useSAP;
         g.AppTitle = QStringLiteral("Kasse 1");
         g.CurrencyCode = QStringLiteral("NOK");
-        g.rsProducts = table("Products", "PrimaryKey");
-        g.rsCustomers = table("Customers", "PrimaryKey");
-        g.rsPriceMatrix = table("PriceMatrix");
-        g.rsSelBuy = table("SelBuy", "PrimaryKey");
-        g.rsSales = table("Sales");
-        g.rsSalesLines = table("SalesLines");
-        g.rsOptions = table("Options");
-        g.rsTax = table("Tax");
     }
 
     ~TillDatabase() { resetGlobalState(); }
@@ -86,14 +79,6 @@ public:
     QString path;
 
 private:
-    static std::unique_ptr<Recordset> table(const char *name, const char *index = nullptr)
-    {
-        auto rs = gs().db->OpenRecordset(QString::fromLatin1(name), dbOpenTable);
-        if (index)
-            rs->setIndex(QString::fromLatin1(index));
-        return rs;
-    }
-
     QTemporaryDir m_dir;
 };
 

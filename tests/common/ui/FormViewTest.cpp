@@ -1,0 +1,134 @@
+#include "FormView.h"
+#include "TestForm.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace br {
+namespace {
+
+using test::TestForm;
+
+// The test window in the generic view, laid out by a table, shown and active.
+class FormViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        view = std::make_unique<FormView>(f);
+        view->placeControls(6000, 4000,
+                            {{"lblCode", 120, 120, 900, 300},
+                             {"tbCode", 1100, 120, 2000, 300},
+                             {"tbName", 1100, 500, 2000, 300},
+                             {"cmdSave", 3300, 120, 1200, 360},
+                             {"Grid", 120, 1000, 5000, 2500}});
+        f.setKeyPreview(true);
+        f.tbCode.SetFocus();
+        f.setVisible(true);
+        view->show();
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        f.log.clear();
+    }
+
+    template <class W>
+    W *widget(const Control &c)
+    {
+        return qobject_cast<W *>(view->widgetFor(c));
+    }
+
+    TestForm f;
+    std::unique_ptr<FormView> view;
+};
+
+TEST_F(FormViewTest, EachControlHasAWidgetOfItsKindAtItsPlace)
+{
+    EXPECT_EQ(widget<QLabel>(f.lblCode)->text(), "&Kode:");
+    EXPECT_EQ(widget<QPushButton>(f.cmdSave)->text(), "&Lagre");
+    EXPECT_EQ(widget<QLineEdit>(f.tbCode)->geometry(), QRect(73, 8, 133, 20));
+    EXPECT_EQ(widget<QTableView>(f.Grid)->model(), f.Grid.model());
+    EXPECT_EQ(view->windowTitle(), "Test");
+    EXPECT_EQ(view->menuBar()->actions().size(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), view->widgetFor(f.tbCode));
+
+    f.tbName.setVisible(false);
+    EXPECT_FALSE(widget<QLineEdit>(f.tbName)->isVisible());
+    f.cmdSave.setCaption(QStringLiteral("Lagre &alt"));
+    EXPECT_EQ(widget<QPushButton>(f.cmdSave)->text(), "Lagre &alt");
+}
+
+TEST_F(FormViewTest, RealKeysTakeTheModelsRoad)
+{
+    auto *code = widget<QLineEdit>(f.tbCode);
+    QTest::keyClicks(code, "ab");
+    EXPECT_EQ(f.tbCode.text(), "AB") << "the character handler ran";
+    EXPECT_EQ(code->text(), "AB");
+    EXPECT_EQ(code->cursorPosition(), 2);
+
+    f.log.clear();
+    QTest::keyClick(code, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(f.log, QStringList{"mnuFileSave_Click"});
+
+    // Keys that type nothing are the widget's own.
+    QTest::keyClick(code, Qt::Key_Home);
+    QTest::keyClick(code, Qt::Key_Delete);
+    EXPECT_EQ(f.tbCode.text(), "B");
+
+    // What the widget edits itself reaches the model.
+    QApplication::clipboard()->setText(QStringLiteral("x1"));
+    QTest::keyClick(code, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(f.tbCode.text(), "x1B");
+}
+
+TEST_F(FormViewTest, ALeaveCheckThatRefusesKeepsTheFocusInTheWidgetToo)
+{
+    f.refuseLeavingCode = true;
+    QTest::keyClick(view->widgetFor(f.tbCode), Qt::Key_Tab);
+    EXPECT_EQ(f.activeControl(), &f.tbCode);
+    EXPECT_EQ(QApplication::focusWidget(), view->widgetFor(f.tbCode));
+
+    QTest::mouseClick(view->widgetFor(f.cmdSave), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(f.log.contains("cmdSave_Click"));
+
+    f.refuseLeavingCode = false;
+    QTest::mouseClick(view->widgetFor(f.cmdSave), Qt::LeftButton);
+    EXPECT_TRUE(f.log.contains("cmdSave_Click"));
+    EXPECT_EQ(f.activeControl(), &f.cmdSave);
+}
+
+TEST_F(FormViewTest, TheGridViewFollowsItsModelRowByRow)
+{
+    auto *table = widget<QTableView>(f.Grid);
+    QSignalSpy resets(f.Grid.model(), &QAbstractItemModel::modelReset);
+    for (int i = 0; i < 50; ++i)
+        f.Grid.addItem(QStringLiteral("%1\tVare").arg(i));
+    EXPECT_EQ(table->model()->rowCount(), 50);
+    EXPECT_EQ(resets.count(), 0) << "no row is drawn again for another's change";
+
+    f.Grid.setRow(7);
+    EXPECT_EQ(table->currentIndex().row(), 7);
+    table->setCurrentIndex(table->model()->index(3, 1));
+    EXPECT_EQ(f.Grid.row(), 3);
+    EXPECT_EQ(f.Grid.col(), 1);
+}
+
+TEST_F(FormViewTest, ClosingByTheFrameAsksTheWindow)
+{
+    view->close();
+    EXPECT_TRUE(f.isUnloaded());
+}
+
+} // namespace
+} // namespace br
