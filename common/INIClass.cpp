@@ -26,7 +26,7 @@ enum class LineKind { Blank, Comment, Section, Entry };
 struct IniLine
 {
     QString text;   // the line as written, without its line end
-    QByteArray end; // "\r\n", "\n", or empty for a last line without one
+    QByteArray end; // "\r\n", "\n", "\r", or empty for a last line without one
     LineKind kind = LineKind::Blank;
     QString name;   // section name or key, blanks dropped
     QString value;  // text after the first "=", blanks dropped
@@ -100,26 +100,27 @@ IniLine makeLine(const QString &text, const QByteArray &end)
     return line;
 }
 
+// Lines end in CR LF, LF or a lone CR, as the Windows profile calls read
+// them. A run of NUL bytes at the end of the file (a file cut short by a
+// crash, or space the file system gave it) holds no line.
 IniFile parse(const QByteArray &bytes)
 {
+    qsizetype size = bytes.size();
+    while (size > 0 && bytes.at(size - 1) == '\0')
+        --size;
     IniFile file;
     qsizetype start = 0;
-    while (start < bytes.size()) {
-        qsizetype nl = bytes.indexOf('\n', start);
+    while (start < size) {
+        qsizetype textEnd = start;
+        while (textEnd < size && bytes.at(textEnd) != '\r' && bytes.at(textEnd) != '\n')
+            ++textEnd;
         QByteArray end;
-        qsizetype textEnd;
-        if (nl < 0) {
-            textEnd = bytes.size();
-            nl = bytes.size() - 1;
-        } else if (nl > start && bytes.at(nl - 1) == '\r') {
-            textEnd = nl - 1;
-            end = QByteArrayLiteral("\r\n");
-        } else {
-            textEnd = nl;
-            end = QByteArrayLiteral("\n");
+        if (textEnd < size) {
+            const bool crlf = bytes.at(textEnd) == '\r' && textEnd + 1 < size && bytes.at(textEnd + 1) == '\n';
+            end = crlf ? QByteArrayLiteral("\r\n") : QByteArray(1, bytes.at(textEnd));
         }
         file.lines.append(makeLine(fromWindows1252(bytes.mid(start, textEnd - start)), end));
-        start = nl + 1;
+        start = textEnd + end.size();
     }
     return file;
 }
@@ -171,6 +172,15 @@ qsizetype lastEntry(const IniFile &file, qsizetype header)
             last = i;
     }
     return last;
+}
+
+// A new section's header follows the file's last line directly, without a
+// blank line before it, as the Windows profile calls write it.
+void appendSection(IniFile &file, const QString &section, const QByteArray &eol)
+{
+    if (!file.lines.isEmpty() && file.lines.back().end.isEmpty())
+        file.lines.back().end = eol;
+    file.lines.append(makeLine(u'[' + section + u']', eol));
 }
 
 QString stripQuotes(const QString &value)
@@ -368,6 +378,11 @@ bool INIClass::ReadValue(const QString &psSection, const QString &psKey, QString
 {
     if (!HasFileName())
         return false;
+    // A buffer without room for one character and its NUL takes nothing.
+    if (m_valueBufferSize < 2) {
+        StoreLastError(0);
+        return false;
+    }
     QByteArray bytes;
     if (const int err = readWholeFile(localPath(m_FileName), bytes)) {
         StoreLastError(err);
@@ -381,7 +396,11 @@ bool INIClass::ReadValue(const QString &psSection, const QString &psKey, QString
             const IniLine &l = file.lines.at(i);
             if (l.kind != LineKind::Entry || !sameName(l.name, psKey))
                 continue;
-            const QString value = stripQuotes(l.value).left(m_valueBufferSize - 1);
+            QString value = stripQuotes(l.value);
+            // The caller's text ends at the buffer's first NUL.
+            if (const qsizetype nul = value.indexOf(QChar(0)); nul >= 0)
+                value.truncate(nul);
+            value.truncate(m_valueBufferSize - 1);
             if (value.isEmpty())
                 break;
             psValue = value;
@@ -443,13 +462,7 @@ bool INIClass::WriteValue(const QString &psSection, const QString &psKey, const 
     const QByteArray eol = file.lineEnd();
     const qsizetype header = findSection(file, psSection);
     if (header < 0) {
-        if (!file.lines.isEmpty()) {
-            if (file.lines.back().end.isEmpty())
-                file.lines.back().end = eol;
-            if (file.lines.back().kind != LineKind::Blank)
-                file.lines.append(makeLine(QString(), eol));
-        }
-        file.lines.append(makeLine(u'[' + psSection + u']', eol));
+        appendSection(file, psSection, eol);
         file.lines.append(makeLine(psKey + u'=' + psValue, eol));
     } else {
         const qsizetype end = sectionEnd(file, header);
@@ -514,13 +527,7 @@ bool INIClass::WriteSection(const QString &psSection, const QStringList &psKeys,
 
     qsizetype header = findSection(file, psSection);
     if (header < 0) {
-        if (!file.lines.isEmpty()) {
-            if (file.lines.back().end.isEmpty())
-                file.lines.back().end = eol;
-            if (file.lines.back().kind != LineKind::Blank)
-                file.lines.append(makeLine(QString(), eol));
-        }
-        file.lines.append(makeLine(u'[' + psSection + u']', eol));
+        appendSection(file, psSection, eol);
         header = file.lines.size() - 1;
     } else {
         const qsizetype last = lastEntry(file, header);

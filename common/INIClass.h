@@ -6,11 +6,12 @@
 namespace br {
 
 // Reader and writer of one settings file in the private-profile format
-// ("[Section]" lines and "Key=Value" lines, Windows-1252, CR LF; LF-only
-// files are read too). Section and key names match without regard to case;
-// blanks around names and values are dropped; the first of two equal keys
-// (or sections) counts; lines starting with ";" are comments. A missing file
-// reads as a file without sections.
+// ("[Section]" lines and "Key=Value" lines, Windows-1252, CR LF; a lone LF or
+// a lone CR ends a line too, and NUL bytes at the end of the file are no
+// line). Section and key names match without regard to case; blanks around
+// names and values are dropped; the first of two equal keys (or sections)
+// counts; lines starting with ";" are comments. A missing file reads as a
+// file without sections.
 // No operation throws: each reports false and leaves the reason in
 // LastErrorDescription(), which keeps the last failure until the next one.
 class INIClass
@@ -40,15 +41,18 @@ public:
 
     // True when a non-empty value was read into psValue; psValue is left
     // unchanged otherwise. One pair of matching quotes (" or ') around the
-    // value is dropped.
+    // value is dropped; the value ends at a NUL. A buffer size below 2 reads
+    // nothing.
     bool ReadValue(const QString &psSection, const QString &psKey, QString &psValue);
     // Keys and values of the section in file order, values as written (quotes
     // kept); true when it held anything. A line without "=" gives the line as
     // key and an empty value.
     bool ReadSection(const QString &psSection, QStringList &psKeys, QStringList &psValues);
     // Replaces the value of the key in place, or adds the key at the end of
-    // the section, or adds the section at the end of the file (creating it).
-    // The rest of the file is kept byte for byte.
+    // the section, or adds the section right after the file's last line
+    // (creating the file). Added lines take the file's own line end (CR LF
+    // in a new file). The rest of the file is kept byte for byte, but for
+    // NUL bytes at its end, which are dropped.
     bool WriteValue(const QString &psSection, const QString &psKey, const QString &psValue);
     // Replaces the section's lines from its header to its last key by the
     // given pairs, or adds the section at the end of the file.

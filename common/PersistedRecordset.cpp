@@ -46,6 +46,8 @@ RecordsetError noCurrentRow()
 struct PersistedRecordset::Data
 {
     std::vector<RecordsetField> fields;
+    // Hidden columns: their values follow the fields' values in each row.
+    std::vector<RecordsetField> hidden;
     QHash<QString, int> byKey; // case-folded name -> position
     std::vector<std::vector<Value>> rows;
     std::vector<size_t> view; // the rows the filter lets through, in order
@@ -80,19 +82,41 @@ struct PersistedRecordset::Data
         return c;
     }
 
-    void setFields(std::vector<RecordsetField> list)
+    size_t columnCount() const { return fields.size() + hidden.size(); }
+
+    // Takes the columns in the given order, the hidden ones after the others;
+    // returns where each given column went.
+    std::vector<size_t> setFields(std::vector<RecordsetField> list)
     {
+        std::vector<RecordsetField> shown;
+        std::vector<RecordsetField> kept;
+        std::vector<size_t> place(list.size());
+        std::vector<bool> isHidden(list.size());
         QHash<QString, int> keys;
         for (size_t i = 0; i < list.size(); ++i) {
+            if (list[i].type != FieldType::Text)
+                list[i].size = 0;
+            isHidden[i] = list[i].hidden;
+            if (isHidden[i]) {
+                place[i] = kept.size();
+                kept.push_back(std::move(list[i]));
+                continue;
+            }
             const QString key = list[i].name.toCaseFolded();
             if (keys.contains(key))
                 throw RecordsetError(RecordsetErr::FieldTwice, QStringLiteral("The field '%1' is there twice.").arg(list[i].name));
-            keys.insert(key, int(i));
-            if (list[i].type != FieldType::Text)
-                list[i].size = 0;
+            keys.insert(key, int(shown.size()));
+            place[i] = shown.size();
+            shown.push_back(std::move(list[i]));
         }
-        fields = std::move(list);
+        for (size_t i = 0; i < list.size(); ++i) {
+            if (isHidden[i])
+                place[i] += shown.size();
+        }
+        fields = std::move(shown);
+        hidden = std::move(kept);
         byKey = std::move(keys);
+        return place;
     }
 
     void rebuildView()
@@ -170,21 +194,18 @@ PersistedRecordset PersistedRecordset::open(const QString &path)
     if (file.error() != QFileDevice::NoError)
         throw RecordsetError(RecordsetErr::DiskError, QStringLiteral("The file %1 could not be read: %2.").arg(path, file.errorString()));
 
-    RecordsetContent content;
-    if (isRecordsetAdtg(data)) {
-        content = readRecordsetAdtg(data, path);
-    } else {
-        // An XML file may open with a byte-order mark or blanks.
-        qsizetype i = data.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-        while (i < data.size() && (data[i] == ' ' || data[i] == '\t' || data[i] == '\r' || data[i] == '\n'))
-            ++i;
-        if (i >= data.size() || data[i] != '<')
-            throw RecordsetError(RecordsetErr::NotARecordset, QStringLiteral("The file %1 is not a saved recordset.").arg(path));
-        content = readRecordsetXml(data, path);
-    }
+    RecordsetContent content = isRecordsetAdtg(data) ? readRecordsetAdtg(data, path) : readRecordsetXml(data, path);
 
     PersistedRecordset rs;
-    rs.d->setFields(std::move(content.fields));
+    const std::vector<size_t> place = rs.d->setFields(std::move(content.fields));
+    if (!rs.d->hidden.empty()) {
+        for (std::vector<Value> &row : content.rows) {
+            std::vector<Value> ordered(row.size());
+            for (size_t i = 0; i < row.size(); ++i)
+                ordered[place[i]] = std::move(row[i]);
+            row = std::move(ordered);
+        }
+    }
     rs.d->rows = std::move(content.rows);
     rs.d->rebuildView();
     return rs;
@@ -197,7 +218,15 @@ void PersistedRecordset::Save(const QString &path, PersistFormat format) const
     rows.reserve(d->view.size());
     for (size_t i : d->view)
         rows.push_back(&d->rows[i]);
-    const QByteArray data = format == PersistFormat::XML ? writeRecordsetXml(d->fields, rows) : writeRecordsetAdtg(d->fields, rows);
+    // The compact form has no hidden columns: it carries the fields only.
+    QByteArray data;
+    if (format == PersistFormat::XML) {
+        std::vector<RecordsetField> columns = d->fields;
+        columns.insert(columns.end(), d->hidden.begin(), d->hidden.end());
+        data = writeRecordsetXml(columns, rows);
+    } else {
+        data = writeRecordsetAdtg(d->fields, rows);
+    }
 
     const auto fail = [&](const QString &why) {
         return RecordsetError(RecordsetErr::DiskError, QStringLiteral("The recordset could not be saved to %1: %2.").arg(path, why));
@@ -248,8 +277,8 @@ void PersistedRecordset::appendRow(std::vector<Value> values)
     if (values.size() > d->fields.size())
         throw RecordsetError(RecordsetErr::InvalidArgument,
                              QStringLiteral("The row holds %1 values for %2 fields.").arg(values.size()).arg(d->fields.size()));
-    values.resize(d->fields.size(), Value::null());
-    for (size_t i = 0; i < values.size(); ++i)
+    values.resize(d->columnCount(), Value::null());
+    for (size_t i = 0; i < d->fields.size(); ++i)
         values[i] = toFieldValue(d->fields[i], values[i]);
     const bool wasEmpty = d->view.empty();
     const bool wasAfter = d->pos >= qint64(d->view.size());
@@ -385,7 +414,7 @@ void PersistedRecordset::AddNew()
     d->check();
     d->commitPending();
     d->posBeforeAdd = d->pos;
-    d->pending.assign(d->fields.size(), Value::null());
+    d->pending.assign(d->columnCount(), Value::null());
     d->editMode = EditAdd;
 }
 

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -29,6 +30,7 @@ constexpr int FieldTwice = 3191;
 constexpr int NotARecordset = 3343;   // the file is not a saved recordset, or damaged
 constexpr int NumericOverflow = 3349;
 constexpr int ObjectClosed = 3420;
+constexpr int NotSupported = 3251;    // a hierarchical recordset (a field of child rows)
 constexpr int NoSuchItem = 3265;
 constexpr int TypeConversion = 3421;
 } // namespace RecordsetErr
@@ -48,12 +50,27 @@ private:
     QString m_description;
 };
 
+// Whole-number types of the XML layout that no field type matches. The field
+// takes the nearest type (i1 Integer, ui2 Long, ui4, i8 and ui8 Double) and
+// keeps the type's range: values stay whole numbers, exact where a 64-bit
+// whole number holds them (a ui8 above that range becomes a double), and are
+// written back under their own type.
+enum class WholeType { None, I1, UI2, UI4, I8, UI8 };
+
 struct RecordsetField
 {
     QString name;
     FieldType type = FieldType::Text;
     int size = 0; // Text: the most characters (0: no limit); 0 for the other types
+    // The field may hold Null (rs:maybenull in the XML layout).
     bool nullable = true;
+    // Null may be written to it (rs:nullable); unset, it follows nullable.
+    std::optional<bool> acceptsNull;
+    // A column the data source added (rs:hidden), such as the key of each
+    // table of a join: kept with its rows and saved back to XML, but not one
+    // of the fields, so hidden columns may share a name.
+    bool hidden = false;
+    WholeType whole = WholeType::None;
 };
 
 class PersistedRecordset;
@@ -100,7 +117,7 @@ class PersistedRecordset
 {
 public:
     PersistedRecordset();
-    // 3191 when two fields share a name (in any case).
+    // 3191 when two fields that are not hidden share a name (in any case).
     explicit PersistedRecordset(std::vector<RecordsetField> fields);
     ~PersistedRecordset();
     PersistedRecordset(PersistedRecordset &&);
@@ -108,17 +125,24 @@ public:
     PersistedRecordset(const PersistedRecordset &) = delete;
     PersistedRecordset &operator=(const PersistedRecordset &) = delete;
 
-    // Reads a file that Save wrote, in either format (told apart by content).
-    // Stands on the first row. 3024 when the file is missing, 3343 when it is
-    // not a saved recordset or is damaged, 3043 when it cannot be read.
+    // Reads a file that Save wrote, in either format (told apart by content),
+    // or an XML rowset that another program saved: UTF-8, UTF-16 with its
+    // byte-order mark, or the encoding its declaration names. Pending changes
+    // in the XML count as done: inserted rows and the changed form of updated
+    // rows are rows, deleted rows are not. An attribute of a row that the
+    // schema does not declare is ignored. Stands on the first row. 3024 when
+    // the file is missing, 3343 when it is not a saved recordset, is damaged
+    // or is not valid in its encoding, 3251 for a hierarchical recordset,
+    // 3043 when it cannot be read.
     static PersistedRecordset open(const QString &path);
 
     // Writes the rows the filter lets through. The file is written beside its
     // target and renamed over it, so a failure (3043) leaves an old file whole.
-    // A pending edit is not part of what is saved.
+    // A pending edit is not part of what is saved; hidden columns are saved
+    // to XML only.
     void Save(const QString &path, PersistFormat format = PersistFormat::ADTG) const;
 
-    // --- Fields ---
+    // --- Fields (hidden columns are none of them) ---
     int fieldCount() const;
     const RecordsetField &field(int position) const;
     const std::vector<RecordsetField> &fields() const;

@@ -1,23 +1,28 @@
 #include "RecordsetFormats.h"
 
 #include "FieldConversion.h"
+#include "Windows1252.h"
 
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
+#include <QStringDecoder>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
+#include <optional>
 
 namespace br {
 
 namespace {
 
-const QString nsSchema = QStringLiteral("uuid:BDC6E3F0-6DA3-11d1-A2A3-00805F9B7C08");
+const QString nsSchema = QStringLiteral("uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882");
 const QString nsDataType = QStringLiteral("uuid:C2F41010-65B3-11d1-A29F-00AA00C14882");
 const QString nsRowset = QStringLiteral("urn:schemas-microsoft-com:rowset");
 const QString nsRow = QStringLiteral("#RowsetSchema");
@@ -48,6 +53,12 @@ QString shortest(float f)
 // A text as the field's type holds it in a file.
 QString fileText(const RecordsetField &f, const Value &v)
 {
+    // A ui8 beyond the 64-bit range is held as a double, the largest of them
+    // as 2^64: written as the whole number it stands for, within the range.
+    if (f.whole == WholeType::UI8 && v.type() == Value::Type::Double) {
+        const double d = v.toDouble();
+        return d >= 18446744073709551615.0 ? QStringLiteral("18446744073709551615") : QString::number(quint64(d));
+    }
     if (f.type == FieldType::Single)
         return shortest(float(v.toDouble()));
     return recordsetText(v);
@@ -88,16 +99,19 @@ bool isXmlName(const QString &s)
 }
 
 // The attribute name of each field in the rows: the field's own name where
-// XML allows it, else c<position> with the real name in rs:name.
+// XML allows it and no field before took it (hidden columns may share a
+// name), else c<position> with the real name in rs:name.
 std::vector<QString> xmlNames(const std::vector<RecordsetField> &fields)
 {
     QSet<QString> taken;
     for (const RecordsetField &f : fields)
         taken.insert(f.name);
+    QSet<QString> used;
     std::vector<QString> names;
     for (size_t i = 0; i < fields.size(); ++i) {
-        if (isXmlName(fields[i].name)) {
+        if (isXmlName(fields[i].name) && !used.contains(fields[i].name)) {
             names.push_back(fields[i].name);
+            used.insert(fields[i].name);
             continue;
         }
         QString n = QStringLiteral("c%1").arg(i);
@@ -107,6 +121,61 @@ std::vector<QString> xmlNames(const std::vector<RecordsetField> &fields)
         names.push_back(n);
     }
     return names;
+}
+
+struct WholeSpec
+{
+    WholeType kind;
+    const char *name; // dt:type
+    FieldType type;   // the field type that holds it
+    qint64 lo;
+    quint64 hi;
+    int maxLength;
+    int precision;
+};
+
+constexpr WholeSpec wholeSpecs[] = {
+    {WholeType::I1, "i1", FieldType::Integer, -128, 127, 1, 3},
+    {WholeType::UI2, "ui2", FieldType::Long, 0, 65535, 2, 5},
+    {WholeType::UI4, "ui4", FieldType::Double, 0, 4294967295u, 4, 10},
+    {WholeType::I8, "i8", FieldType::Double, std::numeric_limits<qint64>::min(), quint64(std::numeric_limits<qint64>::max()), 8, 19},
+    {WholeType::UI8, "ui8", FieldType::Double, 0, std::numeric_limits<quint64>::max(), 8, 20},
+};
+
+const WholeSpec *wholeSpec(WholeType t)
+{
+    for (const WholeSpec &s : wholeSpecs) {
+        if (s.kind == t)
+            return &s;
+    }
+    return nullptr;
+}
+
+const WholeSpec *wholeSpec(const QString &dtType)
+{
+    for (const WholeSpec &s : wholeSpecs) {
+        if (dtType == QLatin1String(s.name))
+            return &s;
+    }
+    return nullptr;
+}
+
+// A whole number written in decimal digits, within the type's range.
+bool wholeFromText(const WholeSpec &s, QStringView text, Value *out)
+{
+    bool ok = false;
+    const qint64 n = text.toLongLong(&ok);
+    if (ok) {
+        if (n < s.lo || (n > 0 && quint64(n) > s.hi))
+            return false;
+        *out = Value(n);
+        return true;
+    }
+    const quint64 u = text.toULongLong(&ok);
+    if (!ok || u > s.hi)
+        return false;
+    *out = Value(double(u));
+    return true;
 }
 
 struct XmlType
@@ -120,6 +189,8 @@ struct XmlType
 
 XmlType xmlType(const RecordsetField &f)
 {
+    if (const WholeSpec *w = wholeSpec(f.whole))
+        return {w->name, w->maxLength, w->precision, true, nullptr};
     switch (f.type) {
     case FieldType::Boolean:
         return {"boolean", 2, 0, true, nullptr};
@@ -166,12 +237,16 @@ void checkFieldNames(const std::vector<RecordsetField> &fields, const QString &s
 
 // --- XML ---
 
-bool attrTrue(const QXmlStreamAttributes &a, const QString &ns, const char *name, bool fallback)
+bool attrTrue(QStringView v)
+{
+    return v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || v == u"1";
+}
+
+std::optional<QString> attrValue(const QXmlStreamAttributes &a, const QString &ns, const char *name)
 {
     if (!a.hasAttribute(ns, QLatin1String(name)))
-        return fallback;
-    const QStringView v = a.value(ns, QLatin1String(name));
-    return v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || v == u"1";
+        return std::nullopt;
+    return a.value(ns, QLatin1String(name)).toString();
 }
 
 FieldType typeFromXml(const QString &dtType, const QString &dbtype, bool isLong)
@@ -179,16 +254,20 @@ FieldType typeFromXml(const QString &dtType, const QString &dbtype, bool isLong)
     const QString t = dtType.toLower();
     if (t == u"boolean")
         return FieldType::Boolean;
-    if (t == u"ui1" || t == u"i1")
+    if (t == u"ui1")
         return FieldType::Byte;
+    if (const WholeSpec *w = wholeSpec(t))
+        return w->type;
     if (t == u"i2")
         return FieldType::Integer;
-    if (t == u"int" || t == u"i4" || t == u"ui2")
+    if (t == u"int" || t == u"i4")
         return FieldType::Long;
     if (t == u"number")
         return dbtype.compare(QLatin1String("currency"), Qt::CaseInsensitive) == 0 ? FieldType::Currency : FieldType::Double;
-    if (t == u"float" || t == u"r8" || t == u"i8" || t == u"ui4" || t == u"ui8" || t == u"fixed.14.4")
-        return t == u"fixed.14.4" ? FieldType::Currency : FieldType::Double;
+    if (t == u"fixed.14.4")
+        return FieldType::Currency;
+    if (t == u"float" || t == u"r8")
+        return FieldType::Double;
     if (t == u"r4")
         return FieldType::Single;
     if (t.startsWith(u"datetime") || t == u"date")
@@ -199,8 +278,35 @@ FieldType typeFromXml(const QString &dtType, const QString &dbtype, bool isLong)
     return FieldType::Memo;
 }
 
+// yyyy-mm-dd, then T (or a blank) and hh:mm, :ss and a fraction of 1 to 9
+// digits, rounded to the millisecond the value keeps.
+QDateTime dateTimeFromXml(const QString &text)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})(?:[T ](\\d{2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,9}))?)?)?$"));
+    const QRegularExpressionMatch m = form.match(text);
+    if (!m.hasMatch())
+        return QDateTime();
+    QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    const int h = m.captured(4).toInt();
+    const int mi = m.captured(5).toInt();
+    const int s = m.captured(6).toInt();
+    if (!date.isValid() || h > 23 || mi > 59 || s > 59)
+        return QDateTime();
+    qint64 ms = ((h * 60LL + mi) * 60 + s) * 1000;
+    const qint64 nanoseconds = m.captured(7).leftJustified(9, u'0').toLongLong();
+    ms += (nanoseconds + 500000) / 1000000;
+    if (ms >= 86400000) {
+        date = date.addDays(1);
+        ms -= 86400000;
+    }
+    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(int(ms)));
+}
+
 bool valueFromXml(const RecordsetField &f, const QString &text, Value *out)
 {
+    if (const WholeSpec *w = wholeSpec(f.whole))
+        return wholeFromText(*w, QStringView(text).trimmed(), out);
     switch (f.type) {
     case FieldType::Boolean: {
         const QString t = text.trimmed();
@@ -233,7 +339,7 @@ bool valueFromXml(const RecordsetField &f, const QString &text, Value *out)
         return true;
     }
     case FieldType::Date: {
-        const QDateTime dt = isoTextToDateTime(text.trimmed());
+        const QDateTime dt = dateTimeFromXml(text.trimmed());
         if (!dt.isValid())
             return false;
         *out = Value(dt);
@@ -247,14 +353,68 @@ bool valueFromXml(const RecordsetField &f, const QString &text, Value *out)
     return false;
 }
 
+// The encoding an XML declaration names, or the empty text.
+QString declaredEncoding(const QByteArray &data)
+{
+    static const QRegularExpression declaration(
+        QStringLiteral("^<\\?xml[^>]*?\\sencoding\\s*=\\s*[\"']([A-Za-z][A-Za-z0-9._-]*)[\"']"));
+    return declaration.match(QString::fromLatin1(data.left(256))).captured(1);
+}
+
+// The text of an XML file: told by its byte-order mark, else by the encoding
+// its declaration names, else UTF-8 (UTF-16 without a mark is told by its
+// first "<", as XML allows).
+QString xmlText(const QByteArray &data, const QString &source)
+{
+    QStringConverter::Encoding encoding = QStringConverter::Utf8;
+    QByteArrayView body(data);
+    if (data.startsWith("\xEF\xBB\xBF")) {
+        body = body.sliced(3);
+    } else if (data.startsWith("\xFF\xFE")) {
+        encoding = QStringConverter::Utf16LE;
+        body = body.sliced(2);
+    } else if (data.startsWith("\xFE\xFF")) {
+        encoding = QStringConverter::Utf16BE;
+        body = body.sliced(2);
+    } else if (data.startsWith(QByteArrayView("<\0", 2))) {
+        encoding = QStringConverter::Utf16LE;
+    } else if (data.startsWith(QByteArrayView("\0<", 2))) {
+        encoding = QStringConverter::Utf16BE;
+    } else {
+        const QString name = declaredEncoding(data);
+        const QString folded = name.toLower();
+        if (folded == u"windows-1252" || folded == u"cp1252")
+            return fromWindows1252(data);
+        if (!name.isEmpty() && folded != u"utf-8") {
+            QStringDecoder decoder(name.toLatin1().constData(), QStringConverter::Flag::Stateless);
+            if (!decoder.isValid())
+                throw damaged(source, QStringLiteral("its encoding \"%1\" is not known").arg(name));
+            QString text = decoder.decode(body);
+            if (decoder.hasError())
+                throw damaged(source, QStringLiteral("it is not valid %1 text").arg(name));
+            return text;
+        }
+    }
+    QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
+    QString text = decoder.decode(body);
+    if (decoder.hasError() || (encoding != QStringConverter::Utf8 && body.size() % 2 != 0))
+        throw damaged(source, QStringLiteral("it is not valid %1 text (another encoding must be named in its XML declaration)")
+                                  .arg(encoding == QStringConverter::Utf8 ? QStringLiteral("UTF-8") : QStringLiteral("UTF-16")));
+    return text;
+}
+
 class XmlRecordsetReader
 {
 public:
-    XmlRecordsetReader(const QByteArray &data, const QString &source) : m_xml(data), m_source(source) {}
+    XmlRecordsetReader(const QString &text, const QString &source) : m_xml(text), m_source(source) {}
 
     RecordsetContent read()
     {
-        if (!m_xml.readNextStartElement() || m_xml.name() != u"xml" || !m_xml.namespaceUri().isEmpty())
+        if (!m_xml.readNextStartElement()) {
+            checkXml();
+            fail(QStringLiteral("the root element is not <xml>"));
+        }
+        if (m_xml.name() != u"xml" || !m_xml.namespaceUri().isEmpty())
             fail(QStringLiteral("the root element is not <xml>"));
         bool sawSchema = false;
         bool sawData = false;
@@ -288,6 +448,14 @@ public:
     }
 
 private:
+    // One column as the schema declares it.
+    struct Column
+    {
+        QString xmlName; // the name in the rows
+        RecordsetField field;
+        int number = 0;  // rs:number, or the place in the row type
+    };
+
     [[noreturn]] void fail(const QString &why)
     {
         throw damaged(m_source, QStringLiteral("%1 (line %2)").arg(why).arg(m_xml.lineNumber()));
@@ -299,12 +467,29 @@ private:
             fail(m_xml.errorString());
     }
 
+    bool at(const QString &ns, const char16_t *name) const
+    {
+        return m_xml.namespaceUri() == ns && m_xml.name() == QStringView(name);
+    }
+
+    // Field types may be declared in the row type or, referenced from it by
+    // <s:attribute type='…'/>, in the schema itself.
     void readSchema()
     {
+        QHash<QString, Column> declared;
+        std::vector<Column> columns;
+        std::vector<std::pair<QString, int>> references; // name, place
         bool sawRow = false;
         while (m_xml.readNextStartElement()) {
-            if (m_xml.namespaceUri() == nsSchema && m_xml.name() == u"ElementType" && m_xml.attributes().value(QLatin1String("name")) == u"row") {
-                readElementType();
+            if (at(nsSchema, u"AttributeType")) {
+                Column c = readAttributeType(0);
+                if (declared.contains(c.xmlName))
+                    fail(QStringLiteral("the field \"%1\" is declared twice").arg(c.xmlName));
+                declared.insert(c.xmlName, std::move(c));
+            } else if (at(nsSchema, u"ElementType") && m_xml.attributes().value(QLatin1String("name")) == u"row") {
+                if (sawRow)
+                    fail(QStringLiteral("the rows are described twice"));
+                readRowType(columns, references);
                 sawRow = true;
             } else {
                 m_xml.skipCurrentElement();
@@ -313,106 +498,208 @@ private:
         checkXml();
         if (!sawRow)
             fail(QStringLiteral("the schema does not describe the rows"));
+
+        QSet<QString> local;
+        for (const Column &c : columns)
+            local.insert(c.xmlName);
+        for (const auto &[name, place] : references) {
+            if (local.contains(name))
+                continue;
+            if (!declared.contains(name))
+                fail(QStringLiteral("the rows refer to the undeclared field \"%1\"").arg(name));
+            Column c = declared.value(name);
+            if (c.number == 0)
+                c.number = place;
+            local.insert(name);
+            columns.push_back(std::move(c));
+        }
+        std::stable_sort(columns.begin(), columns.end(), [](const Column &x, const Column &y) { return x.number < y.number; });
+
+        std::vector<RecordsetField> shown;
+        for (Column &c : columns) {
+            if (m_column.contains(c.xmlName))
+                fail(QStringLiteral("two fields share the name \"%1\"").arg(c.xmlName));
+            m_column.insert(c.xmlName, int(m_content.fields.size()));
+            if (!c.field.hidden)
+                shown.push_back(c.field);
+            m_content.fields.push_back(std::move(c.field));
+        }
+        checkFieldNames(shown, m_source);
     }
 
-    void readElementType()
+    void readRowType(std::vector<Column> &columns, std::vector<std::pair<QString, int>> &references)
     {
-        struct Numbered
-        {
-            int number;
-            RecordsetField field;
-            QString xmlName;
-        };
-        std::vector<Numbered> found;
+        int place = 0;
         while (m_xml.readNextStartElement()) {
-            if (!(m_xml.namespaceUri() == nsSchema && m_xml.name() == u"AttributeType")) {
+            if (at(nsSchema, u"AttributeType")) {
+                columns.push_back(readAttributeType(++place));
+            } else if (at(nsSchema, u"attribute")) {
+                const QString type = m_xml.attributes().value(QLatin1String("type")).toString();
+                if (type.isEmpty())
+                    fail(QStringLiteral("a field reference names no field"));
+                references.emplace_back(type, ++place);
                 m_xml.skipCurrentElement();
-                continue;
-            }
-            const QXmlStreamAttributes a = m_xml.attributes();
-            Numbered n;
-            n.xmlName = a.value(QLatin1String("name")).toString();
-            n.field.name = a.hasAttribute(nsRowset, QLatin1String("name")) ? a.value(nsRowset, QLatin1String("name")).toString() : n.xmlName;
-            if (n.xmlName.isEmpty())
-                fail(QStringLiteral("a field has no name"));
-            bool ok = true;
-            n.number = a.hasAttribute(nsRowset, QLatin1String("number")) ? a.value(nsRowset, QLatin1String("number")).toInt(&ok)
-                                                                          : int(found.size()) + 1;
-            if (!ok)
-                fail(QStringLiteral("the field \"%1\" has no valid number").arg(n.field.name));
-            bool nullable = attrTrue(a, nsRowset, "nullable", true);
-            QString dtType = a.value(nsDataType, QLatin1String("type")).toString();
-            QString dbtype;
-            QString maxLength = a.value(nsDataType, QLatin1String("maxLength")).toString();
-            bool isLong = false;
-            while (m_xml.readNextStartElement()) {
-                if (m_xml.namespaceUri() == nsSchema && m_xml.name() == u"datatype") {
-                    const QXmlStreamAttributes t = m_xml.attributes();
-                    if (t.hasAttribute(nsDataType, QLatin1String("type")))
-                        dtType = t.value(nsDataType, QLatin1String("type")).toString();
-                    if (t.hasAttribute(nsDataType, QLatin1String("maxLength")))
-                        maxLength = t.value(nsDataType, QLatin1String("maxLength")).toString();
-                    dbtype = t.value(nsRowset, QLatin1String("dbtype")).toString();
-                    isLong = attrTrue(t, nsRowset, "long", false);
-                    nullable = attrTrue(t, nsRowset, "maybenull", nullable);
-                }
+            } else if (at(nsSchema, u"ElementType") || at(nsSchema, u"element")) {
+                // A field whose value is a recordset of child rows (a chapter).
+                const QXmlStreamAttributes a = m_xml.attributes();
+                const QString name = a.hasAttribute(QLatin1String("name")) ? a.value(QLatin1String("name")).toString()
+                                                                           : a.value(QLatin1String("type")).toString();
+                throw RecordsetError(RecordsetErr::NotSupported,
+                                     QStringLiteral("The file %1 holds a hierarchical recordset: the field \"%2\" holds child rows, "
+                                                    "which cannot be read as plain fields (line %3).")
+                                         .arg(m_source, name)
+                                         .arg(m_xml.lineNumber()));
+            } else {
                 m_xml.skipCurrentElement();
             }
-            checkXml();
-            n.field.type = typeFromXml(dtType.isEmpty() ? QStringLiteral("string") : dtType, dbtype, isLong);
-            if (n.field.type == FieldType::Text && !maxLength.isEmpty()) {
-                n.field.size = maxLength.toInt(&ok);
-                if (!ok || n.field.size < 0)
-                    fail(QStringLiteral("the field \"%1\" has no valid size").arg(n.field.name));
-            }
-            n.field.nullable = nullable;
-            found.push_back(std::move(n));
         }
         checkXml();
-        std::stable_sort(found.begin(), found.end(), [](const Numbered &x, const Numbered &y) { return x.number < y.number; });
-        for (Numbered &n : found) {
-            m_column.insert(n.xmlName, int(m_content.fields.size()));
-            m_content.fields.push_back(std::move(n.field));
-        }
-        if (m_column.size() != qsizetype(m_content.fields.size()))
-            fail(QStringLiteral("two fields share a name"));
-        checkFieldNames(m_content.fields, m_source);
     }
+
+    // The field's details stand on <s:AttributeType> or on its
+    // <s:datatype>, which wins where both give one.
+    Column readAttributeType(int place)
+    {
+        const QXmlStreamAttributes a = m_xml.attributes();
+        Column c;
+        c.xmlName = a.value(QLatin1String("name")).toString();
+        if (c.xmlName.isEmpty())
+            fail(QStringLiteral("a field has no name"));
+        c.field.name = attrValue(a, nsRowset, "name").value_or(c.xmlName);
+        c.number = place;
+        if (const auto number = attrValue(a, nsRowset, "number")) {
+            bool ok = false;
+            c.number = number->toInt(&ok);
+            if (!ok || c.number < 1)
+                fail(QStringLiteral("the field \"%1\" has no valid number").arg(c.field.name));
+        }
+        QHash<QString, QString> details;
+        const auto take = [&details](const QXmlStreamAttributes &from) {
+            for (const char *name : {"type", "maxLength"}) {
+                if (const auto v = attrValue(from, nsDataType, name))
+                    details.insert(QLatin1String(name), *v);
+            }
+            for (const char *name : {"dbtype", "long", "maybenull", "nullable", "hidden"}) {
+                if (const auto v = attrValue(from, nsRowset, name))
+                    details.insert(QLatin1String(name), *v);
+            }
+        };
+        take(a);
+        while (m_xml.readNextStartElement()) {
+            if (at(nsSchema, u"datatype"))
+                take(m_xml.attributes());
+            m_xml.skipCurrentElement();
+        }
+        checkXml();
+
+        // Without a type a field holds texts.
+        const QString dtType = details.value(QStringLiteral("type"), QStringLiteral("string")).toLower();
+        const bool isLong = attrTrue(details.value(QStringLiteral("long")));
+        c.field.type = typeFromXml(dtType, details.value(QStringLiteral("dbtype")), isLong);
+        if (const WholeSpec *w = wholeSpec(dtType))
+            c.field.whole = w->kind;
+        const QString maxLength = details.value(QStringLiteral("maxLength"));
+        if (c.field.type == FieldType::Text && !maxLength.isEmpty()) {
+            bool ok = false;
+            c.field.size = maxLength.toInt(&ok);
+            if (!ok || c.field.size < 0)
+                fail(QStringLiteral("the field \"%1\" has no valid size").arg(c.field.name));
+        }
+        // As documented: without rs:maybenull a field holds no Null, without
+        // rs:nullable none may be written to it.
+        c.field.nullable = attrTrue(details.value(QStringLiteral("maybenull")));
+        c.field.acceptsNull = attrTrue(details.value(QStringLiteral("nullable")));
+        c.field.hidden = attrTrue(details.value(QStringLiteral("hidden")));
+        return c;
+    }
+
+    std::vector<Value> emptyRow() const { return std::vector<Value>(m_content.fields.size(), Value::null()); }
 
     void readData()
     {
         while (m_xml.readNextStartElement()) {
-            if (m_xml.namespaceUri() == nsRow && m_xml.name() == u"row") {
-                readRow();
-            } else if (m_xml.namespaceUri() == nsRowset && m_xml.name() == u"insert") {
+            if (at(nsRow, u"row")) {
+                m_content.rows.push_back(readRow(emptyRow()));
+            } else if (at(nsRowset, u"insert")) {
                 // Rows added and saved before an update of the batch.
                 while (m_xml.readNextStartElement()) {
-                    if (!(m_xml.namespaceUri() == nsRow && m_xml.name() == u"row"))
-                        fail(QStringLiteral("unexpected element <%1>").arg(m_xml.qualifiedName()));
-                    readRow();
+                    expectRow();
+                    m_content.rows.push_back(readRow(emptyRow()));
+                }
+            } else if (at(nsRowset, u"update")) {
+                readUpdate();
+            } else if (at(nsRowset, u"delete")) {
+                // Rows deleted before an update of the batch are gone.
+                while (m_xml.readNextStartElement()) {
+                    expectRow();
+                    m_xml.skipCurrentElement();
                 }
             } else {
                 fail(QStringLiteral("unexpected element <%1> among the rows").arg(m_xml.qualifiedName()));
             }
+            checkXml();
         }
         checkXml();
     }
 
-    void readRow()
+    // Each changed row follows its whole original row; it holds the values
+    // that changed, and rs:forcenull names the fields that became Null.
+    void readUpdate()
     {
-        std::vector<Value> row(m_content.fields.size(), Value::null());
+        std::optional<std::vector<Value>> original;
+        while (m_xml.readNextStartElement()) {
+            if (at(nsRowset, u"original")) {
+                if (original)
+                    fail(QStringLiteral("an updated row has no changed row"));
+                if (!m_xml.readNextStartElement())
+                    fail(QStringLiteral("an updated row has no original row"));
+                expectRow();
+                original = readRow(emptyRow());
+                if (m_xml.readNextStartElement())
+                    fail(QStringLiteral("an updated row has two original rows"));
+                checkXml();
+            } else {
+                expectRow();
+                if (!original)
+                    fail(QStringLiteral("a changed row has no original row"));
+                m_content.rows.push_back(readRow(std::move(*original)));
+                original.reset();
+            }
+        }
+        checkXml();
+        if (original)
+            fail(QStringLiteral("an updated row has no changed row"));
+    }
+
+    void expectRow()
+    {
+        if (!at(nsRow, u"row"))
+            fail(QStringLiteral("unexpected element <%1>").arg(m_xml.qualifiedName()));
+    }
+
+    std::vector<Value> readRow(std::vector<Value> row)
+    {
+        QStringList forceNull;
         for (const QXmlStreamAttribute &attr : m_xml.attributes()) {
+            if (attr.namespaceUri() == nsRowset && attr.name() == u"forcenull")
+                forceNull = attr.value().toString().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
             if (!attr.namespaceUri().isEmpty())
                 continue;
+            // An attribute the schema does not declare is ignored, as ADO does.
             const int c = m_column.value(attr.name().toString(), -1);
             if (c < 0)
-                fail(QStringLiteral("a row holds the unknown field \"%1\"").arg(attr.name()));
+                continue;
             const RecordsetField &f = m_content.fields[size_t(c)];
             if (!valueFromXml(f, attr.value().toString(), &row[size_t(c)]))
                 fail(QStringLiteral("the value \"%1\" does not fit the field \"%2\"").arg(attr.value(), f.name));
         }
+        for (const QString &name : forceNull) {
+            const int c = m_column.value(name, -1);
+            if (c >= 0)
+                row[size_t(c)] = Value::null();
+        }
         m_xml.skipCurrentElement();
-        m_content.rows.push_back(std::move(row));
+        return row;
     }
 
     QXmlStreamReader m_xml;
@@ -486,10 +773,45 @@ private:
     QString m_source;
 };
 
+RecordsetError overflowError(const RecordsetField &f)
+{
+    return RecordsetError(RecordsetErr::NumericOverflow, QStringLiteral("Numeric field overflow in the field '%1'.").arg(f.name));
+}
+
+// A whole number of the type's range: exact from whole numbers and their
+// texts, rounded half to even from anything else that converts to a number.
+Value toWholeValue(const RecordsetField &f, const WholeSpec &w, const Value &v)
+{
+    if (v.isNull() || v.isEmpty())
+        return Value::null();
+    Value out;
+    if (v.type() == Value::Type::Integer) {
+        const qint64 n = v.toInteger();
+        if (n < w.lo || (n > 0 && quint64(n) > w.hi))
+            throw overflowError(f);
+        return v;
+    }
+    if (v.isText() && wholeFromText(w, QStringView(v.toText()).trimmed(), &out))
+        return out;
+    const FieldConversion converted = convertForField(FieldType::Double, 0, v);
+    if (converted.fault != ConversionFault::None)
+        throw conversionError(f);
+    const double d = std::nearbyint(converted.value.toDouble());
+    // double(hi) + 1 is the first value above the range, also where hi
+    // itself has no exact double.
+    if (d < double(w.lo) || d >= double(w.hi) + 1.0)
+        throw overflowError(f);
+    if (d < 9223372036854775808.0)
+        return Value(qint64(d));
+    return Value(d);
+}
+
 } // namespace
 
 Value toFieldValue(const RecordsetField &f, const Value &v, bool checkSize)
 {
+    if (const WholeSpec *w = wholeSpec(f.whole))
+        return toWholeValue(f, *w, v);
     const FieldConversion converted = convertForField(f.type, checkSize ? f.size : 0, v);
     switch (converted.fault) {
     case ConversionFault::None:
@@ -502,7 +824,7 @@ Value toFieldValue(const RecordsetField &f, const Value &v, bool checkSize)
     case ConversionFault::NumericOverflow:
         break;
     }
-    throw RecordsetError(RecordsetErr::NumericOverflow, QStringLiteral("Numeric field overflow in the field '%1'.").arg(f.name));
+    throw overflowError(f);
 }
 
 QString recordsetText(const Value &v)
@@ -565,7 +887,9 @@ QByteArray writeRecordsetXml(const std::vector<RecordsetField> &fields, const Re
         if (names[i] != f.name)
             xml.writeAttribute(nsRowset, QStringLiteral("name"), f.name);
         xml.writeAttribute(nsRowset, QStringLiteral("number"), QString::number(i + 1));
-        xml.writeAttribute(nsRowset, QStringLiteral("nullable"), f.nullable ? yes : no);
+        xml.writeAttribute(nsRowset, QStringLiteral("nullable"), f.acceptsNull.value_or(f.nullable) ? yes : no);
+        if (f.hidden)
+            xml.writeAttribute(nsRowset, QStringLiteral("hidden"), yes);
         xml.writeAttribute(nsRowset, QStringLiteral("writeunknown"), yes);
         const XmlType t = xmlType(f);
         xml.writeEmptyElement(nsSchema, QStringLiteral("datatype"));
@@ -665,7 +989,7 @@ bool isRecordsetAdtg(const QByteArray &data)
 
 RecordsetContent readRecordsetXml(const QByteArray &data, const QString &source)
 {
-    return XmlRecordsetReader(data, source).read();
+    return XmlRecordsetReader(xmlText(data, source), source).read();
 }
 
 RecordsetContent readRecordsetAdtg(const QByteArray &data, const QString &source)

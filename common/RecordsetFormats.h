@@ -30,15 +30,18 @@ struct RecordsetContent
 
 using RecordsetRows = std::vector<const std::vector<Value> *>;
 
-// The rows in the XML rowset layout, UTF-8. 3421 when a text holds a
-// character that XML cannot carry.
+// The rows in the XML rowset layout, UTF-8, with ADO's namespaces; hidden
+// columns marked rs:hidden. 3421 when a text holds a character that XML
+// cannot carry.
 QByteArray writeRecordsetXml(const std::vector<RecordsetField> &fields, const RecordsetRows &rows);
 // The rows in our compact binary form, closed by a checksum.
 QByteArray writeRecordsetAdtg(const std::vector<RecordsetField> &fields, const RecordsetRows &rows);
 
 bool isRecordsetAdtg(const QByteArray &data);
 // Both raise 3343 with the reason when the data are damaged; `source` names
-// the file in the description.
+// the file in the description. The XML reader takes the fields in rs:number
+// order, hidden columns among them, and raises 3251 for a field of child
+// rows (a hierarchical recordset).
 RecordsetContent readRecordsetXml(const QByteArray &data, const QString &source);
 RecordsetContent readRecordsetAdtg(const QByteArray &data, const QString &source);
 

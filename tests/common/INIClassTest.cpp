@@ -23,6 +23,13 @@ QString T(const char *utf8)
     return QString::fromUtf8(utf8);
 }
 
+// Bytes of a literal that holds NULs.
+template <size_t N>
+QByteArray B(const char (&bytes)[N])
+{
+    return QByteArray(bytes, N - 1);
+}
+
 QString systemText(int code)
 {
     return QString::fromLocal8Bit(std::strerror(code));
@@ -126,14 +133,13 @@ TEST_F(INIClassTest, ReadValueFollowsTheSettingsFileConventions)
         {"General", "Late", false, nullptr},              // the first [General] counts
         {"Missing", "Company", false, nullptr},
     };
-    // Settings files are CR LF; a file saved with LF only reads the same.
-    for (const bool lfOnly : {false, true}) {
+    // Settings files are CR LF; a file saved with LF or CR only reads the same.
+    for (const char *eol : {"\r\n", "\n", "\r"}) {
         QByteArray content = SampleFile;
-        if (lfOnly)
-            content.replace("\r\n", "\n");
+        content.replace("\r\n", eol);
         open(content, ini);
         for (const Case &c : cases) {
-            SCOPED_TRACE(std::string(c.section) + "/" + c.key + (lfOnly ? " LF" : " CRLF"));
+            SCOPED_TRACE(std::string(c.section) + "/" + c.key + (eol[0] == '\n' ? " LF" : eol[1] ? " CRLF" : " CR"));
             QString value = T("unchanged");
             EXPECT_EQ(ini.ReadValue(T(c.section), T(c.key), value), c.found);
             EXPECT_EQ(value, c.found ? T(c.value) : T("unchanged"));
@@ -153,15 +159,20 @@ TEST_F(INIClassTest, LongValuesAreCutToTheBuffer)
         {INIClass::TillValueBufferSize, 1023, 1023},
         {INIClass::ServerValueBufferSize, 300, 254},
         {INIClass::ServerValueBufferSize, 254, 254},
+        {2, 10, 1},
+        // No room for a character: nothing is read.
+        {1, 10, 0},
+        {0, 10, 0},
+        {-5, 10, 0},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.length);
+        SCOPED_TRACE(testing::Message() << c.bufferSize << "/" << c.length);
         const QByteArray value = QByteArray("0123456789").repeated(c.length / 10 + 1).left(c.length);
         INIClass sized(c.bufferSize);
         open("[General]\r\nKey=" + value + "\r\n", sized);
-        QString read;
-        ASSERT_TRUE(sized.ReadValue(T("General"), T("Key"), read));
-        EXPECT_EQ(read, QString::fromLatin1(value.left(c.expected)));
+        QString read = T("unchanged");
+        EXPECT_EQ(sized.ReadValue(T("General"), T("Key"), read), c.expected > 0);
+        EXPECT_EQ(read, c.expected > 0 ? QString::fromLatin1(value.left(c.expected)) : T("unchanged"));
     }
 }
 
@@ -277,7 +288,7 @@ TEST_F(INIClassTest, WriteValueKeepsTheRestOfTheFile)
          "; Kasse 1\r\n[General]\r\nCompany = Old AS\r\nFlag\r\nTown=B\xe6rum\r\n; about the printer\r\n\r\n[Printer]\r\nPort=1\r\n"},
         {"Drawer", "Port", "2",
          "; Kasse 1\r\n[General]\r\nCompany = Old AS\r\nFlag\r\n; about the printer\r\n\r\n[Printer]\r\nPort=1\r\n"
-         "\r\n[Drawer]\r\nPort=2\r\n"},
+         "[Drawer]\r\nPort=2\r\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.section) + "/" + c.key);
@@ -293,15 +304,26 @@ TEST_F(INIClassTest, WriteValueKeepsTheRestOfTheFile)
 
 TEST_F(INIClassTest, WriteValueCreatesFilesAndFollowsTheirLineEnds)
 {
+    // A new section follows the last line directly.
     ini.setFileName(path("new.ini"));
-    ASSERT_TRUE(ini.WriteValue(T("General"), T("Company"), T("Butikken")));
-    EXPECT_EQ(readBytes(path("new.ini")), QByteArray("[General]\r\nCompany=Butikken\r\n"));
+    ASSERT_TRUE(ini.WriteValue(T("App1"), T("key1"), T("string1")));
+    ASSERT_TRUE(ini.WriteValue(T("App2"), T("key4"), T("string4")));
+    EXPECT_EQ(readBytes(path("new.ini")), QByteArray("[App1]\r\nkey1=string1\r\n[App2]\r\nkey4=string4\r\n"));
 
-    // A file saved with LF only, without a last line end, gets LF lines.
-    open("[General]\nCompany=Old", ini);
-    ASSERT_TRUE(ini.WriteValue(T("General"), T("Town"), T("Oslo")));
-    ASSERT_TRUE(ini.WriteValue(T("Other"), T("Key"), T("v")));
-    EXPECT_EQ(readBytes(path()), QByteArray("[General]\nCompany=Old\nTown=Oslo\n\n[Other]\nKey=v\n"));
+    // A file saved with LF or CR only, without a last line end, gets lines of its own kind.
+    for (const char *eol : {"\n", "\r"}) {
+        SCOPED_TRACE(eol[0] == '\n' ? "LF" : "CR");
+        QByteArray original = "[General]\nCompany=Old\nFlag=1";
+        open(original.replace("\n", eol), ini);
+        ASSERT_TRUE(ini.WriteValue(T("general"), T("Company"), T("New")));
+        ASSERT_TRUE(ini.WriteValue(T("General"), T("Town"), T("Oslo")));
+        ASSERT_TRUE(ini.WriteValue(T("Other"), T("Key"), T("v")));
+        QByteArray expected = "[General]\nCompany=New\nFlag=1\nTown=Oslo\n[Other]\nKey=v\n";
+        EXPECT_EQ(readBytes(path()), expected.replace("\n", eol));
+        QStringList names;
+        ASSERT_TRUE(ini.Enum_SectionNames(names));
+        EXPECT_EQ(names, (QStringList{T("General"), T("Other")}));
+    }
 
     ini.setFileName(dir.filePath(T("no/such/folder.ini")));
     EXPECT_FALSE(ini.WriteValue(T("General"), T("Company"), T("x")));
@@ -329,11 +351,32 @@ TEST_F(INIClassTest, WriteSectionReplacesTheSectionsLines)
     ASSERT_TRUE(ini.WriteSection(T("Drawer"), {T("Open")}, {T("1")}));
     EXPECT_EQ(readBytes(path()),
               QByteArray("[General]\r\nCompany=Ny\r\nTown=B\xe6rum\r\n\r\n; Printer settings\r\n"
-                         "[Printer]\r\nPort=2\r\nSettings=9600,N,8,1\r\n\r\n[Drawer]\r\nOpen=1\r\n"));
+                         "[Printer]\r\nPort=2\r\nSettings=9600,N,8,1\r\n[Drawer]\r\nOpen=1\r\n"));
     QStringList keys;
     QStringList values;
     ASSERT_TRUE(ini.ReadSection(T("Printer"), keys, values));
     EXPECT_EQ(values, (QStringList{T("2"), T("9600,N,8,1")}));
+}
+
+TEST_F(INIClassTest, NulBytesAtTheEndOfTheFileAreNoEntry)
+{
+    // What a file cut short by a crash may hold after its last line.
+    open(B("[General]\r\nCompany=Butikken\r\nTown=Oslo\0\0\r\n") + QByteArray(512, '\0'), ini);
+    QStringList keys;
+    QStringList values;
+    ASSERT_TRUE(ini.ReadSection(T("General"), keys, values));
+    EXPECT_EQ(keys, (QStringList{T("Company"), T("Town")}));
+    // A NUL ends the value, as it ends the text of the system's buffer.
+    QString town;
+    ASSERT_TRUE(ini.ReadValue(T("General"), T("Town"), town));
+    EXPECT_EQ(town, T("Oslo"));
+
+    // A new key goes after the last line; the NULs at the end are not kept.
+    open(QByteArray("[General]\r\nCompany=Butikken\r\n") + QByteArray(512, '\0'), ini);
+    ASSERT_TRUE(ini.WriteValue(T("General"), T("Town"), T("Oslo")));
+    EXPECT_EQ(readBytes(path()), QByteArray("[General]\r\nCompany=Butikken\r\nTown=Oslo\r\n"));
+    ASSERT_TRUE(ini.ReadSection(T("General"), keys, values));
+    EXPECT_EQ(keys, (QStringList{T("Company"), T("Town")}));
 }
 
 TEST_F(INIClassTest, BadWritesChangeNothing)

@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <functional>
+#include <limits>
 
 #include <sys/resource.h>
 
@@ -28,7 +29,12 @@ QDateTime at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
 
 RecordsetField fld(const char *name, FieldType type, int size = 0, bool nullable = true)
 {
-    return RecordsetField{T(name), type, size, nullable};
+    RecordsetField f;
+    f.name = T(name);
+    f.type = type;
+    f.size = size;
+    f.nullable = nullable;
+    return f;
 }
 
 // The engine error number a call raises; 0 when it raises none.
@@ -42,7 +48,7 @@ int errorOf(const std::function<void()> &f)
     return 0;
 }
 
-const QString nsSchema = T("uuid:BDC6E3F0-6DA3-11d1-A2A3-00805F9B7C08");
+const QString nsSchema = T("uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882");
 const QString nsDataType = T("uuid:C2F41010-65B3-11d1-A29F-00AA00C14882");
 const QString nsRowset = T("urn:schemas-microsoft-com:rowset");
 const QString nsRow = T("#RowsetSchema");
@@ -135,6 +141,7 @@ TEST_F(PersistedRecordsetTest, XmlHasTheRowsetLayout)
     EXPECT_EQ(ns.value(T("z")), nsRow);
 
     QStringList types;
+    QStringList nullFlags; // rs:nullable on the field, rs:maybenull on its type
     std::vector<QXmlStreamAttributes> rows;
     QString schemaId, elementType;
     while (!xml.atEnd()) {
@@ -147,9 +154,12 @@ TEST_F(PersistedRecordsetTest, XmlHasTheRowsetLayout)
         if (xml.namespaceUri() == nsSchema && xml.name() == u"AttributeType") {
             EXPECT_EQ(xml.attributes().value(nsRowset, T("number")).toInt(), types.size() + 1);
             EXPECT_EQ(xml.attributes().value(nsRowset, T("writeunknown")), u"true");
+            nullFlags << xml.attributes().value(nsRowset, T("nullable")).toString();
         }
-        if (xml.namespaceUri() == nsSchema && xml.name() == u"datatype")
+        if (xml.namespaceUri() == nsSchema && xml.name() == u"datatype") {
             types << xml.attributes().value(nsDataType, T("type")).toString();
+            nullFlags.back() += T("/") + xml.attributes().value(nsRowset, T("maybenull")).toString();
+        }
         if (xml.namespaceUri() == nsRow && xml.name() == u"row")
             rows.push_back(xml.attributes());
     }
@@ -158,6 +168,8 @@ TEST_F(PersistedRecordsetTest, XmlHasTheRowsetLayout)
     EXPECT_EQ(elementType, T("row/eltOnly"));
     EXPECT_EQ(types, QStringList({T("boolean"), T("ui1"), T("i2"), T("int"), T("number"), T("r4"), T("float"), T("dateTime"),
                                   T("string"), T("string"), T("float")}));
+    EXPECT_EQ(nullFlags[2], T("true/true"));
+    EXPECT_EQ(nullFlags[3], T("false/false")); // ID
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].value(T("Flag")), u"True");
     EXPECT_EQ(rows[0].value(T("Price")), u"-12.3456");
@@ -179,7 +191,7 @@ TEST_F(PersistedRecordsetTest, ReadsXmlWrittenInTheRowsetLayoutByOthers)
 {
     // The layout with single quotes, tabs, a field name carried in rs:name,
     // a row saved as an insert and no size on the whole numbers.
-    writeBytes(path("ado.xml"), R"(<xml xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00805F9B7C08'
+    writeBytes(path("ado.xml"), R"(<xml xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882'
 	xmlns:dt='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882'
 	xmlns:rs='urn:schemas-microsoft-com:rowset'
 	xmlns:z='#RowsetSchema'>
@@ -218,6 +230,247 @@ TEST_F(PersistedRecordsetTest, ReadsXmlWrittenInTheRowsetLayoutByOthers)
     rs.MoveNext();
     EXPECT_EQ(rs.value("SalesID"), Value(qint64(8)));
     EXPECT_TRUE(rs.value("Note").isNull());
+}
+
+// --- XML rowsets as other programs save them (fixtures written by hand) ---
+
+QString fixture(const char *name)
+{
+    return QStringLiteral(BR_TEST_FIXTURES "/recordsets/") + T(name);
+}
+
+QDateTime atMs(int y, int mo, int d, int h, int mi, int s, int ms)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms));
+}
+
+struct FieldExpect
+{
+    const char *name;
+    FieldType type;
+    int size;
+    bool nullable;    // rs:maybenull
+    bool acceptsNull; // rs:nullable
+};
+
+struct LayoutCase
+{
+    const char *file;
+    std::vector<FieldExpect> fields;
+    std::vector<std::vector<Value>> rows;
+};
+
+void expectContent(PersistedRecordset &rs, const std::vector<FieldExpect> &fields, const std::vector<std::vector<Value>> &rows)
+{
+    ASSERT_EQ(rs.fieldCount(), int(fields.size()));
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const RecordsetField &f = rs.field(int(i));
+        SCOPED_TRACE(fields[i].name);
+        EXPECT_EQ(f.name, T(fields[i].name));
+        EXPECT_EQ(f.type, fields[i].type);
+        EXPECT_EQ(f.size, fields[i].size);
+        EXPECT_EQ(f.nullable, fields[i].nullable);
+        EXPECT_EQ(f.acceptsNull.value_or(f.nullable), fields[i].acceptsNull);
+    }
+    ASSERT_EQ(rs.RecordCount(), qint64(rows.size()));
+    if (rows.empty())
+        return;
+    rs.MoveFirst();
+    for (size_t r = 0; r < rows.size(); ++r, rs.MoveNext()) {
+        for (size_t i = 0; i < fields.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "row " << r << " field " << fields[i].name);
+            const Value v = rs.value(int(i));
+            EXPECT_EQ(v, rows[r][i]) << v.toText().toStdString();
+        }
+    }
+}
+
+TEST(PersistedRecordsetXmlLayouts, GiveTheirFieldsRowsNullsAndValues)
+{
+    const Value N = Value::null();
+    const auto I = [](qint64 n) { return Value(n); };
+    const QString description = T("Blåbær, rødkål og ørret – €");
+    const std::vector<FieldExpect> encodedFields = {{"ProductID", FieldType::Text, 20, false, false},
+                                                    {"Description", FieldType::Text, 50, false, true}};
+    const LayoutCase cases[] = {
+        // As ADO saves a table: Null fields left out of their row, the empty text kept.
+        {"ado-sales.xml",
+         {{"ID", FieldType::Long, 0, false, false},
+          {"SalesType", FieldType::Integer, 0, false, true},
+          {"CustomerName", FieldType::Text, 50, false, true},
+          {"Paid", FieldType::Boolean, 0, false, true},
+          {"Amount", FieldType::Currency, 0, false, true},
+          {"DayEndDate", FieldType::Date, 0, false, true},
+          {"Our Ref", FieldType::Memo, 0, false, true}},
+         {{I(1), I(1), T("Kontantsalg"), true, 1234.5, at(2024, 3, 5, 14, 7, 9), T("Ola & Kari's <bestilling>\r\nlinje 2")},
+          {I(2), I(2), T(""), false, -0.0001, at(1899, 12, 30), T("")},
+          {I(3), N, N, N, N, N, N}}},
+        // Field types declared in the schema and referenced from the row type.
+        {"schema-level-fields.xml",
+         {{"ProductID", FieldType::Text, 20, false, false},
+          {"Description", FieldType::Text, 0, false, false},
+          {"Price", FieldType::Double, 0, true, false}},
+         {{T("1001"), T("Blåbærsyltetøy 450 g"), 39.9}, {T("1002"), T("Ål"), N}}},
+        // Names only: every field holds texts.
+        {"minimal-schema.xml",
+         {{"CustomerID", FieldType::Text, 0, false, false}, {"Name", FieldType::Text, 0, true, false}},
+         {{T("10001"), T("Butikken AS")}, {T("10002"), N}}},
+        // Pending changes count as done: updates take the original's other
+        // values (rs:forcenull makes one Null), inserts are rows, deletes not.
+        {"pending-changes.xml",
+         {{"ID", FieldType::Long, 0, false, false},
+          {"Name", FieldType::Text, 50, true, true},
+          {"Phone", FieldType::Text, 24, true, true}},
+         {{I(1), T("Kiosken"), T("22 11 00 01")},
+          {I(2), T("Bakeriet"), T("22 99 00 02")},
+          {I(4), T("Fiskebua"), N},
+          {I(12), T("Nytt lager"), T("22 11 00 12")},
+          {I(13), T("Filial"), N}}},
+        // Three hidden key columns of a join, all named ROWID, are no fields.
+        {"hidden-columns.xml",
+         {{"SALESID", FieldType::Double, 0, false, false},
+          {"PRODUCTID", FieldType::Text, 20, false, true},
+          {"CUSTOMERID", FieldType::Text, 50, false, true}},
+         {{7.0, T("1001"), T("10001")}, {7.0, T("1002"), T("10001")}}},
+        {"undeclared-attribute.xml",
+         {{"ID", FieldType::Long, 0, false, false}, {"Qty", FieldType::Double, 0, true, true}},
+         {{I(1), 2.5}, {I(2), N}}},
+        // Fractions of a second of any length, rounded to the millisecond.
+        {"fractions.xml",
+         {{"Digits", FieldType::Byte, 0, false, false}, {"Stamp", FieldType::Date, 0, false, true}},
+         {{I(0), atMs(2024, 3, 5, 14, 7, 9, 0)},
+          {I(1), atMs(2024, 3, 5, 14, 7, 9, 500)},
+          {I(2), atMs(2024, 3, 5, 14, 7, 9, 250)},
+          {I(3), atMs(2024, 3, 5, 14, 7, 9, 125)},
+          {I(4), atMs(2024, 3, 5, 14, 7, 9, 123)},
+          {I(6), atMs(2024, 3, 5, 14, 7, 9, 123)},
+          {I(7), atMs(2024, 3, 5, 14, 7, 9, 124)},
+          {I(9), atMs(2024, 3, 5, 14, 7, 10, 0)},
+          {I(9), atMs(2025, 1, 1, 0, 0, 0, 0)}}},
+        // Whole numbers stay whole and exact; a ui8 beyond 64-bit range is a double.
+        {"whole-types.xml",
+         {{"Tiny", FieldType::Integer, 0, false, true},
+          {"Word", FieldType::Long, 0, false, true},
+          {"Count", FieldType::Double, 0, false, true},
+          {"Big", FieldType::Double, 0, false, true},
+          {"Huge", FieldType::Double, 0, false, true}},
+         {{I(-128), I(0), I(0), I(std::numeric_limits<qint64>::min()), I(0)},
+          {I(127), I(65535), I(4294967295LL), I(std::numeric_limits<qint64>::max()), I(std::numeric_limits<qint64>::max())},
+          {I(-1), I(1), I(3000000000LL), I(9007199254740993LL), 18446744073709551615.0}}},
+        {"utf16le-bom.xml", encodedFields, {{T("1001"), description}}},
+        {"utf16be-bom.xml", encodedFields, {{T("1001"), description}}},
+        {"windows-1252.xml", encodedFields, {{T("1001"), description}}},
+    };
+    for (const LayoutCase &c : cases) {
+        SCOPED_TRACE(c.file);
+        PersistedRecordset rs = PersistedRecordset::open(fixture(c.file));
+        expectContent(rs, c.fields, c.rows);
+    }
+}
+
+TEST(PersistedRecordsetXmlLayouts, WholeTypesKeepTheirRangeWhenWritten)
+{
+    PersistedRecordset rs = PersistedRecordset::open(fixture("whole-types.xml"));
+    struct Case { const char *field; Value value; Value stored; int error; };
+    const Case cases[] = {
+        {"Tiny", -5, Value(qint64(-5)), 0},
+        {"Tiny", 128, Value(), 3349},
+        {"Tiny", T("12,5"), Value(qint64(12)), 0}, // half to even
+        {"Word", -1, Value(), 3349},
+        {"Count", 4294967296LL, Value(), 3349},
+        {"Count", 3e9, Value(qint64(3000000000LL)), 0},
+        {"Big", T("9007199254740993"), Value(qint64(9007199254740993LL)), 0},
+        {"Big", 9.3e18, Value(), 3349},
+        {"Huge", T("18446744073709551615"), Value(18446744073709551615.0), 0},
+        {"Huge", -1, Value(), 3349},
+        {"Huge", T("abc"), Value(), 3421},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.field << " " << c.value.toText().toStdString());
+        EXPECT_EQ(errorOf([&] { rs.Fields(T(c.field)) = c.value; }), c.error);
+        if (c.error == 0) {
+            EXPECT_EQ(rs.value(T(c.field)), c.stored);
+        }
+        rs.CancelUpdate();
+    }
+}
+
+TEST_F(PersistedRecordsetTest, XmlSavedAgainKeepsWhatWasRead)
+{
+    // Hidden columns, whole types and both Null flags come back as read, and
+    // the file carries them as the layout documents them.
+    for (const char *file : {"hidden-columns.xml", "whole-types.xml", "pending-changes.xml", "ado-sales.xml"}) {
+        SCOPED_TRACE(file);
+        PersistedRecordset original = PersistedRecordset::open(fixture(file));
+        original.Save(path("again.xml"), PersistFormat::XML);
+        PersistedRecordset back = PersistedRecordset::open(path("again.xml"));
+        std::vector<FieldExpect> fields;
+        std::vector<QByteArray> names;
+        for (const RecordsetField &f : original.fields())
+            names.push_back(f.name.toUtf8());
+        for (size_t i = 0; i < original.fields().size(); ++i) {
+            const RecordsetField &f = original.fields()[i];
+            fields.push_back({names[i].constData(), f.type, f.size, f.nullable, f.acceptsNull.value_or(f.nullable)});
+            EXPECT_EQ(back.field(int(i)).whole, f.whole);
+        }
+        std::vector<std::vector<Value>> rows;
+        for (original.MoveFirst(); !original.Eof(); original.MoveNext()) {
+            rows.emplace_back();
+            for (int i = 0; i < original.fieldCount(); ++i)
+                rows.back().push_back(original.value(i));
+        }
+        expectContent(back, fields, rows);
+    }
+
+    PersistedRecordset joined = PersistedRecordset::open(fixture("hidden-columns.xml"));
+    joined.Save(path("joined.xml"), PersistFormat::XML);
+    const QByteArray xml = readBytes(path("joined.xml"));
+    EXPECT_EQ(xml.count("rs:hidden=\"true\""), 3);
+    EXPECT_EQ(xml.count("=\"ROWID\""), 3); // the first under its own name, the others aliased
+    EXPECT_TRUE(xml.contains("AAAR3tAAEAAAACfAAB"));
+    // The compact form carries the fields only.
+    joined.Save(path("joined.dat"), PersistFormat::ADTG);
+    EXPECT_EQ(PersistedRecordset::open(path("joined.dat")).fieldCount(), 3);
+}
+
+TEST_F(PersistedRecordsetTest, XmlThatCannotBeReadIsRefusedWithItsReason)
+{
+    const auto text = [](const char *name) {
+        QFile f(fixture(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray whole = text("whole-types.xml");
+    const QByteArray fractions = text("fractions.xml");
+    const QByteArray pending = text("pending-changes.xml");
+    const QByteArray schemaLevel = text("schema-level-fields.xml");
+    struct Case { const char *name; QByteArray bytes; int number; const char *reason; };
+    const Case cases[] = {
+        {"another encoding, not declared", text("windows-1252-undeclared.xml"), 3343, "not valid UTF-8"},
+        {"an encoding not known", QByteArray(text("windows-1252.xml")).replace("windows-1252", "x-no-such-code"), 3343,
+         "\"x-no-such-code\" is not known"},
+        {"UTF-16 cut in a character", text("utf16le-bom.xml").chopped(1), 3343, "not valid UTF-16"},
+        {"a chapter of child rows", text("hierarchical.xml"), 3251, "\"rsLines\""},
+        {"i1 above its range", QByteArray(whole).replace("Tiny='127'", "Tiny='128'"), 3343, "\"Tiny\""},
+        {"ui2 below its range", QByteArray(whole).replace("Word='0'", "Word='-1'"), 3343, "\"Word\""},
+        {"ui8 beyond its range", QByteArray(whole).replace("18446744073709551615", "18446744073709551616"), 3343, "\"Huge\""},
+        {"ten digits of a second", QByteArray(fractions).replace(".999999999'", ".9999999999'"), 3343, "\"Stamp\""},
+        {"a changed row without its original", QByteArray(pending).replace("<rs:original>", "<!--").replace("</rs:original>", "-->"), 3343,
+         "no original row"},
+        {"a reference to no field type", QByteArray(schemaLevel).replace("<s:attribute type='Price'/>", "<s:attribute type='Cost'/>"), 3343,
+         "\"Cost\""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(path("bad.xml"), c.bytes);
+        try {
+            PersistedRecordset::open(path("bad.xml"));
+            ADD_FAILURE() << "opened";
+        } catch (const RecordsetError &e) {
+            EXPECT_EQ(e.number(), c.number);
+            EXPECT_TRUE(e.description().contains(T(c.reason))) << e.description().toStdString();
+            EXPECT_TRUE(e.description().contains(path("bad.xml"))) << e.description().toStdString();
+        }
+    }
 }
 
 PersistedRecordset salesLines()
@@ -424,8 +677,6 @@ TEST_F(PersistedRecordsetTest, DamagedFilesFailClearly)
     flipped[flipped.size() / 2] = char(flipped[flipped.size() / 2] ^ 0x20);
     QByteArray badValue = xml;
     badValue.replace("ID=\"3\"", "ID=\"drei\"");
-    QByteArray unknownField = xml;
-    unknownField.replace("ID=\"3\"", "ID=\"3\" Ghost=\"1\"");
     QByteArray noSchema = xml;
     noSchema.replace("s:Schema", "s:Schemx");
 
@@ -436,7 +687,6 @@ TEST_F(PersistedRecordsetTest, DamagedFilesFailClearly)
         {"xml cut at the end", xml.left(xml.size() - 8)},
         {"xml not closed well", QByteArray(xml).replace("</rs:data>", "</rs:dato>")},
         {"xml value of a wrong type", badValue},
-        {"xml unknown field in a row", unknownField},
         {"xml without schema", noSchema},
         {"xml other root", "<root/>"},
         {"xml trailing text", xml + "<more/>"},
