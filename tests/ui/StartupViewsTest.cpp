@@ -12,6 +12,7 @@
 #include "TillViews.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
@@ -52,6 +53,13 @@ void whenShown(const QString &name, std::function<void(FormView &)> operate)
             ADD_FAILURE() << "the window was not shown";
     };
     QTimer::singleShot(0, *poll);
+}
+
+void saveShot(QWidget &view, const QString &name)
+{
+    const QString dir = QStringLiteral(BR_SCREENSHOT_DIR);
+    QDir().mkpath(dir);
+    EXPECT_TRUE(view.grab().save(dir + QLatin1Char('/') + name, "PNG"));
 }
 
 void typeInto(QLineEdit *edit, const QString &text)
@@ -101,6 +109,7 @@ TEST_F(StartupViewsTest, LoginWindowMasksThePasswordAndLogsIn)
         EXPECT_EQ(QLineEdit::Password, password->echoMode());
         EXPECT_EQ(int(u'*'), password->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, password));
         typeInto(password, QStringLiteral("Sjef"));
+        saveShot(view, QStringLiteral("frmLogin.png"));
         for (QPushButton *b : view.findChildren<QPushButton *>()) {
             if (b->text() == QLatin1String("OK"))
                 b->click();
@@ -127,6 +136,7 @@ TEST_F(StartupViewsTest, ListWindowShowsTheLinesUntilClosed)
         ASSERT_TRUE(lines);
         ASSERT_EQ(2, lines->model()->rowCount());
         EXPECT_EQ(QStringLiteral("Satt inn toptekst 4."), lines->model()->index(1, 0).data().toString());
+        saveShot(view, QStringLiteral("frmListDialog.png"));
         auto *close = view.findChild<QPushButton *>();
         EXPECT_EQ(QStringLiteral("&Lukk"), close->text());
         close->click();
