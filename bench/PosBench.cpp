@@ -8,10 +8,13 @@
 // folder); the sale's commit waits for the disk, so the folder's file system
 // shows in that figure.
 
+#include "ColumnTypes.h"
 #include "Database.h"
 #include "DbConnection.h"
 #include "FindPrice.h"
 #include "NewDatabase.h"
+#include "SqlDialect.h"
+#include "TextCollation.h"
 
 #include <benchmark/benchmark.h>
 

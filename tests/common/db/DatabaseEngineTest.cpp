@@ -1,5 +1,6 @@
 #include "DatabaseTestSupport.h"
 #include "DbConnection.h"
+#include "SqlDialect.h"
 
 #include <QFile>
 #include <QSqlQuery>

@@ -1,4 +1,4 @@
-#include "DbConnection.h"
+#include "TextCollation.h"
 
 #include "TextOrder.h"
 

@@ -1,7 +1,11 @@
 #include "Database.h"
 
-#include "Cursors.h"
+#include "ColumnTypes.h"
 #include "DbConnection.h"
+#include "QueryCursor.h"
+#include "SqlDialect.h"
+#include "TableCursor.h"
+#include "TextCollation.h"
 
 #include <QFile>
 #include <QFileInfo>

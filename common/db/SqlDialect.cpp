@@ -1,4 +1,6 @@
-#include "DbConnection.h"
+#include "SqlDialect.h"
+
+#include "ColumnTypes.h"
 
 #include <QDateTime>
 #include <QStringList>

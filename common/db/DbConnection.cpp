@@ -1,5 +1,9 @@
 #include "DbConnection.h"
 
+#include "ColumnTypes.h"
+#include "SqlDialect.h"
+#include "TextCollation.h"
+
 #include <QAtomicInt>
 #include <QFileInfo>
 #include <QRegularExpression>

@@ -1,4 +1,7 @@
-#include "Cursors.h"
+#include "TableCursor.h"
+
+#include "ColumnTypes.h"
+#include "SqlDialect.h"
 
 #include <sqlite3.h>
 
