@@ -5,12 +5,9 @@
 #include "QueryCursor.h"
 #include "SqlDialect.h"
 #include "TableCursor.h"
-#include "TextCollation.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlDriver>
-#include <QVariant>
 
 #include <sqlite3.h>
 
@@ -51,17 +48,7 @@ sqlite3 *openRaw(const QString &path, int flags)
 {
     if (!QFileInfo::exists(path))
         throw DbError(DbErr::FileNotFound, QStringLiteral("Could not find the file '%1'.").arg(path));
-    sqlite3 *h = nullptr;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &h, flags, nullptr);
-    if (rc != SQLITE_OK) {
-        const DbError e = errorFor(rc, rc, h ? QString::fromUtf8(sqlite3_errmsg(h)) : QString());
-        sqlite3_close(h);
-        throw e;
-    }
-    sqlite3_extended_result_codes(h, 1);
-    sqlite3_busy_timeout(h, 5000);
-    registerTextFunctions(h);
-    return h;
+    return openHandle(path, flags);
 }
 
 [[noreturn]] void failRaw(sqlite3 *h, int rc)
@@ -82,7 +69,9 @@ Database::~Database()
 
 void Database::open(const QString &path, OpenMode mode)
 {
-    m_conn->open(path, mode == OpenMode::Create);
+    static constexpr DbConnection::Mode modes[] = {DbConnection::Mode::Existing, DbConnection::Mode::Create,
+                                                   DbConnection::Mode::Reading};
+    m_conn->open(path, modes[int(mode)]);
 }
 
 void Database::Close()
@@ -597,18 +586,20 @@ void Database::repairFile(const QString &path)
         throw DbError(DbErr::NotADatabase, QStringLiteral("The database file is damaged: %1").arg(result));
 }
 
-QSqlDatabase Database::openViewConnection(const QString &connectionName) const
+bool Database::checkpointFile(const QString &path)
 {
-    m_conn->ensureOpen();
-    QSqlDatabase qdb = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
-    qdb.setDatabaseName(m_conn->path());
-    qdb.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-    if (!qdb.open())
-        throw DbError(DbErr::FileNotFound, QStringLiteral("Could not open a second connection on the database."));
-    const QVariant v = qdb.driver()->handle();
-    if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
-        registerTextFunctions(*static_cast<sqlite3 *const *>(v.data()));
-    return qdb;
+    sqlite3 *h = openRaw(path, SQLITE_OPEN_READWRITE);
+    sqlite3_stmt *s = nullptr;
+    int rc = sqlite3_prepare_v2(h, "PRAGMA wal_checkpoint(TRUNCATE)", -1, &s, nullptr);
+    if (rc != SQLITE_OK)
+        failRaw(h, rc);
+    rc = sqlite3_step(s);
+    const bool busy = rc == SQLITE_ROW && sqlite3_column_int(s, 0) != 0;
+    sqlite3_finalize(s);
+    if (rc != SQLITE_ROW)
+        failRaw(h, rc);
+    sqlite3_close(h);
+    return !busy;
 }
 
 } // namespace br

@@ -5,7 +5,6 @@
 #include "Value.h"
 
 #include <QHash>
-#include <QSqlDatabase>
 #include <QString>
 
 #include <list>
@@ -36,6 +35,14 @@ struct TableInfo
 QString nameKey(const QString &name);
 QString quoteName(const QString &name);
 
+// How long a connection waits for another's lock before it gives up (3218).
+constexpr int busyTimeoutMs = 5000;
+
+// Opens an SQLite handle as the layer uses every handle: extended result
+// codes, the busy timeout, the text collation and functions. `flags` are
+// sqlite3_open_v2's. A failure raises its DbError and leaves no handle.
+sqlite3 *openHandle(const QString &path, int flags);
+
 // The SQLite connection behind Database and its cursors: the handle, the
 // statement cache and the cached table definitions.
 class DbConnection
@@ -44,7 +51,12 @@ public:
     DbConnection() = default;
     ~DbConnection();
 
-    void open(const QString &path, bool create);
+    enum class Mode {
+        Existing, // read-write; the file must exist
+        Create,   // read-write; a new file
+        Reading,  // read-only; the file must exist
+    };
+    void open(const QString &path, Mode mode);
     void close();
     bool isOpen() const { return m_db != nullptr; }
     sqlite3 *handle() const { return m_db; }
@@ -89,8 +101,6 @@ private:
 
     sqlite3 *m_db = nullptr;
     QString m_path;
-    QString m_qtName;
-    QSqlDatabase m_qt;
     std::unordered_map<std::string, sqlite3_stmt *> m_cache;
     using LruList = std::list<std::pair<QString, sqlite3_stmt *>>; // most recent first
     LruList m_lru;

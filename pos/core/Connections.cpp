@@ -12,8 +12,6 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include <sqlite3.h>
-
 #include <cerrno>
 #include <cstring>
 
@@ -117,32 +115,14 @@ void checkpoint(const QString &database)
 {
     if (!walHasContent(database))
         return;
-    sqlite3 *h = nullptr;
-    int rc = sqlite3_open_v2(database.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE, nullptr);
-    int busy = 0;
-    QString message;
-    if (rc == SQLITE_OK) {
-        sqlite3_busy_timeout(h, 5000);
-        sqlite3_stmt *s = nullptr;
-        rc = sqlite3_prepare_v2(h, "PRAGMA wal_checkpoint(TRUNCATE)", -1, &s, nullptr);
-        if (rc == SQLITE_OK) {
-            rc = sqlite3_step(s);
-            if (rc == SQLITE_ROW) {
-                busy = sqlite3_column_int(s, 0);
-                rc = SQLITE_OK;
-            }
-        }
-        if (rc != SQLITE_OK)
-            message = QString::fromUtf8(sqlite3_errmsg(h));
-        sqlite3_finalize(s);
-    } else if (h) {
-        message = QString::fromUtf8(sqlite3_errmsg(h));
-    }
-    sqlite3_close(h);
-    if (rc != SQLITE_OK)
+    bool emptied = false;
+    try {
+        emptied = Database::checkpointFile(database);
+    } catch (const DbError &e) {
         fileFailure(QStringLiteral("Could not write the database's log into %1").arg(QDir::toNativeSeparators(database)),
-                    message);
-    if (busy || walHasContent(database))
+                    e.description());
+    }
+    if (!emptied || walHasContent(database))
         fileFailure(QStringLiteral("The database %1 is in use by another program").arg(QDir::toNativeSeparators(database)),
                     QString());
 }

@@ -3,7 +3,6 @@
 #include "SqlDialect.h"
 
 #include <QFile>
-#include <QSqlQuery>
 
 #include <sqlite3.h>
 
@@ -72,17 +71,39 @@ TEST_F(EngineRules, TextComparesAndSortsNorwegianWithoutCase)
     }
     auto u = db.OpenRecordset(T("SELECT * FROM Items WHERE UCASE(Name) = 'ÆRE'"), dbOpenSnapshot);
     EXPECT_EQ(u->RecordCount(), 2);
+}
 
-    // A second connection for grids reads the same file with the same rules.
-    {
-        QSqlDatabase view = db.openViewConnection(QStringLiteral("view"));
-        QSqlQuery vq(view);
-        ASSERT_TRUE(vq.exec(QStringLiteral("SELECT Name FROM Items WHERE Name LIKE '*ø*' ORDER BY Name")));
-        ASSERT_TRUE(vq.next());
-        EXPECT_EQ(vq.value(0).toString(), T("Øl"));
-        EXPECT_FALSE(vq.next());
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("view"));
+// Reports and grids that need a view of their own open a second connection
+// on the program's file: it reads with the same rules, sees what the first
+// has committed, is not held up by its open transaction, and writes nothing.
+TEST_F(EngineRules, ASecondConnectionReadsTheSameFile)
+{
+    createItems();
+    addItem(QStringLiteral("1"), T("Øl"));
+    Database view;
+    view.open(path, Database::OpenMode::ReadOnly);
+    const QString sql = QStringLiteral("SELECT Name FROM Items WHERE Name LIKE '*ø*' ORDER BY Name");
+    auto v = view.OpenRecordset(sql, dbOpenSnapshot);
+    ASSERT_EQ(v->RecordCount(), 1);
+    EXPECT_EQ(v->value(0), Value(T("Øl")));
+
+    addItem(QStringLiteral("2"), T("Blåbærsøt"));
+    db.BeginTrans();
+    addItem(QStringLiteral("3"), T("Smør"));
+    EXPECT_EQ(view.OpenRecordset(sql, dbOpenSnapshot)->RecordCount(), 2);
+    db.CommitTrans();
+    EXPECT_EQ(view.OpenRecordset(sql, dbOpenSnapshot)->RecordCount(), 3);
+
+    EXPECT_EQ(errorOf([&] { view.Execute(QStringLiteral("DELETE FROM Items")); }), DbErr::ReadOnly);
+    EXPECT_EQ(errorOf([&] { Database().open(dir.filePath(QStringLiteral("none.mdb")), Database::OpenMode::ReadOnly); }),
+              DbErr::FileNotFound);
+    EXPECT_EQ(db.OpenRecordset(QStringLiteral("Items"), dbOpenTable)->RecordCount(), 3);
+
+    // Also when no other connection has the file open.
+    view.Close();
+    db.Close();
+    view.open(path, Database::OpenMode::ReadOnly);
+    EXPECT_EQ(view.OpenRecordset(sql, dbOpenSnapshot)->RecordCount(), 3);
 }
 
 TEST_F(EngineRules, IndexesListAlphabeticallyAndNamesArePerTable)
