@@ -150,6 +150,7 @@ bool findBaseTable(const QString &sql, QString *table, QString *alias, int *inse
 
 QueryCursor::QueryCursor(std::shared_ptr<DbConnection> conn, const QString &sql, const std::vector<Value> &params, int type)
     : m_conn(std::move(conn))
+    , m_writer(m_conn)
     , m_sql(sql)
     , m_params(params)
     , m_type(type)
@@ -410,8 +411,7 @@ void QueryCursor::AddNew()
     check();
     requireUpdatable();
     m_editMode = dbEditAdd;
-    m_pending.assign(m_base->columns.size(), Value());
-    m_dirty.assign(m_base->columns.size(), false);
+    m_pending.begin(m_base->columns.size());
 }
 
 void QueryCursor::Edit()
@@ -421,8 +421,7 @@ void QueryCursor::Edit()
     if (m_current < 0 || m_current >= qint64(m_rows.size()) || m_rows[m_current].deleted)
         throw noCurrentRow();
     m_editMode = dbEditInProgress;
-    m_pending.assign(m_base->columns.size(), Value());
-    m_dirty.assign(m_base->columns.size(), false);
+    m_pending.begin(m_base->columns.size());
 }
 
 void QueryCursor::refreshRow(Row &row)
@@ -451,55 +450,16 @@ void QueryCursor::Update()
     check();
     if (m_editMode == dbEditNone)
         throw notEditing();
-    const QString table = quoteName(m_base->name);
-    QStringList names;
-    std::vector<Value> binds;
-    for (size_t c = 0; c < m_dirty.size(); ++c) {
-        if (m_dirty[c]) {
-            names << quoteName(m_base->columns[c].name);
-            binds.push_back(m_pending[c]);
-        }
-    }
-    sqlite3 *h = m_conn->handle();
     if (m_editMode == dbEditAdd) {
-        QString sql;
-        if (names.isEmpty()) {
-            sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table);
-        } else {
-            QStringList marks;
-            for (int i = 0; i < names.size(); ++i)
-                marks << QStringLiteral("?");
-            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, names.join(QLatin1String(", ")), marks.join(QLatin1String(", ")));
-        }
-        sqlite3_stmt *s = m_conn->cached(sql.toStdString());
-        StatementUse use(s);
-        bindAll(s, binds);
-        const int rc = sqlite3_step(s);
-        if (rc != SQLITE_DONE)
-            m_conn->fail(rc);
         Row row;
-        row.rowid = sqlite3_last_insert_rowid(h);
+        row.rowid = m_writer.insert(*m_base, m_pending);
         row.values.assign(m_names.size(), Value::null());
         refreshRow(row);
         m_rows.push_back(std::move(row));
         m_lastModified = qint64(m_rows.size()) - 1;
     } else {
         Row &row = m_rows[m_current];
-        if (!names.isEmpty()) {
-            QStringList sets;
-            for (const QString &n : names)
-                sets << n + QLatin1String(" = ?");
-            sqlite3_stmt *s = m_conn->cached(
-                QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(table, sets.join(QLatin1String(", "))).toStdString());
-            StatementUse use(s);
-            bindAll(s, binds);
-            sqlite3_bind_int64(s, int(binds.size()) + 1, row.rowid);
-            const int rc = sqlite3_step(s);
-            if (rc != SQLITE_DONE)
-                m_conn->fail(rc);
-            if (sqlite3_changes(h) == 0)
-                throw DbError(DbErr::RowDeleted, QStringLiteral("The record is deleted."));
-        }
+        row.rowid = m_writer.update(*m_base, row.rowid, m_pending);
         refreshRow(row);
         m_lastModified = m_current;
     }
@@ -521,12 +481,7 @@ void QueryCursor::Delete()
     if (m_current < 0 || m_current >= qint64(m_rows.size()) || m_rows[m_current].deleted)
         throw noCurrentRow();
     m_editMode = dbEditNone;
-    sqlite3_stmt *s = m_conn->cached(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoteName(m_base->name)).toStdString());
-    StatementUse use(s);
-    sqlite3_bind_int64(s, 1, m_rows[m_current].rowid);
-    const int rc = sqlite3_step(s);
-    if (rc != SQLITE_DONE)
-        m_conn->fail(rc);
+    m_writer.remove(*m_base, m_rows[m_current].rowid);
     m_rows[m_current].deleted = true;
 }
 
@@ -568,8 +523,8 @@ Value QueryCursor::value(int position) const
         throw DbError(DbErr::NoSuchItem, QStringLiteral("Item not found in this collection: field %1.").arg(position));
     if (m_editMode != dbEditNone) {
         const int c = m_baseColumn[position];
-        if (c >= 0 && m_dirty[c])
-            return fromStorage(m_base->columns[c], m_pending[c]);
+        if (c >= 0 && m_pending.set[c])
+            return fromStorage(m_base->columns[c], m_pending.values[c]);
         if (m_editMode == dbEditAdd)
             return Value::null();
     }
@@ -587,8 +542,7 @@ void QueryCursor::setValue(const QString &name, const Value &v)
     const int c = m_baseColumn[position];
     if (c < 0)
         throw DbError(DbErr::CannotUpdateField, QStringLiteral("The field '%1' cannot be updated.").arg(name));
-    m_pending[c] = toStorage(m_base->columns[c], v);
-    m_dirty[c] = true;
+    m_pending.put(c, toStorage(m_base->columns[c], v));
 }
 
 QString QueryCursor::fieldName(int position) const

@@ -2,6 +2,7 @@
 
 #include "DbConnection.h"
 #include "Recordset.h"
+#include "RowWriter.h"
 
 #include <memory>
 #include <vector>
@@ -64,6 +65,7 @@ private:
     bool matches(const Row &row, const QString &criteria, const std::vector<Value> &params);
 
     std::shared_ptr<DbConnection> m_conn;
+    RowWriter m_writer;
     QString m_sql;
     std::vector<Value> m_params;
     int m_type;
@@ -82,8 +84,7 @@ private:
     bool m_noMatch = false;
 
     int m_editMode = dbEditNone;
-    std::vector<Value> m_pending; // by base table column
-    std::vector<bool> m_dirty;
+    PendingRow m_pending; // by base table column
     qint64 m_lastModified = -1;
 };
 

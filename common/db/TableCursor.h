@@ -2,6 +2,7 @@
 
 #include "DbConnection.h"
 #include "Recordset.h"
+#include "RowWriter.h"
 
 #include <functional>
 #include <memory>
@@ -108,8 +109,8 @@ private:
     bool m_noMatch = false;
 
     int m_editMode = dbEditNone;
-    mutable std::vector<Value> m_pending; // storage values of the AddNew/Edit row
-    mutable std::vector<bool> m_dirty;
+    mutable PendingRow m_pending; // filled with the counter when it is read
+    RowWriter m_writer;
     qint64 m_lastModified = -1;
 };
 
