@@ -2,6 +2,7 @@
 
 #include "ColumnTypes.h"
 #include "SqlDialect.h"
+#include "SqlTokens.h"
 #include "TextCollation.h"
 
 #include <QFileInfo>
@@ -240,7 +241,7 @@ sqlite3_stmt *DbConnection::cached(const std::string &sql)
     return s;
 }
 
-sqlite3_stmt *DbConnection::prepared(const QString &sql, SqlForm form, bool *several)
+sqlite3_stmt *DbConnection::prepared(const QString &sql, SqlForm form)
 {
     ensureOpen();
     const QString key = (form == SqlForm::Engine ? QLatin1Char('E') : QLatin1Char('S')) + sql;
@@ -249,33 +250,29 @@ sqlite3_stmt *DbConnection::prepared(const QString &sql, SqlForm form, bool *sev
         m_lru.splice(m_lru.begin(), m_lru, hit.value());
         return hit.value()->second;
     }
-    const QByteArray utf8 = (form == SqlForm::Engine ? translateSql(sql) : sql).toUtf8();
+    const QString text = form == SqlForm::Engine ? translateSql(sql) : sql;
+    QStringView statement(text);
+    if (text.contains(u';')) {
+        const std::vector<QStringView> statements = splitSqlStatements(text);
+        if (statements.size() > 1)
+            throw DbError(DbErr::TextAfterStatement, QStringLiteral("Characters found after end of SQL statement."));
+        statement = statements.empty() ? QStringView() : statements.front();
+    }
+    const QByteArray utf8 = statement.toUtf8();
     const char *end = utf8.constData() + utf8.size();
     sqlite3_stmt *s = nullptr;
     const char *tail = nullptr;
-    int rc = sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &s, &tail);
+    const int rc = sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &s, &tail);
     if (rc != SQLITE_OK)
         fail(rc);
     if (!s)
         throw DbError(DbErr::QuerySyntax, QStringLiteral("The query is empty."));
     std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> guard(s, sqlite3_finalize);
-    // What follows the statement may only be blanks, semicolons and comments.
-    while (tail && tail < end) {
-        sqlite3_stmt *next = nullptr;
-        const char *after = nullptr;
-        rc = sqlite3_prepare_v2(m_db, tail, int(end - tail), &next, &after);
-        sqlite3_finalize(next);
-        if (rc != SQLITE_OK || next) {
-            if (several) {
-                *several = true;
-                return nullptr;
-            }
-            throw DbError(DbErr::TextAfterStatement, QStringLiteral("Characters found after end of SQL statement."));
-        }
-        if (after == tail)
-            break;
-        tail = after;
-    }
+    // SQLite ends the statement where the splitter did.
+    while (tail && tail < end && (*tail == ' ' || *tail == '\t' || *tail == '\r' || *tail == '\n'))
+        ++tail;
+    if (tail && tail < end)
+        throw DbError(DbErr::TextAfterStatement, QStringLiteral("Characters found after end of SQL statement."));
     guard.release();
     m_lru.emplace_front(key, s);
     m_lruByText.insert(key, m_lru.begin());

@@ -78,9 +78,8 @@ public:
     // by the text, so that queries run again and again are prepared once.
     // The statement is only valid until the next call of prepared(): use it
     // and reset it (StatementUse) before preparing another. Text that holds
-    // more than one statement raises 3142, or gives nullptr when `several`
-    // is given (and sets it).
-    sqlite3_stmt *prepared(const QString &sql, SqlForm form = SqlForm::Engine, bool *several = nullptr);
+    // more than one statement raises 3142; nothing but blanks and comments, 3075.
+    sqlite3_stmt *prepared(const QString &sql, SqlForm form = SqlForm::Engine);
     // Runs SQL without rows (DDL, pragmas, savepoints).
     void exec(const QString &sql);
 

@@ -1,9 +1,9 @@
 #include "SqlDialect.h"
 
 #include "ColumnTypes.h"
+#include "SqlTokens.h"
 
 #include <QDateTime>
-#include <QStringList>
 
 #include <vector>
 
@@ -11,23 +11,10 @@ namespace br {
 
 namespace {
 
-enum class Tok { Space, Word, Number, Quoted, Punct, Other };
-
-struct Token
-{
-    Tok kind;
-    QString text;
-};
-
-bool isWordChar(QChar c)
-{
-    return c.isLetterOrNumber() || c == u'_' || c == u'$';
-}
-
 // A #date# literal of the engine: month/day/year, or ISO; with an optional time.
-bool parseDateLiteral(const QString &body, QString *iso)
+bool parseDateLiteral(QStringView body, QString *iso)
 {
-    const QString t = body.trimmed();
+    const QString t = body.trimmed().toString();
     static const char *const formats[] = {
         "M/d/yyyy", "M/d/yyyy H:mm:ss", "M/d/yyyy H:mm", "M/d/yyyy h:mm:ss AP", "M/d/yyyy h:mm AP",
         "yyyy-MM-dd", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm",
@@ -40,91 +27,6 @@ bool parseDateLiteral(const QString &body, QString *iso)
         }
     }
     return false;
-}
-
-std::vector<Token> tokenize(const QString &sql)
-{
-    std::vector<Token> out;
-    const int n = int(sql.size());
-    int i = 0;
-    while (i < n) {
-        const QChar c = sql[i];
-        const int start = i;
-        if (c.isSpace()) {
-            while (i < n && sql[i].isSpace())
-                ++i;
-            out.push_back({Tok::Space, sql.mid(start, i - start)});
-        } else if (c == u'\'' || c == u'"' || c == u'`' || c == u'[') {
-            const QChar close = c == u'[' ? QChar(u']') : c;
-            ++i;
-            while (i < n) {
-                if (sql[i] == close) {
-                    if (close != u']' && i + 1 < n && sql[i + 1] == close) {
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                ++i;
-            }
-            out.push_back({Tok::Quoted, sql.mid(start, i - start)});
-        } else if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
-            while (i < n && sql[i] != u'\n')
-                ++i;
-            out.push_back({Tok::Space, sql.mid(start, i - start)});
-        } else if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
-            const int endc = sql.indexOf(QLatin1String("*/"), i + 2);
-            i = endc < 0 ? n : endc + 2;
-            out.push_back({Tok::Space, sql.mid(start, i - start)});
-        } else if (c == u'#') {
-            const int close = sql.indexOf(u'#', i + 1);
-            QString iso;
-            if (close > i && parseDateLiteral(sql.mid(i + 1, close - i - 1), &iso)) {
-                out.push_back({Tok::Quoted, QLatin1Char('\'') + iso + QLatin1Char('\'')});
-                i = close + 1;
-            } else {
-                ++i;
-                out.push_back({Tok::Other, QStringLiteral("#")});
-            }
-        } else if (c.isDigit() || (c == u'.' && i + 1 < n && sql[i + 1].isDigit())) {
-            while (i < n && (isWordChar(sql[i]) || sql[i] == u'.'))
-                ++i;
-            out.push_back({Tok::Number, sql.mid(start, i - start)});
-        } else if (isWordChar(c)) {
-            while (i < n && isWordChar(sql[i]))
-                ++i;
-            out.push_back({Tok::Word, sql.mid(start, i - start)});
-        } else {
-            ++i;
-            out.push_back({Tok::Punct, QString(c)});
-        }
-    }
-    return out;
-}
-
-bool is(const Token &t, const char *word)
-{
-    return t.kind == Tok::Word && t.text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
-}
-
-// Index of the next token that is not white space, or -1.
-int nextSignificant(const std::vector<Token> &toks, int from)
-{
-    for (int k = from; k < int(toks.size()); ++k) {
-        if (toks[k].kind != Tok::Space)
-            return k;
-    }
-    return -1;
-}
-
-int prevSignificant(const std::vector<Token> &toks, int from)
-{
-    for (int k = from; k >= 0; --k) {
-        if (toks[k].kind != Tok::Space)
-            return k;
-    }
-    return -1;
 }
 
 // Whether the text may hold one of the forms translateSql changes: & and
@@ -155,73 +57,140 @@ QString translateSql(const QString &sql)
 {
     if (!mayHoldEngineForms(sql))
         return sql;
-    std::vector<Token> toks = tokenize(sql);
-    QString limit;
+    const QStringView text(sql);
+    const std::vector<SqlToken> toks = sqlTokens(text);
+    const size_t size = toks.size();
+    const int count = int(size);
+    // Per token: its new text (when `changed`), and text to put after it.
+    std::vector<QString> replacement(size);
+    std::vector<bool> changed(size, false);
+    std::vector<QString> appended(size);
+    const auto blank = [&](int k) {
+        replacement[size_t(k)].clear();
+        changed[size_t(k)] = true;
+    };
+    const auto nextSignificant = [&](int from) {
+        for (int k = from; k < count; ++k) {
+            if (toks[size_t(k)].significant())
+                return k;
+        }
+        return -1;
+    };
+
+    // State of the statement being read.
     int depth = 0;
     bool seenSelect = false;
-    for (int k = 0; k < int(toks.size()); ++k) {
-        Token &t = toks[k];
-        if (t.kind == Tok::Punct) {
-            if (t.text == QLatin1String("("))
-                ++depth;
-            else if (t.text == QLatin1String(")"))
-                --depth;
-            else if (t.text == QLatin1String("&"))
-                t.text = QStringLiteral("||");
+    QString limit;
+    int lastSignificant = -1; // its last token other than the closing semicolon
+    // TOP n becomes LIMIT n after the statement's last token.
+    const auto endStatement = [&](int semicolon) {
+        if (!limit.isEmpty() && lastSignificant >= 0) {
+            appended[size_t(lastSignificant)] = QLatin1String(" LIMIT ") + limit;
+            // At the end of the text the closing semicolon and blanks go.
+            if (semicolon < 0 || nextSignificant(semicolon + 1) < 0) {
+                for (int k = count - 1; k > lastSignificant; --k) {
+                    const SqlToken &t = toks[size_t(k)];
+                    if (t.kind != SqlTokenKind::Space && !isPunct(text, t, u';'))
+                        break;
+                    blank(k);
+                }
+            }
+        }
+        depth = 0;
+        seenSelect = false;
+        limit.clear();
+        lastSignificant = -1;
+    };
+
+    int previous = -1; // the previous significant token
+    for (int k = 0; k < count; ++k) {
+        const SqlToken &t = toks[size_t(k)];
+        if (!t.significant())
+            continue;
+        const int prev = previous;
+        previous = k;
+        if (isPunct(text, t, u';')) {
+            endStatement(k);
             continue;
         }
-        if (t.kind != Tok::Word)
+        lastSignificant = k;
+        if (t.kind == SqlTokenKind::Punct) {
+            const QChar c = text[t.start];
+            if (c == u'(') {
+                ++depth;
+            } else if (c == u')') {
+                --depth;
+            } else if (c == u'&') {
+                replacement[size_t(k)] = QStringLiteral("||");
+                changed[size_t(k)] = true;
+            }
             continue;
-        const int prev = prevSignificant(toks, k - 1);
-        const bool qualified = prev >= 0 && toks[prev].kind == Tok::Punct && toks[prev].text == QLatin1String(".");
-        if (!qualified && is(t, "TRUE")) {
-            t = {Tok::Number, QStringLiteral("-1")};
-        } else if (!qualified && is(t, "FALSE")) {
-            t = {Tok::Number, QStringLiteral("0")};
-        } else if (is(t, "DELETE")) {
+        }
+        if (t.kind == SqlTokenKind::Date) {
+            QString iso;
+            if (parseDateLiteral(text.mid(t.start + 1, t.length - 2), &iso)) {
+                replacement[size_t(k)] = QLatin1Char('\'') + iso + QLatin1Char('\'');
+                changed[size_t(k)] = true;
+            }
+            continue;
+        }
+        if (t.kind != SqlTokenKind::Word)
+            continue;
+        const bool qualified = prev >= 0 && isPunct(text, toks[size_t(prev)], u'.');
+        if (!qualified && isWord(text, t, QLatin1String("TRUE"))) {
+            replacement[size_t(k)] = QStringLiteral("-1");
+            changed[size_t(k)] = true;
+        } else if (!qualified && isWord(text, t, QLatin1String("FALSE"))) {
+            replacement[size_t(k)] = QStringLiteral("0");
+            changed[size_t(k)] = true;
+        } else if (isWord(text, t, QLatin1String("DELETE"))) {
             // DELETE * FROM t, DELETE t.* FROM t
-            int a = nextSignificant(toks, k + 1);
+            const int a = nextSignificant(k + 1);
             if (a < 0)
                 continue;
             int b = a;
-            if (toks[a].kind == Tok::Word || toks[a].kind == Tok::Quoted) {
-                const int dot = nextSignificant(toks, a + 1);
-                if (dot < 0 || toks[dot].text != QLatin1String("."))
+            const SqlToken &ta = toks[size_t(a)];
+            if (ta.kind == SqlTokenKind::Word || ta.kind == SqlTokenKind::Name) {
+                const int dot = nextSignificant(a + 1);
+                if (dot < 0 || !isPunct(text, toks[size_t(dot)], u'.'))
                     continue;
-                b = nextSignificant(toks, dot + 1);
+                b = nextSignificant(dot + 1);
                 if (b < 0)
                     continue;
             }
-            if (toks[b].text != QLatin1String("*"))
+            if (!isPunct(text, toks[size_t(b)], u'*'))
                 continue;
-            const int from = nextSignificant(toks, b + 1);
-            if (from < 0 || !is(toks[from], "FROM"))
+            const int from = nextSignificant(b + 1);
+            if (from < 0 || !isWord(text, toks[size_t(from)], QLatin1String("FROM")))
                 continue;
             for (int r = a; r <= b; ++r)
-                toks[r] = {Tok::Space, QString()};
-        } else if (is(t, "SELECT") && depth == 0 && !seenSelect) {
+                blank(r);
+        } else if (isWord(text, t, QLatin1String("SELECT")) && depth == 0 && !seenSelect) {
             seenSelect = true;
-            int a = nextSignificant(toks, k + 1);
-            if (a >= 0 && (is(toks[a], "DISTINCT") || is(toks[a], "ALL")))
-                a = nextSignificant(toks, a + 1);
-            if (a >= 0 && is(toks[a], "TOP")) {
-                const int num = nextSignificant(toks, a + 1);
-                if (num >= 0 && toks[num].kind == Tok::Number) {
-                    limit = toks[num].text;
-                    toks[a] = {Tok::Space, QString()};
-                    toks[num] = {Tok::Space, QString()};
+            int a = nextSignificant(k + 1);
+            if (a >= 0 && (isWord(text, toks[size_t(a)], QLatin1String("DISTINCT")) || isWord(text, toks[size_t(a)], QLatin1String("ALL"))))
+                a = nextSignificant(a + 1);
+            if (a >= 0 && isWord(text, toks[size_t(a)], QLatin1String("TOP"))) {
+                const int num = nextSignificant(a + 1);
+                if (num >= 0 && toks[size_t(num)].kind == SqlTokenKind::Number) {
+                    limit = tokenText(text, toks[size_t(num)]).toString();
+                    blank(a);
+                    blank(num);
                 }
             }
         }
     }
+    endStatement(-1);
+
     QString out;
     out.reserve(sql.size() + 16);
-    for (const Token &t : toks)
-        out += t.text;
-    if (!limit.isEmpty()) {
-        while (!out.isEmpty() && (out.back().isSpace() || out.back() == u';'))
-            out.chop(1);
-        out += QLatin1String(" LIMIT ") + limit;
+    for (int k = 0; k < count; ++k) {
+        const SqlToken &t = toks[size_t(k)];
+        if (changed[size_t(k)])
+            out += replacement[size_t(k)];
+        else
+            out += tokenText(text, t);
+        out += appended[size_t(k)];
     }
     return out;
 }

@@ -386,6 +386,23 @@ TEST_F(EngineRules, OneQueryPerTextSeveralStatementsPerExecute)
               1);
     auto q = db.OpenRecordset(QStringLiteral("SELECT ID FROM Items ORDER BY ID"), dbOpenSnapshot);
     EXPECT_EQ(q->RecordCount(), 2);
+
+    // Semicolons in texts, names and comments split nothing; every statement
+    // passes over the rows it cannot change.
+    EXPECT_EQ(db.Execute(QStringLiteral("INSERT INTO Items (ID, Name) VALUES ('c', 'a;b') -- one; two\n;"
+                                        "UPDATE Items SET Name = ? WHERE ID = 'c'; /* ; */"),
+                         {Value(QString(60, u'x'))}),
+              0);
+    EXPECT_EQ(db.OpenRecordset(QStringLiteral("SELECT Name FROM Items WHERE Name = ';' OR ID = 'c';"))->value(0), Value("a;b"));
+
+    // A trigger's body is one statement with the trigger.
+    db.Execute(QStringLiteral("CREATE TRIGGER Counted AFTER INSERT ON Items BEGIN "
+                              "UPDATE Items SET Qty = 1 WHERE rowid = new.rowid; "
+                              "UPDATE Items SET Count = CASE WHEN Count IS NULL THEN 1 ELSE Count + 1 END; END; "
+                              "INSERT INTO Items (ID) VALUES ('d')"));
+    auto d = db.OpenRecordset(QStringLiteral("SELECT Qty, Count FROM Items WHERE ID = 'd'"), dbOpenSnapshot);
+    EXPECT_EQ(d->value(QStringLiteral("Qty")), Value(1.0));
+    EXPECT_EQ(d->value(QStringLiteral("Count")), Value(qint64(1)));
 }
 
 TEST(EngineSql, TheEnginesFormsAreTranslatedAndOthersLeftAsTheyAre)
@@ -403,6 +420,13 @@ TEST(EngineSql, TheEnginesFormsAreTranslatedAndOthersLeftAsTheyAre)
         {"SELECT IsTrue, Topic FROM Items WHERE Name = 'true & top'", "SELECT IsTrue, Topic FROM Items WHERE Name = 'true & top'"},
         {"SELECT Deleted FROM Items WHERE Qty IN (?, 0)", "SELECT Deleted FROM Items WHERE Qty IN (?, 0)"},
         {"UPDATE Items SET Name = ? WHERE ID = ?", "UPDATE Items SET Name = ? WHERE ID = ?"},
+        {"SELECT [True], \"Top\" FROM Items WHERE Name = 'It''s true'", "SELECT [True], \"Top\" FROM Items WHERE Name = 'It''s true'"},
+        // Comments stay as they are, and LIMIT does not go into one.
+        {"SELECT * FROM Items /* True & #2/3/2024# */ WHERE Flag = True -- it's true",
+         "SELECT * FROM Items /* True & #2/3/2024# */ WHERE Flag = -1 -- it's true"},
+        {"SELECT TOP 5 * FROM Items -- the first five", "SELECT   * FROM Items LIMIT 5 -- the first five"},
+        // Each statement of several by itself.
+        {"SELECT TOP 1 ID FROM Items; DELETE * FROM Items;", "SELECT   ID FROM Items LIMIT 1; DELETE  FROM Items;"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(translateSql(T(c.engine)), T(c.sqlite)) << c.engine;
