@@ -73,6 +73,35 @@ TEST_F(EngineRules, TextComparesAndSortsNorwegianWithoutCase)
     EXPECT_EQ(u->RecordCount(), 2);
 }
 
+TEST_F(EngineRules, LikeTakesBothWildCardFormsAndAnEscape)
+{
+    const auto like = [&](const QString &text, const QString &pattern, const char *escape = "") {
+        auto q = db.OpenRecordset(QStringLiteral("SELECT ? LIKE ? ESCAPE ?"), {Value(text), Value(pattern), Value(escape)},
+                                  dbOpenSnapshot);
+        return q->value(0) == Value(qint64(1));
+    };
+    struct Case { const char *text; const char *pattern; bool match; };
+    const Case cases[] = {
+        {"Blåbær", "bl*R", true},  {"Blåbær", "BL?B*", true}, {"Blåbær", "*Å*Æ?", true}, {"abc", "a%c", true},
+        {"abc", "a_c", true},      {"abc", "a?", false},      {"", "*", true},           {"", "?", false},
+        {"mississippi", "*sip*", true}, {"mississippi", "m*iss*ppi", true}, {"mississippi", "m*i*x*", false},
+        {"aab", "*a*b", true},     {"ab", "*a*a*b", false},   {"abcabd", "*ab?", true},   {"ab", "ab**", true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(like(T(c.text), T(c.pattern)), c.match) << c.text << " LIKE " << c.pattern;
+    EXPECT_TRUE(like(T("5*2"), T("5!*2"), "!"));
+    EXPECT_FALSE(like(T("512"), T("5!*2"), "!"));
+    EXPECT_TRUE(like(T("100%"), T("*!%"), "!"));
+
+    // Many run wild cards against a long text: a matcher that tries every
+    // way of dividing the text among them would not finish.
+    const QString as(10000, u'a');
+    const QString pattern = T("*a*a*a*a*a*a*a*a*a*b");
+    EXPECT_FALSE(like(as, pattern));
+    EXPECT_TRUE(like(as + u'b', pattern));
+    EXPECT_TRUE(like(as + u'b', T("%a_a%a%a_a%a%a%a%b")));
+}
+
 // Reports and grids that need a view of their own open a second connection
 // on the program's file: it reads with the same rules, sees what the first
 // has committed, is not held up by its open transaction, and writes nothing.
