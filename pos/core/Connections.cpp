@@ -6,17 +6,11 @@
 #include "GlobalState.h"
 #include "OperatorPrompt.h"
 #include "Paths.h"
+#include "ReplaceFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-
-#include <cerrno>
-#include <cstring>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <functional>
 
@@ -127,16 +121,6 @@ void checkpoint(const QString &database)
                     QString());
 }
 
-bool syncFile(const QString &path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
 // Copies a file over a target through a file beside it, so the target is
 // either the old file or the whole copy.
 void copyReplacing(const QString &from, const QString &to)
@@ -144,19 +128,18 @@ void copyReplacing(const QString &from, const QString &to)
     QFile in(from);
     if (!in.open(QIODevice::ReadOnly))
         fileFailure(QStringLiteral("Could not read %1").arg(QDir::toNativeSeparators(from)), in.errorString());
-    QSaveFile out(to);
-    if (!out.open(QIODevice::WriteOnly))
-        fileFailure(QStringLiteral("Could not write %1").arg(QDir::toNativeSeparators(to)), out.errorString());
-    QByteArray buffer;
-    while (!in.atEnd()) {
-        buffer = in.read(1 << 20);
-        if (buffer.isEmpty() && in.error() != QFileDevice::NoError)
-            fileFailure(QStringLiteral("Could not read %1").arg(QDir::toNativeSeparators(from)), in.errorString());
-        if (out.write(buffer) != buffer.size())
-            fileFailure(QStringLiteral("Could not write %1").arg(QDir::toNativeSeparators(to)), out.errorString());
-    }
-    if (!out.flush() || ::fsync(out.handle()) != 0 || !out.commit())
-        fileFailure(QStringLiteral("Could not write %1").arg(QDir::toNativeSeparators(to)), out.errorString());
+    ReplaceFailure failure;
+    const bool copied = replaceFile(
+        to,
+        [&](QByteArray *piece) {
+            *piece = in.read(1 << 20);
+            return !(piece->isEmpty() && in.error() != QFileDevice::NoError);
+        },
+        &failure);
+    if (failure.step == ReplaceFailure::Step::Source)
+        fileFailure(QStringLiteral("Could not read %1").arg(QDir::toNativeSeparators(from)), in.errorString());
+    if (!copied)
+        fileFailure(QStringLiteral("Could not write %1").arg(QDir::toNativeSeparators(to)), failure.text);
 }
 
 void removeWithSidecars(const QString &path)
@@ -165,15 +148,6 @@ void removeWithSidecars(const QString &path)
         const QString p = path + QLatin1String(suffix);
         if (QFileInfo::exists(p) && !QFile::remove(p))
             fileFailure(QStringLiteral("Could not delete %1").arg(QDir::toNativeSeparators(p)), QString());
-    }
-}
-
-void syncFolder(const QString &folder)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
     }
 }
 
@@ -328,22 +302,26 @@ bool RepairDatabase(QString *error)
             QFile::remove(work + QStringLiteral("-shm"));
         });
         step([&] {
-            // Other tills in a shared folder keep the access they had.
-            if (!QFile::setPermissions(work, QFile::permissions(database)))
+            // The new file keeps the database's permissions, so other tills in
+            // a shared folder keep the access they had. Changes made since the
+            // copy (another program) would be lost, and their log would be
+            // replayed onto the new file: the last check before the rename.
+            ReplaceFailure failure;
+            if (replaceFileWith(work, database, &failure, ReplaceMode::Replace, [&] { return !walHasContent(database); }))
+                return;
+            switch (failure.step) {
+            case ReplaceFailure::Step::Mode:
                 fileFailure(QStringLiteral("Could not set the permissions of %1").arg(QDir::toNativeSeparators(work)),
                             QString());
-            if (!syncFile(work))
+            case ReplaceFailure::Step::Sync:
                 fileFailure(QStringLiteral("Could not write %1").arg(QDir::toNativeSeparators(work)), QString());
-            // Changes made since the copy (another program) would be lost, and
-            // their log would be replayed onto the new file.
-            if (walHasContent(database))
+            case ReplaceFailure::Step::Check:
                 fileFailure(QStringLiteral("The database %1 was changed during the repair")
                                 .arg(QDir::toNativeSeparators(database)),
                             QString());
-            if (::rename(QFile::encodeName(work).constData(), QFile::encodeName(database).constData()) != 0)
-                fileFailure(QStringLiteral("Could not replace %1").arg(QDir::toNativeSeparators(database)),
-                            QString::fromLocal8Bit(strerror(errno)));
-            syncFolder(QFileInfo(database).absolutePath());
+            default:
+                fileFailure(QStringLiteral("Could not replace %1").arg(QDir::toNativeSeparators(database)), failure.text);
+            }
         });
         step([&] { removeWithSidecars(work); });
         step(OpenConnections);
