@@ -11,13 +11,12 @@ namespace br {
 sqlite3_stmt *RowWriter::statement(const TableInfo &table, char kind, const std::vector<bool> &set)
 {
     // Statements name the table's columns: a changed schema asks for new ones.
-    if (m_generation != m_conn->schemaGeneration()) {
+    if (m_generation != m_conn->schemaGeneration() || m_table != table.name) {
         m_stmts.clear();
         m_generation = m_conn->schemaGeneration();
+        m_table = table.name;
     }
-    std::string key = table.name.toStdString();
-    key += '\0';
-    key += kind;
+    std::string key(1, kind);
     if (kind != 'D') {
         for (bool b : set)
             key += b ? '1' : '0';

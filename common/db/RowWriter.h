@@ -36,7 +36,7 @@ struct PendingRow
 // Stores single rows of one table by rowid for both kinds of cursor. An
 // added row takes the columns that were set and the others' defaults; an
 // edited row changes only the columns that were set. Statements are kept
-// prepared per table and set of columns.
+// prepared per set of columns; a cursor's writer serves its one table.
 class RowWriter
 {
 public:
@@ -55,7 +55,8 @@ private:
 
     std::shared_ptr<DbConnection> m_conn;
     quint64 m_generation = 0;
-    std::unordered_map<std::string, sqlite3_stmt *> m_stmts;
+    QString m_table; // the table of the kept statements
+    std::unordered_map<std::string, sqlite3_stmt *> m_stmts; // by kind and columns set
 };
 
 } // namespace br
