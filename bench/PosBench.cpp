@@ -9,11 +9,14 @@
 // shows in that figure.
 
 #include "Codes.h"
+#include "ColumnTypes.h"
 #include "Database.h"
 #include "DbConnection.h"
 #include "FindPrice.h"
 #include "NewDatabase.h"
 #include "SalesLineRow.h"
+#include "SqlDialect.h"
+#include "TextCollation.h"
 
 #include <benchmark/benchmark.h>
 

@@ -25,7 +25,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
@@ -189,16 +188,13 @@ void printPlans()
     const int t = targetProduct(0);
     const auto queries = priceMatrixQueries(productId(t), QString::number(targetCustomer), false, targetCustomerGroup,
                                             0, productGroup(t), productGroup2(t), 20240614, r);
-    QSqlDatabase view = gs().db->openViewConnection(QStringLiteral("plans"));
+    Database view;
+    view.open(gs().db->path(), Database::OpenMode::ReadOnly);
     for (const PriceQuery &q : queries) {
-        QSqlQuery plan(view);
-        plan.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + q.sql);
-        for (const Value &v : q.params)
-            plan.addBindValue(v.isText() ? QVariant(v.toText()) : QVariant(v.toInteger()));
-        plan.exec();
+        auto plan = view.OpenRecordset(QStringLiteral("EXPLAIN QUERY PLAN ") + q.sql, q.params, dbOpenSnapshot);
         QStringList details;
-        while (plan.next())
-            details << plan.value(3).toString();
+        for (; !plan->Eof(); plan->MoveNext())
+            details << plan->value(3).toText();
         qint64 rows = 0;
         std::vector<double> micros;
         for (int i = 0; i < 201; ++i) {
@@ -212,9 +208,6 @@ void printPlans()
         std::fprintf(stderr, "  %lld rows, median %.0f us: %s\n", rows, micros[micros.size() / 2],
                      qPrintable(details.join(QStringLiteral(" | "))));
     }
-    view.close();
-    view = QSqlDatabase();
-    QSqlDatabase::removeDatabase(QStringLiteral("plans"));
 }
 
 void setPercentiles(benchmark::State &state, std::vector<double> &micros)

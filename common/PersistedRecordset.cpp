@@ -2,15 +2,10 @@
 
 #include "RecordsetFilter.h"
 #include "RecordsetFormats.h"
+#include "ReplaceFile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-
-#include <cerrno>
-#include <cstring>
-
-#include <unistd.h>
 
 namespace br {
 
@@ -231,22 +226,9 @@ void PersistedRecordset::Save(const QString &path, PersistFormat format) const
     const auto fail = [&](const QString &why) {
         return RecordsetError(RecordsetErr::DiskError, QStringLiteral("The recordset could not be saved to %1: %2.").arg(path, why));
     };
-    // Written beside the target and renamed over it, so the target is never half-written.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw fail(file.errorString());
-    if (file.write(data) != data.size() || !file.flush()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        throw fail(why);
-    }
-    if (::fsync(file.handle()) != 0) {
-        const QString why = QString::fromLocal8Bit(strerror(errno));
-        file.cancelWriting();
-        throw fail(why);
-    }
-    if (!file.commit())
-        throw fail(file.errorString());
+    ReplaceFailure failure;
+    if (!replaceFile(path, data, &failure))
+        throw fail(failure.text);
 }
 
 int PersistedRecordset::fieldCount() const

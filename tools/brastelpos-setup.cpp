@@ -12,6 +12,7 @@
 #include "Database.h"
 #include "INIClass.h"
 #include "NewDatabase.h"
+#include "ReplaceFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -135,8 +136,7 @@ bool createDatabase(const QString &path, QString *error)
         *error = QString::number(e.number()) + QStringLiteral(" - ") + e.description();
         return false;
     }
-    if (!QFile::rename(work, path)) {
-        QFile::remove(work);
+    if (!br::replaceFileWith(work, path, nullptr, br::ReplaceMode::KeepExisting)) {
         *error = QStringLiteral("could not move the new database to %1").arg(path);
         return false;
     }
@@ -163,8 +163,7 @@ bool createSettings(const QString &folder, const QString &path, QString *error)
             return false;
         }
     }
-    if (!QFile::rename(work, path)) {
-        QFile::remove(work);
+    if (!br::replaceFileWith(work, path, nullptr, br::ReplaceMode::KeepExisting)) {
         *error = QStringLiteral("could not move the new settings file to %1").arg(path);
         return false;
     }

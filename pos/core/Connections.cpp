@@ -6,19 +6,11 @@
 #include "GlobalState.h"
 #include "OperatorPrompt.h"
 #include "Paths.h"
+#include "ReplaceFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-
-#include <sqlite3.h>
-
-#include <cerrno>
-#include <cstring>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <functional>
 
@@ -117,44 +109,16 @@ void checkpoint(const QString &database)
 {
     if (!walHasContent(database))
         return;
-    sqlite3 *h = nullptr;
-    int rc = sqlite3_open_v2(database.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE, nullptr);
-    int busy = 0;
-    QString message;
-    if (rc == SQLITE_OK) {
-        sqlite3_busy_timeout(h, 5000);
-        sqlite3_stmt *s = nullptr;
-        rc = sqlite3_prepare_v2(h, "PRAGMA wal_checkpoint(TRUNCATE)", -1, &s, nullptr);
-        if (rc == SQLITE_OK) {
-            rc = sqlite3_step(s);
-            if (rc == SQLITE_ROW) {
-                busy = sqlite3_column_int(s, 0);
-                rc = SQLITE_OK;
-            }
-        }
-        if (rc != SQLITE_OK)
-            message = QString::fromUtf8(sqlite3_errmsg(h));
-        sqlite3_finalize(s);
-    } else if (h) {
-        message = QString::fromUtf8(sqlite3_errmsg(h));
-    }
-    sqlite3_close(h);
-    if (rc != SQLITE_OK)
+    bool emptied = false;
+    try {
+        emptied = Database::checkpointFile(database);
+    } catch (const DbError &e) {
         fileFailure(QStringLiteral("Could not write the database's log into %1").arg(QDir::toNativeSeparators(database)),
-                    message);
-    if (busy || walHasContent(database))
+                    e.description());
+    }
+    if (!emptied || walHasContent(database))
         fileFailure(QStringLiteral("The database %1 is in use by another program").arg(QDir::toNativeSeparators(database)),
                     QString());
-}
-
-bool syncFile(const QString &path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
 }
 
 // Copies a file over a target through a file beside it, so the target is
@@ -164,19 +128,18 @@ void copyReplacing(const QString &from, const QString &to)
     QFile in(from);
     if (!in.open(QIODevice::ReadOnly))
         fileFailure(QStringLiteral("Could not read %1").arg(QDir::toNativeSeparators(from)), in.errorString());
-    QSaveFile out(to);
-    if (!out.open(QIODevice::WriteOnly))
-        fileFailure(QStringLiteral("Could not write %1").arg(QDir::toNativeSeparators(to)), out.errorString());
-    QByteArray buffer;
-    while (!in.atEnd()) {
-        buffer = in.read(1 << 20);
-        if (buffer.isEmpty() && in.error() != QFileDevice::NoError)
-            fileFailure(QStringLiteral("Could not read %1").arg(QDir::toNativeSeparators(from)), in.errorString());
-        if (out.write(buffer) != buffer.size())
-            fileFailure(QStringLiteral("Could not write %1").arg(QDir::toNativeSeparators(to)), out.errorString());
-    }
-    if (!out.flush() || ::fsync(out.handle()) != 0 || !out.commit())
-        fileFailure(QStringLiteral("Could not write %1").arg(QDir::toNativeSeparators(to)), out.errorString());
+    ReplaceFailure failure;
+    const bool copied = replaceFile(
+        to,
+        [&](QByteArray *piece) {
+            *piece = in.read(1 << 20);
+            return !(piece->isEmpty() && in.error() != QFileDevice::NoError);
+        },
+        &failure);
+    if (failure.step == ReplaceFailure::Step::Source)
+        fileFailure(QStringLiteral("Could not read %1").arg(QDir::toNativeSeparators(from)), in.errorString());
+    if (!copied)
+        fileFailure(QStringLiteral("Could not write %1").arg(QDir::toNativeSeparators(to)), failure.text);
 }
 
 void removeWithSidecars(const QString &path)
@@ -185,15 +148,6 @@ void removeWithSidecars(const QString &path)
         const QString p = path + QLatin1String(suffix);
         if (QFileInfo::exists(p) && !QFile::remove(p))
             fileFailure(QStringLiteral("Could not delete %1").arg(QDir::toNativeSeparators(p)), QString());
-    }
-}
-
-void syncFolder(const QString &folder)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
     }
 }
 
@@ -348,22 +302,26 @@ bool RepairDatabase(QString *error)
             QFile::remove(work + QStringLiteral("-shm"));
         });
         step([&] {
-            // Other tills in a shared folder keep the access they had.
-            if (!QFile::setPermissions(work, QFile::permissions(database)))
+            // The new file keeps the database's permissions, so other tills in
+            // a shared folder keep the access they had. Changes made since the
+            // copy (another program) would be lost, and their log would be
+            // replayed onto the new file: the last check before the rename.
+            ReplaceFailure failure;
+            if (replaceFileWith(work, database, &failure, ReplaceMode::Replace, [&] { return !walHasContent(database); }))
+                return;
+            switch (failure.step) {
+            case ReplaceFailure::Step::Mode:
                 fileFailure(QStringLiteral("Could not set the permissions of %1").arg(QDir::toNativeSeparators(work)),
                             QString());
-            if (!syncFile(work))
+            case ReplaceFailure::Step::Sync:
                 fileFailure(QStringLiteral("Could not write %1").arg(QDir::toNativeSeparators(work)), QString());
-            // Changes made since the copy (another program) would be lost, and
-            // their log would be replayed onto the new file.
-            if (walHasContent(database))
+            case ReplaceFailure::Step::Check:
                 fileFailure(QStringLiteral("The database %1 was changed during the repair")
                                 .arg(QDir::toNativeSeparators(database)),
                             QString());
-            if (::rename(QFile::encodeName(work).constData(), QFile::encodeName(database).constData()) != 0)
-                fileFailure(QStringLiteral("Could not replace %1").arg(QDir::toNativeSeparators(database)),
-                            QString::fromLocal8Bit(strerror(errno)));
-            syncFolder(QFileInfo(database).absolutePath());
+            default:
+                fileFailure(QStringLiteral("Could not replace %1").arg(QDir::toNativeSeparators(database)), failure.text);
+            }
         });
         step([&] { removeWithSidecars(work); });
         step(OpenConnections);

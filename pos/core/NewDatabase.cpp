@@ -1,6 +1,7 @@
 #include "NewDatabase.h"
 
 #include "Database.h"
+#include "ReplaceFile.h"
 #include "Schema.h"
 
 #include <QDir>
@@ -55,10 +56,11 @@ void CreateNewDatabase(const QString &path, bool useSAP)
         throw;
     }
 
-    // rename() does not replace a file that appeared meanwhile.
-    if (!QFile::rename(building, path)) {
+    // A file that appeared meanwhile is not replaced.
+    ReplaceFailure failure;
+    if (!replaceFileWith(building, path, &failure, ReplaceMode::KeepExisting)) {
         removeDatabaseFiles(building);
-        const bool exists = QFileInfo::exists(path);
+        const bool exists = failure.step == ReplaceFailure::Step::Exists || QFileInfo::exists(path);
         throw DbError(exists ? DbErr::DatabaseExists : DbErr::General,
                       QStringLiteral("Cannot create the database '%1'%2.")
                           .arg(QDir::toNativeSeparators(path),

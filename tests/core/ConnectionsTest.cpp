@@ -1,6 +1,7 @@
 #include "Connections.h"
 #include "Database.h"
 #include "DbConnection.h"
+#include "TextCollation.h"
 #include "EndProgram.h"
 #include "Form.h"
 #include "GlobalState.h"

@@ -3,7 +3,6 @@
 #include "TillDatabase.h"
 
 #include <QRegularExpression>
-#include <QSqlQuery>
 
 #include <gtest/gtest.h>
 
@@ -246,17 +245,14 @@ TEST_F(FindPriceTest, EveryQueryUsesAnIndex)
     const qint32 r[6] = {1, 0, 0, 0, 0, 0};
     const auto queries = priceMatrixQueries("P1", "100", false, 7, 8, 5, 6, 20240315, r);
     ASSERT_EQ(queries.size(), 6u);
-    QSqlDatabase view = till.db().openViewConnection("plan");
+    Database view;
+    view.open(till.path, Database::OpenMode::ReadOnly);
     {
         for (const PriceQuery &q : queries) {
-            QSqlQuery plan(view);
-            ASSERT_TRUE(plan.prepare("EXPLAIN QUERY PLAN " + q.sql)) << q.sql.toStdString();
-            for (const Value &v : q.params)
-                plan.addBindValue(v.isText() ? QVariant(v.toText()) : QVariant(v.toInteger()));
-            ASSERT_TRUE(plan.exec());
+            auto plan = view.OpenRecordset("EXPLAIN QUERY PLAN " + q.sql, q.params, dbOpenSnapshot);
             QStringList details;
-            while (plan.next())
-                details << plan.value(3).toString();
+            for (; !plan->Eof(); plan->MoveNext())
+                details << plan->value(3).toText();
             const QString all = details.join(" | ");
             EXPECT_TRUE(all.contains("USING INDEX") || all.contains("USING COVERING INDEX")) << all.toStdString();
             EXPECT_FALSE(all.contains(QRegularExpression("SCAN PriceMatrix(?! USING)"))) << all.toStdString();
@@ -264,10 +260,7 @@ TEST_F(FindPriceTest, EveryQueryUsesAnIndex)
                 EXPECT_TRUE(all.contains("ProdNoIndex")) << all.toStdString();
             }
         }
-        view.close();
     }
-    view = QSqlDatabase();
-    QSqlDatabase::removeDatabase("plan");
 }
 
 } // namespace

@@ -1,7 +1,5 @@
 #include "RecordsetSnapshot.h"
 
-#include "GlobalState.h"
-
 #include <QHash>
 
 #include <limits>
@@ -137,14 +135,6 @@ PersistedRecordset snapshotOf(Recordset &rs, const Database &db)
     const QString table = rs.tableName();
     if (!table.isEmpty() && db.isOpen() && db.tableExists(table))
         return snapshotOf(rs, db.Fields(table));
-    return snapshotOf(rs, std::vector<ColumnSpec>{});
-}
-
-PersistedRecordset snapshotOf(Recordset &rs)
-{
-    const std::shared_ptr<Database> db = gs().db;
-    if (db && db->isOpen())
-        return snapshotOf(rs, *db);
     return snapshotOf(rs, std::vector<ColumnSpec>{});
 }
 

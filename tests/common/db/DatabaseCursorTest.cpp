@@ -272,6 +272,41 @@ TEST_F(Cursors, DynasetWritesGoToItsBaseTable)
     EXPECT_EQ(errorOf([&] { grouped->AddNew(); }), DbErr::ReadOnly);
 }
 
+// Both kinds of cursor store rows alike: a new counter value moves the row
+// and the cursor stays on it; a row another writer deleted meanwhile is 3167.
+TEST_F(Cursors, BothKindsWriteRowsAlike)
+{
+    const std::pair<const char *, std::function<std::unique_ptr<Recordset>()>> kinds[] = {
+        {"table", [&] {
+             auto rs = db.OpenRecordset(QStringLiteral("Items"), dbOpenTable);
+             rs->setIndex(QStringLiteral("PrimaryKey"));
+             rs->Seek("=", {Value("30")});
+             return rs;
+         }},
+        {"dynaset", [&] { return db.OpenRecordset(QStringLiteral("SELECT * FROM Items WHERE ID = '30'")); }},
+    };
+    qint64 counter = 100;
+    for (const auto &[kind, open] : kinds) {
+        SCOPED_TRACE(kind);
+        auto rs = open();
+        rs->Edit();
+        rs->Fields(QStringLiteral("RevID")) = Value(++counter);
+        rs->Fields(QStringLiteral("Qty")) = Value(1.5);
+        rs->Update();
+        EXPECT_EQ(rs->value(QStringLiteral("RevID")), Value(counter));
+        EXPECT_EQ(rs->value(QStringLiteral("Qty")), Value(1.5));
+        EXPECT_EQ(rs->value(QStringLiteral("ID")), Value("30"));
+        auto stored = db.OpenRecordset(QStringLiteral("SELECT RevID FROM Items WHERE ID = '30'"), dbOpenSnapshot);
+        EXPECT_EQ(stored->value(0), Value(counter));
+
+        rs->Edit();
+        db.Execute(QStringLiteral("DELETE FROM Items WHERE ID = '30'"));
+        rs->Fields(QStringLiteral("Qty")) = Value(2);
+        EXPECT_EQ(errorOf([&] { rs->Update(); }), DbErr::RowDeleted);
+        addItem(QStringLiteral("30"), QStringLiteral("Cc"));
+    }
+}
+
 TEST_F(Cursors, NestedTransactionsRollBackOnlyTheInnerPart)
 {
     auto count = [&] {

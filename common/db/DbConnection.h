@@ -5,7 +5,6 @@
 #include "Value.h"
 
 #include <QHash>
-#include <QSqlDatabase>
 #include <QString>
 
 #include <list>
@@ -36,6 +35,14 @@ struct TableInfo
 QString nameKey(const QString &name);
 QString quoteName(const QString &name);
 
+// How long a connection waits for another's lock before it gives up (3218).
+constexpr int busyTimeoutMs = 5000;
+
+// Opens an SQLite handle as the layer uses every handle: extended result
+// codes, the busy timeout, the text collation and functions. `flags` are
+// sqlite3_open_v2's. A failure raises its DbError and leaves no handle.
+sqlite3 *openHandle(const QString &path, int flags);
+
 // The SQLite connection behind Database and its cursors: the handle, the
 // statement cache and the cached table definitions.
 class DbConnection
@@ -44,7 +51,12 @@ public:
     DbConnection() = default;
     ~DbConnection();
 
-    void open(const QString &path, bool create);
+    enum class Mode {
+        Existing, // read-write; the file must exist
+        Create,   // read-write; a new file
+        Reading,  // read-only; the file must exist
+    };
+    void open(const QString &path, Mode mode);
     void close();
     bool isOpen() const { return m_db != nullptr; }
     sqlite3 *handle() const { return m_db; }
@@ -66,9 +78,8 @@ public:
     // by the text, so that queries run again and again are prepared once.
     // The statement is only valid until the next call of prepared(): use it
     // and reset it (StatementUse) before preparing another. Text that holds
-    // more than one statement raises 3142, or gives nullptr when `several`
-    // is given (and sets it).
-    sqlite3_stmt *prepared(const QString &sql, SqlForm form = SqlForm::Engine, bool *several = nullptr);
+    // more than one statement raises 3142; nothing but blanks and comments, 3075.
+    sqlite3_stmt *prepared(const QString &sql, SqlForm form = SqlForm::Engine);
     // Runs SQL without rows (DDL, pragmas, savepoints).
     void exec(const QString &sql);
 
@@ -89,8 +100,6 @@ private:
 
     sqlite3 *m_db = nullptr;
     QString m_path;
-    QString m_qtName;
-    QSqlDatabase m_qt;
     std::unordered_map<std::string, sqlite3_stmt *> m_cache;
     using LruList = std::list<std::pair<QString, sqlite3_stmt *>>; // most recent first
     LruList m_lru;
@@ -115,39 +124,5 @@ private:
 
 // The error for a failure code and message of SQLite.
 DbError errorFor(int rc, int extendedRc, const QString &message);
-
-// Registers the text collation NOCASE_NO and the functions (like, ucase,
-// lcase, nz) on a handle.
-void registerTextFunctions(sqlite3 *db);
-
-// --- Column types ---
-
-// The declared type that encodes the field type and size, and keeps SQLite's
-// affinity right (INT for whole numbers, REAL for fractions, TEXT for texts).
-QString declaredType(const ColumnSpec &c);
-// The column's full definition in CREATE TABLE / ADD COLUMN, with the checks
-// that keep its values to the type and size.
-QString columnDefinition(const ColumnSpec &c);
-// Reads a declared type back.
-void parseDeclaredType(const QString &decl, ColumnSpec *c);
-
-// A value converted for storage in the column: Null, whole number, double or
-// text. 3421 when it does not convert, 3163 when a text is too long, 3349 out of range.
-Value toStorage(const ColumnSpec &c, const Value &v);
-// The value a stored value reads as (booleans, dates).
-Value fromStorage(const ColumnSpec &c, const Value &stored);
-// Binds a value as SQLite would store it (booleans -1/0, dates as ISO text).
-void bindValue(sqlite3_stmt *s, int position, const Value &v);
-void bindAll(sqlite3_stmt *s, const std::vector<Value> &values, int first = 1);
-// The value of a result column, by the field type when known.
-Value readColumn(sqlite3_stmt *s, int column, FieldType type);
-Value readColumnByStorage(sqlite3_stmt *s, int column);
-// Field type from a result column's declared type; false when it has none.
-bool fieldTypeFromDecl(const char *decl, FieldType *type);
-QString dateToStorage(const QDateTime &dt);
-QDateTime dateFromStorage(const QString &text);
-
-// Translates the engine's SQL forms the system writes into SQLite's.
-QString translateSql(const QString &sql);
 
 } // namespace br

@@ -1,4 +1,8 @@
-#include "Cursors.h"
+#include "QueryCursor.h"
+
+#include "ColumnTypes.h"
+#include "SqlDialect.h"
+#include "SqlTokens.h"
 
 #include <sqlite3.h>
 
@@ -16,7 +20,7 @@ DbError notEditing()
     return DbError(DbErr::NotInEditMode, QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
 }
 
-bool isKeyword(const QString &w)
+bool isKeyword(QStringView w)
 {
     static const char *const words[] = {"WHERE", "ORDER", "GROUP", "HAVING", "LIMIT", "JOIN", "INNER", "LEFT", "RIGHT",
                                         "CROSS", "NATURAL", "OUTER", "UNION", "EXCEPT", "INTERSECT", "ON", "USING",
@@ -28,125 +32,108 @@ bool isKeyword(const QString &w)
     return false;
 }
 
+// A significant token of the SQL at its depth in parentheses.
 struct Word
 {
-    QString text;
-    int pos;
+    SqlToken token;
     int depth;
 };
 
-// Words, quoted names and punctuation of the SQL at their nesting depth.
-std::vector<Word> words(const QString &sql)
+QString unquote(QStringView name)
 {
-    std::vector<Word> out;
-    int depth = 0;
-    int i = 0;
-    const int n = int(sql.size());
-    while (i < n) {
-        const QChar c = sql[i];
-        if (c.isSpace()) {
-            ++i;
-        } else if (c == u'\'' || c == u'"' || c == u'[' || c == u'`') {
-            const QChar close = c == u'[' ? QChar(u']') : c;
-            const int start = i++;
-            while (i < n) {
-                if (sql[i] == close) {
-                    if (close != u']' && i + 1 < n && sql[i + 1] == close) {
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                ++i;
-            }
-            out.push_back({sql.mid(start, i - start), start, depth});
-        } else if (c.isLetterOrNumber() || c == u'_') {
-            const int start = i;
-            while (i < n && (sql[i].isLetterOrNumber() || sql[i] == u'_' || sql[i] == u'$'))
-                ++i;
-            out.push_back({sql.mid(start, i - start), start, depth});
-        } else {
-            if (c == u'(')
-                ++depth;
-            out.push_back({QString(c), i, c == u')' ? depth - 1 : depth});
-            if (c == u')')
-                --depth;
-            ++i;
-        }
+    if (name.size() < 2)
+        return name.toString();
+    const QChar open = name.front();
+    if (open == u'[')
+        return name.mid(1, name.size() - 2).toString();
+    if (open == u'"' || open == u'`') {
+        QString n = name.mid(1, name.size() - 2).toString();
+        n.replace(QString(2, open), QString(open));
+        return n;
     }
-    return out;
-}
-
-bool is(const Word &w, const char *k)
-{
-    return w.text.compare(QLatin1String(k), Qt::CaseInsensitive) == 0;
-}
-
-QString unquote(const QString &name)
-{
-    if (name.size() >= 2 && (name.startsWith(u'"') || name.startsWith(u'[') || name.startsWith(u'`')))
-        return name.mid(1, name.size() - 2);
-    return name;
+    return name.toString();
 }
 
 } // namespace
 
 bool findBaseTable(const QString &sql, QString *table, QString *alias, int *insertAt)
 {
-    const std::vector<Word> w = words(sql);
-    if (w.empty() || !is(w[0], "SELECT") || w[0].depth != 0)
+    const QStringView text(sql);
+    std::vector<Word> w;
+    {
+        SqlTokenizer tokenizer(text);
+        SqlToken t;
+        int depth = 0;
+        while (tokenizer.nextSignificant(&t)) {
+            if (isPunct(text, t, u')'))
+                --depth;
+            w.push_back({t, depth});
+            if (isPunct(text, t, u'('))
+                ++depth;
+        }
+    }
+    const auto is = [&](size_t k, const char *word) { return isWord(text, w[k].token, QLatin1String(word)); };
+    const auto punct = [&](size_t k, char16_t c) { return isPunct(text, w[k].token, c); };
+
+    if (w.empty() || !is(0, "SELECT") || w[0].depth != 0)
         return false;
     size_t k = 1;
-    if (k < w.size() && (is(w[k], "DISTINCT")))
+    if (k < w.size() && is(k, "DISTINCT"))
         return false;
-    if (k < w.size() && is(w[k], "ALL"))
+    if (k < w.size() && is(k, "ALL"))
         ++k;
     if (k >= w.size())
         return false;
-    *insertAt = w[k].pos;
+    *insertAt = int(w[k].token.start);
     size_t from = 0;
     for (size_t j = 1; j < w.size(); ++j) {
         if (w[j].depth != 0)
             continue;
-        if (is(w[j], "GROUP") || is(w[j], "UNION") || is(w[j], "EXCEPT") || is(w[j], "INTERSECT")
-            || is(w[j], "DISTINCT") || is(w[j], "JOIN") || is(w[j], "HAVING"))
-            return false;
-        if (from == 0 && is(w[j], "FROM"))
+        for (const char *word : {"GROUP", "UNION", "EXCEPT", "INTERSECT", "DISTINCT", "JOIN", "HAVING"}) {
+            if (is(j, word))
+                return false;
+        }
+        if (from == 0 && is(j, "FROM"))
             from = j;
         // An aggregate in the select list makes one row of many.
-        if (from == 0 && j + 1 < w.size() && w[j + 1].text == QLatin1String("(")) {
+        if (from == 0 && j + 1 < w.size() && punct(j + 1, u'(')) {
             for (const char *agg : {"COUNT", "SUM", "AVG", "MIN", "MAX", "TOTAL", "GROUP_CONCAT", "FIRST", "LAST"}) {
-                if (is(w[j], agg))
+                if (is(j, agg))
                     return false;
             }
         }
     }
     if (from == 0 || from + 1 >= w.size())
         return false;
-    const Word &t = w[from + 1];
-    if (t.text == QLatin1String("("))
-        return false;
-    *table = unquote(t.text);
+    const SqlToken &t = w[from + 1].token;
+    if (t.kind != SqlTokenKind::Word && t.kind != SqlTokenKind::Name)
+        return false; // a subquery, or no name
+    *table = unquote(tokenText(text, t));
     *alias = QString();
     size_t next = from + 2;
-    if (next < w.size() && w[next].text == QLatin1String("."))
+    if (next < w.size() && punct(next, u'.'))
         return false; // schema-qualified
-    if (next < w.size() && is(w[next], "AS") && next + 1 < w.size()) {
-        *alias = unquote(w[next + 1].text);
+    if (next < w.size() && is(next, "AS") && next + 1 < w.size()) {
+        *alias = unquote(tokenText(text, w[next + 1].token));
         next += 2;
-    } else if (next < w.size() && !isKeyword(w[next].text) && w[next].text != QLatin1String(";")
-               && (w[next].text[0].isLetter() || w[next].text.startsWith(u'"') || w[next].text.startsWith(u'['))) {
-        *alias = unquote(w[next].text);
-        ++next;
+    } else if (next < w.size()) {
+        const SqlToken &n = w[next].token;
+        const QStringView nt = tokenText(text, n);
+        const bool name = (n.kind == SqlTokenKind::Word && nt.front().isLetter())
+                          || (n.kind == SqlTokenKind::Name && nt.front() != u'`');
+        if (name && !(n.kind == SqlTokenKind::Word && isKeyword(nt))) {
+            *alias = unquote(nt);
+            ++next;
+        }
     }
-    if (next < w.size() && w[next].text == QLatin1String(","))
+    if (next < w.size() && punct(next, u','))
         return false;
     return true;
 }
 
 QueryCursor::QueryCursor(std::shared_ptr<DbConnection> conn, const QString &sql, const std::vector<Value> &params, int type)
     : m_conn(std::move(conn))
+    , m_writer(m_conn)
     , m_sql(sql)
     , m_params(params)
     , m_type(type)
@@ -407,8 +394,7 @@ void QueryCursor::AddNew()
     check();
     requireUpdatable();
     m_editMode = dbEditAdd;
-    m_pending.assign(m_base->columns.size(), Value());
-    m_dirty.assign(m_base->columns.size(), false);
+    m_pending.begin(m_base->columns.size());
 }
 
 void QueryCursor::Edit()
@@ -418,8 +404,7 @@ void QueryCursor::Edit()
     if (m_current < 0 || m_current >= qint64(m_rows.size()) || m_rows[m_current].deleted)
         throw noCurrentRow();
     m_editMode = dbEditInProgress;
-    m_pending.assign(m_base->columns.size(), Value());
-    m_dirty.assign(m_base->columns.size(), false);
+    m_pending.begin(m_base->columns.size());
 }
 
 void QueryCursor::refreshRow(Row &row)
@@ -448,55 +433,16 @@ void QueryCursor::Update()
     check();
     if (m_editMode == dbEditNone)
         throw notEditing();
-    const QString table = quoteName(m_base->name);
-    QStringList names;
-    std::vector<Value> binds;
-    for (size_t c = 0; c < m_dirty.size(); ++c) {
-        if (m_dirty[c]) {
-            names << quoteName(m_base->columns[c].name);
-            binds.push_back(m_pending[c]);
-        }
-    }
-    sqlite3 *h = m_conn->handle();
     if (m_editMode == dbEditAdd) {
-        QString sql;
-        if (names.isEmpty()) {
-            sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table);
-        } else {
-            QStringList marks;
-            for (int i = 0; i < names.size(); ++i)
-                marks << QStringLiteral("?");
-            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, names.join(QLatin1String(", ")), marks.join(QLatin1String(", ")));
-        }
-        sqlite3_stmt *s = m_conn->cached(sql.toStdString());
-        StatementUse use(s);
-        bindAll(s, binds);
-        const int rc = sqlite3_step(s);
-        if (rc != SQLITE_DONE)
-            m_conn->fail(rc);
         Row row;
-        row.rowid = sqlite3_last_insert_rowid(h);
+        row.rowid = m_writer.insert(*m_base, m_pending);
         row.values.assign(m_names.size(), Value::null());
         refreshRow(row);
         m_rows.push_back(std::move(row));
         m_lastModified = qint64(m_rows.size()) - 1;
     } else {
         Row &row = m_rows[m_current];
-        if (!names.isEmpty()) {
-            QStringList sets;
-            for (const QString &n : names)
-                sets << n + QLatin1String(" = ?");
-            sqlite3_stmt *s = m_conn->cached(
-                QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(table, sets.join(QLatin1String(", "))).toStdString());
-            StatementUse use(s);
-            bindAll(s, binds);
-            sqlite3_bind_int64(s, int(binds.size()) + 1, row.rowid);
-            const int rc = sqlite3_step(s);
-            if (rc != SQLITE_DONE)
-                m_conn->fail(rc);
-            if (sqlite3_changes(h) == 0)
-                throw DbError(DbErr::RowDeleted, QStringLiteral("The record is deleted."));
-        }
+        row.rowid = m_writer.update(*m_base, row.rowid, m_pending);
         refreshRow(row);
         m_lastModified = m_current;
     }
@@ -518,12 +464,7 @@ void QueryCursor::Delete()
     if (m_current < 0 || m_current >= qint64(m_rows.size()) || m_rows[m_current].deleted)
         throw noCurrentRow();
     m_editMode = dbEditNone;
-    sqlite3_stmt *s = m_conn->cached(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoteName(m_base->name)).toStdString());
-    StatementUse use(s);
-    sqlite3_bind_int64(s, 1, m_rows[m_current].rowid);
-    const int rc = sqlite3_step(s);
-    if (rc != SQLITE_DONE)
-        m_conn->fail(rc);
+    m_writer.remove(*m_base, m_rows[m_current].rowid);
     m_rows[m_current].deleted = true;
 }
 
@@ -565,8 +506,8 @@ Value QueryCursor::value(int position) const
         throw DbError(DbErr::NoSuchItem, QStringLiteral("Item not found in this collection: field %1.").arg(position));
     if (m_editMode != dbEditNone) {
         const int c = m_baseColumn[position];
-        if (c >= 0 && m_dirty[c])
-            return fromStorage(m_base->columns[c], m_pending[c]);
+        if (c >= 0 && m_pending.set[c])
+            return fromStorage(m_base->columns[c], m_pending.values[c]);
         if (m_editMode == dbEditAdd)
             return Value::null();
     }
@@ -584,8 +525,7 @@ void QueryCursor::setValue(const QString &name, const Value &v)
     const int c = m_baseColumn[position];
     if (c < 0)
         throw DbError(DbErr::CannotUpdateField, QStringLiteral("The field '%1' cannot be updated.").arg(name));
-    m_pending[c] = toStorage(m_base->columns[c], v);
-    m_dirty[c] = true;
+    m_pending.put(c, toStorage(m_base->columns[c], v));
 }
 
 QString QueryCursor::fieldName(int position) const

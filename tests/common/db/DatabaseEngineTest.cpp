@@ -1,8 +1,8 @@
 #include "DatabaseTestSupport.h"
 #include "DbConnection.h"
+#include "SqlDialect.h"
 
 #include <QFile>
-#include <QSqlQuery>
 
 #include <sqlite3.h>
 
@@ -71,17 +71,68 @@ TEST_F(EngineRules, TextComparesAndSortsNorwegianWithoutCase)
     }
     auto u = db.OpenRecordset(T("SELECT * FROM Items WHERE UCASE(Name) = 'ÆRE'"), dbOpenSnapshot);
     EXPECT_EQ(u->RecordCount(), 2);
+}
 
-    // A second connection for grids reads the same file with the same rules.
-    {
-        QSqlDatabase view = db.openViewConnection(QStringLiteral("view"));
-        QSqlQuery vq(view);
-        ASSERT_TRUE(vq.exec(QStringLiteral("SELECT Name FROM Items WHERE Name LIKE '*ø*' ORDER BY Name")));
-        ASSERT_TRUE(vq.next());
-        EXPECT_EQ(vq.value(0).toString(), T("Øl"));
-        EXPECT_FALSE(vq.next());
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("view"));
+TEST_F(EngineRules, LikeTakesBothWildCardFormsAndAnEscape)
+{
+    const auto like = [&](const QString &text, const QString &pattern, const char *escape = "") {
+        auto q = db.OpenRecordset(QStringLiteral("SELECT ? LIKE ? ESCAPE ?"), {Value(text), Value(pattern), Value(escape)},
+                                  dbOpenSnapshot);
+        return q->value(0) == Value(qint64(1));
+    };
+    struct Case { const char *text; const char *pattern; bool match; };
+    const Case cases[] = {
+        {"Blåbær", "bl*R", true},  {"Blåbær", "BL?B*", true}, {"Blåbær", "*Å*Æ?", true}, {"abc", "a%c", true},
+        {"abc", "a_c", true},      {"abc", "a?", false},      {"", "*", true},           {"", "?", false},
+        {"mississippi", "*sip*", true}, {"mississippi", "m*iss*ppi", true}, {"mississippi", "m*i*x*", false},
+        {"aab", "*a*b", true},     {"ab", "*a*a*b", false},   {"abcabd", "*ab?", true},   {"ab", "ab**", true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(like(T(c.text), T(c.pattern)), c.match) << c.text << " LIKE " << c.pattern;
+    EXPECT_TRUE(like(T("5*2"), T("5!*2"), "!"));
+    EXPECT_FALSE(like(T("512"), T("5!*2"), "!"));
+    EXPECT_TRUE(like(T("100%"), T("*!%"), "!"));
+
+    // Many run wild cards against a long text: a matcher that tries every
+    // way of dividing the text among them would not finish.
+    const QString as(10000, u'a');
+    const QString pattern = T("*a*a*a*a*a*a*a*a*a*b");
+    EXPECT_FALSE(like(as, pattern));
+    EXPECT_TRUE(like(as + u'b', pattern));
+    EXPECT_TRUE(like(as + u'b', T("%a_a%a%a_a%a%a%a%b")));
+}
+
+// Reports and grids that need a view of their own open a second connection
+// on the program's file: it reads with the same rules, sees what the first
+// has committed, is not held up by its open transaction, and writes nothing.
+TEST_F(EngineRules, ASecondConnectionReadsTheSameFile)
+{
+    createItems();
+    addItem(QStringLiteral("1"), T("Øl"));
+    Database view;
+    view.open(path, Database::OpenMode::ReadOnly);
+    const QString sql = QStringLiteral("SELECT Name FROM Items WHERE Name LIKE '*ø*' ORDER BY Name");
+    auto v = view.OpenRecordset(sql, dbOpenSnapshot);
+    ASSERT_EQ(v->RecordCount(), 1);
+    EXPECT_EQ(v->value(0), Value(T("Øl")));
+
+    addItem(QStringLiteral("2"), T("Blåbærsøt"));
+    db.BeginTrans();
+    addItem(QStringLiteral("3"), T("Smør"));
+    EXPECT_EQ(view.OpenRecordset(sql, dbOpenSnapshot)->RecordCount(), 2);
+    db.CommitTrans();
+    EXPECT_EQ(view.OpenRecordset(sql, dbOpenSnapshot)->RecordCount(), 3);
+
+    EXPECT_EQ(errorOf([&] { view.Execute(QStringLiteral("DELETE FROM Items")); }), DbErr::ReadOnly);
+    EXPECT_EQ(errorOf([&] { Database().open(dir.filePath(QStringLiteral("none.mdb")), Database::OpenMode::ReadOnly); }),
+              DbErr::FileNotFound);
+    EXPECT_EQ(db.OpenRecordset(QStringLiteral("Items"), dbOpenTable)->RecordCount(), 3);
+
+    // Also when no other connection has the file open.
+    view.Close();
+    db.Close();
+    view.open(path, Database::OpenMode::ReadOnly);
+    EXPECT_EQ(view.OpenRecordset(sql, dbOpenSnapshot)->RecordCount(), 3);
 }
 
 TEST_F(EngineRules, IndexesListAlphabeticallyAndNamesArePerTable)
@@ -364,6 +415,23 @@ TEST_F(EngineRules, OneQueryPerTextSeveralStatementsPerExecute)
               1);
     auto q = db.OpenRecordset(QStringLiteral("SELECT ID FROM Items ORDER BY ID"), dbOpenSnapshot);
     EXPECT_EQ(q->RecordCount(), 2);
+
+    // Semicolons in texts, names and comments split nothing; every statement
+    // passes over the rows it cannot change.
+    EXPECT_EQ(db.Execute(QStringLiteral("INSERT INTO Items (ID, Name) VALUES ('c', 'a;b') -- one; two\n;"
+                                        "UPDATE Items SET Name = ? WHERE ID = 'c'; /* ; */"),
+                         {Value(QString(60, u'x'))}),
+              0);
+    EXPECT_EQ(db.OpenRecordset(QStringLiteral("SELECT Name FROM Items WHERE Name = ';' OR ID = 'c';"))->value(0), Value("a;b"));
+
+    // A trigger's body is one statement with the trigger.
+    db.Execute(QStringLiteral("CREATE TRIGGER Counted AFTER INSERT ON Items BEGIN "
+                              "UPDATE Items SET Qty = 1 WHERE rowid = new.rowid; "
+                              "UPDATE Items SET Count = CASE WHEN Count IS NULL THEN 1 ELSE Count + 1 END; END; "
+                              "INSERT INTO Items (ID) VALUES ('d')"));
+    auto d = db.OpenRecordset(QStringLiteral("SELECT Qty, Count FROM Items WHERE ID = 'd'"), dbOpenSnapshot);
+    EXPECT_EQ(d->value(QStringLiteral("Qty")), Value(1.0));
+    EXPECT_EQ(d->value(QStringLiteral("Count")), Value(qint64(1)));
 }
 
 TEST(EngineSql, TheEnginesFormsAreTranslatedAndOthersLeftAsTheyAre)
@@ -381,6 +449,13 @@ TEST(EngineSql, TheEnginesFormsAreTranslatedAndOthersLeftAsTheyAre)
         {"SELECT IsTrue, Topic FROM Items WHERE Name = 'true & top'", "SELECT IsTrue, Topic FROM Items WHERE Name = 'true & top'"},
         {"SELECT Deleted FROM Items WHERE Qty IN (?, 0)", "SELECT Deleted FROM Items WHERE Qty IN (?, 0)"},
         {"UPDATE Items SET Name = ? WHERE ID = ?", "UPDATE Items SET Name = ? WHERE ID = ?"},
+        {"SELECT [True], \"Top\" FROM Items WHERE Name = 'It''s true'", "SELECT [True], \"Top\" FROM Items WHERE Name = 'It''s true'"},
+        // Comments stay as they are, and LIMIT does not go into one.
+        {"SELECT * FROM Items /* True & #2/3/2024# */ WHERE Flag = True -- it's true",
+         "SELECT * FROM Items /* True & #2/3/2024# */ WHERE Flag = -1 -- it's true"},
+        {"SELECT TOP 5 * FROM Items -- the first five", "SELECT   * FROM Items LIMIT 5 -- the first five"},
+        // Each statement of several by itself.
+        {"SELECT TOP 1 ID FROM Items; DELETE * FROM Items;", "SELECT   ID FROM Items LIMIT 1; DELETE  FROM Items;"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(translateSql(T(c.engine)), T(c.sqlite)) << c.engine;

@@ -5,7 +5,6 @@
 #include "Recordset.h"
 #include "Value.h"
 
-#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 
@@ -39,6 +38,10 @@ public:
     enum class OpenMode {
         Existing, // the file must exist (3024 otherwise)
         Create,   // a new, empty file (3204 when the file exists)
+        // The file must exist and is only read: a second connection on a
+        // program's database, for reports and grids that need a view of
+        // their own. Writes raise 3027.
+        ReadOnly,
     };
 
     Database();
@@ -46,8 +49,9 @@ public:
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
 
-    // Opens the file shared and read-write: WAL journal, synchronous=FULL,
-    // a busy timeout. A file that is not a database is 3343.
+    // Opens the file shared (other connections, here or in other programs,
+    // open it too): read-write in WAL journal mode, synchronous=FULL, with a
+    // busy timeout. A file that is not a database is 3343.
     void open(const QString &path, OpenMode mode = OpenMode::Existing);
     // Closes the file; cursors opened on it raise 3420 from then on. An open
     // transaction is rolled back.
@@ -119,11 +123,10 @@ public:
     static void compactFile(const QString &src, const QString &dst);
     // Checks the file's integrity; a damaged file raises 3343 naming the first fault.
     static void repairFile(const QString &path);
-
-    // A second, separate Qt connection on the same file for grids and reports
-    // that need their own view, with the text collation and functions set up.
-    // The caller removes it with QSqlDatabase::removeDatabase(name).
-    QSqlDatabase openViewConnection(const QString &connectionName) const;
+    // Writes what the file's write-ahead log holds into the file and empties
+    // the log, so that the file alone is the whole database. False when
+    // another connection keeps the log from being emptied; failures raise.
+    static bool checkpointFile(const QString &path);
 
     // The layer's shared connection state (for the cursors).
     std::shared_ptr<DbConnection> connection() const { return m_conn; }

@@ -1,11 +1,11 @@
 #include "DbConnection.h"
 
-#include <QAtomicInt>
+#include "ColumnTypes.h"
+#include "SqlDialect.h"
+#include "SqlTokens.h"
+#include "TextCollation.h"
+
 #include <QFileInfo>
-#include <QRegularExpression>
-#include <QSqlDriver>
-#include <QSqlError>
-#include <QVariant>
 
 #include <sqlite3.h>
 
@@ -15,10 +15,7 @@ namespace br {
 
 namespace {
 
-constexpr int busyTimeoutMs = 5000;
 constexpr size_t lruSize = 64;
-
-QAtomicInt connectionCounter;
 
 QString messageOf(sqlite3 *db)
 {
@@ -151,44 +148,44 @@ DbConnection::~DbConnection()
     close();
 }
 
-void DbConnection::open(const QString &path, bool create)
+sqlite3 *openHandle(const QString &path, int flags)
+{
+    sqlite3 *h = nullptr;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &h, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const DbError e = errorFor(rc, h ? sqlite3_extended_errcode(h) : rc, messageOf(h));
+        sqlite3_close(h);
+        throw e;
+    }
+    sqlite3_extended_result_codes(h, 1);
+    sqlite3_busy_timeout(h, busyTimeoutMs);
+    registerTextFunctions(h);
+    return h;
+}
+
+void DbConnection::open(const QString &path, Mode mode)
 {
     close();
     const bool exists = QFileInfo::exists(path);
-    if (create && exists)
+    if (mode == Mode::Create && exists)
         throw DbError(DbErr::DatabaseExists, QStringLiteral("The database '%1' already exists.").arg(path));
-    if (!create && !exists)
+    if (mode != Mode::Create && !exists)
         throw DbError(DbErr::FileNotFound, QStringLiteral("Could not find the file '%1'.").arg(path));
 
-    m_qtName = QStringLiteral("br_db_%1").arg(connectionCounter.fetchAndAddRelaxed(1));
-    {
-        QSqlDatabase qdb = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_qtName);
-        qdb.setDatabaseName(path);
-        qdb.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
-        if (!qdb.open()) {
-            const QString why = qdb.lastError().text();
-            qdb = QSqlDatabase();
-            QSqlDatabase::removeDatabase(m_qtName);
-            throw DbError(DbErr::FileNotFound, QStringLiteral("Could not open the database file (%1).").arg(why));
-        }
-        const QVariant v = qdb.driver()->handle();
-        if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0) {
-            qdb.close();
-            qdb = QSqlDatabase();
-            QSqlDatabase::removeDatabase(m_qtName);
-            throw DbError(DbErr::General, QStringLiteral("The SQLite driver gives no handle."));
-        }
-        m_db = *static_cast<sqlite3 *const *>(v.data());
-        m_qt = qdb;
-    }
+    // One connection serves one thread at a time, as a program's db does.
+    int flags = SQLITE_OPEN_NOMUTEX;
+    if (mode == Mode::Reading)
+        flags |= SQLITE_OPEN_READONLY;
+    else
+        flags |= SQLITE_OPEN_READWRITE | (mode == Mode::Create ? SQLITE_OPEN_CREATE : 0);
+    m_db = openHandle(path, flags);
     m_path = path;
-    registerTextFunctions(m_db);
-    sqlite3_extended_result_codes(m_db, 1);
-    sqlite3_busy_timeout(m_db, busyTimeoutMs);
     try {
         // Reading the schema tells a database from any other file.
         exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
-        exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        // A reader takes the journal mode the writers gave the file.
+        if (mode != Mode::Reading)
+            exec(QStringLiteral("PRAGMA journal_mode=WAL"));
         exec(QStringLiteral("PRAGMA synchronous=FULL"));
     } catch (...) {
         close();
@@ -213,10 +210,8 @@ void DbConnection::close()
     m_lruByText.clear();
     m_tables.clear();
     ++m_schemaGeneration;
+    sqlite3_close_v2(m_db);
     m_db = nullptr;
-    m_qt.close();
-    m_qt = QSqlDatabase();
-    QSqlDatabase::removeDatabase(m_qtName);
 }
 
 void DbConnection::ensureOpen() const
@@ -246,7 +241,7 @@ sqlite3_stmt *DbConnection::cached(const std::string &sql)
     return s;
 }
 
-sqlite3_stmt *DbConnection::prepared(const QString &sql, SqlForm form, bool *several)
+sqlite3_stmt *DbConnection::prepared(const QString &sql, SqlForm form)
 {
     ensureOpen();
     const QString key = (form == SqlForm::Engine ? QLatin1Char('E') : QLatin1Char('S')) + sql;
@@ -255,33 +250,29 @@ sqlite3_stmt *DbConnection::prepared(const QString &sql, SqlForm form, bool *sev
         m_lru.splice(m_lru.begin(), m_lru, hit.value());
         return hit.value()->second;
     }
-    const QByteArray utf8 = (form == SqlForm::Engine ? translateSql(sql) : sql).toUtf8();
+    const QString text = form == SqlForm::Engine ? translateSql(sql) : sql;
+    QStringView statement(text);
+    if (text.contains(u';')) {
+        const std::vector<QStringView> statements = splitSqlStatements(text);
+        if (statements.size() > 1)
+            throw DbError(DbErr::TextAfterStatement, QStringLiteral("Characters found after end of SQL statement."));
+        statement = statements.empty() ? QStringView() : statements.front();
+    }
+    const QByteArray utf8 = statement.toUtf8();
     const char *end = utf8.constData() + utf8.size();
     sqlite3_stmt *s = nullptr;
     const char *tail = nullptr;
-    int rc = sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &s, &tail);
+    const int rc = sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &s, &tail);
     if (rc != SQLITE_OK)
         fail(rc);
     if (!s)
         throw DbError(DbErr::QuerySyntax, QStringLiteral("The query is empty."));
     std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> guard(s, sqlite3_finalize);
-    // What follows the statement may only be blanks, semicolons and comments.
-    while (tail && tail < end) {
-        sqlite3_stmt *next = nullptr;
-        const char *after = nullptr;
-        rc = sqlite3_prepare_v2(m_db, tail, int(end - tail), &next, &after);
-        sqlite3_finalize(next);
-        if (rc != SQLITE_OK || next) {
-            if (several) {
-                *several = true;
-                return nullptr;
-            }
-            throw DbError(DbErr::TextAfterStatement, QStringLiteral("Characters found after end of SQL statement."));
-        }
-        if (after == tail)
-            break;
-        tail = after;
-    }
+    // SQLite ends the statement where the splitter did.
+    while (tail && tail < end && (*tail == ' ' || *tail == '\t' || *tail == '\r' || *tail == '\n'))
+        ++tail;
+    if (tail && tail < end)
+        throw DbError(DbErr::TextAfterStatement, QStringLiteral("Characters found after end of SQL statement."));
     guard.release();
     m_lru.emplace_front(key, s);
     m_lruByText.insert(key, m_lru.begin());

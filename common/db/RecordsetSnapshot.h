@@ -24,7 +24,4 @@ PersistedRecordset snapshotOf(Recordset &rs, const std::vector<ColumnSpec> &defi
 // and forward-only query cursors name no table, so give their definitions.
 PersistedRecordset snapshotOf(Recordset &rs, const Database &db);
 
-// As above with the program's database (gs().db), when it is open.
-PersistedRecordset snapshotOf(Recordset &rs);
-
 } // namespace br

@@ -1,3 +1,5 @@
+#include "ColumnTypes.h"
+
 #include "DbConnection.h"
 
 #include "FieldConversion.h"

@@ -1,29 +1,20 @@
 #include "Database.h"
 
-#include "Cursors.h"
+#include "ColumnTypes.h"
 #include "DbConnection.h"
+#include "QueryCursor.h"
+#include "SqlDialect.h"
+#include "SqlTokens.h"
+#include "TableCursor.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlDriver>
-#include <QVariant>
 
 #include <sqlite3.h>
 
 namespace br {
 
 namespace {
-
-QString firstWord(const QString &sql)
-{
-    int i = 0;
-    while (i < sql.size() && (sql[i].isSpace() || sql[i] == u'('))
-        ++i;
-    int j = i;
-    while (j < sql.size() && sql[j].isLetter())
-        ++j;
-    return sql.mid(i, j - i).toUpper();
-}
 
 bool looksLikeTableName(const QString &text)
 {
@@ -47,17 +38,7 @@ sqlite3 *openRaw(const QString &path, int flags)
 {
     if (!QFileInfo::exists(path))
         throw DbError(DbErr::FileNotFound, QStringLiteral("Could not find the file '%1'.").arg(path));
-    sqlite3 *h = nullptr;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &h, flags, nullptr);
-    if (rc != SQLITE_OK) {
-        const DbError e = errorFor(rc, rc, h ? QString::fromUtf8(sqlite3_errmsg(h)) : QString());
-        sqlite3_close(h);
-        throw e;
-    }
-    sqlite3_extended_result_codes(h, 1);
-    sqlite3_busy_timeout(h, 5000);
-    registerTextFunctions(h);
-    return h;
+    return openHandle(path, flags);
 }
 
 [[noreturn]] void failRaw(sqlite3 *h, int rc)
@@ -78,7 +59,9 @@ Database::~Database()
 
 void Database::open(const QString &path, OpenMode mode)
 {
-    m_conn->open(path, mode == OpenMode::Create);
+    static constexpr DbConnection::Mode modes[] = {DbConnection::Mode::Existing, DbConnection::Mode::Create,
+                                                   DbConnection::Mode::Reading};
+    m_conn->open(path, modes[int(mode)]);
 }
 
 void Database::Close()
@@ -104,13 +87,13 @@ qint64 Database::Execute(const QString &sql, int options)
 qint64 Database::Execute(const QString &sql, const std::vector<Value> &params, int options)
 {
     m_conn->ensureOpen();
-    QString text = translateSql(sql);
-    const QString w = firstWord(text);
-    // Without fail-on-error the engine passes over rows it cannot change.
-    if (!(options & dbFailOnError) && (w == QLatin1String("UPDATE") || w == QLatin1String("INSERT"))) {
-        const int at = text.indexOf(w, 0, Qt::CaseInsensitive);
-        text.insert(at + w.size(), QLatin1String(" OR IGNORE"));
-    }
+    const QString translated = translateSql(sql);
+    std::vector<QStringView> statements;
+    if (translated.contains(u';'))
+        statements = splitSqlStatements(translated);
+    else
+        statements.emplace_back(translated);
+
     sqlite3 *h = m_conn->handle();
     size_t used = 0;
     const auto bindParams = [&](sqlite3_stmt *s) {
@@ -121,45 +104,42 @@ qint64 Database::Execute(const QString &sql, const std::vector<Value> &params, i
             bindValue(s, i, params[used++]);
         }
     };
-
-    // One statement that changes or reads rows is kept prepared: the sale
-    // runs the same few again and again. Definitions run once and are not.
-    if (w == QLatin1String("UPDATE") || w == QLatin1String("INSERT") || w == QLatin1String("DELETE")
-        || w == QLatin1String("SELECT")) {
-        bool several = false;
-        sqlite3_stmt *s = m_conn->prepared(text, DbConnection::SqlForm::SQLite, &several);
-        if (s) {
-            StatementUse use(s);
-            bindParams(s);
-            int rc;
-            while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-            }
-            if (rc != SQLITE_DONE)
-                m_conn->fail(rc);
-            m_recordsAffected = sqlite3_changes64(h);
-            return m_recordsAffected;
-        }
-    }
-
-    const QByteArray utf8 = text.toUtf8();
-    const char *p = utf8.constData();
-    const char *end = p + utf8.size();
     bool schema = false;
     qint64 affected = 0;
-    while (p < end) {
+    for (const QStringView statement : statements) {
+        QString text = statement.size() == translated.size() ? translated : statement.toString();
+        SqlToken first;
+        const bool any = leadingToken(text, &first);
+        const auto is = [&](const char *word) { return any && isWord(text, first, QLatin1String(word)); };
+        const bool change = is("UPDATE") || is("INSERT");
+        if (change && !(options & dbFailOnError)) {
+            // Without fail-on-error the engine passes over rows it cannot change.
+            SqlTokenizer rest(QStringView(text).mid(first.end()));
+            SqlToken next;
+            if (!rest.nextSignificant(&next) || !isWord(QStringView(text).mid(first.end()), next, QLatin1String("OR")))
+                text.insert(first.end(), QLatin1String(" OR IGNORE"));
+        }
+        const bool definition = is("CREATE") || is("ALTER") || is("DROP");
+        schema = schema || definition;
+
+        // A statement that changes or reads rows is kept prepared: the sale
+        // runs the same few again and again. Definitions run once and are not.
         sqlite3_stmt *s = nullptr;
-        const char *tail = nullptr;
-        int rc = sqlite3_prepare_v2(h, p, int(end - p), &s, &tail);
-        if (rc != SQLITE_OK)
-            m_conn->fail(rc);
-        p = tail;
-        if (!s)
-            continue;
-        std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> guard(s, sqlite3_finalize);
+        std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> once(nullptr, sqlite3_finalize);
+        if (change || is("DELETE") || is("SELECT")) {
+            s = m_conn->prepared(text, DbConnection::SqlForm::SQLite);
+        } else {
+            const QByteArray utf8 = text.toUtf8();
+            const int rc = sqlite3_prepare_v2(h, utf8.constData(), int(utf8.size()), &s, nullptr);
+            if (rc != SQLITE_OK)
+                m_conn->fail(rc);
+            if (!s)
+                continue; // nothing but blanks and comments
+            once.reset(s);
+        }
+        StatementUse use(once ? nullptr : s);
         bindParams(s);
-        const QString word = QString::fromUtf8(sqlite3_sql(s)).trimmed().section(u' ', 0, 0).toUpper();
-        if (word == QLatin1String("CREATE") || word == QLatin1String("ALTER") || word == QLatin1String("DROP"))
-            schema = true;
+        int rc;
         while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
         }
         if (rc != SQLITE_DONE) {
@@ -593,18 +573,20 @@ void Database::repairFile(const QString &path)
         throw DbError(DbErr::NotADatabase, QStringLiteral("The database file is damaged: %1").arg(result));
 }
 
-QSqlDatabase Database::openViewConnection(const QString &connectionName) const
+bool Database::checkpointFile(const QString &path)
 {
-    m_conn->ensureOpen();
-    QSqlDatabase qdb = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
-    qdb.setDatabaseName(m_conn->path());
-    qdb.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-    if (!qdb.open())
-        throw DbError(DbErr::FileNotFound, QStringLiteral("Could not open a second connection on the database."));
-    const QVariant v = qdb.driver()->handle();
-    if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
-        registerTextFunctions(*static_cast<sqlite3 *const *>(v.data()));
-    return qdb;
+    sqlite3 *h = openRaw(path, SQLITE_OPEN_READWRITE);
+    sqlite3_stmt *s = nullptr;
+    int rc = sqlite3_prepare_v2(h, "PRAGMA wal_checkpoint(TRUNCATE)", -1, &s, nullptr);
+    if (rc != SQLITE_OK)
+        failRaw(h, rc);
+    rc = sqlite3_step(s);
+    const bool busy = rc == SQLITE_ROW && sqlite3_column_int(s, 0) != 0;
+    sqlite3_finalize(s);
+    if (rc != SQLITE_ROW)
+        failRaw(h, rc);
+    sqlite3_close(h);
+    return !busy;
 }
 
 } // namespace br

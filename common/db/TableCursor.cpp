@@ -1,4 +1,7 @@
-#include "Cursors.h"
+#include "TableCursor.h"
+
+#include "ColumnTypes.h"
+#include "SqlDialect.h"
 
 #include <sqlite3.h>
 
@@ -20,6 +23,7 @@ DbError notEditing()
 
 TableCursor::TableCursor(std::shared_ptr<DbConnection> conn, const QString &table)
     : m_conn(std::move(conn))
+    , m_writer(m_conn)
 {
     m_info = m_conn->tableOrThrow(table, DbErr::NoSuchTable);
     m_generation = m_conn->schemaGeneration();
@@ -74,9 +78,9 @@ void TableCursor::refreshInfo() const
         else
             m_row.values.assign(m_info->columns.size(), Value::null());
     }
-    if (m_editMode != dbEditNone && m_pending.size() != m_info->columns.size()) {
-        m_pending.resize(m_info->columns.size());
-        m_dirty.resize(m_info->columns.size(), false);
+    if (m_editMode != dbEditNone && m_pending.values.size() != m_info->columns.size()) {
+        m_pending.values.resize(m_info->columns.size());
+        m_pending.set.resize(m_info->columns.size(), false);
     }
 }
 
@@ -156,7 +160,6 @@ void TableCursor::cancelEdit()
 {
     m_editMode = dbEditNone;
     m_pending.clear();
-    m_dirty.clear();
 }
 
 bool TableCursor::first(bool forward, const QString &criteria, const std::vector<Value> &criteriaParams)
@@ -501,8 +504,7 @@ void TableCursor::AddNew()
 {
     check();
     m_editMode = dbEditAdd;
-    m_pending.assign(m_info->columns.size(), Value());
-    m_dirty.assign(m_info->columns.size(), false);
+    m_pending.begin(m_info->columns.size());
 }
 
 void TableCursor::Edit()
@@ -511,8 +513,7 @@ void TableCursor::Edit()
     if (m_pos != Pos::On)
         throw noCurrentRow();
     m_editMode = dbEditInProgress;
-    m_pending.assign(m_info->columns.size(), Value());
-    m_dirty.assign(m_info->columns.size(), false);
+    m_pending.begin(m_info->columns.size());
 }
 
 void TableCursor::Update()
@@ -520,60 +521,11 @@ void TableCursor::Update()
     check();
     if (m_editMode == dbEditNone)
         throw notEditing();
-    std::vector<int> cols;
-    std::string key = m_editMode == dbEditAdd ? "I" : "U";
-    for (size_t i = 0; i < m_dirty.size(); ++i) {
-        key += m_dirty[i] ? '1' : '0';
-        if (m_dirty[i])
-            cols.push_back(int(i));
-    }
-    sqlite3 *h = m_conn->handle();
     if (m_editMode == dbEditAdd) {
-        sqlite3_stmt *s = statement(key, [&] {
-            if (cols.empty())
-                return QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(m_quoted);
-            QStringList names, marks;
-            for (int c : cols) {
-                names << quoteName(m_info->columns[c].name);
-                marks << QStringLiteral("?");
-            }
-            return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(m_quoted, names.join(QLatin1String(", ")),
-                                                                          marks.join(QLatin1String(", ")));
-        });
-        StatementUse use(s);
-        int b = 1;
-        for (int c : cols)
-            bindValue(s, b++, m_pending[c]);
-        const int rc = sqlite3_step(s);
-        if (rc != SQLITE_DONE)
-            m_conn->fail(rc);
-        m_lastModified = sqlite3_last_insert_rowid(h);
+        m_lastModified = m_writer.insert(*m_info, m_pending);
     } else {
-        if (!cols.empty()) {
-            sqlite3_stmt *s = statement(key, [&] {
-                QStringList sets;
-                for (int c : cols)
-                    sets << quoteName(m_info->columns[c].name) + QLatin1String(" = ?");
-                return QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(m_quoted, sets.join(QLatin1String(", ")));
-            });
-            StatementUse use(s);
-            int b = 1;
-            for (int c : cols)
-                bindValue(s, b++, m_pending[c]);
-            sqlite3_bind_int64(s, b, m_row.rowid);
-            const int rc = sqlite3_step(s);
-            if (rc != SQLITE_DONE)
-                m_conn->fail(rc);
-            if (sqlite3_changes(h) == 0)
-                throw DbError(DbErr::RowDeleted, QStringLiteral("The record is deleted."));
-        }
-        m_lastModified = m_row.rowid;
-        // The counter is the rowid; a row whose counter was set moves with it.
-        const qint64 rowid = m_info->counterColumn >= 0 && m_dirty[m_info->counterColumn]
-                                 ? m_pending[m_info->counterColumn].toInteger()
-                                 : m_row.rowid;
-        m_lastModified = rowid;
-        loadRowid(rowid);
+        m_lastModified = m_writer.update(*m_info, m_row.rowid, m_pending);
+        loadRowid(m_lastModified);
     }
     cancelEdit();
 }
@@ -592,12 +544,7 @@ void TableCursor::Delete()
     if (m_pos != Pos::On)
         throw noCurrentRow();
     cancelEdit();
-    sqlite3_stmt *s = statement("D", [&] { return QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(m_quoted); });
-    StatementUse use(s);
-    sqlite3_bind_int64(s, 1, m_row.rowid);
-    const int rc = sqlite3_step(s);
-    if (rc != SQLITE_DONE)
-        m_conn->fail(rc);
+    m_writer.remove(*m_info, m_row.rowid);
     // The deleted row's keys stay as the place the next move starts from.
     m_pos = Pos::Gone;
 }
@@ -642,8 +589,8 @@ int TableCursor::columnOrThrow(const QString &name) const
 Value TableCursor::pendingValue(int column) const
 {
     const ColumnSpec &def = m_info->columns[column];
-    if (m_dirty[column])
-        return fromStorage(def, m_pending[column]);
+    if (m_pending.set[column])
+        return fromStorage(def, m_pending.values[column]);
     if (m_editMode == dbEditInProgress)
         return m_row.values[column];
     if (column == m_info->counterColumn) {
@@ -659,9 +606,8 @@ Value TableCursor::pendingValue(int column) const
         const int rc = sqlite3_step(s);
         if (rc != SQLITE_ROW)
             m_conn->fail(rc);
-        m_pending[column] = Value(qint64(sqlite3_column_int64(s, 0)));
-        m_dirty[column] = true;
-        return m_pending[column];
+        m_pending.put(column, Value(qint64(sqlite3_column_int64(s, 0))));
+        return m_pending.values[column];
     }
     return Value::null();
 }
@@ -695,8 +641,7 @@ void TableCursor::setValue(const QString &name, const Value &v)
     const int c = columnOrThrow(name);
     if (m_editMode == dbEditNone)
         throw notEditing();
-    m_pending[c] = toStorage(m_info->columns[c], v);
-    m_dirty[c] = true;
+    m_pending.put(c, toStorage(m_info->columns[c], v));
 }
 
 int TableCursor::fieldCount() const

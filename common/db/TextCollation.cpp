@@ -1,4 +1,4 @@
-#include "DbConnection.h"
+#include "TextCollation.h"
 
 #include "TextOrder.h"
 
@@ -76,40 +76,64 @@ std::vector<quint32> weights(const unsigned char *p, int len)
     return out;
 }
 
+// One element of a LIKE pattern: a run of any characters, any one
+// character, or one character (by its sort weight).
+struct PatternItem
+{
+    enum Kind { AnyRun, AnyOne, Char } kind;
+    quint32 weight = 0;
+};
+
 // Wild cards of both the engine's forms: * and % for any run, ? and _ for one
 // character. An escape character makes the next one literal.
-bool likeMatch(const std::vector<quint32> &pat, size_t pi, const std::vector<quint32> &txt, size_t ti,
-               quint32 escape, bool hasEscape)
+std::vector<PatternItem> compilePattern(const std::vector<quint32> &pat, quint32 escape, bool hasEscape)
 {
-    const quint32 star = '*' * 4, percent = '%' * 4, question = '?' * 4, underscore = '_' * 4;
-    while (pi < pat.size()) {
-        const quint32 pc = pat[pi];
-        if (hasEscape && pc == escape && pi + 1 < pat.size()) {
-            if (ti >= txt.size() || txt[ti] != pat[pi + 1])
-                return false;
-            pi += 2;
-            ++ti;
-            continue;
+    const quint32 star = textSortWeight(U'*'), percent = textSortWeight(U'%');
+    const quint32 question = textSortWeight(U'?'), underscore = textSortWeight(U'_');
+    std::vector<PatternItem> out;
+    out.reserve(pat.size());
+    for (size_t i = 0; i < pat.size(); ++i) {
+        const quint32 pc = pat[i];
+        if (hasEscape && pc == escape && i + 1 < pat.size()) {
+            out.push_back({PatternItem::Char, pat[++i]});
+        } else if (pc == star || pc == percent) {
+            if (out.empty() || out.back().kind != PatternItem::AnyRun)
+                out.push_back({PatternItem::AnyRun, 0});
+        } else if (pc == question || pc == underscore) {
+            out.push_back({PatternItem::AnyOne, 0});
+        } else {
+            out.push_back({PatternItem::Char, pc});
         }
-        if (pc == star || pc == percent) {
-            while (pi < pat.size() && (pat[pi] == star || pat[pi] == percent))
-                ++pi;
-            if (pi == pat.size())
-                return true;
-            for (size_t k = ti; k <= txt.size(); ++k) {
-                if (likeMatch(pat, pi, txt, k, escape, hasEscape))
-                    return true;
-            }
-            return false;
-        }
-        if (ti >= txt.size())
-            return false;
-        if (pc != question && pc != underscore && pc != txt[ti])
-            return false;
-        ++pi;
-        ++ti;
     }
-    return ti == txt.size();
+    return out;
+}
+
+// Greedy matching that goes back only to the last run wild card: a later run
+// can take any text an earlier one would have left it, so no earlier choice
+// needs trying again. At most pattern length times text length steps.
+bool likeMatch(const std::vector<PatternItem> &pat, const std::vector<quint32> &txt)
+{
+    size_t p = 0, t = 0;
+    size_t runAt = pat.size(); // the last run wild card passed, none yet
+    size_t runText = 0;        // where the text after it was tried from
+    while (t < txt.size()) {
+        if (p < pat.size() && pat[p].kind == PatternItem::AnyRun) {
+            runAt = p++;
+            runText = t;
+        } else if (p < pat.size() && (pat[p].kind == PatternItem::AnyOne || pat[p].weight == txt[t])) {
+            ++p;
+            ++t;
+        } else if (runAt < pat.size()) {
+            // The run takes one character more.
+            p = runAt + 1;
+            t = ++runText;
+        } else {
+            return false;
+        }
+    }
+    while (p < pat.size() && pat[p].kind == PatternItem::AnyRun)
+        ++p;
+    return p == pat.size();
 }
 
 void likeFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
@@ -134,7 +158,7 @@ void likeFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
             hasEscape = true;
         }
     }
-    const bool m = likeMatch(weights(pat, patLen), 0, weights(txt, txtLen), 0, escape, hasEscape);
+    const bool m = likeMatch(compilePattern(weights(pat, patLen), escape, hasEscape), weights(txt, txtLen));
     sqlite3_result_int(ctx, m ? 1 : 0);
 }
 

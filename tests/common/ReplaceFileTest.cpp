@@ -1,0 +1,140 @@
+#include "ReplaceFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace br;
+
+namespace {
+
+using Step = ReplaceFailure::Step;
+
+class ReplaceFileTest : public ::testing::Test
+{
+protected:
+    QString path(const char *name) const { return dir.filePath(QString::fromUtf8(name)); }
+
+    static void writeBytes(const QString &file, const QByteArray &bytes, mode_t mode = 0644)
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), mode), 0);
+    }
+
+    static QByteArray readBytes(const QString &file)
+    {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+
+    static mode_t modeOf(const QString &file)
+    {
+        struct stat st;
+        return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+    }
+
+    QStringList entries() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System); }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(ReplaceFileTest, NewContentTakesThePlaceAndThePermissionsOfTheOld)
+{
+    const QString file = path("data.txt");
+    writeBytes(file, "old", 0640);
+    ReplaceFailure failure;
+    ASSERT_TRUE(replaceFile(file, QByteArray("new content"), &failure)) << failure.text.toStdString();
+    EXPECT_EQ(readBytes(file), "new content");
+    EXPECT_EQ(modeOf(file), mode_t(0640));
+    EXPECT_EQ(entries(), QStringList{"data.txt"});
+
+    // A new file has what new files get.
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    ASSERT_TRUE(replaceFile(path("fresh.txt"), QByteArray("x")));
+    EXPECT_EQ(modeOf(path("fresh.txt")), mode_t(0666 & ~mask));
+
+    // Through a link: the file it names is replaced and the link stays.
+    ASSERT_TRUE(QFile::link(file, path("link.txt")));
+    ASSERT_TRUE(replaceFile(path("link.txt"), QByteArray("via link")));
+    EXPECT_EQ(QFileInfo(path("link.txt")).symLinkTarget(), QFileInfo(file).absoluteFilePath());
+    EXPECT_EQ(readBytes(file), "via link");
+}
+
+TEST_F(ReplaceFileTest, AFailureLeavesTheTargetWholeAndNothingBesideIt)
+{
+    const QString file = path("data.txt");
+    writeBytes(file, "old");
+
+    // The content cannot be had half way.
+    int pieces = 0;
+    ReplaceFailure failure;
+    EXPECT_FALSE(replaceFile(
+        file,
+        [&](QByteArray *piece) {
+            *piece = "part ";
+            return ++pieces < 3;
+        },
+        &failure));
+    EXPECT_EQ(failure.step, Step::Source);
+    EXPECT_EQ(readBytes(file), "old");
+    EXPECT_EQ(entries(), QStringList{"data.txt"});
+
+    // No folder to write the new file in.
+    EXPECT_FALSE(replaceFile(path("none/data.txt"), QByteArray("x"), &failure));
+    EXPECT_EQ(failure.step, Step::Create);
+    EXPECT_EQ(failure.code, ENOENT);
+    EXPECT_FALSE(failure.text.isEmpty());
+
+    // A target that is to be kept.
+    EXPECT_FALSE(replaceFile(file, QByteArray("x"), &failure, ReplaceMode::KeepExisting));
+    EXPECT_EQ(failure.step, Step::Exists);
+    EXPECT_EQ(readBytes(file), "old");
+    EXPECT_EQ(entries(), QStringList{"data.txt"});
+}
+
+TEST_F(ReplaceFileTest, AWorkFileWrittenByOtherMeansReplacesTheTarget)
+{
+    const QString file = path("shop.db");
+    const QString work = path("shop.db.work");
+    writeBytes(file, "old", 0660);
+    writeBytes(work, "compacted", 0600);
+    ReplaceFailure failure;
+    ASSERT_TRUE(replaceFileWith(work, file, &failure)) << failure.text.toStdString();
+    EXPECT_EQ(readBytes(file), "compacted");
+    EXPECT_EQ(modeOf(file), mode_t(0660));
+    EXPECT_EQ(entries(), QStringList{"shop.db"});
+
+    // The caller's last check stops the rename; the work file goes.
+    writeBytes(work, "newer");
+    int checks = 0;
+    EXPECT_FALSE(replaceFileWith(work, file, &failure, ReplaceMode::Replace, [&] { return ++checks < 0; }));
+    EXPECT_EQ(checks, 1);
+    EXPECT_EQ(failure.step, Step::Check);
+    EXPECT_EQ(readBytes(file), "compacted");
+    EXPECT_EQ(entries(), QStringList{"shop.db"});
+
+    // Into a free place only: an existing target stays, a free one is taken.
+    writeBytes(work, "other");
+    EXPECT_FALSE(replaceFileWith(work, file, &failure, ReplaceMode::KeepExisting));
+    EXPECT_EQ(failure.step, Step::Exists);
+    EXPECT_EQ(failure.code, EEXIST);
+    EXPECT_EQ(readBytes(file), "compacted");
+    writeBytes(work, "other");
+    ASSERT_TRUE(replaceFileWith(work, path("second.db"), &failure, ReplaceMode::KeepExisting));
+    EXPECT_EQ(readBytes(path("second.db")), "other");
+    EXPECT_EQ(entries(), (QStringList{"second.db", "shop.db"}));
+}
+
+} // namespace
