@@ -9,13 +9,6 @@
 
 namespace br {
 
-RecordsetError::RecordsetError(int number, const QString &description)
-    : std::runtime_error(QStringLiteral("%1 - %2").arg(number).arg(description).toStdString())
-    , m_number(number)
-    , m_description(description)
-{
-}
-
 Value RecordsetFieldRef::value() const
 {
     return m_rs.value(m_name);

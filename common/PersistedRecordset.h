@@ -1,5 +1,7 @@
 #pragma once
 
+#include "NumberedError.h"
+
 #include "DbTypes.h"
 #include "Value.h"
 
@@ -37,17 +39,10 @@ constexpr int TypeConversion = 3421;
 
 // A numbered failure of a persisted recordset. The description names the
 // file, field or filter at fault.
-class RecordsetError : public std::runtime_error
+class RecordsetError : public NumberedError
 {
 public:
-    RecordsetError(int number, const QString &description);
-
-    int number() const { return m_number; }
-    QString description() const { return m_description; }
-
-private:
-    int m_number;
-    QString m_description;
+    using NumberedError::NumberedError;
 };
 
 // Whole-number types of the XML layout that no field type matches. The field

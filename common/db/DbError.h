@@ -1,5 +1,7 @@
 #pragma once
 
+#include "NumberedError.h"
+
 #include <QString>
 
 #include <stdexcept>
@@ -45,19 +47,11 @@ constexpr int ObjectClosed = 3420;       // the cursor or database is closed
 constexpr int TypeConversion = 3421;
 } // namespace DbErr
 
-// A numbered failure of the database layer. The description is for the
-// operator's message boxes ("3078 - ..."); it never holds a secret.
-class DbError : public std::runtime_error
+// A numbered failure of the database layer.
+class DbError : public NumberedError
 {
 public:
-    DbError(int number, const QString &description);
-
-    int number() const { return m_number; }
-    QString description() const { return m_description; }
-
-private:
-    int m_number;
-    QString m_description;
+    using NumberedError::NumberedError;
 };
 
 } // namespace br

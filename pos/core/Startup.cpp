@@ -2,7 +2,7 @@
 
 #include "BuildInfo.h"
 #include "CoreRoutines.h"
-#include "DbError.h"
+#include "NumberedError.h"
 #include "EndProgram.h"
 #include "GlobalState.h"
 #include "OperatorPrompt.h"
@@ -122,7 +122,7 @@ QString formAppTitle(const QString &company, const QString &pointID, const QStri
 
 void EndWithUnhandledFailure(const std::exception &failure)
 {
-    if (const auto *db = dynamic_cast<const DbError *>(&failure))
+    if (const auto *db = dynamic_cast<const NumberedError *>(&failure))
         fatal(QString::number(db->number()) + QStringLiteral(" - ") + db->description(), gs().AppTitle);
     fatal(QString::fromLocal8Bit(failure.what()), gs().AppTitle);
 }

@@ -5,16 +5,14 @@
 #include "ScriptedPrompt.h"
 #include "TillDatabase.h"
 #include "TillRoutines.h"
+#include "TestHelpers.h"
 
 #include <gtest/gtest.h>
 
 namespace br {
 namespace {
 
-QString U(const char *s)
-{
-    return QString::fromUtf8(s);
-}
+using test::T;
 
 // Few iterations keep the tests quick; the form names its own count.
 QString quickHash(const QString &password)
@@ -22,7 +20,7 @@ QString quickHash(const QString &password)
     return EncodePassword(password, 1000);
 }
 
-const QString WrongPassword = U("Oppgitt passord var hverken for superbruker eller administrator.\n"
+const QString WrongPassword = T("Oppgitt passord var hverken for superbruker eller administrator.\n"
                                 "Husk at det er forskjell mellom store og små bokstaver.");
 
 class LoginTest : public ::testing::Test
@@ -72,15 +70,15 @@ class LoginPasswordTest : public LoginTest, public ::testing::WithParamInterface
 TEST_P(LoginPasswordTest, TypedPasswordGivesItsRole)
 {
     const PasswordCase c = GetParam();
-    setPasswords(*c.administrator ? quickHash(U(c.administrator)) : QStringLiteral(" "),
-                 *c.superuser ? quickHash(U(c.superuser)) : QString());
+    setPasswords(*c.administrator ? quickHash(T(c.administrator)) : QStringLiteral(" "),
+                 *c.superuser ? quickHash(T(c.superuser)) : QString());
     if (c.role == 0)
         script.expectMessage(WrongPassword, MsgResult::OK).withIcon(MsgIcon::Critical).withTitle(gs().AppTitle);
 
     FrmLogin login;
     login.setVisible(true);
     login.Form_Activate();
-    typeAndOK(login, U(c.typed));
+    typeAndOK(login, T(c.typed));
     script.verify();
 
     EXPECT_EQ(c.role == 2, gs().IsAdministrator);
@@ -94,7 +92,7 @@ TEST_P(LoginPasswordTest, TypedPasswordGivesItsRole)
     if (c.role != 0)
         EXPECT_EQ(Bevel::Inset, frmMain().StatusBar.panel(3).bevel);
     else
-        EXPECT_EQ(U(c.typed), login.txtPassword.text());
+        EXPECT_EQ(T(c.typed), login.txtPassword.text());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -114,13 +112,13 @@ TEST_F(LoginTest, FirstRunChoosesTheAdministratorPasswordTypedTwiceMasked)
 {
     setPasswords(QStringLiteral(" "), QString());
     script.expectForm<FrmLogin>(QStringLiteral("frmLogin"), [](FrmLogin &login) { login.Form_Activate(); }).modal();
-    script.expectInput(U("Velg et passord for administrator:"), QStringLiteral("   ")).masked().withTitle(gs().AppTitle);
-    script.expectMessage(U("Passordet kan ikke være blankt."), MsgResult::OK);
-    script.expectInput(U("Velg et passord for administrator:"), QStringLiteral("Ny1")).masked();
-    script.expectInput(U("en gang til"), QStringLiteral("Ny2")).masked();
-    script.expectMessage(U("Passordene var ikke like."), MsgResult::OK);
-    script.expectInput(U("Velg et passord for administrator:"), QStringLiteral("Ny1")).masked();
-    script.expectInput(U("en gang til"), QStringLiteral("Ny1")).masked();
+    script.expectInput(T("Velg et passord for administrator:"), QStringLiteral("   ")).masked().withTitle(gs().AppTitle);
+    script.expectMessage(T("Passordet kan ikke være blankt."), MsgResult::OK);
+    script.expectInput(T("Velg et passord for administrator:"), QStringLiteral("Ny1")).masked();
+    script.expectInput(T("en gang til"), QStringLiteral("Ny2")).masked();
+    script.expectMessage(T("Passordene var ikke like."), MsgResult::OK);
+    script.expectInput(T("Velg et passord for administrator:"), QStringLiteral("Ny1")).masked();
+    script.expectInput(T("en gang til"), QStringLiteral("Ny1")).masked();
 
     ShowLogin();
     script.verify();
@@ -145,7 +143,7 @@ TEST_F(LoginTest, FirstRunCancelledGrantsNothing)
 {
     gs().IsSuperuser = true;
     script.expectForm<FrmLogin>(QStringLiteral("frmLogin"), [](FrmLogin &login) { login.Form_Activate(); });
-    script.expectInput(U("Velg et passord for administrator:"), std::nullopt).masked();
+    script.expectInput(T("Velg et passord for administrator:"), std::nullopt).masked();
     ShowLogin();
     script.verify();
     EXPECT_FALSE(gs().IsAdministrator);

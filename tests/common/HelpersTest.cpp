@@ -1,12 +1,14 @@
 #include "Clock.h"
 #include "Helpers.h"
+#include "TestHelpers.h"
 
 #include <gtest/gtest.h>
 
 using namespace br;
 
 namespace {
-QString T(const char *s) { return QString::fromUtf8(s); }
+
+using test::T;
 } // namespace
 
 TEST(Helpers, NullToSpace)

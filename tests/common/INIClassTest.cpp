@@ -1,4 +1,5 @@
 #include "INIClass.h"
+#include "TestHelpers.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,10 +19,7 @@ using namespace br;
 
 namespace {
 
-QString T(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
+using test::T;
 
 // Bytes of a literal that holds NULs.
 template <size_t N>
@@ -45,12 +43,6 @@ protected:
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
-    }
-
-    static QByteArray readBytes(const QString &file)
-    {
-        QFile f(file);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
     }
 
     INIClass &open(const QByteArray &content, INIClass &ini)
@@ -294,7 +286,7 @@ TEST_F(INIClassTest, WriteValueKeepsTheRestOfTheFile)
         SCOPED_TRACE(std::string(c.section) + "/" + c.key);
         open(original, ini);
         ASSERT_TRUE(ini.WriteValue(T(c.section), T(c.key), T(c.value))) << ini.LastErrorDescription().toStdString();
-        EXPECT_EQ(readBytes(path()), c.expected);
+        EXPECT_EQ(test::fileBytes(path()), c.expected);
         QString value;
         EXPECT_TRUE(ini.ReadValue(T(c.section), T(c.key), value));
         EXPECT_EQ(value, T(c.value));
@@ -308,7 +300,7 @@ TEST_F(INIClassTest, WriteValueCreatesFilesAndFollowsTheirLineEnds)
     ini.setFileName(path("new.ini"));
     ASSERT_TRUE(ini.WriteValue(T("App1"), T("key1"), T("string1")));
     ASSERT_TRUE(ini.WriteValue(T("App2"), T("key4"), T("string4")));
-    EXPECT_EQ(readBytes(path("new.ini")), QByteArray("[App1]\r\nkey1=string1\r\n[App2]\r\nkey4=string4\r\n"));
+    EXPECT_EQ(test::fileBytes(path("new.ini")), QByteArray("[App1]\r\nkey1=string1\r\n[App2]\r\nkey4=string4\r\n"));
 
     // A file saved with LF or CR only, without a last line end, gets lines of its own kind.
     for (const char *eol : {"\n", "\r"}) {
@@ -319,7 +311,7 @@ TEST_F(INIClassTest, WriteValueCreatesFilesAndFollowsTheirLineEnds)
         ASSERT_TRUE(ini.WriteValue(T("General"), T("Town"), T("Oslo")));
         ASSERT_TRUE(ini.WriteValue(T("Other"), T("Key"), T("v")));
         QByteArray expected = "[General]\nCompany=New\nFlag=1\nTown=Oslo\n[Other]\nKey=v\n";
-        EXPECT_EQ(readBytes(path()), expected.replace("\n", eol));
+        EXPECT_EQ(test::fileBytes(path()), expected.replace("\n", eol));
         QStringList names;
         ASSERT_TRUE(ini.Enum_SectionNames(names));
         EXPECT_EQ(names, (QStringList{T("General"), T("Other")}));
@@ -344,12 +336,12 @@ TEST_F(INIClassTest, WriteSectionReplacesTheSectionsLines)
         "Port=1";
     open(original, ini);
     ASSERT_TRUE(ini.WriteSection(T("GENERAL"), {T("Company"), T("Town")}, {T("Ny"), T("Bærum")}));
-    EXPECT_EQ(readBytes(path()),
+    EXPECT_EQ(test::fileBytes(path()),
               QByteArray("[General]\r\nCompany=Ny\r\nTown=B\xe6rum\r\n\r\n; Printer settings\r\n[Printer]\r\nPort=1"));
 
     ASSERT_TRUE(ini.WriteSection(T("Printer"), {T("Port"), T("Settings")}, {T("2"), T("9600,N,8,1")}));
     ASSERT_TRUE(ini.WriteSection(T("Drawer"), {T("Open")}, {T("1")}));
-    EXPECT_EQ(readBytes(path()),
+    EXPECT_EQ(test::fileBytes(path()),
               QByteArray("[General]\r\nCompany=Ny\r\nTown=B\xe6rum\r\n\r\n; Printer settings\r\n"
                          "[Printer]\r\nPort=2\r\nSettings=9600,N,8,1\r\n[Drawer]\r\nOpen=1\r\n"));
     QStringList keys;
@@ -374,7 +366,7 @@ TEST_F(INIClassTest, NulBytesAtTheEndOfTheFileAreNoEntry)
     // A new key goes after the last line; the NULs at the end are not kept.
     open(QByteArray("[General]\r\nCompany=Butikken\r\n") + QByteArray(512, '\0'), ini);
     ASSERT_TRUE(ini.WriteValue(T("General"), T("Town"), T("Oslo")));
-    EXPECT_EQ(readBytes(path()), QByteArray("[General]\r\nCompany=Butikken\r\nTown=Oslo\r\n"));
+    EXPECT_EQ(test::fileBytes(path()), QByteArray("[General]\r\nCompany=Butikken\r\nTown=Oslo\r\n"));
     ASSERT_TRUE(ini.ReadSection(T("General"), keys, values));
     EXPECT_EQ(keys, (QStringList{T("Company"), T("Town")}));
 }
@@ -391,7 +383,7 @@ TEST_F(INIClassTest, BadWritesChangeNothing)
     EXPECT_FALSE(ini.WriteValue(T("General"), T("Company"), T("New\r\n[Other]")));
     EXPECT_FALSE(ini.WriteSection(T("General"), {T("A\nB")}, {T("1")}));
     EXPECT_EQ(ini.LastErrorDescription(), T("Section, key and value must not contain line breaks"));
-    EXPECT_EQ(readBytes(path()), original);
+    EXPECT_EQ(test::fileBytes(path()), original);
 
     ini.setFileName(path("never.ini"));
     EXPECT_FALSE(ini.WriteSection(T("General"), {}, {T("1")}));
@@ -449,7 +441,7 @@ TEST_F(INIClassTest, WriteToReadOnlyFolderOrFileFailsAndKeepsTheFile)
             EXPECT_EQ(value, T("Old"));
         }
         ::chmod(QFile::encodeName(folder).constData(), 0755);
-        EXPECT_EQ(readBytes(file), original);
+        EXPECT_EQ(test::fileBytes(file), original);
         EXPECT_EQ(folderEntries(folder), QStringList{T("test.ini")});
     }
 }
@@ -472,6 +464,6 @@ TEST_F(INIClassTest, FailureWhileWritingKeepsTheOldFile)
     EXPECT_FALSE(written);
     EXPECT_EQ(ini.LastErrorCode(), EFBIG);
     EXPECT_EQ(ini.LastErrorDescription(), systemText(EFBIG));
-    EXPECT_EQ(readBytes(path()), original);
+    EXPECT_EQ(test::fileBytes(path()), original);
     EXPECT_EQ(folderEntries(dir.path()), QStringList{T("test.ini")});
 }

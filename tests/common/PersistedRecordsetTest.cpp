@@ -1,4 +1,5 @@
 #include "PersistedRecordset.h"
+#include "TestHelpers.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,10 +18,8 @@ using namespace br;
 
 namespace {
 
-QString T(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
+using test::T;
+using test::errorOf;
 
 QDateTime at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
 {
@@ -38,16 +37,6 @@ RecordsetField fld(const char *name, FieldType type, int size = 0, bool nullable
 }
 
 // The engine error number a call raises; 0 when it raises none.
-int errorOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const RecordsetError &e) {
-        return e.number();
-    }
-    return 0;
-}
-
 const QString nsSchema = T("uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882");
 const QString nsDataType = T("uuid:C2F41010-65B3-11d1-A29F-00AA00C14882");
 const QString nsRowset = T("urn:schemas-microsoft-com:rowset");
@@ -63,12 +52,6 @@ protected:
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
-    }
-
-    static QByteArray readBytes(const QString &file)
-    {
-        QFile f(file);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
     }
 
     // Every field type; the third row is Null wherever a field allows it.
@@ -127,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, RoundTrip, ::testing::Values(PersistFormat::XM
 TEST_F(PersistedRecordsetTest, XmlHasTheRowsetLayout)
 {
     allTypes().Save(path("data.xml"), PersistFormat::XML);
-    const QByteArray bytes = readBytes(path("data.xml"));
+    const QByteArray bytes = test::fileBytes(path("data.xml"));
 
     QXmlStreamReader xml(bytes);
     ASSERT_TRUE(xml.readNextStartElement());
@@ -424,7 +407,7 @@ TEST_F(PersistedRecordsetTest, XmlSavedAgainKeepsWhatWasRead)
 
     PersistedRecordset joined = PersistedRecordset::open(fixture("hidden-columns.xml"));
     joined.Save(path("joined.xml"), PersistFormat::XML);
-    const QByteArray xml = readBytes(path("joined.xml"));
+    const QByteArray xml = test::fileBytes(path("joined.xml"));
     EXPECT_EQ(xml.count("rs:hidden=\"true\""), 3);
     EXPECT_EQ(xml.count("=\"ROWID\""), 3); // the first under its own name, the others aliased
     EXPECT_TRUE(xml.contains("AAAR3tAAEAAAACfAAB"));
@@ -671,8 +654,8 @@ TEST_F(PersistedRecordsetTest, DamagedFilesFailClearly)
 {
     allTypes().Save(path("good.xml"), PersistFormat::XML);
     allTypes().Save(path("good.dat"), PersistFormat::ADTG);
-    const QByteArray xml = readBytes(path("good.xml"));
-    const QByteArray adtg = readBytes(path("good.dat"));
+    const QByteArray xml = test::fileBytes(path("good.xml"));
+    const QByteArray adtg = test::fileBytes(path("good.dat"));
     QByteArray flipped = adtg;
     flipped[flipped.size() / 2] = char(flipped[flipped.size() / 2] ^ 0x20);
     QByteArray badValue = xml;
@@ -719,7 +702,7 @@ TEST_F(PersistedRecordsetTest, SaveReplacesTheFileWholeOrNotAtAll)
     writeBytes(file, "old content");
     allTypes().Save(file, PersistFormat::XML);
     EXPECT_EQ(PersistedRecordset::open(file).RecordCount(), 3);
-    const QByteArray saved = readBytes(file);
+    const QByteArray saved = test::fileBytes(file);
 
     // A file-size limit makes the write fail halfway: the old file stays whole.
     PersistedRecordset big({fld("Note", FieldType::Memo)});
@@ -736,7 +719,7 @@ TEST_F(PersistedRecordsetTest, SaveReplacesTheFileWholeOrNotAtAll)
         std::signal(SIGXFSZ, savedHandler);
 
         EXPECT_EQ(number, 3043);
-        EXPECT_EQ(readBytes(file), saved);
+        EXPECT_EQ(test::fileBytes(file), saved);
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{T("data.xml")});
     }
 }

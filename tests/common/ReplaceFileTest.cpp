@@ -1,4 +1,5 @@
 #include "ReplaceFile.h"
+#include "TestHelpers.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,12 +33,6 @@ protected:
         ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), mode), 0);
     }
 
-    static QByteArray readBytes(const QString &file)
-    {
-        QFile f(file);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
-
     static mode_t modeOf(const QString &file)
     {
         struct stat st;
@@ -55,7 +50,7 @@ TEST_F(ReplaceFileTest, NewContentTakesThePlaceAndThePermissionsOfTheOld)
     writeBytes(file, "old", 0640);
     ReplaceFailure failure;
     ASSERT_TRUE(replaceFile(file, QByteArray("new content"), &failure)) << failure.text.toStdString();
-    EXPECT_EQ(readBytes(file), "new content");
+    EXPECT_EQ(test::fileBytes(file), "new content");
     EXPECT_EQ(modeOf(file), mode_t(0640));
     EXPECT_EQ(entries(), QStringList{"data.txt"});
 
@@ -69,7 +64,7 @@ TEST_F(ReplaceFileTest, NewContentTakesThePlaceAndThePermissionsOfTheOld)
     ASSERT_TRUE(QFile::link(file, path("link.txt")));
     ASSERT_TRUE(replaceFile(path("link.txt"), QByteArray("via link")));
     EXPECT_EQ(QFileInfo(path("link.txt")).symLinkTarget(), QFileInfo(file).absoluteFilePath());
-    EXPECT_EQ(readBytes(file), "via link");
+    EXPECT_EQ(test::fileBytes(file), "via link");
 }
 
 TEST_F(ReplaceFileTest, AFailureLeavesTheTargetWholeAndNothingBesideIt)
@@ -88,7 +83,7 @@ TEST_F(ReplaceFileTest, AFailureLeavesTheTargetWholeAndNothingBesideIt)
         },
         &failure));
     EXPECT_EQ(failure.step, Step::Source);
-    EXPECT_EQ(readBytes(file), "old");
+    EXPECT_EQ(test::fileBytes(file), "old");
     EXPECT_EQ(entries(), QStringList{"data.txt"});
 
     // No folder to write the new file in.
@@ -100,7 +95,7 @@ TEST_F(ReplaceFileTest, AFailureLeavesTheTargetWholeAndNothingBesideIt)
     // A target that is to be kept.
     EXPECT_FALSE(replaceFile(file, QByteArray("x"), &failure, ReplaceMode::KeepExisting));
     EXPECT_EQ(failure.step, Step::Exists);
-    EXPECT_EQ(readBytes(file), "old");
+    EXPECT_EQ(test::fileBytes(file), "old");
     EXPECT_EQ(entries(), QStringList{"data.txt"});
 }
 
@@ -112,7 +107,7 @@ TEST_F(ReplaceFileTest, AWorkFileWrittenByOtherMeansReplacesTheTarget)
     writeBytes(work, "compacted", 0600);
     ReplaceFailure failure;
     ASSERT_TRUE(replaceFileWith(work, file, &failure)) << failure.text.toStdString();
-    EXPECT_EQ(readBytes(file), "compacted");
+    EXPECT_EQ(test::fileBytes(file), "compacted");
     EXPECT_EQ(modeOf(file), mode_t(0660));
     EXPECT_EQ(entries(), QStringList{"shop.db"});
 
@@ -122,7 +117,7 @@ TEST_F(ReplaceFileTest, AWorkFileWrittenByOtherMeansReplacesTheTarget)
     EXPECT_FALSE(replaceFileWith(work, file, &failure, ReplaceMode::Replace, [&] { return ++checks < 0; }));
     EXPECT_EQ(checks, 1);
     EXPECT_EQ(failure.step, Step::Check);
-    EXPECT_EQ(readBytes(file), "compacted");
+    EXPECT_EQ(test::fileBytes(file), "compacted");
     EXPECT_EQ(entries(), QStringList{"shop.db"});
 
     // Into a free place only: an existing target stays, a free one is taken.
@@ -130,10 +125,10 @@ TEST_F(ReplaceFileTest, AWorkFileWrittenByOtherMeansReplacesTheTarget)
     EXPECT_FALSE(replaceFileWith(work, file, &failure, ReplaceMode::KeepExisting));
     EXPECT_EQ(failure.step, Step::Exists);
     EXPECT_EQ(failure.code, EEXIST);
-    EXPECT_EQ(readBytes(file), "compacted");
+    EXPECT_EQ(test::fileBytes(file), "compacted");
     writeBytes(work, "other");
     ASSERT_TRUE(replaceFileWith(work, path("second.db"), &failure, ReplaceMode::KeepExisting));
-    EXPECT_EQ(readBytes(path("second.db")), "other");
+    EXPECT_EQ(test::fileBytes(path("second.db")), "other");
     EXPECT_EQ(entries(), (QStringList{"second.db", "shop.db"}));
 }
 

@@ -8,6 +8,7 @@
 #include "NewDatabase.h"
 #include "Schema.h"
 #include "ScriptedPrompt.h"
+#include "TestHelpers.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -24,17 +25,8 @@ using namespace br;
 
 namespace {
 
-QString T(const char *s) { return QString::fromUtf8(s); }
-
-int errorOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const DbError &e) {
-        return e.number();
-    }
-    return 0;
-}
+using test::T;
+using test::errorOf;
 
 QStringList indexNames(Database &db, const QString &table)
 {

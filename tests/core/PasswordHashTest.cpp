@@ -1,14 +1,12 @@
 #include "Login.h"
+#include "TestHelpers.h"
 
 #include <gtest/gtest.h>
 
 namespace br {
 namespace {
 
-QString U(const char *s)
-{
-    return QString::fromUtf8(s);
-}
+using test::T;
 
 // Few iterations keep the tests quick; the form names its own count.
 QString quickHash(const QString &password)
@@ -29,22 +27,22 @@ TEST(PasswordHash, Pbkdf2MatchesTheStandardVectors)
 
 TEST(PasswordHash, StoredFormIsSaltedFitsTheColumnsAndChecksExactly)
 {
-    const QString stored = EncodePassword(U("Kasse Æøå"));
+    const QString stored = EncodePassword(T("Kasse Æøå"));
     EXPECT_TRUE(stored.startsWith(QStringLiteral("pb2$%1$").arg(PasswordIterations)));
     EXPECT_LE(stored.size(), 50); // SuperuserPWD is text 50
-    EXPECT_FALSE(stored.contains(U("Kasse")));
-    EXPECT_TRUE(PasswordMatches(U("Kasse Æøå"), stored));
+    EXPECT_FALSE(stored.contains(T("Kasse")));
+    EXPECT_TRUE(PasswordMatches(T("Kasse Æøå"), stored));
 
-    const QString quick = quickHash(U("Kasse Æøå"));
-    EXPECT_NE(quick, quickHash(U("Kasse Æøå")));
+    const QString quick = quickHash(T("Kasse Æøå"));
+    EXPECT_NE(quick, quickHash(T("Kasse Æøå")));
     for (const char *other : {"kasse Æøå", "Kasse Æøå ", " Kasse Æøå", "Kasse Æø", ""})
-        EXPECT_FALSE(PasswordMatches(U(other), quick)) << other;
+        EXPECT_FALSE(PasswordMatches(T(other), quick)) << other;
 
     // Blanks store as nothing, and nothing is never a password.
     EXPECT_EQ(QString(), EncodePassword(QString()));
     EXPECT_EQ(QString(), EncodePassword(QStringLiteral("   ")));
     for (const char *unreadable : {"", " ", "Kasse", "pb2$1000$$", "pb2$0$AAAA$AAAA", "pb2$x$AAAA$AAAA", "pb2$1$%%$AAAA"})
-        EXPECT_FALSE(PasswordMatches(QString(), U(unreadable))) << unreadable;
+        EXPECT_FALSE(PasswordMatches(QString(), T(unreadable))) << unreadable;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "Clock.h"
 #include "GlobalState.h"
+#include "TestHelpers.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -9,7 +10,8 @@
 using namespace br;
 
 namespace {
-QString T(const char *s) { return QString::fromUtf8(s); }
+
+using test::T;
 } // namespace
 
 TEST(SettingsRules, VoucherFileNameDateTokens)

@@ -9,6 +9,7 @@
 #include "RoutineRecorder.h"
 #include "ScriptedPrompt.h"
 #include "Startup.h"
+#include "TestHelpers.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,10 +24,7 @@
 namespace br {
 namespace {
 
-QString U(const char *s)
-{
-    return QString::fromUtf8(s);
-}
+using test::T;
 
 QString version()
 {
@@ -53,8 +51,8 @@ TEST(AppTitle, IsFormedFromCompanyTillAndEdition)
         {"Kiosken", "", "0100", "Butikk for KIOSKEN (KUN FOR OPPSLAG) - Ver: %v"},
     };
     for (const TitleCase &c : cases) {
-        EXPECT_EQ(U(c.expectedWithoutVersion).replace(QStringLiteral("%v"), version()),
-                  formAppTitle(U(c.company), U(c.pointID), U(c.specialVersion)))
+        EXPECT_EQ(T(c.expectedWithoutVersion).replace(QStringLiteral("%v"), version()),
+                  formAppTitle(T(c.company), T(c.pointID), T(c.specialVersion)))
             << c.company << "|" << c.pointID << "|" << c.specialVersion;
     }
 }
@@ -227,7 +225,7 @@ TEST_F(StartupTest, SettingsTitleAndFlagsAreInPlaceBeforeTheDatabaseOpens)
 {
     writeSettings(program.path(), {{"AccountingSystem", "sap"}});
     bindFor(routines::OpenConnections, [&] {
-        EXPECT_EQ(U("Butikk for KIOSKEN (KUN FOR OPPSLAG) - Ver: %1 (K2)").arg(version()), gs().AppTitle);
+        EXPECT_EQ(T("Butikk for KIOSKEN (KUN FOR OPPSLAG) - Ver: %1 (K2)").arg(version()), gs().AppTitle);
         EXPECT_EQ(QStringLiteral("NOK"), gs().CurrencyCode);
         EXPECT_EQ(QDir(program.path()).canonicalPath(), QDir::current().canonicalPath());
         OpenConnections();
@@ -263,7 +261,7 @@ TEST_F(StartupTest, BaxiIsOnOnlyForTrue)
 TEST_F(StartupTest, FailedUpgradeEndsWithTheFatalMessage)
 {
     upgradeSucceeds = false;
-    script.expectMessage(U("Feil i databasen. Kontakt Brastel Vudezozid AS på %1.").arg(U(build::SupportPhone)),
+    script.expectMessage(T("Feil i databasen. Kontakt Brastel Vudezozid AS på %1.").arg(T(build::SupportPhone)),
                          MsgResult::OK)
         .withIcon(MsgIcon::Critical)
         .withTitle(QStringLiteral("Alvorlig feil"));
@@ -277,7 +275,7 @@ TEST_F(StartupTest, MissingOrBlankDataFolderStopsBeforeTheDatabase)
         resetGlobalState();
         calls.clear();
         writeSettings(program.path(), {{"Datapath", QString::fromLatin1(datapath)}});
-        script.expectMessage(U("Finner ikke datamappen"), MsgResult::OK).withIcon(MsgIcon::Critical);
+        script.expectMessage(T("Finner ikke datamappen"), MsgResult::OK).withIcon(MsgIcon::Critical);
         testing::internal::CaptureStderr();
         EXPECT_EQ(1, run(QString()));
         EXPECT_NE(std::string::npos, testing::internal::GetCapturedStderr().find("Datapath"));
@@ -288,7 +286,7 @@ TEST_F(StartupTest, MissingOrBlankDataFolderStopsBeforeTheDatabase)
     // No settings file at all reads as a blank data folder.
     resetGlobalState();
     QFile::remove(QDir(program.path()).filePath(QStringLiteral("BrastelPOS.ini")));
-    script.expectMessage(U("Finner ikke datamappen"), MsgResult::OK);
+    script.expectMessage(T("Finner ikke datamappen"), MsgResult::OK);
     testing::internal::CaptureStderr();
     EXPECT_EQ(1, run(QStringLiteral("-REPAIR")));
     testing::internal::GetCapturedStderr();

@@ -6,6 +6,7 @@
 #include "ScriptedPrompt.h"
 #include "Schema.h"
 #include "Upgrade.h"
+#include "TestHelpers.h"
 
 #include <QTemporaryDir>
 
@@ -17,10 +18,7 @@
 namespace br {
 namespace {
 
-QString U(const char *s)
-{
-    return QString::fromUtf8(s);
-}
+using test::T;
 
 // A database of an older schema: the current one with columns and tables
 // taken away or given their old types.
@@ -218,7 +216,7 @@ TEST_F(UpgradeTest, OldestSchemaBecomesCurrentWithEveryLineAndKeepsItsRows)
     oldestSchema().create(path);
     sql("INSERT INTO SalesLines (SalesID, Qty) VALUES (1, 3)");
     sql("UPDATE Options SET DeptNo = 12, ReceiptPrinterPort = 'LPT1:'");
-    sql("INSERT INTO Customers (ID, Name, Address3) VALUES (1001, ?, 'Storgata 1')", {Value(U("Kåre Ødegård"))});
+    sql("INSERT INTO Customers (ID, Name, Address3) VALUES (1001, ?, 'Storgata 1')", {Value(T("Kåre Ødegård"))});
     sql("INSERT INTO Products (ID, Description) VALUES ('P1', 'Eple')");
     open();
 
@@ -237,7 +235,7 @@ TEST_F(UpgradeTest, OldestSchemaBecomesCurrentWithEveryLineAndKeepsItsRows)
     EXPECT_EQ(Value("LPT1:"), scalar("SELECT ReceiptPrinterPort FROM Options"));
     EXPECT_EQ(Value(88), scalar("SELECT VoTp FROM Options"));
     EXPECT_EQ(Value(1), scalar("SELECT DynamicFindProduct FROM Options"));
-    EXPECT_EQ(Value(U("Kåre Ødegård")), scalar("SELECT Name FROM Customers WHERE ID = 1001"));
+    EXPECT_EQ(Value(T("Kåre Ødegård")), scalar("SELECT Name FROM Customers WHERE ID = 1001"));
     EXPECT_EQ(Value("Storgata 1"), scalar("SELECT Address3 FROM Customers"));
     EXPECT_EQ(Value(1.0), scalar("SELECT Factor FROM Products"));
 
@@ -302,7 +300,7 @@ TEST_F(UpgradeTest, MissingTablesOfTheTemplateAreCreatedWithTheirLines)
     ScriptedPrompt script;
     QStringList lines;
     ASSERT_TRUE(upgrade(script, &lines));
-    EXPECT_EQ((QStringList{U("Satt inn faktor på strukturer."), U("Satt inn tabell for strekkoder.")}), lines);
+    EXPECT_EQ((QStringList{T("Satt inn faktor på strukturer."), T("Satt inn tabell for strekkoder.")}), lines);
     expectSchema(*gs().db, currentSchema(false));
 }
 
@@ -321,7 +319,7 @@ TEST_F(UpgradeTest, WideningKeepsValuesLongerThanTheTemporaryColumn)
     ScriptedPrompt script;
     QStringList lines;
     ASSERT_TRUE(upgrade(script, &lines));
-    EXPECT_EQ(QStringList{U("Endret lengde på E-postadresse.")}, lines);
+    EXPECT_EQ(QStringList{T("Endret lengde på E-postadresse.")}, lines);
     EXPECT_EQ(128, gs().db->Field("Customers", "EMail").size);
     EXPECT_EQ(Value(longMail), scalar("SELECT EMail FROM Customers WHERE ID = 7"));
 }
@@ -339,7 +337,7 @@ TEST_F(UpgradeTest, SwitchToSapKeepsCustomerNumbersAsTexts)
     ScriptedPrompt script;
     QStringList lines;
     ASSERT_TRUE(upgrade(script, &lines));
-    EXPECT_EQ((QStringList{U("Endret type på Customer.ID"), U("Endret type på PriceMatrix.CustNo")}), lines);
+    EXPECT_EQ((QStringList{T("Endret type på Customer.ID"), T("Endret type på PriceMatrix.CustNo")}), lines);
 
     // The customer numbers are texts now; the tax codes stay as they were.
     expectSchema(*gs().db, currentSchema(true),
@@ -363,7 +361,7 @@ TEST_F(UpgradeTest, SapTaxRowOnNumericTaxCodeEndsTheProgramBeforeAnyStep)
     open();
 
     ScriptedPrompt script;
-    script.expectMessage(U("Fant feil i konvertering av felter. Er det satt riktig regnskapssystem i .ini-filen?\n\n 3421 - "),
+    script.expectMessage(T("Fant feil i konvertering av felter. Er det satt riktig regnskapssystem i .ini-filen?\n\n 3421 - "),
                          MsgResult::OK)
         .withIcon(MsgIcon::Critical)
         .withTitle(gs().AppTitle);
@@ -421,7 +419,7 @@ TEST_F(UpgradeTest, ReconcileIsListedOnceAndNotAgainAtTheNextStart)
     ScriptedPrompt first;
     QStringList lines;
     ASSERT_TRUE(upgrade(first, &lines));
-    EXPECT_EQ((QStringList{U("Det er nå lagt inn nye tomme salg for å avstemme"),
+    EXPECT_EQ((QStringList{T("Det er nå lagt inn nye tomme salg for å avstemme"),
                            QStringLiteral("ID og RevID. Neste Bongnr skal nå bli 1006")}),
               lines);
 
@@ -460,14 +458,14 @@ TEST_P(ReconcileTest, NextReceiptNumberIsTheAnnouncedOne)
 
     ScriptedPrompt script;
     if (c.warning) {
-        script.expectMessage(U("Forskjellen mellom RevisjonsID og ID er for stor for konvertering."), MsgResult::OK)
+        script.expectMessage(T("Forskjellen mellom RevisjonsID og ID er for stor for konvertering."), MsgResult::OK)
             .withIcon(MsgIcon::Exclamation)
             .withTitle(gs().AppTitle);
     }
     QStringList lines;
     ASSERT_TRUE(upgrade(script, c.lines ? &lines : nullptr));
     if (c.lines) {
-        EXPECT_EQ((QStringList{U("Det er nå lagt inn nye tomme salg for å avstemme"),
+        EXPECT_EQ((QStringList{T("Det er nå lagt inn nye tomme salg for å avstemme"),
                                QStringLiteral("ID og RevID. Neste Bongnr skal nå bli %1").arg(c.id + 1)}),
                   lines);
     }

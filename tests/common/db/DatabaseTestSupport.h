@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Database.h"
+#include "TestHelpers.h"
 
 #include <QTemporaryDir>
 
@@ -10,10 +11,8 @@
 
 namespace br::dbtest {
 
-inline QString T(const char *s)
-{
-    return QString::fromUtf8(s);
-}
+using test::T;
+using test::errorOf;
 
 inline ColumnSpec col(const char *name, FieldType type, int size = 0, bool counter = false)
 {
@@ -34,18 +33,6 @@ inline IndexSpec idx(const char *name, QStringList fields)
 }
 
 // The engine error number a call raises; 0 when it raises none.
-inline int errorOf(const std::function<void()> &f, QString *description = nullptr)
-{
-    try {
-        f();
-    } catch (const DbError &e) {
-        if (description)
-            *description = e.description();
-        return e.number();
-    }
-    return 0;
-}
-
 // A new database in a temporary folder with a small sales-like table.
 class DbFixture : public ::testing::Test
 {

@@ -1,5 +1,6 @@
 #include "QueryCursor.h"
 #include "SqlTokens.h"
+#include "TestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +8,7 @@ using namespace br;
 
 namespace {
 
-QString T(const char *s)
-{
-    return QString::fromUtf8(s);
-}
+using test::T;
 
 TEST(SqlTokens, StatementsSplitAtSemicolonsOutsideQuotesCommentsAndTriggerBodies)
 {

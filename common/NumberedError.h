@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+#include <stdexcept>
+
+namespace br {
+
+// A failure with the system's error number and a description for the
+// operator's message boxes ("3078 - ..."); the description never holds a
+// secret. The database layer and the saved recordsets raise their own kinds.
+class NumberedError : public std::runtime_error
+{
+public:
+    NumberedError(int number, const QString &description);
+
+    int number() const { return m_number; }
+    QString description() const { return m_description; }
+
+private:
+    int m_number;
+    QString m_description;
+};
+
+} // namespace br
