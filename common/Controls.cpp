@@ -394,17 +394,26 @@ bool CheckBox::press()
     return true;
 }
 
-// --- ListBox ---
+// --- ListControl, ListBox ---
 
-ListBox::ListBox(Form *form, QString name) : Control(form, std::move(name))
+ListControl::ListControl(Form *form, QString name) : Control(form, std::move(name))
 {
 }
 
-void ListBox::AddItem(const QString &item)
+void ListControl::AddItem(const QString &item)
 {
     const int at = m_items.rowCount();
     m_items.insertRows(at, 1);
     m_items.setData(m_items.index(at), item);
+}
+
+QString ListControl::List(int index) const
+{
+    return index >= 0 && index < m_items.rowCount() ? m_items.index(index).data().toString() : QString();
+}
+
+ListBox::ListBox(Form *form, QString name) : ListControl(form, std::move(name))
+{
 }
 
 void ListBox::RemoveItem(int index)
@@ -425,11 +434,6 @@ void ListBox::Clear()
         m_listIndex = -1;
         changed();
     }
-}
-
-QString ListBox::List(int index) const
-{
-    return index >= 0 && index < m_items.rowCount() ? m_items.index(index).data().toString() : QString();
 }
 
 void ListBox::setListIndex(int index)
@@ -453,15 +457,8 @@ void ListBox::dblClick(int index)
 
 // --- ComboBox ---
 
-ComboBox::ComboBox(Form *form, QString name) : Control(form, std::move(name))
+ComboBox::ComboBox(Form *form, QString name) : ListControl(form, std::move(name))
 {
-}
-
-void ComboBox::AddItem(const QString &item)
-{
-    const int at = m_items.rowCount();
-    m_items.insertRows(at, 1);
-    m_items.setData(m_items.index(at), item);
 }
 
 void ComboBox::Clear()
@@ -469,11 +466,6 @@ void ComboBox::Clear()
     m_items.setStringList({});
     m_listIndex = -1;
     changed();
-}
-
-QString ComboBox::List(int index) const
-{
-    return index >= 0 && index < m_items.rowCount() ? m_items.index(index).data().toString() : QString();
 }
 
 void ComboBox::setListIndex(int index)

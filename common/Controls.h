@@ -284,61 +284,59 @@ private:
     int m_value = 0;
 };
 
-// A list of texts with one selected entry (ListIndex, -1 for none).
-class ListBox : public Control
+// What a list box and a drop-down list share: the entries (an item model for
+// the view; rows change one by one) and the selected one (-1 for none).
+class ListControl : public Control
 {
 public:
-    ListBox(Form *form, QString name);
+    ListControl(Form *form, QString name);
 
     void AddItem(const QString &item);
-    void RemoveItem(int index);
-    void Clear();
     int ListCount() const { return m_items.rowCount(); }
     QString List(int index) const;
     QStringList items() const { return m_items.stringList(); }
     int ListIndex() const { return m_listIndex; }
-    // Selecting an entry runs the click handler.
-    void setListIndex(int index);
-
-    // The entries as an item model for the view; rows change one by one.
     QAbstractItemModel *model() { return &m_items; }
 
     std::function<void()> onClick;
-    std::function<void()> onDblClick;
-    // The operator's double click on an entry.
-    void dblClick(int index);
 
-private:
+protected:
     QStringListModel m_items;
     int m_listIndex = -1;
 };
 
+// A list of texts with one selected entry.
+class ListBox : public ListControl
+{
+public:
+    ListBox(Form *form, QString name);
+
+    void RemoveItem(int index);
+    void Clear();
+    // Selecting an entry runs the click handler.
+    void setListIndex(int index);
+
+    std::function<void()> onDblClick;
+    // The operator's double click on an entry.
+    void dblClick(int index);
+};
+
 // A drop-down list with a text part.
-class ComboBox : public Control
+class ComboBox : public ListControl
 {
 public:
     ComboBox(Form *form, QString name);
 
-    void AddItem(const QString &item);
     void Clear();
-    int ListCount() const { return m_items.rowCount(); }
-    QString List(int index) const;
-    QStringList items() const { return m_items.stringList(); }
-    int ListIndex() const { return m_listIndex; }
     // Selecting an entry sets the text to it and runs the click handler.
     void setListIndex(int index);
     const QString &text() const { return m_text; }
     // A typed text: selects the entry it equals, or none; runs the change handler.
     void setText(const QString &text);
 
-    QAbstractItemModel *model() { return &m_items; }
-
-    std::function<void()> onClick;
     std::function<void()> onChange;
 
 private:
-    QStringListModel m_items;
-    int m_listIndex = -1;
     QString m_text;
 };
 
