@@ -76,6 +76,14 @@ void Control::setTabIndex(int tabIndex)
     changed();
 }
 
+void Control::setTabStop(bool tabStop)
+{
+    if (tabStop == m_tabStop)
+        return;
+    m_tabStop = tabStop;
+    changed();
+}
+
 void Control::setBackColor(std::optional<OleColor> color)
 {
     if (color == m_backColor)

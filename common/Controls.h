@@ -100,6 +100,10 @@ public:
     // Tab order; -1 for a control that never takes the focus.
     int tabIndex() const { return m_tabIndex; }
     void setTabIndex(int tabIndex);
+    // False: the Tab key passes the control by; a click or SetFocus still
+    // reaches it.
+    bool tabStop() const { return m_tabStop; }
+    void setTabStop(bool tabStop);
 
     // Colours; empty means the platform's own.
     std::optional<OleColor> backColor() const { return m_backColor; }
@@ -139,6 +143,7 @@ private:
     bool m_enabled = true;
     std::optional<TwipRect> m_geometry;
     int m_tabIndex = -1;
+    bool m_tabStop = true;
     std::optional<OleColor> m_backColor;
     std::optional<OleColor> m_foreColor;
     QString m_fontName;

@@ -13,6 +13,8 @@ namespace br {
 // The till's shared state for the life of the program: settings read at
 // start, the title, the accounting-system flags, the rights, the state of the
 // open sale and of the entry line. Each member has its own few writers.
+inline constexpr qint32 DefaultSelBuyBypassNo = 4613;
+
 struct GlobalState
 {
     // --- Database (opened and closed by the connection operations) ---
@@ -74,6 +76,9 @@ struct GlobalState
     QString Online;
     QString Overwrite;
     QString OrdersFromVisma;
+    // The operator number that lets a sale run without an operator while no
+    // SelBuy row has it (key SelBuyBypassNo).
+    qint32 SelBuyBypassNo = DefaultSelBuyBypassNo;
 
     // --- Values formed at start ---
     QString AppTitle;
@@ -142,7 +147,7 @@ GlobalState &gs();
 // Puts a new, empty block in place (tests, and nothing else).
 void resetGlobalState();
 
-// Reads the 44 keys of section General through gs().INI and applies each
+// Reads the 45 keys of section General through gs().INI and applies each
 // key's rule right after reading it. The accounting-system flags are set
 // separately, after the database is open (SetAccountingFlags).
 void ReadSettings();
@@ -159,5 +164,7 @@ QString expandDateTokens(const QString &name, const QDateTime &now);
 QString tillIdentifierRule(const QString &value);
 QString switchRule(const QString &value);
 bool onlineRule(const QString &value);
+// A whole number, or DefaultSelBuyBypassNo for a blank or any other text.
+qint32 selBuyBypassRule(const QString &value);
 
 } // namespace br

@@ -85,6 +85,13 @@ bool onlineRule(const QString &value)
     return Val(value) > 0;
 }
 
+qint32 selBuyBypassRule(const QString &value)
+{
+    bool ok = false;
+    const qint32 n = trimSpaces(value).toInt(&ok);
+    return ok ? n : DefaultSelBuyBypassNo;
+}
+
 void ReadSettings()
 {
     GlobalState &g = gs();
@@ -148,6 +155,9 @@ void ReadSettings()
     g.Overwrite = switchRule(g.Overwrite);
     read("OrdersFromVisma", g.OrdersFromVisma);
     g.OrdersFromVisma = switchRule(g.OrdersFromVisma);
+    QString bypass;
+    read("SelBuyBypassNo", bypass);
+    g.SelBuyBypassNo = selBuyBypassRule(bypass);
 }
 
 void SetAccountingFlags()

@@ -152,6 +152,18 @@ TEST_F(ReadSettingsTest, AccountingSystemWithBlankMeansVisma)
     EXPECT_TRUE(gs().UseGlobal);
 }
 
+TEST_F(ReadSettingsTest, TheOperatorBypassNumberIsASettingWithItsOldValueAsDefault)
+{
+    load("[General]\r\nSelBuyBypassNo= 77 \r\n");
+    EXPECT_EQ(gs().SelBuyBypassNo, 77);
+    for (const QByteArray &other : {QByteArray(""), QByteArray("12,5"), QByteArray("ja"), QByteArray("99999999999")}) {
+        load("[General]\r\nSelBuyBypassNo=" + other + "\r\n");
+        EXPECT_EQ(gs().SelBuyBypassNo, 4613) << other.constData();
+    }
+    load("[Other]\r\n");
+    EXPECT_EQ(gs().SelBuyBypassNo, 4613);
+}
+
 TEST_F(ReadSettingsTest, LongValueIsCutToTheTillsBuffer)
 {
     load("[General]\r\nCompany=" + QByteArray(1500, 'x') + "\r\n");

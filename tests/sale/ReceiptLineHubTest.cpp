@@ -268,6 +268,33 @@ TEST_F(ReceiptLineHubTest, AnAmountTooLargeForTheLineIsRefusedBeforeAnythingChan
     EXPECT_EQ(w().GridReceipt.rows(), 0);
 }
 
+TEST_F(ReceiptLineHubTest, ALineIsShownOnlyWhenStoredAndADisplayFailureLeavesItStoredAndShown)
+{
+    entry("1", "1", "10,00", "10,00");
+    AddReceiptLine(ReceiptLine::Product, "1001", "Kaffe", "10,00", "+");
+    const quint64 stored = storedReceiptLines();
+
+    // A serial number longer than its column: the row is refused, and nothing is shown.
+    gs().EntrySerialNo = QString(300, QLatin1Char('9'));
+    port->clearEvents();
+    EXPECT_THROW(AddReceiptLine(ReceiptLine::Product, "1001", "Kaffe", "10,00", "+"), DbError);
+    EXPECT_EQ(storedReceiptLines(), stored);
+    EXPECT_EQ(w().GridReceipt.rows(), 1);
+    EXPECT_EQ(gs().CurrentLineNo, 2);
+    EXPECT_TRUE(port->transmissions().empty());
+    EXPECT_EQ(till.scalar("SELECT COUNT(*) FROM SalesLines").toInteger(), 1);
+
+    // The display's port is gone: the line stands stored, shown and counted.
+    gs().EntrySerialNo.clear();
+    port->portExists = [](int) { return false; };
+    EXPECT_ANY_THROW(AddReceiptLine(ReceiptLine::Product, "1001", "Kaffe", "10,00", "+"));
+    EXPECT_EQ(storedReceiptLines(), stored + 1);
+    EXPECT_EQ(w().GridReceipt.rows(), 2);
+    EXPECT_EQ(w().GridReceipt.textMatrix(1, 0), "002");
+    EXPECT_EQ(gs().CurrentLineNo, 3);
+    EXPECT_EQ(till.scalar("SELECT COUNT(*) FROM SalesLines").toInteger(), 2);
+}
+
 TEST_F(ReceiptLineHubTest, GridRowsNotesAndTheExtraRow)
 {
     AddReceiptLine(ReceiptLine::Tender, "", "Kreditt", "1234567,50", "-", "10001 Kunde AS");
