@@ -73,10 +73,15 @@ public:
     AccountingConnection(const AccountingConnection &) = delete;
     AccountingConnection &operator=(const AccountingConnection &) = delete;
 
-    // Connects with the user and password that the string holds. A time-out
-    // above 0 is how many seconds the login may take; 0 leaves the driver's
-    // default. A connection already open is closed first. Failure: AccountingError.
-    void Open(const QString &connectString, int connectionTimeout = 0);
+    // Seconds the login may take unless the caller says otherwise: what the
+    // system's database provider waits by default. Some ODBC drivers would
+    // otherwise wait without end for a server that does not answer.
+    static constexpr int DefaultConnectionTimeout = 15;
+
+    // Connects with the user and password that the string holds, waiting at
+    // most connectionTimeout seconds for the login (0: the ODBC driver's own
+    // default). A connection already open is closed first. Failure: AccountingError.
+    void Open(const QString &connectString, int connectionTimeout = DefaultConnectionTimeout);
     bool isOpen() const;
     void Close();
 

@@ -15,6 +15,7 @@
 #include "Login.h"
 #include "MainWindowRoutines.h"
 #include "OrderExport.h"
+#include "OrderFetch.h"
 #include "PaymentMenu.h"
 #include "PrinterCheck.h"
 #include "ProductEntry.h"
