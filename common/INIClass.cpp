@@ -1,6 +1,7 @@
 #include "INIClass.h"
 
 #include "ReplaceFile.h"
+#include "WholeFile.h"
 #include "Windows1252.h"
 
 #include <QFile>
@@ -212,31 +213,6 @@ QByteArray localPath(const QString &fileName)
     QString path = fileName;
     path.replace(u'\\', u'/');
     return QFile::encodeName(path);
-}
-
-// Returns 0 or the errno of the failing call.
-int readWholeFile(const QByteArray &path, QByteArray &out)
-{
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    out.clear();
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            const int err = errno;
-            ::close(fd);
-            return err;
-        }
-        if (n == 0)
-            break;
-        out.append(buffer, n);
-    }
-    ::close(fd);
-    return 0;
 }
 
 } // namespace

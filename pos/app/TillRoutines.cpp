@@ -14,6 +14,8 @@
 #include "LineEditing.h"
 #include "Login.h"
 #include "MainWindowRoutines.h"
+#include "OrderExport.h"
+#include "OrderFetch.h"
 #include "PaymentMenu.h"
 #include "PrinterCheck.h"
 #include "ProductEntry.h"
@@ -122,6 +124,7 @@ void bindTillRoutines()
     BR_BIND(FetchVBusOrder);
     BR_BIND(OptionCur_Click);
     BR_BIND(PrintReceipt);
+    BR_BIND(WriteEDIOrder);
     BR_BIND(mnuProcSaveAsQuote_Click);
     BR_BIND(mnuProcSaveAsLoan_Click);
     BR_BIND(mnuProcGoodsReceived_Click);

@@ -8,10 +8,6 @@ void RegisterGoodsReceived()
 {
 }
 
-void FetchVBusOrder()
-{
-}
-
 void SaleInsert(qint32 receiptNo)
 {
     (void)receiptNo;

@@ -4,10 +4,9 @@
 
 namespace br {
 
-// Stored sale documents: quotes, loans, goods received, orders of the
-// accounting system and stored sales inserted into the open one.
+// Stored sale documents: quotes, loans, goods received and stored sales
+// inserted into the open one.
 void RegisterGoodsReceived();
-void FetchVBusOrder();
 void SaleInsert(qint32 receiptNo);
 void mnuProcSaveAsQuote_Click();
 void mnuProcSaveAsLoan_Click();
