@@ -102,10 +102,12 @@ void fillSampleRegister(br::Database &db)
             Value(0.0), Value(0), Value(code(ExportStatusCode::InStep))});
 
     // The customer gets 10 % on office supplies (product group 2).
-    insert(db, "PriceMatrix", {"ProdNo", "CustNo", "CustPrGr", "CustPrG2", "ProdPrGr", "ProdPrG2", "FrDt", "ToDt",
-                               "SalePr", "SaleDcP", "Fixed", "Status"},
-           {T(""), Value(10001), Value(0), Value(0), Value(2), Value(0), Value(0), Value(0), Value(0.0), Value(10.0),
-            Value(0), Value(code(ExportStatusCode::InStep))});
+    // Selectors that do not apply hold 0, which matches every value.
+    insert(db, "PriceMatrix", {"ProdNo", "CustNo", "CustPrGr", "CustPrG2", "ProdPrGr", "ProdPrG2", "R1", "R2", "R3",
+                               "R4", "R5", "R6", "FrDt", "ToDt", "SalePr", "SaleDcP", "Fixed", "Status"},
+           {T(""), Value(10001), Value(0), Value(0), Value(2), Value(0), Value(0), Value(0), Value(0), Value(0),
+            Value(0), Value(0), Value(0), Value(0), Value(0.0), Value(10.0), Value(0),
+            Value(code(ExportStatusCode::InStep))});
 
     insert(db, "SelBuy", {"ID", "Name"}, {Value(1), T("Kasserer 1")});
 
