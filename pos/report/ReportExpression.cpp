@@ -1,5 +1,6 @@
 #include "ReportExpression.h"
 
+#include "NumberText.h"
 #include "ReportError.h"
 #include "TextOrder.h"
 
@@ -516,6 +517,8 @@ Value evaluateReportExpression(const ReportExpr &e, const ReportScope &scope)
     case K::Call: {
         if (isAggregate(e.name))
             return aggregate(e, scope);
+        if (e.name == QLatin1String("iif") && e.args.size() == 3)
+            return evaluateReportExpression(*e.args[isTrue(evaluateReportExpression(*e.args[0], scope)) ? 1 : 2], scope);
         std::vector<Value> a;
         for (const auto &arg : e.args)
             a.push_back(evaluateReportExpression(*arg, scope));
@@ -531,6 +534,11 @@ Value evaluateReportExpression(const ReportExpr &e, const ReportScope &scope)
             return Value(a[0].toText().toLower());
         if (e.name == QLatin1String("left") && a.size() == 2)
             return Value(a[0].toText().left(std::max<qint64>(0, a[1].toInteger())));
+        if (e.name == QLatin1String("text") && a.size() == 2) {
+            const QString format = a[1].toText();
+            const qsizetype point = format.indexOf(QLatin1Char('.'));
+            return Value(formatFixed(a[0].toDouble(), point < 0 ? 0 : int(format.size() - point - 1)));
+        }
         throw formulaError(QStringLiteral("Ukjent funksjon eller feil antall argumenter: %1").arg(e.name));
     }
     case K::Binary: {
@@ -607,10 +615,12 @@ QString reportExpressionToSql(const ReportExpr &e, std::vector<Value> &params,
     case K::Unary:
         return e.name == QLatin1String("NOT") ? QStringLiteral("(NOT %1)").arg(sub(0)) : QStringLiteral("(-%1)").arg(sub(0));
     case K::In: {
+        // The values are bound in the order of the text, so each part is made in turn.
+        const QString left = sub(0);
         QStringList items;
         for (size_t i = 1; i < e.args.size(); ++i)
             items << sub(i);
-        return QStringLiteral("(%1 IN (%2))").arg(sub(0), items.join(QStringLiteral(", ")));
+        return QStringLiteral("(%1 IN (%2))").arg(left, items.join(QStringLiteral(", ")));
     }
     case K::Call: {
         if (e.name == QLatin1String("isnull") && e.args.size() == 1)
@@ -621,15 +631,19 @@ QString reportExpressionToSql(const ReportExpr &e, std::vector<Value> &params,
             return QStringLiteral("upper(%1)").arg(sub(0));
         if (e.name == QLatin1String("lower") && e.args.size() == 1)
             return QStringLiteral("lower(%1)").arg(sub(0));
-        if (e.name == QLatin1String("left") && e.args.size() == 2)
-            return QStringLiteral("substr(%1, 1, %2)").arg(sub(0), sub(1));
+        if (e.name == QLatin1String("left") && e.args.size() == 2) {
+            const QString text = sub(0);
+            return QStringLiteral("substr(%1, 1, %2)").arg(text, sub(1));
+        }
         throw formulaError(QStringLiteral("%1 kan ikke brukes i utvalget.").arg(e.name));
     }
     case K::Binary: {
         QString o = e.name;
         if (o == QLatin1String("&"))
             o = QStringLiteral("||");
-        return QStringLiteral("(%1 %2 %3)").arg(sub(0), o, sub(1));
+        const QString left = sub(0);
+        const QString right = sub(1);
+        return QStringLiteral("(%1 %2 %3)").arg(left, o, right);
     }
     }
     return QString();

@@ -24,8 +24,9 @@ namespace br {
 // a closing bracket, a comma, an operator or AND/OR/IN/LIKE is part of the
 // text, so a note such as 'Ola's' is read whole. Operators: = <> < > <= >=,
 // IN [..], LIKE (with * and ?), AND, OR, NOT, + - * /, & (joins texts).
-// Functions: IsNull, Trim, Upper, Lower, Left(text, n), Sum, Count, Min, Max,
-// Avg (aggregates over the rows of the band's scope). True and False are -1
+// Functions: IsNull, Trim, Upper, Lower, Left(text, n), IIf(condition, then,
+// else), Text(number, '0.00') (decimal comma), Sum, Count, Min, Max, Avg
+// (aggregates over the rows of the band's scope). True and False are -1
 // and 0. Names are matched without regard to case.
 struct ReportExpr
 {
