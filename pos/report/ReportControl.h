@@ -15,7 +15,7 @@ class Database;
 // The report control: every report of the till is a job on it. A job is a
 // series of calls in this order: begin, settings, run, status.
 //
-// The report file is a template of our own (reports/README.md); a bare name
+// The report file is a template of our own (pos/reports/README.md); a bare name
 // is looked for in the current folder (the program folder), without regard
 // to case. Data file 0 is the database the report reads: the program's open
 // database when it is that file, otherwise the file opened for the run.

@@ -11,7 +11,7 @@
 namespace br {
 
 // A report file: a text template of our own (the format is described in
-// reports/README.md beside the templates the till ships).
+// pos/reports/README.md beside the templates the till ships).
 
 // A piece of a band line: literal text, or a field with its layout.
 struct ReportSegment
