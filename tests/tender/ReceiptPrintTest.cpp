@@ -1,6 +1,7 @@
 #include "CupsServer.h"
 #include "FrmMain.h"
 #include "PrintSystem.h"
+#include "PseudoTerminal.h"
 #include "Printer.h"
 #include "ReceiptPrint.h"
 #include "ReportControl.h"
@@ -431,6 +432,27 @@ TEST_F(ReceiptReportPrinting, ARoomChargeWithHotelReportZeroSetsTheJobUpButDoesN
     EXPECT_EQ(CrystalReport().Status(), ReportControl::NotStarted);
     EXPECT_EQ(CrystalReport().SelectionFormula, "({Sales.ID} = 61)");
     EXPECT_FALSE(QFile::exists(gs().Datapath + "/61.txt"));
+}
+
+// The serial receipt on a real port: a pseudo-terminal stands for the printer.
+TEST_F(ReceiptPrinting, TheSerialReceiptReachesThePortByteForByte)
+{
+    test::PseudoTerminal pty;
+    qputenv("BRASTELPOS_COM3", pty.slavePath().toLocal8Bit());
+    auto memory = replaceMSComm(1, makeQtSerialPort());
+    till.setOption("MetoDisplayCommPort", 3);
+    till.setOption("MetoPrinterSetup", -1);
+    gs().Portsettings = QStringLiteral("9600,N,8,1");
+    PrintReceipt(57, 1, 1);
+    QByteArray expected;
+    for (const QByteArray &l : receipt57(true))
+        expected += bytes({27, 61, 1, 10}) + l;
+    for (int i = 0; i < 5; ++i)
+        expected += bytes({27, 61, 1, 10}) + plain(" ");
+    expected += bytes({27, 61, 1, 10, 27, 105, 0, 0, 27, 61, 1, 27, 64});
+    EXPECT_EQ(pty.readAll(), expected);
+    replaceMSComm(1, std::move(memory));
+    qunsetenv("BRASTELPOS_COM3");
 }
 
 // The whole road: a closed sale's receipt through the test's own CUPS
