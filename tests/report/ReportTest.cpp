@@ -314,6 +314,34 @@ TEST_F(ReportOnSales, ThePrinterDestinationSendsAPdfThroughCupsToAnOfficePrinter
     replacePrintSystem(std::move(previous));
 }
 
+TEST_F(ReportOnSales, TheReceiptReportAsAPdfHoldsTheReceiptsText)
+{
+    till.setOption("TopText1", "Butikken AS");
+    till.setOption("TotalText1", "Takk for handelen");
+    ReportControl r;
+    r.begin();
+    r.ReportFileName = QStringLiteral(BR_REPORT_DIR) + "/receipt.rpt";
+    r.setDataFiles(0, gs().Datapath + "\\BrastelPOS.mdb");
+    r.SelectionFormula = "({Sales.ID} = 57)";
+    r.Destination = 2;
+    r.PrintFileName = dir.path() + "/57.pdf";
+    r.PrintReport(2);
+    QProcess pdftotext;
+    pdftotext.start("pdftotext", {"-layout", dir.path() + "/57.pdf", "-"});
+    ASSERT_TRUE(pdftotext.waitForFinished(30000));
+    const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    for (const char *part : {"Butikken AS", "Kvittering #57", "Kunde: Ærlig AS", "Kaffe", "50,00", "Kontant", "-50,00",
+                             "Takk for handelen"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains("Blåbær"));
+    QDir().mkpath(BR_SCREENSHOT_DIR);
+    QProcess pdftoppm;
+    pdftoppm.start("pdftoppm", {"-png", "-r", "100", "-singlefile", dir.path() + "/57.pdf",
+                                QStringLiteral(BR_SCREENSHOT_DIR) + "/report_receipt_pdf"});
+    ASSERT_TRUE(pdftoppm.waitForFinished(30000));
+    EXPECT_EQ(pdftoppm.exitCode(), 0);
+}
+
 // The till's own report files all read, and the receipt lays out as the text receipt does.
 TEST_F(ReportOnSales, TheShippedReportFilesParseAndTheReceiptShowsItsSale)
 {

@@ -148,7 +148,7 @@ public:
               QStringLiteral("ServerRoot %1\nRequestRoot %1/spool\nCacheDir %1/cache\nStateDir %1/state\n"
                              "TempDir %1/tmp\nAccessLog %1/log/access_log\nErrorLog %1/log/error_log\n"
                              "PageLog %1/log/page_log\nServerBin /usr/lib/cups\nDataDir /usr/share/cups\n"
-                             "FileDevice No\nSandboxing relaxed\n")
+                             "Printcap %1/printcap\nServerKeychain %1/ssl\nFileDevice No\nSandboxing relaxed\n")
                   .arg(root));
         m_cupsd.setProgram(cupsd);
         m_cupsd.setArguments({"-f", "-c", root + "/cupsd.conf", "-s", root + "/cups-files.conf"});

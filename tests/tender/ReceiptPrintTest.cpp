@@ -183,6 +183,22 @@ TEST_F(ReceiptPrinting, SerialReceiptOfACashSaleWithChangeThenDrawerCutAndDispla
     EXPECT_TRUE(printers->jobs.empty());
 }
 
+TEST_F(ReceiptPrinting, ACreditSaleOnTheSerialPrinterOpensNoDrawer)
+{
+    till.setOption("MetoPrinterSetup", -1);
+    till.setOption("MetoDrawerSetup", -1);
+    till.setOption("Long2", 0);
+    PrintReceipt(57, 1, 0);
+    std::vector<QByteArray> expected = receipt57(true);
+    for (int i = 0; i < 5; ++i)
+        expected.push_back(plain(" "));
+    expected.push_back(bytes({27, 105, 0, 0}));
+    expected.push_back("<1b 3d 01 1b 40>");
+    EXPECT_EQ(printed(), expected);
+    EXPECT_TRUE(drawer->events().empty());
+    EXPECT_TRUE(printers->jobs.empty());
+}
+
 TEST_F(ReceiptPrinting, ThreeCopiesAreCutBeforeTheSecondAndThirdAndByTheReset)
 {
     till.setOption("MetoPrinterSetup", -1);
@@ -357,6 +373,35 @@ TEST_F(ReceiptReportPrinting, DestinationTwoWritesTheReceiptTextFileWithOneCopyA
     EXPECT_TRUE(drawer->transmissions().empty());
     EXPECT_EQ(CrystalReport().CopiesToPrinter, 1);
     EXPECT_EQ(CrystalReport().SelectionFormula, "({Sales.ID} = 57)");
+}
+
+TEST_F(ReceiptReportPrinting, ACreditSaleLeavesTheSerialPrinterForTheReportWhenSoSet)
+{
+    till.setOption("MetoPrinterSetup", -1);
+    till.setOption("CreditToWinPrinter", -1);
+    till.setOption("ReceiptDestination", 2);
+    PrintReceipt(57, 1, 0);
+    EXPECT_TRUE(serial->transmissions().empty());
+    EXPECT_TRUE(QFile::exists(gs().Datapath + "/57.txt"));
+    // A completed sale still goes to the serial printer, and not to the report.
+    QFile::remove(gs().Datapath + "/57.txt");
+    PrintReceipt(57, 1, 1);
+    EXPECT_FALSE(serial->transmissions().empty());
+    EXPECT_FALSE(QFile::exists(gs().Datapath + "/57.txt"));
+}
+
+TEST_F(ReceiptReportPrinting, AFileWithoutANameIsAskedForAndCancellingIsTold)
+{
+    // A credit sale whose destination is the file, which this job names not.
+    till.setOption("Long4", 2);
+    till.setOption("ReceiptDestination", 1);
+    script.expectInput("Filnavn for rapporten:", std::nullopt);
+    script.expectMessage("Rapporten ble avbrutt av bruker.", MsgResult::OK)
+        .withIcon(MsgIcon::Exclamation)
+        .withTitle("Kasse 1");
+    PrintReceipt(57, 1, 0);
+    script.verify();
+    EXPECT_EQ(CrystalReport().Status(), ReportControl::Cancelled);
 }
 
 TEST_F(ReceiptReportPrinting, AMissingReportFileIsToldAndTheDrawerStepStillFollows)
