@@ -44,6 +44,8 @@ public:
     int CopiesToPrinter = 1;
     QString PrintFileName;
     int PrintFileType = 0;
+    // The CUPS queue; port and driver are kept as the callers set them, the
+    // queue alone names the printer.
     QString PrinterName;
     QString PrinterPort;
     QString PrinterDriver;

@@ -12,6 +12,7 @@
 #include "ReportControl.h"
 
 #include <functional>
+#include <stdexcept>
 #include <vector>
 
 namespace br {
@@ -59,7 +60,7 @@ double number(const Value &v)
 QString textOf(const Value &v)
 {
     if (v.isNull())
-        throw DbError(94, QStringLiteral("Ugyldig bruk av Null"));
+        throw std::invalid_argument("Null in a receipt line");
     return v.toText();
 }
 

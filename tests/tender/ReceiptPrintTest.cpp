@@ -273,6 +273,21 @@ TEST_F(ReceiptPrinting, WindowsReceiptIsOneEscPosJobPerCopyThenTheCutAndTheDrawe
     EXPECT_TRUE(serial->transmissions().empty());
 }
 
+TEST_F(ReceiptPrinting, BothTextPrintersPrintAndTheWindowsIOUNoteHasNoEmphasis)
+{
+    till.setOption("MetoPrinterSetup", -1);
+    till.setOption("Epson", -1);
+    line(57, 7, " ", "Tilgodelapp", -1, 0, 0, 25, 16);
+    PrintReceipt(57, 1, 1);
+    const std::vector<QByteArray> out = printed();
+    EXPECT_NE(std::find(out.begin(), out.end(), centred(" *** TILGODELAPP *** ")), out.end());
+    ASSERT_EQ(printers->jobs.size(), 3u);
+    const QByteArray job = printers->jobs[0].document;
+    EXPECT_TRUE(job.contains("\n" + centred(" *** TILGODELAPP *** ") + "\n\n\n" + centred(QByteArray(25, '-')) + "\n"
+                             + centred("Signatur/Stempel") + "\n\n\n"));
+    EXPECT_FALSE(job.contains(bytes({27, 69})));
+}
+
 TEST_F(ReceiptPrinting, CreditSaleAndQuoteLeaveTheSerialPrinterForTheWindowsPrinter)
 {
     till.setOption("MetoPrinterSetup", -1);
