@@ -62,11 +62,14 @@ std::vector<PrintedLine> takeLines(std::vector<PrintedLine> &lines)
     return out;
 }
 
-void send(const QString &device, const std::vector<PrintedLine> &lines)
+void send(QString device, const std::vector<PrintedLine> &lines)
 {
-    if (device.isEmpty())
-        throw PrintError(QStringLiteral("Ingen skriver er valgt."));
     PrintSystem &system = printSystem();
+    // Until one is made current, the print system's default printer is the current one.
+    if (device.isEmpty())
+        device = system.defaultPrinter();
+    if (device.isEmpty())
+        throw PrintError(QStringLiteral("Ingen skriver er valgt, og utskriftssystemet har ingen standardskriver."));
     if (system.isRawQueue(device))
         system.submit(device, QStringLiteral("BrastelPOS"), escPosDocument(lines), DocumentFormat::Raw, 1);
     else

@@ -43,9 +43,10 @@ public:
     // Adds one line to the job (opening one when none is open) at CurrentX;
     // afterwards CurrentX is 0 and CurrentY one line further down.
     void Print(const QString &line);
-    // Sends the open job to the current printer; nothing without one. A
-    // failure (no printer made current, a queue that refuses the job) is a
-    // PrintError, and the job is dropped either way.
+    // Sends the open job to the current printer (the print system's default
+    // printer while none has been made current). A failure (no printer at
+    // all, a queue that refuses the job) is a PrintError, and the job is
+    // dropped either way.
     void EndDoc();
     bool jobOpen() const { return !m_lines.empty(); }
 

@@ -293,6 +293,14 @@ TEST_F(PrintersRecorded, WithoutACurrentPrinterOrWithARefusingQueueTheJobFailsAn
     PrintLine("x");
     EXPECT_THROW(EndPrint(), PrintError);
     EXPECT_FALSE(Printer().jobOpen());
+    // Until a printer is made current, the print system's default prints.
+    system->printers = {{"Standard", true}};
+    system->defaultName = "Standard";
+    PrintLine("x");
+    EndPrint();
+    ASSERT_EQ(system->jobs.size(), 1u);
+    EXPECT_EQ(system->jobs[0].printer, "Standard");
+    system->jobs.clear();
 
     system->printers = {{"Kvittering", true}};
     system->refusing = {"Kvittering"};
