@@ -183,7 +183,7 @@ Value ReportRun::formula(const QString &name, const Place &at) const
     }
 }
 
-Value ReportRun::special(const QString &name, const Place &at) const
+Value ReportRun::namedValue(const QString &name, const Place &at) const
 {
     const QString n = name.toLower();
     if (n == QLatin1String("pagenumber"))
@@ -204,7 +204,7 @@ ReportScope ReportRun::scope(const Place &at) const
     ReportScope s;
     s.field = [this, at](const QString &name) { return field(name, at.row); };
     s.formula = [this, at](const QString &name) { return formula(name, at); };
-    s.name = [this, at](const QString &name) { return special(name, at); };
+    s.name = [this, at](const QString &name) { return namedValue(name, at); };
     s.eachRow = [this, at](const std::function<void(const ReportScope &)> &each) {
         for (qsizetype r = at.begin; r < at.end; ++r)
             each(scope(Place{r, r, r + 1, at.page}));

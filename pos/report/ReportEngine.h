@@ -50,7 +50,7 @@ private:
 
     Value field(const QString &name, qsizetype row) const;
     Value formula(const QString &name, const Place &at) const;
-    Value special(const QString &name, const Place &at) const;
+    Value namedValue(const QString &name, const Place &at) const;
     ReportScope scope(const Place &at) const;
     QStringList renderBand(const ReportBand &band, const Place &at) const;
     QString renderSegment(const ReportSegment &seg, const ReportScope &scope) const;

@@ -45,7 +45,7 @@ qsizetype fieldEnd(const QString &s, qsizetype open)
 }
 
 // Splits a field's inside at the colons outside quotes and braces.
-QStringList splitSpec(const QString &inside)
+QStringList splitFieldParts(const QString &inside)
 {
     QStringList parts;
     int depth = 0;
@@ -75,24 +75,24 @@ QStringList splitSpec(const QString &inside)
 
 ReportSegment fieldSegment(int line, const QString &inside)
 {
-    const QStringList parts = splitSpec(inside);
+    const QStringList parts = splitFieldParts(inside);
     ReportSegment seg;
     seg.expr = parseAt(line, parts[0]);
     static const QRegularExpression layout(QStringLiteral("^([<>^]?)(\\d+)$"));
     static const QRegularExpression number(QStringLiteral("^[#0]*0(\\.0+)?$|^#*\\.?#*0+$"));
     for (int i = 1; i < parts.size(); ++i) {
-        const QString spec = parts[i].trimmed();
-        const QRegularExpressionMatch m = layout.match(spec);
+        const QString part = parts[i].trimmed();
+        const QRegularExpressionMatch m = layout.match(part);
         if (m.hasMatch()) {
             seg.align = m.captured(1).isEmpty() ? QLatin1Char('<') : m.captured(1)[0];
             seg.width = m.captured(2).toInt();
-        } else if (spec.compare(QLatin1String("date"), Qt::CaseInsensitive) == 0
-                   || spec.compare(QLatin1String("time"), Qt::CaseInsensitive) == 0
-                   || spec.compare(QLatin1String("upper"), Qt::CaseInsensitive) == 0
-                   || number.match(spec).hasMatch()) {
-            seg.format = spec.toLower();
+        } else if (part.compare(QLatin1String("date"), Qt::CaseInsensitive) == 0
+                   || part.compare(QLatin1String("time"), Qt::CaseInsensitive) == 0
+                   || part.compare(QLatin1String("upper"), Qt::CaseInsensitive) == 0
+                   || number.match(part).hasMatch()) {
+            seg.format = part.toLower();
         } else {
-            throw lineError(line, QStringLiteral("ukjent format \"%1\"").arg(spec));
+            throw lineError(line, QStringLiteral("ukjent format \"%1\"").arg(part));
         }
     }
     return seg;
