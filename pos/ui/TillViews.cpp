@@ -4,9 +4,11 @@
 #include "FrmLogin.h"
 #include "FrmMain.h"
 #include "FrmMainView.h"
+#include "FrmReportPreviewView.h"
 #include "QtOperatorPrompt.h"
 #include "ui_FrmListDialog.h"
 #include "ui_FrmLogin.h"
+#include "ui_FrmReportPreview.h"
 
 namespace br {
 
@@ -18,6 +20,8 @@ void registerTillViews(QtOperatorPrompt &prompt)
     });
     prompt.registerView(QStringLiteral("frmLogin"), uiView<FrmLogin, Ui::FrmLogin>);
     prompt.registerView(QStringLiteral("frmListDialog"), uiView<FrmListDialog, Ui::FrmListDialog>);
+    prompt.registerView(QStringLiteral("frmReportPreview"),
+                        uiView<FrmReportPreview, Ui::FrmReportPreview, FrmReportPreviewView>);
 }
 
 } // namespace br
