@@ -10,6 +10,8 @@
 
 namespace br {
 
+class BAXIClass;
+
 // The till's shared state for the life of the program: settings read at
 // start, the title, the accounting-system flags, the rights, the state of the
 // open sale and of the entry line. Each member has its own few writers.
@@ -74,6 +76,7 @@ struct GlobalState
     QString Online;
     QString Overwrite;
     QString OrdersFromVisma;
+    QString BAXITimeout;
 
     // --- Values formed at start ---
     QString AppTitle;
@@ -125,7 +128,9 @@ struct GlobalState
     bool UseDynamicFindProduct = false;
 
     // --- Devices and files ---
-    // The card-terminal client joins here with the tenders.
+    // The card-terminal client of the latest terminal payment (made by the
+    // bank-card tender; the terminal window's Cancel reaches it here).
+    std::shared_ptr<BAXIClass> BAXIClient;
     QString DisplayInitCmd;
     QString DisplayLine1Cmd;
     QString DisplayLine2Cmd;
@@ -142,7 +147,7 @@ GlobalState &gs();
 // Puts a new, empty block in place (tests, and nothing else).
 void resetGlobalState();
 
-// Reads the 44 keys of section General through gs().INI and applies each
+// Reads the 45 keys of section General through gs().INI and applies each
 // key's rule right after reading it. The accounting-system flags are set
 // separately, after the database is open (SetAccountingFlags).
 void ReadSettings();

@@ -148,6 +148,7 @@ void ReadSettings()
     g.Overwrite = switchRule(g.Overwrite);
     read("OrdersFromVisma", g.OrdersFromVisma);
     g.OrdersFromVisma = switchRule(g.OrdersFromVisma);
+    read("BAXITimeout", g.BAXITimeout);
 }
 
 void SetAccountingFlags()

@@ -1,10 +1,13 @@
 #include "TillViews.h"
 
+#include "FrmBAXI.h"
+#include "FrmBAXIView.h"
 #include "FrmListDialog.h"
 #include "FrmLogin.h"
 #include "FrmMain.h"
 #include "FrmMainView.h"
 #include "QtOperatorPrompt.h"
+#include "ui_FrmBAXI.h"
 #include "ui_FrmListDialog.h"
 #include "ui_FrmLogin.h"
 
@@ -18,6 +21,7 @@ void registerTillViews(QtOperatorPrompt &prompt)
     });
     prompt.registerView(QStringLiteral("frmLogin"), uiView<FrmLogin, Ui::FrmLogin>);
     prompt.registerView(QStringLiteral("frmListDialog"), uiView<FrmListDialog, Ui::FrmListDialog>);
+    prompt.registerView(QStringLiteral("frmBAXI"), uiView<FrmBAXI, Ui::FrmBAXI, FrmBAXIView>);
 }
 
 } // namespace br
