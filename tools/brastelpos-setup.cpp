@@ -5,7 +5,8 @@
 // Creates the folder when needed, a settings file BrastelPOS.ini whose
 // Datapath names the folder, and a new database BrastelPOS.mdb at the current
 // schema holding a small sample register (tax codes, products with bar codes,
-// a price rule, a customer, an operator). A settings file or database that is
+// a price rule, a customer, an operator, the card terminal switched on, two
+// exchange rates and named card keys). A settings file or database that is
 // already there is left as it is.
 
 #include "Codes.h"
@@ -114,6 +115,12 @@ void fillSampleRegister(br::Database &db)
     db.Execute(QStringLiteral("UPDATE Options SET NextReceiptNo = 1, NextCustomerNo = 10002, DefaultVATCode = '3', "
                               "TopText1 = ?, TopText2 = ?, TotalText1 = ?"),
                {T("Eksempelbutikken"), T("Storgata 1, 0155 Oslo"), T("Takk for handelen!")}, br::dbFailOnError);
+    // Every tender can be tried: the card terminal (its simulator), euro and
+    // dollar cash, named card keys and the IOU key.
+    db.Execute(QStringLiteral("UPDATE Options SET BAXI = -1, RateEUR = 11.5, RateUSD = 10.5, Card1Name = ?, "
+                              "Card2Name = ?, Card3Name = ?, Card4Name = ?, Card5Name = ?, IOUName = ?"),
+               {T("Gavekort"), T("Visa"), T("Mastercard"), T("Diners"), T("Amex"), T("Tilgodelapp")},
+               br::dbFailOnError);
     db.CommitTrans();
 }
 

@@ -717,7 +717,12 @@ bool FormView::eventFilter(QObject *watched, QEvent *event)
         }
         return false;
     }
-    return routeKey(key);
+    // A key the window uses goes no further, even when it types nothing:
+    // every view filters the application's keys, and a view that the key's
+    // handler opened would otherwise join the filters and hand this same key
+    // to the window once more.
+    const bool used = m_form.takesKey(code, shift);
+    return routeKey(key) || used;
 }
 
 // True when the window took the key and the focused widget must not get it.

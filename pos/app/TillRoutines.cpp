@@ -87,6 +87,7 @@ void bindTillRoutines()
     BR_BIND(tbTotalAmount_Change);
 
     BR_BIND(SaleReset);
+    BR_BIND(CloseSale);
     BR_BIND(FindProductForm);
     BR_BIND(FindCustomerForm);
     BR_BIND(FindOrderForm);

@@ -10,6 +10,8 @@
 
 namespace br {
 
+class BAXIClass;
+
 // The till's shared state for the life of the program: settings read at
 // start, the title, the accounting-system flags, the rights, the state of the
 // open sale and of the entry line. Each member has its own few writers.
@@ -79,6 +81,7 @@ struct GlobalState
     // The operator number that lets a sale run without an operator while no
     // SelBuy row has it (key SelBuyBypassNo).
     qint32 SelBuyBypassNo = DefaultSelBuyBypassNo;
+    QString BAXITimeout;
 
     // --- Values formed at start ---
     QString AppTitle;
@@ -130,7 +133,9 @@ struct GlobalState
     bool UseDynamicFindProduct = false;
 
     // --- Devices and files ---
-    // The card-terminal client joins here with the tenders.
+    // The card-terminal client of the latest terminal payment (made by the
+    // bank-card tender; the terminal window's Cancel reaches it here).
+    std::shared_ptr<BAXIClass> BAXIClient;
     QString DisplayInitCmd;
     QString DisplayLine1Cmd;
     QString DisplayLine2Cmd;

@@ -158,6 +158,7 @@ void ReadSettings()
     QString bypass;
     read("SelBuyBypassNo", bypass);
     g.SelBuyBypassNo = selBuyBypassRule(bypass);
+    read("BAXITimeout", g.BAXITimeout);
 }
 
 void SetAccountingFlags()

@@ -1,11 +1,14 @@
 #include "TillViews.h"
 
+#include "FrmBAXI.h"
+#include "FrmBAXIView.h"
 #include "FrmListDialog.h"
 #include "FrmLogin.h"
 #include "FrmMain.h"
 #include "FrmMainView.h"
 #include "FrmReportPreviewView.h"
 #include "QtOperatorPrompt.h"
+#include "ui_FrmBAXI.h"
 #include "ui_FrmListDialog.h"
 #include "ui_FrmLogin.h"
 #include "ui_FrmReportPreview.h"
@@ -22,6 +25,7 @@ void registerTillViews(QtOperatorPrompt &prompt)
     prompt.registerView(QStringLiteral("frmListDialog"), uiView<FrmListDialog, Ui::FrmListDialog>);
     prompt.registerView(QStringLiteral("frmReportPreview"),
                         uiView<FrmReportPreview, Ui::FrmReportPreview, FrmReportPreviewView>);
+    prompt.registerView(QStringLiteral("frmBAXI"), uiView<FrmBAXI, Ui::FrmBAXI, FrmBAXIView>);
 }
 
 } // namespace br
