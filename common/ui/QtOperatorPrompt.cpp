@@ -92,12 +92,18 @@ bool QtOperatorPrompt::hasView(const QString &formName) const
 MsgResult QtOperatorPrompt::messageBox(const QString &text, MsgButtons buttons, MsgIcon icon,
                                        const QString &title)
 {
+    return messageBoxWithDefault(text, buttons, icon, title, buttonsOf(buttons).front());
+}
+
+MsgResult QtOperatorPrompt::messageBoxWithDefault(const QString &text, MsgButtons buttons, MsgIcon icon,
+                                                  const QString &title, MsgResult defaultButton)
+{
     QMessageBox box(qtIcon(icon), title, text, QMessageBox::NoButton, QApplication::activeWindow());
     const MsgResult escape = escapeAnswer(buttons);
     std::vector<std::pair<QAbstractButton *, MsgResult>> answers;
     for (MsgResult result : buttonsOf(buttons)) {
         QPushButton *button = box.addButton(qtButton(result));
-        if (answers.empty())
+        if (result == defaultButton)
             box.setDefaultButton(button);
         if (result == escape)
             box.setEscapeButton(button);

@@ -132,6 +132,22 @@ TEST(QtOperatorPrompt, MessageBoxAnswersThePressedButton)
     }
 }
 
+TEST(QtOperatorPrompt, EnterPressesTheDefaultButtonTheCallerChose)
+{
+    QtOperatorPrompt qtPrompt;
+    Operator op([](QWidget *w) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->standardButton(box->defaultButton()), QMessageBox::No);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(box, &enter);
+    });
+    EXPECT_EQ(qtPrompt.messageBoxWithDefault(QStringLiteral("Skal den overskrives?"), MsgButtons::YesNo,
+                                             MsgIcon::Question, QStringLiteral("BrastelPOS"), MsgResult::No),
+              MsgResult::No);
+    EXPECT_TRUE(op.acted());
+}
+
 TEST(QtOperatorPrompt, InputBoxGivesTheTextOrCancelled)
 {
     struct Case
