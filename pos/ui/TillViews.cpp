@@ -1,14 +1,18 @@
 #include "TillViews.h"
 
+#include "FrmDayEndView.h"
 #include "FrmListDialog.h"
 #include "FrmLogin.h"
 #include "FrmMain.h"
 #include "FrmMainView.h"
 #include "FrmReportPreviewView.h"
+#include "FrmResetDayEnd.h"
 #include "QtOperatorPrompt.h"
+#include "ui_FrmDayEnd.h"
 #include "ui_FrmListDialog.h"
 #include "ui_FrmLogin.h"
 #include "ui_FrmReportPreview.h"
+#include "ui_FrmResetDayEnd.h"
 
 namespace br {
 
@@ -22,6 +26,8 @@ void registerTillViews(QtOperatorPrompt &prompt)
     prompt.registerView(QStringLiteral("frmListDialog"), uiView<FrmListDialog, Ui::FrmListDialog>);
     prompt.registerView(QStringLiteral("frmReportPreview"),
                         uiView<FrmReportPreview, Ui::FrmReportPreview, FrmReportPreviewView>);
+    prompt.registerView(QStringLiteral("frmDayEnd"), uiView<FrmDayEnd, Ui::FrmDayEnd, FrmDayEndView>);
+    prompt.registerView(QStringLiteral("frmResetDayEnd"), uiView<FrmResetDayEnd, Ui::FrmResetDayEnd>);
 }
 
 } // namespace br
