@@ -262,13 +262,33 @@ void DayEndContext::discardWorkFiles()
     m_files.clear();
 }
 
+namespace {
+
+// The Options cursor keeps the values of its row; once the run has changed
+// the row (or rolled a change back) the cursor reads it again.
+class OptionsCursorRefresh
+{
+public:
+    ~OptionsCursorRefresh()
+    {
+        try {
+            if (Recordset *options = gs().rsOptions.get())
+                options->MoveFirst();
+        } catch (const DbError &) {
+        }
+    }
+};
+
+} // namespace
+
 void RunDayEnd(const DayEndInput &input, const DayEndSections &sections)
 {
     GlobalState &g = gs();
     Database &db = *g.db;
+    const OptionsCursorRefresh refresh;
     std::optional<DayEndContext> made;
     try {
-        made.emplace(input, db, OptionsSnapshot(*g.rsOptions));
+        made.emplace(input, db, OptionsSnapshot::read(db));
         if (sections.firmNumber)
             sections.firmNumber(*made);
         if (input.copy) {

@@ -11,6 +11,7 @@
 #include "Login.h"
 #include "NumberText.h"
 #include "OperatorPrompt.h"
+#include "OptionsSnapshot.h"
 
 #include <memory>
 
@@ -125,10 +126,9 @@ void FrmDayEnd::Form_Load()
         for (CheckBox *box : {&CheckEDI, &CheckVouchers, &CheckProductsAndCustomers, &CheckPurchaseOrder})
             box->setValue(2);
     }
-    const Recordset &options = *g.rsOptions;
+    const OptionsSnapshot options = OptionsSnapshot::read(*g.db);
     for (int card = 1; card <= 7; ++card)
-        Label[card <= 5 ? 12 + card : 15 + card].setCaption(
-            options.value(QStringLiteral("Card%1Name").arg(card)).toText());
+        Label[card <= 5 ? 12 + card : 15 + card].setCaption(options.text(QStringLiteral("Card%1Name").arg(card)));
 
     if (const auto days = unsettledDays(*g.db)) {
         const QDate first = YMDToDate(days->first).date();
@@ -277,7 +277,7 @@ void FrmDayEnd::CalcCounted()
 
 void FrmDayEnd::CalcCalculated()
 {
-    const double balance = NullToZero(gs().rsOptions->value(QStringLiteral("CashBalance"))).toDouble();
+    const double balance = OptionsSnapshot::read(*gs().db).number(QStringLiteral("CashBalance"));
     lblCalculated.setCaption(QStringLiteral("Beregnet, (IB=") + money(balance) + QLatin1Char(')'));
     const CalculatedTotals totals = calculatedTotals(*gs().db, firstDay(), lastDay());
     // A sum over no line shows a single space, which reads as 0: with no

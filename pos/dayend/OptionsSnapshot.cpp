@@ -1,5 +1,6 @@
 #include "OptionsSnapshot.h"
 
+#include "Database.h"
 #include "DbError.h"
 #include "Helpers.h"
 #include "Recordset.h"
@@ -10,6 +11,14 @@ OptionsSnapshot::OptionsSnapshot(const Recordset &options)
 {
     for (int i = 0; i < options.fieldCount(); ++i)
         m_values[options.fieldName(i).toLower()] = options.value(i);
+}
+
+OptionsSnapshot OptionsSnapshot::read(Database &db)
+{
+    auto rs = db.OpenRecordset(QStringLiteral("SELECT * FROM Options"), dbOpenSnapshot);
+    if (rs->Eof())
+        throw DbError(3021, QStringLiteral("Tabellen Options har ingen rad."));
+    return OptionsSnapshot(*rs);
 }
 
 Value OptionsSnapshot::value(const QString &column) const

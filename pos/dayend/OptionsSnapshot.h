@@ -8,6 +8,7 @@
 
 namespace br {
 
+class Database;
 class Recordset;
 
 // The Options row as it stood when a day-end run began: read once, looked up
@@ -19,6 +20,10 @@ public:
     OptionsSnapshot() = default;
     // Every column of the cursor's current row (3021 without one).
     explicit OptionsSnapshot(const Recordset &options);
+    // The row as stored now, read with a query of its own: a table cursor
+    // keeps the values of its current row while SQL changes the row or a
+    // rollback undoes a change.
+    static OptionsSnapshot read(Database &db);
 
     // The column's value as stored; DbError 3265 for a column the row lacks.
     Value value(const QString &column) const;

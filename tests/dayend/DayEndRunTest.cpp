@@ -381,6 +381,36 @@ TEST_F(DayEndRunTest, DetailsTakeThePaymentTotalsPlace)
                               "detailedPayments 3, customerLedger 3, differenceVoucher");
 }
 
+// The run writes the Options row with SQL; the cursor the rest of the till
+// reads follows, and a second run takes the next number.
+TEST_F(DayEndRunTest, TwoRunsInOneSessionTakeTheirOwnNumbers)
+{
+    till.setOption("CashBalance", 300.0);
+    for (int run = 0; run < 2; ++run) {
+        if (run == 1)
+            addSale(7, 1, 20240203, {{1, 10}, {10, -10}});
+        script.expectMessage(FirstQuestion, MsgResult::Yes);
+        script.expectMessage(T("Transaksjonene vil bli oppdatert"), MsgResult::OK);
+        script.expectMessage(FinalQuestion, MsgResult::Yes);
+        script.expectInput("Ny kassebeholdning?", run == 0 ? QString("250") : QString("200"));
+        RunDayEnd(input(false, true), DayEndSections());
+        script.verify();
+    }
+    EXPECT_EQ(salesValue(1, "DayEndNo").toInteger(), 7);
+    EXPECT_EQ(salesValue(7, "DayEndNo").toInteger(), 8);
+    EXPECT_EQ(gs().rsOptions->value("NextDayEndNo").toInteger(), 9);
+    EXPECT_EQ(gs().rsOptions->value("NextVoucherNo").toInteger(), 102);
+    EXPECT_EQ(gs().rsOptions->value("CashBalance").toDouble(), 200.0);
+
+    // A run rolled back leaves the cursor with the stored values too.
+    addSale(8, 1, 20240203, {{1, 10}});
+    script.expectMessage(FirstQuestion, MsgResult::Yes);
+    script.expectMessage(T("Transaksjonene vil bli oppdatert"), MsgResult::OK);
+    script.expectMessage(FinalQuestion, MsgResult::No);
+    RunDayEnd(input(false, true), DayEndSections());
+    EXPECT_EQ(gs().rsOptions->value("NextVoucherNo").toInteger(), 102);
+}
+
 TEST_F(DayEndRunTest, TheFollowUpCommandAndTheCashBalance)
 {
     const QString marker = dir.filePath("kjørt med mellomrom");
