@@ -5,6 +5,9 @@
 #include "CoreRoutines.h"
 #include "Credit.h"
 #include "CustomerEntry.h"
+#include "DayEndExports.h"
+#include "DayEndReport.h"
+#include "DayEndRoutines.h"
 #include "Discounts.h"
 #include "FindOrder.h"
 #include "FrmListDialog.h"
@@ -171,6 +174,10 @@ void bindTillRoutines()
     BR_BIND(mnuSystemOptions_Click);
     BR_BIND(mnuHelpContents_Click);
     BR_BIND(mnuHelpAbout_Click);
+
+    BR_BIND(ExportDayEndXML);
+    BR_BIND(GlobalDayEnd);
+    BR_BIND(PrintDayEndReport);
 }
 
 #undef BR_BIND

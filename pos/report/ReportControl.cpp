@@ -32,19 +32,23 @@ ReportTemplate loadTemplate(const QString &name)
     return parseReportTemplate(QString::fromUtf8(file.readAll()));
 }
 
-// The database of data file 0: the program's own when it is that file.
-std::shared_ptr<Database> openData(const QString &dataFile)
+// The database of data file 0: the program's own when it is that file,
+// unless the job reads through a connection of its own.
+std::shared_ptr<Database> openData(const QString &dataFile, bool ownConnection)
 {
     const std::shared_ptr<Database> &own = gs().db;
-    const QString path = localPath(dataFile);
+    QString path = localPath(dataFile);
     if (own && own->isOpen()
-        && (dataFile.trimmed().isEmpty() || QFileInfo(path).canonicalFilePath() == QFileInfo(own->path()).canonicalFilePath()))
-        return own;
-    if (dataFile.trimmed().isEmpty())
+        && (dataFile.trimmed().isEmpty() || QFileInfo(path).canonicalFilePath() == QFileInfo(own->path()).canonicalFilePath())) {
+        if (!ownConnection)
+            return own;
+        path = own->path();
+    }
+    if (path.trimmed().isEmpty())
         throw ReportError(ReportError::DataFileError, QStringLiteral("Rapporten har ingen datafil."));
     auto db = std::make_shared<Database>();
     try {
-        db->open(path);
+        db->open(path, ownConnection ? Database::OpenMode::ReadOnly : Database::OpenMode::Existing);
     } catch (const DbError &e) {
         throw ReportError(ReportError::DataFileError,
                           QStringLiteral("Kan ikke åpne datafilen \"%1\": %2").arg(dataFile, e.description()));
@@ -120,7 +124,7 @@ void ReportControl::PrintReport(int action)
     m_status = Running;
     try {
         const ReportTemplate layout = loadTemplate(ReportFileName);
-        const std::shared_ptr<Database> db = openData(DataFiles(0));
+        const std::shared_ptr<Database> db = openData(DataFiles(0), OwnConnection);
         const ReportRun run(layout, QStringList(m_formulas.begin(), m_formulas.end()), SelectionFormula, *db);
         switch (Destination) {
         case 0: {

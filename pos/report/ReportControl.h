@@ -36,6 +36,10 @@ public:
     QString ReportFileName;
     void setDataFiles(int index, const QString &path) { m_dataFiles[index] = path; }
     QString DataFiles(int index) const;
+    // Data file 0 is read through a read-only connection of the job's own,
+    // also when it is the program's database: the report then sees committed
+    // data only, as a report control reading the file by itself does.
+    bool OwnConnection = false;
     // "Name=value", index 0 to 15.
     void setFormulas(int index, const QString &formula);
     QString Formulas(int index) const;

@@ -278,20 +278,24 @@ QStringList ReportRun::body() const
             ++r;
         return r;
     };
+    // Each group's end is found once, where it begins: the rows are walked
+    // once per level, not once per row.
     std::vector<qsizetype> begins(levels, 0);
+    std::vector<qsizetype> ends(levels, n);
     for (qsizetype r = 0; r < n; ++r) {
         // Headers of the groups that start on this row, outermost first.
         for (size_t l = 0; l < levels; ++l) {
             if (r == 0 || !sameGroup(r - 1, r, l)) {
                 for (size_t k = l; k < levels; ++k) {
                     begins[k] = r;
-                    out += renderBand(m_t.groupHeaders[k], Place{r, r, groupEnd(r, k), 1});
+                    ends[k] = groupEnd(r, k);
+                    out += renderBand(m_t.groupHeaders[k], Place{r, r, ends[k], 1});
                 }
                 break;
             }
         }
         const qsizetype detailBegin = levels ? begins[levels - 1] : 0;
-        const qsizetype detailEnd = levels ? groupEnd(detailBegin, levels - 1) : n;
+        const qsizetype detailEnd = levels ? ends[levels - 1] : n;
         out += renderBand(m_t.detail, Place{r, detailBegin, detailEnd, 1});
         // Footers of the groups that end on this row, innermost first.
         for (size_t l = 0; l < levels; ++l) {

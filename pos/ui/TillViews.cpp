@@ -2,16 +2,20 @@
 
 #include "FrmBAXI.h"
 #include "FrmBAXIView.h"
+#include "FrmDayEndView.h"
 #include "FrmListDialog.h"
 #include "FrmLogin.h"
 #include "FrmMain.h"
 #include "FrmMainView.h"
 #include "FrmReportPreviewView.h"
+#include "FrmResetDayEnd.h"
 #include "QtOperatorPrompt.h"
 #include "ui_FrmBAXI.h"
+#include "ui_FrmDayEnd.h"
 #include "ui_FrmListDialog.h"
 #include "ui_FrmLogin.h"
 #include "ui_FrmReportPreview.h"
+#include "ui_FrmResetDayEnd.h"
 
 namespace br {
 
@@ -26,6 +30,8 @@ void registerTillViews(QtOperatorPrompt &prompt)
     prompt.registerView(QStringLiteral("frmReportPreview"),
                         uiView<FrmReportPreview, Ui::FrmReportPreview, FrmReportPreviewView>);
     prompt.registerView(QStringLiteral("frmBAXI"), uiView<FrmBAXI, Ui::FrmBAXI, FrmBAXIView>);
+    prompt.registerView(QStringLiteral("frmDayEnd"), uiView<FrmDayEnd, Ui::FrmDayEnd, FrmDayEndView>);
+    prompt.registerView(QStringLiteral("frmResetDayEnd"), uiView<FrmResetDayEnd, Ui::FrmResetDayEnd>);
 }
 
 } // namespace br

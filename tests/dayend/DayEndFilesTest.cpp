@@ -4,7 +4,7 @@
 // the Status reset in the run's transaction.
 
 #include "AccountingWorkFile.h"
-#include "DayEndFixture.h"
+#include "DayEndFilesFixture.h"
 #include "DayEndOrders.h"
 #include "MasterDataTransfer.h"
 #include "VoucherFile.h"
@@ -58,7 +58,7 @@ void writeVouchers(QByteArray &file)
     w.WriteVoucherLine(rounding);
 }
 
-class DayEndFilesTest : public DayEndFixture
+class DayEndFilesTest : public DayEndFilesFixture
 {
 protected:
     // A run with products and customers and vouchers ticked, up to the

@@ -1,6 +1,6 @@
 #include "DayEndOrders.h"
 
-#include "DayEndFixture.h"
+#include "DayEndFilesFixture.h"
 
 #include <QByteArrayList>
 
@@ -14,7 +14,7 @@ QByteArray column(const QByteArray &record, int n)
     return record.split(';').value(n - 1, "<none>");
 }
 
-class DayEndOrdersTest : public DayEndFixture
+class DayEndOrdersTest : public DayEndFilesFixture
 {
 protected:
     // The records written for the selected sales, without line ends.

@@ -1,6 +1,6 @@
 #include "MasterDataTransfer.h"
 
-#include "DayEndFixture.h"
+#include "DayEndFilesFixture.h"
 #include "VoucherFile.h"
 
 using namespace br;
@@ -8,7 +8,7 @@ using namespace br::test;
 
 namespace {
 
-class MasterDataTransferTest : public DayEndFixture
+class MasterDataTransferTest : public DayEndFilesFixture
 {
 protected:
     QByteArray section(MasterDataRows *rows = nullptr)
