@@ -102,6 +102,7 @@ void bindTillRoutines()
     BR_BIND(RecalcSale);
     BR_BIND(AddSalesLine);
     BR_BIND(LastSalesID);
+    BR_BIND(CloseSale);
 
     BR_BIND(EditCash);
     BR_BIND(EditBank);

@@ -45,6 +45,7 @@ inline Routine<void()> AskDiscountPercent{"AskDiscountPercent"};
 inline Routine<void()> RecalcSale{"RecalcSale"};
 inline Routine<void(int AddLineType)> AddSalesLine{"AddSalesLine"};
 inline Routine<qint32()> LastSalesID{"LastSalesID"};
+inline Routine<void()> CloseSale{"CloseSale"};
 
 // Tenders, documents and receipts.
 inline Routine<void()> EditCash{"EditCash"};
