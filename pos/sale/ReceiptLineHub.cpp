@@ -1,5 +1,6 @@
 #include "ReceiptLineHub.h"
 
+#include "Codes.h"
 #include "Connections.h"
 #include "CustomerDisplay.h"
 #include "FrmMain.h"
@@ -39,6 +40,10 @@ void fillHeader(Recordset &sales, const FrmMain &w)
     sales.setValue(QStringLiteral("SelBuy"), NullToZero(Value(w.tbSelBuy.text())));
     sales.setValue(QStringLiteral("RoomNumber"), Value(g.CurrentRoomNumber));
     sales.setValue(QStringLiteral("SelBuyNm"), Value(NullToSpace(Value(w.tbSelBuyNm.text()))));
+    // In progress and not settled, so that the close, the order export and
+    // the day-end find the sale by its codes.
+    sales.setValue(QStringLiteral("SalesType"), Value(code(SalesTypeCode::InProgress)));
+    sales.setValue(QStringLiteral("SalesStatus"), Value(code(SalesStatusCode::NotSettled)));
 }
 
 void setNextReceiptNo(qint64 next)

@@ -59,6 +59,8 @@ QString money(double value)
 
 // The products of the chain of linked products and sub-products now being
 // added, outermost first: one that comes round again is not added again.
+int copyingDepth = 0;
+
 std::vector<QString> &productsBeingAdded()
 {
     static std::vector<QString> products;
@@ -133,6 +135,9 @@ bool addFoundProduct(int AddLineType)
     Adding adding(productNo);
 
     step([&] {
+        // A recalculated line keeps the serial number it was sold with.
+        if (g.InRecalc)
+            return;
         if (number(product.value(QStringLiteral("UseSN"))) != 0) {
             g.EntrySerialNo = prompt()
                                   .inputBox(QStringLiteral("Serienummer?"), QStringLiteral("Serienummer"), QString())
@@ -203,6 +208,9 @@ bool addFoundProduct(int AddLineType)
         w.tbQty.setText(money(number(product.value(QStringLiteral("DefaultQty")))));
     });
 
+    if (g.InRecalc || copyingDepth > 0)
+        return true;
+
     QString linked;
     step([&] { linked = product.value(QStringLiteral("LinkedProductID")).toText().trimmed(); });
     if (!linked.isEmpty() && !isBeingAdded(linked)) {
@@ -246,6 +254,16 @@ std::optional<DetailLine> detailLineFor(const QString &qty, const QString &facto
     if (d != 0)
         return DetailLine{price + less + QStringLiteral(" rab."), QStringLiteral("%")};
     return std::nullopt;
+}
+
+CopyingStoredLines::CopyingStoredLines()
+{
+    ++copyingDepth;
+}
+
+CopyingStoredLines::~CopyingStoredLines()
+{
+    --copyingDepth;
 }
 
 void AddSalesLine(int AddLineType)

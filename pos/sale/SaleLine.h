@@ -15,10 +15,25 @@ namespace br {
 // product goes back into stock, then adds the linked product and (with the
 // setting SubProducts 1) the sub-products of its structure, a product
 // already being added in this chain passed over. AddLineType 2 adds a
-// sub-product line. Database and device failures are reported as
+// sub-product line. Lines copied from a stored sale (a recalculation,
+// gs().InRecalc, or a CopyingStoredLines) bring their linked products and
+// sub-products with them, so none is added for them; a recalculated line
+// keeps the serial number the caller puts in gs().EntrySerialNo, unasked. Database and device failures are reported as
 // "number - text" and the next step follows; a line that could not be
 // stored is not counted in the totals.
 void AddSalesLine(int AddLineType);
+
+// While one lives, AddSalesLine adds no linked product and no sub-product
+// for the lines it is given: they come from a stored sale that holds those
+// lines already.
+class CopyingStoredLines
+{
+public:
+    CopyingStoredLines();
+    ~CopyingStoredLines();
+    CopyingStoredLines(const CopyingStoredLines &) = delete;
+    CopyingStoredLines &operator=(const CopyingStoredLines &) = delete;
+};
 
 // The text line that explains a product line, from the entry line's texts of
 // quantity, factor, price and discount as they stand, and its mark ("x", or

@@ -3,6 +3,7 @@
 #include "FrmBAXI.h"
 #include "FrmBAXIView.h"
 #include "FrmDayEndView.h"
+#include "FrmEditValue.h"
 #include "FrmListDialog.h"
 #include "FrmLogin.h"
 #include "FrmMain.h"
@@ -12,6 +13,7 @@
 #include "QtOperatorPrompt.h"
 #include "ui_FrmBAXI.h"
 #include "ui_FrmDayEnd.h"
+#include "ui_FrmEditValue.h"
 #include "ui_FrmListDialog.h"
 #include "ui_FrmLogin.h"
 #include "ui_FrmReportPreview.h"
@@ -32,6 +34,7 @@ void registerTillViews(QtOperatorPrompt &prompt)
     prompt.registerView(QStringLiteral("frmBAXI"), uiView<FrmBAXI, Ui::FrmBAXI, FrmBAXIView>);
     prompt.registerView(QStringLiteral("frmDayEnd"), uiView<FrmDayEnd, Ui::FrmDayEnd, FrmDayEndView>);
     prompt.registerView(QStringLiteral("frmResetDayEnd"), uiView<FrmResetDayEnd, Ui::FrmResetDayEnd>);
+    prompt.registerView(QStringLiteral("frmEditValue"), uiView<FrmEditValue, Ui::FrmEditValue>);
 }
 
 } // namespace br

@@ -135,6 +135,11 @@ TEST_F(ReceiptLineHubTest, TheHeaderTakesClockOperatorAndRoom)
     EXPECT_EQ(sale.value("SelBuy").toInteger(), 7);
     EXPECT_EQ(sale.value("SelBuyNm").toText(), "Kari");
     EXPECT_EQ(sale.value("RoomNumber").toDouble(), 214);
+    // In progress and not settled.
+    for (const char *code : {"SalesType", "SalesStatus"}) {
+        EXPECT_FALSE(sale.value(code).isNull()) << code;
+        EXPECT_EQ(sale.value(code).toInteger(), 0) << code;
+    }
 
     // Lines read the clock again and take the room of the open sale's header.
     clock.set(QDateTime(QDate(2024, 3, 16), QTime(0, 1, 2)));
