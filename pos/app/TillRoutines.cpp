@@ -6,6 +6,7 @@
 #include "Credit.h"
 #include "CustomerEntry.h"
 #include "Discounts.h"
+#include "EditDialogs.h"
 #include "FindOrder.h"
 #include "FrmListDialog.h"
 #include "FrmMain.h"
@@ -23,6 +24,7 @@
 #include "SaleLine.h"
 #include "SaleRecords.h"
 #include "SaleStart.h"
+#include "SearchDialogRoutines.h"
 #include "Tenders.h"
 #include "Upgrade.h"
 
@@ -167,6 +169,10 @@ void bindTillRoutines()
     BR_BIND(mnuSystemOptions_Click);
     BR_BIND(mnuHelpContents_Click);
     BR_BIND(mnuHelpAbout_Click);
+
+    BR_BIND(EditProductForm);
+    BR_BIND(EditCustomerForm);
+    BR_BIND(LoadMemo);
 }
 
 #undef BR_BIND

@@ -18,10 +18,6 @@ void tbDescription_Validate(bool &Cancel)
     (void)Cancel;
 }
 
-void FindCustomerForm()
-{
-}
-
 void LoadMemo(const Value &fileName)
 {
     (void)fileName;

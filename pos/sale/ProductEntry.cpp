@@ -21,8 +21,4 @@ void UpdateProduct()
 {
 }
 
-void FindProductForm()
-{
-}
-
 } // namespace br
