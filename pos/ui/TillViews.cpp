@@ -1,10 +1,14 @@
 #include "TillViews.h"
 
+#include "FrmFindCustomer.h"
+#include "FrmFindProduct.h"
 #include "FrmListDialog.h"
 #include "FrmLogin.h"
 #include "FrmMain.h"
 #include "FrmMainView.h"
 #include "QtOperatorPrompt.h"
+#include "ui_FrmFindCustomer.h"
+#include "ui_FrmFindProduct.h"
 #include "ui_FrmListDialog.h"
 #include "ui_FrmLogin.h"
 
@@ -18,6 +22,8 @@ void registerTillViews(QtOperatorPrompt &prompt)
     });
     prompt.registerView(QStringLiteral("frmLogin"), uiView<FrmLogin, Ui::FrmLogin>);
     prompt.registerView(QStringLiteral("frmListDialog"), uiView<FrmListDialog, Ui::FrmListDialog>);
+    prompt.registerView(QStringLiteral("frmFindProduct"), uiView<FrmFindProduct, Ui::FrmFindProduct>);
+    prompt.registerView(QStringLiteral("frmFindCustomer"), uiView<FrmFindCustomer, Ui::FrmFindCustomer>);
 }
 
 } // namespace br
