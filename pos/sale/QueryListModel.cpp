@@ -121,6 +121,14 @@ std::vector<QueryListModel::Row> QueryListModel::readPage(const Search &search, 
     }
     const std::vector<SortTerm> &order = search.order;
     auto key = [&](std::size_t term) -> const Value & { return after->values[std::size_t(search.sortField[term])]; };
+    // A search that filters sorts its matching rows instead of walking the
+    // sort column's index: the walk looks up a row for every entry, which
+    // costs several times a read of the whole table when matches are few or
+    // late in the order. (A unary + keeps the column's collation but not its
+    // index.) Every row matches a search without a filter, so its walk ends
+    // after one page.
+    const QString mark = search.where.isEmpty() ? QString() : QStringLiteral("+");
+    auto sortColumn = [&](std::size_t term) { return mark + quoteName(order[term].field); };
     if (after) {
         // The rows that follow `after` in the order (terms..., rowid): equal
         // on the terms before one and beyond it on that one. Null sorts
@@ -131,14 +139,14 @@ std::vector<QueryListModel::Row> QueryListModel::readPage(const Search &search, 
             QStringList parts;
             std::vector<Value> partParams;
             for (std::size_t j = 0; j < i; ++j) {
-                parts << quoteName(order[j].field) + QLatin1String(" IS ?");
+                parts << sortColumn(j) + QLatin1String(" IS ?");
                 partParams.push_back(key(j));
             }
             if (i == order.size()) {
                 parts << QStringLiteral("rowid > ?");
                 partParams.push_back(Value(after->rowid));
             } else {
-                const QString col = quoteName(order[i].field);
+                const QString col = sortColumn(i);
                 if (!order[i].descending && isNull(key(i))) {
                     parts << col + QLatin1String(" IS NOT NULL");
                 } else if (!order[i].descending) {
@@ -156,15 +164,15 @@ std::vector<QueryListModel::Row> QueryListModel::readPage(const Search &search, 
         }
         // A plain lower bound on the first term lets an index start there.
         if (!order.empty() && !order[0].descending && !isNull(key(0))) {
-            conditions << quoteName(order[0].field) + QLatin1String(" >= ?");
+            conditions << sortColumn(0) + QLatin1String(" >= ?");
             params.push_back(key(0));
         }
         conditions << QLatin1Char('(') + beyond.join(QLatin1String(" OR ")) + QLatin1Char(')');
         params.insert(params.end(), beyondParams.begin(), beyondParams.end());
     }
     QStringList sortBy;
-    for (const SortTerm &t : order)
-        sortBy << quoteName(t.field) + (t.descending ? QLatin1String(" DESC") : QLatin1String(""));
+    for (std::size_t i = 0; i < order.size(); ++i)
+        sortBy << sortColumn(i) + (order[i].descending ? QLatin1String(" DESC") : QLatin1String(""));
     sortBy << QStringLiteral("rowid");
 
     QString sql = QStringLiteral("SELECT %1 FROM %2").arg(select.join(QLatin1String(", ")), quoteName(m_table));
