@@ -57,7 +57,8 @@ FindDialog::Filter FrmFindCustomer::filterFor(const QString &text) const
                 {pattern, pattern, pattern, pattern}};
     // A number is also looked for as the customer number; any other text as number 0.
     const double number = NullToZero(Value(text)).toDouble();
-    const Value id = number == std::trunc(number) ? Value(qint64(number)) : Value(number);
+    const bool whole = number == std::trunc(number) && std::abs(number) < 1e15;
+    const Value id = whole ? Value(qint64(number)) : Value(number);
     return {QStringLiteral("Name%1 OR ID = ? OR Address1%1 OR PostalAddress%1").arg(like),
             {pattern, id, pattern, pattern}};
 }

@@ -111,6 +111,7 @@ TEST_F(FrmFindCustomerTest, ASearchFindsNameAddressPlaceOrTheNumber)
         {"ålesund", {"0", "56"}},
         {"O'Neil", {"0", "57"}},
         {"12,5", {}},
+        {"123456789012345678901234", {}},
         {" ", {"0", "55", "56", "57", "58", "1234"}},
     };
     open([&](FrmFindCustomer &f) {
@@ -118,7 +119,7 @@ TEST_F(FrmFindCustomerTest, ASearchFindsNameAddressPlaceOrTheNumber)
             EXPECT_EQ(search(f, T(c.text)), c.ids) << c.text;
     });
     script.verify();
-    EXPECT_EQ(hourglassShows, 7) << "no hourglass while every customer is listed";
+    EXPECT_EQ(hourglassShows, 8) << "no hourglass while every customer is listed";
 }
 
 class FrmFindCustomerSAPTest : public FrmFindCustomerTest
