@@ -9,6 +9,7 @@
 #include "DayEndReport.h"
 #include "DayEndRoutines.h"
 #include "Discounts.h"
+#include "EditDialogs.h"
 #include "FindOrder.h"
 #include "FrmListDialog.h"
 #include "FrmMain.h"
@@ -28,6 +29,7 @@
 #include "SaleLine.h"
 #include "SaleRecords.h"
 #include "SaleStart.h"
+#include "SearchDialogRoutines.h"
 #include "Tenders.h"
 #include "Upgrade.h"
 
@@ -178,6 +180,9 @@ void bindTillRoutines()
     BR_BIND(ExportDayEndXML);
     BR_BIND(GlobalDayEnd);
     BR_BIND(PrintDayEndReport);
+    BR_BIND(EditProductForm);
+    BR_BIND(EditCustomerForm);
+    BR_BIND(LoadMemo);
 }
 
 #undef BR_BIND

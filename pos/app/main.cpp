@@ -1,4 +1,5 @@
 #include "Helpers.h"
+#include "Hourglass.h"
 #include "QtOperatorPrompt.h"
 #include "Startup.h"
 #include "TillApplication.h"
@@ -13,6 +14,12 @@ int main(int argc, char **argv)
     br::QtOperatorPrompt prompt;
     br::setPrompt(&prompt);
     br::setBeepHandler([] { QApplication::beep(); });
+    br::Hourglass::setHandler([](bool shown) {
+        if (shown)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    });
     br::bindTillRoutines();
     br::registerTillViews(prompt);
 

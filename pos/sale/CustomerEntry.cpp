@@ -104,11 +104,6 @@ void tbDescription_Validate(bool &Cancel)
     (void)Cancel;
 }
 
-// Placeholder until the customer search window is built: F3 opens nothing.
-void FindCustomerForm()
-{
-}
-
 void LoadMemo(const Value &fileName)
 {
     TextBox &memo = frmMain().tbMemo;

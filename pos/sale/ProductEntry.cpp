@@ -185,11 +185,6 @@ void UpdateProduct()
     CalcLineAmount();
 }
 
-// Placeholder until the product search window is built: F2 opens nothing.
-void FindProductForm()
-{
-}
-
 void CalcLineAmount()
 {
     FrmMain &w = frmMain();

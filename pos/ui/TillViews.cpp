@@ -4,6 +4,8 @@
 #include "FrmBAXIView.h"
 #include "FrmDayEndView.h"
 #include "FrmEditValue.h"
+#include "FrmFindCustomer.h"
+#include "FrmFindProduct.h"
 #include "FrmListDialog.h"
 #include "FrmLogin.h"
 #include "FrmMain.h"
@@ -14,6 +16,8 @@
 #include "ui_FrmBAXI.h"
 #include "ui_FrmDayEnd.h"
 #include "ui_FrmEditValue.h"
+#include "ui_FrmFindCustomer.h"
+#include "ui_FrmFindProduct.h"
 #include "ui_FrmListDialog.h"
 #include "ui_FrmLogin.h"
 #include "ui_FrmReportPreview.h"
@@ -35,6 +39,8 @@ void registerTillViews(QtOperatorPrompt &prompt)
     prompt.registerView(QStringLiteral("frmDayEnd"), uiView<FrmDayEnd, Ui::FrmDayEnd, FrmDayEndView>);
     prompt.registerView(QStringLiteral("frmResetDayEnd"), uiView<FrmResetDayEnd, Ui::FrmResetDayEnd>);
     prompt.registerView(QStringLiteral("frmEditValue"), uiView<FrmEditValue, Ui::FrmEditValue>);
+    prompt.registerView(QStringLiteral("frmFindProduct"), uiView<FrmFindProduct, Ui::FrmFindProduct>);
+    prompt.registerView(QStringLiteral("frmFindCustomer"), uiView<FrmFindCustomer, Ui::FrmFindCustomer>);
 }
 
 } // namespace br
