@@ -1,5 +1,6 @@
 #include "TillRoutines.h"
 
+#include "AccountTenders.h"
 #include "BackOfficeMenu.h"
 #include "Connections.h"
 #include "CoreRoutines.h"

@@ -306,23 +306,7 @@ void OptionCur_Click(qint16 Index)
     }
 }
 
-// The account tenders and room charges come later; until then each does nothing.
-
-void EditAdvancePayment()
-{
-}
-
-void EditInvoicePayment()
-{
-}
-
-void cmdCredit_Click()
-{
-}
-
-void ChargeToRoom()
-{
-}
+// Room bills come later; until then this does nothing.
 
 void RetrieveRoomBill()
 {
