@@ -131,6 +131,8 @@ void bindTillRoutines()
     BR_BIND(mnuProcSaveAsLoan_Click);
     BR_BIND(mnuProcGoodsReceived_Click);
     BR_BIND(mnuProcRetrieveQuote_Click);
+    BR_BIND(SaleInsert);
+    BR_BIND(SettleRoomBills);
     BR_BIND(mnuProcCtrlF1_Click);
     BR_BIND(mnuProcCtrlF2_Click);
     BR_BIND(mnuProcCtrlF3_Click);

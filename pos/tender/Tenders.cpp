@@ -306,10 +306,4 @@ void OptionCur_Click(qint16 Index)
     }
 }
 
-// Room bills come later; until then this does nothing.
-
-void RetrieveRoomBill()
-{
-}
-
 } // namespace br

@@ -31,7 +31,6 @@ void EditCard7();
 void EditIOU();
 void cmdCash_Click();
 void cmdBank_Click();
-void RetrieveRoomBill();
 // The currency buttons: the amount due shown in the chosen currency, which
 // the next cash tender takes.
 void OptionCur_Click(qint16 Index);
