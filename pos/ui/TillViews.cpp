@@ -2,6 +2,7 @@
 
 #include "FrmBAXI.h"
 #include "FrmBAXIView.h"
+#include "FrmFindOrderView.h"
 #include "FrmListDialog.h"
 #include "FrmLogin.h"
 #include "FrmMain.h"
@@ -9,6 +10,7 @@
 #include "FrmReportPreviewView.h"
 #include "QtOperatorPrompt.h"
 #include "ui_FrmBAXI.h"
+#include "ui_FrmFindOrder.h"
 #include "ui_FrmListDialog.h"
 #include "ui_FrmLogin.h"
 #include "ui_FrmReportPreview.h"
@@ -26,6 +28,7 @@ void registerTillViews(QtOperatorPrompt &prompt)
     prompt.registerView(QStringLiteral("frmReportPreview"),
                         uiView<FrmReportPreview, Ui::FrmReportPreview, FrmReportPreviewView>);
     prompt.registerView(QStringLiteral("frmBAXI"), uiView<FrmBAXI, Ui::FrmBAXI, FrmBAXIView>);
+    prompt.registerView(QStringLiteral("frmFindOrder"), uiView<FrmFindOrder, Ui::FrmFindOrder, FrmFindOrderView>);
 }
 
 } // namespace br
