@@ -1,5 +1,6 @@
 #include "TillRoutines.h"
 
+#include "AccountTenders.h"
 #include "BackOfficeMenu.h"
 #include "Connections.h"
 #include "CoreRoutines.h"
@@ -135,6 +136,8 @@ void bindTillRoutines()
     BR_BIND(mnuProcSaveAsLoan_Click);
     BR_BIND(mnuProcGoodsReceived_Click);
     BR_BIND(mnuProcRetrieveQuote_Click);
+    BR_BIND(SaleInsert);
+    BR_BIND(SettleRoomBills);
     BR_BIND(mnuProcCtrlF1_Click);
     BR_BIND(mnuProcCtrlF2_Click);
     BR_BIND(mnuProcCtrlF3_Click);

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 namespace br {
 
@@ -112,6 +113,8 @@ struct GlobalState
     bool IsGoodsReceived = false;
     bool IsRoomCharge = false;
     bool RoomBillRetrieved = false;
+    // The receipt numbers of the room bills this sale took over (while RoomBillRetrieved).
+    std::vector<qint32> RetrievedRoomBills;
     bool InRecalc = false;
     bool InRetrieve = false;
     bool SaleClosed = false;

@@ -75,6 +75,10 @@ inline Routine<void()> mnuProcSaveAsQuote_Click{"mnuProcSaveAsQuote_Click"};
 inline Routine<void()> mnuProcSaveAsLoan_Click{"mnuProcSaveAsLoan_Click"};
 inline Routine<void()> mnuProcGoodsReceived_Click{"mnuProcGoodsReceived_Click"};
 inline Routine<void()> mnuProcRetrieveQuote_Click{"mnuProcRetrieveQuote_Click"};
+// Inserts the product lines of a stored sale into a fresh open sale.
+inline Routine<void(qint32 Bong)> SaleInsert{"SaleInsert"};
+// Closing a sale that took over room bills marks those bills settled.
+inline Routine<void()> SettleRoomBills{"SettleRoomBills"};
 inline Routine<void()> mnuProcCtrlF1_Click{"mnuProcCtrlF1_Click"};
 inline Routine<void()> mnuProcCtrlF2_Click{"mnuProcCtrlF2_Click"};
 inline Routine<void()> mnuProcCtrlF3_Click{"mnuProcCtrlF3_Click"};

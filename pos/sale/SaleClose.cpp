@@ -242,11 +242,7 @@ void CloseSale()
         if (optionNumber("StockNo") > 0)
             CalcStockBalance(shownSaleNumber());
         // The room's bills are settled with the sale that pays them.
-        if (g.RoomBillRetrieved)
-            db.Execute(QStringLiteral("UPDATE Sales SET SalesType = ? WHERE SalesType = ? AND RoomNumber = ?"),
-                       {Value(code(SalesTypeCode::RoomBillSettled)), Value(code(SalesTypeCode::RoomBillOpen)),
-                        Value(g.CurrentRoomNumber)},
-                       dbFailOnError);
+        routines::SettleRoomBills();
         db.CommitTrans();
     } catch (const DbError &e) {
         db.Rollback();

@@ -1,5 +1,6 @@
 #include "PaymentMenu.h"
 
+#include "AccountTenders.h"
 #include "GlobalState.h"
 #include "Tenders.h"
 
@@ -57,14 +58,14 @@ void mnuProcIOU_Click()
     whenNamed("IOUName", EditIOU);
 }
 
-// The account tenders come later; until then each does nothing.
-
 void mnuProcCtrlF10_Click()
 {
+    EditAdvancePayment();
 }
 
 void mnuProcCtrlF12_Click()
 {
+    EditInvoicePayment();
 }
 
 } // namespace br

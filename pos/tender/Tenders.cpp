@@ -306,26 +306,4 @@ void OptionCur_Click(qint16 Index)
     }
 }
 
-// The account tenders and room charges come later; until then each does nothing.
-
-void EditAdvancePayment()
-{
-}
-
-void EditInvoicePayment()
-{
-}
-
-void cmdCredit_Click()
-{
-}
-
-void ChargeToRoom()
-{
-}
-
-void RetrieveRoomBill()
-{
-}
-
 } // namespace br

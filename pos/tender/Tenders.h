@@ -29,13 +29,8 @@ void EditCard5();
 void EditCard6();
 void EditCard7();
 void EditIOU();
-void EditAdvancePayment();
-void EditInvoicePayment();
 void cmdCash_Click();
 void cmdBank_Click();
-void cmdCredit_Click();
-void ChargeToRoom();
-void RetrieveRoomBill();
 // The currency buttons: the amount due shown in the chosen currency, which
 // the next cash tender takes.
 void OptionCur_Click(qint16 Index);

@@ -6,6 +6,7 @@
 #include "FrmEditValue.h"
 #include "FrmFindCustomer.h"
 #include "FrmFindProduct.h"
+#include "FrmFindOrderView.h"
 #include "FrmListDialog.h"
 #include "FrmLogin.h"
 #include "FrmMain.h"
@@ -18,6 +19,7 @@
 #include "ui_FrmEditValue.h"
 #include "ui_FrmFindCustomer.h"
 #include "ui_FrmFindProduct.h"
+#include "ui_FrmFindOrder.h"
 #include "ui_FrmListDialog.h"
 #include "ui_FrmLogin.h"
 #include "ui_FrmReportPreview.h"
@@ -41,6 +43,7 @@ void registerTillViews(QtOperatorPrompt &prompt)
     prompt.registerView(QStringLiteral("frmEditValue"), uiView<FrmEditValue, Ui::FrmEditValue>);
     prompt.registerView(QStringLiteral("frmFindProduct"), uiView<FrmFindProduct, Ui::FrmFindProduct>);
     prompt.registerView(QStringLiteral("frmFindCustomer"), uiView<FrmFindCustomer, Ui::FrmFindCustomer>);
+    prompt.registerView(QStringLiteral("frmFindOrder"), uiView<FrmFindOrder, Ui::FrmFindOrder, FrmFindOrderView>);
 }
 
 } // namespace br

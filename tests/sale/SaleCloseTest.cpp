@@ -5,6 +5,7 @@
 #include "PseudoTerminal.h"
 #include "ReceiptLineHub.h"
 #include "SaleClose.h"
+#include "SaleDocuments.h"
 #include "SaleScreenFixture.h"
 #include "SalesLineRow.h"
 #include "SerialPort.h"
@@ -269,20 +270,24 @@ TEST_F(SaleCloseTest, StockIsTakenOnlyForProductsTheTillKeepsStockOf)
 
 TEST_F(SaleCloseTest, AnOnlineTillExportsTheSaleAndARetrievedRoomBillIsSettled)
 {
-    for (const char *room : {"12", "12", "14"})
-        till.insert("Sales", {{"ID", QString("7") + room}, {"SalesType", 5}, {"RoomNumber", QString(room).toInt()}});
+    // Two open bills on room 12, of which the sale took over one, and one on room 14.
+    for (const auto &[id, room] : {std::pair{7121, 12}, {7122, 12}, {7141, 14}})
+        till.insert("Sales", {{"ID", id}, {"SalesType", 5}, {"RoomNumber", room}});
     scan("P95");
     const QString saleNo = w().tbSalesID.text();
     pay(95);
     gs().IsOnline = true;
     gs().RoomBillRetrieved = true;
     gs().CurrentRoomNumber = 12;
+    gs().RetrievedRoomBills = {7121};
+    recorder.replace(routines::SettleRoomBills, &br::SettleRoomBills);
     recorder.take();
     CloseSale();
     EXPECT_EQ(recorder.take().filter(QRegularExpression("^(PrintReceipt|WriteEDIOrder)")),
               (QStringList{"PrintReceipt(" + saleNo + ",1,1)", "WriteEDIOrder(" + saleNo + ")"}));
-    EXPECT_EQ(till.scalar("SELECT COUNT(*) FROM Sales WHERE SalesType = 99 AND RoomNumber = 12").toInteger(), 2);
-    EXPECT_EQ(till.scalar("SELECT SalesType FROM Sales WHERE RoomNumber = 14").toInteger(), 5);
+    EXPECT_EQ(till.scalar("SELECT SalesType FROM Sales WHERE ID = 7121").toInteger(), 99);
+    EXPECT_EQ(till.scalar("SELECT SalesType FROM Sales WHERE ID = 7122").toInteger(), 5) << "not taken over";
+    EXPECT_EQ(till.scalar("SELECT SalesType FROM Sales WHERE ID = 7141").toInteger(), 5);
     EXPECT_FALSE(gs().RoomBillRetrieved);
 
     scan("P95");
