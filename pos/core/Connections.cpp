@@ -20,7 +20,7 @@ namespace br {
 
 namespace {
 
-using CursorMember = std::unique_ptr<Recordset> GlobalState::*;
+using CursorMember = TableCursorSlot GlobalState::*;
 
 struct CursorSlot
 {

@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "INIClass.h"
+#include "TableCursorSlot.h"
 
 #include <QDateTime>
 #include <QString>
@@ -20,14 +21,15 @@ struct GlobalState
     std::shared_ptr<Database> db;
     std::shared_ptr<Database> ws;
     std::shared_ptr<Database> cn;
-    std::unique_ptr<Recordset> rsProducts;
-    std::unique_ptr<Recordset> rsPriceMatrix;
-    std::unique_ptr<Recordset> rsCustomers;
-    std::unique_ptr<Recordset> rsSelBuy;
-    std::unique_ptr<Recordset> rsSales;
-    std::unique_ptr<Recordset> rsSalesLines;
-    std::unique_ptr<Recordset> rsOptions;
-    std::unique_ptr<Recordset> rsTax;
+    // The eight table cursors; using one that is not open raises error 91.
+    TableCursorSlot rsProducts{"rsProducts"};
+    TableCursorSlot rsPriceMatrix{"rsPriceMatrix"};
+    TableCursorSlot rsCustomers{"rsCustomers"};
+    TableCursorSlot rsSelBuy{"rsSelBuy"};
+    TableCursorSlot rsSales{"rsSales"};
+    TableCursorSlot rsSalesLines{"rsSalesLines"};
+    TableCursorSlot rsOptions{"rsOptions"};
+    TableCursorSlot rsTax{"rsTax"};
 
     // --- Settings of section General, in the order they are read ---
     QString Datapath;

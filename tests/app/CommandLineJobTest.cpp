@@ -171,5 +171,42 @@ INSTANTIATE_TEST_SUITE_P(
         JobCase{"CustomersWithoutOptions", "-CUSTIMP", "without Options", 1, {asked, nobodyAnswers}}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// Answering No to ending the program leaves that table's cursor unopened; the
+// start goes on, and whatever uses the cursor then fails with a number the
+// failure handler shows, never a crash.
+TEST_F(TillStart, EachMissingTableAnsweredNoGoesOnWithoutACrash)
+{
+    for (const char *table : {"Products", "Customers", "PriceMatrix", "SelBuy", "Sales", "SalesLines", "Options", "Tax"}) {
+        SCOPED_TRACE(table);
+        resetGlobalState();
+        resetFrmMain();
+        QFile::remove(database());
+        CreateNewDatabase(database());
+        {
+            Database db;
+            db.open(database());
+            db.DeleteTable(QString::fromLatin1(table));
+        }
+        const QString question = T("3078 - Cannot find the table or query '%1'.").arg(QString::fromLatin1(table));
+        // Once at the start and once when the upgrade opens the tables again.
+        script.expectMessage(question, MsgResult::No).withButtons(MsgButtons::YesNo);
+        script.expectMessage(question, MsgResult::No).withButtons(MsgButtons::YesNo);
+        script.expectForm(T("frmListDialog"), [](Form &list) { list.unload(); }).modal();
+        const bool mainWindowUsesIt = std::string(table) == "Options";
+        if (mainWindowUsesIt) {
+            script.expectMessage(T("91 - Object variable not set: the table cursor rsOptions is not open."), MsgResult::OK)
+                .withIcon(MsgIcon::Critical);
+        } else {
+            script.expectForm(T("frmMain")).modal(false);
+        }
+        const Outcome out = start(QString());
+        script.verify();
+        EXPECT_EQ(out.status, mainWindowUsesIt ? std::optional<int>(1) : std::nullopt);
+        if (!mainWindowUsesIt) {
+            EXPECT_TRUE(frmMain().isVisible());
+        }
+    }
+}
+
 } // namespace
 } // namespace br

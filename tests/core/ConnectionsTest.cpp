@@ -107,7 +107,7 @@ protected:
 
 struct Expected
 {
-    std::unique_ptr<Recordset> GlobalState::*member;
+    TableCursorSlot GlobalState::*member;
     const char *table;
     const char *index;
 };
@@ -223,6 +223,10 @@ TEST_F(Connections, MissingTaxTableAsksWhetherToEnd)
     EXPECT_FALSE(gs().rsTax);
     EXPECT_TRUE(gs().rsOptions);
     EXPECT_EQ(gs().rsSelBuy->Index(), T("PrimaryKey"));
+    // Using the cursor that never opened is the "object not set" error.
+    QString why;
+    EXPECT_EQ(errorOf([] { gs().rsTax->RecordCount(); }, &why), TableCursorSlot::NotSet);
+    EXPECT_TRUE(why.contains(T("rsTax"))) << why.toStdString();
 
     // Yes: the program ends at once, as the failure it is, with the reason
     // on standard error.
