@@ -144,8 +144,8 @@ GlobalState &gs();
 // Puts a new, empty block in place (tests, and nothing else).
 void resetGlobalState();
 
-// Reads the 44 keys of section General through gs().INI and applies each
-// key's rule right after reading it. The accounting-system flags are set
+// Reads the 44 keys of section General through gs().INI (the file is read
+// once) and applies each key's rule right after reading it. The accounting-system flags are set
 // separately, after the database is open (SetAccountingFlags).
 void ReadSettings();
 void SetAccountingFlags();
