@@ -11,8 +11,8 @@ EndProgramHandler handler = nullptr;
 
 std::vector<void (*)()> &endActions()
 {
-    static std::vector<void (*)()> actions;
-    return actions;
+    static auto *actions = new std::vector<void (*)()>;
+    return *actions;
 }
 } // namespace
 

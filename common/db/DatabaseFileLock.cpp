@@ -36,11 +36,12 @@ struct HeldUse
     QByteArray path; // of the lock file
 };
 
+// Never destroyed: a use may end while the program's statics are torn down.
 std::mutex registryMutex;
 std::map<FileKey, HeldUse> &heldUses()
 {
-    static std::map<FileKey, HeldUse> uses;
-    return uses;
+    static auto *uses = new std::map<FileKey, HeldUse>;
+    return *uses;
 }
 
 QString shown(const QString &path)

@@ -178,11 +178,13 @@ namespace {
 // file of another program is told apart before anything in it is changed.
 constexpr qint32 applicationId = 0x42525053; // "BRPS"
 
+// Never destroyed: a connection may close while the program's statics are
+// torn down.
 std::mutex openConnectionsMutex;
 std::set<DbConnection *> &openConnections()
 {
-    static std::set<DbConnection *> all;
-    return all;
+    static auto *all = new std::set<DbConnection *>;
+    return *all;
 }
 
 // The program ends without unwinding; each open connection is closed first,

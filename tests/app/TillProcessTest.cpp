@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace br {
 namespace {
@@ -55,10 +56,17 @@ protected:
     };
 
     // Runs a job to its end; a job still running after a minute has waited
-    // for someone, and is stopped.
-    Ended runJob(const QString &job)
+    // for someone, and is stopped. `ordinaryUser` runs it without the rights
+    // of root (which may write any file), when the test has them.
+    Ended runJob(const QString &job, bool ordinaryUser = false)
     {
         QProcess till;
+        if (ordinaryUser && ::geteuid() == 0) {
+            till.setChildProcessModifier([] {
+                if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                    ::_exit(125);
+            });
+        }
         till.setProcessEnvironment(environment(false));
         till.setStandardInputFile(QProcess::nullDevice());
         till.start(QString::fromUtf8(BR_TILL_PROGRAM), {job});
@@ -127,6 +135,20 @@ TEST_F(TillProcess, AJobWithoutDisplayOrOperatorEndsInsteadOfWaiting)
     const Ended ended = runJob(T("-PRODIMP"));
     EXPECT_EQ(ended.status, 1);
     EXPECT_TRUE(ended.standardError.contains(T("Skal programmet avsluttes?"))) << ended.standardError.toStdString();
+}
+
+TEST_F(TillProcess, ADatabaseThatCanOnlyBeReadIsNamedAtStart)
+{
+    const auto all = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::WriteGroup
+                     | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(root.path(), all));
+    ASSERT_TRUE(QFile::setPermissions(database(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    const QByteArray before = test::fileBytes(database());
+    const Ended ended = runJob(T("-REINDEX"), true);
+    EXPECT_EQ(ended.status, 1);
+    EXPECT_TRUE(ended.standardError.contains(T("Databasen %1 kan bare leses, ikke skrives").arg(database())))
+        << ended.standardError.toStdString();
+    EXPECT_EQ(test::fileBytes(database()), before);
 }
 
 TEST_F(TillProcess, AJobLeavesItsWorkInTheDatabaseFileAlone)
