@@ -34,8 +34,11 @@ std::optional<QString> CommandLinePrompt::inputBox(const QString &prompt, const 
 
 void CommandLinePrompt::showForm(Form &form, bool modal)
 {
-    if (!modal)
+    // A progress window: the model goes on as shown, with nothing to see.
+    if (!modal) {
+        form.setVisible(true);
         return;
+    }
     toStandardError(m_program, form.caption().isEmpty() ? form.name() : form.caption());
     endJob();
 }

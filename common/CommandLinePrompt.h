@@ -13,7 +13,8 @@ void toStandardError(const QString &program, const QString &text);
 // is there to answer: every message goes to standard error, and a question
 // (a box with more than one button, an input box, a modal window) takes the
 // answer that ends the job: the program ends at once with status 1. A box
-// with one OK button answers OK; a window that is not modal is not shown.
+// with one OK button answers OK; a window that is not modal has no view
+// (its model goes on as shown).
 class CommandLinePrompt : public OperatorPrompt
 {
 public:

@@ -275,7 +275,8 @@ void DbConnection::open(const QString &path, Mode mode)
     // SQLite would open a file it may not write for reading only, and leave
     // its log files beside it; a program that means to write learns it here,
     // not at its first change.
-    if (mode == Mode::Existing && ::access(QFile::encodeName(path).constData(), W_OK) != 0 && errno == EACCES)
+    if (mode == Mode::Existing && ::access(QFile::encodeName(path).constData(), W_OK) != 0
+        && (errno == EACCES || errno == EROFS))
         throw readOnly(path);
     if (mode != Mode::Create)
         checkOwnDatabase(path);
