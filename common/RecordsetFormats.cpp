@@ -409,10 +409,10 @@ class XmlRecordsetReader
 {
 public:
     // Rows may leave out their Null values, so a few bytes can stand for many
-    // values: more than a file of this size may hold (a few per character,
+    // values: more than a file of this size may hold (four per character,
     // past a floor for small files) is refused before the memory is taken.
     XmlRecordsetReader(const QString &text, const QString &source)
-        : m_xml(text), m_source(source), m_valueBudget(quint64(text.size()) * 8 + (quint64(1) << 20))
+        : m_xml(text), m_source(source), m_valueBudget(quint64(text.size()) * 4 + (quint64(1) << 18))
     {
     }
 

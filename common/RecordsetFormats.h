@@ -42,10 +42,10 @@ bool isRecordsetAdtg(const QByteArray &data);
 // Both raise 3343 with the reason when the data are damaged; `source` names
 // the file in the description. A value its field cannot hold is damage.
 // Both take memory and time in proportion to the data: a row count the
-// compact form cannot hold, or XML rows that leave out more values than a
-// few per character, are refused before the rows are made. The XML reader takes the fields in rs:number
-// order, hidden columns among them, and raises 3251 for a field of child
-// rows (a hierarchical recordset).
+// compact form cannot hold, or XML rows that leave out more values than four
+// per character, are refused before the rows are made. The XML reader takes
+// the fields in rs:number order, hidden columns among them, and raises 3251
+// for a field of child rows (a hierarchical recordset).
 RecordsetContent readRecordsetXml(const QByteArray &data, const QString &source);
 RecordsetContent readRecordsetAdtg(const QByteArray &data, const QString &source);
 
