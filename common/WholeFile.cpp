@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace br {
@@ -13,21 +14,29 @@ int readWholeFile(const QByteArray &path, QByteArray &out)
     if (fd < 0)
         return errno;
     out.clear();
-    char buffer[65536];
+    // Read straight into the buffer, sized by the file as it is now (it may
+    // still grow or shrink while it is read).
+    struct stat st;
+    qsizetype used = 0;
+    out.resize(::fstat(fd, &st) == 0 && st.st_size > 0 ? qsizetype(st.st_size) + 1 : 65536);
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (used == out.size())
+            out.resize(out.size() * 2);
+        const ssize_t n = ::read(fd, out.data() + used, size_t(out.size() - used));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
             const int err = errno;
             ::close(fd);
+            out.clear();
             return err;
         }
         if (n == 0)
             break;
-        out.append(buffer, n);
+        used += n;
     }
     ::close(fd);
+    out.truncate(used);
     return 0;
 }
 

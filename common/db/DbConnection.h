@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DatabaseFileLock.h"
 #include "DbError.h"
 #include "DbTypes.h"
 #include "Value.h"
@@ -56,7 +57,13 @@ public:
         Create,   // read-write; a new file
         Reading,  // read-only; the file must exist
     };
+    // Takes the file's shared lock (DatabaseFileLock) and, for an existing
+    // file, makes sure it is a database of this layer before anything in it
+    // can change (3343). Existing refuses a file it may only read (3027).
     void open(const QString &path, Mode mode);
+    // Closes the handle (the last connection on the file writes the log into
+    // it) and releases the lock. Connections still open when the program
+    // ends through EndProgram are closed then.
     void close();
     bool isOpen() const { return m_db != nullptr; }
     sqlite3 *handle() const { return m_db; }
@@ -106,6 +113,7 @@ private:
     QHash<QString, LruList::iterator> m_lruByText;
     QHash<QString, std::shared_ptr<TableInfo>> m_tables;
     quint64 m_schemaGeneration = 1;
+    std::unique_ptr<DatabaseFileLock> m_lock;
 };
 
 // Resets a statement (and its bindings) when the use ends, also on a throw.

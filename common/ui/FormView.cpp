@@ -92,6 +92,9 @@ FormView::FormView(Form &form, QWidget *parent) : QWidget(parent, parent ? Qt::D
 
 FormView::~FormView()
 {
+    // ~QWidget closes the window, which moves the focus: by then this view
+    // is only a QWidget and must hear of it no more.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     qApp->removeEventFilter(this);
     if (m_formGone)
         return;

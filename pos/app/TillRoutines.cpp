@@ -63,6 +63,7 @@ void bindTillRoutines()
     BR_BIND(CloseConnections);
     routines::RepairDatabase.bind([](QString *error) { return br::RepairDatabase(error); });
     BR_BIND(RebuildIndexes);
+    routines::ReindexDatabase.bind([](QString *error) { return br::ReindexDatabase(error); });
     routines::UpgradeDatabase.bind(upgradeWithList);
     BR_BIND(ImportProductsVBus);
     BR_BIND(ImportCustomersVBus);

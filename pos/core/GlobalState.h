@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "INIClass.h"
+#include "TableCursorSlot.h"
 
 #include <QDateTime>
 #include <QString>
@@ -25,14 +26,15 @@ struct GlobalState
     std::shared_ptr<Database> db;
     std::shared_ptr<Database> ws;
     std::shared_ptr<Database> cn;
-    std::unique_ptr<Recordset> rsProducts;
-    std::unique_ptr<Recordset> rsPriceMatrix;
-    std::unique_ptr<Recordset> rsCustomers;
-    std::unique_ptr<Recordset> rsSelBuy;
-    std::unique_ptr<Recordset> rsSales;
-    std::unique_ptr<Recordset> rsSalesLines;
-    std::unique_ptr<Recordset> rsOptions;
-    std::unique_ptr<Recordset> rsTax;
+    // The eight table cursors; using one that is not open raises error 91.
+    TableCursorSlot rsProducts{"rsProducts"};
+    TableCursorSlot rsPriceMatrix{"rsPriceMatrix"};
+    TableCursorSlot rsCustomers{"rsCustomers"};
+    TableCursorSlot rsSelBuy{"rsSelBuy"};
+    TableCursorSlot rsSales{"rsSales"};
+    TableCursorSlot rsSalesLines{"rsSalesLines"};
+    TableCursorSlot rsOptions{"rsOptions"};
+    TableCursorSlot rsTax{"rsTax"};
 
     // --- Settings of section General, in the order they are read ---
     QString Datapath;
@@ -155,8 +157,8 @@ GlobalState &gs();
 // Puts a new, empty block in place (tests, and nothing else).
 void resetGlobalState();
 
-// Reads the 45 keys of section General through gs().INI and applies each
-// key's rule right after reading it. The accounting-system flags are set
+// Reads the 45 keys of section General through gs().INI (the file is read
+// once) and applies each key's rule right after reading it. The accounting-system flags are set
 // separately, after the database is open (SetAccountingFlags).
 void ReadSettings();
 void SetAccountingFlags();

@@ -95,7 +95,8 @@ qint32 selBuyBypassRule(const QString &value)
 void ReadSettings()
 {
     GlobalState &g = gs();
-    INIClass &ini = *g.INI;
+    // The file is read once; each key is taken from what was read.
+    const INIClass::Snapshot ini = g.INI->ReadFile();
     const QString section = QStringLiteral("General");
     auto read = [&](const char *key, QString &member) {
         ini.ReadValue(section, QString::fromLatin1(key), member);
