@@ -9,6 +9,7 @@
 #include "TestClock.h"
 #include "TillDatabase.h"
 #include "TillViews.h"
+#include "ViewTestHelpers.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -27,11 +28,7 @@
 namespace br {
 namespace {
 
-void saveShot(QWidget &view, const QString &name)
-{
-    QDir().mkpath(BR_SCREENSHOT_DIR);
-    EXPECT_TRUE(view.grab().save(QStringLiteral(BR_SCREENSHOT_DIR) + QLatin1Char('/') + name, "PNG"));
-}
+using namespace viewtest;
 
 // The cell of a day of the month the calendar shows.
 QPoint dayCell(QCalendarWidget &calendar, const QDate &day)

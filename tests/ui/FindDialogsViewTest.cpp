@@ -9,6 +9,7 @@
 #include "TillDatabase.h"
 #include "TillRoutines.h"
 #include "TillViews.h"
+#include "ViewTestHelpers.h"
 
 #include <QApplication>
 #include <QDir>
@@ -27,39 +28,7 @@
 namespace br {
 namespace {
 
-FormView *shownView(const QString &name)
-{
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (auto *v = qobject_cast<FormView *>(w); v && v->isVisible() && v->objectName() == name)
-            return v;
-    }
-    return nullptr;
-}
-
-// Plays the operator once the modal window is up.
-void whenShown(const QString &name, std::function<void(FormView &)> operate)
-{
-    auto tries = std::make_shared<int>(0);
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [=] {
-        if (FormView *v = shownView(name)) {
-            operate(*v);
-            return;
-        }
-        if (++*tries < 200)
-            QTimer::singleShot(10, *poll);
-        else
-            ADD_FAILURE() << "the window was not shown";
-    };
-    QTimer::singleShot(0, *poll);
-}
-
-void saveShot(QWidget &view, const QString &name)
-{
-    const QString dir = QStringLiteral(BR_SCREENSHOT_DIR);
-    QDir().mkpath(dir);
-    EXPECT_TRUE(view.grab().save(dir + QLatin1Char('/') + name, "PNG"));
-}
+using namespace viewtest;
 
 // Real key presses with the text they type, into the focused widget.
 void typeText(const QString &text)

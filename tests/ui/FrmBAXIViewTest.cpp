@@ -11,6 +11,7 @@
 #include "TillDatabase.h"
 #include "TillRoutines.h"
 #include "TillViews.h"
+#include "ViewTestHelpers.h"
 
 #include <QApplication>
 #include <QDir>
@@ -29,25 +30,7 @@
 namespace br {
 namespace {
 
-QString saveShot(const QPixmap &shot, const QString &name)
-{
-    const QString dir = QStringLiteral(BR_SCREENSHOT_DIR);
-    QDir().mkpath(dir);
-    const QString path = dir + QLatin1Char('/') + name;
-    EXPECT_TRUE(shot.save(path, "PNG")) << path.toStdString();
-    return path;
-}
-
-// Runs `step` every 20 ms while `context` lives, until it says it is done.
-void poll(QObject *context, std::function<bool()> step)
-{
-    auto next = std::make_shared<std::function<void()>>();
-    *next = [=] {
-        if (!step())
-            QTimer::singleShot(20, context, *next);
-    };
-    QTimer::singleShot(0, context, *next);
-}
+using namespace viewtest;
 
 // The real main window on a till with the card terminal switched on; the
 // simulator stands in for the terminal and the operator types on the real

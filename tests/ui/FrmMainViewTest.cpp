@@ -8,6 +8,7 @@
 #include "ScriptedPrompt.h"
 #include "TillDatabase.h"
 #include "TillViews.h"
+#include "ViewTestHelpers.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,6 +33,8 @@
 
 namespace br {
 namespace {
+
+using namespace viewtest;
 
 // The real main window, loaded on a fresh till database and shown through
 // the program's Qt prompt, its outside routines recorded.
@@ -76,15 +79,6 @@ protected:
     OperatorPrompt *previousPrompt = nullptr;
     FrmMainView *view = nullptr;
 };
-
-QString saveShot(const QPixmap &shot, const QString &name)
-{
-    const QString dir = QStringLiteral(BR_SCREENSHOT_DIR);
-    QDir().mkpath(dir);
-    const QString path = dir + QLatin1Char('/') + name;
-    EXPECT_TRUE(shot.save(path, "PNG")) << path.toStdString();
-    return path;
-}
 
 TEST_F(FrmMainViewTest, TheLoadedWindowShowsThePartsControlsGridAndMenus)
 {

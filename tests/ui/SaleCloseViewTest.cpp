@@ -11,6 +11,7 @@
 #include "TillDatabase.h"
 #include "TillRoutines.h"
 #include "TillViews.h"
+#include "ViewTestHelpers.h"
 
 #include <QApplication>
 #include <QDir>
@@ -29,32 +30,7 @@
 namespace br {
 namespace {
 
-void saveShot(QWidget &view, const QString &name)
-{
-    const QString dir = QStringLiteral(BR_SCREENSHOT_DIR);
-    QDir().mkpath(dir);
-    EXPECT_TRUE(view.grab().save(dir + QLatin1Char('/') + name, "PNG"));
-}
-
-// Plays the operator in a modal window once it is up.
-void whenShown(const QString &name, std::function<void(FormView &)> operate)
-{
-    auto tries = std::make_shared<int>(0);
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [=] {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (auto *v = qobject_cast<FormView *>(w); v && v->isVisible() && v->objectName() == name) {
-                operate(*v);
-                return;
-            }
-        }
-        if (++*tries < 200)
-            QTimer::singleShot(10, *poll);
-        else
-            ADD_FAILURE() << "the window was not shown";
-    };
-    QTimer::singleShot(0, *poll);
-}
+using namespace viewtest;
 
 // The real main window with the till's own routines: "Endre antall [F6]"
 // sets the quantity in its dialog, a bar code and Enter add the line, and the paid sale is closed.

@@ -10,6 +10,7 @@
 #include "TillDatabase.h"
 #include "TillRoutines.h"
 #include "TillViews.h"
+#include "ViewTestHelpers.h"
 
 #include <QApplication>
 #include <QDir>
@@ -27,42 +28,7 @@
 namespace br {
 namespace {
 
-FormView *shownView(const QString &name)
-{
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (auto *v = qobject_cast<FormView *>(w); v && v->isVisible() && v->objectName() == name)
-            return v;
-    }
-    return nullptr;
-}
-
-// Looks for the window again and again until it is up (each look holds
-// what the next needs, and nothing holds itself).
-void pollFor(const QString &name, const std::function<void(FormView &)> &operate, int tries)
-{
-    if (FormView *v = shownView(name)) {
-        operate(*v);
-        return;
-    }
-    if (tries < 200)
-        QTimer::singleShot(10, [=] { pollFor(name, operate, tries + 1); });
-    else
-        ADD_FAILURE() << "the window was not shown";
-}
-
-// Plays the operator once the modal window is up; a window that never comes
-// ends the test's wait after a while.
-void whenShown(const QString &name, std::function<void(FormView &)> operate)
-{
-    QTimer::singleShot(0, [=] { pollFor(name, operate, 0); });
-}
-
-void saveShot(QWidget &view, const QString &name)
-{
-    const QString dir = QStringLiteral(BR_SCREENSHOT_DIR);
-    QDir().mkpath(dir);
-    EXPECT_TRUE(view.grab().save(dir + QLatin1Char('/') + name, "PNG"));
-}
+using namespace viewtest;
 
 void typeInto(QLineEdit *edit, const QString &text)
 {
