@@ -321,7 +321,7 @@ void runSize(const QString &folder, int open, int repeats)
     const std::string selectionSql = ("SELECT ID FROM Sales WHERE " + DayEndContext::salesCondition() +
                                       QStringLiteral(" ORDER BY ID")).toStdString();
     const std::string markSql =
-        "UPDATE Sales SET SalesStatus = 1, DayEndNo = 99, DayEndDate = '2024-06-14 18:00:00' WHERE ID = ? AND SalesStatus = 0";
+        "UPDATE Sales SET SalesStatus = 1, DayEndNo = 99, DayEndDate = '2024-06-14 18:00:00' WHERE ID = ?";
     const std::vector<int> selectionValues{1, 2, 4, 6, 0, first, last};
 
     QFile templ(QStringLiteral(BR_REPORT_DIR) + QStringLiteral("/dayend.rpt"));

@@ -254,11 +254,11 @@ std::vector<Value> DayEndContext::salesConditionValues() const
             code(SalesTypeCode::GoodsReceived), code(SalesStatusCode::NotSettled), input.firstDay(), input.lastDay()};
 }
 
-DayEndWorkFile &DayEndContext::openWorkFile(DayEndFile which, const QString &target, DayEndWorkFile::Start start)
+DayEndWorkFile &DayEndContext::openWorkFile(DayEndFile which, const QString &target)
 {
     if (m_files.count(which))
         throw DayEndError(DayEndError::FileAccess, QStringLiteral("Arbeidsfilen for %1 er allerede åpnet.").arg(target));
-    return *(m_files[which] = std::make_unique<DayEndWorkFile>(target, start));
+    return *(m_files[which] = std::make_unique<DayEndWorkFile>(target));
 }
 
 DayEndWorkFile *DayEndContext::workFile(DayEndFile which) const

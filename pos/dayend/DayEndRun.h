@@ -93,8 +93,7 @@ public:
 
     // Opens the run's work file of that kind for the target. A kind is opened
     // once per run (a second open is a DayEndError); the run closes it.
-    DayEndWorkFile &openWorkFile(DayEndFile which, const QString &target,
-                                 DayEndWorkFile::Start start = DayEndWorkFile::Start::Empty);
+    DayEndWorkFile &openWorkFile(DayEndFile which, const QString &target);
     // The work file of that kind, or nullptr when none was opened.
     DayEndWorkFile *workFile(DayEndFile which) const;
 

@@ -10,10 +10,11 @@ namespace br {
 
 void MarkSale(DayEndContext &ctx, const Value &saleId)
 {
+    // By the key alone: with the settlement state in the condition too,
+    // SQLite may walk the index of unsettled sales for every sale.
     const qint64 rows = ctx.db.Execute(
-        QStringLiteral("UPDATE Sales SET SalesStatus = ?, DayEndNo = ?, DayEndDate = ? WHERE ID = ? AND SalesStatus = ?"),
-        {code(SalesStatusCode::Settled), ctx.dayEndNo, GetNow(), saleId, code(SalesStatusCode::NotSettled)},
-        dbFailOnError);
+        QStringLiteral("UPDATE Sales SET SalesStatus = ?, DayEndNo = ?, DayEndDate = ? WHERE ID = ?"),
+        {code(SalesStatusCode::Settled), ctx.dayEndNo, GetNow(), saleId}, dbFailOnError);
     if (rows != 1)
         throw DayEndError(DayEndError::RunState,
                           QStringLiteral("Bong nr. %1 kunne ikke merkes som overført.").arg(saleId.toText()));

@@ -1,3 +1,4 @@
+#include "AccountingWorkFile.h"
 #include "DayEndFixture.h"
 #include "DayEndReport.h"
 #include "DayEndRoutines.h"
@@ -73,7 +74,8 @@ protected:
         };
         s.orderExport = [this](DayEndContext &ctx) {
             ran << "orderExport";
-            DayEndWorkFile &f = ctx.openWorkFile(DayEndFile::Orders, ordersFile, DayEndWorkFile::Start::CopyOfTarget);
+            DayEndWorkFile &f = ctx.openWorkFile(DayEndFile::Orders, ordersFile);
+            f.write(startOrderWorkFile(ordersFile));
             for (qint32 id : ctx.sales())
                 f.writeLine(QString("H;%1").arg(id));
             f.markForDelivery();
