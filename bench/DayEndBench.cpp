@@ -1,10 +1,13 @@
 // The day-end over a day's sales: the dialog's sums, the run's selection,
 // the settlement marking and the report's data, each through the database
 // layer and (where it is one statement) through raw SQLite on the same
-// connection, interleaved; then one whole run, committed, with the report
-// written to a PDF. Three sizes (2,500, 5,000 and 10,000 unsettled sales of
-// ten lines each, beside three times as many settled sales of the weeks
-// before) show whether the times grow with the lines.
+// connection, interleaved; then the whole run, committed, with the order
+// file, the voucher batch file and the report written to a PDF, once with
+// payment totals and once with detailed payment vouchers, each with its peak
+// memory above what the process held before it. Three sizes (2,500, 5,000
+// and 10,000 unsettled sales of ten lines each, beside three times as many
+// settled sales of the weeks before) show whether the times and the memory
+// grow with the lines.
 //
 //   dayend_bench [repeats]
 //
@@ -31,6 +34,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
@@ -41,6 +45,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <string>
@@ -93,7 +98,8 @@ void fill(sqlite3 *h, int open, int settled)
           h, "sales");
     check(sqlite3_prepare_v2(h,
                              "INSERT INTO SalesLines (SalesID, LineNo, ProductID, Description, Qty, Price, Amount, "
-                             "VATCode, TransType, SalesDate) VALUES (?, ?, ?, ?, ?, ?, ?, 3, ?, ?)",
+                             "VATCode, TransType, SalesDate, SalesAccount, CostPrice) "
+                             "VALUES (?, ?, ?, ?, ?, ?, ?, 3, ?, ?, 0, ?)",
                              -1, &l, nullptr),
           h, "lines");
     const auto line = [&](int sale, int no, const std::string &product, const std::string &text, double qty,
@@ -107,6 +113,7 @@ void fill(sqlite3 *h, int open, int settled)
         sqlite3_bind_double(l, 7, amount);
         sqlite3_bind_int(l, 8, type);
         sqlite3_bind_int(l, 9, date);
+        sqlite3_bind_double(l, 10, std::round(price * 60) / 100);
         check(sqlite3_step(l), h, "line");
         sqlite3_reset(l);
     };
@@ -162,6 +169,25 @@ void fill(sqlite3 *h, int open, int settled)
     check(sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr), h, "commit");
 }
 
+// The peak resident memory since the last reset, in MB (Linux).
+void resetPeakMemory()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+double peakMemoryMB(const char *which = "VmHWM:")
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(which))
+            return line.mid(int(std::strlen(which))).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
 double cpuSeconds()
 {
     rusage u{};
@@ -204,6 +230,19 @@ void raw(sqlite3 *h, const char *sql, const std::vector<int> &values)
     while ((rc = sqlite3_step(st)) == SQLITE_ROW)
         sink = sink + sqlite3_column_double(st, 0);
     check(rc, h, sql);
+    sqlite3_finalize(st);
+}
+
+// One statement through raw SQLite for each value, prepared once.
+void rawEach(sqlite3 *h, const char *sql, const std::vector<qint32> &values)
+{
+    sqlite3_stmt *st = nullptr;
+    check(sqlite3_prepare_v2(h, sql, -1, &st, nullptr), h, sql);
+    for (qint32 v : values) {
+        sqlite3_bind_int(st, 1, v);
+        check(sqlite3_step(st), h, sql);
+        sqlite3_reset(st);
+    }
     sqlite3_finalize(st);
 }
 
@@ -281,8 +320,8 @@ void runSize(const QString &folder, int open, int repeats)
         "WHERE Sales.SalesType IN (1, 2) AND Sales.SalesStatus = 0 AND Sales.SalesDate >= ? AND Sales.SalesDate <= ?";
     const std::string selectionSql = ("SELECT ID FROM Sales WHERE " + DayEndContext::salesCondition() +
                                       QStringLiteral(" ORDER BY ID")).toStdString();
-    const std::string markSql = ("UPDATE Sales SET SalesStatus = 1, DayEndNo = 99, DayEndDate = '2024-06-14 18:00:00' WHERE " +
-                                 DayEndContext::salesCondition()).toStdString();
+    const std::string markSql =
+        "UPDATE Sales SET SalesStatus = 1, DayEndNo = 99, DayEndDate = '2024-06-14 18:00:00' WHERE ID = ?";
     const std::vector<int> selectionValues{1, 2, 4, 6, 0, first, last};
 
     QFile templ(QStringLiteral(BR_REPORT_DIR) + QStringLiteral("/dayend.rpt"));
@@ -308,10 +347,13 @@ void runSize(const QString &folder, int open, int repeats)
         }));
         selectRaw.ms.push_back(timed([&] { raw(h, selectionSql.c_str(), selectionValues); }));
         db.BeginTrans();
-        mark.ms.push_back(timed([&] { MarkSelectedSales(ctx); }));
+        mark.ms.push_back(timed([&] {
+            for (qint32 id : ctx.sales())
+                MarkSale(ctx, id);
+        }));
         db.Rollback();
         db.BeginTrans();
-        markRaw.ms.push_back(timed([&] { raw(h, markSql.c_str(), selectionValues); }));
+        markRaw.ms.push_back(timed([&] { rawEach(h, markSql.c_str(), ctx.sales()); }));
         db.Rollback();
         report.ms.push_back(timed([&] {
             Database own;
@@ -323,23 +365,53 @@ void runSize(const QString &folder, int open, int repeats)
         }));
     }
 
-    // One whole run, committed: the sums, the first question, the selection,
-    // the transaction, the marking, the report to a PDF, the final question,
-    // the commit.
+    // The whole run, committed: the sums, the first question, the selection,
+    // the transaction, the order file, the vouchers and the marking, the
+    // report to a PDF, the final question, the delivery and the commit.
+    // Once with payment totals, then (the sales unsettled again) with
+    // detailed payment vouchers.
     BenchPrompt prompt;
     prompt.reportFile = QDir(folder).filePath(QStringLiteral("dagsoppgjør.pdf"));
     OperatorPrompt *before = setPrompt(&prompt);
     routines::PrintDayEndReport.bind(&br::PrintDayEndReport);
-    db.Execute(QStringLiteral("UPDATE Options SET Long4 = 2, NextDayEndNo = 100"));
-    const double cpu0 = cpuSeconds();
-    const double whole = timed([&] {
-        calculatedTotals(db, first, last);
-        RunDayEnd(in, defaultDayEndSections());
-    });
-    const double cpu = cpuSeconds() - cpu0;
+    g.VoucherFileName = QDir(folder).filePath(QStringLiteral("bilag.txt"));
+    g.EDIFileName = QDir(folder).filePath(QStringLiteral("ordre.edi"));
+    g.Overwrite = QStringLiteral("1");
+    db.Execute(QStringLiteral("UPDATE Options SET Long4 = 2, NextDayEndNo = 100, NextVoucherNo = 500, DeptNo = '1', "
+                              "VoTp = 88, SalesAccount = 3000, DefaultVATCode = '3', Long1 = 7790, "
+                              "DebitCostAccount = 4300, CreditCostAccount = 1460, CostAccounting = -1, "
+                              "CashAccount = 1900, BankAccount = '1920', Card1Account = 1930, Card2Account = 1931, "
+                              "Card3Account = 1932, Card4Account = 1933, Card5Account = 1934, Card6Account = 1935, "
+                              "Card7Account = 1936, DetailedCustomerTransactions = -1, "
+                              "DetailedCustomerTransactionsAccount = 1550, DifferenceAccount = 7799"));
+    struct WholeRun
+    {
+        const char *what;
+        bool details;
+        double wall = 0, cpu = 0, peakMB = 0;
+        qint64 marked = 0, voucherBytes = 0;
+    } runs[] = {{"whole run, totals", false}, {"whole run, details", true}};
+    for (WholeRun &w : runs) {
+        db.Execute(QStringLiteral("UPDATE Sales SET SalesStatus = 0, DayEndNo = 0 WHERE DayEndNo = 100"));
+        db.Execute(QStringLiteral("UPDATE Options SET NextDayEndNo = 100, NextVoucherNo = 500"));
+        QFile::remove(g.VoucherFileName);
+        QFile::remove(g.EDIFileName);
+        in.details = w.details;
+        const double held = peakMemoryMB("VmRSS:");
+        resetPeakMemory();
+        const double cpu0 = cpuSeconds();
+        w.wall = timed([&] {
+            calculatedTotals(db, first, last);
+            RunDayEnd(in, defaultDayEndSections());
+        });
+        w.cpu = cpuSeconds() - cpu0;
+        w.peakMB = peakMemoryMB() - held;
+        w.marked = db.OpenRecordset(QStringLiteral("SELECT COUNT(*) FROM Sales WHERE DayEndNo = 100"), dbOpenSnapshot)
+                       ->value(0)
+                       .toInteger();
+        w.voucherBytes = QFileInfo(g.VoucherFileName).size();
+    }
     setPrompt(before);
-    const qint64 marked = db.OpenRecordset(QStringLiteral("SELECT COUNT(*) FROM Sales WHERE DayEndNo = 100"),
-                                           dbOpenSnapshot)->value(0).toInteger();
 
     // How SQLite runs the three statements.
     if (open == 10000) {
@@ -366,8 +438,11 @@ void runSize(const QString &folder, int open, int repeats)
     row("run selection", select, &selectRaw);
     row("settlement marking", mark, &markRaw);
     row("report data", report, nullptr);
-    std::printf("  %-22s %9.1f ms wall, %.1f ms CPU, %lld sales marked, %lld report rows\n", "whole run, committed",
-                whole, cpu * 1000, marked, qlonglong(reportRows));
+    std::printf("  report rows %lld\n", qlonglong(reportRows));
+    for (const WholeRun &w : runs)
+        std::printf("  %-22s %9.3f s wall, %.3f s CPU, %7.2f s CPU per 100,000 lines, peak +%.1f MB, %lld sales "
+                    "marked, voucher file %lld bytes\n",
+                    w.what, w.wall / 1000, w.cpu, w.cpu * 100000.0 / lines, w.peakMB, w.marked, w.voucherBytes);
     std::fflush(stdout);
     CloseTables();
     CloseConnections();

@@ -3,7 +3,6 @@
 #include "OperatorPrompt.h"
 #include "OrderFileRecords.h"
 #include "Paths.h"
-#include "ReplaceFile.h"
 #include "WholeFile.h"
 
 #include <QFile>
@@ -107,16 +106,6 @@ QByteArray startOrderWorkFile(const QString &EDIFileName)
     if (!readExisting(EDIFileName, file))
         return orderFileHeader();
     return file;
-}
-
-void deliverWorkFile(const QString &target, const QByteArray &content)
-{
-    ReplaceFailure failure;
-    if (replaceFile(localPath(target), content, &failure))
-        return;
-    const int number = failure.code != 0 ? fileErrorNumber(failure.code) : ErrFileAccess;
-    const QString why = failure.text.isEmpty() ? systemText(failure.code) : failure.text;
-    throw FileError(number, QStringLiteral("Kan ikke skrive filen %1: %2").arg(target, why));
 }
 
 } // namespace br

@@ -7,10 +7,9 @@
 
 namespace br {
 
-// The work files of the import files for the accounting system (the voucher
-// batch file and the order file). A day-end writes each into memory, starting
-// from what its target must keep, and delivers it with replaceFile, so that
-// the target is either as it was or whole with this run's records.
+// The starts of the work files of the import files for the accounting system
+// (the voucher batch file and the order file): what a day-end's work file
+// begins with, so that the delivered target holds what it must keep.
 
 // A file that cannot be named, read or replaced, with the system's run-time
 // error number (52 no file name, 57 device, 61 disk full, 70 permission
@@ -39,9 +38,5 @@ QByteArray startVoucherWorkFile(const QString &VoucherFileName, const QString &o
 // orders this run's follow. Failures (FileError): an empty name; a file that
 // exists but cannot be read (writing without its orders would lose them).
 QByteArray startOrderWorkFile(const QString &EDIFileName);
-
-// Puts the work file's bytes in place of the target through replaceFile.
-// On a failure the target is as it was and a FileError says why.
-void deliverWorkFile(const QString &target, const QByteArray &content);
 
 } // namespace br

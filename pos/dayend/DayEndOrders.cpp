@@ -4,6 +4,7 @@
 #include "Connections.h"
 #include "Database.h"
 #include "Helpers.h"
+#include "OptionsSnapshot.h"
 #include "NumberText.h"
 #include "OrderFileRecords.h"
 
@@ -16,6 +17,11 @@ constexpr int ErrOverflow = 6;
 Value field(Recordset &rs, const char *name)
 {
     return rs.value(QString::fromLatin1(name));
+}
+
+Value field(const OptionsSnapshot &options, const char *name)
+{
+    return options.value(QString::fromLatin1(name));
 }
 
 // A switch of Options set from a check box counts only when it holds true.
@@ -46,7 +52,7 @@ QString reference(const Value &v)
     return StripIllegalChars(text);
 }
 
-OrderHead headOf(Recordset &sale, Recordset &options)
+OrderHead headOf(Recordset &sale, const OptionsSnapshot &options)
 {
     const int type = int(field(sale, "SalesType").toInteger());
     const bool goodsReceived = type == code(SalesTypeCode::GoodsReceived);
@@ -78,7 +84,7 @@ OrderHead headOf(Recordset &sale, Recordset &options)
 }
 
 // The accounting system keeps net prices: Options.GrossPrices holds 0.
-bool netPrices(Recordset &options)
+bool netPrices(const OptionsSnapshot &options)
 {
     const Value gross = field(options, "GrossPrices");
     return !gross.isNull() && !gross.isEmpty() && IsNumber(gross) && gross.toDouble() == 0.0;
@@ -112,7 +118,7 @@ OrderLine lineOf(Recordset &line, bool goodsReceived, bool net)
 
 } // namespace
 
-void WriteDayEndOrders(Database &db, Recordset &options, Recordset &selectedSales, QByteArray &orderWorkFile,
+void WriteDayEndOrders(Database &db, const OptionsSnapshot &options, Recordset &selectedSales, QByteArray &orderWorkFile,
                        qint32 &lineNo)
 {
     if (selectedSales.RecordCount() == 0)

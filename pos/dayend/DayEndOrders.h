@@ -6,6 +6,7 @@
 namespace br {
 
 class Database;
+class OptionsSnapshot;
 class Recordset;
 
 // The day-end's order export: every selected sale becomes one order in the
@@ -17,13 +18,13 @@ class Recordset;
 // `selectedSales` are the sales the run settles (completed sales, credit
 // sales, loans and goods received, by ID); they are walked from the first
 // row and stand on it again afterwards. Lines are read through `db`, the
-// settings from `options` (OrdTp, CreditToOrder, DeptNo, GrossPrices and the
+// settings from the run's `options` (OrdTp, CreditToOrder, DeptNo, GrossPrices and the
 // head's StockNo). `lineNo` is the order line counter (gs().EDILineNo).
 // Nothing in the database changes.
 //
 // Failures: DbError from the database; an order of more than 32,767 lines
 // is a NumberedError 6 (overflow).
-void WriteDayEndOrders(Database &db, Recordset &options, Recordset &selectedSales, QByteArray &orderWorkFile,
+void WriteDayEndOrders(Database &db, const OptionsSnapshot &options, Recordset &selectedSales, QByteArray &orderWorkFile,
                        qint32 &lineNo);
 
 } // namespace br

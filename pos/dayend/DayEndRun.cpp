@@ -16,6 +16,7 @@
 
 #include <QProcess>
 
+#include <limits>
 #include <optional>
 
 namespace br {
@@ -90,23 +91,42 @@ std::vector<qint32> selectSales(Database &db, const DayEndContext &ctx)
     return ids;
 }
 
-// The per-sale steps, over one walk of the selected sales in ID order.
+// Sales are read a page at a time, and each sale's lines on their own, so
+// that a day of any size holds little in memory.
+constexpr int SalesPage = 500;
+
+// The pass over the selected sales in ID order: each sale's lines, its
+// customer-ledger step, and its settlement mark.
 void walkSales(DayEndContext &ctx, const DayEndSections &sections)
 {
-    const bool details = ctx.input.details;
-    if (!sections.accountSale && !(details && sections.detailedPayments) && !sections.customerLedger)
-        return;
-    auto sale = ctx.db.OpenRecordset(QStringLiteral("SELECT * FROM Sales WHERE ") + DayEndContext::salesCondition()
-                                         + QStringLiteral(" ORDER BY ID"),
-                                     ctx.salesConditionValues(), dbOpenSnapshot);
-    while (!sale->Eof()) {
-        if (sections.accountSale)
-            sections.accountSale(ctx, *sale);
-        if (details && sections.detailedPayments)
-            sections.detailedPayments(ctx, *sale);
-        if (sections.customerLedger)
-            sections.customerLedger(ctx, *sale);
-        sale->MoveNext();
+    const bool details = ctx.input.details && sections.detailedPayments;
+    const bool lines = sections.accountSale || details;
+    const QString salesSql = QStringLiteral("SELECT * FROM Sales WHERE ") + DayEndContext::salesCondition()
+                             + QStringLiteral(" AND Sales.ID > ? ORDER BY ID LIMIT ?");
+    const QString linesSql = QStringLiteral("SELECT * FROM SalesLines WHERE SalesID = ? ORDER BY LineNo");
+    qint64 after = std::numeric_limits<qint64>::min();
+    for (bool more = true; more;) {
+        std::vector<Value> values = ctx.salesConditionValues();
+        values.push_back(after);
+        values.push_back(SalesPage);
+        auto sale = ctx.db.OpenRecordset(salesSql, values, dbOpenSnapshot);
+        more = sale->RecordCount() == SalesPage;
+        for (; !sale->Eof(); sale->MoveNext()) {
+            const Value id = sale->value(QStringLiteral("ID"));
+            if (lines) {
+                auto line = ctx.db.OpenRecordset(linesSql, {id}, dbOpenForwardOnly);
+                for (; !line->Eof(); line->MoveNext()) {
+                    if (sections.accountSale)
+                        sections.accountSale(ctx, *sale, *line);
+                    if (details)
+                        sections.detailedPayments(ctx, *sale, *line);
+                }
+            }
+            if (sections.customerLedger)
+                sections.customerLedger(ctx, *sale);
+            MarkSale(ctx, id);
+            after = id.toInteger();
+        }
     }
 }
 
@@ -131,7 +151,6 @@ void runSections(DayEndContext &ctx, const DayEndSections &sections)
             run(sections.paymentTotals);
         walkSales(ctx, sections);
         run(sections.differenceVoucher);
-        MarkSelectedSales(ctx);
         AdvanceVoucherNo(ctx);
         if (ctx.hasVouchers)
             if (DayEndWorkFile *file = ctx.workFile(DayEndFile::Vouchers))
@@ -235,11 +254,11 @@ std::vector<Value> DayEndContext::salesConditionValues() const
             code(SalesTypeCode::GoodsReceived), code(SalesStatusCode::NotSettled), input.firstDay(), input.lastDay()};
 }
 
-DayEndWorkFile &DayEndContext::openWorkFile(DayEndFile which, const QString &target, DayEndWorkFile::Start start)
+DayEndWorkFile &DayEndContext::openWorkFile(DayEndFile which, const QString &target)
 {
     if (m_files.count(which))
         throw DayEndError(DayEndError::FileAccess, QStringLiteral("Arbeidsfilen for %1 er allerede åpnet.").arg(target));
-    return *(m_files[which] = std::make_unique<DayEndWorkFile>(target, start));
+    return *(m_files[which] = std::make_unique<DayEndWorkFile>(target));
 }
 
 DayEndWorkFile *DayEndContext::workFile(DayEndFile which) const

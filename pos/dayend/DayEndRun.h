@@ -86,14 +86,14 @@ public:
     const std::vector<qint32> &sales() const { return m_sales; }
     // The same as an SQL condition on Sales, with its values in order, for
     // steps that total in SQL. It selects the run's sales until the run marks
-    // them settled, which is the last thing the voucher section does.
+    // them settled, sale by sale in its pass over them: steps that total run
+    // before that pass.
     static QString salesCondition();
     std::vector<Value> salesConditionValues() const;
 
     // Opens the run's work file of that kind for the target. A kind is opened
     // once per run (a second open is a DayEndError); the run closes it.
-    DayEndWorkFile &openWorkFile(DayEndFile which, const QString &target,
-                                 DayEndWorkFile::Start start = DayEndWorkFile::Start::Empty);
+    DayEndWorkFile &openWorkFile(DayEndFile which, const QString &target);
     // The work file of that kind, or nullptr when none was opened.
     DayEndWorkFile *workFile(DayEndFile which) const;
 
@@ -111,9 +111,10 @@ private:
 
 // The sections of the Visma Business day-end, as steps the run calls in this
 // order, each under the guard the run keeps for it. A step left empty is
-// passed over. Every step gets the run's context; the three per-sale steps
-// also the current row of the selected sales (one walk over them in ID
-// order; a step reads the row and does not move it).
+// passed over. Every step gets the run's context; the per-sale steps also
+// the current row of the selected sales, and the per-line steps the current
+// line of that sale (one walk over the sales in ID order and over each
+// sale's lines in LineNo order; a step reads the rows and does not move them).
 //
 //   start        firmNumber             sets firmNo; every run, the reprint included
 //   (reprint: the report, and the run ends)
@@ -129,13 +130,14 @@ private:
 //                salesVouchers          batch header, sales, rounding, cost of goods
 //                paymentTotals          only when details are not ticked
 //                each selected sale:
-//                  accountSale
-//                  detailedPayments     only when details are ticked
+//                  each of its lines:
+//                    accountSale
+//                    detailedPayments   only when details are ticked
 //                  customerLedger
+//                  (the run marks the sale settled)
 //                differenceVoucher
-//                (the run marks the selected sales settled and advances
-//                 Options.NextVoucherNo; with hasVouchers it marks the voucher
-//                 file for delivery)
+//                (the run advances Options.NextVoucherNo; with hasVouchers it
+//                 marks the voucher file for delivery)
 //   (the report, when ticked; warnings and the final question)
 //   at commit, the voucher file marked for delivery:
 //                closeVoucherFile       the end of the firm frame
@@ -144,6 +146,7 @@ struct DayEndSections
 {
     using Step = std::function<void(DayEndContext &)>;
     using SaleStep = std::function<void(DayEndContext &, const Recordset &sale)>;
+    using LineStep = std::function<void(DayEndContext &, const Recordset &sale, const Recordset &line)>;
 
     Step firmNumber;
     Step openVoucherFile;
@@ -151,8 +154,8 @@ struct DayEndSections
     Step masterData;
     Step salesVouchers;
     Step paymentTotals;
-    SaleStep accountSale;
-    SaleStep detailedPayments;
+    LineStep accountSale;
+    LineStep detailedPayments;
     SaleStep customerLedger;
     Step differenceVoucher;
     Step closeVoucherFile;

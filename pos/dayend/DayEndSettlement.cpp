@@ -2,19 +2,22 @@
 
 #include "Codes.h"
 #include "Database.h"
+#include "DayEndError.h"
 #include "DayEndRun.h"
 #include "Helpers.h"
 
 namespace br {
 
-void MarkSelectedSales(DayEndContext &ctx)
+void MarkSale(DayEndContext &ctx, const Value &saleId)
 {
-    std::vector<Value> values{code(SalesStatusCode::Settled), ctx.dayEndNo, GetNow()};
-    const std::vector<Value> selection = ctx.salesConditionValues();
-    values.insert(values.end(), selection.begin(), selection.end());
-    ctx.db.Execute(QStringLiteral("UPDATE Sales SET SalesStatus = ?, DayEndNo = ?, DayEndDate = ? WHERE ")
-                       + DayEndContext::salesCondition(),
-                   values, dbFailOnError);
+    // By the key alone: with the settlement state in the condition too,
+    // SQLite may walk the index of unsettled sales for every sale.
+    const qint64 rows = ctx.db.Execute(
+        QStringLiteral("UPDATE Sales SET SalesStatus = ?, DayEndNo = ?, DayEndDate = ? WHERE ID = ?"),
+        {code(SalesStatusCode::Settled), ctx.dayEndNo, GetNow(), saleId}, dbFailOnError);
+    if (rows != 1)
+        throw DayEndError(DayEndError::RunState,
+                          QStringLiteral("Bong nr. %1 kunne ikke merkes som overført.").arg(saleId.toText()));
 }
 
 void AdvanceVoucherNo(DayEndContext &ctx)

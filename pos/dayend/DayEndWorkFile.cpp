@@ -28,7 +28,7 @@ QString realTarget(const QString &target)
 
 } // namespace
 
-DayEndWorkFile::DayEndWorkFile(const QString &target, Start start)
+DayEndWorkFile::DayEndWorkFile(const QString &target)
 {
     if (target.trimmed().isEmpty())
         fail(QStringLiteral("Innstillingene gir ikke noe filnavn for filen som skal skrives."));
@@ -37,23 +37,6 @@ DayEndWorkFile::DayEndWorkFile(const QString &target, Start start)
     m_targetExisted = QFileInfo(m_target).isFile();
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         fail(QStringLiteral("Kan ikke lage arbeidsfilen %1: %2").arg(m_file.fileName(), m_file.errorString()));
-    if (start == Start::CopyOfTarget && m_targetExisted) {
-        QFile old(m_target);
-        if (!old.open(QIODevice::ReadOnly)) {
-            const QString why = old.errorString();
-            discard();
-            fail(QStringLiteral("Kan ikke lese filen %1: %2").arg(m_target, why));
-        }
-        while (!old.atEnd()) {
-            const QByteArray piece = old.read(1 << 16);
-            if (piece.isEmpty() && old.error() != QFileDevice::NoError) {
-                const QString why = old.errorString();
-                discard();
-                fail(QStringLiteral("Kan ikke lese filen %1: %2").arg(m_target, why));
-            }
-            write(piece);
-        }
-    }
 }
 
 DayEndWorkFile::~DayEndWorkFile()

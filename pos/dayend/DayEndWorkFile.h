@@ -16,14 +16,10 @@ namespace br {
 class DayEndWorkFile
 {
 public:
-    enum class Start {
-        Empty,        // a new, empty work file (an older one of that name is replaced)
-        CopyOfTarget, // the target's content first (empty when there is no target)
-    };
-
-    // `target` as the settings give it (a Windows-style path is taken); an
-    // empty name is refused.
-    DayEndWorkFile(const QString &target, Start start);
+    // A new, empty work file for `target` as the settings give it (a
+    // Windows-style path is taken; an older work file of that name is
+    // replaced); an empty name is refused.
+    explicit DayEndWorkFile(const QString &target);
     // Removes the work file unless it was delivered.
     ~DayEndWorkFile();
     DayEndWorkFile(const DayEndWorkFile &) = delete;

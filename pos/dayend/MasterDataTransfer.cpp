@@ -3,6 +3,7 @@
 #include "Codes.h"
 #include "Database.h"
 #include "MasterDataRecords.h"
+#include "OptionsSnapshot.h"
 #include "VoucherFile.h"
 
 namespace br {
@@ -12,7 +13,7 @@ namespace {
 // The row's own number in its table (PriceMatrix has no key of its own).
 const QString RowNo = QStringLiteral("BrRowNo");
 
-std::vector<qint64> writeBlock(Database &db, Recordset &options, VoucherFileWriter &file, MasterDataKind kind)
+std::vector<qint64> writeBlock(Database &db, const OptionsSnapshot &options, VoucherFileWriter &file, MasterDataKind kind)
 {
     const QString table = masterDataTable(kind);
     auto rs = db.OpenRecordset(QStringLiteral("SELECT rowid AS %1, * FROM %2 WHERE Status <> ?").arg(RowNo, table),
@@ -43,7 +44,7 @@ void reset(Database &db, const QString &table, const std::vector<qint64> &rows)
 
 } // namespace
 
-MasterDataRows WriteMasterDataRecords(Database &db, Recordset &options, VoucherFileWriter &file)
+MasterDataRows WriteMasterDataRecords(Database &db, const OptionsSnapshot &options, VoucherFileWriter &file)
 {
     MasterDataRows rows;
     rows.Customers = writeBlock(db, options, file, MasterDataKind::Customers);

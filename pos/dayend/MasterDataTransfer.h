@@ -7,7 +7,7 @@
 namespace br {
 
 class Database;
-class Recordset;
+class OptionsSnapshot;
 class VoucherFileWriter;
 
 // The rows whose records a voucher work file holds, by table: the rows to
@@ -27,10 +27,11 @@ struct MasterDataRows
 // into the voucher work file, each kind in its block, and one empty line at
 // the end (the whole section is that one line when nothing changed).
 // Options.GrossPrices gives each price record its gross flag. Changes
-// nothing in the database: the caller resets the rows returned, with
-// ResetMasterDataStatus, after it has delivered the file.
+// nothing in the database: the caller resets the rows returned with
+// ResetMasterDataStatus, in a transaction that commits only once the file
+// is delivered.
 // Failures: DbError.
-MasterDataRows WriteMasterDataRecords(Database &db, Recordset &options, VoucherFileWriter &file);
+MasterDataRows WriteMasterDataRecords(Database &db, const OptionsSnapshot &options, VoucherFileWriter &file);
 
 // Sets Status to 0 on the rows, in the caller's transaction.
 void ResetMasterDataStatus(Database &db, const MasterDataRows &rows);

@@ -5,8 +5,9 @@
 
 namespace br {
 
-// The till's voucher work file. The day-end writes it in memory and delivers
-// it with deliverWorkFile (AccountingWorkFile.h) before the run commits.
+// The start and the end of the till's voucher batch file, as bytes that the
+// day-end run writes into its voucher work file (DayEndWorkFile), which it
+// delivers at commit.
 
 // Opening step: the start of the work file for VoucherFileName (the
 // overwrite question, under the program's name, unless `Overwrite` is "1")

@@ -120,17 +120,4 @@ TEST_F(AccountingWorkFileTest, AVoucherFileToKeepThatCannotBeReadIsAFailure)
     EXPECT_EQ(errorOf([&] { startVoucherWorkFile(path("bilag.txt"), T("0"), T("BrastelPOS")); }), 70);
 }
 
-TEST_F(AccountingWorkFileTest, DeliveryReplacesTheTargetWholeOrLeavesItAlone)
-{
-    ASSERT_TRUE(writeBytes(path("bilag.txt"), "gammel"));
-    deliverWorkFile(path("bilag.txt"), "ny\r\n");
-    EXPECT_EQ(fileBytes(path("bilag.txt")), QByteArray("ny\r\n"));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"bilag.txt"});
-
-    QString text;
-    EXPECT_EQ(errorOf([&] { deliverWorkFile(path("mangler/bilag.txt"), "ny\r\n"); }, &text), 76);
-    EXPECT_TRUE(text.contains(path("mangler/bilag.txt"))) << text.toStdString();
-    EXPECT_FALSE(QFile::exists(path("mangler")));
-}
-
 } // namespace

@@ -1,16 +1,17 @@
-// The day-end's files as a run delivers them: the voucher batch file with
+// The day-end's files as the run delivers them: the voucher batch file with
 // its firm frame, master-data records and vouchers, and the order file, each
-// written in memory, put in place with replaceFile and only then followed by
-// the Status reset in the run's transaction.
+// written to its work file and put in place at commit, with the Status reset
+// in the run's transaction.
 
-#include "AccountingWorkFile.h"
 #include "DayEndFilesFixture.h"
-#include "DayEndOrders.h"
-#include "MasterDataTransfer.h"
+#include "DayEndRun.h"
+#include "DayEndSteps.h"
+#include "DayEndVoucher.h"
 #include "VoucherFile.h"
-#include "VoucherWorkFile.h"
 
 #include <QDir>
+
+#include <optional>
 #include <QFile>
 
 using namespace br;
@@ -21,8 +22,9 @@ namespace {
 const char *const OverwriteQuestion = "Filen med bunter og bilag finnes fra før. Skal den overskrives?";
 
 // What the voucher sections write; their values are theirs, here constants.
-void writeVouchers(QByteArray &file)
+void writeVouchers(DayEndContext &ctx)
 {
+    QByteArray file;
     VoucherFileWriter w(file);
     w.WriteVoucherBatchHead(20240131, T("Overføring fra butikkdata"), "1");
     VoucherRow r;
@@ -56,33 +58,37 @@ void writeVouchers(QByteArray &file)
     rounding.DbAcNo = 7790;
     rounding.Am = roundToCents(0.1 + 0.2 - 0.3);
     w.WriteVoucherLine(rounding);
+    writeToVoucherFile(ctx, file);
+    ctx.hasVouchers = true;
 }
 
 class DayEndFilesTest : public DayEndFilesFixture
 {
 protected:
-    // A run with products and customers and vouchers ticked, up to the
-    // final answer. Yes delivers and then resets in the transaction.
-    void run(const QString &firmNo, const QString &overwrite, bool confirm)
+    // A run with orders, products and customers and vouchers ticked: the
+    // till's sections, with the voucher sections' rows as constants.
+    void run(const QString &firmNo, const QString &overwrite, bool confirm,
+             std::optional<MsgResult> overwriteAnswer = std::nullopt)
     {
-        Database &db = till.db();
-        db.BeginTrans();
-        QByteArray vouchers = OpenVoucherWorkFile(voucherFile(), overwrite, firmNo);
-        QByteArray orders = startOrderWorkFile(orderFile());
-        auto sales = selectedSales();
-        WriteDayEndOrders(db, *gs().rsOptions, *sales, orders, gs().EDILineNo);
-        VoucherFileWriter w(vouchers);
-        const MasterDataRows exported = WriteMasterDataRecords(db, *gs().rsOptions, w);
-        writeVouchers(vouchers);
-        if (!confirm) {
-            db.Rollback();
-            return;
-        }
-        deliverWorkFile(orderFile(), orders);
-        CloseVoucherWorkFile(vouchers, firmNo);
-        deliverWorkFile(voucherFile(), vouchers);
-        ResetMasterDataStatus(db, exported);
-        db.CommitTrans();
+        gs().VoucherFileName = voucherFile();
+        gs().EDIFileName = orderFile();
+        gs().Overwrite = overwrite;
+        DayEndSections s = defaultDayEndSections();
+        s.firmNumber = [firmNo](DayEndContext &ctx) { ctx.firmNo = firmNo; };
+        s.salesVouchers = writeVouchers;
+        s.paymentTotals = {};
+        s.accountSale = s.detailedPayments = {};
+        s.customerLedger = {};
+        s.differenceVoucher = {};
+        DayEndInput in;
+        in.firstDate = in.lastDate = QDate(2024, 1, 31);
+        in.orders = in.vouchers = in.productsAndCustomers = true;
+        script.expectMessage(T("Skal det skrives et dagsoppgjør?"), MsgResult::Yes);
+        if (overwriteAnswer)
+            script.expectMessage(T(OverwriteQuestion), *overwriteAnswer).withTitle("BrastelPOS");
+        script.expectMessage(T("Skal transaksjonene merkes som overført?"), confirm ? MsgResult::Yes : MsgResult::No);
+        RunDayEnd(in, s);
+        script.verify();
     }
 
     QString voucherFile() const { return path("bilag.txt"); }
@@ -118,8 +124,7 @@ TEST_F(DayEndFilesTest, KeepingTheOldFileGivesItASecondFrame)
 {
     ASSERT_TRUE(writeBytes(voucherFile(), golden("voucher-earlier.txt")));
     ASSERT_TRUE(writeBytes(orderFile(), "7;6;\r\nH; ; ;4;\r\n"));
-    script.expectMessage(T(OverwriteQuestion), MsgResult::No).withTitle("BrastelPOS");
-    run(T("12"), T("0"), true);
+    run(T("12"), T("0"), true, MsgResult::No);
     EXPECT_EQ(fileBytes(voucherFile()), golden("voucher-earlier.txt") + golden("voucher-firm12.txt"));
     // The order file always keeps its orders, without a second header line.
     EXPECT_EQ(fileBytes(orderFile()), QByteArray("7;6;\r\nH; ; ;4;\r\n") + golden("orders-day.txt").mid(6));
@@ -128,8 +133,7 @@ TEST_F(DayEndFilesTest, KeepingTheOldFileGivesItASecondFrame)
 TEST_F(DayEndFilesTest, OverwritingReplacesTheOldFile)
 {
     ASSERT_TRUE(writeBytes(voucherFile(), golden("voucher-earlier.txt")));
-    script.expectMessage(T(OverwriteQuestion), MsgResult::Yes);
-    run(T("12"), T("0"), true);
+    run(T("12"), T("0"), true, MsgResult::Yes);
     EXPECT_EQ(fileBytes(voucherFile()), golden("voucher-firm12.txt"));
     script.verify();
 
@@ -138,6 +142,7 @@ TEST_F(DayEndFilesTest, OverwritingReplacesTheOldFile)
     till.db().Execute(T("UPDATE Customers SET Status = 2 WHERE ID = 10001"));
     till.db().Execute(T("UPDATE Products SET Status = 1 WHERE ID = '1001'"));
     till.db().Execute(T("UPDATE PriceMatrix SET Status = 1 WHERE ProdNo = '1001'"));
+    till.db().Execute(T("UPDATE Sales SET SalesStatus = 0 WHERE ID BETWEEN 1234 AND 1237"));
     QFile::remove(orderFile());
     run(T("12"), T("1"), true);
     EXPECT_EQ(fileBytes(voucherFile()), golden("voucher-firm12.txt"));
@@ -146,8 +151,7 @@ TEST_F(DayEndFilesTest, OverwritingReplacesTheOldFile)
 TEST_F(DayEndFilesTest, ARefusedTransferLeavesFilesAndRowsAsTheyWere)
 {
     ASSERT_TRUE(writeBytes(voucherFile(), golden("voucher-earlier.txt")));
-    script.expectMessage(T(OverwriteQuestion), MsgResult::Yes);
-    run(T("12"), T("0"), false);
+    run(T("12"), T("0"), false, MsgResult::Yes);
     EXPECT_EQ(fileBytes(voucherFile()), golden("voucher-earlier.txt"));
     EXPECT_FALSE(QFile::exists(orderFile()));
     EXPECT_EQ(changedRows(), 3);
@@ -156,16 +160,20 @@ TEST_F(DayEndFilesTest, ARefusedTransferLeavesFilesAndRowsAsTheyWere)
 
 TEST_F(DayEndFilesTest, AFailedDeliveryResetsNothing)
 {
-    Database &db = till.db();
-    db.BeginTrans();
-    QByteArray vouchers = OpenVoucherWorkFile(path("mangler/bilag.txt"), T("0"), T("12"));
-    VoucherFileWriter w(vouchers);
-    const MasterDataRows exported = WriteMasterDataRecords(db, *gs().rsOptions, w);
-    CloseVoucherWorkFile(vouchers, T("12"));
-    EXPECT_EQ(errorOf([&] { deliverWorkFile(path("mangler/bilag.txt"), vouchers); }), 76);
-    db.Rollback();
-    EXPECT_FALSE(exported.empty());
+    ASSERT_TRUE(QDir(dir.path()).mkdir("bilag.txt")); // a folder cannot be replaced by a file
+    gs().VoucherFileName = path("bilag.txt");
+    gs().Overwrite = T("1");
+    DayEndSections s = defaultDayEndSections();
+    s.firmNumber = [](DayEndContext &ctx) { ctx.firmNo = T("12"); };
+    DayEndInput in;
+    in.firstDate = in.lastDate = QDate(2024, 1, 31);
+    in.productsAndCustomers = true;
+    script.expectMessage(T("Skal det skrives et dagsoppgjør?"), MsgResult::Yes);
+    script.expectMessage(T("Filene til regnskapet kunne ikke leveres."), MsgResult::OK);
+    RunDayEnd(in, s);
+    script.verify();
     EXPECT_EQ(changedRows(), 3);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"bilag.txt"});
 }
 
 } // namespace

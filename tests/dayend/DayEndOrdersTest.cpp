@@ -1,6 +1,7 @@
 #include "DayEndOrders.h"
 
 #include "DayEndFilesFixture.h"
+#include "OptionsSnapshot.h"
 
 #include <QByteArrayList>
 
@@ -22,7 +23,7 @@ protected:
     {
         QByteArray file;
         auto sales = selectedSales();
-        WriteDayEndOrders(till.db(), *gs().rsOptions, *sales, file, gs().EDILineNo);
+        WriteDayEndOrders(till.db(), OptionsSnapshot(*gs().rsOptions), *sales, file, gs().EDILineNo);
         QByteArrayList lines = file.split('\n');
         EXPECT_TRUE(lines.takeLast().isEmpty());
         for (QByteArray &l : lines)
@@ -45,7 +46,7 @@ TEST_F(DayEndOrdersTest, OneOrderPerSelectedSaleWithItsLines)
 {
     QByteArray file = "7;6;\r\n";
     auto sales = selectedSales();
-    WriteDayEndOrders(till.db(), *gs().rsOptions, *sales, file, gs().EDILineNo);
+    WriteDayEndOrders(till.db(), OptionsSnapshot(*gs().rsOptions), *sales, file, gs().EDILineNo);
     EXPECT_EQ(file, golden("orders-day.txt"));
     // The following steps walk the sales from the start again.
     EXPECT_EQ(sales->value(T("ID")).toInteger(), 1234);
@@ -123,7 +124,7 @@ TEST_F(DayEndOrdersTest, NothingSelectedWritesNothing)
     till.db().Execute(T("DELETE FROM Sales"));
     QByteArray file = "7;6;\r\n";
     auto sales = selectedSales();
-    WriteDayEndOrders(till.db(), *gs().rsOptions, *sales, file, gs().EDILineNo);
+    WriteDayEndOrders(till.db(), OptionsSnapshot(*gs().rsOptions), *sales, file, gs().EDILineNo);
     EXPECT_EQ(file, QByteArray("7;6;\r\n"));
 }
 

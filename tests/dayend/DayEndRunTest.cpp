@@ -1,3 +1,4 @@
+#include "AccountingWorkFile.h"
 #include "DayEndFixture.h"
 #include "DayEndReport.h"
 #include "DayEndRoutines.h"
@@ -73,7 +74,8 @@ protected:
         };
         s.orderExport = [this](DayEndContext &ctx) {
             ran << "orderExport";
-            DayEndWorkFile &f = ctx.openWorkFile(DayEndFile::Orders, ordersFile, DayEndWorkFile::Start::CopyOfTarget);
+            DayEndWorkFile &f = ctx.openWorkFile(DayEndFile::Orders, ordersFile);
+            f.write(startOrderWorkFile(ordersFile));
             for (qint32 id : ctx.sales())
                 f.writeLine(QString("H;%1").arg(id));
             f.markForDelivery();
@@ -90,9 +92,14 @@ protected:
             ctx.hasVouchers = true;
         };
         s.paymentTotals = note("paymentTotals");
-        s.accountSale = [this](DayEndContext &, const Recordset &sale) { ran << "accountSale " + sale.value("ID").toText(); };
-        s.detailedPayments = [this](DayEndContext &, const Recordset &sale) {
-            ran << "detailedPayments " + sale.value("ID").toText();
+        const auto line = [](const Recordset &sale, const Recordset &line) {
+            return sale.value("ID").toText() + "." + line.value("LineNo").toText();
+        };
+        s.accountSale = [this, line](DayEndContext &, const Recordset &sale, const Recordset &l) {
+            ran << "accountSale " + line(sale, l);
+        };
+        s.detailedPayments = [this, line](DayEndContext &, const Recordset &sale, const Recordset &l) {
+            ran << "detailedPayments " + line(sale, l);
         };
         s.customerLedger = [this](DayEndContext &, const Recordset &sale) {
             ran << "customerLedger " + sale.value("ID").toText();
@@ -151,8 +158,8 @@ TEST_F(DayEndRunTest, ConfirmedRunTakesItsStepsInOrderDeliversItsFilesAndSettles
     script.verify();
 
     EXPECT_EQ(ran.join(", "), "firmNumber, openVoucherFile, orderExport, masterData, salesVouchers, paymentTotals, "
-                              "accountSale 1, customerLedger 1, accountSale 2, customerLedger 2, accountSale 3, "
-                              "customerLedger 3, differenceVoucher, report, closeVoucherFile");
+                              "accountSale 1.1, accountSale 1.2, customerLedger 1, accountSale 2.1, customerLedger 2, "
+                              "accountSale 3.1, customerLedger 3, differenceVoucher, report, closeVoucherFile");
     for (int id : {1, 2, 3}) {
         EXPECT_EQ(salesValue(id, "SalesStatus").toInteger(), 1) << id;
         EXPECT_EQ(salesValue(id, "DayEndNo").toInteger(), 7) << id;
@@ -376,9 +383,10 @@ TEST_F(DayEndRunTest, DetailsTakeThePaymentTotalsPlace)
     script.expectMessage(FinalQuestion, MsgResult::No);
     RunDayEnd(in, sections());
     script.verify();
-    EXPECT_EQ(ran.join(", "), "firmNumber, openVoucherFile, salesVouchers, accountSale 1, detailedPayments 1, "
-                              "customerLedger 1, accountSale 2, detailedPayments 2, customerLedger 2, accountSale 3, "
-                              "detailedPayments 3, customerLedger 3, differenceVoucher");
+    EXPECT_EQ(ran.join(", "), "firmNumber, openVoucherFile, salesVouchers, accountSale 1.1, detailedPayments 1.1, "
+                              "accountSale 1.2, detailedPayments 1.2, customerLedger 1, accountSale 2.1, "
+                              "detailedPayments 2.1, customerLedger 2, accountSale 3.1, detailedPayments 3.1, "
+                              "customerLedger 3, differenceVoucher");
 }
 
 // The run writes the Options row with SQL; the cursor the rest of the till

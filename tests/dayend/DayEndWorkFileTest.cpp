@@ -20,7 +20,7 @@ TEST(DayEndWorkFile, WritesBesideItsTargetAndReplacesItOnlyWhenDelivered)
     const QString target = dir.filePath("bilag.txt");
     writeBytes(target, "gammel\r\n");
     {
-        DayEndWorkFile file(target, DayEndWorkFile::Start::CopyOfTarget);
+        DayEndWorkFile file(target);
         EXPECT_TRUE(file.targetExisted());
         EXPECT_EQ(file.workPath(), target + ".tmp");
         file.writeLine(QString::fromUtf8("\"Kjøp\" \"1,5\""));
@@ -30,13 +30,13 @@ TEST(DayEndWorkFile, WritesBesideItsTargetAndReplacesItOnlyWhenDelivered)
     EXPECT_EQ(fileBytes(target), "gammel\r\n");
     EXPECT_FALSE(QFile::exists(target + ".tmp"));
 
-    DayEndWorkFile file(target, DayEndWorkFile::Start::CopyOfTarget);
+    DayEndWorkFile file(target);
     file.writeLine(QString::fromUtf8("\"Kjøp\""));
     file.markForDelivery();
     {
         DayEndDelivery delivery;
         delivery.deliver({&file});
-        EXPECT_EQ(fileBytes(target), "gammel\r\n\"Kj\xf8p\"\r\n");
+        EXPECT_EQ(fileBytes(target), "\"Kj\xf8p\"\r\n");
         delivery.finish();
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"bilag.txt"}));
@@ -48,8 +48,8 @@ TEST(DayEndWorkFile, ADeliveryNotFinishedPutsTheTargetsBack)
     const QString kept = dir.filePath("ordre.edi");
     const QString fresh = dir.filePath("ny.txt");
     writeBytes(kept, "7;6;\r\n");
-    DayEndWorkFile a(kept, DayEndWorkFile::Start::Empty);
-    DayEndWorkFile b(fresh, DayEndWorkFile::Start::Empty);
+    DayEndWorkFile a(kept);
+    DayEndWorkFile b(fresh);
     a.writeLine("A");
     b.writeLine("B");
     {
@@ -67,11 +67,11 @@ TEST(DayEndWorkFile, ADeliveryNotFinishedPutsTheTargetsBack)
 TEST(DayEndWorkFile, AnEmptyNameOrAFolderThatIsNotThereIsRefused)
 {
     QTemporaryDir dir;
-    EXPECT_EQ(errorOf([] { DayEndWorkFile(" ", DayEndWorkFile::Start::Empty); }), DayEndError::FileAccess);
-    EXPECT_EQ(errorOf([&] { DayEndWorkFile(dir.filePath("mangler/bilag.txt"), DayEndWorkFile::Start::Empty); }),
+    EXPECT_EQ(errorOf([] { DayEndWorkFile(" "); }), DayEndError::FileAccess);
+    EXPECT_EQ(errorOf([&] { DayEndWorkFile(dir.filePath("mangler/bilag.txt")); }),
               DayEndError::FileAccess);
     // A Windows-style path names the same file.
-    DayEndWorkFile file(dir.path() + "\\bilag.txt", DayEndWorkFile::Start::Empty);
+    DayEndWorkFile file(dir.path() + "\\bilag.txt");
     EXPECT_EQ(file.target(), dir.filePath("bilag.txt"));
 }
 

@@ -1,6 +1,7 @@
 #include "MasterDataTransfer.h"
 
 #include "DayEndFilesFixture.h"
+#include "OptionsSnapshot.h"
 #include "VoucherFile.h"
 
 using namespace br;
@@ -15,7 +16,7 @@ protected:
     {
         QByteArray file;
         VoucherFileWriter w(file);
-        const MasterDataRows r = WriteMasterDataRecords(till.db(), *gs().rsOptions, w);
+        const MasterDataRows r = WriteMasterDataRecords(till.db(), OptionsSnapshot(*gs().rsOptions), w);
         if (rows)
             *rows = r;
         return file;

@@ -1,0 +1,105 @@
+#include "PaymentVouchers.h"
+
+#include "Codes.h"
+#include "Database.h"
+#include "DayEndRun.h"
+#include "DayEndVoucher.h"
+
+namespace br {
+
+namespace {
+
+struct Tender
+{
+    TransTypeCode type;
+    QString account;      // its column in Options
+    QString name;         // the Options column of its name, or "" for a fixed text
+    QString totalText;    // the fixed text of its total
+    QString detailText;   // the fixed text of its detailed row
+};
+
+const std::vector<Tender> &tenders()
+{
+    static const std::vector<Tender> list = [] {
+        std::vector<Tender> t{
+            {TransTypeCode::IOU, QStringLiteral("IOUAccount"), QStringLiteral("IOUName"), {}, {}},
+            {TransTypeCode::Cash, QStringLiteral("CashAccount"), {}, QStringLiteral("Kontanter"),
+             QStringLiteral("Kontanter")},
+            {TransTypeCode::Change, QStringLiteral("CashAccount"), {}, QStringLiteral("Tilbake"),
+             QStringLiteral("Tilbake")},
+            {TransTypeCode::BankCard, QStringLiteral("BankAccount"), {}, QStringLiteral("Bank"),
+             QStringLiteral("Bankkort")},
+        };
+        for (int i = 1; i <= 7; ++i)
+            t.push_back({TransTypeCode(int(TransTypeCode::Card1) + i - 1), QStringLiteral("Card%1Account").arg(i),
+                         QStringLiteral("Card%1Name").arg(i), {}, {}});
+        return t;
+    }();
+    return list;
+}
+
+const Tender *tenderOf(const Value &transType)
+{
+    const qint64 type = wholeNumber(transType);
+    for (const Tender &t : tenders())
+        if (code(t.type) == type)
+            return &t;
+    return nullptr;
+}
+
+} // namespace
+
+void WritePaymentTotals(DayEndContext &ctx)
+{
+    // Credit sales are totalled per customer, whose account is the counter
+    // side; completed sales have none.
+    auto rs = ctx.db.OpenRecordset(
+        QStringLiteral(
+            "SELECT SalesLines.TransType, SUM(SalesLines.Amount), Sales.SalesDate, Sales.SalesType,"
+            " CASE WHEN Sales.SalesType = ? THEN Sales.CustomerID ELSE 0 END AS Counter"
+            " FROM Sales, SalesLines WHERE Sales.ID = SalesLines.SalesID AND Sales.SalesType IN (?, ?)"
+            " AND Sales.SalesStatus = ? AND Sales.SalesDate >= ? AND Sales.SalesDate <= ?"
+            " GROUP BY Sales.SalesDate, Sales.SalesType, Counter, SalesLines.TransType"
+            " ORDER BY Sales.SalesDate, Sales.SalesType, Counter, SalesLines.TransType"),
+        {code(SalesTypeCode::Credit), code(SalesTypeCode::Completed), code(SalesTypeCode::Credit),
+         code(SalesStatusCode::NotSettled), ctx.input.firstDay(), ctx.input.lastDay()},
+        dbOpenForwardOnly);
+    for (; !rs->Eof(); rs->MoveNext()) {
+        ctx.hasVouchers = true;
+        const Tender *t = tenderOf(rs->value(0));
+        if (!t)
+            continue;
+        const bool iou = t->type == TransTypeCode::IOU;
+        const Value text = t->name.isEmpty() ? Value(t->totalText) : ctx.options.value(t->name);
+        const Value type = iou ? Value(1) : ctx.options.value(QStringLiteral("VoTp"));
+        writeDayEndVoucher(ctx, dayEndVoucher(ctx, rs->value(QStringLiteral("SalesDate")), type, text,
+                                              ctx.options.whole(t->account), wholeNumber(rs->value(4)),
+                                              rs->value(1).toDouble()));
+    }
+}
+
+void WriteDetailedPayment(DayEndContext &ctx, const Recordset &sale, const Recordset &line)
+{
+    const Tender *t = tenderOf(column(line, "TransType"));
+    if (!t)
+        return;
+    Value type;
+    QString text;
+    Value ref;
+    if (t->name.isEmpty()) {
+        type = code(t->type);
+        text = t->detailText;
+        ref = QStringLiteral("BONG") + column(sale, "ID").toText();
+    } else {
+        // The IOU is named by IOUName here too, as the cards by theirs.
+        type = 3;
+        text = ctx.options.text(t->name) + u' ' + column(line, "Description").toText();
+        ref = column(sale, "OurRef");
+    }
+    VoucherRow r = dayEndVoucher(ctx, column(sale, "SalesDate"), type, text, ctx.options.whole(t->account), 0,
+                                 column(line, "Amount").toDouble());
+    r.Ref = ref;
+    writeDayEndVoucher(ctx, r);
+}
+
+} // namespace br

@@ -1,0 +1,131 @@
+#include "SalesVouchers.h"
+
+#include "Codes.h"
+#include "Database.h"
+#include "DayEndRun.h"
+#include "DayEndVoucher.h"
+#include "Helpers.h"
+
+namespace br {
+
+namespace {
+
+// The product and return lines of the unsettled sales of the days whose
+// totals are posted: completed sales, and credit sales unless they go to
+// the accounting system as orders. Its values follow `values()`.
+const QString Lines = QStringLiteral(
+    " FROM Sales, SalesLines WHERE Sales.ID = SalesLines.SalesID AND Sales.SalesStatus = ?"
+    " AND Sales.SalesType IN (?, ?) AND Sales.SalesDate >= ? AND Sales.SalesDate <= ?");
+
+std::vector<Value> values(const DayEndContext &ctx, std::vector<Value> more)
+{
+    // With credit sales as orders the second type repeats the first.
+    const bool creditToOrder = ctx.options.isSet(QStringLiteral("CreditToOrder"));
+    std::vector<Value> v{code(SalesStatusCode::NotSettled), code(SalesTypeCode::Completed),
+                         code(creditToOrder ? SalesTypeCode::Completed : SalesTypeCode::Credit),
+                         ctx.input.firstDay(), ctx.input.lastDay()};
+    v.insert(v.end(), more.begin(), more.end());
+    return v;
+}
+
+std::vector<Value> productLines(const DayEndContext &ctx)
+{
+    return values(ctx, {code(TransTypeCode::Product), code(TransTypeCode::ReturnToStock)});
+}
+
+const QString ProductLines = QStringLiteral(" AND SalesLines.TransType IN (?, ?)");
+
+// The account of a group, or the default when it names none.
+qint64 accountOr(const Value &account, const DayEndContext &ctx, const char *setting)
+{
+    const qint64 a = wholeNumber(account);
+    return a > 0 ? a : ctx.options.whole(QString::fromLatin1(setting));
+}
+
+// Sales, per date, account and tax code.
+bool writeSales(DayEndContext &ctx)
+{
+    std::vector<Value> v = productLines(ctx);
+    v.push_back(0);
+    auto rs = ctx.db.OpenRecordset(
+        QStringLiteral("SELECT SalesLines.SalesAccount, SalesLines.VATCode, SUM(SalesLines.Amount), Sales.SalesDate")
+            + Lines + ProductLines
+            + QStringLiteral(" AND SalesLines.SalesAccount >= ? GROUP BY Sales.SalesDate, SalesLines.SalesAccount,"
+                             " SalesLines.VATCode ORDER BY Sales.SalesDate, SalesLines.SalesAccount, SalesLines.VATCode"),
+        v, dbOpenForwardOnly);
+    if (rs->Eof())
+        return false;
+    ctx.hasVouchers = true;
+    for (; !rs->Eof(); rs->MoveNext()) {
+        const double sum = roundToCents(rs->value(2).toDouble());
+        if (sum == 0)
+            continue;
+        const qint64 account = accountOr(rs->value(0), ctx, "SalesAccount");
+        const qint64 taxCode = wholeNumber(rs->value(1)) > 0 ? wholeNumber(rs->value(1))
+                                                             : ctx.options.whole(QStringLiteral("DefaultVATCode"));
+        VoucherRow r = dayEndVoucher(ctx, rs->value(3), 11, QStringLiteral("Salg"), account, 0, sum);
+        (sum > 0 ? r.CrTxCd : r.DbTxCd) = taxCode;
+        writeDayEndVoucher(ctx, r);
+    }
+    return true;
+}
+
+// The rounding lines the close writes ("Avrunding" text lines), per date.
+// Those of credit sales are posted with them, as their sales are: the batch
+// balances only so.
+void writeRounding(DayEndContext &ctx)
+{
+    auto rs = ctx.db.OpenRecordset(
+        QStringLiteral("SELECT SUM(SalesLines.Amount), Sales.SalesDate") + Lines
+            + QStringLiteral(" AND UPPER(SalesLines.ProductID) = ? AND SalesLines.TransType = ?"
+                             " GROUP BY Sales.SalesDate ORDER BY Sales.SalesDate"),
+        values(ctx, {QStringLiteral("AVRUNDING"), code(TransTypeCode::Text)}), dbOpenForwardOnly);
+    const qint64 account = ctx.options.whole(QStringLiteral("Long1"));
+    for (; !rs->Eof(); rs->MoveNext()) {
+        const double sum = roundToCents(rs->value(0).toDouble());
+        if (sum != 0)
+            writeDayEndVoucher(ctx, dayEndVoucher(ctx, rs->value(1), 39, QStringLiteral("Avrunding"), account, 0, sum));
+    }
+}
+
+// Cost of goods on one side: the debit cost accounts carry a positive cost
+// on the debit side, the credit cost accounts on the credit side.
+void writeCost(DayEndContext &ctx, const char *accountColumn, const char *defaultSetting, bool debitSide)
+{
+    const QString account = QStringLiteral("SalesLines.") + QString::fromLatin1(accountColumn);
+    auto rs = ctx.db.OpenRecordset(
+        QStringLiteral("SELECT %1, SUM(SalesLines.CostPrice * SalesLines.Qty), Sales.SalesDate").arg(account) + Lines
+            + ProductLines
+            + QStringLiteral(" GROUP BY Sales.SalesDate, %1, SalesLines.VATCode"
+                             " ORDER BY Sales.SalesDate, %1, SalesLines.VATCode")
+                  .arg(account),
+        productLines(ctx), dbOpenForwardOnly);
+    if (!rs->Eof())
+        ctx.hasVouchers = true;
+    for (; !rs->Eof(); rs->MoveNext()) {
+        const double sum = roundToCents(rs->value(1).toDouble());
+        if (sum == 0)
+            continue;
+        writeDayEndVoucher(ctx, dayEndVoucher(ctx, rs->value(2), 11, QStringLiteral("Solgte varers kost"),
+                                              accountOr(rs->value(0), ctx, defaultSetting), 0,
+                                              debitSide ? -sum : sum));
+    }
+}
+
+} // namespace
+
+void WriteSalesVouchers(DayEndContext &ctx)
+{
+    QByteArray head;
+    VoucherFileWriter(head).WriteVoucherBatchHead(DateToYMD(GetToday()), QStringLiteral("Overføring fra butikkdata"),
+                                                  QStringLiteral("1"));
+    writeToVoucherFile(ctx, head);
+    if (writeSales(ctx))
+        writeRounding(ctx);
+    if (ctx.options.isSet(QStringLiteral("CostAccounting"))) {
+        writeCost(ctx, "DebitCostAccount", "DebitCostAccount", true);
+        writeCost(ctx, "CreditCostAccount", "CreditCostAccount", false);
+    }
+}
+
+} // namespace br

@@ -1,0 +1,27 @@
+#pragma once
+
+namespace br {
+
+class DayEndContext;
+
+// The first voucher step of the day-end: the batch header, then the totals
+// of the unsettled completed sales (and credit sales, unless
+// Options.CreditToOrder sends them as orders) of the days, each a grouped
+// query:
+// - "Salg" per date, sales account and tax code of the product and return
+//   lines (a line without a sales account, or with a negative one, is left
+//   out; 0 posts to Options.SalesAccount, and a tax code not above 0 takes
+//   Options.DefaultVATCode);
+// - "Avrunding" per date of the rounding lines, on Options.Long1; only when
+//   there were sales rows;
+// - with Options.CostAccounting, "Solgte varers kost" per date, cost account
+//   and tax code, cost price times quantity, on the debit cost accounts and
+//   then on the credit cost accounts (Options.DebitCostAccount and
+//   Options.CreditCostAccount for lines without one).
+// A positive total goes to the kind's usual side (credit; debit for the
+// debit cost account), a negative one to the other; a total of 0 writes no
+// row. Groups come in date and account order. Sets hasVouchers when the
+// sales or a cost query finds groups.
+void WriteSalesVouchers(DayEndContext &ctx);
+
+} // namespace br
