@@ -10,6 +10,8 @@
 //   pos_bench [--rounds N] [--only TEXT]   (TEXT: part of the road names to run)
 //
 // BR_BENCH_DIR names the folder for the database (default: a temporary folder).
+// With BR_BENCH_REUSE set, a database left there by an earlier run is used
+// again (its statistics dropped) and kept.
 //
 // The data is a shop's: 100,000 products with shuffled numbers, random EAN-13
 // bar codes and Norwegian descriptions in mixed case; 200,000 price rules and
@@ -267,11 +269,20 @@ QString ean13()
     return digits + QChar(u'0' + (10 - sum % 10) % 10);
 }
 
-void fill(Data &d)
+// Makes the data; with `write` false only what the roads need to know of it
+// (the file is filled already).
+void fill(Data &d, bool write)
 {
     sqlite3 *h = d.raw;
-    exec(h, "BEGIN");
-    exec(h, "INSERT INTO Tax (TaxCode, Rate) VALUES (3, 25)");
+    const auto store = [&](sqlite3_stmt *s, const char *what) {
+        if (write)
+            check(sqlite3_step(s), h, what);
+        sqlite3_reset(s);
+    };
+    if (write) {
+        exec(h, "BEGIN");
+        exec(h, "INSERT INTO Tax (TaxCode, Rate) VALUES (3, 25)");
+    }
 
     // Products, their numbers shuffled against the order they are added in.
     std::vector<int> numbers(productCount);
@@ -297,8 +308,7 @@ void fill(Data &d)
         sqlite3_bind_int(p, 6, d.groups.back());
         sqlite3_bind_int(p, 7, d.groups2.back());
         sqlite3_bind_int(p, 8, code(ExportStatusCode::InStep));
-        check(sqlite3_step(p), h, "product");
-        sqlite3_reset(p);
+        store(p, "product");
     }
     sqlite3_finalize(p);
 
@@ -318,8 +328,7 @@ void fill(Data &d)
         sqlite3_bind_double(r, 8, price);
         sqlite3_bind_double(r, 9, cost);
         sqlite3_bind_double(r, 10, discount);
-        check(sqlite3_step(r), h, "rule");
-        sqlite3_reset(r);
+        store(r, "rule");
     };
     int written = 0;
     // One plain rule per product.
@@ -376,12 +385,12 @@ void fill(Data &d)
             bindText(l, 10, when);
             sqlite3_bind_int(l, 11, dayYmd);
             sqlite3_bind_int(l, 12, 1200 + s % 600);
-            check(sqlite3_step(l), h, "line");
-            sqlite3_reset(l);
+            store(l, "line");
         }
     }
     sqlite3_finalize(l);
-    exec(h, "COMMIT");
+    if (write)
+        exec(h, "COMMIT");
 }
 
 sqlite3 *openRaw(const QString &path)
@@ -1168,12 +1177,17 @@ int main(int argc, char **argv)
     Data d;
     data = &d;
     d.path = QDir(folder).filePath(QStringLiteral("BrastelPOS.mdb"));
-    for (const char *suffix : {"", "-wal", "-shm"})
-        QFile::remove(d.path + QLatin1String(suffix));
-    std::fprintf(stderr, "Filling %s...\n", qPrintable(d.path));
-    CreateNewDatabase(d.path);
+    const bool reuse = qEnvironmentVariableIsSet("BR_BENCH_REUSE") && QFile::exists(d.path);
+    if (!reuse) {
+        for (const char *suffix : {"", "-wal", "-shm"})
+            QFile::remove(d.path + QLatin1String(suffix));
+        std::fprintf(stderr, "Filling %s...\n", qPrintable(d.path));
+        CreateNewDatabase(d.path);
+    }
     d.raw = openRaw(d.path);
-    fill(d);
+    fill(d, !reuse);
+    if (reuse)
+        exec(d.raw, "DROP TABLE IF EXISTS sqlite_stat1");
     openTill(d.path);
 
     std::vector<Road> roads;
@@ -1218,7 +1232,7 @@ int main(int argc, char **argv)
 
     resetGlobalState();
     sqlite3_close(d.raw);
-    if (qEnvironmentVariableIsSet("BR_BENCH_DIR")) {
+    if (qEnvironmentVariableIsSet("BR_BENCH_DIR") && !qEnvironmentVariableIsSet("BR_BENCH_REUSE")) {
         for (const char *suffix : {"", "-wal", "-shm"})
             QFile::remove(d.path + QLatin1String(suffix));
     }
