@@ -267,7 +267,18 @@ bool TableCursor::read(bool forward, const std::vector<Level> &levels, int limit
         };
         std::vector<Value> binds = level.binds;
         binds.insert(binds.end(), criteriaParams.begin(), criteriaParams.end());
-        sqlite3_stmt *s = crit.isEmpty() ? statement(level.key, make) : m_conn->prepared(make(), DbConnection::SqlForm::SQLite, &binds);
+        sqlite3_stmt *s;
+        if (crit.isEmpty()) {
+            s = statement(level.key, make);
+        } else {
+            // The statement's parameters as numbered, the rows' target first.
+            std::vector<Value> numbered;
+            numbered.reserve(binds.size() + 1);
+            if (packed)
+                numbered.push_back(Value::null());
+            numbered.insert(numbered.end(), binds.begin(), binds.end());
+            s = m_conn->prepared(make(), DbConnection::SqlForm::SQLite, &numbered);
+        }
         StatementUse use(s);
         if (packed)
             m_read.bindTarget(s, 1);
