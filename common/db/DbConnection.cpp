@@ -55,6 +55,10 @@ int TableInfo::column(const QString &name) const
 
 int TableInfo::index(const QString &name) const
 {
+    for (size_t i = 0; i < indexes.size(); ++i) {
+        if (indexes[i].name == name)
+            return int(i);
+    }
     const QString key = nameKey(name);
     for (size_t i = 0; i < indexes.size(); ++i) {
         if (nameKey(indexes[i].name) == key)
@@ -278,12 +282,7 @@ PreparedStatement &DbConnection::statement(const QString &sql, SqlForm form, con
 {
     ensureOpen();
     QString key = (form == SqlForm::Engine ? QLatin1Char('E') : QLatin1Char('S')) + sql;
-    const auto keep = [&](sqlite3_stmt *s) -> PreparedStatement & {
-        PreparedStatement &kept = m_kept[s];
-        if (kept.stmt != s)
-            kept = PreparedStatement{s, nullptr, -1, 0};
-        return kept;
-    };
+
     // The plan is only needed for a text with a LIKE, to choose its variant.
     const bool mayLike = sql.contains(QLatin1String("like"), Qt::CaseInsensitive);
     QString variant;
@@ -300,7 +299,10 @@ PreparedStatement &DbConnection::statement(const QString &sql, SqlForm form, con
     const auto hit = m_lruByText.constFind(key);
     if (hit != m_lruByText.constEnd()) {
         m_lru.splice(m_lru.begin(), m_lru, hit.value());
-        return keep(hit.value()->second);
+        sqlite3_stmt *s = hit.value()->second;
+        PreparedStatement &kept = m_kept[s];
+        kept.stmt = s;
+        return kept;
     }
     const QString text = mayLike ? withLikeRanges(plan(sql, form), variant)
                                  : (form == SqlForm::Engine ? translateSql(sql) : sql);
@@ -336,7 +338,10 @@ PreparedStatement &DbConnection::statement(const QString &sql, SqlForm form, con
         m_lruByText.remove(m_lru.back().first);
         m_lru.pop_back();
     }
-    return keep(s);
+    // A new statement may stand where a closed connection's was.
+    PreparedStatement &kept = m_kept[s];
+    kept = PreparedStatement{s, nullptr, -1, 0};
+    return kept;
 }
 
 void DbConnection::useRowFunction()

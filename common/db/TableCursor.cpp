@@ -64,23 +64,7 @@ void TableCursor::refreshInfo() const
     m_generation = m_conn->schemaGeneration();
     m_stmts.clear();
     m_namesSeen.fill(NameSeen{});
-    m_keyColumns.clear();
-    m_keyDesc.clear();
-    m_indexedBy.clear();
-    if (!m_index.isEmpty()) {
-        const int i = m_info->index(m_index);
-        if (i >= 0) {
-            for (QString f : m_info->indexes[size_t(i)].fields) {
-                const bool desc = f.startsWith(u'-');
-                if (desc || f.startsWith(u'+'))
-                    f = f.mid(1);
-                m_keyColumns.push_back(m_info->column(f));
-                m_keyDesc.push_back(desc);
-            }
-            // The walks' plans stay on the index whatever the statistics say.
-            m_indexedBy = QLatin1String(" INDEXED BY ") + quoteName(m_info->storedIndexNames[size_t(i)]);
-        }
-    }
+    readIndex();
     const size_t columns = m_info->columns.size();
     const bool reshaped = m_reads.size() != columns;
     m_reads.resize(columns);
@@ -108,6 +92,29 @@ void TableCursor::refreshInfo() const
         m_pending.values.resize(columns);
         m_pending.set.resize(columns, false);
     }
+}
+
+void TableCursor::readIndex() const
+{
+    m_keyColumns.clear();
+    m_keyDesc.clear();
+    m_indexedBy.clear();
+    m_indexKey.clear();
+    if (m_index.isEmpty())
+        return;
+    const int i = m_info->index(m_index);
+    if (i < 0)
+        return;
+    for (QString f : m_info->indexes[size_t(i)].fields) {
+        const bool desc = f.startsWith(u'-');
+        if (desc || f.startsWith(u'+'))
+            f = f.mid(1);
+        m_keyColumns.push_back(m_info->column(f));
+        m_keyDesc.push_back(desc);
+    }
+    // The walks' plans stay on the index whatever the statistics say.
+    m_indexedBy = QLatin1String(" INDEXED BY ") + quoteName(m_info->storedIndexNames[size_t(i)]);
+    m_indexKey = m_info->storedIndexNames[size_t(i)].toStdString() + '\x1f';
 }
 
 void TableCursor::settle() const
@@ -149,11 +156,14 @@ QString TableCursor::orderBy(bool reverse) const
 
 sqlite3_stmt *TableCursor::statement(const std::string &key, const std::function<QString()> &make)
 {
-    auto it = m_stmts.find(key);
+    // Kept per index, so that switching between indexes prepares nothing.
+    std::string full = m_indexKey;
+    full += key;
+    auto it = m_stmts.find(full);
     if (it != m_stmts.end())
         return it->second;
     sqlite3_stmt *s = m_conn->cached(make().toStdString());
-    m_stmts.emplace(key, s);
+    m_stmts.emplace(std::move(full), s);
     return s;
 }
 
@@ -566,11 +576,9 @@ void TableCursor::setIndex(const QString &indexName)
             throw DbError(DbErr::NoSuchIndex, QStringLiteral("'%1' is not an index in the table '%2'.").arg(indexName, m_table));
         m_index = m_info->indexes[size_t(i)].name;
     }
-    // Rebuild the key columns and drop the statements of the old order. The
-    // cursor stands on the first row in the new order, read only when needed:
-    // a seek mostly follows at once.
-    m_generation = 0;
-    refreshInfo();
+    // The key columns of the new order. The cursor stands on the first row
+    // in it, read only when needed: a seek mostly follows at once.
+    readIndex();
     m_pos = Pos::Pending;
     m_bof = m_eof = false;
 }

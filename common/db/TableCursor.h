@@ -77,6 +77,7 @@ private:
 
     void check() const;
     void refreshInfo() const;
+    void readIndex() const;
     void settle() const;
     bool standOnFirst(bool forward) const;
     std::vector<OrderPart> order() const;
@@ -107,6 +108,7 @@ private:
 
     QString m_index; // the system's name, "" for none
     mutable QString m_indexedBy; // " INDEXED BY ..." of the current index
+    mutable std::string m_indexKey; // its statements' key prefix
     mutable std::vector<int> m_keyColumns;
     mutable std::vector<bool> m_keyDesc;
     mutable std::unordered_map<std::string, sqlite3_stmt *> m_stmts;
