@@ -471,6 +471,32 @@ Road moveNextInIndexOrder()
     return road;
 }
 
+Road movePreviousInIndexOrder()
+{
+    Road road{"MovePrevious, Products in ID order", "row", false, {}, {}, {}, {}};
+    road.layer = [] {
+        auto rs = layer().OpenRecordset(QStringLiteral("Products"), dbOpenTable);
+        rs->setIndex(QStringLiteral("PrimaryKey"));
+        rs->MoveLast();
+        return timed(budget, productCount, [&](long) {
+            sink = sink + long(rs->value(QStringLiteral("Price")).toDouble()) + rs->value(QStringLiteral("ID")).toText().size();
+            rs->MovePrevious();
+            return !rs->Bof();
+        });
+    };
+    road.raw = [] {
+        sqlite3_stmt *s = prepare(data->raw, "SELECT rowid, * FROM Products INDEXED BY \"Products.PrimaryKey\" ORDER BY ID DESC, rowid DESC");
+        sqlite3_step(s);
+        const Sample t = timed(budget, productCount, [&](long) {
+            sink = sink + long(sqlite3_column_double(s, 4)) + sqlite3_column_bytes(s, 1);
+            return sqlite3_step(s) == SQLITE_ROW;
+        });
+        sqlite3_finalize(s);
+        return t;
+    };
+    return road;
+}
+
 // A day's lines by date: every row has the same key.
 Road moveNextOnOneKey()
 {
@@ -1192,6 +1218,7 @@ int main(int argc, char **argv)
 
     std::vector<Road> roads;
     roads.push_back(moveNextInIndexOrder());
+    roads.push_back(movePreviousInIndexOrder());
     roads.push_back(moveNextOnOneKey());
     roads.push_back(editUpdateLoop());
     roads.push_back(barCodeScan());
