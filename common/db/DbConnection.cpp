@@ -252,12 +252,12 @@ sqlite3_stmt *DbConnection::cached(const std::string &sql)
     return s;
 }
 
-SqlPlan &DbConnection::plan(const QString &sql, SqlForm form)
+std::shared_ptr<SqlPlan> DbConnection::plan(const QString &sql, SqlForm form)
 {
     const QString key = (form == SqlForm::Engine ? QLatin1Char('E') : QLatin1Char('S')) + sql;
     auto it = m_plans.find(key);
     if (it != m_plans.end() && it.value()->generation == m_schemaGeneration)
-        return *it.value();
+        return it.value();
     if (m_plans.size() >= planCacheSize)
         m_plans.clear();
     auto p = std::make_shared<SqlPlan>();
@@ -268,9 +268,8 @@ SqlPlan &DbConnection::plan(const QString &sql, SqlForm form)
         if (site.parameter > 0)
             p->likeParameters.push_back(site.parameter);
     }
-    SqlPlan &out = *p;
-    m_plans.insert(key, std::move(p));
-    return out;
+    m_plans.insert(key, p);
+    return p;
 }
 
 sqlite3_stmt *DbConnection::prepared(const QString &sql, SqlForm form, const std::vector<Value> *params)
@@ -286,15 +285,16 @@ PreparedStatement &DbConnection::statement(const QString &sql, SqlForm form, con
     // The plan is only needed for a text with a LIKE, to choose its variant.
     const bool mayLike = sql.contains(QLatin1String("like"), Qt::CaseInsensitive);
     QString variant;
+    std::shared_ptr<const SqlPlan> p;
     if (mayLike) {
-        const SqlPlan &p = plan(sql, form);
-        for (int n : p.likeParameters) {
+        p = plan(sql, form);
+        for (int n : p->likeParameters) {
             const bool prefixed = params && size_t(n) <= params->size() && hasLikePrefix((*params)[size_t(n) - 1]);
             variant += prefixed ? QLatin1Char('1') : QLatin1Char('0');
         }
         // The ranges were read from the schema of the plan's time.
-        if (!p.likeSites.empty())
-            key += QChar(0) + variant + QChar(0) + QString::number(p.generation);
+        if (!p->likeSites.empty())
+            key += QChar(0) + variant + QChar(0) + QString::number(p->generation);
     }
     const auto hit = m_lruByText.constFind(key);
     if (hit != m_lruByText.constEnd()) {
@@ -304,7 +304,7 @@ PreparedStatement &DbConnection::statement(const QString &sql, SqlForm form, con
         kept.stmt = s;
         return kept;
     }
-    const QString text = mayLike ? withLikeRanges(plan(sql, form), variant)
+    const QString text = mayLike ? withLikeRanges(*p, variant)
                                  : (form == SqlForm::Engine ? translateSql(sql) : sql);
     QStringView statement(text);
     if (text.contains(u';')) {

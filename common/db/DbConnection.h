@@ -123,9 +123,11 @@ public:
     // will be bound with: a LIKE pattern among them with a fixed start gets
     // the statement that reads its index range.
     sqlite3_stmt *prepared(const QString &sql, SqlForm form = SqlForm::Engine, const std::vector<Value> *params = nullptr);
+    // The same, with what is kept with the statement.
     PreparedStatement &statement(const QString &sql, SqlForm form, const std::vector<Value> *params = nullptr);
-    // The plan of a text (its translation, its LIKE ranges, its base table).
-    SqlPlan &plan(const QString &sql, SqlForm form);
+    // The plan of a text (its translation, its LIKE ranges, its base table),
+    // kept while the schema stays as it is.
+    std::shared_ptr<SqlPlan> plan(const QString &sql, SqlForm form);
     // Runs SQL without rows (DDL, pragmas, savepoints).
     void exec(const QString &sql);
 
@@ -160,8 +162,8 @@ private:
     using LruList = std::list<std::pair<QString, sqlite3_stmt *>>; // most recent first
     LruList m_lru;
     QHash<QString, LruList::iterator> m_lruByText;
-    // What is kept with the statements of m_lru (entries of a closed
-    // connection's statements are of an old schema generation).
+    // What is kept with the statements of m_lru; a statement prepared anew
+    // starts with nothing kept.
     std::unordered_map<sqlite3_stmt *, PreparedStatement> m_kept;
     QHash<QString, std::shared_ptr<SqlPlan>> m_plans;
     QHash<QString, std::shared_ptr<TableInfo>> m_tables;

@@ -137,7 +137,8 @@ void QueryCursor::run()
     m_baseAlias.clear();
     PreparedStatement *prepared = nullptr;
     if (m_type == dbOpenDynaset) {
-        SqlPlan &plan = m_conn->plan(m_sql, DbConnection::SqlForm::Engine);
+        const std::shared_ptr<SqlPlan> kept = m_conn->plan(m_sql, DbConnection::SqlForm::Engine);
+        SqlPlan &plan = *kept;
         if (!plan.baseTableRead) {
             QString table, alias;
             int insertAt = 0;
