@@ -263,7 +263,8 @@ std::shared_ptr<SqlPlan> DbConnection::plan(const QString &sql, SqlForm form)
     auto p = std::make_shared<SqlPlan>();
     p->generation = m_schemaGeneration;
     p->translated = form == SqlForm::Engine ? translateSql(sql) : sql;
-    p->likeSites = findLikeSites(p->translated, [this](const QString &name) { return table(name); });
+    if (p->translated.contains(QLatin1String("like"), Qt::CaseInsensitive))
+        p->likeSites = findLikeSites(p->translated, [this](const QString &name) { return table(name); });
     for (const SqlPlan::LikeSite &site : p->likeSites) {
         if (site.parameter > 0)
             p->likeParameters.push_back(site.parameter);

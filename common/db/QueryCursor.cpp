@@ -1,8 +1,8 @@
 #include "QueryCursor.h"
 
 #include "ColumnTypes.h"
-#include "SqlDialect.h"
 #include "RowCondition.h"
+#include "SqlDialect.h"
 #include "SqlTokens.h"
 
 #include <sqlite3.h>
