@@ -674,17 +674,19 @@ Road findFirstOnDayLines()
     return road;
 }
 
-// The day-end: every sale's lines found and read in the day's snapshot.
+// The day-end: each sale's lines found and read in the day's snapshot. The
+// sales are taken spread over the day, so that the time of one stands for the
+// average of all 5,000.
 Road dayEndLoop()
 {
-    Road road{"Day-end: FindFirst + lines, each of 5,000 sales", "sale", false, {}, {}, {}, {}};
+    Road road{"Day-end: FindFirst + lines of a sale (of 5,000)", "sale", false, {}, {}, {}, {}};
     static std::unique_ptr<Recordset> lines;
     static long next = 0;
     road.layer = [] {
         if (!lines)
             lines = dayLines();
         return timed(budget, saleCount, [&](long) {
-            const qint64 id = 1 + (next++ % saleCount);
+            const qint64 id = 1 + (next++ * 2741) % saleCount;
             lines->FindFirst(QStringLiteral("SalesID = ?"), {Value(id)});
             if (lines->NoMatch())
                 std::exit(3);
@@ -698,7 +700,7 @@ Road dayEndLoop()
         sqlite3_stmt *s = prepare(data->raw, "SELECT * FROM SalesLines WHERE SalesID = ? ORDER BY SalesID, LineNo");
         static long rawNext = 0;
         const Sample t = timed(budget, saleCount, [&](long) {
-            sqlite3_bind_int64(s, 1, 1 + (rawNext++ % saleCount));
+            sqlite3_bind_int64(s, 1, 1 + (rawNext++ * 2741) % saleCount);
             while (sqlite3_step(s) == SQLITE_ROW)
                 sink = sink + long(sqlite3_column_double(s, 13));
             sqlite3_reset(s);

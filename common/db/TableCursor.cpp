@@ -27,7 +27,7 @@ qint64 coarseMs()
 
 // How many rows a move reads ahead: few after a seek, more as moves go on.
 constexpr int firstReadAhead = 8;
-constexpr int mostReadAhead = 1024;
+constexpr int mostReadAhead = 512;
 
 bool isNullKey(const Value &v)
 {
