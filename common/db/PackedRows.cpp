@@ -43,6 +43,43 @@ quint64 getVarint(const char *&p)
     }
 }
 
+// Writes a whole number in the fewest bytes it fits and its code.
+char *putInteger(char *p, char *code, qint64 v)
+{
+    int width;
+    if (v >= -128 && v <= 127) {
+        *code = char(Int8);
+        width = 1;
+    } else if (v >= -32768 && v <= 32767) {
+        *code = char(Int16);
+        width = 2;
+    } else if (v >= -2147483648LL && v <= 2147483647LL) {
+        *code = char(Int32);
+        width = 4;
+    } else {
+        *code = char(Int64);
+        width = 8;
+    }
+    std::memcpy(p, &v, size_t(width)); // little-endian: the low bytes
+    return p + width;
+}
+
+char *putReal(char *p, char *code, double v)
+{
+    *code = char(RealCode);
+    std::memcpy(p, &v, 8);
+    return p + 8;
+}
+
+char *putText(char *p, char *code, const char *text, int size)
+{
+    *code = char(TextCode);
+    p = putVarint(p, quint64(size));
+    if (size > 0)
+        std::memcpy(p, text, size_t(size));
+    return p + size;
+}
+
 // "yyyy-MM-dd HH:mm:ss" or the same with milliseconds other than 000: the
 // form dateToStorage writes, which reads back unchanged.
 bool isStoredDateForm(const char *t, int n)
@@ -108,41 +145,19 @@ const char *PackedRows::commit(const std::vector<Cell> &cells, size_t textBytes)
     for (const Cell &c : cells) {
         switch (c.kind) {
         case Kind::Null:
-            *codes++ = char(NullCode);
+            *codes = char(NullCode);
             break;
-        case Kind::Integer: {
-            const qint64 v = c.integer;
-            int width;
-            if (v >= -128 && v <= 127) {
-                *codes++ = char(Int8);
-                width = 1;
-            } else if (v >= -32768 && v <= 32767) {
-                *codes++ = char(Int16);
-                width = 2;
-            } else if (v >= -2147483648LL && v <= 2147483647LL) {
-                *codes++ = char(Int32);
-                width = 4;
-            } else {
-                *codes++ = char(Int64);
-                width = 8;
-            }
-            std::memcpy(p, &v, size_t(width)); // little-endian: the low bytes
-            p += width;
+        case Kind::Integer:
+            p = putInteger(p, codes, c.integer);
             break;
-        }
         case Kind::Real:
-            *codes++ = char(RealCode);
-            std::memcpy(p, &c.real, 8);
-            p += 8;
+            p = putReal(p, codes, c.real);
             break;
         case Kind::Text:
-            *codes++ = char(TextCode);
-            p = putVarint(p, quint64(c.size));
-            if (c.size > 0)
-                std::memcpy(p, c.text, size_t(c.size));
-            p += c.size;
+            p = putText(p, codes, c.text, c.size);
             break;
         }
+        ++codes;
     }
     m_used += size_t(p - start);
     return start;
@@ -186,35 +201,14 @@ bool PackedRows::appendDirect(sqlite3_value **values, int count, const std::vect
             type = SQLITE_FLOAT;
         switch (type) {
         case SQLITE_NULL:
-            *codes++ = char(NullCode);
+            *codes = char(NullCode);
             break;
-        case SQLITE_INTEGER: {
-            const qint64 x = sqlite3_value_int64(v);
-            int width;
-            if (x >= -128 && x <= 127) {
-                *codes++ = char(Int8);
-                width = 1;
-            } else if (x >= -32768 && x <= 32767) {
-                *codes++ = char(Int16);
-                width = 2;
-            } else if (x >= -2147483648LL && x <= 2147483647LL) {
-                *codes++ = char(Int32);
-                width = 4;
-            } else {
-                *codes++ = char(Int64);
-                width = 8;
-            }
-            std::memcpy(p, &x, size_t(width)); // little-endian: the low bytes
-            p += width;
+        case SQLITE_INTEGER:
+            p = putInteger(p, codes, sqlite3_value_int64(v));
             break;
-        }
-        case SQLITE_FLOAT: {
-            const double x = sqlite3_value_double(v);
-            *codes++ = char(RealCode);
-            std::memcpy(p, &x, 8);
-            p += 8;
+        case SQLITE_FLOAT:
+            p = putReal(p, codes, sqlite3_value_double(v));
             break;
-        }
         default: { // a text, or a blob, which reads as the text of its bytes
             // A UTF-8 database's text is taken as the bytes it is: asking
             // for text would copy it to end it with a zero.
@@ -225,14 +219,11 @@ bool PackedRows::appendDirect(sqlite3_value **values, int count, const std::vect
                 return false;
             if (end - p < size + 10 + (count - i) * 9)
                 return false;
-            *codes++ = char(TextCode);
-            p = putVarint(p, quint64(size));
-            if (size > 0)
-                std::memcpy(p, text, size_t(size));
-            p += size;
+            p = putText(p, codes, text, size);
             break;
         }
         }
+        ++codes;
     }
     m_used += size_t(p - start);
     m_rows.push_back(start);
@@ -403,12 +394,6 @@ void PackedRows::replace(size_t row, const std::vector<Cell> &cells)
     m_rows.pop_back();
 }
 
-int PackedRows::columns(size_t row) const
-{
-    const char *p = m_rows[row];
-    return int(getVarint(p));
-}
-
 namespace {
 
 // Reads the value at p (of its code) and moves p past it.
@@ -565,24 +550,6 @@ std::vector<Value> PackedRows::values(size_t row, const std::vector<ColumnRead> 
     for (size_t i = 0; i < reads.size(); ++i)
         out.push_back(value(row, int(i), reads[i]));
     return out;
-}
-
-void PackedRows::bind(sqlite3_stmt *s, int position, const Cell &c)
-{
-    switch (c.kind) {
-    case Kind::Null:
-        sqlite3_bind_null(s, position);
-        break;
-    case Kind::Integer:
-        sqlite3_bind_int64(s, position, c.integer);
-        break;
-    case Kind::Real:
-        sqlite3_bind_double(s, position, c.real);
-        break;
-    case Kind::Text:
-        sqlite3_bind_text(s, position, c.text, c.size, SQLITE_TRANSIENT);
-        break;
-    }
 }
 
 } // namespace br

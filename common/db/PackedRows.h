@@ -86,14 +86,11 @@ public:
 
     Cell cell(size_t row, int column) const;
     void cells(size_t row, std::vector<Cell> &out) const;
-    int columns(size_t row) const;
     Value value(size_t row, int column, const ColumnRead &read) const;
     std::vector<Value> values(size_t row, const std::vector<ColumnRead> &reads) const;
 
     // The value as the column reads it (as readColumn would give it).
     static Value toValue(const Cell &c, const ColumnRead &read);
-    // Binds the value exactly as it is kept.
-    static void bind(sqlite3_stmt *s, int position, const Cell &c);
 
 private:
     char *reserve(size_t bytes);
