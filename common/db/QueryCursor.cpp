@@ -7,6 +7,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace br {
 
 namespace {
@@ -210,6 +212,8 @@ void QueryCursor::run()
     if (rc != SQLITE_DONE)
         m_conn->fail(rc);
     m_rows.shrink();
+    m_sorted.clear();
+    m_equalityFinds.clear();
     m_deleted.assign(m_rows.size(), false);
     m_deletedCount = 0;
     m_current = m_rows.empty() ? -1 : 0;
@@ -360,12 +364,70 @@ bool QueryCursor::matchesBySql(size_t row, const QString &criteria, const std::v
     return false;
 }
 
+const std::vector<quint32> *QueryCursor::sortedColumn(int column)
+{
+    const auto kept = m_sorted.find(column);
+    if (kept != m_sorted.end())
+        return &kept->second;
+    // A look through a few rows costs less than sorting; so does a single find.
+    constexpr qint64 fewRows = 1000;
+    if (rowCount() < fewRows || ++m_equalityFinds[column] < 2)
+        return nullptr;
+    std::vector<PackedRows::Cell> cells(m_rows.size());
+    std::vector<quint32> rows;
+    rows.reserve(m_rows.size());
+    for (size_t r = 0; r < m_rows.size(); ++r) {
+        cells[r] = m_rows.cell(r, column);
+        if (cells[r].kind != PackedRows::Kind::Null)
+            rows.push_back(quint32(r));
+    }
+    std::sort(rows.begin(), rows.end(), [&](quint32 a, quint32 b) {
+        const int c = RowCondition::compare(cells[a], cells[b], true);
+        return c != 0 ? c < 0 : a < b;
+    });
+    return &m_sorted.emplace(column, std::move(rows)).first->second;
+}
+
 void QueryCursor::find(qint64 from, int step, const QString &criteria, const std::vector<Value> &params)
 {
     checkOpen();
     m_editMode = dbEditNone;
     const QString translated = translateSql(criteria);
     const auto condition = RowCondition::parse(translated, params, [this](const QString &name) { return column(name); });
+    int column = -1;
+    PackedRows::Cell value;
+    const std::vector<quint32> *sorted = condition && condition->requiredEquality(&column, &value) ? sortedColumn(column) : nullptr;
+    if (sorted) {
+        // Only the rows of that value, which stand together in place order.
+        const auto below = [&](quint32 row, const PackedRows::Cell &v) {
+            return RowCondition::compare(m_rows.cell(row, column), v, true) < 0;
+        };
+        const auto above = [&](const PackedRows::Cell &v, quint32 row) {
+            return RowCondition::compare(v, m_rows.cell(row, column), true) < 0;
+        };
+        auto first = value.kind == PackedRows::Kind::Null ? sorted->end() : std::lower_bound(sorted->begin(), sorted->end(), value, below);
+        auto last = value.kind == PackedRows::Kind::Null ? sorted->end() : std::upper_bound(first, sorted->end(), value, above);
+        if (step > 0) {
+            for (auto it = std::lower_bound(first, last, quint32(std::max<qint64>(from, 0))); it != last; ++it) {
+                if (!m_deleted[*it] && condition->matches(m_rows, *it)) {
+                    m_current = qint64(*it);
+                    m_noMatch = false;
+                    return;
+                }
+            }
+        } else if (from >= 0) {
+            for (auto it = std::upper_bound(first, last, quint32(from)); it != first;) {
+                --it;
+                if (!m_deleted[*it] && condition->matches(m_rows, *it)) {
+                    m_current = qint64(*it);
+                    m_noMatch = false;
+                    return;
+                }
+            }
+        }
+        m_noMatch = true;
+        return;
+    }
     for (qint64 i = from; i >= 0 && i < rowCount(); i += step) {
         if (m_deleted[size_t(i)])
             continue;
@@ -448,23 +510,54 @@ void QueryCursor::refreshRow(size_t row)
     m_rows.replace(row, values);
 }
 
+void QueryCursor::unsortRow(size_t row)
+{
+    for (auto &[column, rows] : m_sorted) {
+        const auto at = std::find(rows.begin(), rows.end(), quint32(row));
+        if (at != rows.end())
+            rows.erase(at);
+    }
+}
+
+void QueryCursor::sortRow(size_t row)
+{
+    for (auto &[column, rows] : m_sorted) {
+        const PackedRows::Cell value = m_rows.cell(row, column);
+        if (value.kind == PackedRows::Kind::Null)
+            continue;
+        const auto before = [&](quint32 other, quint32) {
+            const int c = RowCondition::compare(m_rows.cell(other, column), value, true);
+            return c != 0 ? c < 0 : other < row;
+        };
+        rows.insert(std::lower_bound(rows.begin(), rows.end(), quint32(row), before), quint32(row));
+    }
+}
+
 void QueryCursor::Update()
 {
     checkOpen();
     if (m_editMode == dbEditNone)
         throw notEditing();
-    if (m_editMode == dbEditAdd) {
-        const qint64 rowid = m_writer.insert(*m_base, m_pending);
-        m_rows.append(std::vector<Value>(m_columns->names.size(), Value::null()));
-        m_rowids.push_back(rowid);
-        m_deleted.push_back(false);
-        refreshRow(m_rows.size() - 1);
-        m_lastModified = rowCount() - 1;
-    } else {
-        const size_t row = size_t(m_current);
-        m_rowids[row] = m_writer.update(*m_base, m_rowids[row], m_pending);
-        refreshRow(row);
-        m_lastModified = m_current;
+    try {
+        if (m_editMode == dbEditAdd) {
+            const qint64 rowid = m_writer.insert(*m_base, m_pending);
+            m_rows.append(std::vector<Value>(m_columns->names.size(), Value::null()));
+            m_rowids.push_back(rowid);
+            m_deleted.push_back(false);
+            refreshRow(m_rows.size() - 1);
+            sortRow(m_rows.size() - 1);
+            m_lastModified = rowCount() - 1;
+        } else {
+            const size_t row = size_t(m_current);
+            m_rowids[row] = m_writer.update(*m_base, m_rowids[row], m_pending);
+            unsortRow(row);
+            refreshRow(row);
+            sortRow(row);
+            m_lastModified = m_current;
+        }
+    } catch (...) {
+        m_sorted.clear(); // made again when next asked for
+        throw;
     }
     m_editMode = dbEditNone;
 }
@@ -550,6 +643,7 @@ void QueryCursor::Requery()
 void QueryCursor::Close()
 {
     m_open = false;
+    m_sorted.clear();
     m_rows.release();
     m_rowids.clear();
     m_deleted.clear();

@@ -6,6 +6,7 @@
 #include <QHash>
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace br {
@@ -67,6 +68,9 @@ private:
     void refreshRow(size_t row);
     void firstFrom(qint64 from, int step);
     void find(qint64 from, int step, const QString &criteria, const std::vector<Value> &params);
+    const std::vector<quint32> *sortedColumn(int column);
+    void unsortRow(size_t row);
+    void sortRow(size_t row);
     bool matchesBySql(size_t row, const QString &criteria, const std::vector<Value> &params);
 
     QString m_sql;
@@ -82,6 +86,12 @@ private:
     std::vector<bool> m_deleted;
     qint64 m_deletedCount = 0;
     qint64 m_current = -1; // row index, -1 before the first, size() after the last
+
+    // Finds that ask for a column's value again and again get the column's
+    // rows sorted by value (then by place), made at the second such find and
+    // kept in step with each row written.
+    std::unordered_map<int, std::vector<quint32>> m_sorted;
+    std::unordered_map<int, int> m_equalityFinds;
 };
 
 // Finds the one base table of a SELECT, and where to put its rowid in the

@@ -593,4 +593,34 @@ bool RowCondition::matches(const PackedRows &rows, size_t row) const
     return m_root->eval(rows, row) == True;
 }
 
+bool RowCondition::requiredEquality(int *column, PackedRows::Cell *value) const
+{
+    const Node *n = m_root.get();
+    std::vector<const Node *> pending;
+    while (n) {
+        if (n->type == Node::And) {
+            pending.push_back(n->right.get());
+            n = n->left.get();
+            continue;
+        }
+        if (n->type == Node::Compare && n->op == Op::Eq && (n->x.column >= 0) != (n->y.column >= 0)) {
+            const Operand &col = n->x.column >= 0 ? n->x : n->y;
+            const Operand &constant = n->x.column >= 0 ? n->y : n->x;
+            *column = col.column;
+            *value = constant.constant;
+            return true;
+        }
+        if (pending.empty())
+            break;
+        n = pending.back();
+        pending.pop_back();
+    }
+    return false;
+}
+
+int RowCondition::compare(const PackedRows::Cell &a, const PackedRows::Cell &b, bool noCase)
+{
+    return compareCells(a, b, noCase);
+}
+
 } // namespace br

@@ -34,6 +34,15 @@ public:
 
     bool matches(const PackedRows &rows, size_t row) const;
 
+    // A term "column = constant" that every matching row must meet (the
+    // whole criteria, or one of a chain of ANDs): a sorted column can then
+    // give the rows to look at. False when there is none.
+    bool requiredEquality(int *column, PackedRows::Cell *value) const;
+
+    // SQLite's order of two values that are not Null (numbers before texts;
+    // texts in NOCASE_NO's order, or byte by byte): the order equality goes by.
+    static int compare(const PackedRows::Cell &a, const PackedRows::Cell &b, bool noCase);
+
     struct Node;
     ~RowCondition();
 

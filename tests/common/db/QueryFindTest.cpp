@@ -185,3 +185,64 @@ TEST_F(Finds, KeptColumnsFollowAnotherConnectionsChange)
     EXPECT_EQ(before->value(QStringLiteral("Extra")), Value(qint64(7)));
     EXPECT_EQ(before->value(QStringLiteral("Name")), Value("abc"));
 }
+
+// Finds that ask for one column's value again and again go by the column
+// sorted, and find what a look through every row finds, in the same order.
+TEST_F(Finds, RepeatedFindsOfAValueFindWhatALookThroughFinds)
+{
+    db.BeginTrans();
+    for (int i = 0; i < 3000; ++i) {
+        const QString name = i % 7 ? QStringLiteral("Navn %1").arg(i % 50) : (i % 2 ? T("ÆRE") : T("ære"));
+        db.Execute(QStringLiteral("INSERT INTO Items (ID, Name, Count, Qty) VALUES (?, ?, ?, ?)"),
+                   {Value(QStringLiteral("x%1").arg(i)), Value(name), i % 11 ? Value(i % 40) : Value::null(), Value(double(i % 3))},
+                   dbFailOnError);
+    }
+    db.CommitTrans();
+    auto dyn = db.OpenRecordset(QStringLiteral("SELECT ID, Name, Count, Qty FROM Items ORDER BY Count, ID"));
+    // A row gone, a row changed and a row added after the column was sorted.
+    dyn->FindFirst(QStringLiteral("Count = 3"));
+    dyn->FindFirst(QStringLiteral("Count = 3"));
+    dyn->Delete();
+    dyn->FindNext(QStringLiteral("Count = 3"));
+    dyn->Edit();
+    dyn->Fields(QStringLiteral("Count")) = Value(4);
+    dyn->Update();
+    dyn->FindFirst(QStringLiteral("Count = 5"));
+    dyn->Edit();
+    dyn->Fields(QStringLiteral("Count")) = Value::null();
+    dyn->Update();
+    dyn->AddNew();
+    dyn->Fields(QStringLiteral("ID")) = Value("a-new");
+    dyn->Fields(QStringLiteral("Count")) = Value(3);
+    dyn->Update();
+    const FindCase cases[] = {
+        {"Count = 3", {}},          {"Count = ?", {Value(4)}},       {"4 = Count", {}},
+        {"Count = 4.0", {}},        {"Count = '4'", {}},             {"Count = ?", {Value::null()}},
+        {"Name = 'æRE'", {}},       {"Name = ? AND Qty = 1", {Value("ære")}},
+        {"Qty > 0 AND (Count = 39 AND Name = 'navn 39')", {}},      {"Count = 99", {}},
+    };
+    for (const FindCase &c : cases) {
+        SCOPED_TRACE(c.criteria);
+        const QString criteria = T(c.criteria);
+        const QString bySql = QLatin1Char('(') + criteria + QLatin1String(") AND abs(1) = 1");
+        for (int pass = 0; pass < 2; ++pass) { // the second pass goes by the sorted column
+            const QStringList expected = found(*dyn, bySql, c.params);
+            EXPECT_EQ(found(*dyn, criteria, c.params), expected);
+            EXPECT_EQ(found(*dyn, criteria, c.params, true), QStringList(expected.rbegin(), expected.rend()));
+        }
+    }
+    // From a place in the middle, both ways.
+    dyn->setBookmark(1500);
+    const QString here = dyn->value(QStringLiteral("ID")).toText();
+    dyn->FindNext(QStringLiteral("Count = 20"));
+    const QString next = dyn->NoMatch() ? QString() : dyn->value(QStringLiteral("ID")).toText();
+    dyn->setBookmark(1500);
+    dyn->FindNext(QStringLiteral("(Count = 20) AND abs(1) = 1"));
+    EXPECT_EQ(dyn->NoMatch() ? QString() : dyn->value(QStringLiteral("ID")).toText(), next) << here.toStdString();
+    dyn->setBookmark(1500);
+    dyn->FindPrevious(QStringLiteral("Count = 20"));
+    const QString previous = dyn->NoMatch() ? QString() : dyn->value(QStringLiteral("ID")).toText();
+    dyn->setBookmark(1500);
+    dyn->FindPrevious(QStringLiteral("(Count = 20) AND abs(1) = 1"));
+    EXPECT_EQ(dyn->NoMatch() ? QString() : dyn->value(QStringLiteral("ID")).toText(), previous);
+}
