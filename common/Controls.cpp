@@ -76,6 +76,14 @@ void Control::setTabIndex(int tabIndex)
     changed();
 }
 
+void Control::setTabStop(bool tabStop)
+{
+    if (tabStop == m_tabStop)
+        return;
+    m_tabStop = tabStop;
+    changed();
+}
+
 void Control::setBackColor(std::optional<OleColor> color)
 {
     if (color == m_backColor)
@@ -673,6 +681,83 @@ void FlexGrid::setColors(const Colors &colors)
 }
 
 void FlexGrid::dblClick(int row)
+{
+    if (!visible() || !enabled() || row < 0 || row >= rows())
+        return;
+    setRow(row);
+    if (onDblClick)
+        onDblClick();
+}
+
+// --- DataGrid ---
+
+DataGrid::DataGrid(Form *form, QString name) : Control(form, std::move(name))
+{
+}
+
+DataGrid::~DataGrid() = default;
+
+void DataGrid::setModel(QAbstractItemModel *model)
+{
+    m_watcher = std::make_unique<QObject>();
+    m_model = model;
+    if (model) {
+        QObject *w = m_watcher.get();
+        QObject::connect(model, &QAbstractItemModel::modelReset, w, [this] {
+            m_row = rows() > 0 ? 0 : -1;
+            changed();
+        });
+        QObject::connect(model, &QAbstractItemModel::rowsInserted, w, [this] { followModel(); });
+        QObject::connect(model, &QAbstractItemModel::rowsRemoved, w, [this] { followModel(); });
+        QObject::connect(model, &QObject::destroyed, w, [this] {
+            m_model = nullptr;
+            m_row = -1;
+            changed();
+        });
+    }
+    m_row = rows() > 0 ? 0 : -1;
+    changed();
+}
+
+int DataGrid::rows() const
+{
+    return m_model ? m_model->rowCount() : 0;
+}
+
+void DataGrid::followModel()
+{
+    const int row = std::min(std::max(m_row, 0), rows() - 1);
+    if (row != m_row) {
+        m_row = row;
+        changed();
+    }
+}
+
+void DataGrid::setRow(int row)
+{
+    m_row = rows() > 0 ? std::clamp(row, 0, rows() - 1) : -1;
+    changed();
+}
+
+int DataGrid::colWidth(int col) const
+{
+    const auto it = m_widths.find(col);
+    return it == m_widths.end() ? -1 : it->second;
+}
+
+void DataGrid::setColWidth(int col, int twips)
+{
+    m_widths[col] = twips;
+    changed();
+}
+
+void DataGrid::setHeadLines(int lines)
+{
+    m_headLines = std::max(lines, 1);
+    changed();
+}
+
+void DataGrid::dblClick(int row)
 {
     if (!visible() || !enabled() || row < 0 || row >= rows())
         return;

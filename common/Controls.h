@@ -100,6 +100,10 @@ public:
     // Tab order; -1 for a control that never takes the focus.
     int tabIndex() const { return m_tabIndex; }
     void setTabIndex(int tabIndex);
+    // False: the Tab key passes the control by; a click or SetFocus still
+    // reaches it.
+    bool tabStop() const { return m_tabStop; }
+    void setTabStop(bool tabStop);
 
     // Colours; empty means the platform's own.
     std::optional<OleColor> backColor() const { return m_backColor; }
@@ -139,6 +143,7 @@ private:
     bool m_enabled = true;
     std::optional<TwipRect> m_geometry;
     int m_tabIndex = -1;
+    bool m_tabStop = true;
     std::optional<OleColor> m_backColor;
     std::optional<OleColor> m_foreColor;
     QString m_fontName;
@@ -474,6 +479,48 @@ private:
     int m_col = 0;
     int m_topRow = 0;
     Colors m_colors;
+};
+
+// A grid over rows that an item model made elsewhere holds (a query's rows,
+// read as the view scrolls to them): read-only, a whole row is current,
+// column captions come from the model's header, and a selector column stands
+// at the left. The grid does not own the model.
+class DataGrid : public Control
+{
+public:
+    DataGrid(Form *form, QString name);
+    ~DataGrid() override;
+
+    QAbstractItemModel *model() const { return m_model; }
+    void setModel(QAbstractItemModel *model);
+    // The rows the model holds now.
+    int rows() const;
+
+    // The current row, -1 while the model holds none. A reset of the model
+    // (a new query) makes its first row current.
+    int row() const { return m_row; }
+    void setRow(int row);
+
+    // Per column, in twips; -1 for the grid's default. A width below one
+    // pixel hides the column.
+    int colWidth(int col) const;
+    void setColWidth(int col, int twips);
+    // Lines of text in the column headers.
+    int headLines() const { return m_headLines; }
+    void setHeadLines(int lines);
+
+    std::function<void()> onDblClick;
+    // The operator's double click on a row.
+    void dblClick(int row);
+
+private:
+    void followModel();
+
+    QAbstractItemModel *m_model = nullptr;
+    std::unique_ptr<QObject> m_watcher; // holds the connections to the model
+    std::map<int, int> m_widths;
+    int m_row = -1;
+    int m_headLines = 1;
 };
 
 // A key with its shift state, as menu shortcuts and the key handler see it.

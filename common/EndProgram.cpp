@@ -2,17 +2,31 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace br {
 
 namespace {
 EndProgramHandler handler = nullptr;
+
+std::vector<void (*)()> &endActions()
+{
+    static auto *actions = new std::vector<void (*)()>;
+    return *actions;
+}
 } // namespace
+
+void atProgramEnd(void (*action)())
+{
+    endActions().push_back(action);
+}
 
 void EndProgram(int exitCode)
 {
     if (handler)
         handler(exitCode);
+    for (auto it = endActions().rbegin(); it != endActions().rend(); ++it)
+        (*it)();
     std::fflush(nullptr);
     std::_Exit(exitCode);
 }

@@ -242,7 +242,7 @@ Control *Form::nextInTabOrder(Control *from, bool backwards) const
             i = backwards ? n - step : step - 1;
         else
             i = ((start + (backwards ? -step : step)) % n + n) % n;
-        if (order[std::size_t(i)]->canFocus())
+        if (order[std::size_t(i)]->canFocus() && order[std::size_t(i)]->tabStop())
             return order[std::size_t(i)];
     }
     return nullptr;

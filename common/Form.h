@@ -96,7 +96,8 @@ public:
     // lets it go, its lost-focus handler; then the new one its got-focus
     // handler. A control that cannot take the focus is passed over (false).
     bool moveFocus(Control *to);
-    // The next (or previous) control in tab order that can take the focus.
+    // The next (or previous) control in tab order that can take the focus
+    // and is a tab stop.
     Control *nextInTabOrder(Control *from, bool backwards = false) const;
     // The view follows the focus through this.
     int addFocusListener(std::function<void()> listener);

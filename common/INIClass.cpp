@@ -1,6 +1,7 @@
 #include "INIClass.h"
 
 #include "ReplaceFile.h"
+#include "WholeFile.h"
 #include "Windows1252.h"
 
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace br {
@@ -181,16 +183,6 @@ void appendSection(IniFile &file, const QString &section, const QByteArray &eol)
     file.lines.append(makeLine(u'[' + section + u']', eol));
 }
 
-QString stripQuotes(const QString &value)
-{
-    if (value.size() >= 2) {
-        const QChar q = value.front();
-        if ((q == u'"' || q == u'\'') && value.back() == q)
-            return value.mid(1, value.size() - 2);
-    }
-    return value;
-}
-
 // Keeps the entries that fit whole in the section buffer: each takes its
 // length and one NUL, and two places stay for the closing NUL and the cut.
 qsizetype entriesThatFit(const QList<qsizetype> &lengths)
@@ -214,29 +206,116 @@ QByteArray localPath(const QString &fileName)
     return QFile::encodeName(path);
 }
 
-// Returns 0 or the errno of the failing call.
-int readWholeFile(const QByteArray &path, QByteArray &out)
+} // namespace
+
+// What the read operations need of a file, made in one pass over its bytes. No read ever gives more than the
+// section buffer holds, so names and values are kept only that far (with
+// their whole length, and a value's last character for its quotes): a huge
+// line costs its reading, not its copies.
+constexpr qsizetype KeptChars = INIClass::SectionBufferSize;
+
+struct KeptText
 {
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    out.clear();
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR)
+    QString head;        // the first KeptChars characters
+    qsizetype size = 0;  // the whole length
+    QChar last;          // the last character
+};
+
+struct IndexedEntry
+{
+    KeptText name;
+    bool hasEquals = false;
+    KeptText value;
+};
+
+struct IndexedSection
+{
+    KeptText name;
+    QList<IndexedEntry> entries;
+};
+
+static bool isBlankByte(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+static KeptText keep(const char *from, qsizetype size)
+{
+    KeptText t;
+    t.size = size;
+    t.head = fromWindows1252(QByteArray::fromRawData(from, std::min(size, KeptChars)));
+    if (size > 0)
+        t.last = fromWindows1252(QByteArray::fromRawData(from + size - 1, 1)).at(0);
+    return t;
+}
+
+// The bytes between blanks at both ends.
+static std::pair<const char *, qsizetype> trimmedBytes(const char *from, const char *to)
+{
+    while (from < to && isBlankByte(*from))
+        ++from;
+    while (to > from && isBlankByte(to[-1]))
+        --to;
+    return {from, to - from};
+}
+
+// The lines as parse() reads them, classified as classify() does.
+struct INIClass::Index
+{
+    QList<IndexedSection> sections; // in file order
+
+    explicit Index(const QByteArray &bytes)
+    {
+        const char *data = bytes.constData();
+        qsizetype size = bytes.size();
+        while (size > 0 && data[size - 1] == '\0')
+            --size;
+        qsizetype start = 0;
+        IndexedSection *current = nullptr;
+        while (start < size) {
+            const char *lf = static_cast<const char *>(std::memchr(data + start, '\n', size_t(size - start)));
+            const char *cr = static_cast<const char *>(std::memchr(data + start, '\r', size_t((lf ? lf - data : size) - start)));
+            const qsizetype textEnd = (cr ? cr : lf ? lf : data + size) - data;
+            const auto [t, n] = trimmedBytes(data + start, data + textEnd);
+            start = textEnd;
+            if (start < size)
+                start += data[start] == '\r' && start + 1 < size && data[start + 1] == '\n' ? 2 : 1;
+            if (n == 0 || t[0] == ';')
                 continue;
-            const int err = errno;
-            ::close(fd);
-            return err;
+            if (t[0] == '[') {
+                qsizetype close = n - 1;
+                while (close > 0 && t[close] != ']')
+                    --close;
+                if (close > 0) {
+                    const auto [name, length] = trimmedBytes(t + 1, t + close);
+                    sections.append(IndexedSection{keep(name, length), {}});
+                    current = &sections.back();
+                    continue;
+                }
+            }
+            if (!current)
+                continue; // an entry before any section belongs to none
+            IndexedEntry e;
+            const char *eq = static_cast<const char *>(std::memchr(t, '=', size_t(n)));
+            e.hasEquals = eq != nullptr;
+            if (eq) {
+                const auto [name, nameLength] = trimmedBytes(t, eq);
+                const auto [value, valueLength] = trimmedBytes(eq + 1, t + n);
+                e.name = keep(name, nameLength);
+                e.value = keep(value, valueLength);
+            } else {
+                e.name = keep(t, n);
+            }
+            current->entries.append(std::move(e));
         }
-        if (n == 0)
-            break;
-        out.append(buffer, n);
     }
-    ::close(fd);
-    return 0;
+};
+
+namespace {
+
+bool sameKept(const KeptText &kept, const QString &name)
+{
+    return kept.size == name.size() && kept.head.compare(name, Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
@@ -297,67 +376,100 @@ bool INIClass::hasNoLineBreaks(const QStringList &texts)
     return true;
 }
 
+std::shared_ptr<const INIClass::Index> INIClass::readIndex()
+{
+    QByteArray bytes;
+    if (const int err = readWholeFile(localPath(m_FileName), bytes)) {
+        StoreLastError(err);
+        return nullptr;
+    }
+    return std::make_shared<const Index>(bytes);
+}
+
+bool INIClass::readValue(const Index &index, int valueBufferSize, const QString &psSection, const QString &psKey,
+                         QString &psValue)
+{
+    // A buffer without room for one character and its NUL takes nothing.
+    if (valueBufferSize < 2)
+        return false;
+    for (const IndexedSection &section : index.sections) {
+        if (!sameKept(section.name, psSection))
+            continue;
+        for (const IndexedEntry &e : section.entries) {
+            if (!sameKept(e.name, psKey))
+                continue;
+            // One pair of matching quotes around the whole value is dropped.
+            QString value = e.value.head;
+            if (e.value.size >= 2 && (value.front() == u'"' || value.front() == u'\'') && e.value.last == value.front()) {
+                value.remove(0, 1);
+                if (e.value.size <= KeptChars)
+                    value.chop(1);
+            }
+            // The caller's text ends at the buffer's first NUL.
+            if (const qsizetype nul = value.indexOf(QChar(0)); nul >= 0)
+                value.truncate(nul);
+            value.truncate(valueBufferSize - 1);
+            if (value.isEmpty())
+                return false;
+            psValue = value;
+            return true;
+        }
+        return false; // the first section of the name counts
+    }
+    return false;
+}
+
 bool INIClass::ReadValue(const QString &psSection, const QString &psKey, QString &psValue)
 {
     if (!HasFileName())
         return false;
-    // A buffer without room for one character and its NUL takes nothing.
     if (m_valueBufferSize < 2) {
         StoreLastError(0);
         return false;
     }
-    QByteArray bytes;
-    if (const int err = readWholeFile(localPath(m_FileName), bytes)) {
-        StoreLastError(err);
+    const std::shared_ptr<const Index> index = readIndex();
+    if (!index)
         return false;
-    }
-    const IniFile file = parse(bytes);
-    const qsizetype header = findSection(file, psSection);
-    if (header >= 0) {
-        const qsizetype end = sectionEnd(file, header);
-        for (qsizetype i = header + 1; i < end; ++i) {
-            const IniLine &l = file.lines.at(i);
-            if (l.kind != LineKind::Entry || !sameName(l.name, psKey))
-                continue;
-            QString value = stripQuotes(l.value);
-            // The caller's text ends at the buffer's first NUL.
-            if (const qsizetype nul = value.indexOf(QChar(0)); nul >= 0)
-                value.truncate(nul);
-            value.truncate(m_valueBufferSize - 1);
-            if (value.isEmpty())
-                break;
-            psValue = value;
-            return true;
-        }
-    }
+    if (readValue(*index, m_valueBufferSize, psSection, psKey, psValue))
+        return true;
     StoreLastError(0);
     return false;
+}
+
+INIClass::Snapshot INIClass::ReadFile()
+{
+    Snapshot snapshot;
+    snapshot.m_valueBufferSize = m_valueBufferSize;
+    if (HasFileName())
+        snapshot.m_index = readIndex();
+    return snapshot;
+}
+
+bool INIClass::Snapshot::ReadValue(const QString &psSection, const QString &psKey, QString &psValue) const
+{
+    return m_index && readValue(*m_index, m_valueBufferSize, psSection, psKey, psValue);
 }
 
 bool INIClass::ReadSection(const QString &psSection, QStringList &psKeys, QStringList &psValues)
 {
     if (!HasFileName())
         return false;
-    QByteArray bytes;
-    if (const int err = readWholeFile(localPath(m_FileName), bytes)) {
-        StoreLastError(err);
+    const std::shared_ptr<const Index> index = readIndex();
+    if (!index)
         return false;
-    }
-    const IniFile file = parse(bytes);
     QStringList keys;
     QStringList values;
     QList<qsizetype> lengths;
-    const qsizetype header = findSection(file, psSection);
-    if (header >= 0) {
-        const qsizetype end = sectionEnd(file, header);
-        for (qsizetype i = header + 1; i < end; ++i) {
-            const IniLine &l = file.lines.at(i);
-            if (l.kind != LineKind::Entry)
-                continue;
-            keys.append(l.name);
-            values.append(l.value);
-            lengths.append(l.name.size() + (l.hasEquals ? 1 + l.value.size() : 0));
+    for (const IndexedSection &section : index->sections) {
+        if (!sameKept(section.name, psSection))
+            continue;
+        for (const IndexedEntry &e : section.entries) {
+            lengths.append(e.name.size + (e.hasEquals ? 1 + e.value.size : 0));
+            // An entry longer than the buffer is never taken: what is kept of it will do.
+            keys.append(e.name.head);
+            values.append(e.value.head);
         }
+        break;
     }
     const qsizetype n = entriesThatFit(lengths);
     if (n == 0) {
@@ -477,18 +589,15 @@ bool INIClass::Enum_SectionNames(QStringList &psSectionNames)
 {
     if (!HasFileName())
         return false;
-    QByteArray bytes;
-    if (const int err = readWholeFile(localPath(m_FileName), bytes)) {
-        StoreLastError(err);
+    const std::shared_ptr<const Index> index = readIndex();
+    if (!index)
         return false;
-    }
-    const IniFile file = parse(bytes);
     QStringList names;
     QList<qsizetype> lengths;
-    for (const IniLine &l : file.lines) {
-        if (l.kind == LineKind::Section && !l.name.isEmpty()) {
-            names.append(l.name);
-            lengths.append(l.name.size());
+    for (const IndexedSection &section : index->sections) {
+        if (section.name.size > 0) {
+            names.append(section.name.head);
+            lengths.append(section.name.size);
         }
     }
     const qsizetype n = entriesThatFit(lengths);

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 namespace br {
 
 // Reader and writer of one settings file in the private-profile format
@@ -16,6 +18,8 @@ namespace br {
 // LastErrorDescription(), which keeps the last failure until the next one.
 class INIClass
 {
+    struct Index; // what the reads need of the file
+
 public:
     // Size of ReadValue's buffer in characters: a longer value arrives cut to
     // one character less than this.
@@ -59,7 +63,30 @@ public:
     bool WriteSection(const QString &psSection, const QStringList &psKeys, const QStringList &psValues);
     bool Enum_SectionNames(QStringList &psSectionNames);
 
+    // The file as it is now, read once, for reading many keys of one moment
+    // (the settings read at start): its ReadValue gives what ReadValue on
+    // the file gives, without reading the file again. A file that cannot be
+    // read gives a snapshot without sections, and the reason stays in
+    // LastErrorDescription().
+    class Snapshot
+    {
+    public:
+        bool ReadValue(const QString &psSection, const QString &psKey, QString &psValue) const;
+
+    private:
+        friend class INIClass;
+        std::shared_ptr<const Index> m_index;
+        int m_valueBufferSize = 0;
+    };
+    Snapshot ReadFile();
+
 private:
+    // The file read and indexed in one pass over its bytes: nullptr, with
+    // the reason stored, when it cannot be read.
+    std::shared_ptr<const Index> readIndex();
+    static bool readValue(const Index &index, int valueBufferSize, const QString &psSection, const QString &psKey,
+                          QString &psValue);
+
     bool HasFileName();
     // Stores the errno of the failing operation and its system text;
     // 0 stores "An unknown error has occured".

@@ -96,7 +96,8 @@ double roundHalfAwayFromZero(double value, int decimals)
 
 bool isNorwegianNumber(const QString &text)
 {
-    return !toCForm(text).isEmpty();
+    double d;
+    return parseNorwegianNumber(text, &d);
 }
 
 bool parseNorwegianNumber(const QString &text, double *out)
@@ -105,9 +106,14 @@ bool parseNorwegianNumber(const QString &text, double *out)
     if (c.isEmpty())
         return false;
     bool ok = false;
-    const double d = c.toDouble(&ok);
-    if (!ok)
-        return false;
+    double d = c.toDouble(&ok);
+    if (!ok) {
+        // Qt refuses a number beyond a double (giving infinity) and one too
+        // small to tell from 0 (giving 0): only the first is no number.
+        if (d != 0.0)
+            return false;
+        d = 0.0;
+    }
     *out = d;
     return true;
 }

@@ -8,10 +8,13 @@ namespace br {
 // locale: decimal comma, blanks around the number, a sign, and digit grouping
 // with a point, a blank or a no-break space between digits.
 
-// True when the text is a number by those rules. Empty and blank texts are not.
+// True when the text is a number by those rules. Empty and blank texts are
+// not, nor is a number beyond a double (1e400); one too small to tell from 0
+// (1e-400) is 0.
 bool isNorwegianNumber(const QString &text);
 
-// Reads a text that isNorwegianNumber accepts; false (and *out untouched) otherwise.
+// Reads a text that isNorwegianNumber accepts; false (and *out untouched)
+// otherwise: the two always agree.
 bool parseNorwegianNumber(const QString &text, double *out);
 
 // The shortest text of the number (15 significant digits at most) with a

@@ -49,6 +49,12 @@ MsgResult escapeAnswer(MsgButtons buttons)
     return MsgResult::Cancel;
 }
 
+MsgResult OperatorPrompt::messageBoxWithDefault(const QString &text, MsgButtons buttons, MsgIcon icon,
+                                                const QString &title, MsgResult)
+{
+    return messageBox(text, buttons, icon, title);
+}
+
 void msgBox(const QString &text, MsgIcon icon, const QString &title)
 {
     prompt().messageBox(text, MsgButtons::OK, icon, title);

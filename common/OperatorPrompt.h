@@ -25,6 +25,11 @@ public:
     virtual MsgResult messageBox(const QString &text, MsgButtons buttons, MsgIcon icon,
                                  const QString &title) = 0;
 
+    // The same with `defaultButton`, one of the box's buttons, as the one
+    // Enter presses instead of the first: No where Yes would lose data.
+    virtual MsgResult messageBoxWithDefault(const QString &text, MsgButtons buttons, MsgIcon icon,
+                                            const QString &title, MsgResult defaultButton);
+
     // An input box; nullopt when the operator cancelled. A masked box hides
     // what is typed (passwords).
     virtual std::optional<QString> inputBox(const QString &prompt, const QString &title,

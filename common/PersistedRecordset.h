@@ -105,6 +105,7 @@ private:
 // (yyyy-mm-dd or m/d/yyyy, a time may follow) and True/False. A field name
 // may stand in [brackets]. Texts compare without regard to case, Norwegian
 // letters included, æ, ø and å sorting after z. A Null field matches nothing.
+// Parentheses nest at most 64 deep.
 // A text value against a number or date field must convert to it. Setting a
 // filter stands on the first matching row; the empty text clears it.
 // RecordCount, the moves and Save see the matching rows only.
@@ -127,8 +128,10 @@ public:
     // rows are rows, deleted rows are not. An attribute of a row that the
     // schema does not declare is ignored. Stands on the first row. 3024 when
     // the file is missing, 3343 when it is not a saved recordset, is damaged
-    // or is not valid in its encoding, 3251 for a hierarchical recordset,
-    // 3043 when it cannot be read.
+    // (a value its field cannot hold included) or is not valid in its
+    // encoding, 3251 for a hierarchical recordset, 3043 when it cannot be
+    // read. Memory and time go with the size of the file; nothing of a file
+    // that fails is kept.
     static PersistedRecordset open(const QString &path);
 
     // Writes the rows the filter lets through. The file is written beside its

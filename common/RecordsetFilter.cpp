@@ -9,6 +9,8 @@
 #include <QDateTime>
 #include <QList>
 
+#include <algorithm>
+
 namespace br {
 
 namespace {
@@ -193,7 +195,9 @@ bool likeNoCase(const QString &text, const QString &pattern)
 struct RecordsetFilter::Node
 {
     enum Type { And, Or, Clause } type = Clause;
-    std::unique_ptr<Node> left, right;
+    // The terms of AND and OR side by side: a long chain of them is one
+    // level deep, not one level per term.
+    std::vector<std::unique_ptr<Node>> terms;
 
     int field = -1;
     Op op = Op::Eq;
@@ -205,9 +209,9 @@ struct RecordsetFilter::Node
     bool eval(const std::vector<Value> &row) const
     {
         if (type == And)
-            return left->eval(row) && right->eval(row);
+            return std::all_of(terms.begin(), terms.end(), [&](const auto &t) { return t->eval(row); });
         if (type == Or)
-            return left->eval(row) || right->eval(row);
+            return std::any_of(terms.begin(), terms.end(), [&](const auto &t) { return t->eval(row); });
         const Value &v = row[size_t(field)];
         if (v.isNull() || v.isEmpty())
             return false;
@@ -274,43 +278,45 @@ public:
 private:
     void advance() { m_tok = m_lexer.next(); }
 
-    std::unique_ptr<Node> join(Node::Type type, std::unique_ptr<Node> l, std::unique_ptr<Node> r)
+    // Terms joined by one word: a node of them all, or the term alone.
+    template <class Term>
+    std::unique_ptr<Node> joined(Node::Type type, const char *word, Term term)
     {
+        auto first = term();
+        if (!isWord(m_tok, word))
+            return first;
         auto n = std::make_unique<Node>();
         n->type = type;
-        n->left = std::move(l);
-        n->right = std::move(r);
+        n->terms.push_back(std::move(first));
+        while (isWord(m_tok, word)) {
+            advance();
+            n->terms.push_back(term());
+        }
         return n;
     }
 
     std::unique_ptr<Node> parseOr()
     {
-        auto node = parseAnd();
-        while (isWord(m_tok, "OR")) {
-            advance();
-            node = join(Node::Or, std::move(node), parseAnd());
-        }
-        return node;
+        return joined(Node::Or, "OR", [this] { return parseAnd(); });
     }
 
     std::unique_ptr<Node> parseAnd()
     {
-        auto node = parsePrimary();
-        while (isWord(m_tok, "AND")) {
-            advance();
-            node = join(Node::And, std::move(node), parsePrimary());
-        }
-        return node;
+        return joined(Node::And, "AND", [this] { return parsePrimary(); });
     }
 
     std::unique_ptr<Node> parsePrimary()
     {
         if (m_tok.type == Token::Open) {
+            // Each level of parentheses is a level of the parser's own calls.
+            if (++m_depth > MaxDepth)
+                throw QStringLiteral("parentheses are nested more than %1 deep").arg(MaxDepth);
             advance();
             auto node = parseOr();
             if (m_tok.type != Token::Close)
                 throw QStringLiteral("a parenthesis is not closed");
             advance();
+            --m_depth;
             return node;
         }
         return parseClause();
@@ -412,9 +418,12 @@ private:
             n.number = n.number != 0 ? -1 : 0;
     }
 
+    static constexpr int MaxDepth = 64;
+
     const PersistedRecordset &m_rs;
     Lexer m_lexer;
     Token m_tok;
+    int m_depth = 0;
 };
 
 } // namespace

@@ -347,6 +347,8 @@ bool valueFromXml(const RecordsetField &f, const QString &text, Value *out)
     }
     case FieldType::Text:
     case FieldType::Memo:
+        if (f.type == FieldType::Text && f.size > 0 && text.size() > f.size)
+            return false;
         *out = Value(text);
         return true;
     }
@@ -406,7 +408,13 @@ QString xmlText(const QByteArray &data, const QString &source)
 class XmlRecordsetReader
 {
 public:
-    XmlRecordsetReader(const QString &text, const QString &source) : m_xml(text), m_source(source) {}
+    // Rows may leave out their Null values, so a few bytes can stand for many
+    // values: more than a file of this size may hold (four per character,
+    // past a floor for small files) is refused before the memory is taken.
+    XmlRecordsetReader(const QString &text, const QString &source)
+        : m_xml(text), m_source(source), m_valueBudget(quint64(text.size()) * 4 + (quint64(1) << 18))
+    {
+    }
 
     RecordsetContent read()
     {
@@ -613,7 +621,14 @@ private:
         return c;
     }
 
-    std::vector<Value> emptyRow() const { return std::vector<Value>(m_content.fields.size(), Value::null()); }
+    std::vector<Value> emptyRow()
+    {
+        const quint64 width = m_content.fields.size();
+        if (width > m_valueBudget)
+            fail(QStringLiteral("its rows leave out more values than a file of its size can stand for"));
+        m_valueBudget -= width;
+        return std::vector<Value>(width, Value::null());
+    }
 
     void readData()
     {
@@ -704,6 +719,7 @@ private:
 
     QXmlStreamReader m_xml;
     QString m_source;
+    quint64 m_valueBudget;
     RecordsetContent m_content;
     QHash<QString, int> m_column; // by the name in the rows
 };
@@ -766,6 +782,7 @@ public:
     }
 
     bool atEnd() const { return m_in.atEnd(); }
+    qint64 bytesLeft() const { return m_body.size() - m_in.device()->pos(); }
 
 private:
     const QByteArray &m_body;
@@ -930,6 +947,12 @@ QByteArray writeRecordsetXml(const std::vector<RecordsetField> &fields, const Re
 
 QByteArray writeRecordsetAdtg(const std::vector<RecordsetField> &fields, const RecordsetRows &rows)
 {
+    // A row takes a byte per field in this form: rows of no field could not
+    // be told from a damaged row count.
+    if (fields.empty() && !rows.empty())
+        throw RecordsetError(RecordsetErr::NotSupported,
+                             QStringLiteral("Rows without fields (hidden columns only) cannot be saved in the compact form; "
+                                            "save them as XML."));
     QByteArray body;
     {
         QDataStream out(&body, QIODevice::WriteOnly);
@@ -1008,8 +1031,9 @@ RecordsetContent readRecordsetAdtg(const QByteArray &data, const QString &source
     const QByteArray body = signedPart.mid(head);
     AdtgReader in(body, source);
     RecordsetContent content;
+    // A field takes at least 13 bytes (an empty name, type, size, nullable).
     const quint32 fieldCount = in.get<quint32>();
-    if (fieldCount > quint32(body.size()))
+    if (fieldCount > quint64(in.bytesLeft()) / 13)
         throw damaged(source, QStringLiteral("the field count is not valid"));
     for (quint32 i = 0; i < fieldCount; ++i) {
         RecordsetField f;
@@ -1040,7 +1064,12 @@ RecordsetContent readRecordsetAdtg(const QByteArray &data, const QString &source
     }
     checkFieldNames(content.fields, source);
 
+    // Each value takes at least its tag byte: a row count the rest of the
+    // file cannot hold is refused before any row is made.
     const quint64 rowCount = in.get<quint64>();
+    const quint64 left = quint64(in.bytesLeft());
+    if (content.fields.empty() ? rowCount > 0 : rowCount > left / content.fields.size())
+        throw damaged(source, QStringLiteral("its row count %1 does not fit its size").arg(rowCount));
     for (quint64 r = 0; r < rowCount; ++r) {
         std::vector<Value> row;
         row.reserve(content.fields.size());
@@ -1077,6 +1106,13 @@ RecordsetContent readRecordsetAdtg(const QByteArray &data, const QString &source
             default:
                 row.push_back(Value(in.text()));
                 break;
+            }
+            // A value the field cannot hold (a Byte of 1000, NaN, a text
+            // longer than its field) is damage, as it is in the XML form.
+            try {
+                row.back() = toFieldValue(f, row.back());
+            } catch (const RecordsetError &) {
+                throw damaged(source, QStringLiteral("row %1 holds a value not valid in the field \"%2\"").arg(r + 1).arg(f.name));
             }
         }
         content.rows.push_back(std::move(row));

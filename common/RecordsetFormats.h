@@ -34,14 +34,18 @@ using RecordsetRows = std::vector<const std::vector<Value> *>;
 // columns marked rs:hidden. 3421 when a text holds a character that XML
 // cannot carry.
 QByteArray writeRecordsetXml(const std::vector<RecordsetField> &fields, const RecordsetRows &rows);
-// The rows in our compact binary form, closed by a checksum.
+// The rows in our compact binary form, closed by a checksum; 3251 for rows
+// without fields.
 QByteArray writeRecordsetAdtg(const std::vector<RecordsetField> &fields, const RecordsetRows &rows);
 
 bool isRecordsetAdtg(const QByteArray &data);
 // Both raise 3343 with the reason when the data are damaged; `source` names
-// the file in the description. The XML reader takes the fields in rs:number
-// order, hidden columns among them, and raises 3251 for a field of child
-// rows (a hierarchical recordset).
+// the file in the description. A value its field cannot hold is damage.
+// Both take memory and time in proportion to the data: a row count the
+// compact form cannot hold, or XML rows that leave out more values than four
+// per character, are refused before the rows are made. The XML reader takes
+// the fields in rs:number order, hidden columns among them, and raises 3251
+// for a field of child rows (a hierarchical recordset).
 RecordsetContent readRecordsetXml(const QByteArray &data, const QString &source);
 RecordsetContent readRecordsetAdtg(const QByteArray &data, const QString &source);
 

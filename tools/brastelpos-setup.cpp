@@ -5,11 +5,22 @@
 // Creates the folder when needed, a settings file BrastelPOS.ini whose
 // Datapath names the folder, and a new database BrastelPOS.mdb at the current
 // schema holding a small sample register (tax codes, products with bar codes,
-// a price rule, a customer, an operator). A settings file or database that is
+// a price rule, a customer, an operator, the card terminal switched on, two
+// exchange rates and named card keys). A settings file or database that is
 // already there is left as it is.
+//
+//   brastelpos-setup --set-password administrator|superuser <folder>
+//
+// Sets the password of the role in the database BrastelPOS.mdb of the
+// folder, as the shop's administrator does on the machine when the
+// passwords of a database moved from an older till must be set again. The
+// new password is read from standard input: typed twice, unseen, at a
+// terminal; one line otherwise. The administrator's may not be blank; a
+// blank superuser password removes it.
 
 #include "Codes.h"
 #include "Database.h"
+#include "Login.h"
 #include "INIClass.h"
 #include "NewDatabase.h"
 #include "ReplaceFile.h"
@@ -20,7 +31,13 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <iostream>
+#include <optional>
+#include <string>
 #include <vector>
+
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
 
@@ -102,16 +119,24 @@ void fillSampleRegister(br::Database &db)
             Value(0.0), Value(0), Value(code(ExportStatusCode::InStep))});
 
     // The customer gets 10 % on office supplies (product group 2).
-    insert(db, "PriceMatrix", {"ProdNo", "CustNo", "CustPrGr", "CustPrG2", "ProdPrGr", "ProdPrG2", "FrDt", "ToDt",
-                               "SalePr", "SaleDcP", "Fixed", "Status"},
-           {T(""), Value(10001), Value(0), Value(0), Value(2), Value(0), Value(0), Value(0), Value(0.0), Value(10.0),
-            Value(0), Value(code(ExportStatusCode::InStep))});
+    // Selectors that do not apply hold 0, which matches every value.
+    insert(db, "PriceMatrix", {"ProdNo", "CustNo", "CustPrGr", "CustPrG2", "ProdPrGr", "ProdPrG2", "R1", "R2", "R3",
+                               "R4", "R5", "R6", "FrDt", "ToDt", "SalePr", "SaleDcP", "Fixed", "Status"},
+           {T(""), Value(10001), Value(0), Value(0), Value(2), Value(0), Value(0), Value(0), Value(0), Value(0),
+            Value(0), Value(0), Value(0), Value(0), Value(0.0), Value(10.0), Value(0),
+            Value(code(ExportStatusCode::InStep))});
 
     insert(db, "SelBuy", {"ID", "Name"}, {Value(1), T("Kasserer 1")});
 
     db.Execute(QStringLiteral("UPDATE Options SET NextReceiptNo = 1, NextCustomerNo = 10002, DefaultVATCode = '3', "
                               "TopText1 = ?, TopText2 = ?, TotalText1 = ?"),
                {T("Eksempelbutikken"), T("Storgata 1, 0155 Oslo"), T("Takk for handelen!")}, br::dbFailOnError);
+    // Every tender can be tried: the card terminal (its simulator), euro and
+    // dollar cash, named card keys and the IOU key.
+    db.Execute(QStringLiteral("UPDATE Options SET BAXI = -1, RateEUR = 11.5, RateUSD = 10.5, Card1Name = ?, "
+                              "Card2Name = ?, Card3Name = ?, Card4Name = ?, Card5Name = ?, IOUName = ?"),
+               {T("Gavekort"), T("Visa"), T("Mastercard"), T("Diners"), T("Amex"), T("Tilgodelapp")},
+               br::dbFailOnError);
     db.CommitTrans();
 }
 
@@ -170,14 +195,81 @@ bool createSettings(const QString &folder, const QString &path, QString *error)
     return true;
 }
 
+// One line of standard input; at a terminal the prompt is shown and what is
+// typed is not. Nothing when the input has ended.
+std::optional<QString> readSecretLine(const char *prompt)
+{
+    const bool terminal = ::isatty(STDIN_FILENO);
+    termios saved{};
+    if (terminal) {
+        std::fprintf(stderr, "%s", prompt);
+        std::fflush(stderr);
+        ::tcgetattr(STDIN_FILENO, &saved);
+        termios quiet = saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    std::string line;
+    const bool got = bool(std::getline(std::cin, line));
+    if (terminal) {
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        std::fprintf(stderr, "\n");
+    }
+    if (!got)
+        return std::nullopt;
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return QString::fromLocal8Bit(line);
+}
+
+int setPassword(const QString &role, const QString &folder)
+{
+    const bool administrator = role == QLatin1String("administrator");
+    if (!administrator && role != QLatin1String("superuser"))
+        return fail(QStringLiteral("the role is administrator or superuser, not '%1'").arg(role));
+    const QString database = QDir(folder).filePath(QStringLiteral("BrastelPOS.mdb"));
+    if (!QFileInfo::exists(database))
+        return fail(QStringLiteral("there is no database %1").arg(database));
+
+    const auto password = readSecretLine("New password: ");
+    if (!password)
+        return fail(QStringLiteral("no password was given"));
+    if (::isatty(STDIN_FILENO)) {
+        const auto again = readSecretLine("The same again: ");
+        if (!again || *again != *password)
+            return fail(QStringLiteral("the two passwords were not the same; nothing was changed"));
+    }
+    if (administrator && password->trimmed().isEmpty())
+        return fail(QStringLiteral("the administrator's password cannot be blank; nothing was changed"));
+
+    // The till may be running: this is an ordinary change, shared with it.
+    try {
+        br::Database db;
+        db.open(database);
+        const QString column = administrator ? QStringLiteral("AdministratorPWD") : QStringLiteral("SuperuserPWD");
+        if (db.Execute(QStringLiteral("UPDATE Options SET %1 = ?").arg(column), {Value(br::EncodePassword(*password))},
+                       br::dbFailOnError)
+            == 0)
+            return fail(QStringLiteral("the database %1 has no settings row; start the till on it once first").arg(database));
+    } catch (const br::DbError &e) {
+        return fail(QStringLiteral("database %1: %2 - %3").arg(database).arg(e.number()).arg(e.description()));
+    }
+    say(password->trimmed().isEmpty() ? QStringLiteral("The %1 password is removed.").arg(role)
+                                      : QStringLiteral("The %1 password is set.").arg(role));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
+    if (args.size() == 3 && args[0] == QLatin1String("--set-password"))
+        return setPassword(args[1], args[2]);
     if (args.size() != 2 || args[0] != QLatin1String("--create-sample"))
-        return fail(QStringLiteral("usage: brastelpos-setup --create-sample <data folder>"));
+        return fail(QStringLiteral("usage: brastelpos-setup --create-sample <data folder>\n"
+                                   "       brastelpos-setup --set-password administrator|superuser <data folder>"));
 
     QDir dir(args[1]);
     if (!dir.mkpath(QStringLiteral(".")))

@@ -554,6 +554,38 @@ void Database::compactFile(const QString &src, const QString &dst)
     sqlite3_close(h);
 }
 
+void Database::copyFile(const QString &src, const QString &dst)
+{
+    if (QFileInfo::exists(dst))
+        throw DbError(DbErr::DatabaseExists, QStringLiteral("The database '%1' already exists.").arg(dst));
+    sqlite3 *from = openRaw(src, SQLITE_OPEN_READONLY);
+    sqlite3 *to = nullptr;
+    try {
+        to = openHandle(dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    } catch (...) {
+        sqlite3_close(from);
+        throw;
+    }
+    sqlite3_backup *copy = sqlite3_backup_init(to, "main", from, "main");
+    int rc = copy ? sqlite3_backup_step(copy, -1) : sqlite3_errcode(to);
+    if (copy) {
+        const int finished = sqlite3_backup_finish(copy);
+        if (rc == SQLITE_DONE)
+            rc = finished == SQLITE_OK ? SQLITE_DONE : finished;
+    }
+    if (rc != SQLITE_DONE) {
+        sqlite3 *failed = sqlite3_errcode(from) != SQLITE_OK ? from : to;
+        const DbError e = errorFor(rc, sqlite3_extended_errcode(failed), QString::fromUtf8(sqlite3_errmsg(failed)));
+        sqlite3_close(from);
+        sqlite3_close(to);
+        QFile::remove(dst);
+        throw e;
+    }
+    sqlite3_close(from);
+    if (sqlite3_close(to) != SQLITE_OK)
+        throw DbError(DbErr::General, QStringLiteral("Could not close the copy '%1'.").arg(dst));
+}
+
 void Database::repairFile(const QString &path)
 {
     sqlite3 *h = openRaw(path, SQLITE_OPEN_READWRITE);

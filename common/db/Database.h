@@ -51,7 +51,11 @@ public:
 
     // Opens the file shared (other connections, here or in other programs,
     // open it too): read-write in WAL journal mode, synchronous=FULL, with a
-    // busy timeout. A file that is not a database is 3343.
+    // busy timeout. A file that is not a database of this layer (another
+    // program's SQLite file, an empty file) is 3343 and is left unchanged.
+    // Existing refuses a file this program may only read (3027). While
+    // another program holds the file for file work (ExclusiveFileUse) the
+    // open waits up to the busy timeout, then 3045.
     void open(const QString &path, OpenMode mode = OpenMode::Existing);
     // Closes the file; cursors opened on it raise 3420 from then on. An open
     // transaction is rolled back.
@@ -121,6 +125,10 @@ public:
     // --- Whole files (the file must not be open for writing elsewhere) ---
     // Compacts src into the new file dst (3204 when dst exists).
     static void compactFile(const QString &src, const QString &dst);
+    // Copies src page by page into the new file dst through SQLite's backup,
+    // what src's log holds included (3204 when dst exists). A damaged src is
+    // copied as it is.
+    static void copyFile(const QString &src, const QString &dst);
     // Checks the file's integrity; a damaged file raises 3343 naming the first fault.
     static void repairFile(const QString &path);
     // Writes what the file's write-ahead log holds into the file and empties

@@ -1,17 +1,26 @@
 #include "DbConnection.h"
 
 #include "ColumnTypes.h"
+#include "DatabaseFileLock.h"
+#include "EndProgram.h"
 #include "LikeRanges.h"
 #include "PackedRows.h"
 #include "SqlDialect.h"
 #include "SqlTokens.h"
 #include "TextCollation.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <sqlite3.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <optional>
+#include <mutex>
+#include <set>
 
 namespace br {
 
@@ -174,6 +183,94 @@ sqlite3 *openHandle(const QString &path, int flags)
     return h;
 }
 
+namespace {
+
+// The programs' own databases carry this number in their header, so that a
+// file of another program is told apart before anything in it is changed.
+constexpr qint32 applicationId = 0x42525053; // "BRPS"
+
+// Never destroyed: a connection may close while the program's statics are
+// torn down.
+std::mutex openConnectionsMutex;
+std::set<DbConnection *> &openConnections()
+{
+    static auto *all = new std::set<DbConnection *>;
+    return *all;
+}
+
+// The program ends without unwinding; each open connection is closed first,
+// so that the last one writes the log into the database file.
+void closeOpenConnections()
+{
+    std::set<DbConnection *> all;
+    {
+        std::lock_guard<std::mutex> guard(openConnectionsMutex);
+        all = openConnections();
+    }
+    for (DbConnection *c : all)
+        c->close();
+}
+
+void noteOpen(DbConnection *c)
+{
+    static const bool registered = (atProgramEnd(closeOpenConnections), true);
+    Q_UNUSED(registered);
+    std::lock_guard<std::mutex> guard(openConnectionsMutex);
+    openConnections().insert(c);
+}
+
+void noteClosed(DbConnection *c)
+{
+    std::lock_guard<std::mutex> guard(openConnectionsMutex);
+    openConnections().erase(c);
+}
+
+DbError readOnly(const QString &path)
+{
+    return DbError(DbErr::ReadOnly, QStringLiteral("The database '%1' can only be read: this program may not write the file.").arg(path));
+}
+
+DbError notOurs(const QString &path, const QString &why)
+{
+    return DbError(DbErr::NotADatabase,
+                   QStringLiteral("The file '%1' is not a database of this program (%2); it was left as it is.").arg(path, why));
+}
+
+// Tells a database this layer made from any other file, reading only: by
+// the number in its header, or, in files made before the number was
+// written, by the layer's collation and checks in its table definitions.
+// Read through SQLite: opening and closing the file directly would drop the
+// locks that SQLite holds on it for other connections of this process.
+void checkOwnDatabase(const QString &path)
+{
+    sqlite3 *h = openHandle(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+    // The first column of the first row; nullopt without a row.
+    const auto first = [h](const char *sql) -> std::optional<qint64> {
+        sqlite3_stmt *s = nullptr;
+        int rc = sqlite3_prepare_v2(h, sql, -1, &s, nullptr);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_step(s);
+        const std::optional<qint64> value = rc == SQLITE_ROW ? std::optional<qint64>(sqlite3_column_int64(s, 0)) : std::nullopt;
+        sqlite3_finalize(s);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            const DbError e = errorFor(rc, sqlite3_extended_errcode(h), QString::fromUtf8(sqlite3_errmsg(h)));
+            sqlite3_close(h);
+            throw e;
+        }
+        return value;
+    };
+    const qint64 id = first("PRAGMA application_id").value_or(0);
+    const bool ours = id == applicationId
+                      || (id == 0 && first("SELECT 1 FROM sqlite_master WHERE type = 'table' "
+                                           "AND (sql LIKE '%NOCASE_NO%' OR sql LIKE '%br_type_%') LIMIT 1"));
+    sqlite3_close(h);
+    if (!ours)
+        throw notOurs(path, id != 0 ? QStringLiteral("its header names another program")
+                                    : QStringLiteral("it holds no table of this program"));
+}
+
+} // namespace
+
 void DbConnection::open(const QString &path, Mode mode)
 {
     close();
@@ -183,6 +280,18 @@ void DbConnection::open(const QString &path, Mode mode)
     if (mode != Mode::Create && !exists)
         throw DbError(DbErr::FileNotFound, QStringLiteral("Could not find the file '%1'.").arg(path));
 
+    // The lock comes first: while another program works on the file, it
+    // may be replaced.
+    std::unique_ptr<DatabaseFileLock> lock = DatabaseFileLock::shared(path);
+    // SQLite would open a file it may not write for reading only, and leave
+    // its log files beside it; a program that means to write learns it here,
+    // not at its first change.
+    if (mode == Mode::Existing && ::access(QFile::encodeName(path).constData(), W_OK) != 0
+        && (errno == EACCES || errno == EROFS))
+        throw readOnly(path);
+    if (mode != Mode::Create)
+        checkOwnDatabase(path);
+
     // One connection serves one thread at a time, as a program's db does.
     int flags = SQLITE_OPEN_NOMUTEX;
     if (mode == Mode::Reading)
@@ -191,9 +300,15 @@ void DbConnection::open(const QString &path, Mode mode)
         flags |= SQLITE_OPEN_READWRITE | (mode == Mode::Create ? SQLITE_OPEN_CREATE : 0);
     m_db = openHandle(path, flags);
     m_path = path;
+    m_lock = std::move(lock);
+    noteOpen(this);
     try {
         // Reading the schema tells a database from any other file.
         exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        if (mode == Mode::Existing && sqlite3_db_readonly(m_db, "main") == 1)
+            throw readOnly(path);
+        if (mode == Mode::Create)
+            exec(QStringLiteral("PRAGMA application_id = %1").arg(applicationId));
         // A reader takes the journal mode the writers gave the file.
         if (mode != Mode::Reading)
             exec(QStringLiteral("PRAGMA journal_mode=WAL"));
@@ -219,10 +334,15 @@ void DbConnection::close()
         sqlite3_finalize(kv.second);
     m_lru.clear();
     m_lruByText.clear();
+    m_kept.clear();
     m_tables.clear();
     ++m_schemaGeneration;
+    // With every statement finalized the handle closes at once; the last
+    // connection on the file writes the log into it and removes the log.
     sqlite3_close_v2(m_db);
     m_db = nullptr;
+    m_lock.reset();
+    noteClosed(this);
 }
 
 void DbConnection::ensureOpen() const

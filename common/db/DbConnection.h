@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DatabaseFileLock.h"
 #include "DbError.h"
 #include "DbTypes.h"
 #include "Value.h"
@@ -96,7 +97,13 @@ public:
         Create,   // read-write; a new file
         Reading,  // read-only; the file must exist
     };
+    // Takes the file's shared lock (DatabaseFileLock) and, for an existing
+    // file, makes sure it is a database of this layer before anything in it
+    // can change (3343). Existing refuses a file it may only read (3027).
     void open(const QString &path, Mode mode);
+    // Closes the handle (the last connection on the file writes the log into
+    // it) and releases the lock. Connections still open when the program
+    // ends through EndProgram are closed then.
     void close();
     bool isOpen() const { return m_db != nullptr; }
     sqlite3 *handle() const { return m_db; }
@@ -172,6 +179,7 @@ private:
     quint64 m_rowFunctionGeneration = 0; // the generation br_row() was registered in
     quint64 m_encodingGeneration = 0;
     bool m_utf8 = true;
+    std::unique_ptr<DatabaseFileLock> m_lock;
 };
 
 // Resets a statement (and its bindings) when the use ends, also on a throw.

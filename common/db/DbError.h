@@ -18,6 +18,7 @@ constexpr int NoCurrentIndex = 3019;   // Seek on a table cursor without an inde
 constexpr int NoCurrentRow = 3021;
 constexpr int DuplicateKey = 3022;
 constexpr int FileNotFound = 3024;
+constexpr int InUse = 3045;              // another program has the file, or holds it for file work
 constexpr int ReadOnly = 3027;           // the cursor or its query cannot be updated
 constexpr int NoTransaction = 3034;      // commit or rollback without BeginTrans
 constexpr int LockCountExceeded = 3052;

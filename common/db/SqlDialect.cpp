@@ -11,22 +11,35 @@ namespace br {
 
 namespace {
 
-// A #date# literal of the engine: month/day/year, or ISO; with an optional time.
+// A #date# literal of the engine: month/day/year, or ISO; with an optional
+// time. Only the one form the text's separators name is tried, so a stray
+// "#1#" costs a scan, not a parse of every form.
 bool parseDateLiteral(QStringView body, QString *iso)
 {
     const QString t = body.trimmed().toString();
-    static const char *const formats[] = {
-        "M/d/yyyy", "M/d/yyyy H:mm:ss", "M/d/yyyy H:mm", "M/d/yyyy h:mm:ss AP", "M/d/yyyy h:mm AP",
-        "yyyy-MM-dd", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm",
-    };
-    for (const char *f : formats) {
-        const QDateTime dt = QDateTime::fromString(t, QLatin1String(f));
-        if (dt.isValid()) {
-            *iso = dateToStorage(dt);
-            return true;
-        }
+    int slashes = 0, dashes = 0, colons = 0;
+    for (QChar c : t) {
+        slashes += c == u'/';
+        dashes += c == u'-';
+        colons += c == u':';
     }
-    return false;
+    const bool clock12 = t.endsWith(QLatin1String("AM"), Qt::CaseInsensitive) || t.endsWith(QLatin1String("PM"), Qt::CaseInsensitive);
+    const char *format = nullptr;
+    if (slashes == 2 && dashes == 0) {
+        static const char *const american[2][3] = {{"M/d/yyyy", "M/d/yyyy H:mm", "M/d/yyyy H:mm:ss"},
+                                                   {nullptr, "M/d/yyyy h:mm AP", "M/d/yyyy h:mm:ss AP"}};
+        format = colons <= 2 ? american[clock12][colons] : nullptr;
+    } else if (dashes == 2 && slashes == 0 && !clock12) {
+        static const char *const iso8601[3] = {"yyyy-MM-dd", "yyyy-MM-dd HH:mm", "yyyy-MM-dd HH:mm:ss"};
+        format = colons <= 2 ? iso8601[colons] : nullptr;
+    }
+    if (!format)
+        return false;
+    const QDateTime dt = QDateTime::fromString(t, QLatin1String(format));
+    if (!dt.isValid())
+        return false;
+    *iso = dateToStorage(dt);
+    return true;
 }
 
 // Whether the text may hold one of the forms translateSql changes: & and

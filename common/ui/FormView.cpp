@@ -92,6 +92,9 @@ FormView::FormView(Form &form, QWidget *parent) : QWidget(parent, parent ? Qt::D
 
 FormView::~FormView()
 {
+    // ~QWidget closes the window, which moves the focus: by then this view
+    // is only a QWidget and must hear of it no more.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     qApp->removeEventFilter(this);
     if (m_formGone)
         return;
@@ -189,7 +192,7 @@ QWidget *FormView::makeGenericWidget(Control &control, QWidget *parent)
         return new QListView(parent);
     if (dynamic_cast<ComboBox *>(&control))
         return new QComboBox(parent);
-    if (dynamic_cast<FlexGrid *>(&control))
+    if (dynamic_cast<FlexGrid *>(&control) || dynamic_cast<DataGrid *>(&control))
         return new QTableView(parent);
     if (dynamic_cast<ImageControl *>(&control))
         return new QLabel(parent);
@@ -317,6 +320,17 @@ void FormView::connectWidget(Control &control, QWidget *widget)
             // New rows show at once; the model says which.
             connect(grid->model(), &QAbstractItemModel::rowsInserted, table, [table] { table->resizeRowsToContents(); });
         }
+    } else if (auto *data = dynamic_cast<DataGrid *>(&control)) {
+        if (auto *table = qobject_cast<QTableView *>(widget)) {
+            table->setSelectionBehavior(QAbstractItemView::SelectRows);
+            table->setSelectionMode(QAbstractItemView::SingleSelection);
+            table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+            table->setTabKeyNavigation(false);
+            table->setWordWrap(false);
+            table->setFocusPolicy(Qt::StrongFocus);
+            table->horizontalHeader()->setDefaultAlignment(Qt::Alignment(Qt::AlignCenter | Qt::TextWordWrap));
+            connect(table, &QTableView::doubleClicked, this, [data](const QModelIndex &at) { data->dblClick(at.row()); });
+        }
     } else if (auto *image = dynamic_cast<ImageControl *>(&control)) {
         if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
             button->setFocusPolicy(Qt::NoFocus);
@@ -429,6 +443,8 @@ void FormView::sync(Control &control)
         }
     } else if (auto *grid = dynamic_cast<FlexGrid *>(&control)) {
         syncGrid(*grid, widget);
+    } else if (auto *data = dynamic_cast<DataGrid *>(&control)) {
+        syncDataGrid(*data, widget);
     } else if (auto *shape = dynamic_cast<ShapeControl *>(&control)) {
         if (auto *frame = qobject_cast<QFrame *>(widget)) {
             frame->setAutoFillBackground(shape->fillColor().has_value());
@@ -472,6 +488,47 @@ void FormView::syncGrid(FlexGrid &grid, QWidget *widget)
         if (table->currentIndex() != current)
             table->setCurrentIndex(current);
         table->verticalScrollBar()->setValue(grid.topRow());
+    }
+}
+
+// The rows come through the grid's model; a new model is attached here.
+void FormView::syncDataGrid(DataGrid &grid, QWidget *widget)
+{
+    auto *table = qobject_cast<QTableView *>(widget);
+    if (!table)
+        return;
+    QAbstractItemModel *model = grid.model();
+    if (table->model() != model) {
+        table->setModel(model);
+        if (model) {
+            connect(table->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                    [this, &grid](const QModelIndex &now) {
+                        if (m_syncing == 0 && now.isValid())
+                            grid.setRow(now.row());
+                    });
+            // After the view's own reset, which clears its current row.
+            connect(model, &QAbstractItemModel::modelReset, table, [this, &grid] { sync(grid); });
+        }
+    }
+    if (!model)
+        return;
+    for (int c = 0; c < model->columnCount(); ++c) {
+        const int twips = grid.colWidth(c);
+        const bool hidden = twips >= 0 && pixels(twips) == 0;
+        table->setColumnHidden(c, hidden);
+        if (twips >= 0 && !hidden && table->columnWidth(c) != pixels(twips))
+            table->setColumnWidth(c, pixels(twips));
+    }
+    QHeaderView *header = table->horizontalHeader();
+    const int lineHeight = header->fontMetrics().lineSpacing();
+    header->setMinimumHeight(grid.headLines() * lineHeight + lineHeight / 2);
+    if (grid.row() >= 0 && grid.row() < model->rowCount()) {
+        const int col = std::max(table->currentIndex().column(), 0);
+        const QModelIndex current = model->index(grid.row(), col);
+        if (table->currentIndex() != current) {
+            table->setCurrentIndex(current);
+            table->scrollTo(current);
+        }
     }
 }
 
@@ -717,7 +774,12 @@ bool FormView::eventFilter(QObject *watched, QEvent *event)
         }
         return false;
     }
-    return routeKey(key);
+    // A key the window uses goes no further, even when it types nothing:
+    // every view filters the application's keys, and a view that the key's
+    // handler opened would otherwise join the filters and hand this same key
+    // to the window once more.
+    const bool used = m_form.takesKey(code, shift);
+    return routeKey(key) || used;
 }
 
 // True when the window took the key and the focused widget must not get it.

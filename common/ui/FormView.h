@@ -89,6 +89,7 @@ private:
     void sync(Control &control);
     void syncCommon(Control &control, QWidget *widget);
     void syncGrid(FlexGrid &grid, QWidget *widget);
+    void syncDataGrid(DataGrid &grid, QWidget *widget);
     void buildMenus();
     void addMenuItem(MenuItem &item, QMenu *into);
     void buildStatusBar();

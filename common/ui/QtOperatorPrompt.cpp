@@ -44,6 +44,21 @@ QMessageBox::StandardButton qtButton(MsgResult result)
     return QMessageBox::Ok;
 }
 
+// The buttons speak the operator's language, whatever Qt's translation.
+QString buttonText(MsgResult result)
+{
+    switch (result) {
+    case MsgResult::OK: return QStringLiteral("OK");
+    case MsgResult::Cancel: return QStringLiteral("Avbryt");
+    case MsgResult::Abort: return QStringLiteral("Avbryt");
+    case MsgResult::Retry: return QString::fromUtf8("Prøv igjen");
+    case MsgResult::Ignore: return QStringLiteral("Ignorer");
+    case MsgResult::Yes: return QStringLiteral("Ja");
+    case MsgResult::No: return QStringLiteral("Nei");
+    }
+    return QString();
+}
+
 // Tells when a view is hidden by anything but the window system (closed by
 // its frame, Escape, its own code); minimising is spontaneous and ignored.
 class HideWatcher : public QObject
@@ -92,12 +107,19 @@ bool QtOperatorPrompt::hasView(const QString &formName) const
 MsgResult QtOperatorPrompt::messageBox(const QString &text, MsgButtons buttons, MsgIcon icon,
                                        const QString &title)
 {
+    return messageBoxWithDefault(text, buttons, icon, title, buttonsOf(buttons).front());
+}
+
+MsgResult QtOperatorPrompt::messageBoxWithDefault(const QString &text, MsgButtons buttons, MsgIcon icon,
+                                                  const QString &title, MsgResult defaultButton)
+{
     QMessageBox box(qtIcon(icon), title, text, QMessageBox::NoButton, QApplication::activeWindow());
     const MsgResult escape = escapeAnswer(buttons);
     std::vector<std::pair<QAbstractButton *, MsgResult>> answers;
     for (MsgResult result : buttonsOf(buttons)) {
         QPushButton *button = box.addButton(qtButton(result));
-        if (answers.empty())
+        button->setText(buttonText(result));
+        if (result == defaultButton)
             box.setDefaultButton(button);
         if (result == escape)
             box.setEscapeButton(button);
@@ -120,6 +142,8 @@ std::optional<QString> QtOperatorPrompt::inputBox(const QString &prompt, const Q
     dialog.setLabelText(prompt);
     dialog.setTextEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
     dialog.setTextValue(defaultText);
+    dialog.setOkButtonText(buttonText(MsgResult::OK));
+    dialog.setCancelButtonText(buttonText(MsgResult::Cancel));
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.textValue();

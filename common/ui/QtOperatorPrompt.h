@@ -30,6 +30,8 @@ public:
 
     MsgResult messageBox(const QString &text, MsgButtons buttons, MsgIcon icon,
                          const QString &title) override;
+    MsgResult messageBoxWithDefault(const QString &text, MsgButtons buttons, MsgIcon icon,
+                                    const QString &title, MsgResult defaultButton) override;
     std::optional<QString> inputBox(const QString &prompt, const QString &title,
                                     const QString &defaultText = QString(),
                                     bool masked = false) override;

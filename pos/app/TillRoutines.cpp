@@ -1,11 +1,16 @@
 #include "TillRoutines.h"
 
+#include "AccountTenders.h"
 #include "BackOfficeMenu.h"
 #include "Connections.h"
 #include "CoreRoutines.h"
 #include "Credit.h"
 #include "CustomerEntry.h"
+#include "DayEndExports.h"
+#include "DayEndReport.h"
+#include "DayEndRoutines.h"
 #include "Discounts.h"
+#include "EditDialogs.h"
 #include "FindOrder.h"
 #include "FrmListDialog.h"
 #include "FrmMain.h"
@@ -14,6 +19,8 @@
 #include "LineEditing.h"
 #include "Login.h"
 #include "MainWindowRoutines.h"
+#include "OrderExport.h"
+#include "OrderFetch.h"
 #include "PaymentMenu.h"
 #include "PrinterCheck.h"
 #include "ProductEntry.h"
@@ -23,6 +30,7 @@
 #include "SaleLine.h"
 #include "SaleRecords.h"
 #include "SaleStart.h"
+#include "SearchDialogRoutines.h"
 #include "Tenders.h"
 #include "Upgrade.h"
 
@@ -55,6 +63,7 @@ void bindTillRoutines()
     BR_BIND(CloseConnections);
     routines::RepairDatabase.bind([](QString *error) { return br::RepairDatabase(error); });
     BR_BIND(RebuildIndexes);
+    routines::ReindexDatabase.bind([](QString *error) { return br::ReindexDatabase(error); });
     routines::UpgradeDatabase.bind(upgradeWithList);
     BR_BIND(ImportProductsVBus);
     BR_BIND(ImportCustomersVBus);
@@ -85,6 +94,7 @@ void bindTillRoutines()
     BR_BIND(tbTotalAmount_Change);
 
     BR_BIND(SaleReset);
+    BR_BIND(CloseSale);
     BR_BIND(FindProductForm);
     BR_BIND(FindCustomerForm);
     BR_BIND(FindOrderForm);
@@ -122,10 +132,13 @@ void bindTillRoutines()
     BR_BIND(FetchVBusOrder);
     BR_BIND(OptionCur_Click);
     BR_BIND(PrintReceipt);
+    BR_BIND(WriteEDIOrder);
     BR_BIND(mnuProcSaveAsQuote_Click);
     BR_BIND(mnuProcSaveAsLoan_Click);
     BR_BIND(mnuProcGoodsReceived_Click);
     BR_BIND(mnuProcRetrieveQuote_Click);
+    BR_BIND(SaleInsert);
+    BR_BIND(SettleRoomBills);
     BR_BIND(mnuProcCtrlF1_Click);
     BR_BIND(mnuProcCtrlF2_Click);
     BR_BIND(mnuProcCtrlF3_Click);
@@ -167,6 +180,13 @@ void bindTillRoutines()
     BR_BIND(mnuSystemOptions_Click);
     BR_BIND(mnuHelpContents_Click);
     BR_BIND(mnuHelpAbout_Click);
+
+    BR_BIND(ExportDayEndXML);
+    BR_BIND(GlobalDayEnd);
+    BR_BIND(PrintDayEndReport);
+    BR_BIND(EditProductForm);
+    BR_BIND(EditCustomerForm);
+    BR_BIND(LoadMemo);
 }
 
 #undef BR_BIND

@@ -1,4 +1,5 @@
 #include "Helpers.h"
+#include "Hourglass.h"
 #include "QtOperatorPrompt.h"
 #include "Startup.h"
 #include "TillApplication.h"
@@ -9,10 +10,24 @@
 
 int main(int argc, char **argv)
 {
+    // A command-line job shows no window, so it needs no display.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (br::commandLineJob(arguments.join(QLatin1Char(' '))) != br::CommandLineJob::None
+        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
     br::TillApplication app(argc, argv);
     br::QtOperatorPrompt prompt;
     br::setPrompt(&prompt);
     br::setBeepHandler([] { QApplication::beep(); });
+    br::Hourglass::setHandler([](bool shown) {
+        if (shown)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    });
     br::bindTillRoutines();
     br::registerTillViews(prompt);
 

@@ -2,6 +2,7 @@
 
 #include "CoreRoutines.h"
 #include "EndProgram.h"
+#include "FrmDayEnd.h"
 #include "FrmMain.h"
 #include "GlobalState.h"
 #include "Helpers.h"
@@ -14,7 +15,7 @@
 namespace br {
 
 // Placeholders until the back office is built: each does nothing. The
-// receipt copy, the login item and Exit at the end are whole.
+// receipt copy, the day-end, the login item and Exit at the end are whole.
 
 void mnuGetPricesVBus_Click()
 {
@@ -57,10 +58,6 @@ void mnuSystemDatabaseEdit_Click()
 }
 
 void mnuProcEditTrans_Click()
-{
-}
-
-void mnuReportsDayEnd_Click()
 {
 }
 
@@ -138,6 +135,27 @@ void mnuReportsReceiptCopy_Click()
         const auto salesID = static_cast<qint32>(std::nearbyint(Val(*answer)));
         routines::PrintReceipt(salesID, 1, 0);
     }
+    routines::LogOut();
+}
+
+// The day-end dialog, while no sale is open and after the superuser's or the
+// administrator's login; the login ends as soon as the dialog is open.
+void mnuReportsDayEnd_Click()
+{
+    GlobalState &g = gs();
+    if (g.AmountDue != 0) {
+        msgBox(QString::fromUtf8("Du må avslutte gjeldende salg før du kan endre i databasen."), MsgIcon::Information,
+               g.AppTitle);
+        return;
+    }
+    if (!g.IsSuperuser) {
+        routines::ShowLogin();
+        if (!g.IsSuperuser) {
+            routines::LogOut();
+            return;
+        }
+    }
+    ShowDayEndDialog();
     routines::LogOut();
 }
 

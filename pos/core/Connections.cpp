@@ -1,6 +1,8 @@
 #include "Connections.h"
 
+#include "CommandLinePrompt.h"
 #include "Database.h"
+#include "DatabaseFileLock.h"
 #include "EndProgram.h"
 #include "Form.h"
 #include "GlobalState.h"
@@ -18,7 +20,7 @@ namespace br {
 
 namespace {
 
-using CursorMember = std::unique_ptr<Recordset> GlobalState::*;
+using CursorMember = TableCursorSlot GlobalState::*;
 
 struct CursorSlot
 {
@@ -66,13 +68,16 @@ Database &openDb()
 }
 
 // Asks whether to end the program after a failed step of OpenTables; Yes ends
-// it at once.
+// it at once, as the failure it is (status 1, the reason on standard error).
 void askToEnd(const DbError &e)
 {
-    const QString text = QString::number(e.number()) + QStringLiteral(" - ") + e.description()
-                         + QStringLiteral("\n\nSkal programmet avsluttes?");
-    if (prompt().messageBox(text, MsgButtons::YesNo, MsgIcon::None, gs().AppTitle) == MsgResult::Yes)
-        EndProgram();
+    const QString reason = QString::number(e.number()) + QStringLiteral(" - ") + e.description();
+    if (prompt().messageBox(reason + QStringLiteral("\n\nSkal programmet avsluttes?"), MsgButtons::YesNo, MsgIcon::None,
+                            gs().AppTitle)
+        == MsgResult::Yes) {
+        toStandardError(QStringLiteral("BrastelPOS"), reason);
+        EndProgram(1);
+    }
 }
 
 void closeMember(std::shared_ptr<Database> GlobalState::*member, const char *name)
@@ -121,27 +126,6 @@ void checkpoint(const QString &database)
                     QString());
 }
 
-// Copies a file over a target through a file beside it, so the target is
-// either the old file or the whole copy.
-void copyReplacing(const QString &from, const QString &to)
-{
-    QFile in(from);
-    if (!in.open(QIODevice::ReadOnly))
-        fileFailure(QStringLiteral("Could not read %1").arg(QDir::toNativeSeparators(from)), in.errorString());
-    ReplaceFailure failure;
-    const bool copied = replaceFile(
-        to,
-        [&](QByteArray *piece) {
-            *piece = in.read(1 << 20);
-            return !(piece->isEmpty() && in.error() != QFileDevice::NoError);
-        },
-        &failure);
-    if (failure.step == ReplaceFailure::Step::Source)
-        fileFailure(QStringLiteral("Could not read %1").arg(QDir::toNativeSeparators(from)), in.errorString());
-    if (!copied)
-        fileFailure(QStringLiteral("Could not write %1").arg(QDir::toNativeSeparators(to)), failure.text);
-}
-
 void removeWithSidecars(const QString &path)
 {
     for (const char *suffix : {"", "-wal", "-shm", "-journal"}) {
@@ -149,6 +133,24 @@ void removeWithSidecars(const QString &path)
         if (QFileInfo::exists(p) && !QFile::remove(p))
             fileFailure(QStringLiteral("Could not delete %1").arg(QDir::toNativeSeparators(p)), QString());
     }
+}
+
+// Copies the database over a target through SQLite (never as a plain file,
+// which could miss what its log holds), by way of a file beside the target,
+// so the target is either the old file or the whole copy.
+void copyReplacing(const QString &from, const QString &to)
+{
+    const QString work = to + QStringLiteral(".new");
+    removeWithSidecars(work);
+    try {
+        Database::copyFile(from, work);
+    } catch (...) {
+        QFile::remove(work);
+        throw;
+    }
+    ReplaceFailure failure;
+    if (!replaceFileWith(work, to, &failure))
+        fileFailure(QStringLiteral("Could not write %1").arg(QDir::toNativeSeparators(to)), failure.text);
 }
 
 } // namespace
@@ -196,6 +198,10 @@ void OpenTables()
                 if (!member)
                     throw notSet(slot.memberName);
                 member->setIndex(QLatin1String(slot.index));
+                // The cursor stands on the index's first row, read when first
+                // needed; read it here, so that a damaged index is met at the
+                // open, where the operator is asked.
+                member->Eof();
             } catch (const DbError &e) {
                 if (e.number() == DbErr::NoSuchIndex && !rebuilt) {
                     rebuilt = true;
@@ -263,9 +269,13 @@ bool RepairDatabase(QString *error)
         }
     };
 
+    std::unique_ptr<ExclusiveFileUse> fileWork;
     try {
         step(CloseTables);
         step(CloseConnections);
+        // From here until the new file is in place no other program has the
+        // database open.
+        fileWork = std::make_unique<ExclusiveFileUse>(database);
         step([&] { removeWithSidecars(work); });
         step([&] {
             if (!QFileInfo::exists(database))
@@ -324,6 +334,7 @@ bool RepairDatabase(QString *error)
             }
         });
         step([&] { removeWithSidecars(work); });
+        fileWork.reset();
         step(OpenConnections);
         step(OpenTables);
     } catch (const DbError &e) {

@@ -36,18 +36,27 @@ void CloseConnections();
 // (frmFindProduct, frmFindCustomer, frmEditProduct, frmEditCustomer, in that
 // order); a dialog that is not loaded is not touched.
 void UnloadDataForms();
-// Closes cursors and connections, copies the database to BrastelPOS.BKK,
-// compacts the copy into BrastelPOS.foo, checks it, renames it over the
-// database and opens connections and cursors again. A step that reports
-// "not supported" (3251) is skipped; any other failure stops the repair at
-// once and gives false with the reason ("<number> - <description>") in
-// *error. A failure before the rename leaves the database file untouched;
-// the cursors and connections then stay closed.
+// Closes cursors and connections, takes the database for itself
+// (ExclusiveFileUse: 3045 while another program has it open), copies it to
+// BrastelPOS.BKK through SQLite, compacts the copy into BrastelPOS.foo,
+// checks it, renames it over the database, lets the database go and opens
+// connections and cursors again. A step that reports "not supported" (3251)
+// is skipped; any other failure stops the repair at once and gives false
+// with the reason ("<number> - <description>") in *error. A failure before
+// the rename leaves the database file untouched; the cursors and connections
+// then stay closed.
 bool RepairDatabase(QString *error = nullptr);
 
 // Throws away and recreates the system's indexes of five tables, reopens
 // their cursors and clears the rights flags. Never reports a failure.
 void RebuildIndexes();
+
+// The index rebuild of the command line: takes the database for itself
+// (the connection must be closed or opened inside this process's
+// ExclusiveFileUse), runs RebuildIndexes, then checks that every index of
+// the set exists and the file is whole. False with the reason
+// ("<number> - <description>") otherwise.
+bool ReindexDatabase(QString *error = nullptr);
 
 // The rate in percent of a tax code, through the shared Tax cursor, which is
 // left on index PrimaryKey (on the found row after a hit); 0 when the code is

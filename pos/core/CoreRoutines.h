@@ -19,6 +19,9 @@ inline Routine<void()> CloseConnections{"CloseConnections"};
 // False with the reason when the repair failed.
 inline Routine<bool(QString *error)> RepairDatabase{"RepairDatabase"};
 inline Routine<void()> RebuildIndexes{"RebuildIndexes"};
+// The index rebuild of the command line, checked afterwards; false with the
+// reason when the database is not whole after it.
+inline Routine<bool(QString *error)> ReindexDatabase{"ReindexDatabase"};
 // The schema upgrade with its list of what it did; false when it failed.
 inline Routine<bool()> UpgradeDatabase{"UpgradeDatabase"};
 inline Routine<bool(bool Silent)> ImportProductsVBus{"ImportProductsVBus"};

@@ -2,17 +2,23 @@
 
 #include "Database.h"
 #include "INIClass.h"
+#include "TableCursorSlot.h"
 
 #include <QDateTime>
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 namespace br {
+
+class BAXIClass;
 
 // The till's shared state for the life of the program: settings read at
 // start, the title, the accounting-system flags, the rights, the state of the
 // open sale and of the entry line. Each member has its own few writers.
+inline constexpr qint32 DefaultSelBuyBypassNo = 4613;
+
 struct GlobalState
 {
     // --- Database (opened and closed by the connection operations) ---
@@ -20,14 +26,15 @@ struct GlobalState
     std::shared_ptr<Database> db;
     std::shared_ptr<Database> ws;
     std::shared_ptr<Database> cn;
-    std::unique_ptr<Recordset> rsProducts;
-    std::unique_ptr<Recordset> rsPriceMatrix;
-    std::unique_ptr<Recordset> rsCustomers;
-    std::unique_ptr<Recordset> rsSelBuy;
-    std::unique_ptr<Recordset> rsSales;
-    std::unique_ptr<Recordset> rsSalesLines;
-    std::unique_ptr<Recordset> rsOptions;
-    std::unique_ptr<Recordset> rsTax;
+    // The eight table cursors; using one that is not open raises error 91.
+    TableCursorSlot rsProducts{"rsProducts"};
+    TableCursorSlot rsPriceMatrix{"rsPriceMatrix"};
+    TableCursorSlot rsCustomers{"rsCustomers"};
+    TableCursorSlot rsSelBuy{"rsSelBuy"};
+    TableCursorSlot rsSales{"rsSales"};
+    TableCursorSlot rsSalesLines{"rsSalesLines"};
+    TableCursorSlot rsOptions{"rsOptions"};
+    TableCursorSlot rsTax{"rsTax"};
 
     // --- Settings of section General, in the order they are read ---
     QString Datapath;
@@ -74,6 +81,10 @@ struct GlobalState
     QString Online;
     QString Overwrite;
     QString OrdersFromVisma;
+    // The operator number that lets a sale run without an operator while no
+    // SelBuy row has it (key SelBuyBypassNo).
+    qint32 SelBuyBypassNo = DefaultSelBuyBypassNo;
+    QString BAXITimeout;
 
     // --- Values formed at start ---
     QString AppTitle;
@@ -104,6 +115,8 @@ struct GlobalState
     bool IsGoodsReceived = false;
     bool IsRoomCharge = false;
     bool RoomBillRetrieved = false;
+    // The receipt numbers of the room bills this sale took over (while RoomBillRetrieved).
+    std::vector<qint32> RetrievedRoomBills;
     bool InRecalc = false;
     bool InRetrieve = false;
     bool SaleClosed = false;
@@ -125,7 +138,9 @@ struct GlobalState
     bool UseDynamicFindProduct = false;
 
     // --- Devices and files ---
-    // The card-terminal client joins here with the tenders.
+    // The card-terminal client of the latest terminal payment (made by the
+    // bank-card tender; the terminal window's Cancel reaches it here).
+    std::shared_ptr<BAXIClass> BAXIClient;
     QString DisplayInitCmd;
     QString DisplayLine1Cmd;
     QString DisplayLine2Cmd;
@@ -142,8 +157,8 @@ GlobalState &gs();
 // Puts a new, empty block in place (tests, and nothing else).
 void resetGlobalState();
 
-// Reads the 44 keys of section General through gs().INI and applies each
-// key's rule right after reading it. The accounting-system flags are set
+// Reads the 45 keys of section General through gs().INI (the file is read
+// once) and applies each key's rule right after reading it. The accounting-system flags are set
 // separately, after the database is open (SetAccountingFlags).
 void ReadSettings();
 void SetAccountingFlags();
@@ -159,5 +174,7 @@ QString expandDateTokens(const QString &name, const QDateTime &now);
 QString tillIdentifierRule(const QString &value);
 QString switchRule(const QString &value);
 bool onlineRule(const QString &value);
+// A whole number, or DefaultSelBuyBypassNo for a blank or any other text.
+qint32 selBuyBypassRule(const QString &value);
 
 } // namespace br

@@ -1,6 +1,7 @@
 #include "Connections.h"
 
 #include "Database.h"
+#include "DatabaseFileLock.h"
 #include "GlobalState.h"
 #include "Schema.h"
 
@@ -76,6 +77,40 @@ void RebuildIndexes()
     }
     gs().IsAdministrator = false;
     gs().IsSuperuser = false;
+}
+
+bool ReindexDatabase(QString *error)
+{
+    const auto failed = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    try {
+        ExclusiveFileUse fileWork(DatabasePath());
+        RebuildIndexes();
+        // The rebuild passes over what it cannot do: a table whose rows break
+        // a unique index, an index whose pages are damaged.
+        Database *db = gs().db.get();
+        if (!db || !db->isOpen())
+            return failed(QStringLiteral("3420 - The database is not open."));
+        for (const TableIndexSet &set : rebuiltIndexes()) {
+            if (!db->tableExists(set.table))
+                continue;
+            for (const IndexSpec &index : set.indexes) {
+                if (!db->indexExists(set.table, index.name))
+                    return failed(QStringLiteral("%1 - The index '%2' of the table '%3' could not be made.")
+                                      .arg(DbErr::NoSuchIndex)
+                                      .arg(index.name, set.table));
+            }
+        }
+        Database::repairFile(DatabasePath());
+    } catch (const DbError &e) {
+        return failed(QString::number(e.number()) + QStringLiteral(" - ") + e.description());
+    }
+    if (error)
+        error->clear();
+    return true;
 }
 
 } // namespace br

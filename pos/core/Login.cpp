@@ -9,6 +9,8 @@
 #include <QRandomGenerator>
 #include <QStringList>
 
+#include <optional>
+
 namespace br {
 
 namespace {
@@ -82,21 +84,44 @@ QString EncodePassword(const QString &password)
     return EncodePassword(password, PasswordIterations);
 }
 
-bool PasswordMatches(const QString &typed, const QString &stored)
+namespace {
+
+struct StoredHash
+{
+    int iterations = 0;
+    QByteArray salt;
+    QByteArray hash;
+};
+
+std::optional<StoredHash> readStoredHash(const QString &stored)
 {
     const QStringList parts = stored.trimmed().split(u'$');
     if (parts.size() != 4 || parts[0] != Scheme)
-        return false;
+        return std::nullopt;
     bool ok = false;
     const int iterations = parts[1].toInt(&ok);
     if (!ok || iterations < 1 || iterations > MaxIterations)
-        return false;
+        return std::nullopt;
     const auto salt = QByteArray::fromBase64Encoding(parts[2].toLatin1(), Base64Options);
     const auto hash = QByteArray::fromBase64Encoding(parts[3].toLatin1(), Base64Options);
     if (!salt || !hash || salt.decoded.isEmpty() || hash.decoded.isEmpty())
+        return std::nullopt;
+    return StoredHash{iterations, salt.decoded, hash.decoded};
+}
+
+} // namespace
+
+bool isPasswordHash(const QString &stored)
+{
+    return readStoredHash(stored).has_value();
+}
+
+bool PasswordMatches(const QString &typed, const QString &stored)
+{
+    const std::optional<StoredHash> h = readStoredHash(stored);
+    if (!h)
         return false;
-    return sameBytes(pbkdf2HmacSha256(typed.toUtf8(), salt.decoded, iterations, int(hash.decoded.size())),
-                     hash.decoded);
+    return sameBytes(pbkdf2HmacSha256(typed.toUtf8(), h->salt, h->iterations, int(h->hash.size())), h->hash);
 }
 
 bool isBlankPassword(const Value &stored)

@@ -37,6 +37,11 @@ bool PasswordMatches(const QString &typed, const QString &stored);
 // A stored password that is Null, empty or only blanks.
 bool isBlankPassword(const Value &stored);
 
+// Whether a stored password that is not blank is in the form EncodePassword
+// writes. A password in another form (the scrambled form of a database
+// moved from an older till) never matches and must be set again.
+bool isPasswordHash(const QString &stored);
+
 // PBKDF2 with HMAC-SHA256 (RFC 8018).
 QByteArray pbkdf2HmacSha256(const QByteArray &password, const QByteArray &salt, int iterations, int keyLength);
 

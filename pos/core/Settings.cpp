@@ -85,10 +85,18 @@ bool onlineRule(const QString &value)
     return Val(value) > 0;
 }
 
+qint32 selBuyBypassRule(const QString &value)
+{
+    bool ok = false;
+    const qint32 n = trimSpaces(value).toInt(&ok);
+    return ok ? n : DefaultSelBuyBypassNo;
+}
+
 void ReadSettings()
 {
     GlobalState &g = gs();
-    INIClass &ini = *g.INI;
+    // The file is read once; each key is taken from what was read.
+    const INIClass::Snapshot ini = g.INI->ReadFile();
     const QString section = QStringLiteral("General");
     auto read = [&](const char *key, QString &member) {
         ini.ReadValue(section, QString::fromLatin1(key), member);
@@ -148,6 +156,10 @@ void ReadSettings()
     g.Overwrite = switchRule(g.Overwrite);
     read("OrdersFromVisma", g.OrdersFromVisma);
     g.OrdersFromVisma = switchRule(g.OrdersFromVisma);
+    QString bypass;
+    read("SelBuyBypassNo", bypass);
+    g.SelBuyBypassNo = selBuyBypassRule(bypass);
+    read("BAXITimeout", g.BAXITimeout);
 }
 
 void SetAccountingFlags()

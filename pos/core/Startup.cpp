@@ -1,54 +1,136 @@
 #include "Startup.h"
 
 #include "BuildInfo.h"
+#include "CommandLinePrompt.h"
+#include "Connections.h"
 #include "CoreRoutines.h"
-#include "NumberedError.h"
+#include "DatabaseFileLock.h"
+#include "DbError.h"
 #include "EndProgram.h"
 #include "GlobalState.h"
+#include "NumberedError.h"
 #include "OperatorPrompt.h"
 
 #include <QDir>
 
-#include <cstdio>
 #include <exception>
+#include <memory>
+#include <optional>
 
 namespace br {
 
 namespace {
 
-void toStandardError(const QString &text)
-{
-    std::fprintf(stderr, "BrastelPOS: %s\n", text.toLocal8Bit().constData());
-    std::fflush(stderr);
-}
+const QString ProgramName = QStringLiteral("BrastelPOS");
+
+// Set while a command-line job runs: its prompt writes every message to
+// standard error already.
+bool runningJob = false;
 
 // Ends the program with a message that names the failure.
 [[noreturn]] void fatal(const QString &text, const QString &title)
 {
-    toStandardError(text);
+    if (!runningJob)
+        toStandardError(ProgramName, text);
     prompt().messageBox(text, MsgButtons::OK, MsgIcon::Critical, title);
     EndProgram(1);
 }
 
-// The first command-line job found, in the order the till looks for them;
-// "-PRODIMP" with "-CUSTIMP" runs both imports. Ends the program when a job ran.
-void runCommandLineMode(const QString &commandLine)
+// The job's prompt replaces the program's for as long as the start runs
+// (a test's prompt is put back when the job's end unwinds).
+class JobPrompt
+{
+public:
+    JobPrompt() : m_previous(setPrompt(&m_prompt)) { runningJob = true; }
+    ~JobPrompt()
+    {
+        setPrompt(m_previous);
+        runningJob = false;
+    }
+    JobPrompt(const JobPrompt &) = delete;
+    JobPrompt &operator=(const JobPrompt &) = delete;
+
+private:
+    CommandLinePrompt m_prompt{ProgramName};
+    OperatorPrompt *m_previous;
+};
+
+QString jobSwitch(CommandLineJob job)
+{
+    return job == CommandLineJob::Repair ? QStringLiteral("-REPAIR") : QStringLiteral("-REINDEX");
+}
+
+// Repair and index rebuild work on the file itself: nobody else may have it
+// open, and nobody may open it until they have ended.
+std::unique_ptr<ExclusiveFileUse> holdForFileWork(CommandLineJob job)
+{
+    try {
+        return std::make_unique<ExclusiveFileUse>(DatabasePath());
+    } catch (const DbError &e) {
+        const QString database = QDir::toNativeSeparators(DatabasePath());
+        if (e.number() == DbErr::InUse)
+            fatal(QString::fromUtf8("%1: Databasen %2 er i bruk av et annet program (en kasse eller "
+                                    "dagsoppgjørsserveren). Jobben kan bare kjøres når ingen andre har databasen "
+                                    "åpen. Lukk de andre programmene og prøv igjen.")
+                      .arg(jobSwitch(job), database),
+                  gs().AppTitle);
+        fatal(QString::fromUtf8("%1: Fikk ikke databasen %2 for seg selv: %3 - %4")
+                  .arg(jobSwitch(job), database)
+                  .arg(e.number())
+                  .arg(e.description()),
+              gs().AppTitle);
+    }
+}
+
+// The database opened as the till opens it; the failures that the operator
+// can mend are told in words.
+void openDatabase()
+{
+    try {
+        routines::OpenConnections();
+    } catch (const DbError &e) {
+        const QString database = QDir::toNativeSeparators(DatabasePath());
+        const QString reason = QString::number(e.number()) + QStringLiteral(" - ") + e.description();
+        if (e.number() == DbErr::ReadOnly)
+            fatal(QString::fromUtf8("Databasen %1 kan bare leses, ikke skrives: kassen kan ikke lagre salg i den. "
+                                    "Sjekk rettighetene til filen og mappen den ligger i.\n\n%2")
+                      .arg(database, reason),
+                  gs().AppTitle);
+        if (e.number() == DbErr::InUse)
+            fatal(QString::fromUtf8("Databasen %1 repareres eller får nye indekser av et annet program. "
+                                    "Start kassen igjen når det er ferdig.\n\n%2")
+                      .arg(database, reason),
+                  gs().AppTitle);
+        throw;
+    }
+}
+
+// The job the command line named; it ends the program.
+[[noreturn]] void runJob(CommandLineJob job, const QString &commandLine)
 {
     const QString line = commandLine.toUpper();
     GlobalState &g = gs();
-    if (line.contains(QLatin1String("-REPAIR"))) {
+    QString error;
+    switch (job) {
+    case CommandLineJob::Repair:
         g.IsAdministrator = true;
-        QString error;
         if (!routines::RepairDatabase(&error)) {
-            toStandardError(QStringLiteral("-REPAIR: ") + error);
+            msgBox(QString::fromUtf8("-REPAIR: Reparasjonen av databasen mislyktes: ") + error, MsgIcon::Critical,
+                   g.AppTitle);
             EndProgram(1);
         }
         EndProgram(0);
-    }
-    if (line.contains(QLatin1String("-REINDEX"))) {
+    case CommandLineJob::Reindex:
         g.IsAdministrator = true;
-        routines::RebuildIndexes();
+        if (!routines::ReindexDatabase(&error)) {
+            msgBox(QString::fromUtf8("-REINDEX: Indeksene er bygget på nytt, men databasen er ikke i orden: ") + error,
+                   MsgIcon::Critical, g.AppTitle);
+            EndProgram(1);
+        }
         EndProgram(0);
+    case CommandLineJob::Import:
+    case CommandLineJob::None:
+        break;
     }
     bool imported = true;
     if (line.contains(QLatin1String("-PRODIMP"))) {
@@ -58,14 +140,12 @@ void runCommandLineMode(const QString &commandLine)
             EndProgram(imported ? 0 : 1);
         g.IsAdministrator = false;
     }
-    if (line.contains(QLatin1String("-CUSTIMP"))) {
-        g.IsAdministrator = true;
-        imported = routines::ImportCustomersVBus(true) && imported;
-        EndProgram(imported ? 0 : 1);
-    }
+    g.IsAdministrator = true;
+    imported = routines::ImportCustomersVBus(true) && imported;
+    EndProgram(imported ? 0 : 1);
 }
 
-void start(const QString &commandLine, const QString &programFolder)
+void start(CommandLineJob job, const QString &commandLine, const QString &programFolder)
 {
     GlobalState &g = gs();
     g.ProgramFolder = programFolder;
@@ -86,11 +166,16 @@ void start(const QString &commandLine, const QString &programFolder)
               g.AppTitle);
     }
 
-    routines::OpenConnections();
+    std::unique_ptr<ExclusiveFileUse> fileWork;
+    if (job == CommandLineJob::Repair || job == CommandLineJob::Reindex)
+        fileWork = holdForFileWork(job);
+
+    openDatabase();
     routines::OpenTables();
     SetAccountingFlags();
 
-    runCommandLineMode(commandLine);
+    if (job != CommandLineJob::None)
+        runJob(job, commandLine);
 
     routines::CheckDefaultPrinter();
     routines::CheckReceiptPrinter();
@@ -107,6 +192,18 @@ void start(const QString &commandLine, const QString &programFolder)
 }
 
 } // namespace
+
+CommandLineJob commandLineJob(const QString &commandLine)
+{
+    const QString line = commandLine.toUpper();
+    if (line.contains(QLatin1String("-REPAIR")))
+        return CommandLineJob::Repair;
+    if (line.contains(QLatin1String("-REINDEX")))
+        return CommandLineJob::Reindex;
+    if (line.contains(QLatin1String("-PRODIMP")) || line.contains(QLatin1String("-CUSTIMP")))
+        return CommandLineJob::Import;
+    return CommandLineJob::None;
+}
 
 QString formAppTitle(const QString &company, const QString &pointID, const QString &specialVersion)
 {
@@ -129,9 +226,13 @@ void EndWithUnhandledFailure(const std::exception &failure)
 
 void Main(const QString &commandLine, const QString &programFolder)
 {
+    const CommandLineJob job = commandLineJob(commandLine);
+    std::optional<JobPrompt> jobPrompt;
+    if (job != CommandLineJob::None)
+        jobPrompt.emplace();
     // Failures that no step handles end the program with their message.
     try {
-        start(commandLine, programFolder);
+        start(job, commandLine, programFolder);
     } catch (const std::exception &e) {
         EndWithUnhandledFailure(e);
     }

@@ -13,12 +13,22 @@ namespace br {
 // every other way out ends the program. commandLine holds the arguments as
 // typed, without the program's name; programFolder is the folder of the
 // program file.
+// A job never waits for an operator: from the start its questions go to a
+// CommandLinePrompt (messages on standard error; a question ends the job
+// with status 1). Repair and index rebuild hold the database for themselves
+// (ExclusiveFileUse) from before it is opened; while another program has it
+// open they refuse with status 1.
 // The operations it runs are the routines of CoreRoutines.h.
 void Main(const QString &commandLine, const QString &programFolder);
 
 // A failure that no routine handled: shown with its number and text (on
 // standard error too), then the program ends with status 1.
 [[noreturn]] void EndWithUnhandledFailure(const std::exception &failure);
+
+// The job a command line names, in the order the till looks for them; the
+// first found decides ("-PRODIMP" with "-CUSTIMP" runs both imports).
+enum class CommandLineJob { None, Repair, Reindex, Import };
+CommandLineJob commandLineJob(const QString &commandLine);
 
 // The title of the main window and of the till's message boxes.
 QString formAppTitle(const QString &company, const QString &pointID, const QString &specialVersion);

@@ -4,6 +4,7 @@
 #include "Database.h"
 #include "EndProgram.h"
 #include "GlobalState.h"
+#include "Login.h"
 #include "OperatorPrompt.h"
 #include "Schema.h"
 
@@ -525,6 +526,34 @@ void reconcileReceiptNumbers(Upgrader &u)
     u.addLine(QStringLiteral("ID og RevID. Neste Bongnr skal nå bli ") + QString::number(next));
 }
 
+// Passwords moved from an older till are in a form that never matches: the
+// list says so, and how the shop's administrator sets them again. The
+// till's own screens offer no way past them.
+void listOldPasswords(Upgrader &u)
+{
+    bool any = false;
+    // Only a note: a table or column that cannot be read has nothing to note.
+    try {
+        auto rs = u.db().OpenRecordset(QStringLiteral("SELECT AdministratorPWD, SuperuserPWD FROM Options"),
+                                       std::vector<Value>{}, dbOpenSnapshot);
+        if (rs->Eof())
+            return;
+        const std::pair<int, const char *> roles[] = {{0, "administrator"}, {1, "superbruker"}};
+        for (const auto &[column, role] : roles) {
+            const Value stored = rs->value(column);
+            if (isBlankPassword(stored) || isPasswordHash(stored.toText()))
+                continue;
+            u.addLine(QString::fromUtf8("Passordet for %1 er lagret i en eldre form og må settes på nytt.")
+                          .arg(QLatin1String(role)));
+            any = true;
+        }
+    } catch (const DbError &) {
+        return;
+    }
+    if (any)
+        u.addLine(QString::fromUtf8("Det gjøres på maskinen med brastelpos-setup --set-password."));
+}
+
 void releaseCursors()
 {
     GlobalState &g = gs();
@@ -589,6 +618,7 @@ bool UpgradeDatabase(const UpgradeListener &list)
             runStep(u, step);
         reopenConnections(u);
         OpenTables();
+        listOldPasswords(u);
     } catch (const ConversionFailed &f) {
         prompt().messageBox(
             QString::fromUtf8("Fant feil i konvertering av felter. Er det satt riktig regnskapssystem i .ini-filen?\n\n ")

@@ -3,8 +3,6 @@
 #include "GlobalState.h"
 #include "OperatorPrompt.h"
 
-#include <cstdio>
-
 namespace br {
 
 namespace {
@@ -15,7 +13,6 @@ bool notBuilt(const QString &what)
 {
     const QString text = what + QString::fromUtf8(" fra regnskapssystemet er ikke med i denne versjonen av kassen. "
                                                   "Ingenting er hentet.");
-    std::fprintf(stderr, "BrastelPOS: %s\n", text.toLocal8Bit().constData());
     prompt().messageBox(text, MsgButtons::OK, MsgIcon::Exclamation, gs().AppTitle);
     return false;
 }

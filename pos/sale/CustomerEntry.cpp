@@ -1,16 +1,102 @@
 #include "CustomerEntry.h"
 
+#include "EntryNumbers.h"
+#include "FrmMain.h"
+#include "GlobalState.h"
+#include "Helpers.h"
+#include "MainWindowRoutines.h"
+#include "NumberText.h"
+#include "OperatorPrompt.h"
+#include "Paths.h"
+#include "Windows1252.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <optional>
+
 namespace br {
 
-// Placeholders until the routines are built: each does nothing.
+namespace {
+
+// The key of a typed customer number, or none when it can name no customer.
+std::optional<Value> customerKey(const QString &typed)
+{
+    if (gs().UseSAP) {
+        const QString key = typed.trimmed();
+        return key.isEmpty() ? std::nullopt : std::optional<Value>(Value(key));
+    }
+    const std::optional<qint32> number = wholeNumberKey(typed);
+    if (!number || *number <= 0)
+        return std::nullopt;
+    return Value(qint64(*number));
+}
+
+// The lines of a text file as a line-by-line read gives them: CR LF, CR or LF
+// end a line, and an end after the last line adds no empty one.
+QStringList linesOf(const QString &text)
+{
+    QStringList lines;
+    QString line;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            lines << line;
+            line.clear();
+            if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+        } else {
+            line += c;
+        }
+    }
+    if (!line.isEmpty())
+        lines << line;
+    return lines;
+}
+
+} // namespace
 
 void tbCustNo_Validate(bool &Cancel)
 {
     (void)Cancel;
+    GlobalState &g = gs();
+    FrmMain &w = frmMain();
+
+    const std::optional<Value> key = customerKey(w.tbCustNo.text());
+    if (!key) {
+        ShowDefaultCustomer();
+        return;
+    }
+    auto customer = g.db->OpenRecordset(
+        QStringLiteral("SELECT ID, Name, Discount, MemoFileName, NotificationText FROM Customers WHERE Customers.ID = ?"),
+        {*key}, dbOpenSnapshot);
+    if (customer->Eof()) {
+        customer->Close();
+        // Number, name and discount always belong to one customer.
+        ShowDefaultCustomer();
+        return;
+    }
+    w.tbCustNo.setText(customer->value(QStringLiteral("ID")).toText().trimmed());
+    w.tbCustNm.setText(customer->value(QStringLiteral("Name")).toText().trimmed());
+    w.tbTotDcP.setText(numberToNorwegianText(NullToZero(customer->value(QStringLiteral("Discount"))).toDouble()));
+    const Value notification = customer->value(QStringLiteral("NotificationText"));
+    const Value memoFile = customer->value(QStringLiteral("MemoFileName"));
+    customer->Close();
+
+    AskRecalcSale();
+    if (!NullToSpace(notification).trimmed().isEmpty())
+        msgBox(QStringLiteral("Melding: ") + NullToSpace(notification), MsgIcon::Information, g.AppTitle);
+    LoadMemo(memoFile);
 }
 
 void tbDiscount_Change()
 {
+    TextBox &field = frmMain().tbDiscount;
+    if (fieldToDouble(field) > 100) {
+        msgBox(QStringLiteral("Rabatten kan ikke være mer enn 100%."), MsgIcon::Exclamation, gs().AppTitle);
+        field.setText(formatFixed(0, 2));
+        field.setSelection(0, int(field.text().size()));
+    }
 }
 
 void tbDescription_Validate(bool &Cancel)
@@ -18,13 +104,48 @@ void tbDescription_Validate(bool &Cancel)
     (void)Cancel;
 }
 
-void FindCustomerForm()
-{
-}
-
 void LoadMemo(const Value &fileName)
 {
-    (void)fileName;
+    TextBox &memo = frmMain().tbMemo;
+    if (fileName.isNull() || fileName.isEmpty() || fileName.toText().isEmpty()) {
+        memo.setVisible(false);
+        return;
+    }
+    const QString path = localPath(fileName.toText());
+    if (!QFileInfo(path).isFile())
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return;
+    QString text;
+    for (const QString &line : linesOf(fromWindows1252(bytes)))
+        text += line + QStringLiteral("\r\n");
+    memo.setText(text);
+    memo.setVisible(true);
+}
+
+void ShowDefaultCustomer()
+{
+    FrmMain &w = frmMain();
+    const Value defaultCustomer = gs().rsOptions->value(QStringLiteral("DefaultCustomerID"));
+    const QString number = NullToSpace(defaultCustomer);
+    w.tbCustNo.setText(number.trimmed().isEmpty() ? QString() : number);
+    w.tbCustNm.setText(QStringLiteral("<KONTANTSALG>"));
+    w.tbTotDcP.setText(QStringLiteral("0"));
+}
+
+void AskRecalcSale()
+{
+    GlobalState &g = gs();
+    if (NullToZero(Value(g.NoRecalc)).toDouble() == 0
+        && prompt().messageBox(QStringLiteral("Skal salget rekalkuleres og priser overskrives?"), MsgButtons::YesNo,
+                               MsgIcon::Question, g.AppTitle)
+               != MsgResult::Yes)
+        return;
+    routines::RecalcSale();
 }
 
 } // namespace br

@@ -1,19 +1,209 @@
 #include "Discounts.h"
 
+#include "Codes.h"
+#include "EntryNumbers.h"
+#include "FrmMain.h"
+#include "GlobalState.h"
+#include "Helpers.h"
+#include "NumberText.h"
+#include "OperatorPrompt.h"
+#include "ProductEntry.h"
+#include "ReceiptLineHub.h"
+#include "Rounding.h"
+#include "SaleLine.h"
+#include "SaleStart.h"
+#include "StoredLines.h"
+
+#include <functional>
+
 namespace br {
 
-// Placeholders until the routines are built: each does nothing.
+namespace {
+
+QString money(double value)
+{
+    return formatFixed(value, 2);
+}
+
+// The value as "###0.00" shows it and reads it back.
+double twoDecimals(double value)
+{
+    double shown = 0;
+    parseNorwegianNumber(money(value), &shown);
+    return shown;
+}
+
+class Recalculating
+{
+public:
+    Recalculating() { gs().InRecalc = true; }
+    ~Recalculating() { gs().InRecalc = false; }
+    Recalculating(const Recalculating &) = delete;
+    Recalculating &operator=(const Recalculating &) = delete;
+};
+
+// Fills the entry line from a stored line, the product number among it.
+using FillEntryLine = std::function<void(const StoredLine &)>;
+
+// A line whose product the register no longer has keeps what it was sold
+// with: its row is renumbered after the lines re-added before it, shown
+// again with its detail line, and counted in the totals.
+void keepLine(qint64 saleNo, const StoredLine &line)
+{
+    GlobalState &g = gs();
+    FrmMain &w = frmMain();
+    if (const auto detail = detailLineFor(money(line.qty), money(line.factor), money(line.price), money(line.discount)))
+        AddReceiptLine(ReceiptLine::Text, QString(), detail->text, QString(), detail->mark);
+    g.db->Execute(QStringLiteral("UPDATE SalesLines SET LineNo = ? WHERE SalesID = ? AND LineNo = ?"),
+                  {Value(g.CurrentLineNo), Value(saleNo), Value(line.lineNo)}, dbFailOnError);
+    g.AmountDue += line.amount;
+    g.SaleTotal += line.amount;
+    g.VatTotal += line.vatAmount;
+    const QString mark = line.subProduct ? QStringLiteral("s") : line.price >= 0 ? QStringLiteral("+") : QStringLiteral("-");
+    AddReceiptLine(ReceiptLine::Tender, line.productID.trimmed(), line.description, money(line.amount), mark);
+    w.tbTotalAmount.setText(money(RoundAmount(g.AmountDue)));
+}
+
+void reAdd(qint64 saleNo, const StoredLine &line, const FillEntryLine &fill)
+{
+    GlobalState &g = gs();
+    SubProductLine sub(line.subProduct);
+    fill(line);
+    if (!g.ProductFound) {
+        keepLine(saleNo, line);
+        return;
+    }
+    g.db->Execute(QStringLiteral("DELETE FROM SalesLines WHERE SalesID = ? AND LineNo = ?"),
+                  {Value(saleNo), Value(line.lineNo)}, dbFailOnError);
+    g.EntrySerialNo = line.serialNumber;
+    AddSalesLine(line.lineKind());
+}
+
+void rework(const char *refusal, const FillEntryLine &fill)
+{
+    GlobalState &g = gs();
+    FrmMain &w = frmMain();
+    const Value shown(w.tbSalesID.text());
+    if (!IsNumber(shown) || !(NullToZero(shown).toDouble() > 0))
+        return;
+    const qint64 saleNo = qint64(NullToZero(shown).toDouble());
+    const std::vector<StoredLine> lines = storedProductLines(double(saleNo));
+
+    Recalculating recalculating;
+    if (g.PaidTotal != 0) {
+        msgBox(QString::fromUtf8(refusal) + QStringLiteral("\nSalget blir ikke endret. Sjekk evt. kundens priser manuelt."),
+               MsgIcon::Exclamation, g.AppTitle);
+        return;
+    }
+    if (!lines.empty()) {
+        // Text lines are written again with the lines they belong to.
+        g.db->Execute(QStringLiteral("DELETE FROM SalesLines WHERE TransType <> ? AND TransType <> ? AND SalesID = ?"),
+                      {Value(code(TransTypeCode::Product)), Value(code(TransTypeCode::ReturnToStock)), Value(saleNo)},
+                      dbFailOnError);
+        g.AmountDue = 0;
+        g.SaleTotal = 0;
+        g.PaidTotal = 0;
+        g.VatTotal = 0;
+        w.GridReceipt.clear();
+        w.SetUpGrid();
+        // Values the operator set for the entry line are not the stored lines' values.
+        g.QtyEdited = false;
+        g.PriceEdited = false;
+        g.CostPriceEdited = false;
+        g.DiscountEdited = false;
+        for (const StoredLine &line : lines)
+            reAdd(saleNo, line, fill);
+    }
+    LineReset();
+    w.tbProductID.SetFocus();
+    showCustomerOfSale(double(saleNo));
+}
+
+void fillDescriptionFactorQty(const StoredLine &line)
+{
+    FrmMain &w = frmMain();
+    w.tbDescription.setText(line.description.trimmed());
+    w.tbFactor.setText(money(line.factor));
+    w.tbQty.setText(money(line.qty));
+}
+
+double askNumber(const QString &promptText)
+{
+    const std::optional<QString> answer = prompt().inputBox(promptText, gs().AppTitle, money(0));
+    Value typed(answer.value_or(QString()));
+    return ToDouble(typed);
+}
+
+} // namespace
 
 void AskDiscountAmount()
 {
+    DistributeDiscountAmount(askNumber(QStringLiteral("Rabatt i kroner:")));
 }
 
 void AskDiscountPercent()
 {
+    DistributeDiscountPercent(askNumber(QStringLiteral("Rabatt i prosent:")));
+}
+
+void DistributeDiscountAmount(double Discount)
+{
+    const double due = RoundAmount(gs().AmountDue);
+    const double factor = due == 0 ? 1 : 1 - Discount / due;
+    if (factor == 1)
+        return;
+    rework("Kan ikke distribuere etter at betalingsmidler er mottatt.", [factor](const StoredLine &line) {
+        FrmMain &w = frmMain();
+        enterProductNumber(line.productID.trimmed());
+        fillDescriptionFactorQty(line);
+        w.tbDiscount.setText(money(line.discount));
+        w.tbPrice.setText(money(line.price * factor));
+        w.tbAmount.setText(money(line.amount * factor));
+    });
+}
+
+void DistributeDiscountPercent(double Percent)
+{
+    rework("Kan ikke sette rabatt etter at betalingsmidler er mottatt.", [Percent](const StoredLine &line) {
+        FrmMain &w = frmMain();
+        enterProductNumber(line.productID.trimmed());
+        fillDescriptionFactorQty(line);
+        if (line.discount != 0) {
+            w.tbDiscount.setText(money(line.discount));
+        } else {
+            const bool excluded =
+                gs().ProductFound && NullToZero(gs().rsProducts->value(QStringLiteral("ExcDisc"))).toDouble() > 0;
+            w.tbDiscount.setText(money(excluded ? 0 : Percent));
+        }
+        w.tbPrice.setText(money(line.price));
+    });
 }
 
 void RecalcSale()
 {
+    rework("Kan ikke rekalkulere etter at betalingsmidler er mottatt.", [](const StoredLine &line) {
+        FrmMain &w = frmMain();
+        fillDescriptionFactorQty(line);
+        const double d = twoDecimals(line.discount);
+        const double p = twoDecimals(line.price);
+        const double a = twoDecimals(line.amount);
+        const auto putBack = [&] {
+            w.tbDiscount.setText(numberToNorwegianText(d));
+            w.tbPrice.setText(numberToNorwegianText(p));
+            w.tbAmount.setText(numberToNorwegianText(a));
+        };
+        w.tbDiscount.setText(numberToNorwegianText(d));
+        w.tbPrice.setText(numberToNorwegianText(p));
+        enterProductNumber(line.productID.trimmed());
+        if (!gs().ProductFound)
+            return;
+        // The new price only where the amount does not rise, and never a fall
+        // to 0 unless the new discount is full.
+        if (fieldNumber(w.tbAmount) == 0 && a != 0 && fieldToDouble(w.tbDiscount) != 100)
+            putBack();
+        if (fieldNumber(w.tbAmount) > a)
+            putBack();
+    });
 }
 
 } // namespace br

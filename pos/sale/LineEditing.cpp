@@ -1,68 +1,191 @@
 #include "LineEditing.h"
 
+#include "EntryNumbers.h"
+#include "FrmEditValue.h"
+#include "FrmMain.h"
+#include "GlobalState.h"
+#include "Helpers.h"
+#include "NumberText.h"
+#include "OperatorPrompt.h"
+#include "ProductEntry.h"
+#include "SaleRecords.h"
+
+#include <cmath>
+#include <limits>
+
 namespace br {
 
-// Placeholders until the routines are built: each does nothing.
+namespace {
+
+struct EditDialog
+{
+    TextBox FrmMain::*field;
+    const char *promptText;
+    const char *title;
+    bool GlobalState::*edited;
+};
+
+void editField(const EditDialog &row)
+{
+    GlobalState &g = gs();
+    FrmMain &w = frmMain();
+    TextBox &field = w.*row.field;
+    // The rights string locks a field by disabling it; its dialog follows.
+    if (!field.enabled())
+        return;
+
+    const QString kept = field.text();
+    FrmEditValue dialog(QString::fromUtf8(row.title), QString::fromUtf8(row.promptText),
+                        kept.isEmpty() ? QStringLiteral("0") : kept);
+    dialog.Show(true);
+    const QString answer = dialog.answer().value_or(QString());
+    if (answer.trimmed().isEmpty()) {
+        field.setText(kept);
+    } else {
+        Value typed(answer);
+        field.setText(formatFixed(ToDouble(typed), 2));
+    }
+    g.*row.edited = true;
+    w.tbProductID.SetFocus();
+}
+
+void selectTrimmed(TextBox &field)
+{
+    field.setSelection(0, int(field.text().trimmed().size()));
+}
+
+bool isNumber(const QString &text)
+{
+    return IsNumber(Value(text));
+}
+
+// Blank becomes "0"; a text that is no number is reported and becomes "0".
+// False for a text that was no number.
+bool checkNumber(TextBox &field, const char *message)
+{
+    if (field.text().trimmed().isEmpty())
+        field.setText(QStringLiteral("0"));
+    if (isNumber(field.text()))
+        return true;
+    msgBox(QString::fromUtf8(message), MsgIcon::Exclamation, gs().AppTitle);
+    field.setText(QStringLiteral("0"));
+    return false;
+}
+
+// The field holds a number by now.
+void showWithTwoDecimals(TextBox &field)
+{
+    double value = 0;
+    parseNorwegianNumber(field.text(), &value);
+    field.setText(formatFixed(value, 2));
+}
+
+void validateQtyOrPrice(TextBox &field, const char *message, bool &Cancel)
+{
+    if (!checkNumber(field, message))
+        Cancel = true;
+    CalcLineAmount();
+    showWithTwoDecimals(field);
+}
+
+} // namespace
 
 void EditQty()
 {
+    editField({&FrmMain::tbQty, "Antall som skal selges:", "Antall", &GlobalState::QtyEdited});
 }
 
 void EditPrice()
 {
+    editField({&FrmMain::tbPrice, "Overstyrt pris:", "Pris", &GlobalState::PriceEdited});
 }
 
 void EditCostPrice()
 {
+    editField({&FrmMain::tbCostPrice, "Overstyrt kostpris:", "Pris", &GlobalState::CostPriceEdited});
 }
 
 void EditDiscount()
 {
+    editField({&FrmMain::tbDiscount, "Rabatt i prosent:", "Rabatt", &GlobalState::DiscountEdited});
 }
 
 void tbQty_GotFocus()
 {
+    selectTrimmed(frmMain().tbQty);
 }
 
 void tbPrice_GotFocus()
 {
+    selectTrimmed(frmMain().tbPrice);
 }
 
 void tbDiscount_GotFocus()
 {
+    selectTrimmed(frmMain().tbDiscount);
 }
 
 void tbSelBuy_GotFocus()
 {
+    selectTrimmed(frmMain().tbSelBuy);
 }
 
 void tbQty_Validate(bool &Cancel)
 {
-    (void)Cancel;
+    validateQtyOrPrice(frmMain().tbQty, "Antall må være et tall.", Cancel);
 }
 
 void tbPrice_Validate(bool &Cancel)
 {
-    (void)Cancel;
+    validateQtyOrPrice(frmMain().tbPrice, "Pris må være et tall.", Cancel);
 }
 
 void tbDiscount_Validate(bool &Cancel)
 {
-    (void)Cancel;
+    TextBox &field = frmMain().tbDiscount;
+    if (!checkNumber(field, "Rabatten må være et tall.")) {
+        Cancel = true;
+        return;
+    }
+    if (fieldToDouble(field) > 100) {
+        msgBox(QStringLiteral("Rabatten kan ikke være mer enn 100%."), MsgIcon::Exclamation, gs().AppTitle);
+        field.setText(formatFixed(0, 2));
+        CalcLineAmount();
+        field.setSelection(0, int(field.text().size()));
+        Cancel = true;
+        return;
+    }
+    CalcLineAmount();
+    showWithTwoDecimals(field);
 }
 
 void tbAmount_Validate(bool &Cancel)
 {
-    (void)Cancel;
+    if (!checkNumber(frmMain().tbAmount, "Beløp må være et tall."))
+        Cancel = true;
 }
 
 void tbSelBuy_Validate(bool &Cancel)
 {
     (void)Cancel;
+    FrmMain &w = frmMain();
+    const double typed = NullToZero(Value(w.tbSelBuy.text())).toDouble();
+    const double number = std::nearbyint(typed); // a half to the even number
+    if (number < double(std::numeric_limits<qint32>::min()) || number > double(std::numeric_limits<qint32>::max())) {
+        // No operator has a number beyond the column's range.
+        msgBox(QStringLiteral("Finner ikke selgernummeret i databasen."), MsgIcon::Exclamation, gs().AppTitle);
+        w.tbSelBuy.setText(QString());
+        w.tbSelBuyNm.setText(QString());
+        return;
+    }
+    FindSelBuy(qint32(number));
 }
 
 void tbTotalAmount_Change()
 {
+    FrmMain &w = frmMain();
+    w.tbTotalText.setCaption(fieldNumber(w.tbTotalAmount) <= 0 ? QStringLiteral("Tilbake")
+                                                               : QStringLiteral("Å betale"));
 }
 
 } // namespace br

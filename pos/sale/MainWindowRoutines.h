@@ -30,6 +30,7 @@ inline Routine<void()> tbTotalAmount_Change{"tbTotalAmount_Change"};
 
 // The sale screen's routines.
 inline Routine<void()> SaleReset{"SaleReset"};
+inline Routine<void()> CloseSale{"CloseSale"};
 inline Routine<void()> FindProductForm{"FindProductForm"};
 inline Routine<void()> FindCustomerForm{"FindCustomerForm"};
 inline Routine<void()> FindOrderForm{"FindOrderForm"};
@@ -68,10 +69,16 @@ inline Routine<void()> RegisterGoodsReceived{"RegisterGoodsReceived"};
 inline Routine<void()> FetchVBusOrder{"FetchVBusOrder"};
 inline Routine<void(qint16 Index)> OptionCur_Click{"OptionCur_Click"};
 inline Routine<void(qint32 salesID, qint32 copies, qint32 mode)> PrintReceipt{"PrintReceipt"};
+// Appends a closed sale to the accounting system's order file; true when written.
+inline Routine<bool(qint32 Bong)> WriteEDIOrder{"WriteEDIOrder"};
 inline Routine<void()> mnuProcSaveAsQuote_Click{"mnuProcSaveAsQuote_Click"};
 inline Routine<void()> mnuProcSaveAsLoan_Click{"mnuProcSaveAsLoan_Click"};
 inline Routine<void()> mnuProcGoodsReceived_Click{"mnuProcGoodsReceived_Click"};
 inline Routine<void()> mnuProcRetrieveQuote_Click{"mnuProcRetrieveQuote_Click"};
+// Inserts the product lines of a stored sale into a fresh open sale.
+inline Routine<void(qint32 Bong)> SaleInsert{"SaleInsert"};
+// Closing a sale that took over room bills marks those bills settled.
+inline Routine<void()> SettleRoomBills{"SettleRoomBills"};
 inline Routine<void()> mnuProcCtrlF1_Click{"mnuProcCtrlF1_Click"};
 inline Routine<void()> mnuProcCtrlF2_Click{"mnuProcCtrlF2_Click"};
 inline Routine<void()> mnuProcCtrlF3_Click{"mnuProcCtrlF3_Click"};

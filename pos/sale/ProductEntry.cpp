@@ -1,28 +1,217 @@
 #include "ProductEntry.h"
 
+#include "CustomerEntry.h"
+#include "EntryNumbers.h"
+#include "FindPrice.h"
+#include "FrmMain.h"
+#include "GlobalState.h"
+#include "Helpers.h"
+#include "NumberText.h"
+#include "Rounding.h"
+#include "SeekProduct.h"
+
+#include <algorithm>
+
 namespace br {
 
-// Placeholders until the routines are built: each does nothing.
+namespace {
+
+bool lookupOnChange()
+{
+    const GlobalState &g = gs();
+    return g.UseDynamicFindProduct || g.InRecalc || g.InRetrieve;
+}
+
+qint32 int32Of(const Value &v)
+{
+    return qint32(NullToZero(v).toInteger());
+}
+
+QString money(double value)
+{
+    return formatFixed(value, 2);
+}
+
+// Seeks the sale's customer on the Customers cursor: a text key in SAP mode,
+// otherwise a whole number (any other text finds no customer).
+bool seekCustomer(const QString &custNo)
+{
+    Recordset &customers = *gs().rsCustomers;
+    if (customers.Index().compare(QLatin1String("PrimaryKey"), Qt::CaseInsensitive) != 0)
+        customers.setIndex(QStringLiteral("PrimaryKey"));
+    if (gs().UseSAP) {
+        customers.Seek(QStringLiteral("="), {Value(NullToSpace(Value(custNo)))});
+    } else {
+        const std::optional<qint32> key = wholeNumberKey(custNo);
+        if (!key)
+            return false;
+        customers.Seek(QStringLiteral("="), {Value(qint64(*key))});
+    }
+    return !customers.NoMatch();
+}
+
+// A field the operator has not set by hand takes the price search's value,
+// or the product's own when the search found none.
+void fillUnlessEdited(TextBox &field, bool edited, double matrixValue, const Value &productValue)
+{
+    if (edited)
+        return;
+    if (Val(field.text()) == 0 && matrixValue == 0)
+        field.setText(money(NullToZero(productValue).toDouble()));
+    else
+        field.setText(money(matrixValue));
+}
+
+} // namespace
 
 void tbProductID_Change()
 {
+    GlobalState &g = gs();
+    if (lookupOnChange()) {
+        const QString number = NullToSpace(Value(frmMain().tbProductID.text()));
+        if (!number.trimmed().isEmpty())
+            SeekProduct(number);
+    } else {
+        g.ProductFound = false;
+    }
+    if (g.ProductFound)
+        UpdateProduct();
 }
 
 void tbProductID_GotFocus()
 {
+    TextBox &field = frmMain().tbProductID;
+    field.setSelection(0, int(field.text().trimmed().size()));
 }
 
 void tbProductID_Validate(bool &Cancel)
 {
     (void)Cancel;
+    GlobalState &g = gs();
+    TextBox &field = frmMain().tbProductID;
+
+    // A scanned code framed by asterisks: *4711* and *4711 become 4711.
+    if (field.text().startsWith(QLatin1Char('*'))) {
+        const qsizetype closing = field.text().trimmed().indexOf(QLatin1Char('*'), 1);
+        field.setText(field.text().mid(1, closing >= 0 ? closing - 1 : 255));
+    }
+
+    if (!field.text().trimmed().isEmpty() && !g.UseDynamicFindProduct) {
+        g.ProductFound = false;
+        SeekProduct(NullToSpace(Value(field.text())));
+        if (g.ProductFound)
+            UpdateProduct();
+    }
 }
 
 void UpdateProduct()
 {
+    GlobalState &g = gs();
+    FrmMain &w = frmMain();
+    Recordset &product = *g.rsProducts;
+    Recordset &options = *g.rsOptions;
+
+    if (!g.InRecalc && !g.QtyEdited)
+        w.tbQty.setText(QString());
+    if (!g.DiscountEdited)
+        w.tbDiscount.setText(QString());
+    if (!g.PriceEdited)
+        w.tbPrice.setText(QString());
+    if (!g.CostPriceEdited)
+        w.tbCostPrice.setText(QString());
+
+    if (NullToZero(options.value(QStringLiteral("StockNo"))).toDouble() > 0) {
+        const double stock = NullToZero(product.value(QStringLiteral("StockBalance"))).toDouble();
+        w.StatusBar.setPanelText(1, formatFixed(stock, 0).trimmed() + QStringLiteral(" på lager."));
+    }
+
+    g.MatrixPrice = 0;
+    g.MatrixCostPrice = 0;
+    g.MatrixDiscountAmount = 0;
+    g.MatrixDiscount = std::max(fieldToDouble(w.tbTotDcP), fieldToDouble(w.tbDiscount));
+
+    const qint32 prodPrGr = int32Of(product.value(QStringLiteral("ProdPrGr")));
+    const qint32 prodPrG2 = int32Of(product.value(QStringLiteral("ProdPrG2")));
+
+    QString customerNo;
+    qint32 custPrGr = 0;
+    qint32 custPrG2 = 0;
+    if (seekCustomer(w.tbCustNo.text())) {
+        Recordset &customer = *g.rsCustomers;
+        customerNo = customer.value(QStringLiteral("ID")).toText();
+        custPrGr = int32Of(customer.value(QStringLiteral("CustPrGr")));
+        custPrG2 = int32Of(customer.value(QStringLiteral("CustPrG2")));
+        LoadMemo(customer.value(QStringLiteral("MemoFileName")));
+    }
+
+    qint32 department = 0;
+    if (const auto dept = wholeNumberKey(options.value(QStringLiteral("DeptNo")).toText()); dept && *dept > 0)
+        department = *dept;
+
+    QString productNo = product.value(QStringLiteral("ID")).toText();
+    FindPrice(productNo, customerNo, custPrGr, custPrG2, prodPrGr, prodPrG2, GetToday(), department, 0, 0, 0, 0, 0,
+              g.MatrixPrice, g.MatrixDiscount, g.MatrixDiscountAmount, g.MatrixCostPrice);
+
+    // A recalculation keeps the description and factor it wrote.
+    if (!g.InRecalc) {
+        const Value description = product.value(QStringLiteral("Description"));
+        if (!NullToSpace(description).trimmed().isEmpty())
+            w.tbDescription.setText(description.toText());
+        w.tbFactor.setText(money(NullToZero(product.value(QStringLiteral("Factor"))).toDouble()));
+    }
+    // Tab reaches the description only when the operator has one to write.
+    w.tbDescription.setTabStop(NullToSpace(Value(w.tbDescription.text())).trimmed().isEmpty());
+
+    if (fieldNumber(w.tbQty) == 0 && !g.QtyEdited)
+        w.tbQty.setText(money(NullToZero(product.value(QStringLiteral("DefaultQty"))).toDouble()));
+
+    const double factor = fieldNumber(w.tbFactor);
+    const bool showFactor = factor != 0 && factor != 1;
+    w.tbFactor.setVisible(showFactor);
+    w.lblFactor.setVisible(showFactor);
+
+    fillUnlessEdited(w.tbDiscount, g.DiscountEdited, g.MatrixDiscount, product.value(QStringLiteral("DefaultDiscount")));
+    fillUnlessEdited(w.tbPrice, g.PriceEdited, g.MatrixPrice, product.value(QStringLiteral("Price")));
+    fillUnlessEdited(w.tbCostPrice, g.CostPriceEdited, g.MatrixCostPrice, product.value(QStringLiteral("CostPrice")));
+
+    // A sub-product of a product structure is sold at price 0.
+    if (g.AddingSubProduct) {
+        w.tbDiscount.setText(money(0));
+        w.tbPrice.setText(money(0));
+        w.tbCostPrice.setText(money(0));
+    }
+
+    w.tbPrice.setText(money(RoundPrice(fieldToDouble(w.tbPrice))));
+    CalcLineAmount();
 }
 
-void FindProductForm()
+void CalcLineAmount()
 {
+    FrmMain &w = frmMain();
+    for (const TextBox *field : {&w.tbDiscount, &w.tbQty, &w.tbPrice})
+        if (!IsNumber(Value(field->text())))
+            return;
+    const double f = fieldNumber(w.tbFactor);
+    const double p = fieldNumber(w.tbPrice);
+    const double d = fieldNumber(w.tbDiscount);
+    const double q = fieldNumber(w.tbQty);
+    w.tbAmount.setText(money((p - p * d / 100) * q * (f != 0 ? f : 1)));
+}
+
+void enterProductNumber(const QString &productNo)
+{
+    GlobalState &g = gs();
+    TextBox &field = frmMain().tbProductID;
+    const bool changes = field.text() != productNo;
+    field.setText(productNo);
+    if (changes && lookupOnChange() && !productNo.trimmed().isEmpty())
+        return;
+    g.ProductFound = false;
+    if (productNo.trimmed().isEmpty())
+        return;
+    SeekProduct(NullToSpace(Value(productNo)));
+    if (g.ProductFound)
+        UpdateProduct();
 }
 
 } // namespace br

@@ -1,5 +1,6 @@
 #include "ReceiptLineHub.h"
 
+#include "Codes.h"
 #include "Connections.h"
 #include "CustomerDisplay.h"
 #include "FrmMain.h"
@@ -20,6 +21,7 @@ namespace {
 // The program's own name: the title of a box that has none of its own.
 const QString DefaultTitle = QStringLiteral("BrastelPOS");
 constexpr int GridRowsInView = 7;
+quint64 storedLines = 0;
 
 double numberIn(const TextBox &field)
 {
@@ -38,6 +40,10 @@ void fillHeader(Recordset &sales, const FrmMain &w)
     sales.setValue(QStringLiteral("SelBuy"), NullToZero(Value(w.tbSelBuy.text())));
     sales.setValue(QStringLiteral("RoomNumber"), Value(g.CurrentRoomNumber));
     sales.setValue(QStringLiteral("SelBuyNm"), Value(NullToSpace(Value(w.tbSelBuyNm.text()))));
+    // In progress and not settled, so that the close, the order export and
+    // the day-end find the sale by its codes.
+    sales.setValue(QStringLiteral("SalesType"), Value(code(SalesTypeCode::InProgress)));
+    sales.setValue(QStringLiteral("SalesStatus"), Value(code(SalesStatusCode::NotSettled)));
 }
 
 void setNextReceiptNo(qint64 next)
@@ -177,21 +183,11 @@ qint64 wholeNumberOf(const Value &v)
     return NullToZero(v).toInteger();
 }
 
-// The product's tax code as the line stores it: a number, or the accounting
-// system's text code (SAP) as it stands.
-Value taxCodeOf(const Value &code)
-{
-    const Value v = NullToZero(code);
-    if (v.isText() && !IsNumber(v))
-        return v;
-    return Value(v.toInteger());
-}
-
 void storeProductLine(const FrmMain &w, const QString &str1, const QString &str3, double amount)
 {
     GlobalState &g = gs();
     Recordset &product = *g.rsProducts;
-    const Value taxCode = taxCodeOf(product.value(QStringLiteral("VATCode")));
+    const Value taxCode = lineTaxCode(product.value(QStringLiteral("VATCode")));
     const double rate = GetTaxRate(taxCode);
     const double net = roundHalfEven(amount / (100 + rate) * 100, 2);
     const double vat = amount - net;
@@ -234,6 +230,19 @@ void storeProductLine(const FrmMain &w, const QString &str1, const QString &str3
 
 } // namespace
 
+Value lineTaxCode(const Value &vatCode)
+{
+    const Value v = NullToZero(vatCode);
+    if (v.isText() && !IsNumber(v))
+        return v;
+    return Value(v.toInteger());
+}
+
+quint64 storedReceiptLines()
+{
+    return storedLines;
+}
+
 qint64 lineCheckSum(const QString &productID, double amount)
 {
     if (productID.trimmed().isEmpty())
@@ -263,27 +272,30 @@ void AddReceiptLine(int LineType, const QString &Str0, const QString &Str1, cons
     else if (g.CurrentLineNo == 0)
         createHeader(w);
 
+    // The row is stored before it is shown, and the display comes last: a
+    // line that fails to store is not shown, and one that the display fails
+    // on stands stored, shown and counted (CurrentLineNo has moved on).
+    if (LineType == ReceiptLine::Text)
+        storeTextLine(w, Str1, Str2, Str3);
+    else if (LineType == ReceiptLine::Product)
+        storeProductLine(w, Str1, Str3, productAmount);
+
     appendGridRow(w, LineType, Str0, Str1, Str2, Str3);
-
-    if (LineType < ReceiptLine::Note && DisplaySwitchedOn())
-        ShowOnDisplay(Str1.toUpper(), QStringLiteral(" "), Str2, totalAsShown(w));
-
     if (!Str4.trimmed().isEmpty()) {
         w.GridReceipt.addItem(QStringList{QStringLiteral("    "), QStringLiteral(" "), Str4, QString(9, QLatin1Char(' ')),
                                           QString(3, QLatin1Char(' '))}
                                   .join(QLatin1Char('\t')));
     }
 
-    if (LineType == ReceiptLine::Text)
-        storeTextLine(w, Str1, Str2, Str3);
-    else if (LineType == ReceiptLine::Product)
-        storeProductLine(w, Str1, Str3, productAmount);
-
     ++g.CurrentLineNo;
+    ++storedLines;
 
     if (w.GridReceipt.rows() > GridRowsInView)
         w.GridReceipt.setTopRow(w.GridReceipt.rows() - GridRowsInView);
     w.tbProductID.SetFocus();
+
+    if (LineType < ReceiptLine::Note && DisplaySwitchedOn())
+        ShowOnDisplay(Str1.toUpper(), QStringLiteral(" "), Str2, totalAsShown(w));
 }
 
 } // namespace br

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Value.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -19,19 +21,29 @@ constexpr int Note = 9;    // unnumbered rows after a closed sale: shown only
 constexpr qint64 CheckSumMultiplier = 1;
 constexpr double MaxLineAmount = 2147483647.0 - 255.0;
 
-// Shows one line of the open sale and stores it: creates the sale's Sales row
-// on its first line (the receipt number in frmMain().tbSalesID), appends the
-// grid row (and a row with Str4 when that is not blank), writes the line to
-// the pole display while Options.MetoDisplaySetup is on (kinds below 9; a
-// new sale first initialises the display, the first sale of an empty table
-// only sets its port up), stores the SalesLines row of a text or product line
-// (appendSalesLine), and advances gs().CurrentLineNo. A product line takes
+// Stores one line of the open sale and shows it: creates the sale's Sales row
+// on its first line (the receipt number in frmMain().tbSalesID), stores the
+// SalesLines row of a text or product line (appendSalesLine), appends the
+// grid row (and a row with Str4 when that is not blank), advances
+// gs().CurrentLineNo, and last writes the line to the pole display while
+// Options.MetoDisplaySetup is on (kinds below 9; a new sale first initialises
+// the display, the first sale of an empty table only sets its port up). A
+// failure passes to the caller; the line is stored and shown exactly when
+// storedReceiptLines() has moved on. A product line takes
 // its numbers from the entry fields of frmMain() and the product from the
 // current row of gs().rsProducts; an amount beyond MaxLineAmount is refused
 // (DbError 3349) before anything is changed. The totals of the open sale are
 // the caller's. Failures of the database or the display pass to the caller.
 void AddReceiptLine(int LineType, const QString &Str0, const QString &Str1, const QString &Str2, const QString &Str3,
                     const QString &Str4 = QString());
+
+// The product's tax code (Products.VATCode) as a line stores it and its VAT
+// is reckoned by: a number, or the accounting system's text code (SAP) as it stands.
+Value lineTaxCode(const Value &vatCode);
+
+// How many receipt lines AddReceiptLine has stored and shown in this run of
+// the program, so that a caller can tell whether a failing call got its line in.
+quint64 storedReceiptLines();
 
 // The check value of a product line: 0 for a blank product number, else the
 // Windows-1252 code of its first character plus |amount| x CheckSumMultiplier.

@@ -1,15 +1,285 @@
 #include "SaleClose.h"
 
+#include "Codes.h"
+#include "CustomerDisplay.h"
+#include "FrmMain.h"
+#include "GlobalState.h"
+#include "Helpers.h"
+#include "MainWindowRoutines.h"
+#include "NumberText.h"
+#include "OperatorPrompt.h"
+#include "ReceiptLineHub.h"
+#include "Rounding.h"
+#include "SaleRecords.h"
+#include "SaleStart.h"
+#include "SalesLineRow.h"
+#include "SerialPort.h"
+
+#include <cmath>
+#include <limits>
+#include <optional>
+
 namespace br {
 
-// Placeholders until the routines are built: each does nothing.
+namespace {
+
+// The title of a box that has none of its own: the program's name.
+const QString DefaultTitle = QStringLiteral("BrastelPOS");
+
+QString money(double value)
+{
+    return formatFixed(value, 2);
+}
+
+// Amounts are compared as the kroner and øre they stand for, so that the
+// remainders of adding doubles make no rounding line and no change row.
+double cents(double value)
+{
+    return roundHalfEven(value, 2);
+}
+
+double optionNumber(const char *column)
+{
+    return NullToZero(gs().rsOptions->value(QString::fromLatin1(column))).toDouble();
+}
+
+// The receipt number shown in tbSalesID; "<blank>" and other texts give 0.
+qint32 shownSaleNumber()
+{
+    const double n = std::nearbyint(NullToZero(Value(frmMain().tbSalesID.text())).toDouble());
+    if (!(n >= double(std::numeric_limits<qint32>::min()) && n <= double(std::numeric_limits<qint32>::max())))
+        return 0;
+    return qint32(n);
+}
+
+qint64 countLines(const QString &condition, const std::vector<Value> &params)
+{
+    auto rs = gs().db->OpenRecordset(QStringLiteral("SELECT COUNT(*) FROM SalesLines WHERE ") + condition, params,
+                                     dbOpenSnapshot);
+    const qint64 n = rs->value(0).toInteger();
+    rs->Close();
+    return n;
+}
+
+// The first failure of the pole display during a close; the close goes on
+// and the operator hears of it once the sale is stored.
+struct DisplayFailure
+{
+    int number = 0;
+    QString text;
+};
+
+class ClosingLines
+{
+public:
+    void add(int lineType, const QString &text, const QString &amount, const QString &mark)
+    {
+        try {
+            AddReceiptLine(lineType, QString(), text, amount, mark);
+        } catch (const SerialPortError &e) {
+            // The line is stored and shown; only the display missed it.
+            note(e.number(), e.description());
+        }
+    }
+
+    void show(const QString &line1Left, const QString &line1Right, const QString &line2Left,
+              const QString &line2Right)
+    {
+        try {
+            ShowOnDisplay(line1Left, line1Right, line2Left, line2Right);
+        } catch (const SerialPortError &e) {
+            note(e.number(), e.description());
+        }
+    }
+
+    void reportDisplayFailure() const
+    {
+        if (m_failure)
+            prompt().messageBox(QString::number(m_failure->number) + QStringLiteral(" - ") + m_failure->text,
+                                MsgButtons::OK, MsgIcon::None, DefaultTitle);
+    }
+
+private:
+    void note(int number, const QString &text)
+    {
+        if (!m_failure)
+            m_failure = DisplayFailure{number, text};
+    }
+
+    std::optional<DisplayFailure> m_failure;
+};
+
+void writeChangeRow(qint32 saleNo, double change)
+{
+    SalesLineRow row = newSalesLine(saleNo, gs().CurrentLineNo - 1, TransTypeCode::Change);
+    row.ProductID = QStringLiteral("Tilbake");
+    row.Description = QStringLiteral("Tilbake");
+    row.Qty = -1.0;
+    row.Discount = 0.0;
+    row.Price = change;
+    row.Amount = -change;
+    appendSalesLine(row);
+}
+
+void completeSalesRow(qint32 saleNo)
+{
+    GlobalState &g = gs();
+    FrmMain &w = frmMain();
+    const Value customer = g.UseSAP ? Value(NullToSpace(Value(w.tbCustNo.text())))
+                                    : NullToZero(Value(w.tbCustNo.text()));
+    Database &db = *g.db;
+    const qint64 rows = db.Execute(QStringLiteral("UPDATE Sales SET CustomerID = ?, CustomerName = ? WHERE ID = ?"),
+                                   {customer, Value(NullToSpace(Value(w.tbCustNm.text()))), Value(saleNo)},
+                                   dbFailOnError);
+    if (rows != 1)
+        throw DbError(DbErr::NoCurrentRow, QStringLiteral("Bong nr. %1 finnes ikke i Sales.").arg(saleNo));
+    // A credit sale, loan or room bill keeps the type its tender gave it.
+    db.Execute(QStringLiteral("UPDATE Sales SET SalesType = ? WHERE ID = ? AND SalesType = ?"),
+               {Value(code(SalesTypeCode::Completed)), Value(saleNo), Value(code(SalesTypeCode::InProgress))},
+               dbFailOnError);
+}
+
+void addClosingLines(ClosingLines &lines)
+{
+    GlobalState &g = gs();
+    const double rounded = RoundAmount(g.SaleTotal);
+    const double rounding = cents(rounded - g.SaleTotal);
+    if (rounding != 0)
+        lines.add(ReceiptLine::Text, QStringLiteral("Avrunding"), money(rounding), QStringLiteral(" "));
+    g.SaleTotal = rounded;
+    lines.add(ReceiptLine::Text, QStringLiteral("TOTAL"), money(g.SaleTotal), QStringLiteral("*"));
+    lines.add(ReceiptLine::Text, QStringLiteral("Herav MVA"), money(g.VatTotal), QStringLiteral(" "));
+    const double change = cents(g.SaleTotal - g.PaidTotal);
+    lines.add(ReceiptLine::Tender, QStringLiteral("Tilbake"), money(change), QStringLiteral(" "));
+    const qint32 saleNo = shownSaleNumber();
+    if (change != 0)
+        writeChangeRow(saleNo, change);
+    completeSalesRow(saleNo);
+    lines.add(ReceiptLine::Note, QString(), QString(), QString());
+    lines.add(ReceiptLine::Note, QStringLiteral("SLUTT PÅ SALG..."), QString(), QString());
+}
+
+// What the screen shows of the open sale, put back when its close fails.
+struct OpenSale
+{
+    int gridRows;
+    qint32 currentLineNo;
+    double saleTotal;
+    QString salesID;
+
+    static OpenSale shown()
+    {
+        const GlobalState &g = gs();
+        FrmMain &w = frmMain();
+        return {w.GridReceipt.rows(), g.CurrentLineNo, g.SaleTotal, w.tbSalesID.text()};
+    }
+
+    void putBack() const
+    {
+        GlobalState &g = gs();
+        FrmMain &w = frmMain();
+        if (w.GridReceipt.rows() > gridRows)
+            w.GridReceipt.setRows(gridRows);
+        g.CurrentLineNo = currentLineNo;
+        g.SaleTotal = saleTotal;
+        w.tbSalesID.setText(salesID);
+    }
+};
+
+struct Printing
+{
+    qint32 copies;
+    qint32 mode;
+};
+
+Printing printingOf(const GlobalState &g)
+{
+    if (g.IsCreditSale) {
+        const double copies = optionNumber("Long3");
+        return {copies > 0 ? qint32(copies) : qint32(optionNumber("ReceiptCopies")) + 1, 0};
+    }
+    if (g.IsQuote)
+        return {1, 2};
+    if (g.IsGoodsReceived)
+        return {1, 6};
+    return {qint32(optionNumber("ReceiptCopies")), 1};
+}
+
+} // namespace
+
+bool ValidSale(qint32 Bong)
+{
+    const Value bong(Bong);
+    const auto count = [&](TransTypeCode type) {
+        return countLines(QStringLiteral("TransType = ? AND SalesID = ?"), {Value(code(type)), bong});
+    };
+    const qint64 others = count(TransTypeCode::Cash) + count(TransTypeCode::BankCard)
+                          + countLines(QStringLiteral("TransType >= ? AND TransType <= ? AND SalesID = ?"),
+                                       {Value(CardRangeFirst), Value(CardRangeLast), bong})
+                          + count(TransTypeCode::IOU);
+    if (count(TransTypeCode::Credit) != 0 && others != 0)
+        msgBox(QStringLiteral("Kombinasjonen kredittsalg og annet betalingsmiddel gjør\n"
+                              "at det blir laget en faktura på hele beløpet og en eller\n"
+                              "flere kredittposteringer på kundens konto."),
+               MsgIcon::Information, gs().AppTitle);
+    return true;
+}
 
 void CloseSale()
 {
+    GlobalState &g = gs();
+    FrmMain &w = frmMain();
+
+    const bool valid = ValidSale(shownSaleNumber());
+    const OpenSale open = OpenSale::shown();
+    ClosingLines lines;
+
+    Database &db = *g.db;
+    db.BeginTrans();
+    try {
+        if (valid && !g.IsGoodsReceived && !g.IsQuote)
+            addClosingLines(lines);
+        if (optionNumber("StockNo") > 0)
+            CalcStockBalance(shownSaleNumber());
+        // The room's bills are settled with the sale that pays them.
+        routines::SettleRoomBills();
+        db.CommitTrans();
+    } catch (const DbError &e) {
+        db.Rollback();
+        open.putBack();
+        msgBox(QStringLiteral("Salget kunne ikke avsluttes og er fortsatt åpent.\nFeil nr. %1: %2")
+                   .arg(e.number())
+                   .arg(e.description()),
+               MsgIcon::Critical, g.AppTitle);
+        return;
+    } catch (...) {
+        db.Rollback();
+        open.putBack();
+        throw;
+    }
+
+    const qint32 saleNo = shownSaleNumber();
+    const double change = g.SaleTotal - g.PaidTotal;
+    if (DisplaySwitchedOn())
+        lines.show(QStringLiteral("Totalt"), money(g.SaleTotal), QStringLiteral("Tilbake"), money(change));
+    lines.reportDisplayFailure();
+    w.tbTotalAmount.setText(money(change));
+
+    const Printing printing = printingOf(g);
+    routines::PrintReceipt(saleNo, printing.copies, printing.mode);
+    if (g.IsOnline)
+        routines::WriteEDIOrder(saleNo);
+
+    g.SaleClosed = true;
+    g.PaidTotal = 0;
+    LineReset();
+    SaleReset();
 }
 
 void PrintSubTotal()
 {
+    AddReceiptLine(ReceiptLine::Text, QString(), QStringLiteral("SUBTOTAL"), money(gs().SaleTotal),
+                   QStringLiteral("="));
 }
 
 } // namespace br

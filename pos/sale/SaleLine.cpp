@@ -1,12 +1,292 @@
 #include "SaleLine.h"
 
+#include "Connections.h"
+#include "EntryNumbers.h"
+#include "FrmMain.h"
+#include "GlobalState.h"
+#include "Helpers.h"
+#include "MainWindowRoutines.h"
+#include "NumberText.h"
+#include "OperatorPrompt.h"
+#include "ProductEntry.h"
+#include "ReceiptLineHub.h"
+#include "Rounding.h"
+#include "SaleStart.h"
+#include "SerialPort.h"
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
 namespace br {
 
-// Placeholders until the routines are built: each does nothing.
+namespace {
+
+// The title of a box that has none of its own: the program's name.
+const QString DefaultTitle = QStringLiteral("BrastelPOS");
+
+void reportFailure(int number, const QString &text)
+{
+    // A column the product table lacks is passed over without a word.
+    if (number == DbErr::NoSuchItem)
+        return;
+    prompt().messageBox(QString::number(number) + QStringLiteral(" - ") + text, MsgButtons::OK, MsgIcon::None,
+                        DefaultTitle);
+}
+
+// Runs one step of adding a line; a failure of the database or of a device is
+// reported and the routine goes on with its next step.
+void step(const std::function<void()> &work)
+{
+    try {
+        work();
+    } catch (const DbError &e) {
+        reportFailure(e.number(), e.description());
+    } catch (const SerialPortError &e) {
+        reportFailure(e.number(), e.description());
+    }
+}
+
+double number(const Value &v)
+{
+    return NullToZero(v).toDouble();
+}
+
+QString money(double value)
+{
+    return formatFixed(value, 2);
+}
+
+// The products of the chain of linked products and sub-products now being
+// added, outermost first: one that comes round again is not added again.
+int copyingDepth = 0;
+
+std::vector<QString> &productsBeingAdded()
+{
+    static std::vector<QString> products;
+    return products;
+}
+
+bool isBeingAdded(const QString &productNo)
+{
+    const auto &products = productsBeingAdded();
+    return std::any_of(products.begin(), products.end(), [&](const QString &p) {
+        return p.trimmed().compare(productNo.trimmed(), Qt::CaseInsensitive) == 0;
+    });
+}
+
+class Adding
+{
+public:
+    explicit Adding(const QString &productNo) { productsBeingAdded().push_back(productNo); }
+    ~Adding() { productsBeingAdded().pop_back(); }
+    Adding(const Adding &) = delete;
+    Adding &operator=(const Adding &) = delete;
+};
+
+class AddingSubProduct
+{
+public:
+    AddingSubProduct() { gs().AddingSubProduct = true; }
+    ~AddingSubProduct() { gs().AddingSubProduct = false; }
+    AddingSubProduct(const AddingSubProduct &) = delete;
+    AddingSubProduct &operator=(const AddingSubProduct &) = delete;
+};
+
+struct SubProduct
+{
+    QString productNo;
+    QString description;
+    double factor = 0;
+    double defaultQty = 0;
+};
+
+std::vector<SubProduct> subProductsOf(const QString &productNo)
+{
+    std::vector<SubProduct> rows;
+    auto rs = gs().db->OpenRecordset(QStringLiteral("SELECT * FROM SubProducts WHERE ProductID = ?"),
+                                     {Value(productNo)}, dbOpenSnapshot);
+    for (; !rs->Eof(); rs->MoveNext())
+        rows.push_back({rs->value(QStringLiteral("SubProductID")).toText().trimmed(),
+                        rs->value(QStringLiteral("Description")).toText().trimmed(),
+                        number(rs->value(QStringLiteral("Factor"))), number(rs->value(QStringLiteral("DefaultQty")))});
+    rs->Close();
+    return rows;
+}
+
+bool subProductsOn()
+{
+    return NullToZero(Value(gs().SubProducts.trimmed())).toDouble() == 1;
+}
+
+void showAmountDue()
+{
+    frmMain().tbTotalAmount.setText(money(RoundAmount(gs().AmountDue)));
+}
+
+// Steps of one line once its product is found. False when the operator gave
+// no quantity: then nothing is added and the entry line stays as it is.
+bool addFoundProduct(int AddLineType)
+{
+    GlobalState &g = gs();
+    FrmMain &w = frmMain();
+    Recordset &product = *g.rsProducts;
+    const QString productNo = product.value(QStringLiteral("ID")).toText();
+    Adding adding(productNo);
+
+    step([&] {
+        // A recalculated line keeps the serial number it was sold with.
+        if (g.InRecalc)
+            return;
+        if (number(product.value(QStringLiteral("UseSN"))) != 0) {
+            g.EntrySerialNo = prompt()
+                                  .inputBox(QStringLiteral("Serienummer?"), QStringLiteral("Serienummer"), QString())
+                                  .value_or(QString());
+            if (g.EntrySerialNo.isEmpty())
+                msgBox(QStringLiteral("Dette produktet skal egentlig ha serienummer..."), MsgIcon::Exclamation,
+                       g.AppTitle);
+        } else {
+            g.EntrySerialNo.clear();
+        }
+    });
+
+    const bool dialogs = !g.InRecalc && !g.AddingSubProduct;
+    if (fieldNumber(w.tbQty) == 0 && dialogs) {
+        routines::EditQty();
+        if (fieldNumber(w.tbQty) == 0)
+            return false;
+    }
+    if (fieldNumber(w.tbPrice) == 0 && dialogs)
+        routines::EditPrice();
+
+    const double f = fieldNumber(w.tbFactor);
+    const double p = fieldNumber(w.tbPrice);
+    const double d = fieldNumber(w.tbDiscount);
+    const double q = fieldNumber(w.tbQty);
+    w.tbAmount.setText(money((p - p * d / 100) * q * (f != 0 ? f : 1)));
+
+    const double amount = fieldNumber(w.tbAmount);
+    double rate = 0;
+    step([&] { rate = GetTaxRate(lineTaxCode(product.value(QStringLiteral("VATCode")))); });
+    g.LineVat = amount - roundHalfEven(amount / (100 + rate) * 100, 2);
+
+    const double amountDue = g.AmountDue;
+    const double saleTotal = g.SaleTotal;
+    const double vatTotal = g.VatTotal;
+    g.AmountDue += amount;
+    g.SaleTotal += amount;
+    g.VatTotal += g.LineVat;
+    step(showAmountDue);
+
+    if (const auto detail = detailLineFor(w.tbQty.text(), w.tbFactor.text(), w.tbPrice.text(), w.tbDiscount.text()))
+        step([&] { AddReceiptLine(ReceiptLine::Text, QString(), detail->text, QString(), detail->mark); });
+
+    if (fieldNumber(w.tbQty) < 0 && number(g.rsOptions->value(QStringLiteral("StockNo"))) > 0
+        && prompt().messageBox(QStringLiteral("Skal varen legges inn igjen på lager?"), MsgButtons::YesNo,
+                               MsgIcon::Question, g.AppTitle)
+               == MsgResult::Yes)
+        g.ReturnToStock = true;
+
+    const QString mark = AddLineType == 2 ? QStringLiteral("s")
+                         : fieldNumber(w.tbPrice) >= 0 ? QStringLiteral("+")
+                                                       : QStringLiteral("-");
+    const quint64 storedBefore = storedReceiptLines();
+    step([&] {
+        AddReceiptLine(ReceiptLine::Product, productNo, w.tbDescription.text(), money(fieldNumber(w.tbAmount)), mark);
+    });
+    // The totals count only what is stored.
+    if (storedReceiptLines() == storedBefore) {
+        g.AmountDue = amountDue;
+        g.SaleTotal = saleTotal;
+        g.VatTotal = vatTotal;
+        step(showAmountDue);
+    }
+
+    // A repeated Enter adds the product again with its own quantity and factor.
+    step([&] {
+        w.tbFactor.setText(money(number(product.value(QStringLiteral("Factor")))));
+        w.tbQty.setText(money(number(product.value(QStringLiteral("DefaultQty")))));
+    });
+
+    if (g.InRecalc || copyingDepth > 0)
+        return true;
+
+    QString linked;
+    step([&] { linked = product.value(QStringLiteral("LinkedProductID")).toText().trimmed(); });
+    if (!linked.isEmpty() && !isBeingAdded(linked)) {
+        step([&] { enterProductNumber(linked); });
+        AddSalesLine(0);
+    }
+
+    if (subProductsOn()) {
+        std::vector<SubProduct> parts;
+        step([&] { parts = subProductsOf(productNo); });
+        for (const SubProduct &part : parts) {
+            if (isBeingAdded(part.productNo))
+                continue;
+            AddingSubProduct sub;
+            step([&] { enterProductNumber(part.productNo); });
+            w.tbDescription.setText(part.description);
+            w.tbFactor.setText(money(q * part.factor));
+            w.tbQty.setText(money(q * part.defaultQty));
+            AddSalesLine(2);
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<DetailLine> detailLineFor(const QString &qty, const QString &factor, const QString &price,
+                                        const QString &discount)
+{
+    const double q = number(Value(qty));
+    const double f = number(Value(factor));
+    const double d = number(Value(discount));
+    if (q == 0)
+        return std::nullopt;
+    const QString x = QStringLiteral(" x ");
+    const QString less = d != 0 ? QStringLiteral(" - ") + discount + QStringLiteral("%") : QString();
+    if (f != 0 && f != 1)
+        return DetailLine{qty + x + factor + x + price + less, QStringLiteral("x")};
+    if (q != 1)
+        return DetailLine{qty + x + price + less, QStringLiteral("x")};
+    if (d != 0)
+        return DetailLine{price + less + QStringLiteral(" rab."), QStringLiteral("%")};
+    return std::nullopt;
+}
+
+CopyingStoredLines::CopyingStoredLines()
+{
+    ++copyingDepth;
+}
+
+CopyingStoredLines::~CopyingStoredLines()
+{
+    --copyingDepth;
+}
 
 void AddSalesLine(int AddLineType)
 {
-    (void)AddLineType;
+    GlobalState &g = gs();
+    FrmMain &w = frmMain();
+
+    step([&] { w.OptionCur[0].setValue(true); });
+    if (g.SaleClosed)
+        step(SaleReset);
+
+    if (!w.tbProductID.text().trimmed().isEmpty() && g.ProductFound) {
+        bool added = true;
+        step([&] { added = addFoundProduct(AddLineType); });
+        if (!added)
+            return;
+    }
+
+    step([&] {
+        if (number(g.rsOptions->value(QStringLiteral("AutoNewLine"))) != 0)
+            LineReset();
+    });
+    w.tbProductID.setSelection(0, int(w.tbProductID.text().trimmed().size()));
 }
 
 } // namespace br

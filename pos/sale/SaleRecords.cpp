@@ -19,10 +19,20 @@ void CalcStockBalance(qint32 Bong)
                        "ORDER BY LineNo"),
         {Value(code(TransTypeCode::Product)), Value(code(TransTypeCode::ReturnToStock)), Value(Bong)},
         dbOpenForwardOnly);
-    for (; !lines->Eof(); lines->MoveNext()) {
-        const Value qty = lines->value(0);
-        g.db->Execute(QStringLiteral("UPDATE Products SET StockBalance = StockBalance - ? WHERE ID = ? AND StockStatus = 0"),
-                      {Value(qty.toDouble()), Value(lines->value(1).toText().trimmed())}, dbFailOnError);
+    // The sale's stock moves whole or not at all.
+    Database &db = *g.db;
+    db.BeginTrans();
+    try {
+        for (; !lines->Eof(); lines->MoveNext()) {
+            const Value qty = lines->value(0);
+            db.Execute(QStringLiteral("UPDATE Products SET StockBalance = StockBalance - ? WHERE ID = ? AND StockStatus = 0"),
+                       {Value(qty.toDouble()), Value(lines->value(1).toText().trimmed())}, dbFailOnError);
+        }
+        db.CommitTrans();
+    } catch (...) {
+        db.Rollback();
+        lines->Close();
+        throw;
     }
     lines->Close();
 }

@@ -7,8 +7,9 @@ namespace br {
 // Takes the sold and returned quantities of the sale's product lines
 // (TransTypeCode Product and ReturnToStock) off the stock balance of each
 // product the till keeps stock of (StockStatus 0), line by line in LineNo
-// order. Nothing for a quote or goods received. A database error stops it; the lines before it have
-// then changed the stock.
+// order, in one transaction (a savepoint within the caller's): a database
+// error leaves every balance as it was and passes to the caller. Nothing for
+// a quote or goods received.
 void CalcStockBalance(qint32 Bong);
 
 // Looks the operator number up in SelBuy and shows the name in

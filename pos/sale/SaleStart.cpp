@@ -1,15 +1,197 @@
 #include "SaleStart.h"
 
+#include "Codes.h"
+#include "CustomerEntry.h"
+#include "EndProgram.h"
+#include "EntryNumbers.h"
+#include "FrmMain.h"
+#include "GlobalState.h"
+#include "Helpers.h"
+#include "Login.h"
+#include "OperatorPrompt.h"
+
 namespace br {
 
-// Placeholders until the routines are built: each does nothing.
+namespace {
+
+const QString OperatorTitle = QStringLiteral("Selger");
+const QString OperatorNotFound = QStringLiteral("Finner ikke selgernummeret i databasen.");
+
+double optionNumber(const char *column)
+{
+    return NullToZero(gs().rsOptions->value(QString::fromLatin1(column))).toDouble();
+}
+
+void clearOperator(FrmMain &w)
+{
+    w.tbSelBuy.setText(QString());
+    w.tbSelBuyNm.setText(QString());
+}
+
+[[noreturn]] void endWithoutOperator(const QString &what)
+{
+    msgBox(what + QStringLiteral("\nProgrammet vil bli avsluttet."), MsgIcon::Exclamation, gs().AppTitle);
+    EndProgram(0);
+}
+
+bool operatorByNumber(FrmMain &w)
+{
+    GlobalState &g = gs();
+    const QString answer = prompt().inputBox(QStringLiteral("Selgernummer/Operatør:"), OperatorTitle, QString())
+                               .value_or(QString());
+    w.tbSelBuy.setText(answer);
+    if (answer.isEmpty())
+        endWithoutOperator(QStringLiteral("Selger må legges inn."));
+
+    const std::optional<qint32> number = wholeNumberKey(answer);
+    if (number) {
+        Recordset &selBuy = *g.rsSelBuy;
+        if (selBuy.Index().compare(QLatin1String("PrimaryKey"), Qt::CaseInsensitive) != 0)
+            selBuy.setIndex(QStringLiteral("PrimaryKey"));
+        selBuy.Seek(QStringLiteral("="), {Value(qint64(*number))});
+        if (!selBuy.NoMatch()) {
+            w.tbSelBuyNm.setText(NullToSpace(selBuy.value(QStringLiteral("Name"))));
+            return true;
+        }
+        if (*number == g.SelBuyBypassNo) {
+            clearOperator(w);
+            return true;
+        }
+    }
+    msgBox(OperatorNotFound, MsgIcon::Exclamation, g.AppTitle);
+    clearOperator(w);
+    return false;
+}
+
+// The typed password is checked against each operator's stored hash; it
+// never becomes part of a query.
+bool operatorByPassword(FrmMain &w)
+{
+    GlobalState &g = gs();
+    const std::optional<QString> typed =
+        prompt().inputBox(QStringLiteral("Operatørpassord:"), OperatorTitle, QString(), true);
+    const QString answer = NullToSpace(typed ? Value(*typed) : Value::null()).trimmed();
+    if (answer.isEmpty())
+        endWithoutOperator(QStringLiteral("Passord må legges inn."));
+
+    auto operators =
+        g.db->OpenRecordset(QStringLiteral("SELECT ID, Name, Pwd FROM SelBuy ORDER BY ID"), std::vector<Value>{}, dbOpenSnapshot);
+    for (; !operators->Eof(); operators->MoveNext()) {
+        if (PasswordMatches(answer, operators->value(QStringLiteral("Pwd")).toText())) {
+            w.tbSelBuy.setText(operators->value(QStringLiteral("ID")).toText());
+            w.tbSelBuyNm.setText(NullToSpace(operators->value(QStringLiteral("Name"))));
+            operators->Close();
+            return true;
+        }
+    }
+    operators->Close();
+    msgBox(OperatorNotFound, MsgIcon::Exclamation, g.AppTitle);
+    clearOperator(w);
+    return false;
+}
+
+// Marks the open sale's row as cancelled, but only the row of the receipt
+// number shown: any other row under the cursor is left alone and reported.
+void markCancelled(FrmMain &w)
+{
+    Recordset &sales = *gs().rsSales;
+    const std::optional<qint32> shown = wholeNumberKey(w.tbSalesID.text());
+    const bool onShownSale = shown && sales.AbsolutePosition() >= 0
+                             && sales.value(QStringLiteral("ID")).toInteger() == *shown;
+    if (!onShownSale) {
+        msgBox(QStringLiteral("Feil ved nullstilling. 'ID' stemmer ikke med 'SalesID'\n\n"
+                              "Noter ned Bongnummer og kontakt support."),
+               MsgIcon::Critical, gs().AppTitle);
+        return;
+    }
+    sales.Edit();
+    sales.setValue(QStringLiteral("SalesType"), Value(code(SalesTypeCode::InProgress)));
+    sales.setValue(QStringLiteral("CustomerName"), Value(QStringLiteral("<*** AVBRUTT ***>")));
+    sales.Update();
+}
+
+} // namespace
+
+void AskForOperator()
+{
+    FrmMain &w = frmMain();
+    const bool byPassword = optionNumber("SelBuyPwd") != 0;
+    while (!(byPassword ? operatorByPassword(w) : operatorByNumber(w))) {
+    }
+}
 
 void SaleReset()
 {
+    GlobalState &g = gs();
+    FrmMain &w = frmMain();
+
+    if (fieldNumber(w.tbTotalAmount) > 0 && !g.IsQuote && !g.IsLoan && !g.IsGoodsReceived) {
+        if (prompt().messageBox(QStringLiteral("Skal salget avbrytes?"), MsgButtons::YesNo, MsgIcon::Question,
+                                g.AppTitle)
+            != MsgResult::Yes)
+            return;
+        w.tbTotalAmount.setText(QStringLiteral("0"));
+        markCancelled(w);
+    }
+
+    if (optionNumber("MandatorySelBuy") == 1 && g.rsSelBuy->RecordCount() > 0)
+        AskForOperator();
+    else
+        clearOperator(w);
+
+    g.CurrentLineNo = 0;
+    if (IsNumber(Value(w.tbPrice.text())) && fieldNumber(w.tbPrice) != 0)
+        w.tbProductID.SetFocus();
+
+    w.tbSalesID.setText(QStringLiteral("<blank>"));
+    g.AmountDue = 0;
+    g.SaleTotal = 0;
+    g.PaidTotal = 0;
+    g.VatTotal = 0;
+    w.tbMemo.setVisible(false);
+
+    ShowDefaultCustomer();
+    g.EntrySerialNo.clear();
+    g.CurrentRoomNumber = 0;
+
+    w.LabelCustomer.setCaption(QStringLiteral("Kunde:"));
+    w.LabelCustomer.setForeColor(rgbColor(0, 0, 0));
+    w.tbCustNo.setVisible(true);
+
+    g.IsRoomCharge = false;
+    g.RoomBillRetrieved = false;
+    g.ReturnToStock = false;
+    w.GridReceipt.clear();
+    w.GridReceipt.setRows(0);
+
+    const bool wasClosed = g.SaleClosed;
+    g.IsCreditSale = false;
+    g.IsQuote = false;
+    g.IsLoan = false;
+    g.IsGoodsReceived = false;
+    // A closed sale has had its entry line emptied already.
+    if (!wasClosed)
+        LineReset();
+    g.SaleClosed = false;
 }
 
 void LineReset()
 {
+    GlobalState &g = gs();
+    FrmMain &w = frmMain();
+    for (TextBox *field : {&w.tbProductID, &w.tbDescription, &w.tbFactor, &w.tbQty, &w.tbDiscount, &w.tbPrice,
+                           &w.tbCostPrice, &w.tbAmount})
+        field->setText(QString());
+    g.EntrySerialNo.clear();
+    w.lblQty.setCaption(QStringLiteral("Ant."));
+    w.lblFactor.setVisible(false);
+    w.StatusBar.setPanelText(1, QString());
+    g.ReturnToStock = false;
+    g.PriceEdited = false;
+    g.QtyEdited = false;
+    g.DiscountEdited = false;
+    g.CostPriceEdited = false;
+    w.setCaption(g.AppTitle);
 }
 
 } // namespace br

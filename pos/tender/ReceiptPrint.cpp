@@ -1,14 +1,296 @@
 #include "ReceiptPrint.h"
 
+#include "Codes.h"
+#include "CustomerDisplay.h"
+#include "FrmMain.h"
+#include "GlobalState.h"
+#include "Helpers.h"
+#include "NumberText.h"
+#include "OperatorPrompt.h"
+#include "ReceiptPrinter.h"
+#include "ReceiptReport.h"
+#include "ReportControl.h"
+
+#include <functional>
+#include <stdexcept>
+#include <vector>
+
 namespace br {
 
-// Placeholders until the routines are built: each does nothing.
+namespace {
+
+const QString DefaultTitle = QStringLiteral("BrastelPOS");
+
+// One stored line of the receipt, as read.
+struct StoredLine
+{
+    Value productID;
+    Value description;
+    Value qty;
+    Value price;
+    Value discount;
+    Value amount;
+    Value transType;
+};
+
+// The two text printers differ in a few lines; the rest is one layout.
+struct TextOutput
+{
+    bool serial = true;
+    std::function<void(const QString &)> line;
+    std::function<void(const QString &left, const QString &right)> leftRight;
+};
+
+const QString CutPaperText = QString::fromLatin1(DeviceCommand::CutPaperCmd);
+const QString OpenDrawerText = QString::fromLatin1(DeviceCommand::OpenDrawerCmd);
+const QString EmphasisOn = QString::fromLatin1("\x1b" "E\x01", 3);
+const QString EmphasisOff = QString::fromLatin1("\x1b" "E", 2) + QChar(0);
+
+QString optionText(const QString &column)
+{
+    return gs().rsOptions->value(column).toText();
+}
+
+double number(const Value &v)
+{
+    return v.isNumericType() || (v.isText() && IsNumber(v)) ? v.toDouble() : 0.0;
+}
+
+// A value that is Null cannot be printed: the line that prints it is dropped.
+QString textOf(const Value &v)
+{
+    if (v.isNull())
+        throw std::invalid_argument("Null in a receipt line");
+    return v.toText();
+}
+
+std::vector<StoredLine> readLines(qint32 salesID)
+{
+    auto rs = gs().db->OpenRecordset(QStringLiteral("SELECT * FROM SalesLines WHERE SalesID = ? "
+                                                    "ORDER BY SalesLines.SalesID, SalesLines.LineNo"),
+                                     {Value(qint64(salesID))}, dbOpenSnapshot);
+    std::vector<StoredLine> lines;
+    while (!rs->Eof()) {
+        lines.push_back({rs->value(QStringLiteral("ProductID")), rs->value(QStringLiteral("Description")),
+                         rs->value(QStringLiteral("Qty")), rs->value(QStringLiteral("Price")),
+                         rs->value(QStringLiteral("Discount")), rs->value(QStringLiteral("Amount")),
+                         rs->value(QStringLiteral("TransType"))});
+        rs->MoveNext();
+    }
+    return lines;
+}
+
+void head(const TextOutput &out, qint32 salesID)
+{
+    Recordset &sales = *gs().rsSales;
+    receiptStep([&] { out.line(QString()); });
+    receiptStep([&] { out.line(CenterText(optionText(QStringLiteral("TopText1")), 40)); });
+    receiptStep([&] { out.line(CenterText(optionText(QStringLiteral("TopText2")), 40)); });
+    for (const char *column : {"TopText3", "TopText4"}) {
+        const QString text = optionText(QString::fromLatin1(column));
+        if (!text.trimmed().isEmpty())
+            receiptStep([&] { out.line(CenterText(text, 40)); });
+    }
+    receiptStep([&] { out.line(QString()); });
+    receiptStep([&] {
+        const QDateTime now = GetNow();
+        out.leftRight(GetToday().toString(QStringLiteral("dd.MM.yyyy")), now.toString(QStringLiteral("HH:mm")));
+    });
+    const QString op = frmMain().tbSelBuyNm.text();
+    if (out.serial) {
+        receiptStep([&] { out.leftRight(QStringLiteral("Kvittering #%1").arg(salesID), QString()); });
+        if (!op.trimmed().isEmpty())
+            receiptStep([&] { out.leftRight(QStringLiteral("Op.: ") + op, QString()); });
+    } else {
+        receiptStep([&] {
+            out.leftRight(QStringLiteral("Kvitt.nr. %1").arg(salesID),
+                          op.isEmpty() ? QString() : QStringLiteral("Op.: ") + op.left(14));
+        });
+    }
+    receiptStep([&] {
+        const Value point = sales.value(QStringLiteral("PointID"));
+        out.leftRight(!point.isNull() && !point.toText().isEmpty() ? QStringLiteral("Kasse: ") + point.toText()
+                                                                    : QString(),
+                      QString());
+    });
+    receiptStep([&] {
+        const Value name = sales.value(QStringLiteral("CustomerName"));
+        out.leftRight(!name.isNull() && !name.toText().startsWith(QLatin1Char('<'))
+                          ? QStringLiteral("Kunde: ") + name.toText()
+                          : QString(),
+                      QString());
+    });
+    receiptStep([&] { out.line(QString()); });
+}
+
+// Prints the lines; true when an IOU note was issued to the customer.
+bool body(const TextOutput &out, const std::vector<StoredLine> &lines)
+{
+    bool iou = false;
+    for (const StoredLine &l : lines) {
+        if (!l.description.isNull() && l.description.toText() == QLatin1String("TOTAL"))
+            receiptStep([&] { out.line(QString()); });
+        const double transType = number(l.transType);
+        if (transType == code(TransTypeCode::IOU) && number(l.amount) > 0)
+            iou = true;
+        if (transType == code(TransTypeCode::Product)) {
+            receiptStep([&] {
+                QString detail = textOf(l.productID).trimmed();
+                if (number(l.qty) != 0)
+                    detail += QStringLiteral(" x ") + formatFixed(number(l.qty), 2);
+                if (number(l.price) != 0)
+                    detail += QStringLiteral(" x ") + formatFixed(number(l.price), 2) + QStringLiteral(" kr.");
+                detail += QLatin1Char(' ');
+                if (number(l.discount) != 0)
+                    detail += QStringLiteral("-") + formatFixed(number(l.discount), 0) + QStringLiteral("% rab.");
+                out.leftRight(detail, QString());
+            });
+        }
+        if (l.productID.isNull() || l.productID.toText() != QLatin1String("x")) {
+            receiptStep([&] {
+                const QString amount = l.amount.isNull() ? textOf(l.amount)
+                                       : number(l.amount) != 0 ? formatFixed(number(l.amount), 2)
+                                                               : QString();
+                out.leftRight(textOf(l.description).trimmed(), amount);
+            });
+        }
+    }
+    return iou;
+}
+
+void iouSection(const TextOutput &out, bool iou)
+{
+    receiptStep([&] { out.line(QString()); });
+    if (!iou)
+        return;
+    receiptStep([&] { out.line(QString()); });
+    receiptStep([&] { out.line(QString()); });
+    if (out.serial)
+        receiptStep([&] { out.line(EmphasisOn); });
+    receiptStep([&] { out.line(CenterText(QStringLiteral(" *** TILGODELAPP *** "), 40)); });
+    for (int i = 0; i < (out.serial ? 4 : 2); ++i)
+        receiptStep([&] { out.line(QString()); });
+    receiptStep([&] { out.line(CenterText(QString(25, QLatin1Char('-')), 40)); });
+    receiptStep([&] { out.line(CenterText(QStringLiteral("Signatur/Stempel"), 40)); });
+    if (out.serial)
+        receiptStep([&] { out.line(EmphasisOff); });
+    receiptStep([&] { out.line(QString()); });
+    receiptStep([&] { out.line(QString()); });
+}
+
+void footer(const TextOutput &out)
+{
+    for (const char *column : {"TotalText1", "TotalText2", "TotalText3", "TotalText4"})
+        receiptStep([&] { out.line(CenterText(optionText(QString::fromLatin1(column)), 40)); });
+    for (const char *column : {"TotalText5", "TotalText6", "TotalText7"}) {
+        const QString text = optionText(QString::fromLatin1(column));
+        if (!text.trimmed().isEmpty())
+            receiptStep([&] { out.line(CenterText(text, 40)); });
+    }
+}
+
+void receiptCopy(const TextOutput &out, qint32 salesID, const std::vector<StoredLine> &lines)
+{
+    head(out, salesID);
+    const bool iou = body(out, lines);
+    iouSection(out, iou);
+    footer(out);
+}
+
+bool drawerOnOwnPort()
+{
+    const double drawer = number(gs().rsOptions->value(QStringLiteral("Long2")));
+    return drawer != 0 && drawer != number(gs().rsOptions->value(QStringLiteral("MetoDisplayCommPort")));
+}
+
+void serialReceipt(qint32 salesID, qint32 copies, qint32 mode)
+{
+    const TextOutput out{true, [](const QString &text) { PrintSerialLine(text); },
+                         [](const QString &left, const QString &right) {
+                             PrintSerialLeftRight(left, QString(), right, QString());
+                         }};
+    receiptStep([] { ResetDisplay(); });
+    std::vector<StoredLine> lines;
+    receiptStep([&] { lines = readLines(salesID); });
+    if (!lines.empty()) {
+        for (qint32 copy = 1; copy <= copies; ++copy) {
+            if (copy > 1)
+                receiptStep([] { PrintSerialLine(CutPaperText); });
+            receiptCopy(out, salesID, lines);
+            for (int i = 0; i < 5; ++i)
+                receiptStep([] { PrintSerialLine(QStringLiteral(" ")); });
+        }
+    }
+    if (optionIsTrue(QStringLiteral("MetoDrawerSetup")) && mode == 1) {
+        if (drawerOnOwnPort())
+            receiptStep([] { SendSerialLine(OpenDrawerText); });
+        else
+            receiptStep([] { PrintSerialLine(OpenDrawerText); });
+    }
+    receiptStep([] { ResetSerialPrinter(); });
+    Pause(0.1);
+    receiptStep([] {
+        ShowOnDisplay(QStringLiteral("Totalt"), formatFixed(gs().SaleTotal, 2), QStringLiteral("Tilbake"),
+                      formatFixed(gs().SaleTotal - gs().PaidTotal, 2));
+    });
+}
+
+void windowsReceipt(qint32 salesID, qint32 copies, qint32 mode)
+{
+    const TextOutput out{false, [](const QString &text) { PrintLine(text); },
+                         [](const QString &left, const QString &right) {
+                             PrintLines(left, QString(), right, QString());
+                         }};
+    receiptStep([] { SetEpsonFont(); });
+    std::vector<StoredLine> lines;
+    receiptStep([&] { lines = readLines(salesID); });
+    for (qint32 copy = 1; copy <= copies && !lines.empty(); ++copy) {
+        if (copy > 1)
+            receiptStep([] { CutPaper(); });
+        receiptCopy(out, salesID, lines);
+    }
+    receiptStep([] { EndPrint(); });
+    receiptStep([] { CutPaper(); });
+    if (mode == 1)
+        receiptStep([] { OpenCashDrawer(); });
+}
+
+} // namespace
+
+void receiptStep(const std::function<void()> &work)
+{
+    try {
+        work();
+    } catch (const ReportError &e) {
+        if (e.number() == ReportError::MissingReportFile) {
+            prompt().messageBox(QStringLiteral("Mangler en rapportfil. Rutinen fortsetter.\n\n%1:%2")
+                                    .arg(e.number())
+                                    .arg(e.description()),
+                                MsgButtons::OK, MsgIcon::Exclamation, DefaultTitle);
+        }
+    } catch (const std::exception &) {
+        // A failing step is skipped; the receipt goes on with the next.
+    }
+}
 
 void PrintReceipt(qint32 salesID, qint32 copies, qint32 mode)
 {
-    (void)salesID;
-    (void)copies;
-    (void)mode;
+    if (salesID > 0 && copies > 0) {
+        receiptStep([&] {
+            gs().rsSales->setIndex(QStringLiteral("PrimaryKey"));
+            gs().rsSales->Seek(QStringLiteral("="), {Value(qint64(salesID))});
+        });
+        const bool meto = optionIsTrue(QStringLiteral("MetoPrinterSetup"));
+        const bool creditToWin = optionIsTrue(QStringLiteral("CreditToWinPrinter"));
+        if (meto && (mode == 1 || ((mode == 0 || mode == 2) && !creditToWin)))
+            serialReceipt(salesID, copies, mode);
+        const bool epson = optionIsTrue(QStringLiteral("Epson"));
+        if (epson)
+            windowsReceipt(salesID, copies, mode);
+        if ((!epson && !meto) || (creditToWin && mode == 0))
+            PrintReceiptReport(salesID, copies, mode);
+    }
+    receiptStep([] { frmMain().tbProductID.SetFocus(); });
 }
 
 } // namespace br

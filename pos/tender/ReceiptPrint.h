@@ -2,9 +2,20 @@
 
 #include <QtGlobal>
 
+#include <functional>
+
 namespace br {
 
-// Printing the receipt or document of a stored sale.
+// Prints the receipt or document of a stored sale from its Sales and
+// SalesLines rows: on the serial receipt printer (then the drawer, the cut
+// and the display), on the print system's receipt printer, and through the
+// receipt report, as the Options row and the mode say (1 completed sale,
+// 0 credit sale or reprint, 2 quote, 6 goods received). Leaves rsSales on
+// the sale and the focus in the product field. Nothing fails to the caller.
 void PrintReceipt(qint32 salesID, qint32 copies, qint32 mode);
+
+// One step of the receipt printing: a failure skips it and the printing goes
+// on; a report file that cannot be found is told to the operator first.
+void receiptStep(const std::function<void()> &work);
 
 } // namespace br

@@ -1,36 +1,398 @@
 #include "SaleDocuments.h"
 
+#include "Codes.h"
+#include "FrmMain.h"
+#include "GlobalState.h"
+#include "Helpers.h"
+#include "MainWindowRoutines.h"
+#include "NumberText.h"
+#include "OpenSale.h"
+#include "OperatorPrompt.h"
+#include "ProductEntry.h"
+#include "SaleLine.h"
+#include "SaleStart.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <vector>
+
 namespace br {
 
-// Placeholders until the routines are built: each does nothing.
+namespace {
 
-void RegisterGoodsReceived()
+// The program's own name: the title of the quote's name box.
+const QString ProgramTitle = QStringLiteral("BrastelPOS");
+const QString GoodsReceivedName = QStringLiteral("<VAREMOTTAK>");
+
+// A flag of the open sale that holds only while lines are entered.
+class Raised
 {
+public:
+    explicit Raised(bool &flag) : m_flag(flag) { m_flag = true; }
+    ~Raised() { m_flag = false; }
+    Raised(const Raised &) = delete;
+    Raised &operator=(const Raised &) = delete;
+
+private:
+    bool &m_flag;
+};
+
+Value answerOf(const std::optional<QString> &answer)
+{
+    return answer ? Value(*answer) : Value::null();
 }
 
-void FetchVBusOrder()
+// A number box's answer as a whole number (halves to the even one); 0 for a
+// blank, cancelled or non-numeric answer and for one beyond 32 bits.
+qint32 wholeAnswer(const std::optional<QString> &answer)
 {
+    Value typed = NullToZero(answerOf(answer));
+    const double number = std::nearbyint(ToDouble(typed));
+    if (!(number >= double(std::numeric_limits<qint32>::min()) && number <= double(std::numeric_limits<qint32>::max())))
+        return 0;
+    return qint32(number);
 }
 
-void SaleInsert(qint32 receiptNo)
+bool confirmed(const QString &question)
 {
-    (void)receiptNo;
+    return prompt().messageBox(question, MsgButtons::YesNo, MsgIcon::Question, gs().AppTitle) == MsgResult::Yes;
 }
+
+// Saving edits the open sale's own row; without one it would change a stored sale.
+std::optional<qint32> saleToSave()
+{
+    const std::optional<qint32> id = openSaleID();
+    if (!id)
+        msgBox(QStringLiteral("Det er ikke noe åpent salg å lagre."), MsgIcon::Exclamation, gs().AppTitle);
+    return id;
+}
+
+// "###0.00" of a stored number; Null leaves the field empty.
+QString twoDecimals(const Value &stored)
+{
+    Value v = Value(stored.toText().trimmed());
+    if (stored.isNull() || v.toText().isEmpty())
+        return QString();
+    return formatFixed(ToDouble(v), 2);
+}
+
+// The number a "###0.00" text stands for.
+double roundedToOre(const Value &stored)
+{
+    double value = 0;
+    parseNorwegianNumber(formatFixed(NullToZero(stored).toDouble(), 2), &value);
+    return value;
+}
+
+struct StoredLine
+{
+    Value productID, description, factor, qty, discount, price, costPrice, amount;
+};
+
+// The product and return lines of a stored receipt, read whole before any is
+// entered (entering writes lines of its own). The other lines (texts,
+// tenders, change, rounding) name no product and are never carried over.
+std::vector<StoredLine> productLinesOf(qint32 salesID)
+{
+    std::vector<StoredLine> lines;
+    auto rs = gs().db->OpenRecordset(
+        QStringLiteral("SELECT * FROM SalesLines WHERE (TransType = ? OR TransType = ?) AND SalesID = ? ORDER BY LineNo"),
+        {Value(code(TransTypeCode::Product)), Value(code(TransTypeCode::ReturnToStock)), Value(qint64(salesID))},
+        dbOpenSnapshot);
+    for (; !rs->Eof(); rs->MoveNext())
+        lines.push_back({rs->value(QStringLiteral("ProductID")), rs->value(QStringLiteral("Description")),
+                         rs->value(QStringLiteral("Factor")), rs->value(QStringLiteral("Qty")),
+                         rs->value(QStringLiteral("Discount")), rs->value(QStringLiteral("Price")),
+                         rs->value(QStringLiteral("CostPrice")), rs->value(QStringLiteral("Amount"))});
+    rs->Close();
+    return lines;
+}
+
+// A line as it was stored: the product looked up first, then its own values
+// over what the look-up filled in; the amount is reckoned anew when added.
+void enterAsStored(const StoredLine &line)
+{
+    FrmMain &w = frmMain();
+    QString productNo = NullToSpace(line.productID);
+    while (productNo.size() > 1 && productNo.endsWith(QLatin1Char(' ')))
+        productNo.chop(1);
+    enterProductNumber(productNo);
+    w.tbDescription.setText(NullToSpace(line.description));
+    w.tbFactor.setText(twoDecimals(line.factor));
+    w.tbQty.setText(twoDecimals(line.qty));
+    w.tbDiscount.setText(twoDecimals(line.discount));
+    w.tbPrice.setText(twoDecimals(line.price));
+    w.tbCostPrice.setText(twoDecimals(line.costPrice));
+    w.tbAmount.setText(twoDecimals(line.amount));
+    // The stored sale holds the line's linked products and sub-products as
+    // lines of their own; they are copied, not added again.
+    CopyingStoredLines copying;
+    routines::AddSalesLine(0);
+}
+
+// A line priced afresh (InRecalc): its text, factor and quantity stay; price,
+// discount and cost price come from the product and the price search.
+void enterRepriced(const StoredLine &line)
+{
+    FrmMain &w = frmMain();
+    w.tbDescription.setText(line.description.toText().trimmed());
+    w.tbFactor.setText(formatFixed(NullToZero(line.factor).toDouble(), 2));
+    w.tbQty.setText(formatFixed(NullToZero(line.qty).toDouble(), 2));
+    w.tbDiscount.setText(numberToNorwegianText(roundedToOre(line.discount)));
+    w.tbPrice.setText(numberToNorwegianText(roundedToOre(line.price)));
+    enterProductNumber(line.productID.toText().trimmed());
+    routines::AddSalesLine(0);
+}
+
+// The stored receipt's customer, when the register has it. The fields are
+// only written: the customer field's own look-up does not run.
+void showStoredCustomer(qint32 salesID)
+{
+    FrmMain &w = frmMain();
+    auto rs = gs().db->OpenRecordset(
+        QStringLiteral("SELECT Sales.CustomerID, Customers.Name, Customers.Discount FROM Sales, Customers "
+                       "WHERE Customers.ID = Sales.CustomerID AND Sales.ID = ?"),
+        {Value(qint64(salesID))}, dbOpenSnapshot);
+    if (!rs->Eof()) {
+        w.tbCustNo.setText(rs->value(0).toText().trimmed());
+        w.tbCustNm.setText(rs->value(1).toText().trimmed());
+        w.tbTotDcP.setText(rs->value(2).toText().trimmed());
+    }
+    rs->Close();
+}
+
+void lineResetAndFocus()
+{
+    LineReset();
+    frmMain().tbProductID.SetFocus();
+}
+
+struct DocumentKind
+{
+    SalesTypeCode salesType;
+    bool namedWithoutCustomer; // a quote takes a typed name; a loan needs a customer number
+    const char *question;
+    bool GlobalState::*flag;
+};
+
+void saveAs(const DocumentKind &kind)
+{
+    const std::optional<qint32> id = saleToSave();
+    if (!id)
+        return;
+    FrmMain &w = frmMain();
+    if (w.tbCustNo.text().trimmed().isEmpty() || isDefaultCustomer(w.tbCustNo.text()))
+        routines::FindCustomerForm();
+    if (w.tbCustNo.text().trimmed().isEmpty()) {
+        if (!kind.namedWithoutCustomer)
+            return;
+        const QString name = NullToSpace(answerOf(
+            prompt().inputBox(QStringLiteral("Navn som skal registreres på tilbudet."), ProgramTitle, QString())));
+        w.tbCustNm.setText(name);
+        if (name.trimmed().isEmpty())
+            return;
+    }
+    if (!confirmed(QString::fromUtf8(kind.question)))
+        return;
+
+    updateSale(*id, {{QStringLiteral("CustomerID"), storedCustomerID(w.tbCustNo.text())},
+                     {QStringLiteral("CustomerName"), Value(NullToSpace(Value(w.tbCustNm.text())))},
+                     {QStringLiteral("SalesType"), Value(code(kind.salesType))}});
+    gs().*kind.flag = true;
+    routines::CloseSale();
+}
+
+// Product and return lines become goods received at cost price and raise
+// the stock; every other line of the receipt goes.
+void turnLinesIntoGoodsReceived(qint32 salesID)
+{
+    Database &db = *gs().db;
+    struct Line
+    {
+        Value id, transType, costPrice, qty, productID;
+    };
+    std::vector<Line> lines;
+    {
+        auto rs = db.OpenRecordset(
+            QStringLiteral("SELECT ID, TransType, CostPrice, Qty, ProductID FROM SalesLines WHERE SalesID = ? ORDER BY LineNo"),
+            {Value(qint64(salesID))}, dbOpenSnapshot);
+        for (; !rs->Eof(); rs->MoveNext())
+            lines.push_back({rs->value(0), rs->value(1), rs->value(2), rs->value(3), rs->value(4)});
+        rs->Close();
+    }
+    for (const Line &line : lines) {
+        const qint64 type = NullToZero(line.transType).toInteger();
+        if (type != code(TransTypeCode::Product) && type != code(TransTypeCode::ReturnToStock)) {
+            db.Execute(QStringLiteral("DELETE FROM SalesLines WHERE ID = ?"), {line.id}, dbFailOnError);
+            continue;
+        }
+        const double price = roundedToOre(line.costPrice);
+        const double qty = NullToZero(line.qty).toDouble();
+        db.Execute(QStringLiteral("UPDATE SalesLines SET TransType = ?, Price = ?, Amount = ?, CUR = ? WHERE ID = ?"),
+                   {Value(code(TransTypeCode::GoodsReceived)), Value(price), Value(price * qty),
+                    Value(NullToSpace(Value(gs().CurrencyCode))), line.id},
+                   dbFailOnError);
+        db.Execute(QStringLiteral("UPDATE Products SET StockBalance = StockBalance + ? WHERE ID = ? AND StockStatus = 0"),
+                   {Value(qty), Value(line.productID.toText().trimmed())}, dbFailOnError);
+    }
+}
+
+} // namespace
 
 void mnuProcSaveAsQuote_Click()
 {
+    saveAs({SalesTypeCode::Quote, true, "Skal dette registreres som et tilbud?", &GlobalState::IsQuote});
 }
 
 void mnuProcSaveAsLoan_Click()
 {
+    saveAs({SalesTypeCode::Loan, false, "Skal dette registreres som et utlån?", &GlobalState::IsLoan});
+}
+
+void RegisterGoodsReceived()
+{
+    const std::optional<qint32> id = saleToSave();
+    if (!id)
+        return;
+    if (!confirmed(QStringLiteral("Skal dette registreres som varemottak?")))
+        return;
+
+    // The document, its lines and the stock change together or not at all.
+    Database &db = *gs().db;
+    db.BeginTrans();
+    try {
+        updateSale(*id, {{QStringLiteral("CustomerID"), storedCustomerID(QStringLiteral("0"))},
+                         {QStringLiteral("CustomerName"), Value(GoodsReceivedName)},
+                         {QStringLiteral("SalesType"), Value(code(SalesTypeCode::GoodsReceived))}});
+        turnLinesIntoGoodsReceived(*id);
+        db.CommitTrans();
+    } catch (...) {
+        db.Rollback();
+        throw;
+    }
+    gs().IsGoodsReceived = true;
+    routines::CloseSale();
 }
 
 void mnuProcGoodsReceived_Click()
 {
+    RegisterGoodsReceived();
 }
 
 void mnuProcRetrieveQuote_Click()
 {
+    GlobalState &g = gs();
+    const qint32 number =
+        wholeAnswer(prompt().inputBox(QStringLiteral("Tilbudsnummer:"), g.AppTitle, QStringLiteral("0")));
+    if (number <= 0)
+        return;
+    const std::vector<StoredLine> lines = productLinesOf(number);
+    if (!lines.empty()) {
+        Raised retrieving(g.InRetrieve);
+        for (const StoredLine &line : lines)
+            enterAsStored(line);
+    }
+    lineResetAndFocus();
+    showStoredCustomer(number);
+}
+
+void SaleInsert(qint32 Bong)
+{
+    GlobalState &g = gs();
+    FrmMain &w = frmMain();
+    routines::SaleReset();
+    if (Bong <= 0)
+        return;
+    const std::vector<StoredLine> lines = productLinesOf(Bong);
+    Raised recalculating(g.InRecalc);
+
+    if (g.PaidTotal != 0) {
+        msgBox(QStringLiteral("Kan ikke sette inn ordrelinjer etter at betalingsmidler er mottatt.\n"
+                              "Salget blir ikke endret."),
+               MsgIcon::Exclamation, g.AppTitle);
+        return;
+    }
+    if (!lines.empty()) {
+        g.AmountDue = 0;
+        g.SaleTotal = 0;
+        g.PaidTotal = 0;
+        g.VatTotal = 0;
+        // A sale kept at SaleReset's question gives up its lines to the
+        // picked ones: what leaves the screen leaves the stored sale too.
+        if (const std::optional<qint32> kept = openSaleID()) {
+            g.db->Execute(QStringLiteral("DELETE FROM SalesLines WHERE SalesID = ?"), {Value(qint64(*kept))},
+                          dbFailOnError);
+            g.CurrentLineNo = 1;
+        }
+        w.tbTotalAmount.setText(formatFixed(0, 2));
+        w.GridReceipt.clear();
+        w.SetUpGrid();
+        for (const StoredLine &line : lines)
+            enterRepriced(line);
+    }
+    lineResetAndFocus();
+    showStoredCustomer(Bong);
+}
+
+void RetrieveRoomBill()
+{
+    GlobalState &g = gs();
+    const qint32 room = wholeAnswer(prompt().inputBox(QStringLiteral("Romnummer:"), g.AppTitle, QStringLiteral("0")));
+    if (room <= 0)
+        return;
+
+    // A bill no day-end has settled; the row of a new sale is made without a
+    // settlement state (Null), which counts as not settled.
+    std::vector<qint32> bills;
+    {
+        auto rs = g.db->OpenRecordset(
+            QStringLiteral("SELECT ID FROM Sales WHERE SalesType = ? AND (SalesStatus = ? OR SalesStatus IS NULL) "
+                           "AND RoomNumber = ? ORDER BY ID"),
+            {Value(code(SalesTypeCode::RoomBillOpen)), Value(code(SalesStatusCode::NotSettled)), Value(double(room))},
+            dbOpenSnapshot);
+        for (; !rs->Eof(); rs->MoveNext())
+            bills.push_back(qint32(NullToZero(rs->value(0)).toInteger()));
+        rs->Close();
+    }
+    if (bills.empty())
+        return;
+    // A new sale starts a new list; a second room in the same sale adds to it.
+    if (!g.RoomBillRetrieved)
+        g.RetrievedRoomBills.clear();
+    g.RoomBillRetrieved = true;
+    g.CurrentRoomNumber = room;
+
+    for (const qint32 bill : bills) {
+        if (bill <= 0)
+            continue;
+        if (std::find(g.RetrievedRoomBills.begin(), g.RetrievedRoomBills.end(), bill) == g.RetrievedRoomBills.end())
+            g.RetrievedRoomBills.push_back(bill);
+        const std::vector<StoredLine> lines = productLinesOf(bill);
+        {
+            // Looked up as a quote's lines are, whether or not products are
+            // looked up at every change of the field.
+            Raised retrieving(g.InRetrieve);
+            for (const StoredLine &line : lines)
+                enterAsStored(line);
+        }
+        lineResetAndFocus();
+        showStoredCustomer(bill);
+    }
+}
+
+void SettleRoomBills()
+{
+    GlobalState &g = gs();
+    if (!g.RoomBillRetrieved)
+        return;
+    // The list stays: a close that fails and is tried again settles them then.
+    for (const qint32 bill : g.RetrievedRoomBills)
+        g.db->Execute(QStringLiteral("UPDATE Sales SET SalesType = ? WHERE ID = ? AND SalesType = ?"),
+                      {Value(code(SalesTypeCode::RoomBillSettled)), Value(qint64(bill)),
+                       Value(code(SalesTypeCode::RoomBillOpen))},
+                      dbFailOnError);
 }
 
 } // namespace br

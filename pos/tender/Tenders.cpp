@@ -1,80 +1,309 @@
 #include "Tenders.h"
 
+#include "BAXIClass.h"
+#include "Codes.h"
+#include "Database.h"
+#include "FrmMain.h"
+#include "GlobalState.h"
+#include "Helpers.h"
+#include "MainWindowRoutines.h"
+#include "NumberText.h"
+#include "OperatorPrompt.h"
+#include "ReceiptLineHub.h"
+#include "Rounding.h"
+#include "SalesLineRow.h"
+
+#include <memory>
+#include <optional>
+
 namespace br {
 
-// Placeholders until the routines are built: each does nothing.
+namespace {
+
+const QString PaymentTitle = QStringLiteral("BETALING");
+const QString Kroner = QStringLiteral("NOK");
+constexpr int DescriptionSize = 128;
+
+Value option(const QString &column)
+{
+    return gs().rsOptions->value(column);
+}
+
+// A Yes/No column of Options is on only when it holds True (-1); Null is off.
+bool switchedOn(const Value &v)
+{
+    return !v.isNull() && !v.isEmpty() && v.isNumericType() && v.toDouble() == -1.0;
+}
+
+// "#####0.00" and "###0.00" read the same.
+QString amountText(double amount)
+{
+    return formatFixed(amount, 2);
+}
+
+// A cancelled box, a blank answer and a text that is no number give 0.
+double askAmount(const QString &text, const QString &title, const QString &defaultText)
+{
+    const std::optional<QString> answer = prompt().inputBox(text, title, defaultText);
+    Value typed = answer ? Value(*answer) : Value::null();
+    return ToDouble(typed);
+}
+
+QString roundedDue()
+{
+    return amountText(RoundAmount(gs().AmountDue));
+}
+
+// Shows the tender's line and takes its amount (kroner) off what is due.
+void takeTender(const QString &receiptText, double amount)
+{
+    AddReceiptLine(ReceiptLine::Tender, QString(), receiptText, amountText(amount), QStringLiteral("-"));
+    GlobalState &g = gs();
+    g.PaidTotal += amount;
+    g.AmountDue = RoundAmount(g.AmountDue) - amount;
+    frmMain().tbTotalAmount.setText(amountText(g.AmountDue));
+}
+
+// The stored row of the tender line just shown.
+void storeTender(TransTypeCode type, const QString &productID, const QString &description, double amount)
+{
+    SalesLineRow row =
+        newSalesLine(Value(frmMain().tbSalesID.text()).toInteger(), gs().CurrentLineNo - 1, type);
+    row.ProductID = productID;
+    row.Description = description.left(DescriptionSize);
+    row.Qty = -1.0;
+    row.Discount = 0.0;
+    row.Price = amount;
+    row.Amount = 0.0 - amount;
+    appendSalesLine(row);
+}
+
+// Judged on the two-decimal text, so less than half an øre left counts as paid.
+void closeWhenPaid()
+{
+    double due = 0;
+    parseNorwegianNumber(amountText(gs().AmountDue), &due);
+    if (due <= 0)
+        routines::CloseSale();
+}
+
+// A currency without a usable rate takes no cash; the till goes back to kroner.
+void refuseCurrency(const QString &currency)
+{
+    msgBox(QStringLiteral("Kursen for %1 mangler eller er ugyldig. Kontant i %1 kan ikke tas imot.").arg(currency),
+           MsgIcon::Exclamation, gs().AppTitle);
+    frmMain().OptionCur[0].setValue(true);
+}
+
+double rateOf(const QString &currency)
+{
+    if (currency == QLatin1String("EUR"))
+        return NullToZero(option(QStringLiteral("RateEUR"))).toDouble();
+    if (currency == QLatin1String("USD"))
+        return NullToZero(option(QStringLiteral("RateUSD"))).toDouble();
+    return 1;
+}
+
+// The named keys whose cards a terminal answer can name, by the issuer's number.
+TransTypeCode bankCardType(const QString &issuer, TransTypeCode otherwise)
+{
+    if (issuer == QLatin1String("03"))
+        return TransTypeCode::Card2;
+    if (issuer == QLatin1String("04") || issuer == QLatin1String("09") || issuer == QLatin1String("14"))
+        return TransTypeCode::Card3;
+    if (issuer == QLatin1String("06"))
+        return TransTypeCode::Card4;
+    if (issuer == QLatin1String("05"))
+        return TransTypeCode::Card5;
+    return otherwise;
+}
+
+void markOpenSaleCompleted()
+{
+    gs().db->Execute(QStringLiteral("UPDATE Sales SET SalesType = ? WHERE ID = ?"),
+                     {Value(code(SalesTypeCode::Completed)), Value(frmMain().tbSalesID.text()).toInteger()},
+                     dbFailOnError);
+}
+
+struct NamedKey
+{
+    const char *nameColumn;
+    const char *refColumn;
+    TransTypeCode type;
+    int shortestName;
+    bool signHint; // the prompt says how to pay and how to issue
+};
+
+void editNamedKey(const NamedKey &key)
+{
+    const Value nameValue = option(QString::fromLatin1(key.nameColumn));
+    if (nameValue.isNull() || nameValue.isEmpty())
+        return;
+    const QString name = nameValue.toText();
+    if (name.size() < key.shortestName)
+        return;
+
+    QString text = QStringLiteral("Belast ") + name + QStringLiteral(" med:");
+    if (key.signHint)
+        text += QStringLiteral("\n\n('+' ved betaling og '-' ved utstedelse)");
+    const double amount = askAmount(text, gs().AppTitle, roundedDue());
+    takeTender(name, amount);
+
+    QString description = name;
+    if (switchedOn(option(QString::fromLatin1(key.refColumn)))) {
+        const std::optional<QString> answer =
+            prompt().inputBox(QStringLiteral("Referanse for ") + name, QStringLiteral("Referanse"), QString());
+        description = NullToSpace(answer ? Value(*answer) : Value::null());
+    }
+    storeTender(key.type, name, description, amount);
+    closeWhenPaid();
+}
+
+constexpr NamedKey Card1{"Card1Name", "Card1Ref", TransTypeCode::Card1, 2, true};
+constexpr NamedKey Card2{"Card2Name", "Card2Ref", TransTypeCode::Card2, 2, false};
+constexpr NamedKey Card3{"Card3Name", "Card3Ref", TransTypeCode::Card3, 2, false};
+constexpr NamedKey Card4{"Card4Name", "Card4Ref", TransTypeCode::Card4, 2, false};
+constexpr NamedKey Card5{"Card5Name", "Card5Ref", TransTypeCode::Card5, 2, false};
+constexpr NamedKey Card6{"Card6Name", "Card6Ref", TransTypeCode::Card6, 1, false};
+constexpr NamedKey Card7{"Card7Name", "Card7Ref", TransTypeCode::Card7, 1, false};
+constexpr NamedKey IOU{"IOUName", "IOURef", TransTypeCode::IOU, 2, true};
+
+} // namespace
 
 void EditCash()
 {
+    GlobalState &g = gs();
+    const QString currency = g.CurrencyCode;
+    const double rate = rateOf(currency);
+    if (!(rate > 0)) {
+        refuseCurrency(currency);
+        return;
+    }
+
+    Value noCashTotal(g.NoCashTotal);
+    const QString defaultText = ToDouble(noCashTotal) == 1 ? amountText(0) : amountText(RoundAmount(g.AmountDue / rate));
+    const double typed = askAmount(QStringLiteral("Kontanter (") + currency + QStringLiteral("):"), PaymentTitle,
+                                   defaultText);
+    const double amount = rate != 1 ? typed * rate : typed;
+    const QString given = currency + QLatin1Char(' ') + numberToNorwegianText(typed);
+
+    takeTender(QStringLiteral("Kontanter (") + given + QLatin1Char(')'), amount);
+    storeTender(TransTypeCode::Cash, QStringLiteral("Kontant"),
+                rate == 1 ? QStringLiteral("Kontant") : QStringLiteral("Kontant (") + given + QLatin1Char(')'), amount);
+    frmMain().OptionCur[0].setValue(true);
+    closeWhenPaid();
 }
 
 void EditBank()
 {
+    GlobalState &g = gs();
+    double amount = askAmount(QStringLiteral("Belast bankkort med:"), PaymentTitle, roundedDue());
+    QString cardText = QStringLiteral("Bankkort");
+    QString issuer = QStringLiteral("00");
+    TransTypeCode type = TransTypeCode::BankCard;
+    bool approved = false;
+
+    if (g.BAXIEnabled && amount > 0) {
+        auto client = std::make_shared<BAXIClass>();
+        g.BAXIClient = client;
+        const QString answer = client->BAXITransaction(amount, 1);
+        if (!answer.isEmpty()) {
+            cardText = answer;
+            issuer = answer.left(2);
+            approved = true;
+        } else if (client->TimedOut()) {
+            msgBox(QStringLiteral("Betalingsterminalen svarte ikke i tide. Betalingen er avbrutt på terminalen, "
+                                  "og ingenting er bokført. Sjekk terminalen før kunden betaler på nytt."),
+                   MsgIcon::Exclamation, g.AppTitle);
+            return;
+        } else {
+            cardText = QStringLiteral("Ingen transaksjon");
+            type = TransTypeCode::Text;
+            amount = 0;
+            msgBox(QStringLiteral("Ingen transaksjon på kort."), MsgIcon::Exclamation, g.AppTitle);
+        }
+    }
+
+    takeTender(cardText, amount);
+    // After the line, so that a payment that opens the sale marks its own row.
+    if (approved)
+        markOpenSaleCompleted();
+    storeTender(bankCardType(issuer, type), QStringLiteral("Bankkort"), cardText, amount);
+    closeWhenPaid();
 }
 
 void EditCard1()
 {
+    editNamedKey(Card1);
 }
 
 void EditCard2()
 {
+    editNamedKey(Card2);
 }
 
 void EditCard3()
 {
+    editNamedKey(Card3);
 }
 
 void EditCard4()
 {
+    editNamedKey(Card4);
 }
 
 void EditCard5()
 {
+    editNamedKey(Card5);
 }
 
 void EditCard6()
 {
+    editNamedKey(Card6);
 }
 
 void EditCard7()
 {
+    editNamedKey(Card7);
 }
 
 void EditIOU()
 {
-}
-
-void EditAdvancePayment()
-{
-}
-
-void EditInvoicePayment()
-{
+    editNamedKey(IOU);
 }
 
 void cmdCash_Click()
 {
+    EditCash();
 }
 
 void cmdBank_Click()
 {
-}
-
-void cmdCredit_Click()
-{
-}
-
-void ChargeToRoom()
-{
-}
-
-void RetrieveRoomBill()
-{
+    EditBank();
 }
 
 void OptionCur_Click(qint16 Index)
 {
     (void)Index;
+    GlobalState &g = gs();
+    FrmMain &w = frmMain();
+    const auto showIn = [&](const QString &currency) {
+        const double rate = rateOf(currency);
+        if (!(rate > 0)) {
+            refuseCurrency(currency);
+            return;
+        }
+        g.CurrencyCode = currency;
+        w.tbTotalAmount.setText(amountText(g.AmountDue / rate));
+    };
+    if (w.OptionCur[1].value()) {
+        showIn(QStringLiteral("EUR"));
+    } else if (w.OptionCur[2].value()) {
+        showIn(QStringLiteral("USD"));
+    } else {
+        g.CurrencyCode = Kroner;
+        w.tbTotalAmount.setText(amountText(RoundAmount(g.AmountDue)));
+    }
 }
 
 } // namespace br

@@ -1,12 +1,29 @@
 #include "TillViews.h"
 
+#include "FrmBAXI.h"
+#include "FrmBAXIView.h"
+#include "FrmDayEndView.h"
+#include "FrmEditValue.h"
+#include "FrmFindCustomer.h"
+#include "FrmFindProduct.h"
+#include "FrmFindOrderView.h"
 #include "FrmListDialog.h"
 #include "FrmLogin.h"
 #include "FrmMain.h"
 #include "FrmMainView.h"
+#include "FrmReportPreviewView.h"
+#include "FrmResetDayEnd.h"
 #include "QtOperatorPrompt.h"
+#include "ui_FrmBAXI.h"
+#include "ui_FrmDayEnd.h"
+#include "ui_FrmEditValue.h"
+#include "ui_FrmFindCustomer.h"
+#include "ui_FrmFindProduct.h"
+#include "ui_FrmFindOrder.h"
 #include "ui_FrmListDialog.h"
 #include "ui_FrmLogin.h"
+#include "ui_FrmReportPreview.h"
+#include "ui_FrmResetDayEnd.h"
 
 namespace br {
 
@@ -18,6 +35,15 @@ void registerTillViews(QtOperatorPrompt &prompt)
     });
     prompt.registerView(QStringLiteral("frmLogin"), uiView<FrmLogin, Ui::FrmLogin>);
     prompt.registerView(QStringLiteral("frmListDialog"), uiView<FrmListDialog, Ui::FrmListDialog>);
+    prompt.registerView(QStringLiteral("frmReportPreview"),
+                        uiView<FrmReportPreview, Ui::FrmReportPreview, FrmReportPreviewView>);
+    prompt.registerView(QStringLiteral("frmBAXI"), uiView<FrmBAXI, Ui::FrmBAXI, FrmBAXIView>);
+    prompt.registerView(QStringLiteral("frmDayEnd"), uiView<FrmDayEnd, Ui::FrmDayEnd, FrmDayEndView>);
+    prompt.registerView(QStringLiteral("frmResetDayEnd"), uiView<FrmResetDayEnd, Ui::FrmResetDayEnd>);
+    prompt.registerView(QStringLiteral("frmEditValue"), uiView<FrmEditValue, Ui::FrmEditValue>);
+    prompt.registerView(QStringLiteral("frmFindProduct"), uiView<FrmFindProduct, Ui::FrmFindProduct>);
+    prompt.registerView(QStringLiteral("frmFindCustomer"), uiView<FrmFindCustomer, Ui::FrmFindCustomer>);
+    prompt.registerView(QStringLiteral("frmFindOrder"), uiView<FrmFindOrder, Ui::FrmFindOrder, FrmFindOrderView>);
 }
 
 } // namespace br

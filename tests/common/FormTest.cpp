@@ -126,6 +126,22 @@ TEST_F(FormKeys, TabRunsTheLeaveCheckWhichMayKeepTheFocus)
     EXPECT_EQ(f.log, QStringList{"tbCode_Validate"});
 }
 
+TEST_F(FormKeys, TabPassesAControlThatIsNoTabStopButAClickStillReachesIt)
+{
+    f.tbName.setTabStop(false);
+    f.typeKey(vbKeyTab);
+    EXPECT_EQ(f.activeControl(), &f.cmdSave);
+    f.typeKey(vbKeyTab, vbShiftMask);
+    EXPECT_EQ(f.activeControl(), &f.tbCode);
+    EXPECT_TRUE(f.tbName.SetFocus());
+    EXPECT_EQ(f.activeControl(), &f.tbName);
+
+    f.tbName.setTabStop(true);
+    f.tbCode.SetFocus();
+    f.typeKey(vbKeyTab);
+    EXPECT_EQ(f.activeControl(), &f.tbName);
+}
+
 TEST_F(FormKeys, EnterAndEscapeClickTheDefaultAndCancelButtons)
 {
     f.setKeyPreview(false);

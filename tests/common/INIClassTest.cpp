@@ -168,6 +168,57 @@ TEST_F(INIClassTest, LongValuesAreCutToTheBuffer)
     }
 }
 
+// No read gives more than the section buffer, so a line longer than any
+// buffer is read through its start, and its end (for the quotes) alone.
+TEST_F(INIClassTest, LinesLongerThanAnyBufferAreReadThroughTheirStart)
+{
+    const QByteArray longText(100000, 'x');
+    open("[General]\r\n"
+         "Short=1\r\n"
+         "Quoted=\"" + longText + "\"\r\n"
+         "Mixed=\"" + longText + "'\r\n"
+         "Short" + longText + "=2\r\n"
+         "Long=" + longText + "\r\n"
+         "After=3\r\n"
+         "[" + longText + "]\r\n"
+         "[Last]\r\n",
+         ini);
+    QString value;
+    ASSERT_TRUE(ini.ReadValue(T("General"), T("Quoted"), value));
+    EXPECT_EQ(value, QString(1023, u'x'));
+    ASSERT_TRUE(ini.ReadValue(T("General"), T("Mixed"), value));
+    EXPECT_EQ(value, T("\"") + QString(1022, u'x'));
+    ASSERT_TRUE(ini.ReadValue(T("General"), T("After"), value));
+    EXPECT_EQ(value, T("3"));
+    // A key that only starts with the name read is another key.
+    EXPECT_FALSE(ini.ReadValue(T("General"), T("Short") + QString::fromLatin1(longText.left(32000)), value));
+
+    QStringList keys, values;
+    ASSERT_TRUE(ini.ReadSection(T("General"), keys, values));
+    EXPECT_EQ(keys, QStringList{T("Short")}); // the next entry does not fit the buffer
+    QStringList sections;
+    ASSERT_TRUE(ini.Enum_SectionNames(sections));
+    EXPECT_EQ(sections, QStringList{T("General")});
+}
+
+TEST_F(INIClassTest, ASnapshotReadsTheFileAsItWasOnce)
+{
+    open("[General]\r\nCompany=Butikken\r\n", ini);
+    const INIClass::Snapshot snapshot = ini.ReadFile();
+    writeBytes(path(), "[General]\r\nCompany=Andre\r\n");
+    QString value;
+    ASSERT_TRUE(snapshot.ReadValue(T("General"), T("Company"), value));
+    EXPECT_EQ(value, T("Butikken"));
+    ASSERT_TRUE(ini.ReadValue(T("General"), T("Company"), value));
+    EXPECT_EQ(value, T("Andre"));
+
+    QFile::remove(path());
+    QString untouched = T("kept");
+    EXPECT_FALSE(ini.ReadFile().ReadValue(T("General"), T("Company"), untouched));
+    EXPECT_EQ(untouched, T("kept"));
+    EXPECT_FALSE(ini.LastErrorDescription().isEmpty());
+}
+
 TEST_F(INIClassTest, MissingFileReadsAsMissingKeys)
 {
     // Backslashes separate folders as in the paths the settings hold.

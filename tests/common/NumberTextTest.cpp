@@ -15,6 +15,9 @@ TEST(NumberText, NorwegianNumberTest)
         {"", false, 0},           {"   ", false, 0},       {"abc", false, 0},
         {"12,5,1", false, 0},     {".5", false, 0},        {"1.", false, 0},
         {"1..2", false, 0},       {"--1", false, 0},       {"1E", false, 0},
+        // Beyond a double: no number. Too small to tell from 0: 0.
+        {"1e400", false, 0},      {"-1,5E400", false, 0},  {"1e308", true, 1e308},
+        {"1e-400", true, 0},      {"-2e-324", true, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);

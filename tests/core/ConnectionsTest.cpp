@@ -1,5 +1,6 @@
 #include "Connections.h"
 #include "Database.h"
+#include "DatabaseFileLock.h"
 #include "DbConnection.h"
 #include "TextCollation.h"
 #include "EndProgram.h"
@@ -106,7 +107,7 @@ protected:
 
 struct Expected
 {
-    std::unique_ptr<Recordset> GlobalState::*member;
+    TableCursorSlot GlobalState::*member;
     const char *table;
     const char *index;
 };
@@ -222,14 +223,22 @@ TEST_F(Connections, MissingTaxTableAsksWhetherToEnd)
     EXPECT_FALSE(gs().rsTax);
     EXPECT_TRUE(gs().rsOptions);
     EXPECT_EQ(gs().rsSelBuy->Index(), T("PrimaryKey"));
+    // Using the cursor that never opened is the "object not set" error.
+    QString why;
+    EXPECT_EQ(errorOf([] { gs().rsTax->RecordCount(); }, &why), TableCursorSlot::NotSet);
+    EXPECT_TRUE(why.contains(T("rsTax"))) << why.toStdString();
 
-    // Yes: the program ends at once.
+    // Yes: the program ends at once, as the failure it is, with the reason
+    // on standard error.
     script.expectMessage(text, MsgResult::Yes);
+    testing::internal::CaptureStderr();
     try {
         OpenTables();
         ADD_FAILURE() << "the program did not end";
-    } catch (const ProgramEnded &) {
+    } catch (const ProgramEnded &e) {
+        EXPECT_EQ(e.exitCode, 1);
     }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), ("BrastelPOS: 3078 - " + description + "\n").toStdString());
 }
 
 TEST_F(Connections, ProductsWithoutPrimaryKeyIsRebuiltSilently)
@@ -432,6 +441,7 @@ TEST_F(Connections, RepairOfADamagedFileLeavesTheDatabaseAlone)
         f.write(QByteArray(20 * 4096, '\x5a'));
     }
     const QByteArray damaged = fileHash(DatabasePath());
+    const QByteArray damagedBytes = test::fileBytes(DatabasePath());
     openAll();
 
     QString error;
@@ -439,7 +449,9 @@ TEST_F(Connections, RepairOfADamagedFileLeavesTheDatabaseAlone)
     EXPECT_TRUE(error.startsWith(T("3343 - "))) << error.toStdString();
     EXPECT_EQ(fileHash(DatabasePath()), damaged);
     EXPECT_FALSE(QFile::exists(RepairWorkPath()));
-    EXPECT_EQ(fileHash(RepairBackupPath()), damaged);
+    // The backup copy is made through SQLite: the same pages, damage and all,
+    // under a header of its own.
+    EXPECT_EQ(test::fileBytes(RepairBackupPath()).mid(100), damagedBytes.mid(100));
     EXPECT_FALSE(gs().db || gs().rsTax);
 }
 
@@ -454,6 +466,92 @@ TEST_F(Connections, RepairStopsWhenTheCursorsCannotBeClosed)
     EXPECT_FALSE(QFile::exists(RepairBackupPath()));
     gs().db->Close();
     EXPECT_EQ(fileHash(DatabasePath()), good);
+}
+
+// The rebuild of the command line runs inside the job's hold on the file.
+class Reindex : public Connections
+{
+protected:
+    void fillProducts()
+    {
+        alter([](Database &db) {
+            db.BeginTrans();
+            for (int i = 0; i < 2000; ++i)
+                db.Execute(T("INSERT INTO Products (ID, Description) VALUES (?, ?)"),
+                           {Value(QStringLiteral("P%1").arg(i, 5, 10, QLatin1Char('0'))), Value(T("Vare"))}, dbFailOnError);
+            db.CommitTrans();
+        });
+    }
+
+    // SQL through SQLite alone, as a damaging program would run it.
+    void rawSql(const char *sql)
+    {
+        sqlite3 *h = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(DatabasePath().toUtf8().constData(), &h, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        registerTextFunctions(h);
+        EXPECT_EQ(sqlite3_exec(h, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(h);
+        sqlite3_close(h);
+    }
+
+    qint64 rootPage(const QString &index)
+    {
+        Database db;
+        db.open(DatabasePath(), Database::OpenMode::ReadOnly);
+        auto rs = db.OpenRecordset(T("SELECT rootpage FROM sqlite_master WHERE name = ?"), {Value(index)}, dbOpenSnapshot);
+        return rs->Eof() ? 0 : rs->value(0).toInteger();
+    }
+
+    bool reindex(QString *error)
+    {
+        ExclusiveFileUse job(DatabasePath());
+        openAll();
+        return ReindexDatabase(error);
+    }
+};
+
+TEST_F(Reindex, AnIndexThatNoLongerMatchesItsRowsIsMadeAnew)
+{
+    fillProducts();
+    // The index's entries are those of another column.
+    rawSql("PRAGMA writable_schema = ON; "
+           "UPDATE sqlite_master SET sql = replace(sql, '(\"ID\")', '(\"Description\")') "
+           "WHERE name = 'Products.PrimaryKey'");
+    EXPECT_EQ(errorOf([&] { Database::repairFile(DatabasePath()); }), DbErr::NotADatabase);
+    QString error = T("not cleared");
+    EXPECT_TRUE(reindex(&error)) << error.toStdString();
+    EXPECT_TRUE(error.isEmpty());
+    CloseTables();
+    CloseConnections();
+    EXPECT_EQ(errorOf([&] { Database::repairFile(DatabasePath()); }), 0);
+}
+
+TEST_F(Reindex, AnIndexWhosePagesAreDamagedIsReported)
+{
+    fillProducts();
+    const qint64 page = rootPage(T("Products.PrimaryKey"));
+    ASSERT_GT(page, 1);
+    {
+        QFile f(DatabasePath());
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek((page - 1) * 4096);
+        f.write(QByteArray(4096, '\x5a'));
+    }
+    // The cursor cannot take its index; the operator goes on.
+    script.expectMessage(T("3343 - "), MsgResult::No);
+    QString error;
+    EXPECT_FALSE(reindex(&error));
+    EXPECT_TRUE(error.startsWith(T("3343 - "))) << error.toStdString();
+}
+
+TEST_F(Reindex, AnIndexThatCannotBeMadeIsReported)
+{
+    alter([](Database &db) {
+        db.DeleteIndex(T("Products"), T("SupplierProductIDIndex"));
+        db.DeleteField(T("Products"), T("SupplierProductID"));
+    });
+    QString error;
+    EXPECT_FALSE(reindex(&error));
+    EXPECT_EQ(error, T("3015 - The index 'SupplierProductIDIndex' of the table 'Products' could not be made."));
 }
 
 TEST_F(Connections, TaxRateByCode)

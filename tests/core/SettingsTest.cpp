@@ -152,6 +152,18 @@ TEST_F(ReadSettingsTest, AccountingSystemWithBlankMeansVisma)
     EXPECT_TRUE(gs().UseGlobal);
 }
 
+TEST_F(ReadSettingsTest, TheOperatorBypassNumberIsASettingWithItsOldValueAsDefault)
+{
+    load("[General]\r\nSelBuyBypassNo= 77 \r\n");
+    EXPECT_EQ(gs().SelBuyBypassNo, 77);
+    for (const QByteArray &other : {QByteArray(""), QByteArray("12,5"), QByteArray("ja"), QByteArray("99999999999")}) {
+        load("[General]\r\nSelBuyBypassNo=" + other + "\r\n");
+        EXPECT_EQ(gs().SelBuyBypassNo, 4613) << other.constData();
+    }
+    load("[Other]\r\n");
+    EXPECT_EQ(gs().SelBuyBypassNo, 4613);
+}
+
 TEST_F(ReadSettingsTest, LongValueIsCutToTheTillsBuffer)
 {
     load("[General]\r\nCompany=" + QByteArray(1500, 'x') + "\r\n");
@@ -162,6 +174,34 @@ TEST_F(ReadSettingsTest, Windows1252Text)
 {
     load("[General]\r\nCompany=B\xe6rum Jern\r\n");
     EXPECT_EQ(gs().Company, T("Bærum Jern"));
+}
+
+// Bytes this process has read from files so far.
+qint64 bytesRead()
+{
+    QFile io(T("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n')) {
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return -1;
+}
+
+// A settings file of a megabyte (a long comment line) costs one reading of
+// it at start, not one per key.
+TEST_F(ReadSettingsTest, TheFileIsReadOnceForEveryKey)
+{
+    const QByteArray content = "[General]\r\n;" + QByteArray(1 << 20, 'x') + "\r\nCompany=Butikken\r\n";
+    if (bytesRead() < 0)
+        GTEST_SKIP() << "no /proc/self/io";
+    const qint64 before = bytesRead();
+    load(content);
+    const qint64 read = bytesRead() - before;
+    EXPECT_GE(read, content.size());
+    EXPECT_LT(read, 2 * content.size());
+    EXPECT_EQ(gs().Company, T("Butikken"));
 }
 
 TEST(SettingsFile, DriveRootFileWinsOverProgramFolder)

@@ -121,7 +121,12 @@ protected:
                 *error = QStringLiteral("3343 - The database file is damaged");
             return repairSucceeds;
         });
-        bindFor(routines::RebuildIndexes, [note] { note("RebuildIndexes"); });
+        bindFor(routines::ReindexDatabase, [this, note](QString *error) {
+            note("ReindexDatabase");
+            if (!reindexSucceeds)
+                *error = QStringLiteral("3015 - The index 'PrimaryKey' of the table 'Products' could not be made.");
+            return reindexSucceeds;
+        });
         bindFor(routines::ImportProductsVBus, [this, note](bool silent) {
             EXPECT_TRUE(silent);
             note("ImportProductsVBus");
@@ -158,6 +163,7 @@ protected:
     QStringList calls;
     std::vector<std::shared_ptr<void>> bindings;
     bool repairSucceeds = true;
+    bool reindexSucceeds = true;
     bool importSucceeds = true;
     bool upgradeSucceeds = true;
     EndProgramHandler previousEnd = nullptr;
@@ -195,10 +201,10 @@ INSTANTIATE_TEST_SUITE_P(
         ModeCase{"None", "", Normal, std::nullopt},
         ModeCase{"Unknown", "-OTHER /x", Normal, std::nullopt},
         ModeCase{"Repair", "-REPAIR", {"RepairDatabase(admin)"}, 0},
-        ModeCase{"ReindexLowerCase", "-reindex", {"RebuildIndexes(admin)"}, 0},
-        ModeCase{"InsideALongerWord", "x-ReIndexing", {"RebuildIndexes(admin)"}, 0},
+        ModeCase{"ReindexLowerCase", "-reindex", {"ReindexDatabase(admin)"}, 0},
+        ModeCase{"InsideALongerWord", "x-ReIndexing", {"ReindexDatabase(admin)"}, 0},
         ModeCase{"RepairBeatsReindex", "-REINDEX -REPAIR", {"RepairDatabase(admin)"}, 0},
-        ModeCase{"ReindexBeatsProductImport", "-PRODIMP -REINDEX", {"RebuildIndexes(admin)"}, 0},
+        ModeCase{"ReindexBeatsProductImport", "-PRODIMP -REINDEX", {"ReindexDatabase(admin)"}, 0},
         ModeCase{"ProductsOnly", "-PRODIMP", {"ImportProductsVBus(admin)"}, 0},
         ModeCase{"CustomersOnly", "-custimp", {"ImportCustomersVBus(admin)"}, 0},
         ModeCase{"BothImports", "-PRODIMP -CUSTIMP", {"ImportProductsVBus(admin)", "ImportCustomersVBus(admin)"}, 0},
@@ -206,13 +212,21 @@ INSTANTIATE_TEST_SUITE_P(
                  {"ImportProductsVBus(admin)", "ImportCustomersVBus(admin)"}, 0}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(StartupTest, FailedJobsEndWithAFailureStatus)
+TEST_F(StartupTest, FailedJobsEndWithAFailureStatusAndTheReasonOnStandardError)
 {
     repairSucceeds = false;
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(1, run(QStringLiteral("-REPAIR")));
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(std::string::npos, err.find("-REPAIR: 3343 - The database file is damaged")) << err;
+    reindexSucceeds = false;
+    const std::pair<const char *, const char *> jobs[] = {
+        {"-REPAIR", "BrastelPOS: -REPAIR: Reparasjonen av databasen mislyktes: 3343 - The database file is damaged"},
+        {"-REINDEX", "BrastelPOS: -REINDEX: Indeksene er bygget på nytt, men databasen er ikke i orden: 3015 - "},
+    };
+    for (const auto &[job, reason] : jobs) {
+        resetGlobalState();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(1, run(QString::fromLatin1(job)));
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(std::string::npos, err.find(reason)) << err;
+    }
 
     importSucceeds = false;
     resetGlobalState();
@@ -283,13 +297,13 @@ TEST_F(StartupTest, MissingOrBlankDataFolderStopsBeforeTheDatabase)
         script.verify();
     }
 
-    // No settings file at all reads as a blank data folder.
+    // No settings file at all reads as a blank data folder; a job says so on
+    // standard error alone.
     resetGlobalState();
     QFile::remove(QDir(program.path()).filePath(QStringLiteral("BrastelPOS.ini")));
-    script.expectMessage(T("Finner ikke datamappen"), MsgResult::OK);
     testing::internal::CaptureStderr();
     EXPECT_EQ(1, run(QStringLiteral("-REPAIR")));
-    testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string::npos, testing::internal::GetCapturedStderr().find("Finner ikke datamappen"));
     EXPECT_TRUE(calls.isEmpty());
 }
 
@@ -298,8 +312,17 @@ TEST_F(StartupTest, DatabaseThatCannotOpenEndsWithItsFailure)
     QFile::remove(data.filePath(QStringLiteral("BrastelPOS.mdb")));
     script.expectMessage(QStringLiteral("3024 - "), MsgResult::OK).withIcon(MsgIcon::Critical);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(1, run(QStringLiteral("-REINDEX")));
+    EXPECT_EQ(1, run(QString()));
     EXPECT_NE(std::string::npos, testing::internal::GetCapturedStderr().find("3024"));
+    EXPECT_EQ(QStringList{QStringLiteral("OpenConnections")}, calls);
+    script.verify();
+
+    // A job asks nobody: the failure is on standard error only.
+    resetGlobalState();
+    calls.clear();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(1, run(QStringLiteral("-REINDEX")));
+    EXPECT_NE(std::string::npos, testing::internal::GetCapturedStderr().find("BrastelPOS: 3024 - "));
     EXPECT_EQ(QStringList{QStringLiteral("OpenConnections")}, calls);
 }
 

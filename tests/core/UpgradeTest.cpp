@@ -2,6 +2,7 @@
 #include "Database.h"
 #include "EndProgram.h"
 #include "GlobalState.h"
+#include "Login.h"
 #include "NewDatabase.h"
 #include "ScriptedPrompt.h"
 #include "Schema.h"
@@ -269,6 +270,45 @@ TEST_F(UpgradeTest, CurrentDatabasePassesWithoutAnyWindow)
     EXPECT_TRUE(script.asked().empty());
     expectSchema(*gs().db, currentSchema(false));
     EXPECT_EQ(Value(1), scalar("SELECT COUNT(*) FROM Tax"));
+}
+
+// A database moved from an older till holds its passwords scrambled, a form
+// that never matches: the list says they must be set again, and how. Only
+// the roles whose password is in that form are named.
+TEST_F(UpgradeTest, PasswordsInAnOlderFormAreListedToBeSetAgain)
+{
+    struct Case
+    {
+        const char *name;
+        Value administrator;
+        Value superuser;
+        QStringList lines;
+    };
+    const QString how = T("Det gjøres på maskinen med brastelpos-setup --set-password.");
+    const QString hash = EncodePassword(T("hemmelig"), 1000);
+    const Case cases[] = {
+        {"both scrambled", Value(T("ÿþýü")), Value(T("Zq")),
+         {T("Passordet for administrator er lagret i en eldre form og må settes på nytt."),
+          T("Passordet for superbruker er lagret i en eldre form og må settes på nytt."), how}},
+        {"superuser scrambled", Value(hash), Value(T("Zq")),
+         {T("Passordet for superbruker er lagret i en eldre form og må settes på nytt."), how}},
+        {"hashed and blank", Value(hash), Value(T(" ")), {}},
+        {"none", Value::null(), Value::null(), {}},
+    };
+    CreateNewDatabase(path);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        sql("UPDATE Options SET AdministratorPWD = ?, SuperuserPWD = ?", {c.administrator, c.superuser});
+        open();
+        ScriptedPrompt script;
+        QStringList lines;
+        EXPECT_TRUE(upgrade(script, &lines));
+        EXPECT_EQ(lines, c.lines);
+        // Nothing is cleared: the passwords wait to be set by the administrator.
+        EXPECT_EQ(scalar("SELECT AdministratorPWD FROM Options"), c.administrator);
+        CloseTables();
+        CloseConnections();
+    }
 }
 
 TEST_F(UpgradeTest, CurrentSapDatabaseGetsItsTaxRowAndNoStepRuns)

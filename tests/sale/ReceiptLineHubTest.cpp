@@ -135,6 +135,11 @@ TEST_F(ReceiptLineHubTest, TheHeaderTakesClockOperatorAndRoom)
     EXPECT_EQ(sale.value("SelBuy").toInteger(), 7);
     EXPECT_EQ(sale.value("SelBuyNm").toText(), "Kari");
     EXPECT_EQ(sale.value("RoomNumber").toDouble(), 214);
+    // In progress and not settled.
+    for (const char *code : {"SalesType", "SalesStatus"}) {
+        EXPECT_FALSE(sale.value(code).isNull()) << code;
+        EXPECT_EQ(sale.value(code).toInteger(), 0) << code;
+    }
 
     // Lines read the clock again and take the room of the open sale's header.
     clock.set(QDateTime(QDate(2024, 3, 16), QTime(0, 1, 2)));
@@ -266,6 +271,33 @@ TEST_F(ReceiptLineHubTest, AnAmountTooLargeForTheLineIsRefusedBeforeAnythingChan
     EXPECT_EQ(till.scalar("SELECT COUNT(*) FROM SalesLines").toInteger(), 0);
     EXPECT_EQ(gs().CurrentLineNo, 0);
     EXPECT_EQ(w().GridReceipt.rows(), 0);
+}
+
+TEST_F(ReceiptLineHubTest, ALineIsShownOnlyWhenStoredAndADisplayFailureLeavesItStoredAndShown)
+{
+    entry("1", "1", "10,00", "10,00");
+    AddReceiptLine(ReceiptLine::Product, "1001", "Kaffe", "10,00", "+");
+    const quint64 stored = storedReceiptLines();
+
+    // A serial number longer than its column: the row is refused, and nothing is shown.
+    gs().EntrySerialNo = QString(300, QLatin1Char('9'));
+    port->clearEvents();
+    EXPECT_THROW(AddReceiptLine(ReceiptLine::Product, "1001", "Kaffe", "10,00", "+"), DbError);
+    EXPECT_EQ(storedReceiptLines(), stored);
+    EXPECT_EQ(w().GridReceipt.rows(), 1);
+    EXPECT_EQ(gs().CurrentLineNo, 2);
+    EXPECT_TRUE(port->transmissions().empty());
+    EXPECT_EQ(till.scalar("SELECT COUNT(*) FROM SalesLines").toInteger(), 1);
+
+    // The display's port is gone: the line stands stored, shown and counted.
+    gs().EntrySerialNo.clear();
+    port->portExists = [](int) { return false; };
+    EXPECT_ANY_THROW(AddReceiptLine(ReceiptLine::Product, "1001", "Kaffe", "10,00", "+"));
+    EXPECT_EQ(storedReceiptLines(), stored + 1);
+    EXPECT_EQ(w().GridReceipt.rows(), 2);
+    EXPECT_EQ(w().GridReceipt.textMatrix(1, 0), "002");
+    EXPECT_EQ(gs().CurrentLineNo, 3);
+    EXPECT_EQ(till.scalar("SELECT COUNT(*) FROM SalesLines").toInteger(), 2);
 }
 
 TEST_F(ReceiptLineHubTest, GridRowsNotesAndTheExtraRow)

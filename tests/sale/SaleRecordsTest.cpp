@@ -1,10 +1,13 @@
 #include "Codes.h"
+#include "DbConnection.h"
 #include "FrmMain.h"
 #include "SaleRecords.h"
 #include "ScriptedPrompt.h"
 #include "TillDatabase.h"
 
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
 
 namespace br {
 namespace {
@@ -53,6 +56,22 @@ TEST_F(SaleRecordsTest, StockFallsBySoldAndRisesByReturnedProductLines)
     EXPECT_DOUBLE_EQ(balance("A"), 7.5);
     EXPECT_DOUBLE_EQ(balance("B"), 10);
     EXPECT_DOUBLE_EQ(balance("O'Neil"), 4);
+}
+
+TEST_F(SaleRecordsTest, AFailingUpdateLeavesEveryBalanceAsItWas)
+{
+    product("A", 10, 0);
+    product("X", 10, 0);
+    line(7, 1, "A", 2, Product);
+    line(7, 2, "X", 1, Product);
+    ASSERT_EQ(sqlite3_exec(till.db().connection()->handle(),
+                           "CREATE TRIGGER FailX BEFORE UPDATE ON Products WHEN OLD.ID = 'X' "
+                           "BEGIN SELECT RAISE(ABORT, 'sperret'); END",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    EXPECT_THROW(CalcStockBalance(7), DbError);
+    EXPECT_DOUBLE_EQ(balance("A"), 10);
+    EXPECT_EQ(till.db().transactionLevel(), 0);
 }
 
 TEST_F(SaleRecordsTest, QuotesAndGoodsReceivedLeaveTheStockAlone)

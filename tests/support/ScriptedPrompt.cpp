@@ -178,6 +178,8 @@ std::optional<ScriptedPrompt::Expectation> ScriptedPrompt::take(const Question &
             differs("buttons", toString(*e.m_buttons), toString(q.buttons));
         if (e.m_icon && *e.m_icon != q.icon)
             differs("icon", toString(*e.m_icon), toString(q.icon));
+        if (e.m_defaultButton && *e.m_defaultButton != q.defaultButton)
+            differs("default button", toString(*e.m_defaultButton), toString(q.defaultButton));
         if (e.m_defaultText && *e.m_defaultText != q.defaultText)
             differs("default", quoted(*e.m_defaultText), quoted(q.defaultText));
         if (e.m_masked && *e.m_masked != q.masked)
@@ -196,12 +198,19 @@ std::optional<ScriptedPrompt::Expectation> ScriptedPrompt::take(const Question &
 MsgResult ScriptedPrompt::messageBox(const QString &text, MsgButtons buttons, MsgIcon icon,
                                      const QString &title)
 {
+    return messageBoxWithDefault(text, buttons, icon, title, buttonsOf(buttons).front());
+}
+
+MsgResult ScriptedPrompt::messageBoxWithDefault(const QString &text, MsgButtons buttons, MsgIcon icon,
+                                                const QString &title, MsgResult defaultButton)
+{
     Question q;
     q.kind = Kind::Message;
     q.text = text;
     q.title = title;
     q.buttons = buttons;
     q.icon = icon;
+    q.defaultButton = defaultButton;
     const auto e = take(q);
     if (!e)
         return escapeAnswer(buttons);

@@ -43,6 +43,7 @@ public:
         MsgButtons buttons = MsgButtons::OK;
         MsgIcon icon = MsgIcon::None;
         QString defaultText;  // input boxes
+        MsgResult defaultButton = MsgResult::OK; // message boxes: the one Enter presses
         bool masked = false;  // input boxes
         bool modal = false;   // windows
     };
@@ -54,6 +55,7 @@ public:
         Expectation &withIcon(MsgIcon icon) { m_icon = icon; return *this; }
         Expectation &withTitle(const QString &title) { m_title = title; return *this; }
         Expectation &withDefault(const QString &defaultText) { m_defaultText = defaultText; return *this; }
+        Expectation &withDefaultButton(MsgResult button) { m_defaultButton = button; return *this; }
         Expectation &masked(bool masked = true) { m_masked = masked; return *this; }
         Expectation &modal(bool modal = true) { m_modal = modal; return *this; }
 
@@ -65,6 +67,7 @@ public:
         std::optional<MsgIcon> m_icon;
         std::optional<QString> m_title;
         std::optional<QString> m_defaultText;
+        std::optional<MsgResult> m_defaultButton;
         std::optional<bool> m_masked;
         std::optional<bool> m_modal;
         MsgResult m_answer = MsgResult::OK;
@@ -123,6 +126,8 @@ public:
 
     MsgResult messageBox(const QString &text, MsgButtons buttons, MsgIcon icon,
                          const QString &title) override;
+    MsgResult messageBoxWithDefault(const QString &text, MsgButtons buttons, MsgIcon icon,
+                                    const QString &title, MsgResult defaultButton) override;
     std::optional<QString> inputBox(const QString &prompt, const QString &title,
                                      const QString &defaultText = QString(),
                                      bool masked = false) override;

@@ -36,23 +36,25 @@ FormView *shownView(const QString &name)
     return nullptr;
 }
 
+// Looks for the window again and again until it is up (each look holds
+// what the next needs, and nothing holds itself).
+void pollFor(const QString &name, const std::function<void(FormView &)> &operate, int tries)
+{
+    if (FormView *v = shownView(name)) {
+        operate(*v);
+        return;
+    }
+    if (tries < 200)
+        QTimer::singleShot(10, [=] { pollFor(name, operate, tries + 1); });
+    else
+        ADD_FAILURE() << "the window was not shown";
+}
+
 // Plays the operator once the modal window is up; a window that never comes
 // ends the test's wait after a while.
 void whenShown(const QString &name, std::function<void(FormView &)> operate)
 {
-    auto tries = std::make_shared<int>(0);
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [=] {
-        if (FormView *v = shownView(name)) {
-            operate(*v);
-            return;
-        }
-        if (++*tries < 200)
-            QTimer::singleShot(10, *poll);
-        else
-            ADD_FAILURE() << "the window was not shown";
-    };
-    QTimer::singleShot(0, *poll);
+    QTimer::singleShot(0, [=] { pollFor(name, operate, 0); });
 }
 
 void saveShot(QWidget &view, const QString &name)

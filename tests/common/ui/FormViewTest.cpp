@@ -130,5 +130,42 @@ TEST_F(FormViewTest, ClosingByTheFrameAsksTheWindow)
     EXPECT_TRUE(f.isUnloaded());
 }
 
+// A window whose key handler has a rule for F6 that opens another window's
+// view for a while and leaves the key as it is (as the till's tender keys do).
+class OpeningForm : public Form
+{
+public:
+    OpeningForm() : Form(QStringLiteral("frmOpening")) { tbCode.setTabIndex(0); }
+    BR_CONTROL(TextBox, tbCode);
+
+    void Form_KeyDown(qint16 &KeyCode, qint16 &Shift) override
+    {
+        if (KeyCode != keyF(6) || Shift != 0)
+            return;
+        ++runs;
+        Form other(QStringLiteral("frmOther"));
+        FormView otherView(other);
+        otherView.show();
+    }
+    bool hasKeyRule(int keyCode, int shift) const override { return keyCode == keyF(6) && shift == 0; }
+
+    int runs = 0;
+};
+
+TEST(FormViewKeys, AKeyWhoseRuleOpensAnotherViewReachesTheWindowOnce)
+{
+    OpeningForm f;
+    FormView view(f);
+    view.placeControls(3000, 1000, {{"tbCode", 100, 100, 2000, 300}});
+    f.setKeyPreview(true);
+    f.tbCode.SetFocus();
+    f.setVisible(true);
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    QTest::keyClick(view.widgetFor(f.tbCode), Qt::Key_F6);
+    EXPECT_EQ(f.runs, 1);
+}
+
 } // namespace
 } // namespace br

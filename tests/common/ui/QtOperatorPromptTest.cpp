@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -111,6 +112,12 @@ TEST(QtOperatorPrompt, MessageBoxAnswersThePressedButton)
     };
     const QString text = QStringLiteral("Oppgitt passord var hverken for superbruker eller administrator.\n"
                                         "Husk at det er forskjell mellom store og små bokstaver.");
+    const QHash<QMessageBox::StandardButton, QString> norwegian{
+        {QMessageBox::Ok, QStringLiteral("OK")},          {QMessageBox::Cancel, QStringLiteral("Avbryt")},
+        {QMessageBox::Yes, QStringLiteral("Ja")},         {QMessageBox::No, QStringLiteral("Nei")},
+        {QMessageBox::Abort, QStringLiteral("Avbryt")},   {QMessageBox::Retry, QStringLiteral("Prøv igjen")},
+        {QMessageBox::Ignore, QStringLiteral("Ignorer")},
+    };
     QtOperatorPrompt qtPrompt;
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << toString(c.buttons) << " answered " << toString(c.answer));
@@ -122,6 +129,8 @@ TEST(QtOperatorPrompt, MessageBoxAnswersThePressedButton)
             EXPECT_EQ(box->icon(), c.qtIcon);
             EXPECT_EQ(box->standardButton(box->defaultButton()), c.defaultButton);
             EXPECT_EQ(box->buttons().size(), static_cast<qsizetype>(buttonsOf(c.buttons).size()));
+            for (QAbstractButton *b : box->buttons())
+                EXPECT_EQ(b->text(), norwegian.value(box->standardButton(b), QStringLiteral("?")));
             if (c.press)
                 box->button(*c.press)->click();
             else
@@ -130,6 +139,22 @@ TEST(QtOperatorPrompt, MessageBoxAnswersThePressedButton)
         EXPECT_EQ(qtPrompt.messageBox(text, c.buttons, c.icon, QStringLiteral("Pålogging")), c.answer);
         EXPECT_TRUE(op.acted());
     }
+}
+
+TEST(QtOperatorPrompt, EnterPressesTheDefaultButtonTheCallerChose)
+{
+    QtOperatorPrompt qtPrompt;
+    Operator op([](QWidget *w) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->standardButton(box->defaultButton()), QMessageBox::No);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(box, &enter);
+    });
+    EXPECT_EQ(qtPrompt.messageBoxWithDefault(QStringLiteral("Skal den overskrives?"), MsgButtons::YesNo,
+                                             MsgIcon::Question, QStringLiteral("BrastelPOS"), MsgResult::No),
+              MsgResult::No);
+    EXPECT_TRUE(op.acted());
 }
 
 TEST(QtOperatorPrompt, InputBoxGivesTheTextOrCancelled)
@@ -164,7 +189,10 @@ TEST(QtOperatorPrompt, InputBoxGivesTheTextOrCancelled)
             EXPECT_EQ(edit->echoMode(), c.masked ? QLineEdit::Password : QLineEdit::Normal);
             if (c.typed)
                 edit->setText(*c.typed);
-            dialog->findChild<QDialogButtonBox *>()->button(c.press)->click();
+            auto *buttons = dialog->findChild<QDialogButtonBox *>();
+            EXPECT_EQ(buttons->button(QDialogButtonBox::Ok)->text(), QStringLiteral("OK"));
+            EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Avbryt"));
+            buttons->button(c.press)->click();
         });
         const auto answer = qtPrompt.inputBox(QStringLiteral("Passord:"), QStringLiteral("Pålogging"),
                                               c.defaultText, c.masked);

@@ -1,0 +1,394 @@
+// The day-end over a day's sales: the dialog's sums, the run's selection,
+// the settlement marking and the report's data, each through the database
+// layer and (where it is one statement) through raw SQLite on the same
+// connection, interleaved; then one whole run, committed, with the report
+// written to a PDF. Three sizes (2,500, 5,000 and 10,000 unsettled sales of
+// ten lines each, beside three times as many settled sales of the weeks
+// before) show whether the times grow with the lines.
+//
+//   dayend_bench [repeats]
+//
+// BR_BENCH_DIR names the folder for the database (default: a temporary
+// folder); the whole run commits, so that folder's disk shows in its wall
+// time (the CPU time is printed beside it).
+
+#include "Codes.h"
+#include "Connections.h"
+#include "Database.h"
+#include "DayEndRoutines.h"
+#include "DayEndRun.h"
+#include "DayEndSettlement.h"
+#include "DayEndSteps.h"
+#include "DayEndTotals.h"
+#include "DbConnection.h"
+#include "GlobalState.h"
+#include "NewDatabase.h"
+#include "OperatorPrompt.h"
+#include "OptionsSnapshot.h"
+#include "ReportEngine.h"
+#include "ReportTemplate.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/vfs.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace br;
+
+namespace {
+
+constexpr int linesPerSale = 10;
+const QDate firstDay(2024, 6, 8);
+const QDate lastDay(2024, 6, 14);
+
+const char *const words[] = {"Kaffe", "brød", "Melk", "smør", "Gulost", "epler", "Blåbær", "tomater", "Grønnsaker",
+                             "kjøttdeig", "Laks", "rømme", "Havregryn", "sjokolade", "Brus", "løk"};
+
+void check(int rc, sqlite3 *h, const char *what)
+{
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        std::fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(h));
+        std::exit(2);
+    }
+}
+
+int ymd(const QDate &d)
+{
+    return d.year() * 10000 + d.month() * 100 + d.day();
+}
+
+// `settled` sales of the 60 days before the period, then `open` unsettled
+// sales of its seven days; each sale has ten lines: six products, the
+// total, VAT and rounding texts, and a tender (cash with change, a card, or
+// credit). Shuffled product numbers, Norwegian descriptions in mixed case.
+void fill(sqlite3 *h, int open, int settled)
+{
+    std::mt19937 random(4711);
+    auto below = [&](int n) { return int(random() % unsigned(n)); };
+    std::vector<int> products(100000);
+    for (int i = 0; i < 100000; ++i)
+        products[size_t(i)] = 100000 + i * 7;
+    std::shuffle(products.begin(), products.end(), random);
+
+    check(sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr), h, "begin");
+    sqlite3_stmt *s = nullptr;
+    sqlite3_stmt *l = nullptr;
+    check(sqlite3_prepare_v2(h,
+                             "INSERT INTO Sales (ID, SalesDate, SalesTime, SalesType, SalesStatus, CustomerID, "
+                             "CustomerName, DayEndNo, PointID) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'Kasse 1')",
+                             -1, &s, nullptr),
+          h, "sales");
+    check(sqlite3_prepare_v2(h,
+                             "INSERT INTO SalesLines (SalesID, LineNo, ProductID, Description, Qty, Price, Amount, "
+                             "VATCode, TransType, SalesDate) VALUES (?, ?, ?, ?, ?, ?, ?, 3, ?, ?)",
+                             -1, &l, nullptr),
+          h, "lines");
+    const auto line = [&](int sale, int no, const std::string &product, const std::string &text, double qty,
+                          double price, double amount, int type, int date) {
+        sqlite3_bind_int(l, 1, sale);
+        sqlite3_bind_int(l, 2, no);
+        sqlite3_bind_text(l, 3, product.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(l, 4, text.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_double(l, 5, qty);
+        sqlite3_bind_double(l, 6, price);
+        sqlite3_bind_double(l, 7, amount);
+        sqlite3_bind_int(l, 8, type);
+        sqlite3_bind_int(l, 9, date);
+        check(sqlite3_step(l), h, "line");
+        sqlite3_reset(l);
+    };
+    const int total = settled + open;
+    for (int id = 1; id <= total; ++id) {
+        const bool isOpen = id > settled;
+        const QDate day = isOpen ? firstDay.addDays((id - settled - 1) * 7 / open)
+                                 : firstDay.addDays(-60 + (id - 1) * 60 / settled);
+        const int date = ymd(day);
+        const int kind = below(100);
+        const int type = kind < 85 ? 1 : kind < 92 ? 2 : kind < 96 ? 4 : 6;
+        const int customer = type == 1 && below(4) ? 0 : 10000 + below(5000);
+        const std::string name = customer ? "Kunde " + std::to_string(customer) : "Kontant";
+        sqlite3_bind_int(s, 1, id);
+        sqlite3_bind_int(s, 2, date);
+        sqlite3_bind_int(s, 3, 900 + below(900));
+        sqlite3_bind_int(s, 4, type);
+        sqlite3_bind_int(s, 5, isOpen ? 0 : 1);
+        sqlite3_bind_int(s, 6, customer);
+        sqlite3_bind_text(s, 7, name.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(s, 8, isOpen ? 0 : 1 + (id - 1) * 60 / settled);
+        check(sqlite3_step(s), h, "sale");
+        sqlite3_reset(s);
+
+        double sum = 0;
+        int no = 0;
+        for (int p = 0; p < 6; ++p) {
+            const double qty = 1 + below(3);
+            const double price = 10 + below(40000) / 100.0;
+            const std::string text = std::string(words[below(16)]) + " " + words[below(16)];
+            line(id, ++no, std::to_string(products[size_t(below(100000))]), text, qty, price, qty * price, 1, date);
+            sum += qty * price;
+        }
+        const double rounded = std::round(sum);
+        line(id, ++no, "Avrunding", "Avrunding", 0, 0, rounded - sum, 0, date);
+        line(id, ++no, "", "TOTAL", 0, 0, 0, 0, date);
+        if (type == 2 || type == 4) {
+            line(id, ++no, "", "Kreditt", -1, 0, -rounded, 13, date);
+            line(id, ++no, "", "Herav MVA", 0, 0, 0, 0, date);
+        } else if (type == 6) {
+            line(id, ++no, "", "Varemottak", 0, 0, 0, 0, date);
+            line(id, ++no, "", "Herav MVA", 0, 0, 0, 0, date);
+        } else if (below(2)) {
+            line(id, ++no, "", "Bankkort", -1, 0, -rounded, below(3) ? 12 : 21 + below(7), date);
+            line(id, ++no, "", "Herav MVA", 0, 0, 0, 0, date);
+        } else {
+            line(id, ++no, "", "Kontant", -1, 0, -(rounded + 100), 10, date);
+            line(id, ++no, "", "Tilbake", 0, 0, 100, 11, date);
+        }
+    }
+    sqlite3_finalize(s);
+    sqlite3_finalize(l);
+    check(sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr), h, "commit");
+}
+
+double cpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+struct Figures
+{
+    std::vector<double> ms;
+    double median()
+    {
+        std::sort(ms.begin(), ms.end());
+        return ms.empty() ? 0 : ms[ms.size() / 2];
+    }
+    double spread() // the middle half: 75th less 25th percentile
+    {
+        std::sort(ms.begin(), ms.end());
+        return ms.empty() ? 0 : ms[ms.size() * 3 / 4] - ms[ms.size() / 4];
+    }
+};
+
+double timed(const std::function<void()> &work)
+{
+    QElapsedTimer t;
+    t.start();
+    work();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// A statement through raw SQLite on the layer's own connection, stepped to its end.
+void raw(sqlite3 *h, const char *sql, const std::vector<int> &values)
+{
+    sqlite3_stmt *st = nullptr;
+    check(sqlite3_prepare_v2(h, sql, -1, &st, nullptr), h, sql);
+    for (size_t i = 0; i < values.size(); ++i)
+        sqlite3_bind_int(st, int(i + 1), values[i]);
+    volatile double sink = 0;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        sink = sink + sqlite3_column_double(st, 0);
+    check(rc, h, sql);
+    sqlite3_finalize(st);
+}
+
+// Answers Yes to every question and gives the report's file name.
+class BenchPrompt : public OperatorPrompt
+{
+public:
+    QString reportFile;
+    MsgResult messageBox(const QString &text, MsgButtons buttons, MsgIcon icon, const QString &) override
+    {
+        if (icon == MsgIcon::Exclamation)
+            std::fprintf(stderr, "  %s\n", qPrintable(text));
+        return buttons == MsgButtons::YesNo ? MsgResult::Yes : MsgResult::OK;
+    }
+    std::optional<QString> inputBox(const QString &prompt, const QString &, const QString &, bool) override
+    {
+        if (prompt.startsWith(QStringLiteral("Filnavn")))
+            return reportFile;
+        return std::nullopt;
+    }
+    void showForm(Form &, bool) override {}
+};
+
+QString fileSystemOf(const QString &folder)
+{
+    struct statfs fs{};
+    if (statfs(QFile::encodeName(folder).constData(), &fs) != 0)
+        return QStringLiteral("?");
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53: return QStringLiteral("ext4");
+    case 0x01021994: return QStringLiteral("tmpfs");
+    case 0x794C7630: return QStringLiteral("overlayfs");
+    case 0x58465342: return QStringLiteral("xfs");
+    case 0x9123683E: return QStringLiteral("btrfs");
+    default: return QStringLiteral("type 0x%1").arg(qulonglong(fs.f_type), 0, 16);
+    }
+}
+
+void runSize(const QString &folder, int open, int repeats)
+{
+    const QString path = QDir(folder).filePath(QStringLiteral("BrastelPOS.mdb"));
+    QFile::remove(path);
+    QFile::remove(path + QStringLiteral("-wal"));
+    QFile::remove(path + QStringLiteral("-shm"));
+    resetGlobalState();
+    CreateNewDatabase(path);
+    GlobalState &g = gs();
+    g.Datapath = folder;
+    g.AppTitle = QStringLiteral("BrastelPOS");
+    OpenConnections();
+    OpenTables();
+    sqlite3 *h = g.db->connection()->handle();
+    const int settled = open * 3;
+    fill(h, open, settled);
+    Database &db = *g.db;
+    const int lines = open * linesPerSale;
+    const int first = ymd(firstDay), last = ymd(lastDay);
+
+    DayEndInput in;
+    in.firstDate = firstDay;
+    in.lastDate = lastDay;
+    in.vouchers = true;
+    in.orders = true;
+    in.printReport = true;
+    in.countedCash = QStringLiteral("12345,50");
+
+    Figures sums, sumsRaw, select, selectRaw, mark, markRaw, report;
+    const std::string totalsSql =
+        "SELECT SUM(CASE WHEN SalesLines.TransType >= 10 AND SalesLines.TransType <= 11 THEN SalesLines.Amount END), "
+        "SUM(CASE WHEN (SalesLines.TransType <> 21 AND SalesLines.TransType <> 14 AND SalesLines.TransType <> 15 "
+        "AND SalesLines.TransType >= 12 AND SalesLines.TransType <= 29) "
+        "OR (SalesLines.TransType = 21 AND SalesLines.Amount < 0) THEN SalesLines.Amount END), "
+        "SUM(CASE WHEN SalesLines.TransType = 14 OR SalesLines.TransType = 15 THEN SalesLines.Amount END) "
+        "FROM Sales INNER JOIN SalesLines ON SalesLines.SalesID = Sales.ID "
+        "WHERE Sales.SalesType IN (1, 2) AND Sales.SalesStatus = 0 AND Sales.SalesDate >= ? AND Sales.SalesDate <= ?";
+    const std::string selectionSql = ("SELECT ID FROM Sales WHERE " + DayEndContext::salesCondition() +
+                                      QStringLiteral(" ORDER BY ID")).toStdString();
+    const std::string markSql = ("UPDATE Sales SET SalesStatus = 1, DayEndNo = 99, DayEndDate = '2024-06-14 18:00:00' WHERE " +
+                                 DayEndContext::salesCondition()).toStdString();
+    const std::vector<int> selectionValues{1, 2, 4, 6, 0, first, last};
+
+    QFile templ(QStringLiteral(BR_REPORT_DIR) + QStringLiteral("/dayend.rpt"));
+    templ.open(QIODevice::ReadOnly);
+    const ReportTemplate layout = parseReportTemplate(QString::fromUtf8(templ.readAll()));
+    const QString reportSelection =
+        QStringLiteral("{Sales.SalesStatus} = 0 AND ({Sales.SalesDate} >= %1) AND ({Sales.SalesDate} <= %2)")
+            .arg(first)
+            .arg(last);
+    qsizetype reportRows = 0;
+
+    for (int r = 0; r < repeats; ++r) {
+        sums.ms.push_back(timed([&] { calculatedTotals(db, first, last); }));
+        sumsRaw.ms.push_back(timed([&] { raw(h, totalsSql.c_str(), {first, last}); }));
+        DayEndContext ctx(in, db, OptionsSnapshot(*g.rsOptions));
+        select.ms.push_back(timed([&] {
+            auto rs = db.OpenRecordset(QString::fromStdString(selectionSql), ctx.salesConditionValues(),
+                                       dbOpenForwardOnly);
+            std::vector<qint32> ids;
+            for (; !rs->Eof(); rs->MoveNext())
+                ids.push_back(qint32(rs->value(0).toInteger()));
+            ctx.setSales(std::move(ids));
+        }));
+        selectRaw.ms.push_back(timed([&] { raw(h, selectionSql.c_str(), selectionValues); }));
+        db.BeginTrans();
+        mark.ms.push_back(timed([&] { MarkSelectedSales(ctx); }));
+        db.Rollback();
+        db.BeginTrans();
+        markRaw.ms.push_back(timed([&] { raw(h, markSql.c_str(), selectionValues); }));
+        db.Rollback();
+        report.ms.push_back(timed([&] {
+            Database own;
+            own.open(path, Database::OpenMode::ReadOnly);
+            const ReportRun run(layout, {}, reportSelection, own);
+            reportRows = run.rowCount();
+            if (run.textLines().isEmpty())
+                std::exit(3);
+        }));
+    }
+
+    // One whole run, committed: the sums, the first question, the selection,
+    // the transaction, the marking, the report to a PDF, the final question,
+    // the commit.
+    BenchPrompt prompt;
+    prompt.reportFile = QDir(folder).filePath(QStringLiteral("dagsoppgjør.pdf"));
+    OperatorPrompt *before = setPrompt(&prompt);
+    routines::PrintDayEndReport.bind(&br::PrintDayEndReport);
+    db.Execute(QStringLiteral("UPDATE Options SET Long4 = 2, NextDayEndNo = 100"));
+    const double cpu0 = cpuSeconds();
+    const double whole = timed([&] {
+        calculatedTotals(db, first, last);
+        RunDayEnd(in, defaultDayEndSections());
+    });
+    const double cpu = cpuSeconds() - cpu0;
+    setPrompt(before);
+    const qint64 marked = db.OpenRecordset(QStringLiteral("SELECT COUNT(*) FROM Sales WHERE DayEndNo = 100"),
+                                           dbOpenSnapshot)->value(0).toInteger();
+
+    // How SQLite runs the three statements.
+    if (open == 10000) {
+        for (const std::string *sql : {&totalsSql, &selectionSql, &markSql}) {
+            sqlite3_stmt *st = nullptr;
+            check(sqlite3_prepare_v2(h, ("EXPLAIN QUERY PLAN " + *sql).c_str(), -1, &st, nullptr), h, "plan");
+            QStringList steps;
+            while (sqlite3_step(st) == SQLITE_ROW)
+                steps << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 3)));
+            sqlite3_finalize(st);
+            std::printf("  plan: %s\n", qPrintable(steps.join(QStringLiteral(" | "))));
+        }
+    }
+    const auto row = [&](const char *what, Figures &layer, Figures *rawFigures) {
+        std::printf("  %-22s %9.1f ms (spread %6.1f)", what, layer.median(), layer.spread());
+        if (rawFigures)
+            std::printf("   raw SQLite %8.1f ms (spread %6.1f)   layer/raw %5.2f", rawFigures->median(),
+                        rawFigures->spread(), rawFigures->median() > 0 ? layer.median() / rawFigures->median() : 0);
+        std::printf("   %7.2f ms per 10,000 lines\n", layer.median() * 10000.0 / lines);
+    };
+    std::printf("%d unsettled sales, %d lines (beside %d settled sales, %d lines); medians of %d\n", open, lines,
+                settled, settled * linesPerSale, repeats);
+    row("dialog sums", sums, &sumsRaw);
+    row("run selection", select, &selectRaw);
+    row("settlement marking", mark, &markRaw);
+    row("report data", report, nullptr);
+    std::printf("  %-22s %9.1f ms wall, %.1f ms CPU, %lld sales marked, %lld report rows\n", "whole run, committed",
+                whole, cpu * 1000, marked, qlonglong(reportRows));
+    std::fflush(stdout);
+    CloseTables();
+    CloseConnections();
+    resetGlobalState();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv); // the report's PDF needs fonts
+    const int repeats = argc > 1 ? std::max(3, std::atoi(argv[1])) : 9;
+    QTemporaryDir tmp;
+    const QString folder = qEnvironmentVariableIsSet("BR_BENCH_DIR") ? qEnvironmentVariable("BR_BENCH_DIR") : tmp.path();
+    QDir::setCurrent(folder);
+    QFile::remove(QDir(folder).filePath(QStringLiteral("dayend.rpt")));
+    QFile::copy(QStringLiteral(BR_REPORT_DIR) + QStringLiteral("/dayend.rpt"), QDir(folder).filePath(QStringLiteral("dayend.rpt")));
+    std::printf("Day-end benchmark in %s (%s)\n\n", qPrintable(folder), qPrintable(fileSystemOf(folder)));
+    for (int open : {2500, 5000, 10000})
+        runSize(folder, open, repeats);
+    return 0;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "NumberedError.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace br {
+
+// The work files of the import files for the accounting system (the voucher
+// batch file and the order file). A day-end writes each into memory, starting
+// from what its target must keep, and delivers it with replaceFile, so that
+// the target is either as it was or whole with this run's records.
+
+// A file that cannot be named, read or replaced, with the system's run-time
+// error number (52 no file name, 57 device, 61 disk full, 70 permission
+// denied, 75 file access, 76 path not found) and a text naming the file.
+class FileError : public NumberedError
+{
+public:
+    using NumberedError::NumberedError;
+};
+
+// The run-time error number of a failing file operation's errno.
+int fileErrorNumber(int error);
+
+// The start of the voucher work file for the target VoucherFileName (a path,
+// never a search pattern). A target that does not exist gives an empty start.
+// An existing one is overwritten without a question when `overwrite` is "1";
+// otherwise the operator is asked "Filen med bunter og bilag finnes fra før.
+// Skal den overskrives?" (Yes and No with No the default, question icon,
+// under `title`): Yes gives an empty start, No the target's bytes, so this
+// run's lines follow them. Failures (FileError): an empty name; a target
+// that exists but cannot be read when it is to be kept.
+QByteArray startVoucherWorkFile(const QString &VoucherFileName, const QString &overwrite, const QString &title);
+
+// The start of the order work file for the target EDIFileName (a path): the
+// header line "7;6;" for a new file, or the bytes of the existing one, whose
+// orders this run's follow. Failures (FileError): an empty name; a file that
+// exists but cannot be read (writing without its orders would lose them).
+QByteArray startOrderWorkFile(const QString &EDIFileName);
+
+// Puts the work file's bytes in place of the target through replaceFile.
+// On a failure the target is as it was and a FileError says why.
+void deliverWorkFile(const QString &target, const QByteArray &content);
+
+} // namespace br

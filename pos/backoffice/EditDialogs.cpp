@@ -1,0 +1,15 @@
+#include "EditDialogs.h"
+
+namespace br {
+
+// Placeholders until the edit dialogs are built: each does nothing.
+
+void EditProductForm()
+{
+}
+
+void EditCustomerForm()
+{
+}
+
+} // namespace br

@@ -1,0 +1,110 @@
+#include "DayEndReport.h"
+
+#include "DayEndRun.h"
+#include "GlobalState.h"
+#include "Helpers.h"
+#include "NumberText.h"
+#include "OptionsSnapshot.h"
+#include "ReportControl.h"
+
+#include <QRegularExpression>
+
+namespace br {
+
+namespace {
+
+constexpr int GeneralPrinter = 4;
+
+// A number formula's value: the box's text with a decimal point. A text the
+// report language cannot read as a number (digits grouped by points) goes
+// as its value instead.
+QString formulaNumber(const Value &text)
+{
+    Value v = NullToZero(text);
+    const QString dotted = ToDotString(v);
+    static const QRegularExpression plain(QStringLiteral("^\\s*-?\\d+(\\.\\d+)?\\s*$"));
+    if (plain.match(dotted).hasMatch())
+        return dotted;
+    Value again = text;
+    return formatFixedDot(ToDouble(again), 2);
+}
+
+QString textFormula(const QString &name, const QString &text)
+{
+    return name + QStringLiteral("='") + text + QLatin1Char('\'');
+}
+
+QString numberFormula(const QString &name, const QString &text)
+{
+    return name + QLatin1Char('=') + formulaNumber(Value(text));
+}
+
+} // namespace
+
+void PrintDayEndReport(const DayEndInput &input, const OptionsSnapshot &options, DayEndReportKind kind)
+{
+    const GlobalState &g = gs();
+    ReportControl &report = CrystalReport();
+    report.begin();
+    report.setDataFiles(0, g.Datapath + QStringLiteral("\\BrastelPOS.mdb"));
+    report.OwnConnection = true;
+    for (const auto &[column, member] : {std::pair{"DefaultPrinterName", &ReportControl::PrinterName},
+                                         std::pair{"DefaultPrinterPort", &ReportControl::PrinterPort},
+                                         std::pair{"DefaultPrinterDriver", &ReportControl::PrinterDriver}}) {
+        const QString value = options.text(QString::fromLatin1(column));
+        if (!value.trimmed().isEmpty())
+            report.*member = value;
+    }
+    report.ReportFileName = g.DayEndReportFileName.trimmed().isEmpty() ? QStringLiteral("dayend.rpt")
+                                                                         : g.DayEndReportFileName.trimmed();
+    report.WindowControlBox = true;
+    report.WindowShowPrintBtn = true;
+    report.WindowState = 2;
+
+    // The counted cash less the float left in the drawer.
+    const double balance = options.number(QStringLiteral("CashBalance"));
+    const QString cash = balance == 0 ? formulaNumber(Value(input.countedCash))
+                                      : formulaNumber(Value(NullToZero(Value(input.countedCash)).toDouble() - balance));
+    const auto amount = [&input](int index) {
+        const auto it = input.amounts.find(index);
+        return it == input.amounts.end() ? QString() : it->second;
+    };
+    const QString company = NullToSpace(Value(g.Company)) + QLatin1Char(' ') + NullToSpace(Value(g.PointID)).trimmed();
+    const std::pair<int, QString> formulas[] = {
+        {0, QStringLiteral("PCash=") + cash},
+        {1, numberFormula(QStringLiteral("POther"), input.countedOther)},
+        {2, numberFormula(QStringLiteral("PBank"), amount(12))},
+        {3, numberFormula(QStringLiteral("PCard1"), amount(13))},
+        {4, numberFormula(QStringLiteral("PCard2"), amount(14))},
+        {5, numberFormula(QStringLiteral("PCard3"), amount(15))},
+        {6, numberFormula(QStringLiteral("PCard4"), amount(16))},
+        {7, numberFormula(QStringLiteral("PCard5"), amount(17))},
+        {9, numberFormula(QStringLiteral("PCredit"), amount(18))},
+        {10, textFormula(QStringLiteral("PNote"), NullToSpace(Value(input.note)))},
+        {11, textFormula(QStringLiteral("PSignedBy"), NullToSpace(Value(input.signedBy)))},
+        {12, textFormula(QStringLiteral("PCompany"), company)},
+        {13, numberFormula(QStringLiteral("PIOU"), amount(19))},
+        {14, numberFormula(QStringLiteral("PCard6"), amount(20))},
+        {15, numberFormula(QStringLiteral("PCard7"), amount(21))},
+    };
+    for (const auto &[slot, text] : formulas)
+        report.setFormulas(slot, text);
+
+    if (kind == DayEndReportKind::Reprint) {
+        report.SelectionFormula = QStringLiteral(" ({Sales.SalesDate} >= %1) AND ({Sales.SalesDate} <= %2) ")
+                                      .arg(input.firstDay())
+                                      .arg(input.lastDay());
+        report.Destination = 0;
+    } else {
+        report.SelectionFormula = QStringLiteral("{Sales.SalesStatus} = 0 AND ({Sales.SalesDate} >= %1) AND "
+                                                 "({Sales.SalesDate} <= %2)")
+                                      .arg(input.firstDay())
+                                      .arg(input.lastDay());
+        const qint64 stored = options.whole(QStringLiteral("Long4"));
+        report.Destination = input.preview ? 0 : int(stored == GeneralPrinter ? 1 : stored);
+    }
+    Pause(0.5);
+    report.PrintReport(2);
+}
+
+} // namespace br

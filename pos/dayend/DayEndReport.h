@@ -1,0 +1,22 @@
+#pragma once
+
+namespace br {
+
+struct DayEndInput;
+class OptionsSnapshot;
+
+enum class DayEndReportKind {
+    Reprint, // every sale of the days, to the screen
+    Print,   // the days' unsettled sales, to the screen or where the settings say
+};
+
+// The day-end report on the report control: the report file of the settings
+// (dayend.rpt by default), the dialog's figures as its fifteen formulas (the
+// operator's note and signature as texts, so what they hold stays data), a
+// selection of the days' sales, and its destination. The report reads the
+// database through a connection of its own, so it sees committed data only:
+// sales the run has marked but not committed still show as unsettled. A
+// failure of the report control is a ReportError.
+void PrintDayEndReport(const DayEndInput &input, const OptionsSnapshot &options, DayEndReportKind kind);
+
+} // namespace br

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "DayEndRun.h"
+
+namespace br {
+
+// The till's day-end sections, each bound to the function that does it.
+DayEndSections defaultDayEndSections();
+
+} // namespace br

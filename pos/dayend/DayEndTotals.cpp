@@ -1,0 +1,45 @@
+#include "DayEndTotals.h"
+
+#include "Codes.h"
+#include "Database.h"
+
+namespace br {
+
+CalculatedTotals calculatedTotals(Database &db, qint32 firstDay, qint32 lastDay)
+{
+    // One pass over the lines for the three sums.
+    static const QString sql = QStringLiteral(
+        "SELECT SUM(CASE WHEN SalesLines.TransType >= ? AND SalesLines.TransType <= ? THEN SalesLines.Amount END), "
+        "SUM(CASE WHEN (SalesLines.TransType <> ? AND SalesLines.TransType <> ? AND SalesLines.TransType <> ? "
+        "AND SalesLines.TransType >= ? AND SalesLines.TransType <= ?) "
+        "OR (SalesLines.TransType = ? AND SalesLines.Amount < ?) THEN SalesLines.Amount END), "
+        "SUM(CASE WHEN SalesLines.TransType = ? OR SalesLines.TransType = ? THEN SalesLines.Amount END) "
+        "FROM Sales INNER JOIN SalesLines ON SalesLines.SalesID = Sales.ID "
+        "WHERE Sales.SalesType IN (?, ?) AND Sales.SalesStatus = ? AND Sales.SalesDate >= ? AND Sales.SalesDate <= ?");
+    const int card1 = code(TransTypeCode::Card1);
+    const int advance = code(TransTypeCode::AdvancePayment);
+    const int invoice = code(TransTypeCode::InvoicePayment);
+    auto rs = db.OpenRecordset(sql,
+                               {code(TransTypeCode::Cash), code(TransTypeCode::Change),
+                                card1, advance, invoice, code(TransTypeCode::BankCard), CardRangeLast, card1, 0,
+                                advance, invoice,
+                                code(SalesTypeCode::Completed), code(SalesTypeCode::Credit),
+                                code(SalesStatusCode::NotSettled), firstDay, lastDay},
+                               dbOpenSnapshot);
+    return {rs->value(0), rs->value(1), rs->value(2)};
+}
+
+std::optional<std::pair<qint32, qint32>> unsettledDays(Database &db)
+{
+    auto rs = db.OpenRecordset(QStringLiteral("SELECT MIN(SalesDate), MAX(SalesDate) FROM Sales "
+                                              "WHERE SalesStatus = ? AND SalesDate > 0 AND SalesType IN (?, ?, ?, ?)"),
+                               {code(SalesStatusCode::NotSettled), code(SalesTypeCode::Completed),
+                                code(SalesTypeCode::Credit), code(SalesTypeCode::Loan),
+                                code(SalesTypeCode::GoodsReceived)},
+                               dbOpenSnapshot);
+    if (rs->Eof() || rs->value(0).isNull())
+        return std::nullopt;
+    return std::make_pair(qint32(rs->value(0).toInteger()), qint32(rs->value(1).toInteger()));
+}
+
+} // namespace br

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "Value.h"
+
+#include <QtGlobal>
+
+#include <optional>
+#include <utility>
+
+namespace br {
+
+class Database;
+
+// What the database holds for the day-end dialog. Every sum is one grouped
+// query over the Sales date index and the lines' SalesID index, its values
+// bound; a sum over no line is Null.
+
+// The tenders of the unsettled completed and credit sales of the days
+// firstDay to lastDay (yyyymmdd), as stored (negative for money taken in).
+struct CalculatedTotals
+{
+    // Cash and change given (transaction types 10 and 11).
+    Value cash = Value::null();
+    // Bank card, credit, IOU and the named cards (12 to 29 but 14 and 15);
+    // of the first named card only the lines taken in (negative).
+    Value other = Value::null();
+    // Advance and invoice payments (14 and 15).
+    Value payments = Value::null();
+};
+CalculatedTotals calculatedTotals(Database &db, qint32 firstDay, qint32 lastDay);
+
+// The first and the last day (yyyymmdd) that holds an unsettled sale of a
+// kind the day-end settles (completed, credit, loan, goods received); none
+// when there is no such sale.
+std::optional<std::pair<qint32, qint32>> unsettledDays(Database &db);
+
+} // namespace br

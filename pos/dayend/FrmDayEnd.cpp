@@ -1,0 +1,325 @@
+#include "FrmDayEnd.h"
+
+#include "CoreRoutines.h"
+#include "DayEndRoutines.h"
+#include "DayEndRun.h"
+#include "DayEndSteps.h"
+#include "DayEndTotals.h"
+#include "FrmResetDayEnd.h"
+#include "GlobalState.h"
+#include "Helpers.h"
+#include "Login.h"
+#include "NumberText.h"
+#include "OperatorPrompt.h"
+#include "OptionsSnapshot.h"
+
+#include <memory>
+
+namespace br {
+
+namespace {
+
+// The denominations of the count rows, top row first.
+const char *const Denominations[] = {"0,50", "1", "5", "10", "20", "50", "100", "200", "500", "1000"};
+// The typed amount boxes in keyboard order, after the count rows.
+const int TypedAmounts[] = {10, 12, 13, 14, 15, 16, 17, 20, 21, 19, 18};
+
+QString money(double value)
+{
+    return formatFixed(value, 2);
+}
+
+// A box's text read as a number: decimal comma or point; anything else 0.
+double number(const QString &text)
+{
+    Value v(text);
+    return ToDouble(v);
+}
+
+bool isOne(const QString &setting)
+{
+    return NullToZero(Value(setting)).toDouble() == 1;
+}
+
+QString shortDate(const QDate &day)
+{
+    return day.toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+} // namespace
+
+FrmDayEnd::FrmDayEnd() : Form(QStringLiteral("frmDayEnd"), QString::fromUtf8("BrastelPOS - Dagsoppgjør"))
+{
+    for (int i = 0; i < 10; ++i) {
+        Label.add(i, QString::fromLatin1(Denominations[i])).setAlignment(Align::Right);
+        FaceValue.add(i).setAlignment(Align::Right);
+        TextBox &amount = Amount.add(i, QStringLiteral("0"));
+        amount.setAlignment(Align::Right);
+        amount.setLocked(true);
+    }
+    Label.add(10, QStringLiteral("Annet"));
+    Label.add(12, QStringLiteral("BANK"));
+    for (int i : {13, 14, 15, 16, 17, 21, 22})
+        Label.add(i);
+    Label.add(18, QStringLiteral("Sum innbetalinger og forskudd"));
+    Label.add(19, QStringLiteral("Sum kredittsalg"));
+    Label.add(20, QStringLiteral("Sum tilgodelapper"));
+    for (int i : TypedAmounts)
+        Amount.add(i).setAlignment(Align::Right);
+    for (TextBox *display : {&tbCash, &tbOther, &tbCalculatedCash, &tbCalculatedOther, &tbCashDiff, &tbOtherDiff,
+                             &tbInnbetalinger}) {
+        display->setAlignment(Align::Right);
+        display->setLocked(true);
+    }
+    tbNote.setMultiLine(true);
+
+    // The keyboard order, then the other controls.
+    int tab = 0;
+    for (int i = 0; i < 10; ++i)
+        FaceValue[i].setTabIndex(tab++);
+    for (int i : TypedAmounts)
+        Amount[i].setTabIndex(tab++);
+    for (Control *c : std::initializer_list<Control *>{&tbNote, &tbSignedBy, &CheckEDI, &CheckVouchers,
+                                                       &CheckPrintReport, &CheckPreview, &CheckDetails, &btOK,
+                                                       &btCancel, &CheckProductsAndCustomers, &CheckCopy,
+                                                       &CheckPurchaseOrder, &btReset, &Calendar})
+        c->setTabIndex(tab++);
+    for (int i = 0; i < 10; ++i)
+        Amount[i].setTabIndex(tab++);
+    for (TextBox *display : {&tbCash, &tbOther, &tbCalculatedCash, &tbCalculatedOther, &tbCashDiff, &tbOtherDiff,
+                             &tbInnbetalinger})
+        display->setTabIndex(tab++);
+
+    CheckEDI.setValue(1);
+    CheckVouchers.setValue(1);
+    CheckProductsAndCustomers.setValue(1);
+    CheckPrintReport.setValue(1);
+    CheckPurchaseOrder.setEnabled(false);
+    CheckPurchaseOrder.setVisible(false);
+    setDefaultButton(&btOK);
+    setCancelButton(&btCancel);
+
+    for (int i = 0; i < 10; ++i) {
+        FaceValue[i].onChange = [this, i] { FaceValue_Change(i); };
+        FaceValue[i].onGotFocus = [this, i] { FaceValue_GotFocus(i); };
+    }
+    for (int i : Amount.indexes()) {
+        Amount[i].onChange = [this, i] { Amount_Change(i); };
+        Amount[i].onGotFocus = [this, i] { Amount_GotFocus(i); };
+        Amount[i].onValidate = [this, i](bool &Cancel) { Amount_Validate(i, Cancel); };
+    }
+    Calendar.onDateClick = [this](const QDate &day) { Calendar_DateClick(day); };
+    CheckCopy.onClick = [this] { CheckCopy_Click(); };
+    btOK.onClick = [this] { btOK_Click(); };
+    btCancel.onClick = [this] { btCancel_Click(); };
+    btReset.onClick = [this] { btReset_Click(); };
+}
+
+void FrmDayEnd::Form_Load()
+{
+    GlobalState &g = gs();
+    const QDate today = GetToday().date();
+    lblDate.setCaption(shortDate(today));
+    Calendar.setValue(today);
+    Calendar.setSelection(today, today);
+    if (isOne(g.NoDayEnd)) {
+        for (CheckBox *box : {&CheckEDI, &CheckVouchers, &CheckProductsAndCustomers, &CheckPurchaseOrder})
+            box->setValue(2);
+    }
+    const OptionsSnapshot options = OptionsSnapshot::read(*g.db);
+    for (int card = 1; card <= 7; ++card)
+        Label[card <= 5 ? 12 + card : 15 + card].setCaption(options.text(QStringLiteral("Card%1Name").arg(card)));
+
+    if (const auto days = unsettledDays(*g.db)) {
+        const QDate first = YMDToDate(days->first).date();
+        const QDate last = YMDToDate(days->second).date();
+        Calendar.setMaxSelCount(int(first.daysTo(today)) + 32);
+        Calendar.setSelection(first, last);
+        if (last > today)
+            msgBox(QString::fromUtf8("Siste dato med transaksjoner er større enn dagens dato."), MsgIcon::Exclamation,
+                   g.AppTitle);
+    } else {
+        msgBox(QStringLiteral("Finner ingen datoer med transaksjoner."), MsgIcon::Information, g.AppTitle);
+    }
+    CalcCounted();
+    CalcCalculated();
+}
+
+void FrmDayEnd::FaceValue_Change(int)
+{
+    CalcCounted();
+}
+
+void FrmDayEnd::Amount_Change(int Index)
+{
+    if (Index > 0)
+        CalcCounted();
+}
+
+void FrmDayEnd::Amount_Validate(int Index, bool &)
+{
+    TextBox &box = Amount[Index];
+    if (IsNumber(Value(box.text())))
+        box.setText(money(number(box.text())));
+}
+
+void FrmDayEnd::FaceValue_GotFocus(int Index)
+{
+    TextBox &box = FaceValue[Index];
+    box.setSelection(0, int(box.text().trimmed().size()));
+}
+
+void FrmDayEnd::Amount_GotFocus(int Index)
+{
+    TextBox &box = Amount[Index];
+    box.setSelection(0, int(box.text().trimmed().size()));
+}
+
+void FrmDayEnd::Calendar_DateClick(const QDate &DateClicked)
+{
+    lblDate.setCaption(shortDate(DateClicked));
+    CalcCalculated();
+}
+
+void FrmDayEnd::CheckCopy_Click()
+{
+    const bool copy = CheckCopy.value() == 1;
+    for (CheckBox *box : {&CheckEDI, &CheckVouchers, &CheckProductsAndCustomers, &CheckDetails, &CheckPrintReport})
+        box->setEnabled(!copy);
+}
+
+void FrmDayEnd::btOK_Click()
+{
+    if (!gs().IsSuperuser) {
+        routines::ShowLogin();
+        if (!gs().IsSuperuser) {
+            routines::LogOut();
+            return;
+        }
+    }
+    dispatch();
+    routines::LogOut();
+    unload();
+}
+
+void FrmDayEnd::dispatch()
+{
+    const GlobalState &g = gs();
+    if (isOne(g.XMLDayEnd))
+        routines::ExportDayEndXML(*this);
+    else if (g.UseSAP)
+        return;
+    else if (g.UseGlobal)
+        routines::GlobalDayEnd(*this);
+    else
+        DayEnd();
+}
+
+void FrmDayEnd::btCancel_Click()
+{
+    unload();
+}
+
+void FrmDayEnd::btReset_Click()
+{
+    if (!requireAdministrator())
+        return;
+    {
+        FrmResetDayEnd reset(this);
+        reset.Show(true);
+    }
+    routines::LogOut();
+}
+
+void FrmDayEnd::DayEnd()
+{
+    RunDayEnd(DayEndInput::fromDialog(*this), defaultDayEndSections());
+}
+
+qint32 FrmDayEnd::firstDay() const
+{
+    return DateToYMD(QDateTime(Calendar.selStart(), QTime(0, 0)));
+}
+
+qint32 FrmDayEnd::lastDay() const
+{
+    return DateToYMD(QDateTime(Calendar.selEnd(), QTime(0, 0)));
+}
+
+// The counted side: each count row, other cash, the typed tenders, then the
+// differences. Writing a row's amount runs this again; the inner pass
+// would compute the same figures, so it is passed over.
+void FrmDayEnd::CalcCounted()
+{
+    if (m_counting)
+        return;
+    m_counting = true;
+    tbCash.setText(QStringLiteral("0"));
+    double cash = 0;
+    for (int i = 0; i < 10; ++i) {
+        const QString count = FaceValue[i].text();
+        if (!IsNumber(Value(count)) && Val(count) != 0)
+            continue; // "3x": the row keeps its amount and is not counted
+        double denomination = 0;
+        parseNorwegianNumber(Label[i].caption(), &denomination);
+        Amount[i].setText(money(denomination * number(count)));
+        cash += number(Amount[i].text());
+    }
+    tbCash.setText(money(cash));
+    if (IsNumber(Value(Amount[10].text())))
+        tbCash.setText(money(number(Amount[10].text()) + number(tbCash.text())));
+    tbOther.setText(QStringLiteral("0"));
+    for (int i = 12; i <= 21; ++i)
+        tbOther.setText(money(number(Amount[i].text()) + number(tbOther.text())));
+    CalcDifferences();
+    m_counting = false;
+}
+
+void FrmDayEnd::CalcCalculated()
+{
+    const double balance = OptionsSnapshot::read(*gs().db).number(QStringLiteral("CashBalance"));
+    lblCalculated.setCaption(QStringLiteral("Beregnet, (IB=") + money(balance) + QLatin1Char(')'));
+    const CalculatedTotals totals = calculatedTotals(*gs().db, firstDay(), lastDay());
+    // A sum over no line shows a single space, which reads as 0: with no
+    // cash lines the float is not taken off.
+    tbCalculatedCash.setText(totals.cash.isNull() ? NullToSpace(totals.cash)
+                                                  : money(totals.cash.toDouble() - balance));
+    tbCalculatedOther.setText(totals.other.isNull() ? NullToSpace(totals.other) : money(totals.other.toDouble()));
+    tbInnbetalinger.setText(totals.payments.isNull() ? NullToSpace(totals.payments)
+                                                     : money(totals.payments.toDouble()));
+    CalcDifferences();
+}
+
+void FrmDayEnd::CalcDifferences()
+{
+    tbCashDiff.setText(money(number(tbCash.text()) + number(tbCalculatedCash.text())));
+    tbOtherDiff.setText(money(number(tbOther.text()) + number(tbCalculatedOther.text())));
+}
+
+namespace {
+
+// Kept to the end of the process: the dialog's view may outlive the prompt.
+std::unique_ptr<FrmDayEnd> &dayEndDialog()
+{
+    static auto *dialog = new std::unique_ptr<FrmDayEnd>();
+    return *dialog;
+}
+
+} // namespace
+
+FrmDayEnd &ShowDayEndDialog()
+{
+    std::unique_ptr<FrmDayEnd> &dialog = dayEndDialog();
+    if (!dialog || dialog->isUnloaded())
+        dialog = std::make_unique<FrmDayEnd>();
+    dialog->Show(false);
+    return *dialog;
+}
+
+FrmDayEnd *openDayEndDialog()
+{
+    const std::unique_ptr<FrmDayEnd> &dialog = dayEndDialog();
+    return dialog && !dialog->isUnloaded() ? dialog.get() : nullptr;
+}
+
+} // namespace br

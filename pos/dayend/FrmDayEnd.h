@@ -1,0 +1,104 @@
+#pragma once
+
+#include "DayEndControls.h"
+#include "Form.h"
+
+#include <QDate>
+
+namespace br {
+
+// The day-end dialog "BrastelPOS - Dagsoppgjør": the cash counted by
+// denomination, the other tenders typed, the totals the database holds for
+// the chosen days beside them, their differences, the run options, and OK,
+// which starts the day-end the settings choose. Not modal; loaded anew each
+// time the menu opens it (ShowDayEndDialog). Every figure lives as the text
+// of its box; amounts are written "###0.00" with a decimal comma, and the
+// calculated side is negative, so a difference is counted plus calculated.
+class FrmDayEnd : public Form
+{
+public:
+    FrmDayEnd();
+
+    BR_CONTROL(::br::Label, Label1, "Dagsoppgjør");
+    BR_CONTROL(::br::Label, lblDate);
+    BR_CONTROL(MonthView, Calendar);
+    BR_CONTROL(CommandButton, btReset, "&Reset dagsoppgjør...");
+
+    // Labels 0 to 9 are the denominations of the count rows (their captions
+    // are read as numbers); 10 "Annet", 12 "BANK", 13 to 17, 21 and 22 the
+    // names of cards 1 to 7, 18 to 20 the sums of payments, credit and IOUs.
+    BR_CONTROL_ARRAY(::br::Label, Label);
+    // The number of notes or coins of rows 0 to 9.
+    BR_CONTROL_ARRAY(TextBox, FaceValue);
+    // 0 to 9 the rows' values (display); 10 other cash; 12 bank card; 13 to
+    // 17, 20 and 21 cards 1 to 7; 18 credit sales; 19 IOUs. There is no 11.
+    BR_CONTROL_ARRAY(TextBox, Amount);
+
+    BR_CONTROL(::br::Label, lblCounted, "Opptalt");
+    BR_CONTROL(TextBox, tbCash, "0");
+    BR_CONTROL(TextBox, tbOther, "0");
+    BR_CONTROL(::br::Label, lblCalculated, "Beregnet");
+    BR_CONTROL(TextBox, tbCalculatedCash, "0");
+    BR_CONTROL(TextBox, tbCalculatedOther, "0");
+    BR_CONTROL(::br::Label, Label3, "Diff.");
+    BR_CONTROL(TextBox, tbCashDiff, "0");
+    BR_CONTROL(TextBox, tbOtherDiff, "0");
+    BR_CONTROL(TextBox, tbInnbetalinger, "0");
+    BR_CONTROL(::br::Label, Label4, "Merknad");
+    BR_CONTROL(TextBox, tbNote);
+    BR_CONTROL(::br::Label, Label5, "Sign.:");
+    BR_CONTROL(TextBox, tbSignedBy);
+
+    // 0 not ticked, 1 ticked, 2 greyed; the day-end run counts only 1 as ticked.
+    BR_CONTROL(CheckBox, CheckEDI, "Overføre &statistikk til regnskap/lager");
+    BR_CONTROL(CheckBox, CheckVouchers, "Overføre bilag til regnskap");
+    BR_CONTROL(CheckBox, CheckProductsAndCustomers, "Overføre prod, og kunder til regnskap");
+    BR_CONTROL(CheckBox, CheckPrintReport, "Skrive ut rapport");
+    BR_CONTROL(CheckBox, CheckPreview, "Utskrift på skjerm før skriver");
+    BR_CONTROL(CheckBox, CheckDetails, "Detaljer balanseposter?");
+    BR_CONTROL(CheckBox, CheckCopy, "Ny kopi av tidligere oppgjør");
+    BR_CONTROL(CheckBox, CheckPurchaseOrder, "Overføre innkjøpsbehov som bestilling?");
+
+    BR_CONTROL(CommandButton, btOK, "&OK");
+    BR_CONTROL(CommandButton, btCancel, "A&vbryt");
+    // Moved by the XML day-end only.
+    BR_CONTROL(ProgressBarControl, ProgressBar);
+
+    // Dates, greyed options, card names, then the counted and calculated totals.
+    void Form_Load() override;
+    void FaceValue_Change(int Index);
+    void Amount_Change(int Index);
+    void Amount_Validate(int Index, bool &Cancel);
+    void FaceValue_GotFocus(int Index);
+    void Amount_GotFocus(int Index);
+    void Calendar_DateClick(const QDate &DateClicked);
+    void CheckCopy_Click();
+    // Asks for the day-end login again (the menu logged out when the dialog
+    // opened), starts the variant the settings choose and closes the dialog.
+    void btOK_Click();
+    void btCancel_Click();
+    // The reset of an earlier day-end, for the administrator.
+    void btReset_Click();
+
+    // The Visma Business day-end run over this dialog's figures and options.
+    void DayEnd();
+
+    // The selected days as yyyymmdd numbers.
+    qint32 firstDay() const;
+    qint32 lastDay() const;
+
+private:
+    void CalcCounted();
+    void CalcCalculated();
+    void CalcDifferences();
+    void dispatch();
+
+    bool m_counting = false;
+};
+
+// Opens the day-end dialog, not modal: a new one, or the one already open.
+FrmDayEnd &ShowDayEndDialog();
+// The day-end dialog while it is loaded, or nullptr.
+FrmDayEnd *openDayEndDialog();
+
+} // namespace br

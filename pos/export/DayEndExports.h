@@ -1,0 +1,12 @@
+#pragma once
+
+namespace br {
+
+class FrmDayEnd;
+
+// The XML day-end (data sets for the day-end server) and the GLOBAL day-end
+// (its voucher file), started by the day-end dialog's OK.
+void ExportDayEndXML(FrmDayEnd &dialog);
+void GlobalDayEnd(FrmDayEnd &dialog);
+
+} // namespace br

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QStringList>
+
+#include <vector>
+
+namespace br {
+
+class ReportRun;
+
+// The outputs of a report run, all drawn from its lines of text.
+
+// The text file: Windows-1252, CR LF after every line.
+QByteArray reportTextFile(const ReportRun &run);
+
+// The lines as pages: the template's page size (a receipt roll is one page
+// as long as the report), the page header and footer on every page, a
+// monospaced font no larger than the template's and small enough for its
+// width. These need a QGuiApplication (fonts); ReportError 20536 without one.
+QByteArray reportPdf(const ReportRun &run);
+std::vector<QImage> reportImages(const ReportRun &run, int dotsPerInch = 96);
+
+// For a receipt printer's raw queue: each copy as ESC/POS text in the Nordic
+// code page, fed to the cutter and cut.
+QByteArray reportEscPos(const ReportRun &run, int copies);
+
+} // namespace br

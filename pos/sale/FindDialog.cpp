@@ -1,0 +1,177 @@
+#include "FindDialog.h"
+
+#include "Connections.h"
+#include "CoreRoutines.h"
+#include "GlobalState.h"
+#include "Hourglass.h"
+#include "Login.h"
+#include "OperatorPrompt.h"
+
+#include <cmath>
+
+namespace br {
+
+FindDialog::FindDialog(QString name, QString caption, QString table, QString sortOption,
+                       std::vector<QueryListModel::Column> columns)
+    : Form(std::move(name), std::move(caption)), m_sortOption(std::move(sortOption)),
+      m_list(std::move(table), std::move(columns))
+{
+    SSDBGrid.setModel(&m_list);
+    tbSearchText.setFontSize(13.5);
+    tbSearchText.setTabIndex(0);
+    SSDBGrid.setTabIndex(1);
+    cmdCancel.setTabIndex(3);
+    cmdOK.setTabIndex(4);
+    tbSearchText.onGotFocus = [this] { tbSearchText_GotFocus(); };
+    SSDBGrid.onDblClick = [this] { SSDBGrid_DblClick(); };
+    cmdOK.onClick = [this] { cmdOK_Click(); };
+    cmdCancel.onClick = [this] { cmdCancel_Click(); };
+    addWindowListener([this](WindowChange change) {
+        if (change == WindowChange::Unloaded)
+            closeConnection();
+    });
+}
+
+void FindDialog::Form_Load()
+{
+    auto db = std::make_shared<Database>();
+    db->open(DatabasePath(), Database::OpenMode::ReadOnly);
+    m_db = db;
+    m_list.setDatabase(db);
+    runQuery({});
+    setKeyPreview(true);
+}
+
+void FindDialog::closeConnection()
+{
+    m_list.setDatabase(nullptr);
+    if (m_db)
+        m_db->Close();
+    m_db.reset();
+}
+
+void FindDialog::Form_Activate()
+{
+    focusSearchBox();
+}
+
+void FindDialog::focusSearchBox()
+{
+    moveFocus(&tbSearchText);
+    if (tbSearchText.hasFocus())
+        tbSearchText_GotFocus();
+}
+
+void FindDialog::tbSearchText_GotFocus()
+{
+    tbSearchText.setSelection(0, int(tbSearchText.text().trimmed().size()));
+}
+
+bool FindDialog::hasKeyRule(int keyCode, int shift) const
+{
+    const bool inList = activeControl() == &SSDBGrid;
+    return keyCode == vbKeyEscape || (keyCode == vbKeyReturn && shift == 0 && !inList)
+           || (keyCode == vbKeyReturn && shift == vbCtrlMask) || (keyCode > 47 && inList);
+}
+
+void FindDialog::Form_KeyDown(qint16 &KeyCode, qint16 &Shift)
+{
+    const int key = KeyCode;
+    const bool inList = activeControl() == &SSDBGrid;
+    if (key == vbKeyEscape) {
+        Hide();
+    } else if (key == vbKeyReturn && Shift == 0 && !inList) {
+        search();
+    } else if (key == vbKeyReturn && Shift == vbCtrlMask) {
+        pick();
+    } else if (key > 47 && inList) {
+        // The key's own code as a character: letters come as capitals. The
+        // list gets nothing; the search runs on Enter.
+        moveFocus(&tbSearchText);
+        tbSearchText.setText(tbSearchText.text() + QChar(char16_t(key)));
+        tbSearchText.setSelection(int(tbSearchText.text().trimmed().size()), 0);
+        KeyCode = 0;
+    }
+}
+
+QString FindDialog::containsPattern(const QString &text)
+{
+    QString escaped;
+    for (QChar c : text) {
+        if (c == u'%' || c == u'_' || c == u'\\')
+            escaped += u'\\';
+        escaped += c;
+    }
+    return QLatin1Char('*') + escaped + QLatin1Char('*');
+}
+
+int FindDialog::twipsOfMillimetres(double millimetres)
+{
+    return int(std::lround(millimetres * 1440 / 25.4));
+}
+
+void FindDialog::search()
+{
+    const QString text = tbSearchText.text().trimmed();
+    std::optional<Hourglass> hourglass;
+    if (!text.isEmpty() || hourglassForAll())
+        hourglass.emplace();
+    runQuery(text.isEmpty() ? Filter{} : filterFor(text));
+}
+
+void FindDialog::runQuery(const Filter &filter)
+{
+    try {
+        // The sort clause is read afresh for every search.
+        auto rs = gs().db->OpenRecordset(QStringLiteral("SELECT %1 FROM Options").arg(m_sortOption),
+                                         std::vector<Value>{}, dbOpenSnapshot);
+        const QString clause = rs->Eof() ? QString() : rs->value(0).toText().trimmed();
+        m_list.setQuery(filter.where, filter.params, m_list.sortTerms(clause));
+    } catch (const DbError &e) {
+        // The list keeps what it showed; only a fault in the query text is told.
+        if (e.number() == DbErr::QuerySyntax)
+            msgBox(QStringLiteral("Feil i spørring. Kan være ulovlige tegn i søkekriteriet."), MsgIcon::Information,
+                   gs().AppTitle);
+    }
+}
+
+void FindDialog::SSDBGrid_DblClick()
+{
+    pick();
+}
+
+void FindDialog::cmdOK_Click()
+{
+    pick();
+}
+
+void FindDialog::cmdCancel_Click()
+{
+    Hide();
+}
+
+std::unique_ptr<Recordset> FindDialog::currentRecord() const
+{
+    return m_list.record(SSDBGrid.row());
+}
+
+void FindDialog::Requery()
+{
+    m_list.requery();
+}
+
+void FindDialog::editCurrentRow(const Routine<void()> &editDialog)
+{
+    if (SSDBGrid.row() < 0)
+        return;
+    const bool loggedIn = gs().IsAdministrator;
+    if (requireAdministrator()) {
+        editDialog();
+        // A login made for this edit ends with it.
+        if (!loggedIn)
+            routines::LogOut();
+    }
+    focusSearchBox();
+}
+
+} // namespace br

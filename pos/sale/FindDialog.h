@@ -1,0 +1,86 @@
+#pragma once
+
+#include "Form.h"
+#include "QueryListModel.h"
+#include "Routine.h"
+
+#include <memory>
+#include <optional>
+
+namespace br {
+
+// What the product and customer search dialogs share: a search box, a
+// read-only list over the dialog's own read-only connection to the till's
+// database, searches on Enter, a pick by double click, OK or Ctrl+Enter, keys
+// typed in the list passed on to the search box, and an edit button for the
+// administrator. A pick, "A&vbryt" and Esc hide the dialog, so the next
+// opening shows the same search; unloading it (before maintenance closes the
+// database) closes its connection.
+class FindDialog : public Form
+{
+public:
+    BR_CONTROL(Label, Label1, "Søk etter:");
+    BR_CONTROL(TextBox, tbSearchText);
+    BR_CONTROL(DataGrid, SSDBGrid);
+    BR_CONTROL(CommandButton, cmdCancel, "A&vbryt");
+    BR_CONTROL(CommandButton, cmdOK, "&OK");
+
+    // Opens the connection and lists every row in the configured order.
+    void Form_Load() override;
+    // The search box takes the focus with its text selected, so that typing
+    // replaces the last search.
+    void Form_Activate() override;
+    // Esc hides the dialog; Enter searches (not in the list); Ctrl+Enter
+    // picks; a key above 47 typed in the list appends its character to the
+    // search box, which takes the focus. The key handler sees every key first.
+    void Form_KeyDown(qint16 &KeyCode, qint16 &Shift) override;
+    void tbSearchText_GotFocus();
+    void SSDBGrid_DblClick();
+    void cmdOK_Click();
+    void cmdCancel_Click();
+
+    // The list: its current row is the row a pick takes.
+    QueryListModel &list() { return m_list; }
+    // The current row of the list, read afresh; nullptr with none.
+    std::unique_ptr<Recordset> currentRecord() const;
+    // Runs the list's search again.
+    void Requery();
+
+protected:
+    struct Filter
+    {
+        QString where; // empty: every row
+        std::vector<Value> params;
+    };
+
+    // `sortOption`: the Options column that holds the list's sort clause.
+    FindDialog(QString name, QString caption, QString table, QString sortOption,
+               std::vector<QueryListModel::Column> columns);
+
+    // The search for the text in the box (every row for a blank one).
+    void search();
+    // The rows a trimmed, non-empty search text finds.
+    virtual Filter filterFor(const QString &text) const = 0;
+    // Whether the hourglass shows while a blank search lists every row.
+    virtual bool hourglassForAll() const { return true; }
+    virtual void pick() = 0;
+    // The edit button: on the current row, for the administrator only.
+    void editCurrentRow(const Routine<void()> &editDialog);
+    void focusSearchBox();
+    bool hasKeyRule(int keyCode, int shift) const override;
+
+    // The search text as a LIKE pattern that finds it anywhere: * and ? stay
+    // wild, % and _ are plain characters (escaped with \).
+    static QString containsPattern(const QString &text);
+    static int twipsOfMillimetres(double millimetres);
+
+private:
+    void runQuery(const Filter &filter);
+    void closeConnection();
+
+    QString m_sortOption;
+    QueryListModel m_list;
+    std::shared_ptr<Database> m_db;
+};
+
+} // namespace br

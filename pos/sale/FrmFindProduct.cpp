@@ -1,0 +1,88 @@
+#include "FrmFindProduct.h"
+
+#include "FrmMain.h"
+#include "GlobalState.h"
+#include "ProductEntry.h"
+#include "SearchDialogRoutines.h"
+
+namespace br {
+
+namespace {
+
+using Format = QueryListModel::Format;
+
+std::unique_ptr<FrmFindProduct> dialog;
+
+} // namespace
+
+FrmFindProduct::FrmFindProduct()
+    : FindDialog(QStringLiteral("frmFindProduct"), QStringLiteral("Søk etter produkter"), QStringLiteral("Products"),
+                 QStringLiteral("ProductSort"),
+                 {{QStringLiteral("Nummer"), QStringLiteral("ID")},
+                  {QStringLiteral("Beskrivelse"), QStringLiteral("Description")},
+                  {QStringLiteral("Salgspris"), QStringLiteral("Price"), Format::Fixed},
+                  {QStringLiteral("Antall på lager"), QStringLiteral("StockBalance")},
+                  {QStringLiteral("Kostpris"), QStringLiteral("CostPrice"), Format::Fixed},
+                  {QStringLiteral("Mva"), QStringLiteral("VATCode")},
+                  {QStringLiteral("S/N"), QStringLiteral("UseSN"), Format::Standard},
+                  {QStringLiteral("Salg"), QStringLiteral("SalesAccount")},
+                  {QStringLiteral("Kost +"), QStringLiteral("DebitCostAccount")},
+                  {QStringLiteral("Kost -"), QStringLiteral("CreditCostAccount")},
+                  {QString(), QStringLiteral("Double1"), Format::GeneralNumber}})
+{
+    const double widths[] = {37.8, 117.5, 28.3, 21.4, 19.1, 8.5, 8.5, 14.0, 14.0, 14.0, 15.9};
+    for (int c = 0; c < int(std::size(widths)); ++c)
+        SSDBGrid.setColWidth(c, twipsOfMillimetres(widths[c]));
+    SSDBGrid.setHeadLines(2);
+    btEditProduct.setTabIndex(2);
+    btEditProduct.onClick = [this] { btEditProduct_Click(); };
+}
+
+void FrmFindProduct::Form_Activate()
+{
+    if (!m_costPriceHidden) {
+        auto rs = gs().db->OpenRecordset(QStringLiteral("SELECT ViewCostPrice FROM Options"), std::vector<Value>{},
+                                         dbOpenSnapshot);
+        // Only a setting that is false hides the column; Null keeps it.
+        if (!rs->Eof() && !rs->value(0).isNull() && !rs->value(0).toBool()) {
+            list().setColumnField(CostPriceColumn, QString());
+            SSDBGrid.setColWidth(CostPriceColumn, 1);
+            m_costPriceHidden = true;
+        }
+    }
+    FindDialog::Form_Activate();
+}
+
+FindDialog::Filter FrmFindProduct::filterFor(const QString &text) const
+{
+    const Value pattern(containsPattern(text));
+    return {QStringLiteral("Description LIKE ? ESCAPE '\\' OR ID LIKE ? ESCAPE '\\' OR BarCode LIKE ? ESCAPE '\\'"),
+            {pattern, pattern, pattern}};
+}
+
+void FrmFindProduct::pick()
+{
+    const auto row = currentRecord();
+    frmMain().tbProductID.setText(row ? row->value(QStringLiteral("ID")).toText() : QString());
+    Hide();
+}
+
+void FrmFindProduct::btEditProduct_Click()
+{
+    editCurrentRow(routines::EditProductForm);
+}
+
+FrmFindProduct &frmFindProduct()
+{
+    if (!dialog || dialog->isUnloaded())
+        dialog = std::make_unique<FrmFindProduct>();
+    return *dialog;
+}
+
+void FindProductForm()
+{
+    frmFindProduct().Show(true);
+    frmMain().tbProductID.SetFocus();
+}
+
+} // namespace br

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "Database.h"
+#include "Recordset.h"
+#include "Value.h"
+
+#include <QAbstractTableModel>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+namespace br {
+
+// The rows of one table that a search gives, as a read-only item model for a
+// list. It reads one page of rows when a search runs and the next page each
+// time the view scrolls to the end of what it holds, so what it keeps grows
+// with what the operator has scrolled through, never with the rows that
+// match. Each page is a query of its own (the rows after the last one held,
+// in the list's order, with the row's own number breaking ties), so no read
+// stays open on the connection between pages and a writer is never kept
+// waiting by the list.
+class QueryListModel : public QAbstractTableModel
+{
+public:
+    // How a column shows its numbers: as the value's own text, "Fixed" (two
+    // decimals, no grouping), "Standard" (two decimals, grouped) or "General
+    // Number" (as many decimals as needed, no grouping); Norwegian decimal comma.
+    enum class Format { Text, Fixed, Standard, GeneralNumber };
+    struct Column
+    {
+        QString caption;
+        QString field; // empty: the column shows nothing
+        Format format = Format::Text;
+    };
+    struct SortTerm
+    {
+        QString field;
+        bool descending = false;
+    };
+
+    QueryListModel(QString table, std::vector<Column> columns, QObject *parent = nullptr);
+
+    // The connection the list reads through; nullptr drops the rows.
+    void setDatabase(std::shared_ptr<Database> db);
+    const std::shared_ptr<Database> &database() const { return m_db; }
+
+    // Runs a search: the rows where `where` holds (every row when it is
+    // empty), its values bound to its ? marks, in the order of `order`. Reads
+    // the first page. A failure (DbError) leaves the list as it was.
+    void setQuery(const QString &where, const std::vector<Value> &params, const std::vector<SortTerm> &order);
+    // Runs the last search again from its first page.
+    void requery();
+
+    // The sort terms of a sort clause ("Name", "ID DESC, Name"): only terms
+    // that name a column of the table, with ASC or DESC, are kept; the others
+    // are left out. Names come back as the table spells them.
+    std::vector<SortTerm> sortTerms(const QString &clause) const;
+
+    const Column &column(int col) const { return m_columns.at(std::size_t(col)); }
+    // Unbinds a column (an empty field) or binds it anew; the next search reads it.
+    void setColumnField(int col, const QString &field);
+
+    // The whole row as stored now, read afresh; nullptr for a row out of
+    // range or one that is no longer in the table.
+    std::unique_ptr<Recordset> record(int row) const;
+
+    int pageSize() const { return m_pageSize; }
+    void setPageSize(int rows) { m_pageSize = std::max(rows, 1); }
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    bool canFetchMore(const QModelIndex &parent = QModelIndex()) const override;
+    void fetchMore(const QModelIndex &parent = QModelIndex()) override;
+
+    // The text a value shows in a column of that format.
+    static QString formatValue(const Value &value, Format format);
+
+private:
+    struct Row
+    {
+        qint64 rowid = 0;
+        std::vector<Value> values; // by Search::fields
+    };
+    struct Search
+    {
+        QString where;
+        std::vector<Value> params;
+        std::vector<SortTerm> order;
+        QStringList fields;          // the fields read: the columns' and the sort's
+        std::vector<int> columnField; // per column: its place in fields, -1 for none
+        std::vector<int> sortField;   // per sort term: its place in fields
+    };
+
+    std::vector<Row> readPage(const Search &search, const Row *after) const;
+
+    QString m_table;
+    std::vector<Column> m_columns;
+    std::shared_ptr<Database> m_db;
+    int m_pageSize = 64;
+
+    Search m_search;
+    std::vector<Row> m_rows;
+    bool m_atEnd = true;
+};
+
+} // namespace br

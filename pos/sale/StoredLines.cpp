@@ -1,0 +1,72 @@
+#include "StoredLines.h"
+
+#include "Codes.h"
+#include "FrmMain.h"
+#include "GlobalState.h"
+#include "Helpers.h"
+#include "NumberText.h"
+
+namespace br {
+
+namespace {
+
+double number(const Recordset &rs, const char *column)
+{
+    return NullToZero(rs.value(QString::fromLatin1(column))).toDouble();
+}
+
+} // namespace
+
+std::vector<StoredLine> storedProductLines(double saleNo)
+{
+    std::vector<StoredLine> lines;
+    auto rs = gs().db->OpenRecordset(
+        QStringLiteral("SELECT * FROM SalesLines WHERE (TransType = ? OR TransType = ?) AND SalesID = ? ORDER BY LineNo"),
+        {Value(code(TransTypeCode::Product)), Value(code(TransTypeCode::ReturnToStock)), Value(saleNo)},
+        dbOpenSnapshot);
+    for (; !rs->Eof(); rs->MoveNext()) {
+        StoredLine line;
+        line.lineNo = rs->value(QStringLiteral("LineNo")).toInteger();
+        line.productID = rs->value(QStringLiteral("ProductID")).toText();
+        line.description = rs->value(QStringLiteral("Description")).toText();
+        line.factor = number(*rs, "Factor");
+        line.qty = number(*rs, "Qty");
+        line.discount = number(*rs, "Discount");
+        line.price = number(*rs, "Price");
+        line.amount = number(*rs, "Amount");
+        line.vatAmount = number(*rs, "VATAmount");
+        line.serialNumber = rs->value(QStringLiteral("SerialNumber")).toText();
+        line.subProduct = number(*rs, "Long4") == 2;
+        lines.push_back(line);
+    }
+    rs->Close();
+    return lines;
+}
+
+SubProductLine::SubProductLine(bool subProduct) : m_was(gs().AddingSubProduct)
+{
+    if (subProduct)
+        gs().AddingSubProduct = true;
+}
+
+SubProductLine::~SubProductLine()
+{
+    gs().AddingSubProduct = m_was;
+}
+
+void showCustomerOfSale(double saleNo)
+{
+    auto rs = gs().db->OpenRecordset(
+        QStringLiteral("SELECT Sales.CustomerID, Customers.Name, Customers.Discount FROM Sales, Customers "
+                       "WHERE Customers.ID = Sales.CustomerID AND Sales.ID = ?"),
+        {Value(saleNo)}, dbOpenSnapshot);
+    if (!rs->Eof()) {
+        FrmMain &w = frmMain();
+        w.tbCustNo.setText(NullToSpace(rs->value(0)).trimmed());
+        w.tbCustNm.setText(NullToSpace(rs->value(1)).trimmed());
+        w.tbTotDcP.setText(numberToNorwegianText(NullToZero(rs->value(2)).toDouble()));
+    }
+    rs->Close();
+}
+
+} // namespace br

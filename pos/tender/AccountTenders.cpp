@@ -1,0 +1,280 @@
+#include "AccountTenders.h"
+
+#include "Codes.h"
+#include "FrmMain.h"
+#include "GlobalState.h"
+#include "Helpers.h"
+#include "MainWindowRoutines.h"
+#include "NumberText.h"
+#include "OpenSale.h"
+#include "OperatorPrompt.h"
+#include "ReceiptLineHub.h"
+#include "Rounding.h"
+#include "SalesLineRow.h"
+
+#include <cmath>
+#include <limits>
+#include <optional>
+
+namespace br {
+
+namespace {
+
+constexpr int DescriptionSize = 128;
+constexpr int FreeTextSize = 255; // Sales.OurRef, SalesLines.String1
+constexpr int OurRefSize = 128;
+constexpr int ProjectSize = 20;
+constexpr int YourRefSize = 16;
+const QString PaymentInfoTitle = QStringLiteral("Betalingsinformasjon");
+
+Value option(const char *column)
+{
+    return gs().rsOptions->value(QString::fromLatin1(column));
+}
+
+// A Yes/No column of Options is on only when it holds True (-1); Null is off.
+bool switchedOn(const char *column)
+{
+    const Value v = option(column);
+    return !v.isNull() && !v.isEmpty() && v.isNumericType() && v.toDouble() == -1.0;
+}
+
+// "#####0.00" and "###0.00" read the same.
+QString amountText(double amount)
+{
+    return formatFixed(amount, 2);
+}
+
+// The amount as its two-decimal text reads.
+double twoDecimals(double amount)
+{
+    double value = 0;
+    parseNorwegianNumber(amountText(amount), &value);
+    return value;
+}
+
+// What an account takes over: the rounded amount due, to whole øre.
+double roundedDue()
+{
+    return twoDecimals(RoundAmount(gs().AmountDue));
+}
+
+// The answer of an input box as the till reads it: Null when cancelled.
+Value answerOf(const std::optional<QString> &answer)
+{
+    return answer ? Value(*answer) : Value::null();
+}
+
+// A cancelled box, a blank answer and a text that is no number give 0.
+double askAmount(const QString &text)
+{
+    Value typed = answerOf(prompt().inputBox(text, gs().AppTitle, amountText(0)));
+    return ToDouble(typed);
+}
+
+bool confirmed(const QString &question)
+{
+    return prompt().messageBox(question, MsgButtons::YesNo, MsgIcon::Question, gs().AppTitle) == MsgResult::Yes;
+}
+
+// A sale without a customer of its own opens the customer search first.
+// True when the sale then has one (or the default customer, where accepted).
+bool customerChecked(bool acceptDefault)
+{
+    FrmMain &w = frmMain();
+    if (w.tbCustNo.text().trimmed().isEmpty() || isDefaultCustomer(w.tbCustNo.text()))
+        routines::FindCustomerForm();
+    const QString customerNo = w.tbCustNo.text();
+    if (customerNo.trimmed().isEmpty())
+        return false;
+    return acceptDefault || !isDefaultCustomer(customerNo);
+}
+
+// "1001HANSEN AS": the customer under a credit or room line.
+QString customerTag()
+{
+    const FrmMain &w = frmMain();
+    return w.tbCustNo.text().trimmed() + w.tbCustNm.text().trimmed().toUpper();
+}
+
+void showDue()
+{
+    frmMain().tbTotalAmount.setText(amountText(gs().AmountDue));
+}
+
+// An account that takes the amount off what is due.
+void takeOffDue(double amount)
+{
+    GlobalState &g = gs();
+    g.PaidTotal += amount;
+    g.AmountDue = RoundAmount(g.AmountDue) - amount;
+    showDue();
+}
+
+// A payment received, which adds to what is due.
+void addToDue(double amount)
+{
+    GlobalState &g = gs();
+    g.PaidTotal -= amount;
+    g.AmountDue += amount;
+    showDue();
+}
+
+// The sale the line just shown went to: AddReceiptLine has made its row.
+qint32 saleOfShownLine()
+{
+    const std::optional<qint32> id = shownSaleID();
+    if (!id)
+        throw DbError(DbErr::NoCurrentRow, QStringLiteral("Salget har ikke noe bongnummer."));
+    return *id;
+}
+
+// The stored row of the account line just shown, under its grid number.
+SalesLineRow accountLine(qint32 saleID, TransTypeCode type, const QString &productID, const QString &description,
+                         double qty, double amount)
+{
+    SalesLineRow row = newSalesLine(saleID, gs().CurrentLineNo - 1, type);
+    row.ProductID = productID;
+    row.Description = description.left(DescriptionSize);
+    row.Qty = qty;
+    row.Discount = 0.0;
+    row.Price = amount;
+    row.Amount = qty < 0 ? 0.0 - amount : amount;
+    return row;
+}
+
+// Judged on the two-decimal text, so less than half an øre left counts as paid.
+void closeWhenPaid()
+{
+    if (twoDecimals(gs().AmountDue) <= 0)
+        routines::CloseSale();
+}
+
+// A reference the credit sale asks while its switch is on: leading blanks
+// removed, cut to its column's share; a single space when not asked.
+QString askReference(const char *switchColumn, const QString &text, const QString &title, int size)
+{
+    if (!switchedOn(switchColumn))
+        return QStringLiteral(" ");
+    return NullToSpace(answerOf(prompt().inputBox(text, title, QString()))).left(size);
+}
+
+// The room number typed: a whole number (halves to the even one); 0 for a
+// blank, cancelled or non-numeric answer and for one beyond 32 bits.
+qint32 roomNumberOf(const std::optional<QString> &answer)
+{
+    Value typed = NullToZero(answerOf(answer));
+    const double room = std::nearbyint(ToDouble(typed));
+    if (!(room >= double(std::numeric_limits<qint32>::min()) && room <= double(std::numeric_limits<qint32>::max())))
+        return 0;
+    return qint32(room);
+}
+
+} // namespace
+
+void cmdCredit_Click()
+{
+    GlobalState &g = gs();
+    FrmMain &w = frmMain();
+    if (!customerChecked(false))
+        return;
+    if (!confirmed(QStringLiteral("Skal dette registreres på kreditt?")))
+        return;
+
+    const double amount = roundedDue();
+    AddReceiptLine(ReceiptLine::Tender, QString(), QStringLiteral("Kreditt"), amountText(amount), QStringLiteral("-"),
+                   customerTag());
+    takeOffDue(amount);
+
+    const QString ourRef = askReference(
+        "CashRef",
+        QStringLiteral("Vår referanse (128 tegn):\n(Dette brukes som referanse på fakturaen fra regnskapet, maks. 128 tegn)"),
+        PaymentInfoTitle, OurRefSize);
+    const QString project = askReference(
+        "ProjectRef", QStringLiteral("Prosjektnummer (20 tegn):\n(Prosjektnummer som settes på bilaget)"),
+        QStringLiteral("Prosjekt"), ProjectSize);
+    const QString yourRef = askReference("YourRef", QStringLiteral("Kundens referanse (16 tegn):\n(Settes på faktura)"),
+                                         QStringLiteral("Kundens referanse"), YourRefSize);
+
+    const qint32 sale = saleOfShownLine();
+    updateSale(sale, {{QStringLiteral("CustomerID"), storedCustomerID(w.tbCustNo.text())},
+                      {QStringLiteral("SalesType"), Value(code(SalesTypeCode::Credit))},
+                      {QStringLiteral("OurRef"), Value(ourRef)},
+                      {QStringLiteral("Project"), Value(project)},
+                      {QStringLiteral("YourRef"), Value(yourRef)}});
+    const QString description = w.tbCustNo.text().trimmed() + QLatin1Char(' ') + w.tbCustNm.text().trimmed().toUpper();
+    appendSalesLine(accountLine(sale, TransTypeCode::Credit, QStringLiteral("Kreditt"), description, -1.0, amount));
+    g.IsCreditSale = true;
+    closeWhenPaid();
+}
+
+void EditAdvancePayment()
+{
+    FrmMain &w = frmMain();
+    if (!customerChecked(false))
+        return;
+    const double amount = askAmount(QStringLiteral("Mottat forskudd på kr.:"));
+
+    const QString text = QStringLiteral("Forskudd");
+    AddReceiptLine(ReceiptLine::Tender, QString(), text, amountText(amount), QStringLiteral("+"));
+    addToDue(amount);
+
+    const qint32 sale = saleOfShownLine();
+    updateSale(sale, {{QStringLiteral("CustomerID"), storedCustomerID(w.tbCustNo.text())},
+                      {QStringLiteral("CustomerName"), Value(w.tbCustNm.text())}});
+    appendSalesLine(accountLine(sale, TransTypeCode::AdvancePayment, text, text, 1.0, amount));
+}
+
+void EditInvoicePayment()
+{
+    FrmMain &w = frmMain();
+    if (!customerChecked(true))
+        return;
+    const double amount = askAmount(QStringLiteral("Mottatt betaling på kr.:"));
+    const QString invoiceNo =
+        NullToSpace(answerOf(prompt().inputBox(
+                        QStringLiteral("Fakturanummer:\n(Dette brukes som referanse på betalingen til regnskapet)"),
+                        PaymentInfoTitle, QString())))
+            .left(FreeTextSize);
+
+    const QString text = QStringLiteral("Betaling, ref.: ") + invoiceNo;
+    AddReceiptLine(ReceiptLine::Tender, QString(), text, amountText(amount), QStringLiteral("+"));
+    addToDue(amount);
+
+    const qint32 sale = saleOfShownLine();
+    updateSale(sale, {{QStringLiteral("OurRef"), Value(invoiceNo)},
+                      {QStringLiteral("CustomerID"), storedCustomerID(w.tbCustNo.text())}});
+    SalesLineRow row = accountLine(sale, TransTypeCode::InvoicePayment, QStringLiteral("Betaling"), text, 1.0, amount);
+    row.String1 = invoiceNo;
+    appendSalesLine(row);
+}
+
+void ChargeToRoom()
+{
+    GlobalState &g = gs();
+    FrmMain &w = frmMain();
+    g.CurrentRoomNumber = roomNumberOf(prompt().inputBox(
+        QStringLiteral("Romnummer som skal belastes?\n(Husk å få signatur fra gjesten!)"), QStringLiteral("Romnummer"),
+        QStringLiteral("0")));
+    if (g.CurrentRoomNumber == 0)
+        return;
+    if (!confirmed(QStringLiteral("Skal dette registreres på rommet?")) || g.CurrentRoomNumber <= 0)
+        return;
+
+    const double amount = roundedDue();
+    AddReceiptLine(ReceiptLine::Tender, QString(), QStringLiteral("Belastet rom ") + QString::number(g.CurrentRoomNumber),
+                   amountText(amount), QStringLiteral("-"), customerTag());
+    takeOffDue(amount);
+
+    const qint32 sale = saleOfShownLine();
+    updateSale(sale, {{QStringLiteral("CustomerID"), storedCustomerID(w.tbCustNo.text())},
+                      {QStringLiteral("SalesType"), Value(code(SalesTypeCode::RoomBillOpen))},
+                      {QStringLiteral("RoomNumber"), Value(double(g.CurrentRoomNumber))}});
+    SalesLineRow row = accountLine(sale, TransTypeCode::RoomCharge, QStringLiteral("Rom"), customerTag(), -1.0, amount);
+    row.RoomNumber = double(g.CurrentRoomNumber);
+    appendSalesLine(row);
+    g.IsRoomCharge = true;
+    closeWhenPaid();
+}
+
+} // namespace br

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "Value.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace br {
+
+// The open sale's row and customer as the tenders and documents see them.
+// The row is found by the receipt number the main window shows
+// (frmMain().tbSalesID), never by wherever the Sales cursor happens to stand.
+
+// The open sale's receipt number; nullopt while no sale is open (no line
+// yet, "<blank>", or a sale already closed).
+std::optional<qint32> openSaleID();
+
+// The receipt number shown, whatever the state of the sale: the sale a
+// tender just wrote its line to. nullopt for "<blank>".
+std::optional<qint32> shownSaleID();
+
+// Writes the columns of the sale's row in one statement (values bound).
+// DbError 3021 when the row is not there.
+void updateSale(qint32 id, const std::vector<std::pair<QString, Value>> &columns);
+
+// A customer number field as Sales.CustomerID stores it: the text (leading
+// blanks removed, a single space for none) with SAP Business One, otherwise
+// the number, 0 for a blank or non-numeric field.
+Value storedCustomerID(const QString &customerNo);
+
+// True when the customer number field holds Options.DefaultCustomerID (the
+// cash customer), blanks around either not counted.
+bool isDefaultCustomer(const QString &customerNo);
+
+} // namespace br

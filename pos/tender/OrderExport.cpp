@@ -1,0 +1,213 @@
+#include "OrderExport.h"
+
+#include "Codes.h"
+#include "Connections.h"
+#include "Database.h"
+#include "EndProgram.h"
+#include "GlobalState.h"
+#include "Helpers.h"
+#include "NumberText.h"
+#include "OperatorPrompt.h"
+#include "OrderFileRecords.h"
+#include "Paths.h"
+#include "ReplaceFile.h"
+#include "WholeFile.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
+
+namespace br {
+
+namespace {
+
+// A failing read or write of the order file, by its errno.
+struct FileFailure
+{
+    int error;
+};
+
+// The run-time error numbers the operator's message names.
+constexpr int ErrOverflow = 6;
+constexpr int ErrDiskFull = 61;
+constexpr int ErrPermissionDenied = 70;
+constexpr int ErrFileAccess = 75;
+constexpr int ErrPathNotFound = 76;
+constexpr int ErrDeviceIO = 57;
+
+int errorNumberOf(int error)
+{
+    switch (error) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return ErrPermissionDenied;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return ErrDiskFull;
+    case ENOENT:
+    case ENOTDIR:
+        return ErrPathNotFound;
+    case EIO:
+        return ErrDeviceIO;
+    default:
+        return ErrFileAccess;
+    }
+}
+
+// "####0.00" with a decimal comma; Null stays Null, which the line writer
+// writes as 0.
+Value twoDecimals(const Value &v)
+{
+    if (v.isNull() || v.isEmpty())
+        return Value::null();
+    return Value(formatFixed(v.toDouble(), 2));
+}
+
+QString cleanText(const Value &v)
+{
+    QString text = v.toText();
+    return StripIllegalChars(text);
+}
+
+QString reference(const Value &v)
+{
+    QString text = NullToSpace(v);
+    return StripIllegalChars(text).left(20);
+}
+
+OrderHead headOf(Recordset &sale, Recordset &options)
+{
+    const int type = int(sale.value(QStringLiteral("SalesType")).toInteger());
+    const bool isLoan = type == code(SalesTypeCode::Loan);
+    const bool creditToOrder = type == code(SalesTypeCode::Credit)
+                               && options.value(QStringLiteral("CreditToOrder")).toBool();
+    qint64 orderType = OrderTypeSale;
+    if (creditToOrder || isLoan) {
+        orderType = options.value(QStringLiteral("OrdTp")).toInteger();
+        if (orderType == 0)
+            orderType = 1;
+    }
+
+    OrderHead h;
+    h.OrderKind = isLoan ? OrderKindLoan : OrderKindSale;
+    h.OrderType = orderType;
+    h.OrderDate = sale.value(QStringLiteral("SalesDate"));
+    h.Column6 = 0;
+    h.CustomerNo = sale.value(QStringLiteral("CustomerID"));
+    h.CustomerName = NullToSpace(cleanText(sale.value(QStringLiteral("CustomerName"))));
+    h.SellerNo = sale.value(QStringLiteral("SelBuy"));
+    h.DeptNo = NullToZero(options.value(QStringLiteral("DeptNo")));
+    h.Project = NullToZero(NullToSpace(sale.value(QStringLiteral("Project"))));
+    h.Column45 = h.Column46 = h.Column47 = h.Column48 = 0;
+    h.ReceiptNo = sale.value(QStringLiteral("ID"));
+    h.OurRef = reference(sale.value(QStringLiteral("OurRef")));
+    h.YourRef = reference(sale.value(QStringLiteral("YourRef")));
+    return h;
+}
+
+OrderLine lineOf(Recordset &line, bool netPrices)
+{
+    Value price = line.value(QStringLiteral("Price"));
+    // A sub-product line (Long4 2) carries its price as it is.
+    if (netPrices && !price.isNull() && line.value(QStringLiteral("Long4")).toInteger() != 2) {
+        const double rate = GetTaxRate(line.value(QStringLiteral("VATCode")));
+        price = Value(price.toDouble() * 100.0 / (100.0 + rate));
+    }
+    OrderLine l;
+    l.Column17 = QString();
+    l.Column18 = 0;
+    l.Column19 = 0;
+    l.ProductNo = line.value(QStringLiteral("ProductID"));
+    l.Description = cleanText(line.value(QStringLiteral("Description")));
+    l.Quantity = twoDecimals(line.value(QStringLiteral("Qty")));
+    l.Price = twoDecimals(price);
+    l.Discount = twoDecimals(line.value(QStringLiteral("Discount")));
+    l.CostPrice = twoDecimals(line.value(QStringLiteral("CostPrice")));
+    return l;
+}
+
+// The order file as it stands, or the header line of a new one. A file that
+// is there but cannot be read is a failure: writing without its orders
+// would lose them.
+QByteArray currentOrderFile(const QByteArray &path)
+{
+    struct stat st;
+    if (::stat(path.constData(), &st) != 0) {
+        if (errno == ENOENT)
+            return orderFileHeader();
+        throw FileFailure{errno};
+    }
+    QByteArray file;
+    if (const int err = readWholeFile(path, file))
+        throw FileFailure{err};
+    return file;
+}
+
+[[noreturn]] void reportAndEnd(int number, const QString &description, qint32 Bong)
+{
+    msgBox(QStringLiteral("Feil nr. %1 ved skriving til EDI-filen: %2\nBong nr. %3 er ikke overført. Programmet avsluttes.")
+               .arg(number)
+               .arg(description)
+               .arg(Bong),
+           MsgIcon::Critical, gs().AppTitle);
+    EndProgram(1);
+}
+
+} // namespace
+
+bool WriteEDIOrder(qint32 Bong)
+{
+    GlobalState &g = gs();
+    try {
+        auto sale = g.db->OpenRecordset(
+            QStringLiteral("SELECT * FROM Sales WHERE (SalesType = ? OR SalesType = ? OR SalesType = ?) "
+                           "AND SalesStatus = ? AND ID = ?"),
+            {code(SalesTypeCode::Completed), code(SalesTypeCode::Credit), code(SalesTypeCode::Loan),
+             code(SalesStatusCode::NotSettled), Bong},
+            dbOpenSnapshot);
+        if (sale->Eof())
+            return false;
+
+        const QByteArray path = QFile::encodeName(localPath(g.EDIFileName));
+        QByteArray file = currentOrderFile(path);
+
+        Recordset &options = *g.rsOptions;
+        OrderRecordWriter writer(file, OrderRecordLayout::Till, g.EDILineNo);
+        writer.WriteEDIOrderHead(headOf(*sale, options), options.value(QStringLiteral("StockNo")));
+
+        const bool netPrices = options.value(QStringLiteral("GrossPrices")).toInteger() == 0;
+        auto lines = g.db->OpenRecordset(
+            QStringLiteral("SELECT * FROM SalesLines WHERE SalesID = ? AND (TransType = ? OR TransType = ?) "
+                           "ORDER BY LineNo"),
+            {sale->value(QStringLiteral("ID")), code(TransTypeCode::Product), code(TransTypeCode::ReturnToStock)},
+            dbOpenSnapshot);
+        for (; !lines->Eof(); lines->MoveNext())
+            writer.WriteEDIOrderLine(lineOf(*lines, netPrices));
+
+        ReplaceFailure failure;
+        if (!replaceFile(QFile::decodeName(path), file, &failure))
+            throw FileFailure{failure.code != 0 ? failure.code : EIO};
+        return true;
+    } catch (const FileFailure &f) {
+        const int number = errorNumberOf(f.error);
+        if (number == ErrPermissionDenied) {
+            // Another program may hold the file for a moment.
+            Pause(5);
+            msgBox(QStringLiteral("Kan ikke skrive til EDI-filen. Noter Bongnummeret og behold en kopi av salget."),
+                   MsgIcon::Critical, g.AppTitle);
+            return false;
+        }
+        reportAndEnd(number, QString::fromLocal8Bit(std::strerror(f.error)), Bong);
+    } catch (const OrderLineOverflow &) {
+        reportAndEnd(ErrOverflow, QStringLiteral("Overflow"), Bong);
+    } catch (const DbError &e) {
+        reportAndEnd(e.number(), e.description(), Bong);
+    }
+}
+
+} // namespace br

@@ -1,0 +1,174 @@
+#include "Database.h"
+#include "DatabaseFileLock.h"
+#include "INIClass.h"
+#include "NewDatabase.h"
+#include "TestHelpers.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace br {
+namespace {
+
+using test::T;
+
+// The till program itself, started on a data folder of its own.
+class TillProcess : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(root.isValid());
+        CreateNewDatabase(database());
+        INIClass ini;
+        ini.setFileName(root.filePath(T("BrastelPOS.ini")));
+        ASSERT_TRUE(ini.WriteValue(T("General"), T("Datapath"), root.path()));
+    }
+
+    QString database() const { return root.filePath(T("BrastelPOS.mdb")); }
+
+    // The environment of a till with no display and nobody at it.
+    QProcessEnvironment environment(bool offscreen) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(QString::fromLatin1(name));
+        if (offscreen)
+            env.insert(T("QT_QPA_PLATFORM"), T("offscreen"));
+        env.insert(T("BRASTELPOS_ROOT"), root.path());
+        env.insert(T("XDG_RUNTIME_DIR"), root.path());
+        return env;
+    }
+
+    struct Ended
+    {
+        int status = -1;
+        QString standardError;
+    };
+
+    // Runs a job to its end; a job still running after a minute has waited
+    // for someone, and is stopped. `ordinaryUser` runs it without the rights
+    // of root (which may write any file), when the test has them.
+    Ended runJob(const QString &job, bool ordinaryUser = false)
+    {
+        QProcess till;
+        if (ordinaryUser && ::geteuid() == 0) {
+            till.setChildProcessModifier([] {
+                if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                    ::_exit(125);
+            });
+        }
+        till.setProcessEnvironment(environment(false));
+        till.setStandardInputFile(QProcess::nullDevice());
+        till.start(QString::fromUtf8(BR_TILL_PROGRAM), {job});
+        Ended out;
+        if (!till.waitForFinished(60000)) {
+            till.kill();
+            till.waitForFinished();
+            ADD_FAILURE() << job.toStdString() << " did not end";
+            return out;
+        }
+        out.status = till.exitStatus() == QProcess::NormalExit ? till.exitCode() : -1;
+        out.standardError = QString::fromLocal8Bit(till.readAllStandardError());
+        return out;
+    }
+
+    QTemporaryDir root;
+};
+
+TEST_F(TillProcess, ARepairRefusesWhileATillHasTheDatabaseAndRunsOnceItHasEnded)
+{
+    QProcess till;
+    till.setProcessEnvironment(environment(true));
+    till.start(QString::fromUtf8(BR_TILL_PROGRAM), QStringList());
+    ASSERT_TRUE(till.waitForStarted());
+    // The till holds the database once file work can no longer have it; its
+    // start closes and opens the database again, so it is waited out.
+    QDeadlineTimer deadline(30000);
+    QDeadlineTimer settled(1500);
+    while (!settled.hasExpired()) {
+        ASSERT_FALSE(deadline.hasExpired()) << "the till did not open its database";
+        ASSERT_EQ(till.state(), QProcess::Running) << till.readAllStandardError().toStdString();
+        if (test::errorOf([&] { ExclusiveFileUse probe(database()); }) != DbErr::InUse)
+            settled.setRemainingTime(1500);
+        QThread::msleep(50);
+    }
+    const auto identity = [&] {
+        struct stat st = {};
+        ::stat(QFile::encodeName(database()).constData(), &st);
+        return st.st_ino;
+    };
+    const ino_t before = identity();
+
+    const Ended refused = runJob(T("-REPAIR"));
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(refused.standardError.contains(T("-REPAIR: Databasen %1 er i bruk av et annet program").arg(database())))
+        << refused.standardError.toStdString();
+    // The file the till has open is still the database: nothing was copied,
+    // compacted or put in its place.
+    EXPECT_EQ(identity(), before);
+    EXPECT_FALSE(QFile::exists(root.filePath(T("BrastelPOS.BKK"))));
+    EXPECT_EQ(till.state(), QProcess::Running);
+
+    till.kill();
+    till.waitForFinished();
+    const Ended repaired = runJob(T("-REPAIR"));
+    EXPECT_EQ(repaired.status, 0) << repaired.standardError.toStdString();
+}
+
+TEST_F(TillProcess, AJobWithoutDisplayOrOperatorEndsInsteadOfWaiting)
+{
+    {
+        Database db;
+        db.open(database());
+        db.DeleteTable(T("Options"));
+    }
+    const Ended ended = runJob(T("-PRODIMP"));
+    EXPECT_EQ(ended.status, 1);
+    EXPECT_TRUE(ended.standardError.contains(T("Skal programmet avsluttes?"))) << ended.standardError.toStdString();
+}
+
+TEST_F(TillProcess, ADatabaseThatCanOnlyBeReadIsNamedAtStart)
+{
+    const auto all = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::WriteGroup
+                     | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(root.path(), all));
+    ASSERT_TRUE(QFile::setPermissions(database(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    const QByteArray before = test::fileBytes(database());
+    const Ended ended = runJob(T("-REINDEX"), true);
+    EXPECT_EQ(ended.status, 1);
+    EXPECT_TRUE(ended.standardError.contains(T("Databasen %1 kan bare leses, ikke skrives").arg(database())))
+        << ended.standardError.toStdString();
+    EXPECT_EQ(test::fileBytes(database()), before);
+}
+
+TEST_F(TillProcess, AJobLeavesItsWorkInTheDatabaseFileAlone)
+{
+    {
+        Database db;
+        db.open(database());
+        db.DeleteIndex(T("Products"), T("BarCodeIndex"));
+    }
+    const Ended ended = runJob(T("-REINDEX"));
+    ASSERT_EQ(ended.status, 0) << ended.standardError.toStdString();
+    EXPECT_FALSE(QFile::exists(database() + T("-wal")));
+    EXPECT_FALSE(QFile::exists(databaseLockPath(database())));
+    QTemporaryDir elsewhere;
+    const QString copy = elsewhere.filePath(T("copy.mdb"));
+    ASSERT_TRUE(QFile::copy(database(), copy));
+    Database db;
+    db.open(copy, Database::OpenMode::ReadOnly);
+    EXPECT_TRUE(db.indexExists(T("Products"), T("BarCodeIndex")));
+}
+
+} // namespace
+} // namespace br

@@ -1,0 +1,177 @@
+#include "AccountingConnection.h"
+
+#include "AccountingServer.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace br;
+using br::test::AccountingServer;
+
+namespace {
+
+QString T(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+TEST(AccountingConnectionRules, QtsOdbcDriverGetsTheStringAsWritten)
+{
+    // Qt puts "DSN=" before a name without "DRIVER=" or "SERVER=", so a data
+    // source attribute goes first without its key.
+    struct Case { const char *connect; const char *databaseName; };
+    const Case cases[] = {
+        {"Driver={PostgreSQL Unicode};Server=h;Database=d", "Driver={PostgreSQL Unicode};Server=h;Database=d"},
+        {"SERVER=h;DATABASE=d;UID=u", "SERVER=h;DATABASE=d;UID=u"},
+        {"visma", "visma"},
+        {"DSN=visma", "visma"},
+        {"dsn=visma;UID=u;PWD=p", "visma;UID=u;PWD=p"},
+        {"UID=u;DSN={visma firma};PWD=p", "{visma firma};UID=u;PWD=p"},
+        {"FILEDSN=/etc/visma.dsn;UID=u", "/etc/visma.dsn;UID=u"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(qodbcDatabaseName(T(c.connect)), T(c.databaseName)) << c.connect;
+}
+
+TEST(AccountingConnectionRules, SecretsOfTheStringAreMaskedInAText)
+{
+    struct Case { const char *connect; const char *text; const char *masked; };
+    const Case cases[] = {
+        {"Server=h;UID=ola;PWD=s3cret", "login failed for ola with s3cret", "login failed for ola with ***"},
+        {"Server=h;Password={a;b}}c}", "bad password a;b}c or {a;b}}c}", "bad password *** or ***"},
+        {"DSN=x;pwd = topp ;uid=u", "topp is wrong", "*** is wrong"},
+        {"Server=h;UID=u;PWD=p1", "cannot open Server=h;UID=u;PWD=p1", "cannot open ***"},
+        {"Server=h;UID=u", "login failed for u", "login failed for u"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(withoutSecrets(T(c.text), T(c.connect)), T(c.masked)) << c.connect;
+}
+
+class AccountingConnectionTest : public ::testing::Test
+{
+protected:
+    AccountingServer &server = AccountingServer::instance();
+    AccountingConnection cn;
+};
+
+TEST_F(AccountingConnectionTest, ReadsRowsWithTheirTypesAndBindsParameters)
+{
+    cn.Open(server.connectString(), 2);
+    ASSERT_TRUE(cn.isOpen());
+
+    // An apostrophe in a bound text is only a character of the value.
+    auto rs = cn.OpenRecordset(T("SELECT OrdNo, LnNo, ProdNo, Descr AS Description, NoInvoAb + NoFin AS Qty, "
+                                 "isnull(NULL, Price) AS Price, NULL AS Nothing FROM OrdLn "
+                                 "WHERE OrdNo = ? AND Descr LIKE ? ORDER BY LnNo"),
+                               {Value(5001), Value(T("%'Ekstra'"))});
+    ASSERT_EQ(rs->RecordCount(), 1);
+    EXPECT_EQ(rs->AbsolutePosition(), 0);
+    EXPECT_EQ(rs->value(T("ORDNO")), Value(qint64(5001)));
+    EXPECT_EQ(rs->value(T("Description")), Value(T("Kopp 'Ekstra'")));
+    EXPECT_EQ(rs->value(T("Qty")), Value(0.5));
+    EXPECT_EQ(rs->value(T("Price")), Value(1234.5));
+    EXPECT_TRUE(rs->value(T("Nothing")).isNull());
+    EXPECT_EQ(rs->value(2), Value(T("1003")));
+    EXPECT_THROW(rs->value(T("NoSuchField")), std::out_of_range);
+    rs->MoveNext();
+    EXPECT_TRUE(rs->Eof());
+    EXPECT_EQ(rs->AbsolutePosition(), -1);
+    EXPECT_THROW(rs->value(0), std::out_of_range);
+
+    auto none = cn.OpenRecordset(T("SELECT * FROM Ord WHERE OrdNo = ?"), {Value(T("4711"))});
+    EXPECT_TRUE(none->Eof());
+    EXPECT_EQ(none->RecordCount(), 0);
+}
+
+TEST_F(AccountingConnectionTest, AFailedQueryIsAnErrorAndTheConnectionGoesOn)
+{
+    cn.Open(server.connectString());
+    try {
+        cn.OpenRecordset(T("SELECT * FROM NoSuchTable"));
+        ADD_FAILURE() << "no error";
+    } catch (const AccountingError &e) {
+        EXPECT_TRUE(e.description().contains(T("nosuchtable"), Qt::CaseInsensitive)) << e.description().toStdString();
+    }
+    EXPECT_EQ(cn.OpenRecordset(T("SELECT count(*) FROM Ord"))->value(0), Value(qint64(2)));
+    cn.Close();
+    EXPECT_FALSE(cn.isOpen());
+    EXPECT_THROW(cn.OpenRecordset(T("SELECT 1")), AccountingError);
+}
+
+TEST_F(AccountingConnectionTest, ARefusedLoginNamesNoSecret)
+{
+    struct Case { const char *name; QString connect; const char *expected; };
+    const Case cases[] = {
+        {"wrong password", server.connectString(0, T("Feil;Pass")), "password authentication failed"},
+        {"no server", server.connectString(1), "127.0.0.1"},
+        {"unknown driver", T("Driver={No Such Driver};Server=h;UID=u;PWD=Skjult99"), ""},
+        {"unknown data source", T("DSN=nosuchsource;UID=u;PWD=Skjult99"), ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            cn.Open(c.connect, 2);
+            ADD_FAILURE() << "no error";
+        } catch (const AccountingError &e) {
+            const QString d = e.description();
+            EXPECT_TRUE(d.contains(T(c.expected))) << d.toStdString();
+            EXPECT_FALSE(d.contains(T("Hemmelig")) || d.contains(T("Feil;Pass")) || d.contains(T("Skjult99")))
+                << d.toStdString();
+            EXPECT_FALSE(QString::fromStdString(e.what()).contains(T("Skjult99")));
+        }
+        EXPECT_FALSE(cn.isOpen());
+    }
+}
+
+TEST_F(AccountingConnectionTest, ADataSourceNameWithItsOwnAttributes)
+{
+    // A data source of the user's ODBC settings, given with the login.
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(T("odbc.ini"));
+    QFile f(ini);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("[brvisma]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\nPort=%1\nDatabase=visma\n")
+                .arg(server.port())
+                .toUtf8());
+    f.close();
+    const QByteArray before = qgetenv("ODBCINI");
+    qputenv("ODBCINI", QFile::encodeName(ini));
+    QString pwd = server.password();
+    pwd.replace(T("}"), T("}}"));
+    EXPECT_NO_THROW(cn.Open(T("UID=brtest;DSN=brvisma;PWD={") + pwd + T("}")));
+    EXPECT_TRUE(cn.isOpen());
+    if (before.isNull())
+        qunsetenv("ODBCINI");
+    else
+        qputenv("ODBCINI", before);
+}
+
+TEST_F(AccountingConnectionTest, TheLoginTimeOutEndsTheWaitForASilentServer)
+{
+    // A port that takes the connection and never answers.
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(fd, 4), 0);
+    ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len), 0);
+    try {
+        cn.Open(server.connectString(ntohs(addr.sin_port)), 1);
+        ADD_FAILURE() << "no error";
+    } catch (const AccountingError &e) {
+        EXPECT_TRUE(e.description().contains(T("timeout"))) << e.description().toStdString();
+    }
+    ::close(fd);
+}
+
+} // namespace

@@ -1,0 +1,79 @@
+#include "DayEndError.h"
+#include "DayEndWorkFile.h"
+#include "TestHelpers.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace br {
+namespace {
+
+using test::errorOf;
+using test::fileBytes;
+using test::writeBytes;
+
+TEST(DayEndWorkFile, WritesBesideItsTargetAndReplacesItOnlyWhenDelivered)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath("bilag.txt");
+    writeBytes(target, "gammel\r\n");
+    {
+        DayEndWorkFile file(target, DayEndWorkFile::Start::CopyOfTarget);
+        EXPECT_TRUE(file.targetExisted());
+        EXPECT_EQ(file.workPath(), target + ".tmp");
+        file.writeLine(QString::fromUtf8("\"Kjøp\" \"1,5\""));
+        file.device().write("rå\n");
+        // Not marked: the run removes it and the target stays.
+    }
+    EXPECT_EQ(fileBytes(target), "gammel\r\n");
+    EXPECT_FALSE(QFile::exists(target + ".tmp"));
+
+    DayEndWorkFile file(target, DayEndWorkFile::Start::CopyOfTarget);
+    file.writeLine(QString::fromUtf8("\"Kjøp\""));
+    file.markForDelivery();
+    {
+        DayEndDelivery delivery;
+        delivery.deliver({&file});
+        EXPECT_EQ(fileBytes(target), "gammel\r\n\"Kj\xf8p\"\r\n");
+        delivery.finish();
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"bilag.txt"}));
+}
+
+TEST(DayEndWorkFile, ADeliveryNotFinishedPutsTheTargetsBack)
+{
+    QTemporaryDir dir;
+    const QString kept = dir.filePath("ordre.edi");
+    const QString fresh = dir.filePath("ny.txt");
+    writeBytes(kept, "7;6;\r\n");
+    DayEndWorkFile a(kept, DayEndWorkFile::Start::Empty);
+    DayEndWorkFile b(fresh, DayEndWorkFile::Start::Empty);
+    a.writeLine("A");
+    b.writeLine("B");
+    {
+        DayEndDelivery delivery;
+        delivery.deliver({&a, &b});
+        EXPECT_EQ(fileBytes(kept), "A\r\n");
+        EXPECT_EQ(fileBytes(fresh), "B\r\n");
+        delivery.restore(); // the commit failed
+    }
+    EXPECT_EQ(fileBytes(kept), "7;6;\r\n");
+    EXPECT_FALSE(QFile::exists(fresh));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"ordre.edi"}));
+}
+
+TEST(DayEndWorkFile, AnEmptyNameOrAFolderThatIsNotThereIsRefused)
+{
+    QTemporaryDir dir;
+    EXPECT_EQ(errorOf([] { DayEndWorkFile(" ", DayEndWorkFile::Start::Empty); }), DayEndError::FileAccess);
+    EXPECT_EQ(errorOf([&] { DayEndWorkFile(dir.filePath("mangler/bilag.txt"), DayEndWorkFile::Start::Empty); }),
+              DayEndError::FileAccess);
+    // A Windows-style path names the same file.
+    DayEndWorkFile file(dir.path() + "\\bilag.txt", DayEndWorkFile::Start::Empty);
+    EXPECT_EQ(file.target(), dir.filePath("bilag.txt"));
+}
+
+} // namespace
+} // namespace br

@@ -1,0 +1,230 @@
+#include "DayEndFixture.h"
+#include "DayEndRoutines.h"
+#include "FrmDayEnd.h"
+#include "FrmResetDayEnd.h"
+
+namespace br {
+namespace {
+
+using test::T;
+
+class FrmDayEndTest : public test::DayEndFixture
+{
+protected:
+    // Opens the dialog as the menu does; the messages of its loading are the test's.
+    FrmDayEnd &load()
+    {
+        dialog.Load();
+        return dialog;
+    }
+
+    FrmDayEnd dialog;
+};
+
+TEST_F(FrmDayEndTest, CountedCashAndOtherTenders)
+{
+    script.expectMessage("Finner ingen datoer med transaksjoner.", MsgResult::OK).withIcon(MsgIcon::Information);
+    FrmDayEnd &d = load();
+    d.FaceValue[6].setText("3");   // 100
+    d.FaceValue[5].setText("2");   // 50
+    d.FaceValue[0].setText("4");   // 0,50
+    d.Amount[10].setText("12,30"); // other cash
+    EXPECT_EQ(d.Amount[6].text(), "300,00");
+    EXPECT_EQ(d.Amount[5].text(), "100,00");
+    EXPECT_EQ(d.Amount[0].text(), "2,00");
+    EXPECT_EQ(d.tbCash.text(), "414,30");
+
+    d.Amount[12].setText("123,45");
+    d.Amount[19].setText("10,10");
+    EXPECT_EQ(d.tbOther.text(), "133,55");
+    EXPECT_EQ(d.tbOtherDiff.text(), "133,55");
+
+    // A count that starts with digits but is no number keeps its row as it was.
+    d.FaceValue[6].setText("3x");
+    EXPECT_EQ(d.Amount[6].text(), "300,00");
+    EXPECT_EQ(d.tbCash.text(), "114,30");
+    // One that starts with a letter counts as none.
+    d.FaceValue[5].setText("x");
+    EXPECT_EQ(d.Amount[5].text(), "0,00");
+    EXPECT_EQ(d.tbCash.text(), "14,30");
+    // With no calculated figures the difference is the counted cash.
+    EXPECT_EQ(d.tbCashDiff.text(), "14,30");
+}
+
+TEST_F(FrmDayEndTest, LeavingAnAmountWritesItWithTwoDecimalsAndSelectsItOnEntry)
+{
+    script.expectMessage("Finner ingen datoer", MsgResult::OK);
+    FrmDayEnd &d = load();
+    ASSERT_TRUE(d.Amount[12].SetFocus());
+    d.typeKeys("12\t");
+    EXPECT_EQ(d.Amount[12].text(), "12,00");
+    EXPECT_EQ(d.activeControlName(), "Amount");
+    EXPECT_EQ(d.activeControl(), &d.Amount[13]);
+    d.typeKeys("abc\t");
+    EXPECT_EQ(d.Amount[13].text(), "abc");
+    EXPECT_EQ(d.tbOther.text(), "12,00");
+    // Back in a box, typing replaces what it holds.
+    d.Amount[12].setText(" 7 ");
+    ASSERT_TRUE(d.Amount[12].SetFocus());
+    EXPECT_EQ(d.Amount[12].selStart(), 0);
+    EXPECT_EQ(d.Amount[12].selLength(), 1);
+}
+
+TEST_F(FrmDayEndTest, TheKeyboardOrderRunsThroughTheCountsTheTendersAndTheOptions)
+{
+    script.expectMessage("Finner ingen datoer", MsgResult::OK);
+    FrmDayEnd &d = load();
+    ASSERT_TRUE(d.FaceValue[0].SetFocus());
+    QStringList order;
+    for (int i = 0; i < 30; ++i) {
+        const Control *c = d.activeControl();
+        order << c->objectName();
+        d.typeKeys("\t");
+    }
+    EXPECT_EQ(order.join(' '),
+              "FaceValue_0 FaceValue_1 FaceValue_2 FaceValue_3 FaceValue_4 FaceValue_5 FaceValue_6 FaceValue_7 "
+              "FaceValue_8 FaceValue_9 Amount_10 Amount_12 Amount_13 Amount_14 Amount_15 Amount_16 Amount_17 "
+              "Amount_20 Amount_21 Amount_19 Amount_18 tbNote tbSignedBy CheckEDI CheckVouchers CheckPrintReport "
+              "CheckPreview CheckDetails btOK btCancel");
+}
+
+TEST_F(FrmDayEndTest, CalculatedTotalsOfTheRangeLessTheFloat)
+{
+    till.setOption("CashBalance", 100.0);
+    till.setOption("Card1Name", "Gavekort");
+    addSale(1, 1, 20240202, {{1, 250}, {10, -300}, {11, 50}});
+    addSale(2, 2, 20240203, {{1, 90}, {13, -40}, {21, 50}, {21, -50}, {14, -7}, {15, -3}});
+    addSale(3, 4, 20240203, {{10, -999}});                          // a loan: not counted
+    addSale(4, 1, 20240203, {{10, -999}}, 1, 7);                    // settled: not counted
+    FrmDayEnd &d = load();
+    EXPECT_EQ(d.Label[13].caption(), "Gavekort");
+    EXPECT_EQ(d.Calendar.selStart(), QDate(2024, 2, 2));
+    EXPECT_EQ(d.Calendar.selEnd(), QDate(2024, 2, 3));
+    EXPECT_EQ(d.lblCalculated.caption(), "Beregnet, (IB=100,00)");
+    EXPECT_EQ(d.tbCalculatedCash.text(), "-350,00");
+    // Credit and the first named card taken in; not the card line given back.
+    EXPECT_EQ(d.tbCalculatedOther.text(), "-90,00");
+    EXPECT_EQ(d.tbInnbetalinger.text(), "-10,00");
+    d.Amount[10].setText("350");
+    EXPECT_EQ(d.tbCashDiff.text(), "0,00");
+    EXPECT_EQ(d.tbOtherDiff.text(), "-90,00");
+
+    // One day only: the range follows the calendar.
+    d.Calendar.clickDate(QDate(2024, 2, 2));
+    EXPECT_EQ(d.lblDate.caption(), "02.02.2024");
+    EXPECT_EQ(d.tbCalculatedCash.text(), "-350,00");
+    EXPECT_EQ(d.tbCalculatedOther.text(), " ");
+    d.Calendar.clickDate(QDate(2024, 2, 3));
+    // With no cash lines the box shows a blank and the float is not taken off.
+    EXPECT_EQ(d.tbCalculatedCash.text(), " ");
+    EXPECT_EQ(d.tbCashDiff.text(), "350,00");
+}
+
+TEST_F(FrmDayEndTest, TheCalendarExtendsASelectionWithShiftWithinItsLongestRange)
+{
+    script.expectMessage("Finner ingen datoer", MsgResult::OK);
+    FrmDayEnd &d = load();
+    d.Calendar.setMaxSelCount(5);
+    d.Calendar.clickDate(QDate(2024, 1, 10));
+    d.Calendar.clickDate(QDate(2024, 1, 2), true);
+    EXPECT_EQ(d.Calendar.selStart(), QDate(2024, 1, 6));
+    EXPECT_EQ(d.Calendar.selEnd(), QDate(2024, 1, 10));
+    EXPECT_EQ(d.firstDay(), 20240106);
+    EXPECT_EQ(d.lastDay(), 20240110);
+}
+
+TEST_F(FrmDayEndTest, TheRangeRunsToTheNewestUnsettledDayAndWarnsOfOneAfterToday)
+{
+    addSale(1, 6, 20240120, {});
+    addSale(2, 1, 20240204, {});
+    addSale(3, 3, 20240101, {}); // a quote is not settled by a day-end
+    script.expectMessage(T("Siste dato med transaksjoner er større enn dagens dato."), MsgResult::OK)
+        .withIcon(MsgIcon::Exclamation)
+        .withTitle("Kasse 1");
+    FrmDayEnd &d = load();
+    EXPECT_EQ(d.Calendar.selStart(), QDate(2024, 1, 20));
+    EXPECT_EQ(d.Calendar.selEnd(), QDate(2024, 2, 4));
+    EXPECT_EQ(d.Calendar.maxSelCount(), 14 + 32);
+    EXPECT_EQ(d.lblDate.caption(), "03.02.2024");
+}
+
+TEST_F(FrmDayEndTest, NoDayEndGreysTheTransferBoxesAndCopyDisablesFive)
+{
+    gs().NoDayEnd = "1";
+    script.expectMessage("Finner ingen datoer", MsgResult::OK);
+    FrmDayEnd &d = load();
+    for (CheckBox *box : {&d.CheckEDI, &d.CheckVouchers, &d.CheckProductsAndCustomers, &d.CheckPurchaseOrder})
+        EXPECT_EQ(box->value(), 2) << box->name().toStdString();
+    EXPECT_EQ(d.CheckPrintReport.value(), 1);
+    EXPECT_EQ(d.CheckPreview.value(), 0);
+    EXPECT_FALSE(d.CheckPurchaseOrder.visible());
+
+    d.CheckCopy.press();
+    for (CheckBox *box : {&d.CheckEDI, &d.CheckVouchers, &d.CheckProductsAndCustomers, &d.CheckDetails,
+                          &d.CheckPrintReport})
+        EXPECT_FALSE(box->enabled()) << box->name().toStdString();
+    EXPECT_EQ(d.CheckEDI.value(), 2);
+    d.CheckCopy.press();
+    EXPECT_TRUE(d.CheckEDI.enabled());
+    EXPECT_TRUE(d.CheckPrintReport.enabled());
+}
+
+TEST_F(FrmDayEndTest, OkStartsTheVariantTheSettingsChooseAndCloses)
+{
+    struct Case
+    {
+        const char *xml;
+        bool sap, global;
+        const char *called;
+    };
+    const Case cases[] = {
+        {"1", true, true, "ExportDayEndXML"},
+        {"0", true, true, ""},
+        {" ", false, true, "GlobalDayEnd"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.called);
+        gs().XMLDayEnd = c.xml;
+        gs().UseSAP = c.sap;
+        gs().UseGlobal = c.global;
+        FrmDayEnd d;
+        script.expectMessage("Finner ingen datoer", MsgResult::OK);
+        d.Load();
+        recorder.take();
+        d.btOK.press();
+        QStringList calls = recorder.take();
+        calls.removeAll("ShowLogin");
+        calls.removeAll("LogOut");
+        EXPECT_EQ(calls.join(' '), c.called);
+        EXPECT_TRUE(d.isUnloaded());
+    }
+}
+
+TEST_F(FrmDayEndTest, OkAsksForTheLoginAgainAndStaysOpenWithoutIt)
+{
+    script.expectMessage("Finner ingen datoer", MsgResult::OK);
+    FrmDayEnd &d = load();
+    gs().UseSAP = true;
+    grantLogin = false;
+    recorder.take();
+    d.btOK.press();
+    EXPECT_EQ(recorder.take(), QStringList({"ShowLogin", "LogOut"}));
+    EXPECT_FALSE(d.isUnloaded());
+
+    grantLogin = true;
+    d.btOK.press();
+    EXPECT_EQ(recorder.take(), QStringList({"ShowLogin", "LogOut"}));
+    EXPECT_TRUE(d.isUnloaded());
+}
+
+TEST_F(FrmDayEndTest, CancelClosesAndWritesNothing)
+{
+    addSale(1, 1, 20240203, {{10, -5}});
+    FrmDayEnd &d = load();
+    d.typeKey(vbKeyEscape);
+    EXPECT_TRUE(d.isUnloaded());
+    EXPECT_EQ(salesValue(1, "SalesStatus").toInteger(), 0);
+}
+
+} // namespace
+} // namespace br

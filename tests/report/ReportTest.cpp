@@ -1,0 +1,369 @@
+#include "CupsServer.h"
+#include "FrmReportPreview.h"
+#include "PrintSystem.h"
+#include "ReportControl.h"
+#include "ReportEngine.h"
+#include "ReportExpression.h"
+#include "ReportOutput.h"
+#include "ScriptedPrompt.h"
+#include "TestClock.h"
+#include "TillDatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace br {
+namespace {
+
+// Values as text with their kind, so a failure reads.
+std::string described(const std::vector<Value> &values)
+{
+    QStringList out;
+    for (const Value &v : values)
+        out << (v.isText() ? "'" + v.toText() + "'" : v.toText());
+    return out.join(", ").toStdString();
+}
+
+std::string lines(const QStringList &l)
+{
+    return ("\n" + l.join("|\n")).toStdString();
+}
+
+struct SqlCase
+{
+    const char *formula;
+    const char *sql;
+    std::vector<Value> params;
+};
+
+class SelectionToSql : public ::testing::TestWithParam<SqlCase> {};
+
+TEST_P(SelectionToSql, BindsEveryValue)
+{
+    std::vector<Value> params;
+    const QString sql = reportExpressionToSql(*parseReportExpression(QString::fromUtf8(GetParam().formula)), params,
+                                              [](const QString &) { return Value("Ola's"); });
+    EXPECT_EQ(sql, QString::fromUtf8(GetParam().sql));
+    EXPECT_EQ(described(params), described(GetParam().params));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Callers, SelectionToSql,
+    ::testing::Values(
+        SqlCase{"({Sales.ID} = 57)", "(Sales.ID = ?)", {Value(qint64(57))}},
+        SqlCase{"{Sales.SalesStatus} = 0 AND ({Sales.SalesDate} >= 20240101) AND ({Sales.SalesDate} <= 20241231)",
+                "(((Sales.SalesStatus = ?) AND (Sales.SalesDate >= ?)) AND (Sales.SalesDate <= ?))",
+                {Value(qint64(0)), Value(qint64(20240101)), Value(qint64(20241231))}},
+        SqlCase{"{Sales.SalesType} in [1, 2] and not IsNull({Sales.CustomerName})",
+                "((Sales.SalesType IN (?, ?)) AND (NOT (Sales.CustomerName IS NULL)))",
+                {Value(qint64(1)), Value(qint64(2))}},
+        // An apostrophe inside a text stays in the text, doubled or not.
+        SqlCase{"{Customers.Name} = 'O'Brien' OR {Customers.Name} = 'D''Arcy'",
+                "((Customers.Name = ?) OR (Customers.Name = ?))", {Value("O'Brien"), Value("D'Arcy")}},
+        SqlCase{"{Sales.OurRef} = {@PNote}", "(Sales.OurRef = ?)", {Value("Ola's")}},
+        SqlCase{"{Products.Description} LIKE '*kaffe*' & ''", "(Products.Description LIKE (? || ?))",
+                {Value("*kaffe*"), Value("")}}));
+
+TEST(ReportExpression, TextsThatAreNotFieldsCannotReachTheSql)
+{
+    for (const char *bad : {"{Sales.ID; DROP TABLE Sales} = 1", "{Sales} = 1", "PageNumber = 1", "Sum({Sales.ID}) > 1",
+                            "{Sales.ID} = ", "{Sales.ID} = 'open"}) {
+        std::vector<Value> params;
+        try {
+            reportExpressionToSql(*parseReportExpression(bad), params, {});
+            ADD_FAILURE() << bad;
+        } catch (const ReportError &e) {
+            EXPECT_EQ(e.number(), ReportError::FormulaError) << bad;
+        }
+    }
+}
+
+// A sales database with two sales of three lines each.
+class ReportOnSales : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (int id : {57, 58})
+            till.insert("Sales", {{"ID", id}, {"SalesDate", 20240203}, {"CustomerName", id == 57 ? "Ærlig AS" : "Berit"},
+                                  {"SalesType", 1}, {"OurRef", id == 57 ? "Ola's" : "x"}});
+        int n = 0;
+        for (const auto &[sale, desc, amount, type] :
+             std::vector<std::tuple<int, const char *, double, int>>{{57, "Kaffe", 50, 1},
+                                                                     {57, "Kontant", -50, 10},
+                                                                     {58, "Blåbær", 30.5, 1},
+                                                                     {58, "Te", 20, 1},
+                                                                     {58, "Bank", -50.5, 12}})
+            till.insert("SalesLines", {{"SalesID", sale}, {"LineNo", ++n}, {"Description", QString::fromUtf8(desc)},
+                                       {"Amount", amount}, {"TransType", type}});
+        setPrompt(&script);
+    }
+    void TearDown() override { setPrompt(nullptr); }
+
+    QString writeTemplate(const QString &name, const QString &text)
+    {
+        const QString path = dir.path() + "/" + name;
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(text.toUtf8());
+        return path;
+    }
+
+    test::TillDatabase till;
+    TestClock clock;
+    ScriptedPrompt script;
+    QTemporaryDir dir;
+};
+
+const char *SalesReport = R"(; sales by transaction type
+[Report]
+Title=Salg
+Page=A4
+Width=40
+
+[Data]
+From=Sales
+Join=SalesLines ON SalesLines.SalesID = Sales.ID
+Sort=SalesLines.LineNo
+Group=SalesLines.TransType
+
+[Formulas]
+Heading='Salg ' & @Period
+
+[PageHeader]
+{@Heading:^40}
+{PrintDate} side {PageNumber}
+
+[GroupHeader]
+Type {SalesLines.TransType}:
+[Detail]
+  {Sales.ID} {SalesLines.Description:<20}{SalesLines.Amount:>10:0.00}
+%if SalesLines.Amount < 0
+  (betaling)
+%endif
+[GroupFooter]
+  Sum{Sum(SalesLines.Amount):>34:0.00}
+%blank
+
+[ReportFooter]
+Linjer: {Count()}  Største: {Max(SalesLines.Amount):0.00}
+)";
+
+TEST_F(ReportOnSales, GroupsTotalsFormulasAndConditionsLayOutTheLines)
+{
+    const ReportRun run(parseReportTemplate(SalesReport), {"Period='februar'"}, "{Sales.SalesDate} >= 20240101",
+                        till.db());
+    EXPECT_EQ(lines(run.textLines()), lines(QStringList{"              Salg februar",
+                                            "03.02.2024 side 1",
+                                            "Type 1:",
+                                            "  57 Kaffe                    50,00",
+                                            QString::fromUtf8("  58 Blåbær                   30,50"),
+                                            "  58 Te                       20,00",
+                                            QString("  Sum") + QString("100,50").rightJustified(34),
+                                            "",
+                                            "Type 10:",
+                                            "  57 Kontant                 -50,00",
+                                            "  (betaling)",
+                                            QString("  Sum") + QString("-50,00").rightJustified(34),
+                                            "",
+                                            "Type 12:",
+                                            "  58 Bank                    -50,50",
+                                            "  (betaling)",
+                                            QString("  Sum") + QString("-50,50").rightJustified(34),
+                                            "",
+                                            "Linjer: 5  Største: 50,00"}));
+}
+
+TEST_F(ReportOnSales, AnApostropheInAFormulaIsDataAndCannotWidenTheSelection)
+{
+    const char *tmpl = "[Data]\nFrom=Sales\nSort=Sales.ID\n[Detail]\n{Sales.ID} {@Note}\n";
+    // The note goes through a formula into the selection: one sale, whatever the note holds.
+    const ReportRun run(parseReportTemplate(tmpl), {"Note='Ola's'"}, "{Sales.OurRef} = {@Note}", till.db());
+    EXPECT_EQ(run.textLines(), QStringList({"57 Ola's"}));
+    const ReportRun none(parseReportTemplate(tmpl), {"Note='x' OR '1'='1'"}, "{Sales.OurRef} = {@Note}", till.db());
+    EXPECT_TRUE(none.textLines().isEmpty());
+    EXPECT_EQ(none.sqlParams(), std::vector<Value>({Value("x' OR '1'='1")}));
+}
+
+TEST_F(ReportOnSales, TheControlWritesTheTextFileAndAPdfAndToldTheirStatus)
+{
+    ReportControl r;
+    r.begin();
+    r.ReportFileName = writeTemplate("Salg.rpt", SalesReport);
+    r.setDataFiles(0, till.path);
+    r.setFormulas(0, "Period='februar'");
+    r.SelectionFormula = "({Sales.ID} = 58)";
+    r.Destination = 2;
+    r.PrintFileName = dir.path() + "/58.txt";
+    r.PrintFileType = 24;
+    r.PrintReport(1);
+    EXPECT_EQ(r.Status(), ReportControl::Completed);
+    QFile text(dir.path() + "/58.txt");
+    ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+    const QByteArray content = text.readAll();
+    EXPECT_TRUE(content.startsWith("              Salg februar\r\n03.02.2024 side 1\r\nType 1:\r\n"));
+    EXPECT_TRUE(content.contains("  58 Bl\xe5" "b\xe6r                   30,50\r\n"));
+    EXPECT_FALSE(content.contains("57"));
+
+    r.PrintFileName = dir.path() + "/salg.pdf";
+    r.PrintFileType = 0;
+    r.SelectionFormula.clear();
+    r.PrintReport(2);
+    QProcess pdftotext;
+    pdftotext.start("pdftotext", {"-layout", dir.path() + "/salg.pdf", "-"});
+    ASSERT_TRUE(pdftotext.waitForFinished(30000));
+    const QString pdfText = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    EXPECT_TRUE(pdfText.contains("Salg februar"));
+    EXPECT_TRUE(pdfText.contains(QString::fromUtf8("58 Blåbær")));
+    EXPECT_TRUE(pdfText.contains("Linjer: 5"));
+    // A picture of the page to look at.
+    QDir().mkpath(BR_SCREENSHOT_DIR);
+    QProcess pdftoppm;
+    pdftoppm.start("pdftoppm", {"-png", "-r", "60", "-singlefile", dir.path() + "/salg.pdf",
+                                QStringLiteral(BR_SCREENSHOT_DIR) + "/report_sales"});
+    ASSERT_TRUE(pdftoppm.waitForFinished(30000));
+    EXPECT_EQ(pdftoppm.exitCode(), 0);
+}
+
+TEST_F(ReportOnSales, AMissingReportFileIs20507AndACancelledFileNameIsStatusFive)
+{
+    ReportControl r;
+    r.begin();
+    r.ReportFileName = dir.path() + "/finnes-ikke.rpt";
+    r.setDataFiles(0, till.path);
+    try {
+        r.PrintReport(2);
+        ADD_FAILURE() << "no error";
+    } catch (const ReportError &e) {
+        EXPECT_EQ(e.number(), ReportError::MissingReportFile);
+    }
+    EXPECT_EQ(r.Status(), ReportControl::Failed);
+
+    r.ReportFileName = writeTemplate("a.rpt", SalesReport);
+    r.Destination = 2;
+    script.expectInput("Filnavn for rapporten:", std::nullopt).withTitle("Kasse 1");
+    r.PrintReport(2);
+    script.verify();
+    EXPECT_EQ(r.Status(), ReportControl::Cancelled);
+
+    r.begin();
+    EXPECT_EQ(r.Status(), ReportControl::NotStarted);
+    EXPECT_EQ(r.Destination, 0);
+    EXPECT_EQ(r.Formulas(0), "");
+}
+
+TEST_F(ReportOnSales, ThePreviewShowsThePagesAndPrintsOnTheReportsPrinter)
+{
+    auto system = std::make_unique<RecordingPrintSystem>();
+    RecordingPrintSystem *printers = system.get();
+    printers->printers = {{"Kontor", false}};
+    printers->defaultName = "Kontor";
+    auto previous = replacePrintSystem(std::move(system));
+    ReportControl r;
+    r.begin();
+    r.ReportFileName = writeTemplate("a.rpt", SalesReport);
+    r.setDataFiles(0, till.path);
+    r.setFormulas(0, "Period='mars'");
+    r.CopiesToPrinter = 2;
+    script.expectForm<FrmReportPreview>("frmReportPreview", [](FrmReportPreview &w) {
+        EXPECT_EQ(w.pages().size(), 1u);
+        EXPECT_EQ(w.lblPage.caption(), "Side 1 av 1");
+        EXPECT_FALSE(w.cmdNext.enabled());
+        w.cmdPrint.press();
+    });
+    r.PrintReport(2);
+    script.verify();
+    EXPECT_EQ(r.Status(), ReportControl::Completed);
+    ASSERT_EQ(printers->jobs.size(), 1u);
+    EXPECT_EQ(printers->jobs[0].format, DocumentFormat::Pdf);
+    EXPECT_EQ(printers->jobs[0].copies, 2);
+    EXPECT_TRUE(printers->jobs[0].document.startsWith("%PDF"));
+    replacePrintSystem(std::move(previous));
+}
+
+TEST_F(ReportOnSales, ThePrinterDestinationSendsAPdfThroughCupsToAnOfficePrinter)
+{
+    test::CupsServer cups;
+    test::SocketPrinter device;
+    cups.addPdfQueue("Kontor", device.uri());
+    auto previous = replacePrintSystem(makeCupsPrintSystem(cups.server()));
+    EXPECT_FALSE(printSystem().isRawQueue("Kontor"));
+    ReportControl r;
+    r.begin();
+    r.ReportFileName = writeTemplate("a.rpt", SalesReport);
+    r.setDataFiles(0, till.path);
+    r.setFormulas(0, "Period='april'");
+    r.Destination = 1;
+    r.PrinterName = "Kontor";
+    r.PrintReport(2);
+    const QByteArray job = device.nextJob();
+    ASSERT_TRUE(job.startsWith("%PDF"));
+    const QString pdf = dir.path() + "/got.pdf";
+    QFile f(pdf);
+    f.open(QIODevice::WriteOnly);
+    f.write(job);
+    f.close();
+    QProcess pdftotext;
+    pdftotext.start("pdftotext", {pdf, "-"});
+    ASSERT_TRUE(pdftotext.waitForFinished(30000));
+    EXPECT_TRUE(QString::fromUtf8(pdftotext.readAllStandardOutput()).contains("Salg april"));
+    replacePrintSystem(std::move(previous));
+}
+
+TEST_F(ReportOnSales, TheReceiptReportAsAPdfHoldsTheReceiptsText)
+{
+    till.setOption("TopText1", "Butikken AS");
+    till.setOption("TotalText1", "Takk for handelen");
+    ReportControl r;
+    r.begin();
+    r.ReportFileName = QStringLiteral(BR_REPORT_DIR) + "/receipt.rpt";
+    r.setDataFiles(0, gs().Datapath + "\\BrastelPOS.mdb");
+    r.SelectionFormula = "({Sales.ID} = 57)";
+    r.Destination = 2;
+    r.PrintFileName = dir.path() + "/57.pdf";
+    r.PrintReport(2);
+    QProcess pdftotext;
+    pdftotext.start("pdftotext", {"-layout", dir.path() + "/57.pdf", "-"});
+    ASSERT_TRUE(pdftotext.waitForFinished(30000));
+    const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    for (const char *part : {"Butikken AS", "Kvittering #57", "Kunde: Ærlig AS", "Kaffe", "50,00", "Kontant", "-50,00",
+                             "Takk for handelen"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains("Blåbær"));
+    QDir().mkpath(BR_SCREENSHOT_DIR);
+    QProcess pdftoppm;
+    pdftoppm.start("pdftoppm", {"-png", "-r", "100", "-singlefile", dir.path() + "/57.pdf",
+                                QStringLiteral(BR_SCREENSHOT_DIR) + "/report_receipt_pdf"});
+    ASSERT_TRUE(pdftoppm.waitForFinished(30000));
+    EXPECT_EQ(pdftoppm.exitCode(), 0);
+}
+
+// The till's own report files all read, and the receipt lays out as the text receipt does.
+TEST_F(ReportOnSales, TheShippedReportFilesParseAndTheReceiptShowsItsSale)
+{
+    for (const char *name : {"receipt.rpt", "receipt2.rpt", "hotell.rpt", "tilbud.rpt", "varemottak.rpt"}) {
+        QFile f(QStringLiteral(BR_REPORT_DIR) + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+        const ReportRun run(parseReportTemplate(QString::fromUtf8(f.readAll())), {}, "({Sales.ID} = 57)", till.db());
+        EXPECT_FALSE(run.textLines().isEmpty()) << name;
+    }
+    QFile f(QStringLiteral(BR_REPORT_DIR) + "/receipt.rpt");
+    f.open(QIODevice::ReadOnly);
+    const ReportRun run(parseReportTemplate(QString::fromUtf8(f.readAll())), {}, "({Sales.ID} = 57)", till.db());
+    const QStringList lines = run.textLines();
+    EXPECT_TRUE(lines.contains("Kvittering #57")) << ::br::lines(lines);
+    EXPECT_TRUE(lines.contains(QString::fromUtf8("Kunde: Ærlig AS")));
+    EXPECT_TRUE(lines.contains(QString("Kontant").leftJustified(32) + QString("-50,00").rightJustified(10)));
+    const std::vector<QImage> pages = reportImages(run);
+    ASSERT_EQ(pages.size(), 1u);
+    QDir().mkpath(BR_SCREENSHOT_DIR);
+    pages[0].save(QStringLiteral(BR_SCREENSHOT_DIR) + "/report_receipt.png");
+    EXPECT_NEAR(pages[0].width(), 80 / 25.4 * 96, 2);
+}
+
+} // namespace
+} // namespace br

@@ -1,0 +1,248 @@
+#include "FrmEditValue.h"
+#include "LineEditing.h"
+#include "SaleScreenFixture.h"
+
+namespace br {
+namespace {
+
+// The sale screen with the line-editing routines of the till.
+class LineEditingTest : public test::SaleScreenTest
+{
+protected:
+    LineEditingTest()
+    {
+        recorder.replace(routines::EditQty, &br::EditQty);
+        recorder.replace(routines::EditPrice, &br::EditPrice);
+        recorder.replace(routines::EditCostPrice, &br::EditCostPrice);
+        recorder.replace(routines::EditDiscount, &br::EditDiscount);
+        recorder.replace(routines::tbQty_GotFocus, &br::tbQty_GotFocus);
+        recorder.replace(routines::tbPrice_GotFocus, &br::tbPrice_GotFocus);
+        recorder.replace(routines::tbDiscount_GotFocus, &br::tbDiscount_GotFocus);
+        recorder.replace(routines::tbSelBuy_GotFocus, &br::tbSelBuy_GotFocus);
+        recorder.replace(routines::tbQty_Validate, &br::tbQty_Validate);
+        recorder.replace(routines::tbPrice_Validate, &br::tbPrice_Validate);
+        recorder.replace(routines::tbDiscount_Validate, &br::tbDiscount_Validate);
+        recorder.replace(routines::tbAmount_Validate, &br::tbAmount_Validate);
+        recorder.replace(routines::tbSelBuy_Validate, &br::tbSelBuy_Validate);
+        recorder.replace(routines::tbTotalAmount_Change, &br::tbTotalAmount_Change);
+    }
+
+    // The operator answers the dialog by typing over the proposed value and Enter.
+    void answerDialog(const QString &typed)
+    {
+        script.expectForm<FrmEditValue>("frmEditValue", [typed](FrmEditValue &f) { f.typeKeys(typed + "\r"); })
+            .modal();
+    }
+};
+
+struct DialogRow
+{
+    int key;
+    int shift;
+    TextBox FrmMain::*field;
+    const char *promptText;
+    const char *title;
+    bool GlobalState::*edited;
+};
+
+const DialogRow dialogRows[] = {
+    {keyF(6), 0, &FrmMain::tbQty, "Antall som skal selges:", "Antall", &GlobalState::QtyEdited},
+    {keyF(7), 0, &FrmMain::tbPrice, "Overstyrt pris:", "Pris", &GlobalState::PriceEdited},
+    {keyF(7), vbAltMask, &FrmMain::tbCostPrice, "Overstyrt kostpris:", "Pris", &GlobalState::CostPriceEdited},
+    {keyF(8), 0, &FrmMain::tbDiscount, "Rabatt i prosent:", "Rabatt", &GlobalState::DiscountEdited},
+};
+
+TEST_F(LineEditingTest, EachDialogProposesTheFieldAndWritesTheAnswerWithTwoDecimals)
+{
+    struct Answer
+    {
+        const char *before;
+        const char *proposed;
+        std::optional<QString> typed; // nullopt: Avbryt
+        const char *after;
+    };
+    const Answer answers[] = {
+        {"5,00", "5,00", std::nullopt, "5,00"},
+        {"5,00", "5,00", QString("   "), "5,00"},
+        {"", "0", QString("2.5"), "2,50"},
+        {"7", "7", QString("12,345"), "12,35"},
+        {"5,00", "5,00", QString("tre"), "0,00"},
+    };
+    for (const DialogRow &row : dialogRows) {
+        for (const Answer &a : answers) {
+            SCOPED_TRACE(std::string(row.promptText) + " " + a.before);
+            LineReset();
+            TextBox &field = w().*row.field;
+            field.setText(a.before);
+            w().tbQty.SetFocus();
+            script
+                .expectForm<FrmEditValue>(
+                    "frmEditValue",
+                    [&](FrmEditValue &f) {
+                        EXPECT_EQ(f.caption(), QString::fromUtf8(row.title));
+                        EXPECT_EQ(f.lblPrompt.caption(), QString::fromUtf8(row.promptText));
+                        EXPECT_EQ(f.tbValue.text(), a.proposed);
+                        EXPECT_EQ(f.activeControl(), &f.tbValue);
+                        EXPECT_EQ(f.tbValue.selLength(), f.tbValue.text().size()) << "typing replaces it";
+                        if (a.typed)
+                            f.typeKeys(*a.typed + "\r");
+                        else
+                            f.typeKey(vbKeyEscape, 0, QChar(27));
+                    })
+                .modal();
+            w().typeKey(row.key, row.shift);
+            script.verify();
+            EXPECT_EQ(field.text(), a.after);
+            EXPECT_TRUE(gs().*row.edited) << "set whatever the answer";
+            EXPECT_EQ(w().activeControl(), &w().tbProductID);
+        }
+    }
+}
+
+TEST_F(LineEditingTest, AValueGivenBeforeTheProductSurvivesItsLookUpUntilTheLineIsReset)
+{
+    answerDialog("3");
+    w().typeKey(keyF(6));
+    answerDialog("12");
+    w().typeKey(keyF(7), vbAltMask);
+    scan("1001");
+    EXPECT_EQ(storedLines(), (QStringList{"x|3,00 x 49,90|1|0|0", "1001|Kaffe|3|149,7|1"}));
+    EXPECT_DOUBLE_EQ(till.scalar("SELECT CostPrice FROM SalesLines WHERE ProductID = '1001'").toDouble(), 12);
+
+    LineReset();
+    scan("1001");
+    EXPECT_EQ(storedLines().last(), "1001|Kaffe|1|49,9|1");
+    EXPECT_DOUBLE_EQ(till.scalar("SELECT CostPrice FROM SalesLines WHERE LineNo = 3").toDouble(), 20)
+        << "the product's own cost price once the line was reset";
+}
+
+TEST_F(LineEditingTest, AFieldLockedByTheRightsCannotBeSetThroughItsDialogEither)
+{
+    gs().ColumnFlags = QStringLiteral("011110");
+    w().SetUpGrid();
+    w().tbQty.setText("1,00");
+    for (const DialogRow &row : dialogRows) {
+        if (row.field == &FrmMain::tbCostPrice)
+            continue;
+        w().typeKey(row.key, row.shift);
+        EXPECT_FALSE(gs().*row.edited) << row.promptText;
+    }
+    EXPECT_TRUE(script.asked().empty());
+    EXPECT_EQ(w().tbQty.text(), "1,00");
+
+    // The cost price is under no right.
+    answerDialog("5");
+    w().typeKey(keyF(7), vbAltMask);
+    EXPECT_EQ(w().tbCostPrice.text(), "5,00");
+
+    // A login opens the fields, and their dialogs with them.
+    w().ShowLoginState(LoginRole::Administrator);
+    answerDialog("4");
+    w().typeKey(keyF(6));
+    EXPECT_EQ(w().tbQty.text(), "4,00");
+
+    // A locked quantity cannot be asked for when a line has none: nothing is added.
+    w().SetUpGrid();
+    w().tbProductID.setText("1001");
+    bool cancel = false;
+    tbProductID_Validate(cancel);
+    w().tbQty.setText("0");
+    AddSalesLine(0);
+    EXPECT_TRUE(storedLines().isEmpty());
+    script.verify();
+}
+
+TEST_F(LineEditingTest, LeavingAFieldChecksItsNumberAndRecomputesTheAmount)
+{
+    struct Case
+    {
+        TextBox FrmMain::*field;
+        const char *typed;
+        const char *shown;
+        const char *message; // "" for none
+        bool cancel;
+        const char *amount;
+    };
+    // Price 10, quantity 2, discount 10 % before each case: amount 18,00.
+    const Case cases[] = {
+        {&FrmMain::tbQty, "3", "3,00", "", false, "27,00"},
+        {&FrmMain::tbQty, "  ", "0,00", "", false, "0,00"},
+        {&FrmMain::tbQty, "tre", "0,00", "Antall må være et tall.", true, "0,00"},
+        {&FrmMain::tbPrice, "12,5", "12,50", "", false, "22,50"},
+        {&FrmMain::tbPrice, "", "0,00", "", false, "0,00"},
+        {&FrmMain::tbPrice, "ti", "0,00", "Pris må være et tall.", true, "0,00"},
+        {&FrmMain::tbDiscount, "100", "100,00", "", false, "0,00"},
+        {&FrmMain::tbDiscount, "-5", "-5,00", "", false, "21,00"},
+        {&FrmMain::tbDiscount, "", "0,00", "", false, "20,00"},
+        {&FrmMain::tbDiscount, "mye", "0", "Rabatten må være et tall.", true, "18,00"},
+        {&FrmMain::tbDiscount, "150", "0,00", "Rabatten kan ikke være mer enn 100%.", true, "20,00"},
+        {&FrmMain::tbAmount, "12,345", "12,345", "", false, "12,345"},
+        {&FrmMain::tbAmount, " ", "0", "", false, "0"},
+        {&FrmMain::tbAmount, "x", "0", "Beløp må være et tall.", true, "0"},
+    };
+    // The discount's change handler refuses 150 as it is typed; here it reaches the leave check.
+    w().tbDiscount.onChange = nullptr;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        w().tbFactor.setText("1,00");
+        w().tbPrice.setText("10,00");
+        w().tbQty.setText("2,00");
+        w().tbDiscount.setText("10,00");
+        w().tbAmount.setText("18,00");
+        TextBox &field = w().*c.field;
+        field.SetFocus();
+        field.setText(c.typed);
+        if (*c.message)
+            script.expectMessage(c.message, MsgResult::OK).withIcon(MsgIcon::Exclamation).withTitle("Kasse 1");
+        w().tbProductID.SetFocus();
+        script.verify();
+        EXPECT_EQ(field.text(), c.shown);
+        EXPECT_EQ(w().tbAmount.text(), c.amount);
+        EXPECT_EQ(w().activeControl(), c.cancel ? &field : &w().tbProductID) << "Cancel keeps the focus";
+        if (c.cancel && c.field == &FrmMain::tbDiscount && QString(c.typed) == "150") {
+            EXPECT_EQ(field.selLength(), 4) << "the 0,00 is selected";
+        }
+    }
+}
+
+TEST_F(LineEditingTest, GettingTheFocusSelectsTheTextWithoutTrailingBlanks)
+{
+    for (TextBox *field : {&w().tbQty, &w().tbPrice, &w().tbDiscount, &w().tbSelBuy}) {
+        w().tbProductID.SetFocus();
+        field->setText("12,50  ");
+        field->SetFocus();
+        EXPECT_EQ(field->selStart(), 0) << field->name().toStdString();
+        EXPECT_EQ(field->selLength(), 5) << field->name().toStdString();
+    }
+}
+
+TEST_F(LineEditingTest, TheTotalIsCaptionedToPayOrToGiveBack)
+{
+    for (const auto &[total, caption] : std::vector<std::pair<QString, QString>>{
+             {"0,01", "Å betale"}, {"0,00", "Tilbake"}, {"-5,00", "Tilbake"}, {"149,70", "Å betale"}}) {
+        w().tbTotalAmount.setText(total);
+        EXPECT_EQ(w().tbTotalText.caption(), caption) << total.toStdString();
+    }
+}
+
+TEST_F(LineEditingTest, LeavingTheOperatorNumberLooksItUp)
+{
+    till.insert("SelBuy", {{"ID", 6}, {"Name", "Kari"}});
+    w().tbSelBuy.SetFocus();
+    w().tbSelBuy.setText("6,5");
+    w().tbProductID.SetFocus();
+    EXPECT_EQ(w().tbSelBuyNm.text(), "Kari") << "6,5 is operator 6";
+
+    for (const char *typed : {"", "99999999999"}) {
+        w().tbSelBuy.SetFocus();
+        w().tbSelBuy.setText(typed);
+        script.expectMessage("Finner ikke selgernummeret i databasen.", MsgResult::OK);
+        w().tbProductID.SetFocus();
+        script.verify();
+        EXPECT_EQ(w().tbSelBuyNm.text(), "");
+        EXPECT_EQ(w().activeControl(), &w().tbProductID) << "never keeps the focus";
+    }
+}
+
+} // namespace
+} // namespace br

@@ -1,0 +1,366 @@
+#include "../sale/SaleScreenFixture.h"
+
+#include "AccountTenders.h"
+#include "Codes.h"
+#include "SaleDocuments.h"
+#include "Tenders.h"
+
+namespace br {
+namespace {
+
+const QString Cancel = QStringLiteral("Skal salget avbrytes?");
+const QString NoOpenSale = QStringLiteral("Det er ikke noe åpent salg å lagre.");
+
+// The sale screen of the small register with its own line entry; the close
+// of a sale, the customer search and the re-pricing are recorded, not run.
+class SaleDocumentsTest : public test::SaleScreenTest
+{
+protected:
+    void expectYesNo(const QString &question, MsgResult answer)
+    {
+        script.expectMessage(question, answer)
+            .withButtons(MsgButtons::YesNo)
+            .withIcon(MsgIcon::Question)
+            .withTitle("Kasse 1");
+    }
+
+    void setCustomer(const QString &number, const QString &name, const QString &discount = QStringLiteral("0"))
+    {
+        w().tbCustNo.setText(number);
+        w().tbCustNm.setText(name);
+        w().tbTotDcP.setText(discount);
+    }
+
+    QStringList customerFields() { return {w().tbCustNo.text(), w().tbCustNm.text(), w().tbTotDcP.text()}; }
+
+    QString sale(qint64 id, const char *column)
+    {
+        return till.scalar(QStringLiteral("SELECT %1 FROM Sales WHERE ID = ?").arg(QLatin1String(column)), {Value(id)})
+            .toText();
+    }
+
+    // A sale's lines as "LineNo|ProductID|Qty|Price|Discount|Amount|TransType", of the given kinds (all when none).
+    QStringList linesOf(qint64 id, std::vector<int> types = {})
+    {
+        QStringList out;
+        auto rs = till.db().OpenRecordset("SELECT * FROM SalesLines WHERE SalesID = ? ORDER BY LineNo", {Value(id)},
+                                          dbOpenSnapshot);
+        for (; !rs->Eof(); rs->MoveNext()) {
+            const int type = int(rs->value("TransType").toInteger());
+            if (!types.empty() && std::find(types.begin(), types.end(), type) == types.end())
+                continue;
+            out << QStringList{rs->value("LineNo").toText(),   rs->value("ProductID").toText(),
+                               rs->value("Qty").toText(),      rs->value("Price").toText(),
+                               rs->value("Discount").toText(), rs->value("Amount").toText(),
+                               rs->value("TransType").toText()}
+                       .join('|');
+        }
+        return out;
+    }
+    // Without the line number, to compare lines of two sales.
+    static QStringList unnumbered(QStringList lines)
+    {
+        for (QString &line : lines)
+            line = line.section('|', 1);
+        return lines;
+    }
+
+    // A quote of Kaffe and Te for customer 10 "Hansen AS", stored and left: receipt 1000.
+    void storeQuote()
+    {
+        setCustomer("10", "Hansen AS", "10");
+        scan("1001");
+        scan("3003");
+        expectYesNo("Skal dette registreres som et tilbud?", MsgResult::Yes);
+        mnuProcSaveAsQuote_Click();
+        script.verify();
+        ASSERT_EQ(recorder.calls.count("CloseSale"), 1);
+        SaleReset(); // the end of the close: a quote is left without a question
+    }
+
+    void chargeToRoom(const char *room)
+    {
+        script.expectInput("Romnummer som skal belastes?", QString::fromLatin1(room));
+        expectYesNo("Skal dette registreres på rommet?", MsgResult::Yes);
+        ChargeToRoom();
+        script.verify();
+        SaleReset();
+    }
+};
+
+TEST_F(SaleDocumentsTest, AQuoteIsStoredAndRetrievedIntoANewSaleWithItsValuesAndCustomer)
+{
+    storeQuote();
+    EXPECT_EQ(sale(1000, "SalesType"), "3");
+    EXPECT_EQ(sale(1000, "CustomerID"), "10");
+    EXPECT_EQ(sale(1000, "CustomerName"), "Hansen AS");
+    EXPECT_FALSE(recorder.calls.contains("FindCustomerForm")) << "the sale has a customer of its own";
+    const QStringList quoteLines = linesOf(1000);
+
+    script.expectInput("Tilbudsnummer:", QStringLiteral("1000")).withTitle("Kasse 1").withDefault("0");
+    mnuProcRetrieveQuote_Click();
+    script.verify();
+
+    EXPECT_EQ(w().tbSalesID.text(), "1001");
+    EXPECT_EQ(unnumbered(linesOf(1001, {1})), unnumbered(linesOf(1000, {1})));
+    EXPECT_EQ(linesOf(1000), quoteLines) << "the quote stays as it was";
+    EXPECT_EQ(customerFields(), (QStringList{"10", "Hansen AS", "10"}));
+    EXPECT_FALSE(gs().InRetrieve);
+    EXPECT_EQ(w().tbProductID.text(), "");
+    EXPECT_EQ(w().activeControlName(), "tbProductID");
+
+    // Retrieved once more, the lines join the open sale again.
+    script.expectInput("Tilbudsnummer:", QStringLiteral("1000"));
+    mnuProcRetrieveQuote_Click();
+    EXPECT_EQ(linesOf(1001, {1}).size(), 4);
+}
+
+TEST_F(SaleDocumentsTest, AQuoteWithoutACustomerNumberTakesATypedName)
+{
+    scan("1001");
+    ASSERT_EQ(w().tbCustNo.text(), "");
+    const QString nameBox = QStringLiteral("Navn som skal registreres på tilbudet.");
+    script.expectInput(nameBox, QStringLiteral("   ")).withTitle("BrastelPOS").withDefault("");
+    mnuProcSaveAsQuote_Click();
+    script.verify();
+    EXPECT_EQ(sale(1000, "SalesType"), "0") << "a blank name saves nothing";
+    EXPECT_EQ(recorder.calls.count("FindCustomerForm"), 1);
+
+    script.expectInput(nameBox, QStringLiteral(" Ola Nordmann"));
+    expectYesNo("Skal dette registreres som et tilbud?", MsgResult::Yes);
+    mnuProcSaveAsQuote_Click();
+    script.verify();
+    EXPECT_EQ(sale(1000, "SalesType"), "3");
+    EXPECT_EQ(sale(1000, "CustomerID"), "0");
+    EXPECT_EQ(sale(1000, "CustomerName"), "Ola Nordmann");
+    EXPECT_TRUE(gs().IsQuote);
+    SaleReset();
+
+    // No customer 0 in the register: the retrieval leaves the customer fields.
+    setCustomer("20", "Berg");
+    script.expectInput("Tilbudsnummer:", QStringLiteral("1000"));
+    mnuProcRetrieveQuote_Click();
+    EXPECT_EQ(linesOf(1001, {1}).size(), 1);
+    EXPECT_EQ(customerFields(), (QStringList{"20", "Berg", "0"}));
+}
+
+TEST_F(SaleDocumentsTest, ALoanNeedsACustomerNumberAndTakesTheDefaultCustomer)
+{
+    scan("1001");
+    mnuProcSaveAsLoan_Click();
+    EXPECT_EQ(recorder.calls.count("FindCustomerForm"), 1);
+    EXPECT_EQ(sale(1000, "SalesType"), "0");
+    EXPECT_EQ(recorder.calls.count("CloseSale"), 0);
+
+    till.setOption("DefaultCustomerID", "20");
+    setCustomer("20", "<KONTANTSALG>");
+    expectYesNo("Skal dette registreres som et utlån?", MsgResult::No);
+    mnuProcSaveAsLoan_Click();
+    EXPECT_EQ(sale(1000, "SalesType"), "0");
+    expectYesNo("Skal dette registreres som et utlån?", MsgResult::Yes);
+    mnuProcSaveAsLoan_Click();
+    script.verify();
+    EXPECT_EQ(sale(1000, "SalesType"), "4");
+    EXPECT_EQ(sale(1000, "CustomerID"), "20");
+    EXPECT_TRUE(gs().IsLoan);
+    EXPECT_FALSE(gs().IsQuote);
+    EXPECT_EQ(recorder.calls.count("CloseSale"), 1);
+}
+
+TEST_F(SaleDocumentsTest, NothingIsSavedWithoutAnOpenSale)
+{
+    setCustomer("10", "Hansen AS");
+    scan("1001");
+    script.expectMessage(Cancel, MsgResult::Yes);
+    SaleReset();
+    const QStringList before{sale(1000, "SalesType"), sale(1000, "CustomerName")};
+
+    for (void (*save)() : {mnuProcSaveAsQuote_Click, mnuProcSaveAsLoan_Click, RegisterGoodsReceived}) {
+        script.expectMessage(NoOpenSale, MsgResult::OK).withIcon(MsgIcon::Exclamation).withTitle("Kasse 1");
+        save();
+        script.verify();
+    }
+    // A closed sale still on the screen is no open sale either.
+    scan("1001");
+    gs().SaleClosed = true;
+    script.expectMessage(NoOpenSale, MsgResult::OK);
+    mnuProcSaveAsQuote_Click();
+    script.verify();
+
+    EXPECT_EQ((QStringList{sale(1000, "SalesType"), sale(1000, "CustomerName")}), before);
+    EXPECT_EQ(sale(1001, "SalesType"), "0");
+    EXPECT_EQ(recorder.calls.count("CloseSale"), 0);
+}
+
+TEST_F(SaleDocumentsTest, GoodsReceivedKeepsTheProductLinesAtCostAndRaisesTheStock)
+{
+    till.db().Execute("UPDATE Products SET StockStatus = 0");
+    till.db().Execute("UPDATE Products SET StockStatus = 1 WHERE ID = '2002'");
+    till.db().Execute("UPDATE Products SET StockBalance = 5, CostPrice = 8.504 WHERE ID = '3003'");
+    scan("1001");
+    scan("2002"); // factor 2,5: a detail text line too
+    // A returned product and a cash tender in the same receipt.
+    till.insert("SalesLines", {{"SalesID", 1000}, {"LineNo", 4}, {"ProductID", " 3003 "}, {"Qty", -2.0},
+                               {"Price", 20.0}, {"CostPrice", 8.504}, {"Amount", -40.0}, {"TransType", 2}});
+    till.insert("SalesLines", {{"SalesID", 1000}, {"LineNo", 5}, {"ProductID", "Kontant"}, {"Qty", -1.0},
+                               {"Amount", -500.0}, {"TransType", 10}});
+
+    expectYesNo("Skal dette registreres som varemottak?", MsgResult::No);
+    RegisterGoodsReceived();
+    EXPECT_EQ(linesOf(1000).size(), 5);
+
+    expectYesNo("Skal dette registreres som varemottak?", MsgResult::Yes);
+    RegisterGoodsReceived();
+    script.verify();
+
+    EXPECT_EQ(linesOf(1000), (QStringList{"1|1001|1|20|0|20|60", "3|2002|1|0|0|0|60", "4| 3003 |-2|8,5||-17|60"}));
+    EXPECT_EQ(till.scalar("SELECT COUNT(*) FROM SalesLines WHERE CUR = 'NOK' AND SalesID = 1000").toInteger(), 3);
+    EXPECT_DOUBLE_EQ(till.scalar("SELECT StockBalance FROM Products WHERE ID = '1001'").toDouble(), 4.6);
+    EXPECT_DOUBLE_EQ(till.scalar("SELECT StockBalance FROM Products WHERE ID = '3003'").toDouble(), 3);
+    EXPECT_DOUBLE_EQ(till.scalar("SELECT StockBalance FROM Products WHERE ID = '2002'").toDouble(), 0)
+        << "no stock is kept of it";
+    EXPECT_EQ(sale(1000, "SalesType"), "6");
+    EXPECT_EQ(sale(1000, "CustomerID"), "0");
+    EXPECT_EQ(sale(1000, "CustomerName"), "<VAREMOTTAK>");
+    EXPECT_TRUE(gs().IsGoodsReceived);
+    EXPECT_EQ(recorder.calls.count("CloseSale"), 1);
+}
+
+TEST_F(SaleDocumentsTest, GoodsReceivedThatFailsHalfWayChangesNothing)
+{
+    till.db().Execute("UPDATE Products SET StockStatus = 0");
+    scan("1001");
+    scan("3003");
+    // The row and the first line are written and the stock raised before the
+    // returned line is refused.
+    till.db().Execute("UPDATE SalesLines SET TransType = 2 WHERE ProductID = '3003'");
+    const QStringList before = linesOf(1000);
+    till.db().Execute("CREATE TRIGGER refuse BEFORE UPDATE OF TransType ON SalesLines WHEN OLD.TransType = 2 "
+                      "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+
+    expectYesNo("Skal dette registreres som varemottak?", MsgResult::Yes);
+    EXPECT_THROW(RegisterGoodsReceived(), DbError);
+
+    EXPECT_EQ(linesOf(1000), before);
+    EXPECT_DOUBLE_EQ(till.scalar("SELECT StockBalance FROM Products WHERE ID = '1001'").toDouble(), 3.6);
+    EXPECT_EQ(sale(1000, "SalesType"), "0");
+    EXPECT_EQ(sale(1000, "CustomerName"), "");
+    EXPECT_FALSE(gs().IsGoodsReceived);
+    EXPECT_EQ(recorder.calls.count("CloseSale"), 0);
+}
+
+TEST_F(SaleDocumentsTest, SaleInsertAfterYesStartsANewSaleWithTheLinesPricedAfresh)
+{
+    storeQuote();
+    scan("2002");
+    ASSERT_EQ(w().tbSalesID.text(), "1001");
+    recorder.take();
+    script.expectMessage(Cancel, MsgResult::Yes);
+    SaleInsert(1000);
+    script.verify();
+
+    EXPECT_EQ(sale(1001, "CustomerName"), "<*** AVBRUTT ***>");
+    EXPECT_EQ(w().tbSalesID.text(), "1002");
+    // Priced for the cash customer: Kaffe at its price, Te at 20 less its 5 %.
+    EXPECT_EQ(unnumbered(linesOf(1002, {1})), (QStringList{"1001|1|49,9|0|49,9|1", "3003|1|20|5|19|1"}));
+    EXPECT_DOUBLE_EQ(gs().AmountDue, 68.9);
+    EXPECT_EQ(customerFields(), (QStringList{"10", "Hansen AS", "10"}));
+    EXPECT_FALSE(gs().InRecalc);
+    EXPECT_EQ(linesOf(1000, {1}).size(), 2) << "the quote stays";
+}
+
+TEST_F(SaleDocumentsTest, SaleInsertAfterNoReplacesTheKeptSalesLinesOnScreenAndInStore)
+{
+    storeQuote();
+    scan("2002");
+    scan("1001");
+    script.expectMessage(Cancel, MsgResult::No);
+    SaleInsert(1000);
+    script.verify();
+
+    EXPECT_EQ(w().tbSalesID.text(), "1001");
+    const QStringList stored = linesOf(1001);
+    EXPECT_EQ(stored, (QStringList{"1|1001|1|49,9|0|49,9|1", "2|20,00 - 5,00% rab.|1|0|0|0|0", "3|3003|1|20|5|19|1"}));
+    EXPECT_EQ(w().GridReceipt.rows(), stored.size());
+    EXPECT_EQ(w().GridReceipt.textMatrix(0, 0), "001");
+    EXPECT_DOUBLE_EQ(gs().AmountDue, 68.9);
+    EXPECT_EQ(w().tbTotalAmount.text(), "68,90");
+}
+
+TEST_F(SaleDocumentsTest, SaleInsertIsRefusedOnceTendersAreTaken)
+{
+    storeQuote();
+    scan("2002");
+    script.expectInput("Kontanter (NOK):", QStringLiteral("100"));
+    EditCash();
+    const QStringList before = linesOf(1001);
+    script.expectMessage(Cancel, MsgResult::No);
+    script.expectMessage("Kan ikke sette inn ordrelinjer etter at betalingsmidler er mottatt.\nSalget blir ikke endret.",
+                         MsgResult::OK)
+        .withIcon(MsgIcon::Exclamation)
+        .withTitle("Kasse 1");
+    SaleInsert(1000);
+    script.verify();
+    EXPECT_EQ(linesOf(1001), before);
+    EXPECT_DOUBLE_EQ(gs().AmountDue, 150);
+    EXPECT_FALSE(gs().InRecalc);
+}
+
+TEST_F(SaleDocumentsTest, ARoomsBillsAreRetrievedAndOnlyThoseAreSettled)
+{
+    setCustomer("10", "Hansen AS");
+    scan("1001");
+    chargeToRoom("12"); // bill 1000
+    setCustomer("20", "Berg");
+    scan("3003");
+    chargeToRoom("12"); // bill 1001
+    scan("2002");
+    chargeToRoom("14"); // bill 1002
+    ASSERT_EQ(till.scalar("SELECT COUNT(*) FROM Sales WHERE SalesType = 5").toInteger(), 3);
+
+    script.expectInput("Romnummer:", QStringLiteral("77")).withTitle("Kasse 1").withDefault("0");
+    RetrieveRoomBill();
+    EXPECT_FALSE(gs().RoomBillRetrieved);
+    EXPECT_EQ(w().GridReceipt.rows(), 0);
+
+    ASSERT_FALSE(gs().UseDynamicFindProduct);
+    setCustomer("", "<KONTANTSALG>");
+    script.expectInput("Romnummer:", QStringLiteral("12"));
+    RetrieveRoomBill();
+    script.verify();
+    EXPECT_EQ(unnumbered(linesOf(1003, {1})), unnumbered(linesOf(1000, {1}) + linesOf(1001, {1})));
+    EXPECT_EQ(linesOf(1003, {1}).size(), 2);
+    EXPECT_EQ(customerFields(), (QStringList{"20", "Berg", "0"})) << "the customer of the last bill";
+    EXPECT_TRUE(gs().RoomBillRetrieved);
+    EXPECT_EQ(gs().CurrentRoomNumber, 12);
+    EXPECT_EQ(sale(1003, "RoomNumber"), "12");
+    EXPECT_EQ(sale(1000, "SalesType"), "5") << "the bills stay open until the sale is closed";
+
+    // A bill charged to the room after the retrieval is not this sale's to settle.
+    till.insert("Sales", {{"ID", 2000}, {"SalesType", 5}, {"SalesStatus", 0}, {"RoomNumber", 12.0}});
+    SettleRoomBills();
+    EXPECT_EQ((QStringList{sale(1000, "SalesType"), sale(1001, "SalesType"), sale(1002, "SalesType"),
+                           sale(2000, "SalesType")}),
+              (QStringList{"99", "99", "5", "5"}));
+}
+
+TEST_F(SaleDocumentsTest, RetrievalsOfNothingAddNothing)
+{
+    setCustomer("20", "Berg");
+    for (const std::optional<QString> &answer :
+         {std::optional<QString>(QStringLiteral("0")), std::optional<QString>(), std::optional<QString>("abc"),
+          std::optional<QString>(QStringLiteral("4711"))}) {
+        script.expectInput("Tilbudsnummer:", answer);
+        mnuProcRetrieveQuote_Click();
+        script.expectInput("Romnummer:", answer);
+        RetrieveRoomBill();
+        script.verify();
+    }
+    SaleInsert(0);
+    EXPECT_EQ(till.scalar("SELECT COUNT(*) FROM Sales").toInteger(), 0);
+    EXPECT_EQ(customerFields(), (QStringList{"", "<KONTANTSALG>", "0"})) << "only SaleReset's cash customer";
+    EXPECT_FALSE(gs().RoomBillRetrieved);
+}
+
+} // namespace
+} // namespace br

@@ -1,0 +1,510 @@
+#include "BAXIClass.h"
+#include "Codes.h"
+#include "FrmMain.h"
+#include "GlobalState.h"
+#include "MainWindowRoutines.h"
+#include "NumberText.h"
+#include "PaymentMenu.h"
+#include "ReceiptLineHub.h"
+#include "RoutineRecorder.h"
+#include "ScriptedPrompt.h"
+#include "Tenders.h"
+#include "TerminalScript.h"
+#include "TestClock.h"
+#include "TillDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace br {
+namespace {
+
+// The stored row of a tender line, as far as a tender writes it.
+struct Row
+{
+    QString productID;
+    QString description;
+    double price;
+    double amount;
+    int transType;
+    QString cur = QStringLiteral("NOK");
+};
+
+// An open sale on a fresh till: one stored line (number 1) and an amount
+// due; the sale screen's routines are recorded (CloseSale among them), the
+// currency buttons run the tenders' own handler.
+class TendersTest : public ::testing::Test
+{
+protected:
+    TendersTest() : prompts(script)
+    {
+        resetFrmMain();
+        recorder.replace(routines::OptionCur_Click, [](qint16 index) { OptionCur_Click(index); });
+    }
+    ~TendersTest() override { resetFrmMain(); }
+
+    FrmMain &w() { return frmMain(); }
+
+    void openSale(double due)
+    {
+        AddReceiptLine(ReceiptLine::Text, QString(), QStringLiteral("Kaffe"), formatFixed(due, 2), QStringLiteral(" "));
+        gs().SaleTotal = due;
+        gs().AmountDue = due;
+    }
+
+    void expectAmount(const char *prompt, const char *title, const char *defaultText, std::optional<QString> answer)
+    {
+        script.expectInput(prompt, std::move(answer)).withTitle(title).withDefault(defaultText);
+    }
+
+    // The tender rows of the sale, in order.
+    std::vector<Row> tenderRows()
+    {
+        std::vector<Row> rows;
+        auto rs = till.db().OpenRecordset("SELECT * FROM SalesLines WHERE Qty = -1 ORDER BY LineNo",
+                                          std::vector<Value>{}, dbOpenSnapshot);
+        for (; !rs->Eof(); rs->MoveNext()) {
+            EXPECT_EQ(rs->value("SalesID").toText(), w().tbSalesID.text());
+            EXPECT_EQ(rs->value("Qty").toDouble(), -1);
+            EXPECT_EQ(rs->value("Discount").toDouble(), 0);
+            EXPECT_EQ(rs->value("SalesDate").toInteger(), 20240203);
+            rows.push_back({rs->value("ProductID").toText(), rs->value("Description").toText(),
+                            rs->value("Price").toDouble(), rs->value("Amount").toDouble(),
+                            int(rs->value("TransType").toInteger()), rs->value("CUR").toText()});
+        }
+        return rows;
+    }
+
+    void expectRows(const std::vector<Row> &expected)
+    {
+        const std::vector<Row> rows = tenderRows();
+        ASSERT_EQ(rows.size(), expected.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(rows[i].productID, expected[i].productID);
+            EXPECT_EQ(rows[i].description, expected[i].description);
+            EXPECT_DOUBLE_EQ(rows[i].price, expected[i].price);
+            EXPECT_DOUBLE_EQ(rows[i].amount, expected[i].amount);
+            EXPECT_EQ(rows[i].transType, expected[i].transType);
+            EXPECT_EQ(rows[i].cur, expected[i].cur);
+        }
+    }
+
+    // The grid row of the last line: text, amount, marker.
+    QStringList lastGridRow()
+    {
+        const QStringList cells = w().GridReceipt.rowTexts(w().GridReceipt.rows() - 1);
+        return cells.mid(2);
+    }
+
+    qsizetype closes() const { return recorder.calls.count("CloseSale"); }
+
+    qint64 salesType() { return till.scalar("SELECT SalesType FROM Sales").toInteger(); }
+
+    test::TillDatabase till;
+    TestClock clock;
+    ScriptedPrompt script;
+    ScopedPrompt prompts;
+    test::RoutineRecorder recorder;
+};
+
+TEST_F(TendersTest, CashInKronerShowsAndStoresTheTenderAndClosesWhenPaid)
+{
+    openSale(420);
+    expectAmount("Kontanter (NOK):", "BETALING", "420,00", "500");
+    EditCash();
+
+    EXPECT_EQ(lastGridRow(), (QStringList{"Kontanter (NOK 500)", "   500,00", "  -"}));
+    EXPECT_EQ(gs().PaidTotal, 500);
+    EXPECT_EQ(gs().AmountDue, -80);
+    EXPECT_EQ(w().tbTotalAmount.text(), "-80,00");
+    expectRows({{"Kontant", "Kontant", 500, -500, 10}});
+    EXPECT_EQ(till.scalar("SELECT LineNo FROM SalesLines WHERE TransType = 10").toInteger(), 2)
+        << "the row carries the number its grid row shows";
+    EXPECT_EQ(closes(), 1);
+}
+
+TEST_F(TendersTest, CashPromptOffersTheDueAmountUnlessNoCashTotalIsOne)
+{
+    gs().AmountDue = 420;
+    for (const auto &[setting, offered] : std::vector<std::pair<const char *, const char *>>{
+             {"1", "0,00"}, {"", "420,00"}, {"2", "420,00"}, {"ja", "420,00"}}) {
+        gs().NoCashTotal = setting;
+        expectAmount("Kontanter (NOK):", "BETALING", offered, std::nullopt);
+        EditCash();
+        script.verify();
+    }
+}
+
+TEST_F(TendersTest, CancelledCashBooksZeroAndKeepsTheSaleOpen)
+{
+    openSale(420);
+    expectAmount("Kontanter (NOK):", "BETALING", "420,00", std::nullopt);
+    EditCash();
+    EXPECT_EQ(lastGridRow(), (QStringList{"Kontanter (NOK 0)", "     0,00", "  -"}));
+    EXPECT_EQ(gs().AmountDue, 420);
+    expectRows({{"Kontant", "Kontant", 0, 0, 10}});
+    EXPECT_EQ(closes(), 0);
+}
+
+TEST_F(TendersTest, ForeignCashIsConvertedWhenTakenAndTheTillReturnsToKroner)
+{
+    till.setOption("RateEUR", 10.0);
+    openSale(1000);
+    w().OptionCur[1].setValue(true);
+    EXPECT_EQ(gs().CurrencyCode, "EUR");
+    EXPECT_EQ(w().tbTotalAmount.text(), "100,00");
+
+    expectAmount("Kontanter (EUR):", "BETALING", "100,00", "100");
+    EditCash();
+    EXPECT_EQ(lastGridRow(), (QStringList{"Kontanter (EUR 100)", "  1000,00", "  -"}));
+    expectRows({{"Kontant", "Kontant (EUR 100)", 1000, -1000, 10, "EUR"}});
+    EXPECT_TRUE(w().OptionCur[0].value());
+    EXPECT_EQ(gs().CurrencyCode, "NOK");
+    EXPECT_EQ(closes(), 1);
+}
+
+TEST_F(TendersTest, ARateOfOneConvertsNothingButNamesTheCurrency)
+{
+    till.setOption("RateUSD", 1.0);
+    openSale(100);
+    w().OptionCur[2].setValue(true);
+    expectAmount("Kontanter (USD):", "BETALING", "100,00", "40,5");
+    EditCash();
+    EXPECT_EQ(lastGridRow(), (QStringList{"Kontanter (USD 40,5)", "    40,50", "  -"}));
+    expectRows({{"Kontant", "Kontant", 40.5, -40.5, 10, "USD"}});
+    EXPECT_EQ(closes(), 0);
+}
+
+TEST_F(TendersTest, ForeignCashWithoutAUsableRateIsRefused)
+{
+    for (double rate : {0.0, -2.0}) {
+        till.setOption("RateEUR", 5.0);
+        w().OptionCur[1].setValue(true);
+        till.setOption("RateEUR", rate);
+        script.expectMessage("Kursen for EUR mangler eller er ugyldig. Kontant i EUR kan ikke tas imot.", MsgResult::OK)
+            .withIcon(MsgIcon::Exclamation)
+            .withTitle("Kasse 1");
+        EditCash();
+        script.verify();
+        EXPECT_EQ(gs().CurrencyCode, "NOK");
+        EXPECT_TRUE(w().OptionCur[0].value());
+    }
+    EXPECT_EQ(till.scalar("SELECT COUNT(*) FROM SalesLines").toInteger(), 0);
+}
+
+TEST_F(TendersTest, LessThanHalfAnOreLeftCountsAsPaid)
+{
+    for (const auto &[paid, closed] : std::vector<std::pair<const char *, bool>>{{"9,996", true}, {"9,994", false}}) {
+        recorder.take();
+        gs().AmountDue = 10;
+        expectAmount("Kontanter (NOK):", "BETALING", "10,00", paid);
+        EditCash();
+        EXPECT_EQ(closes(), closed ? 1 : 0) << paid;
+    }
+}
+
+TEST_F(TendersTest, ATenderOnAnEmptySaleOpensItAndClosesItAtOnce)
+{
+    expectAmount("Kontanter (NOK):", "BETALING", "0,00", std::nullopt);
+    EditCash();
+    EXPECT_NE(w().tbSalesID.text(), "<new>");
+    EXPECT_EQ(till.scalar("SELECT COUNT(*) FROM Sales").toInteger(), 1);
+    EXPECT_EQ(till.scalar("SELECT LineNo FROM SalesLines").toInteger(), 1);
+    EXPECT_EQ(closes(), 1);
+}
+
+TEST_F(TendersTest, BankCardWithoutTheTerminalIsBookedAsBankCard)
+{
+    openSale(500);
+    for (const auto &[enabled, typed] : std::vector<std::pair<bool, const char *>>{{false, "250,50"}, {true, "0"}}) {
+        gs().BAXIEnabled = enabled;
+        gs().AmountDue = 500;
+        expectAmount("Belast bankkort med:", "BETALING", "500,00", typed);
+        EditBank(); // no terminal window is expected
+        script.verify();
+    }
+    expectRows({{"Bankkort", "Bankkort", 250.5, -250.5, 12}, {"Bankkort", "Bankkort", 0, 0, 12}});
+    EXPECT_EQ(closes(), 0);
+}
+
+// A bank card through the terminal simulator.
+class BankCardTest : public TendersTest
+{
+protected:
+    BankCardTest()
+    {
+        gs().BAXIEnabled = true;
+        openSale(500);
+    }
+
+    // The amount box and the terminal window; what the test queues next comes after them.
+    void expectPayment(const char *typed)
+    {
+        expectAmount("Belast bankkort med:", "BETALING", "500,00", typed);
+        window.expectIn(script);
+    }
+
+    void expectNoTransaction()
+    {
+        EXPECT_EQ(lastGridRow(), (QStringList{"Ingen transaksjon", "     0,00", "  -"}));
+        expectRows({{"Bankkort", "Ingen transaksjon", 0, 0, 0}});
+        EXPECT_EQ(gs().AmountDue, 500);
+        EXPECT_EQ(salesType(), 0);
+        EXPECT_EQ(closes(), 0);
+    }
+
+    void expectNothingBooked()
+    {
+        EXPECT_TRUE(tenderRows().empty());
+        EXPECT_EQ(w().GridReceipt.rows(), 1);
+        EXPECT_EQ(gs().AmountDue, 500);
+        EXPECT_EQ(gs().PaidTotal, 0);
+        EXPECT_EQ(closes(), 0);
+    }
+
+    void expectNoTransactionMessage()
+    {
+        script.expectMessage("Ingen transaksjon på kort.", MsgResult::OK)
+            .withIcon(MsgIcon::Exclamation)
+            .withTitle("Kasse 1");
+    }
+
+    void expectTimeOutMessage()
+    {
+        script.expectMessage("Betalingsterminalen svarte ikke i tide.", MsgResult::OK)
+            .withIcon(MsgIcon::Exclamation)
+            .withTitle("Kasse 1");
+    }
+
+    test::TerminalScript terminal;
+    test::TerminalWindow window;
+};
+
+struct IssuerCase
+{
+    qint32 issuer;
+    int transType;
+    const char *cardName;
+};
+
+class Issuer : public BankCardTest, public ::testing::WithParamInterface<IssuerCase>
+{
+};
+
+TEST_P(Issuer, AnApprovalNamesTheCardAndMarksTheSaleCompletedAtOnce)
+{
+    terminal.settings.issuer = GetParam().issuer;
+    expectPayment("250,50");
+    EditBank();
+
+    const QString text = QString::fromUtf8(GetParam().cardName) + ", 123456000789";
+    EXPECT_EQ(lastGridRow(), (QStringList{text, "   250,50", "  -"}));
+    expectRows({{"Bankkort", text, 250.5, -250.5, GetParam().transType}});
+    EXPECT_EQ(terminal.journal().count("TransferAmount_V2(0000,48,25050,48,0,48,0,,)"), 1);
+    EXPECT_EQ(salesType(), code(SalesTypeCode::Completed)) << "completed although 249,50 is still due";
+    EXPECT_EQ(gs().AmountDue, 249.5);
+    EXPECT_EQ(closes(), 0);
+    EXPECT_TRUE(gs().BAXIClient) << "the client is kept until the next payment";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Issuer,
+                         ::testing::Values(IssuerCase{3, 22, "03 Visa"}, IssuerCase{14, 23, "14 Maestro"},
+                                           IssuerCase{4, 23, "04 Eurocard"}, IssuerCase{9, 23, "09 GE Kapital"},
+                                           IssuerCase{6, 24, "06 Diners Club"},
+                                           IssuerCase{5, 25, "05 American Express"},
+                                           IssuerCase{1, 12, "01 Norske bankkort"},
+                                           IssuerCase{16, 12, "16 Annet kort"}));
+
+TEST_F(BankCardTest, AnApprovalOfTheWholeAmountClosesTheSale)
+{
+    expectPayment("500");
+    EditBank();
+    EXPECT_EQ(gs().AmountDue, 0);
+    EXPECT_EQ(closes(), 1);
+}
+
+TEST_F(BankCardTest, ADeclinedCardBooksNoTransaction)
+{
+    terminal.settings.answer = BaxiSimulatorSettings::Answer::Declined;
+    expectPayment("500");
+    expectNoTransactionMessage();
+    EditBank();
+    expectNoTransaction();
+}
+
+TEST_F(BankCardTest, ACardThatIsNoPaymentCardIsSaidSoAndBooksNoTransaction)
+{
+    terminal.settings.answer = BaxiSimulatorSettings::Answer::NotPaymentCard;
+    expectPayment("500");
+    script.expectMessage("Kortet er ikke et betalingskort.", MsgResult::OK);
+    expectNoTransactionMessage();
+    EditBank();
+    expectNoTransaction();
+}
+
+TEST_F(BankCardTest, TheOperatorsCancelBooksNoTransaction)
+{
+    terminal.settings.answer = BaxiSimulatorSettings::Answer::None;
+    window.onText = [](FrmBAXI &w, const QString &text) {
+        if (text == QLatin1String("TAST PIN"))
+            w.CancelButton.press();
+    };
+    expectPayment("500");
+    expectNoTransactionMessage();
+    EditBank();
+    EXPECT_TRUE(terminal.journal().contains("Administration(12594,0000)"));
+    expectNoTransaction();
+}
+
+TEST_F(BankCardTest, ATerminalThatDoesNotAnswerIsCancelledOnTheBoundAndNothingIsBooked)
+{
+    // Silent after the amount; one terminal answers the cancel, one not even that.
+    for (bool answersCancel : {true, false}) {
+        SCOPED_TRACE(answersCancel);
+        terminal.settings.answer = BaxiSimulatorSettings::Answer::None;
+        terminal.settings.answerCancel = answersCancel;
+        const QDateTime start = clock.now();
+        expectPayment("500");
+        expectTimeOutMessage();
+        EditBank();
+        script.verify();
+
+        const double waited = start.msecsTo(clock.now()) / 1000.0;
+        EXPECT_GE(waited, 120.0) << "the default bound";
+        EXPECT_LE(waited, answersCancel ? 122.0 : 120.0 + TerminalCancelGrace + 2.0);
+        EXPECT_EQ(terminal.journal().count("Administration(12594,0000)"), 1);
+        EXPECT_EQ(terminal.journal().last(), "Close");
+        expectNothingBooked();
+    }
+}
+
+TEST_F(BankCardTest, AnApprovalThatComesAfterTheCancelOnTheBoundIsBooked)
+{
+    gs().BAXITimeout = QStringLiteral("5");
+    terminal.settings.answerCancel = false;
+    terminal.settings.answerDelay = 8;
+    expectPayment("500");
+    EditBank();
+    expectRows({{"Bankkort", "03 Visa, 123456000789", 500, -500, 22}});
+    EXPECT_EQ(closes(), 1);
+}
+
+TEST_F(BankCardTest, AModuleThatDoesNotOpenBooksNoTransaction)
+{
+    terminal.settings.openResult = 0;
+    expectPayment("500");
+    expectNoTransactionMessage();
+    EditBank();
+    EXPECT_EQ(terminal.journal(), (QStringList{"Open", "Close"}));
+    expectNoTransaction();
+}
+
+struct KeyCase
+{
+    const char *name;
+    void (*tender)();
+    const char *nameColumn;
+    Value keyName;
+    int transType; // 0: the key does nothing
+    bool signHint;
+};
+
+class NamedKey : public TendersTest, public ::testing::WithParamInterface<KeyCase>
+{
+};
+
+TEST_P(NamedKey, TakesItsNameFromOptionsOrDoesNothing)
+{
+    const KeyCase &c = GetParam();
+    till.setOption(c.nameColumn, c.keyName);
+    openSale(300);
+    if (c.transType != 0) {
+        const QString name = c.keyName.toText();
+        QString prompt = "Belast " + name + " med:";
+        if (c.signHint)
+            prompt += "\n\n('+' ved betaling og '-' ved utstedelse)";
+        script.expectInput(prompt, QStringLiteral("300")).withTitle("Kasse 1").withDefault("300,00");
+    }
+    c.tender();
+    if (c.transType == 0) {
+        EXPECT_EQ(w().GridReceipt.rows(), 1);
+        EXPECT_TRUE(tenderRows().empty());
+        return;
+    }
+    EXPECT_EQ(lastGridRow(), (QStringList{c.keyName.toText(), "   300,00", "  -"}));
+    expectRows({{c.keyName.toText(), c.keyName.toText(), 300, -300, c.transType}});
+    EXPECT_EQ(closes(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NamedKey,
+    ::testing::Values(KeyCase{"Card1", EditCard1, "Card1Name", Value("Gavekort"), 21, true},
+                      KeyCase{"Card2", EditCard2, "Card2Name", Value("Visa"), 22, false},
+                      KeyCase{"Card5", EditCard5, "Card5Name", Value("Amex"), 25, false},
+                      KeyCase{"Card5Short", EditCard5, "Card5Name", Value("A"), 0, false},
+                      KeyCase{"Card6Short", EditCard6, "Card6Name", Value("K"), 26, false},
+                      KeyCase{"Card7Short", EditCard7, "Card7Name", Value("R"), 27, false},
+                      KeyCase{"Card7Empty", EditCard7, "Card7Name", Value(""), 0, false},
+                      KeyCase{"Card3Null", EditCard3, "Card3Name", Value::null(), 0, false},
+                      KeyCase{"IOU", EditIOU, "IOUName", Value("Tilgodelapp"), 16, true},
+                      KeyCase{"IOUShort", EditIOU, "IOUName", Value("T"), 0, false},
+                      KeyCase{"MenuCard4", mnuProcCtrlF4_Click, "Card4Name", Value("Bonus"), 24, false},
+                      KeyCase{"MenuCard2Null", mnuProcCtrlF2_Click, "Card2Name", Value::null(), 0, false},
+                      KeyCase{"MenuIOU", mnuProcIOU_Click, "IOUName", Value("Tilgodelapp"), 16, true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(TendersTest, AReferenceAskedAfterTheLineBecomesTheDescription)
+{
+    till.setOption("Card3Name", "Rekvisisjon");
+    till.setOption("Card3Ref", -1);
+    till.setOption("Card4Name", "Faktura");
+    till.setOption("Card4Ref", 1); // only True (-1) switches it on
+    openSale(300);
+    for (const std::optional<QString> &answer : {std::optional<QString>("PO-77"), std::optional<QString>("")}) {
+        script.expectInput("Belast Rekvisisjon med:", QStringLiteral("100")).withTitle("Kasse 1");
+        script.expectInput("Referanse for Rekvisisjon", answer).withTitle("Referanse").withDefault("");
+        EditCard3();
+    }
+    script.expectInput("Belast Faktura med:", QStringLiteral("100")).withTitle("Kasse 1");
+    EditCard4();
+    expectRows({{"Rekvisisjon", "PO-77", 100, -100, 23},
+                {"Rekvisisjon", " ", 100, -100, 23},
+                {"Faktura", "Faktura", 100, -100, 24}});
+}
+
+TEST_F(TendersTest, ANegativeAmountIssuesAVoucherAndRaisesTheAmountDue)
+{
+    till.setOption("IOUName", "Tilgodelapp");
+    till.setOption("IOURef", 0);
+    openSale(300);
+    gs().CurrencyCode = QStringLiteral("EUR"); // the named keys take kroner and store the code as they find it
+    script.expectInput("Belast Tilgodelapp med:", QStringLiteral("-50"));
+    EditIOU();
+    EXPECT_EQ(gs().AmountDue, 350);
+    EXPECT_EQ(gs().PaidTotal, -50);
+    EXPECT_EQ(lastGridRow(), (QStringList{"Tilgodelapp", "   -50,00", "  -"}));
+    expectRows({{"Tilgodelapp", "Tilgodelapp", -50, 50, 16, "EUR"}});
+    EXPECT_EQ(closes(), 0);
+}
+
+TEST_F(TendersTest, TheButtonsAndTheCurrencyOption)
+{
+    till.setOption("RateUSD", 8.0);
+    openSale(100);
+    w().OptionCur[2].setValue(true);
+    EXPECT_EQ(w().tbTotalAmount.text(), "12,50") << "the foreign amount due is not cash-rounded";
+    w().OptionCur[0].setValue(true);
+    EXPECT_EQ(gs().CurrencyCode, "NOK");
+    EXPECT_EQ(w().tbTotalAmount.text(), "100,00");
+
+    script.expectInput("Kontanter (NOK):", QStringLiteral("10"));
+    cmdCash_Click();
+    script.expectInput("Belast bankkort med:", QStringLiteral("10"));
+    cmdBank_Click();
+    EXPECT_EQ(tenderRows().size(), 2u);
+}
+
+} // namespace
+} // namespace br
