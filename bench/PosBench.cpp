@@ -714,7 +714,7 @@ Road dayEndLoop()
 
 Road findFirstOnAllProducts()
 {
-    Road road{"FindFirst without a match, 100,000-row query cursor", "find", false, {}, {}, {}, {}};
+    Road road{"FindFirst Description = ?, no match, 100,000-row query cursor", "find", false, {}, {}, {}, {}};
     static std::unique_ptr<Recordset> products;
     road.layer = [] {
         if (!products)
@@ -730,6 +730,36 @@ Road findFirstOnAllProducts()
         sqlite3_stmt *s = prepare(data->raw, "SELECT rowid FROM Products NOT INDEXED WHERE Description = ? LIMIT 1");
         const Sample t = timed(budget, 1 << 20, [&](long) {
             bindText(s, 1, "Ingen slik vare");
+            if (sqlite3_step(s) != SQLITE_DONE)
+                std::exit(3);
+            sqlite3_reset(s);
+            return true;
+        });
+        sqlite3_finalize(s);
+        return t;
+    };
+    return road;
+}
+
+// A condition that no column kept sorted can answer: every row is tested.
+Road findFirstTestingEveryRow()
+{
+    Road road{"FindFirst Price < 0, no match, each of 100,000 rows tested", "find", false, {}, {}, {}, {}};
+    static std::unique_ptr<Recordset> products;
+    road.layer = [] {
+        if (!products)
+            products = layer().OpenRecordset(QStringLiteral("SELECT * FROM Products"), dbOpenSnapshot);
+        return timed(budget, 1 << 20, [&](long) {
+            products->FindFirst(QStringLiteral("Price < ?"), {Value(0.0)});
+            if (!products->NoMatch())
+                std::exit(3);
+            return true;
+        });
+    };
+    road.raw = [] {
+        sqlite3_stmt *s = prepare(data->raw, "SELECT rowid FROM Products NOT INDEXED WHERE Price < ? LIMIT 1");
+        const Sample t = timed(budget, 1 << 20, [&](long) {
+            sqlite3_bind_double(s, 1, 0.0);
             if (sqlite3_step(s) != SQLITE_DONE)
                 std::exit(3);
             sqlite3_reset(s);
@@ -1151,10 +1181,14 @@ void printTable(const std::vector<Road> &roads, int rounds)
             cpuRatios.push_back(r.layerSamples[i].cpu / r.rawSamples[i].cpu);
         }
         auto ratioText = [](const std::vector<double> &a, const std::vector<double> &b, const std::vector<double> &per) {
-            char buf[64];
-            std::snprintf(buf, sizeof buf, "%.2fx (%.2f-%.2f)", median(a) / median(b), *std::min_element(per.begin(), per.end()),
-                          *std::max_element(per.begin(), per.end()));
-            return std::string(buf);
+            // Two decimals, or three digits where a ratio is far below 1.
+            const auto number = [](double x) {
+                char buf[32];
+                std::snprintf(buf, sizeof buf, x < 0.01 ? "%.3g" : "%.2f", x);
+                return std::string(buf);
+            };
+            return number(median(a) / median(b)) + "x (" + number(*std::min_element(per.begin(), per.end())) + "-"
+                   + number(*std::max_element(per.begin(), per.end())) + ")";
         };
         std::printf("%-64s %-6s %-30s %-30s %-20s\n", r.name.c_str(), r.unit.c_str(), spread(lw).c_str(), spread(rw).c_str(),
                     ratioText(lw, rw, ratios).c_str());
@@ -1228,6 +1262,7 @@ int main(int argc, char **argv)
     roads.push_back(findFirstOnDayLines());
     roads.push_back(dayEndLoop());
     roads.push_back(findFirstOnAllProducts());
+    roads.push_back(findFirstTestingEveryRow());
     roads.push_back(likeSearch("blåbær*", "blåbær"));
     roads.push_back(likeSearch("ØL%", "ØL"));
     roads.push_back(likeSearch("*røkt*", nullptr));
