@@ -1,35 +1,54 @@
-// The database layer against raw prepared SQLite statements on the same file:
-// seeks on Products, the price search's product query, inserts of sale lines,
-// and a whole 20-line sale.
+// The database layer against raw SQLite on the same file, road by road, as the
+// operator and the day-end wait for them. In each round every road runs a
+// layer sample and a raw sample, their order alternating from round to round,
+// so load on the machine falls on both alike. The table gives per operation
+// the median over the rounds with the lowest and highest round, and the ratio
+// of the medians with the lowest and highest ratio of one round. Roads that
+// commit give the CPU time beside the wall time: the disk's sync dominates the
+// wall time there, and the disk is named above the table.
 //
-//   pos_bench [Google Benchmark flags]
+//   pos_bench [--rounds N] [--only TEXT]   (TEXT: part of the road names to run)
 //
-// BR_BENCH_DIR names the folder for the database (default: a temporary
-// folder); the sale's commit waits for the disk, so the folder's file system
-// shows in that figure.
+// BR_BENCH_DIR names the folder for the database (default: a temporary folder).
+// With BR_BENCH_REUSE set, a database left there by an earlier run is used
+// again (its statistics dropped) and kept.
+//
+// The data is a shop's: 100,000 products with shuffled numbers, random EAN-13
+// bar codes and Norwegian descriptions in mixed case; 200,000 price rules and
+// three customers with 1,000, 5,000 and 20,000 own prices; one day of 5,000
+// sales of 20 lines.
 
 #include "Codes.h"
 #include "ColumnTypes.h"
 #include "Database.h"
 #include "DbConnection.h"
 #include "FindPrice.h"
+#include "GlobalState.h"
 #include "NewDatabase.h"
 #include "SalesLineRow.h"
-#include "SqlDialect.h"
+#include "SeekProduct.h"
 #include "TextCollation.h"
-
-#include <benchmark/benchmark.h>
+#include "TextOrder.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
 
+#include <malloc.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
-#include <memory>
+#include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -39,28 +58,99 @@ using namespace br;
 namespace {
 
 constexpr int productCount = 100000;
-constexpr int priceRowCount = 100000;
-constexpr int keyCount = 4096; // looked-up keys, cycled
-// Inserts share a transaction in batches of a few sales' worth, as at the
-// till; one transaction for every row measured would outgrow the page cache.
-constexpr int linesPerTransaction = 100;
+constexpr int otherRuleCount = 200000;
+constexpr int saleCount = 5000;
+constexpr int linesPerSale = 20;
+constexpr qint32 dayYmd = 20240614;
+const QDateTime saleDate(QDate(2024, 6, 14), QTime(12, 0));
 
-struct Fixture
+// Customers with own price lists, and the groups every rule set uses.
+struct Customer
 {
-    QString path;
-    Database db;
-    sqlite3 *raw = nullptr;
-    std::vector<QString> ids;
-    std::vector<QString> barCodes;
-    std::vector<std::string> rawIds;
-    std::vector<std::string> rawBarCodes;
-    std::vector<PriceQuery> priceQueries; // each matches one price row
+    int number;
+    int ownPrices;
+};
+const Customer customers[] = {{9001, 1000}, {9002, 5000}, {9003, 20000}};
+constexpr int customerGroup = 7;
+
+// --- Timing ---
+
+double now()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double cpuNow()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+struct Sample
+{
+    double wall = 0; // seconds per operation
+    double cpu = 0;
 };
 
-Fixture *fx = nullptr;
+// Runs op until it says it is done, maxOps ran or the time budget is spent,
+// then `finish` (a commit); the time per operation, `finish` included.
+Sample timed(double budget, long maxOps, const std::function<bool(long)> &op, const std::function<void()> &finish = {})
+{
+    const double w0 = now(), c0 = cpuNow();
+    long n = 0;
+    while (n < maxOps) {
+        const bool more = op(n);
+        ++n;
+        if (!more)
+            break;
+        if ((n & 15) == 0 && now() - w0 > budget)
+            break;
+    }
+    if (finish)
+        finish();
+    return {(now() - w0) / double(n), (cpuNow() - c0) / double(n)};
+}
 
-QString productId(int i) { return QStringLiteral("P%1").arg(i, 6, 10, QLatin1Char('0')); }
-QString barCode(int i) { return QStringLiteral("704%1").arg(i * 7 + 11, 10, 10, QLatin1Char('0')); }
+struct Road
+{
+    std::string name;
+    std::string unit; // what one operation is
+    bool commits = false;
+    std::function<Sample()> layer;
+    std::function<Sample()> raw;
+    std::vector<Sample> layerSamples, rawSamples;
+};
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0 : (n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2);
+}
+
+std::string human(double seconds)
+{
+    char buf[32];
+    if (seconds >= 1)
+        std::snprintf(buf, sizeof buf, "%.3g s", seconds);
+    else if (seconds >= 1e-3)
+        std::snprintf(buf, sizeof buf, "%.3g ms", seconds * 1e3);
+    else
+        std::snprintf(buf, sizeof buf, "%.3g us", seconds * 1e6);
+    return buf;
+}
+
+// "median (lowest–highest)"
+std::string spread(const std::vector<double> &v)
+{
+    if (v.empty())
+        return "-";
+    return human(median(v)) + " (" + human(*std::min_element(v.begin(), v.end())) + "-"
+           + human(*std::max_element(v.begin(), v.end())) + ")";
+}
+
+// --- Raw SQLite helpers ---
 
 void check(int rc, sqlite3 *h, const char *what)
 {
@@ -70,10 +160,10 @@ void check(int rc, sqlite3 *h, const char *what)
     }
 }
 
-sqlite3_stmt *prepare(sqlite3 *h, const char *sql)
+sqlite3_stmt *prepare(sqlite3 *h, const std::string &sql)
 {
     sqlite3_stmt *s = nullptr;
-    check(sqlite3_prepare_v3(h, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr), h, sql);
+    check(sqlite3_prepare_v3(h, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr), h, sql.c_str());
     return s;
 }
 
@@ -87,53 +177,220 @@ void bindText(sqlite3_stmt *s, int i, const std::string &t)
     sqlite3_bind_text(s, i, t.data(), int(t.size()), SQLITE_STATIC);
 }
 
-// Fills the master data through a raw connection: the filling is not measured.
-void fill(sqlite3 *h)
+volatile long sink = 0;
+
+// Reads every column of the row, as a program that keeps the row would.
+void consumeRow(sqlite3_stmt *s)
 {
-    exec(h, "BEGIN");
-    sqlite3_stmt *p = prepare(h, "INSERT INTO Products (ID, BarCode, Description, Price, CostPrice, ProdPrGr, VATCode, "
-                                 "LinkedProductID, SupplierProductID, Status) VALUES (?,?,?,?,?,?,?,?,?,?)");
+    const int n = sqlite3_column_count(s);
+    long x = 0;
+    for (int c = 0; c < n; ++c) {
+        switch (sqlite3_column_type(s, c)) {
+        case SQLITE_INTEGER:
+            x += sqlite3_column_int64(s, c);
+            break;
+        case SQLITE_FLOAT:
+            x += long(sqlite3_column_double(s, c));
+            break;
+        case SQLITE_TEXT:
+            x += reinterpret_cast<intptr_t>(sqlite3_column_text(s, c)) + sqlite3_column_bytes(s, c);
+            break;
+        default:
+            break;
+        }
+    }
+    sink = sink + x;
+}
+
+// The smallest text above every text that starts with prefix, in the
+// collation's order: the prefix with its last character raised.
+std::string upperBound(const QString &prefix)
+{
+    QList<uint> ucs = prefix.toUcs4();
+    const quint32 w = textSortWeight(ucs.back());
+    uint next = ucs.back() + 1;
+    while (textSortWeight(next) <= w)
+        ++next;
+    ucs.back() = next;
+    return QString::fromUcs4(reinterpret_cast<const char32_t *>(ucs.constData()), ucs.size()).toStdString();
+}
+
+// --- The data ---
+
+struct Data
+{
+    QString path;
+    sqlite3 *raw = nullptr;
+    std::vector<QString> ids, barCodes; // by product
+    std::vector<std::string> rawIds, rawBarCodes;
+    std::vector<int> groups, groups2;
+    std::vector<std::vector<int>> ownPriceProducts; // per target customer
+    std::mt19937 random{20240614};
+};
+
+Data *data = nullptr;
+
+int below(int n) { return int(data->random() % unsigned(n)); }
+
+QString mixedCase(const QString &word)
+{
+    switch (below(3)) {
+    case 0:
+        return word.toLower();
+    case 1:
+        return word.toUpper();
+    default:
+        return word.left(1).toUpper() + word.mid(1).toLower();
+    }
+}
+
+QString description()
+{
+    static const char *const heads[] = {
+        "Blåbær", "Brunost", "Øl", "Ærter", "Ål", "Laks", "Kjøttkaker", "Fiskeboller", "Rømme", "Smør",
+        "Gulrøtter", "Epler", "Pærer", "Jordbær", "Multer", "Tyttebær", "Lefse", "Flatbrød", "Knekkebrød",
+        "Sjokolade", "Kaffe", "Melk", "Yoghurt", "Pølse", "Skinke", "Sild", "Makrell", "Torsk", "Reker",
+        "Potetgull", "Saft", "Brus", "Vaffel", "Kringle", "Boller", "Ost", "Egg", "Løk", "Hvitløk", "Nøtter"};
+    static const char *const middles[] = {"røkt", "fersk", "økologisk", "lettsaltet", "hjemmelaget", "syltet",
+                                          "tørket", "frossen", "original", "ekstra"};
+    return mixedCase(QString::fromUtf8(heads[below(int(std::size(heads)))])) + QLatin1Char(' ')
+           + mixedCase(QString::fromUtf8(middles[below(int(std::size(middles)))])) + QLatin1Char(' ')
+           + QString::number(100 + below(900)) + QStringLiteral(" g");
+}
+
+QString ean13()
+{
+    QString digits = QStringLiteral("70");
+    for (int i = 0; i < 10; ++i)
+        digits += QChar(u'0' + below(10));
+    int sum = 0;
+    for (int i = 0; i < 12; ++i)
+        sum += (digits[i].unicode() - u'0') * (i % 2 ? 3 : 1);
+    return digits + QChar(u'0' + (10 - sum % 10) % 10);
+}
+
+// Makes the data; with `write` false only what the roads need to know of it
+// (the file is filled already).
+void fill(Data &d, bool write)
+{
+    sqlite3 *h = d.raw;
+    const auto store = [&](sqlite3_stmt *s, const char *what) {
+        if (write)
+            check(sqlite3_step(s), h, what);
+        sqlite3_reset(s);
+    };
+    if (write) {
+        exec(h, "BEGIN");
+        exec(h, "INSERT INTO Tax (TaxCode, Rate) VALUES (3, 25)");
+    }
+
+    // Products, their numbers shuffled against the order they are added in.
+    std::vector<int> numbers(productCount);
+    for (int i = 0; i < productCount; ++i)
+        numbers[size_t(i)] = 100000 + i;
+    std::shuffle(numbers.begin(), numbers.end(), d.random);
+    sqlite3_stmt *p = prepare(h, "INSERT INTO Products (ID, BarCode, Description, Price, CostPrice, ProdPrGr, ProdPrG2, "
+                                 "VATCode, SalesAccount, StockStatus, Status) VALUES (?,?,?,?,?,?,?,3,3000,0,?)");
+    std::vector<QString> seenBar;
     for (int i = 0; i < productCount; ++i) {
-        const std::string id = productId(i).toStdString();
-        const std::string bc = barCode(i).toStdString();
-        const std::string desc = QStringLiteral("Vare nr. %1 blåbær").arg(i).toStdString();
-        const std::string sup = QStringLiteral("L-%1").arg(i % 5000).toStdString();
-        bindText(p, 1, id);
-        bindText(p, 2, bc);
+        d.ids.push_back(QString::number(numbers[size_t(i)]));
+        d.barCodes.push_back(ean13());
+        d.groups.push_back(1 + below(500));
+        d.groups2.push_back(1 + below(50));
+        d.rawIds.push_back(d.ids.back().toStdString());
+        d.rawBarCodes.push_back(d.barCodes.back().toStdString());
+        const std::string desc = description().toStdString();
+        bindText(p, 1, d.rawIds.back());
+        bindText(p, 2, d.rawBarCodes.back());
         bindText(p, 3, desc);
-        sqlite3_bind_double(p, 4, 10.0 + i % 900);
-        sqlite3_bind_double(p, 5, 6.0 + i % 500);
-        sqlite3_bind_int(p, 6, i % 40);
-        sqlite3_bind_int(p, 7, 3);
-        sqlite3_bind_null(p, 8);
-        bindText(p, 9, sup);
-        sqlite3_bind_int(p, 10, code(ExportStatusCode::InStep));
-        check(sqlite3_step(p), h, "insert product");
-        sqlite3_reset(p);
+        sqlite3_bind_double(p, 4, 10 + below(900));
+        sqlite3_bind_double(p, 5, 5 + below(400));
+        sqlite3_bind_int(p, 6, d.groups.back());
+        sqlite3_bind_int(p, 7, d.groups2.back());
+        sqlite3_bind_int(p, 8, code(ExportStatusCode::InStep));
+        store(p, "product");
     }
     sqlite3_finalize(p);
 
-    sqlite3_stmt *m = prepare(h, "INSERT INTO PriceMatrix (ProdNo, CustNo, CustPrGr, CustPrG2, ProdPrGr, ProdPrG2, "
-                                 "FrDt, ToDt, SalePr, SaleDcP, Fixed, Status, R1, R2, R3, R4, R5, R6) "
-                                 "VALUES (?,?,?,?,?,?,?,?,?,?,0,?,0,0,0,0,0,0)");
-    for (int i = 0; i < priceRowCount; ++i) {
-        const std::string prod = productId((i * 37) % productCount).toStdString();
-        bindText(m, 1, prod);
-        sqlite3_bind_int(m, 2, i % 2000);
-        sqlite3_bind_int(m, 3, i % 30);
-        sqlite3_bind_int(m, 4, i % 7);
-        sqlite3_bind_int(m, 5, i % 40);
-        sqlite3_bind_int(m, 6, i % 11);
-        sqlite3_bind_int(m, 7, 20240101);
-        sqlite3_bind_int(m, 8, 20251231);
-        sqlite3_bind_double(m, 9, 99.5);
-        sqlite3_bind_double(m, 10, 5);
-        sqlite3_bind_int(m, 11, code(ExportStatusCode::InStep));
-        check(sqlite3_step(m), h, "insert price row");
-        sqlite3_reset(m);
+    sqlite3_stmt *r = prepare(h, "INSERT INTO PriceMatrix (ProdNo, CustNo, CustPrGr, CustPrG2, ProdPrGr, ProdPrG2, R1, R2, "
+                                 "R3, R4, R5, R6, FrDt, ToDt, SalePr, CstPr, SaleDcP, SaleDcAm, Fixed) VALUES "
+                                 "(?, ?, ?, 0, ?, ?, 0, 0, 0, 0, 0, 0, ?, ?, ?, ?, ?, 0, 0)");
+    auto rule = [&](const QString &prodNo, int custNo, int custPrGr, int prodPrGr, int prodPrG2, int frDt, int toDt,
+                    double price, double cost, double discount) {
+        const std::string prod = prodNo.toStdString();
+        bindText(r, 1, prod);
+        sqlite3_bind_int(r, 2, custNo);
+        sqlite3_bind_int(r, 3, custPrGr);
+        sqlite3_bind_int(r, 4, prodPrGr);
+        sqlite3_bind_int(r, 5, prodPrG2);
+        sqlite3_bind_int(r, 6, frDt);
+        sqlite3_bind_int(r, 7, toDt);
+        sqlite3_bind_double(r, 8, price);
+        sqlite3_bind_double(r, 9, cost);
+        sqlite3_bind_double(r, 10, discount);
+        store(r, "rule");
+    };
+    int written = 0;
+    // One plain rule per product.
+    for (int i = 0; i < productCount; ++i, ++written)
+        rule(d.ids[size_t(i)], 0, 0, 0, 0, 0, 0, 60 + below(150), 25 + below(80), 0);
+    // Prices of single products for 5,000 other customers.
+    for (int n = 0; n < 40000; ++n, ++written)
+        rule(d.ids[size_t(below(productCount))], 1 + below(5000), 0, 0, 0, 0, 0, 40 + below(100), 0, below(20));
+    // Their discounts on product groups.
+    for (int n = 0; n < 30000; ++n, ++written)
+        rule(QString(), 1 + below(5000), 0, 1 + below(500), 0, 0, 0, 0, 0, 1 + below(30));
+    // Customer price groups, by product group or for everything.
+    for (int n = 0; n < 20000; ++n, ++written)
+        rule(QString(), 0, 1 + below(100), below(20) ? 1 + below(500) : 0, 0, 0, 0, 0, 0, 1 + below(25));
+    // Dated campaigns on product groups.
+    while (written < otherRuleCount) {
+        const int from = 20240101 + below(6) * 100;
+        rule(QString(), 0, 0, 1 + below(500), below(2) ? 1 + below(50) : 0, from, from + 130, 30 + below(200), 0,
+             below(15));
+        ++written;
     }
-    sqlite3_finalize(m);
-    exec(h, "COMMIT");
+    // The three customers with own price lists, and a few group discounts each.
+    for (const Customer &c : customers) {
+        std::vector<int> products(static_cast<size_t>(productCount));
+        for (int i = 0; i < productCount; ++i)
+            products[size_t(i)] = i;
+        std::shuffle(products.begin(), products.end(), d.random);
+        products.resize(size_t(c.ownPrices));
+        for (int i : products)
+            rule(d.ids[size_t(i)], c.number, 0, 0, 0, 0, 0, 30 + below(100), 0, below(25));
+        for (int n = 0; n < 20; ++n)
+            rule(QString(), c.number, 0, 1 + below(500), 0, 0, 0, 0, 0, 1 + below(30));
+        d.ownPriceProducts.push_back(std::move(products));
+    }
+    sqlite3_finalize(r);
+
+    // One day: 5,000 sales of 20 lines.
+    sqlite3_stmt *l = prepare(h, "INSERT INTO SalesLines (SalesID, LineNo, ProductID, Description, Factor, Qty, Price, "
+                                 "OriginalPrice, CostPrice, Discount, Amount, VATCode, VATAmount, TransType, DateTime, "
+                                 "SalesDate, SalesTime) VALUES (?,?,?,'Vare',1,1,?,?,?,0,?,3,?,?,?,?,?)");
+    const std::string when = dateToStorage(saleDate).toStdString();
+    for (int s = 1; s <= saleCount; ++s) {
+        for (int n = 1; n <= linesPerSale; ++n) {
+            const double price = 10 + below(500);
+            sqlite3_bind_int(l, 1, s);
+            sqlite3_bind_int(l, 2, n);
+            bindText(l, 3, d.rawIds[size_t(below(productCount))]);
+            sqlite3_bind_double(l, 4, price);
+            sqlite3_bind_double(l, 5, price);
+            sqlite3_bind_double(l, 6, price / 2);
+            sqlite3_bind_double(l, 7, price);
+            sqlite3_bind_double(l, 8, price / 5);
+            sqlite3_bind_int(l, 9, code(TransTypeCode::Product));
+            bindText(l, 10, when);
+            sqlite3_bind_int(l, 11, dayYmd);
+            sqlite3_bind_int(l, 12, 1200 + s % 600);
+            store(l, "line");
+        }
+    }
+    sqlite3_finalize(l);
+    if (write)
+        exec(h, "COMMIT");
 }
 
 sqlite3 *openRaw(const QString &path)
@@ -144,7 +401,7 @@ sqlite3 *openRaw(const QString &path)
         std::exit(2);
     }
     // The schema's text columns use the Norwegian collation; the raw
-    // connection needs it as well, and the same settings as the layer.
+    // connection needs it, and the layer's settings.
     registerTextFunctions(h);
     sqlite3_busy_timeout(h, 5000);
     exec(h, "PRAGMA journal_mode=WAL");
@@ -152,143 +409,582 @@ sqlite3 *openRaw(const QString &path)
     return h;
 }
 
-// Reads every column of the row, as a program that uses the row would.
-void consumeRow(sqlite3_stmt *s)
+void openTill(const QString &path)
 {
-    const int n = sqlite3_column_count(s);
-    for (int c = 0; c < n; ++c) {
-        switch (sqlite3_column_type(s, c)) {
-        case SQLITE_INTEGER:
-            benchmark::DoNotOptimize(sqlite3_column_int64(s, c));
-            break;
-        case SQLITE_FLOAT:
-            benchmark::DoNotOptimize(sqlite3_column_double(s, c));
-            break;
-        case SQLITE_TEXT:
-            benchmark::DoNotOptimize(sqlite3_column_text(s, c));
-            benchmark::DoNotOptimize(sqlite3_column_bytes(s, c));
-            break;
-        default:
-            break;
-        }
-    }
+    GlobalState &g = gs();
+    g.db = std::make_shared<Database>();
+    g.db->open(path);
+    g.ws = g.db;
+    g.cn = g.db;
+    g.AppTitle = QStringLiteral("BrastelPOS");
+    g.CurrencyCode = QStringLiteral("NOK");
+    auto table = [&](const char *name, const char *index) {
+        auto rs = g.db->OpenRecordset(QString::fromLatin1(name), dbOpenTable);
+        if (index)
+            rs->setIndex(QString::fromLatin1(index));
+        return rs;
+    };
+    g.rsProducts = table("Products", "PrimaryKey");
+    g.rsCustomers = table("Customers", "PrimaryKey");
+    g.rsPriceMatrix = table("PriceMatrix", nullptr);
+    g.rsSelBuy = table("SelBuy", "PrimaryKey");
+    g.rsSales = table("Sales", nullptr);
+    g.rsSalesLines = table("SalesLines", nullptr);
+    g.rsOptions = table("Options", nullptr);
+    g.rsTax = table("Tax", nullptr);
+    // Prices held without VAT, so the search also reads the tax rate.
+    g.rsOptions->Edit();
+    g.rsOptions->setValue(QStringLiteral("GrossPrices"), Value(0));
+    g.rsOptions->Update();
 }
 
-// --- Seeks ---
+Database &layer() { return *gs().db; }
 
-void layerSeek(benchmark::State &state, const char *index, const std::vector<QString> &keys)
+// --- Roads ---
+
+constexpr double budget = 0.15; // seconds per sample
+
+// Moves through the whole table in index order.
+Road moveNextInIndexOrder()
 {
-    auto rs = fx->db.OpenRecordset(QStringLiteral("Products"), dbOpenTable);
-    rs->setIndex(QLatin1String(index));
-    size_t i = 0;
-    for (auto _ : state) {
-        rs->Seek(QStringLiteral("="), {Value(keys[i++ % keys.size()])});
-        if (rs->NoMatch())
-            state.SkipWithError("key not found");
-        benchmark::DoNotOptimize(rs->value(QStringLiteral("Price")));
-    }
+    Road road{"MoveNext, Products in ID order", "row", false, {}, {}, {}, {}};
+    road.layer = [] {
+        auto rs = layer().OpenRecordset(QStringLiteral("Products"), dbOpenTable);
+        rs->setIndex(QStringLiteral("PrimaryKey"));
+        rs->MoveFirst();
+        return timed(budget, productCount, [&](long) {
+            sink = sink + long(rs->value(QStringLiteral("Price")).toDouble()) + rs->value(QStringLiteral("ID")).toText().size();
+            rs->MoveNext();
+            return !rs->Eof();
+        });
+    };
+    road.raw = [] {
+        sqlite3_stmt *s = prepare(data->raw, "SELECT rowid, * FROM Products INDEXED BY \"Products.PrimaryKey\" ORDER BY ID, rowid");
+        sqlite3_step(s);
+        const Sample t = timed(budget, productCount, [&](long) {
+            sink = sink + long(sqlite3_column_double(s, 4)) + sqlite3_column_bytes(s, 1);
+            return sqlite3_step(s) == SQLITE_ROW;
+        });
+        sqlite3_finalize(s);
+        return t;
+    };
+    return road;
 }
 
-void rawSeek(benchmark::State &state, const char *column, const std::vector<std::string> &keys)
+Road movePreviousInIndexOrder()
 {
-    const std::string sql = std::string("SELECT rowid, * FROM Products WHERE ") + column + " = ?1 LIMIT 1";
-    sqlite3_stmt *s = prepare(fx->raw, sql.c_str());
-    size_t i = 0;
-    for (auto _ : state) {
-        bindText(s, 1, keys[i++ % keys.size()]);
-        if (sqlite3_step(s) != SQLITE_ROW)
-            state.SkipWithError("key not found");
-        consumeRow(s);
-        sqlite3_reset(s);
-    }
-    sqlite3_finalize(s);
+    Road road{"MovePrevious, Products in ID order", "row", false, {}, {}, {}, {}};
+    road.layer = [] {
+        auto rs = layer().OpenRecordset(QStringLiteral("Products"), dbOpenTable);
+        rs->setIndex(QStringLiteral("PrimaryKey"));
+        rs->MoveLast();
+        return timed(budget, productCount, [&](long) {
+            sink = sink + long(rs->value(QStringLiteral("Price")).toDouble()) + rs->value(QStringLiteral("ID")).toText().size();
+            rs->MovePrevious();
+            return !rs->Bof();
+        });
+    };
+    road.raw = [] {
+        sqlite3_stmt *s = prepare(data->raw, "SELECT rowid, * FROM Products INDEXED BY \"Products.PrimaryKey\" ORDER BY ID DESC, rowid DESC");
+        sqlite3_step(s);
+        const Sample t = timed(budget, productCount, [&](long) {
+            sink = sink + long(sqlite3_column_double(s, 4)) + sqlite3_column_bytes(s, 1);
+            return sqlite3_step(s) == SQLITE_ROW;
+        });
+        sqlite3_finalize(s);
+        return t;
+    };
+    return road;
 }
 
-// --- The price search's product query, as the sale line runs it ---
-
-// The selectors of price row i, as fill() wrote it.
-PriceQuery priceQuery(int i)
+// A day's lines by date: every row has the same key.
+Road moveNextOnOneKey()
 {
-    const qint32 r[6] = {};
-    return priceMatrixQueries(productId((i * 37) % productCount), QString::number(i % 2000), false, i % 30, i % 7,
-                              i % 40, i % 11, 20240615, r)
-        .back();
+    Road road{"MoveNext, a day's SalesLines by date (one key)", "row", false, {}, {}, {}, {}};
+    road.layer = [] {
+        auto rs = layer().OpenRecordset(QStringLiteral("SalesLines"), dbOpenTable);
+        rs->setIndex(QStringLiteral("SalesDate"));
+        rs->Seek(QStringLiteral("="), {Value(dayYmd)});
+        return timed(budget, saleCount * linesPerSale, [&](long) {
+            sink = sink + long(rs->value(QStringLiteral("Amount")).toDouble());
+            rs->MoveNext();
+            return !rs->Eof() && rs->value(QStringLiteral("SalesDate")).toInteger() == dayYmd;
+        });
+    };
+    road.raw = [] {
+        sqlite3_stmt *s = prepare(data->raw, "SELECT rowid, * FROM SalesLines WHERE SalesDate = ? ORDER BY SalesDate, rowid");
+        sqlite3_bind_int(s, 1, dayYmd);
+        sqlite3_step(s);
+        const Sample t = timed(budget, saleCount * linesPerSale, [&](long) {
+            sink = sink + long(sqlite3_column_double(s, 14));
+            return sqlite3_step(s) == SQLITE_ROW && sqlite3_column_int(s, 24) == dayYmd;
+        });
+        sqlite3_finalize(s);
+        return t;
+    };
+    return road;
 }
 
-void Layer_PriceQuery(benchmark::State &state)
+// Edit and Update of every line of a run of sales, one transaction.
+Road editUpdateLoop()
 {
-    size_t i = 0;
-    for (auto _ : state) {
-        const PriceQuery &q = fx->priceQueries[i++ % fx->priceQueries.size()];
-        auto rs = fx->db.OpenRecordset(q.sql, q.params, dbOpenForwardOnly);
-        if (rs->Eof())
-            state.SkipWithError("no price row");
-        for (; !rs->Eof(); rs->MoveNext())
-            benchmark::DoNotOptimize(rs->value(0));
-        rs->Close();
-    }
+    Road road{"Edit/Update loop, SalesLines by SalesID", "row", true, {}, {}, {}, {}};
+    static int round = 0;
+    road.layer = [] {
+        auto rs = layer().OpenRecordset(QStringLiteral("SalesLines"), dbOpenTable);
+        rs->setIndex(QStringLiteral("SalesID"));
+        rs->Seek(QStringLiteral("="), {Value(1 + (round++ * 97) % (saleCount - 200))});
+        layer().BeginTrans();
+        return timed(
+            budget, 4000,
+            [&](long i) {
+                rs->Edit();
+                rs->setValue(QStringLiteral("Qty"), Value(double(1 + i % 3)));
+                rs->Update();
+                rs->MoveNext();
+                return !rs->Eof();
+            },
+            [] { layer().CommitTrans(); });
+    };
+    road.raw = [] {
+        sqlite3_stmt *walk = prepare(data->raw, "SELECT rowid, * FROM SalesLines WHERE SalesID >= ? ORDER BY SalesID, rowid");
+        sqlite3_stmt *update = prepare(data->raw, "UPDATE SalesLines SET Qty = ? WHERE rowid = ?");
+        sqlite3_bind_int(walk, 1, 1 + (round++ * 97) % (saleCount - 200));
+        exec(data->raw, "BEGIN IMMEDIATE");
+        sqlite3_step(walk);
+        const Sample t = timed(
+            budget, 4000,
+            [&](long i) {
+                sqlite3_bind_double(update, 1, double(1 + i % 3));
+                sqlite3_bind_int64(update, 2, sqlite3_column_int64(walk, 0));
+                check(sqlite3_step(update), data->raw, "update");
+                sqlite3_reset(update);
+                return sqlite3_step(walk) == SQLITE_ROW;
+            },
+            [&] {
+                sqlite3_reset(walk);
+                exec(data->raw, "COMMIT");
+            });
+        sqlite3_finalize(walk);
+        sqlite3_finalize(update);
+        return t;
+    };
+    return road;
 }
 
-void Raw_PriceQuery(benchmark::State &state)
+// The bar-code scan: the product number misses, the cursor changes index and
+// seeks the bar code.
+Road barCodeScan()
 {
-    // Every query has the same text; only the values differ.
-    const std::string sql = translateSql(fx->priceQueries.front().sql).toStdString();
-    sqlite3_stmt *s = prepare(fx->raw, sql.c_str());
-    std::vector<std::vector<std::string>> texts;
-    for (const PriceQuery &q : fx->priceQueries) {
-        std::vector<std::string> t;
-        for (const Value &v : q.params)
-            t.push_back(v.isText() ? v.toText().toStdString() : std::string());
-        texts.push_back(std::move(t));
-    }
-    size_t i = 0;
-    for (auto _ : state) {
-        const size_t k = i++ % fx->priceQueries.size();
-        const std::vector<Value> &params = fx->priceQueries[k].params;
-        for (size_t p = 0; p < params.size(); ++p) {
-            if (params[p].isText())
-                bindText(s, int(p) + 1, texts[k][p]);
-            else
-                sqlite3_bind_int64(s, int(p) + 1, params[p].toInteger());
-        }
-        int rc;
-        int rows = 0;
-        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+    Road road{"SeekProduct by bar code (ID miss, index switch, seek)", "scan", false, {}, {}, {}, {}};
+    road.layer = [] {
+        return timed(budget, 1 << 20, [&](long i) {
+            SeekProduct(data->barCodes[size_t((i * 7919) % productCount)]);
+            if (!gs().ProductFound)
+                std::exit(3);
+            return true;
+        });
+    };
+    road.raw = [] {
+        sqlite3_stmt *byId = prepare(data->raw, "SELECT rowid, * FROM Products WHERE ID = ? ORDER BY ID, rowid LIMIT 1");
+        sqlite3_stmt *byBar = prepare(data->raw, "SELECT rowid, * FROM Products WHERE BarCode = ? ORDER BY BarCode, rowid LIMIT 1");
+        const Sample t = timed(budget, 1 << 20, [&](long i) {
+            const std::string &code = data->rawBarCodes[size_t((i * 7919) % productCount)];
+            bindText(byId, 1, code);
+            if (sqlite3_step(byId) == SQLITE_ROW)
+                consumeRow(byId);
+            sqlite3_reset(byId);
+            bindText(byBar, 1, code);
+            if (sqlite3_step(byBar) != SQLITE_ROW)
+                std::exit(3);
+            consumeRow(byBar);
+            sqlite3_reset(byBar);
+            return true;
+        });
+        sqlite3_finalize(byId);
+        sqlite3_finalize(byBar);
+        return t;
+    };
+    return road;
+}
+
+Road seekPrimaryKey()
+{
+    Road road{"Seek on Products.PrimaryKey", "seek", false, {}, {}, {}, {}};
+    road.layer = [] {
+        auto rs = layer().OpenRecordset(QStringLiteral("Products"), dbOpenTable);
+        rs->setIndex(QStringLiteral("PrimaryKey"));
+        return timed(budget, 1 << 20, [&](long i) {
+            rs->Seek(QStringLiteral("="), {Value(data->ids[size_t((i * 7919) % productCount)])});
+            sink = sink + long(rs->value(QStringLiteral("Price")).toDouble());
+            return true;
+        });
+    };
+    road.raw = [] {
+        sqlite3_stmt *s = prepare(data->raw, "SELECT rowid, * FROM Products WHERE ID = ? ORDER BY ID, rowid LIMIT 1");
+        const Sample t = timed(budget, 1 << 20, [&](long i) {
+            bindText(s, 1, data->rawIds[size_t((i * 7919) % productCount)]);
+            if (sqlite3_step(s) != SQLITE_ROW)
+                std::exit(3);
             consumeRow(s);
-            ++rows;
-        }
-        if (rc != SQLITE_DONE || rows == 0)
-            state.SkipWithError("no price row");
-        sqlite3_reset(s);
-    }
-    sqlite3_finalize(s);
+            sqlite3_reset(s);
+            return true;
+        });
+        sqlite3_finalize(s);
+        return t;
+    };
+    return road;
 }
 
-void Layer_SeekPrimaryKey(benchmark::State &state) { layerSeek(state, "PrimaryKey", fx->ids); }
-void Raw_SeekPrimaryKey(benchmark::State &state) { rawSeek(state, "ID", fx->rawIds); }
-void Layer_SeekBarCodeIndex(benchmark::State &state) { layerSeek(state, "BarCodeIndex", fx->barCodes); }
-void Raw_SeekBarCodeIndex(benchmark::State &state) { rawSeek(state, "BarCode", fx->rawBarCodes); }
-
-// --- Sale lines ---
-
-struct LineData
+// A snapshot of one day's lines; the day-end finds each sale's lines in it.
+std::unique_ptr<Recordset> dayLines()
 {
-    QDateTime when = QDateTime(QDate(2024, 3, 5), QTime(14, 5, 9));
-    QString product = QStringLiteral("P000042");
-    QString description = QStringLiteral("Vare nr. 42 blåbær");
-    std::string rawProduct = product.toStdString();
-    std::string rawDescription = description.toStdString();
-    std::string rawWhen = dateToStorage(when).toStdString();
+    return layer().OpenRecordset(QStringLiteral("SELECT * FROM SalesLines WHERE SalesDate = ? ORDER BY SalesID, LineNo"),
+                                 {Value(dayYmd)}, dbOpenSnapshot);
+}
+
+Road findFirstOnDayLines()
+{
+    Road road{"FindFirst SalesID = n in a day's lines (query cursor)", "find", false, {}, {}, {}, {}};
+    static std::unique_ptr<Recordset> lines;
+    road.layer = [] {
+        if (!lines)
+            lines = dayLines();
+        return timed(budget, 1 << 20, [&](long i) {
+            lines->FindFirst(QStringLiteral("SalesID = ?"), {Value(qint64(1 + (i * 2741) % saleCount))});
+            if (lines->NoMatch())
+                std::exit(3);
+            return true;
+        });
+    };
+    // The same search by SQLite: through the rows in the table's order.
+    road.raw = [] {
+        sqlite3_stmt *s = prepare(data->raw, "SELECT rowid FROM SalesLines NOT INDEXED WHERE SalesDate = ? AND SalesID = ? LIMIT 1");
+        const Sample t = timed(budget, 1 << 20, [&](long i) {
+            sqlite3_bind_int(s, 1, dayYmd);
+            sqlite3_bind_int(s, 2, int(1 + (i * 2741) % saleCount));
+            if (sqlite3_step(s) != SQLITE_ROW)
+                std::exit(3);
+            sqlite3_reset(s);
+            return true;
+        });
+        sqlite3_finalize(s);
+        return t;
+    };
+    return road;
+}
+
+// The day-end: each sale's lines found and read in the day's snapshot. The
+// sales are taken spread over the day, so that the time of one stands for the
+// average of all 5,000.
+Road dayEndLoop()
+{
+    Road road{"Day-end: FindFirst + lines of a sale (of 5,000)", "sale", false, {}, {}, {}, {}};
+    static std::unique_ptr<Recordset> lines;
+    static long next = 0;
+    road.layer = [] {
+        if (!lines)
+            lines = dayLines();
+        return timed(budget, saleCount, [&](long) {
+            const qint64 id = 1 + (next++ * 2741) % saleCount;
+            lines->FindFirst(QStringLiteral("SalesID = ?"), {Value(id)});
+            if (lines->NoMatch())
+                std::exit(3);
+            for (; !lines->Eof() && lines->value(QStringLiteral("SalesID")).toInteger() == id; lines->MoveNext())
+                sink = sink + long(lines->value(QStringLiteral("Amount")).toDouble());
+            return true;
+        });
+    };
+    // A raw program asks the table for each sale's lines.
+    road.raw = [] {
+        sqlite3_stmt *s = prepare(data->raw, "SELECT * FROM SalesLines WHERE SalesID = ? ORDER BY SalesID, LineNo");
+        static long rawNext = 0;
+        const Sample t = timed(budget, saleCount, [&](long) {
+            sqlite3_bind_int64(s, 1, 1 + (rawNext++ * 2741) % saleCount);
+            while (sqlite3_step(s) == SQLITE_ROW)
+                sink = sink + long(sqlite3_column_double(s, 13));
+            sqlite3_reset(s);
+            return true;
+        });
+        sqlite3_finalize(s);
+        return t;
+    };
+    return road;
+}
+
+Road findFirstOnAllProducts()
+{
+    Road road{"FindFirst Description = ?, no match, 100,000-row query cursor", "find", false, {}, {}, {}, {}};
+    static std::unique_ptr<Recordset> products;
+    road.layer = [] {
+        if (!products)
+            products = layer().OpenRecordset(QStringLiteral("SELECT * FROM Products"), dbOpenSnapshot);
+        return timed(budget, 1 << 20, [&](long) {
+            products->FindFirst(QStringLiteral("Description = ?"), {Value(QStringLiteral("Ingen slik vare"))});
+            if (!products->NoMatch())
+                std::exit(3);
+            return true;
+        });
+    };
+    road.raw = [] {
+        sqlite3_stmt *s = prepare(data->raw, "SELECT rowid FROM Products NOT INDEXED WHERE Description = ? LIMIT 1");
+        const Sample t = timed(budget, 1 << 20, [&](long) {
+            bindText(s, 1, "Ingen slik vare");
+            if (sqlite3_step(s) != SQLITE_DONE)
+                std::exit(3);
+            sqlite3_reset(s);
+            return true;
+        });
+        sqlite3_finalize(s);
+        return t;
+    };
+    return road;
+}
+
+// A condition that no column kept sorted can answer: every row is tested.
+Road findFirstTestingEveryRow()
+{
+    Road road{"FindFirst Price < 0, no match, each of 100,000 rows tested", "find", false, {}, {}, {}, {}};
+    static std::unique_ptr<Recordset> products;
+    road.layer = [] {
+        if (!products)
+            products = layer().OpenRecordset(QStringLiteral("SELECT * FROM Products"), dbOpenSnapshot);
+        return timed(budget, 1 << 20, [&](long) {
+            products->FindFirst(QStringLiteral("Price < ?"), {Value(0.0)});
+            if (!products->NoMatch())
+                std::exit(3);
+            return true;
+        });
+    };
+    road.raw = [] {
+        sqlite3_stmt *s = prepare(data->raw, "SELECT rowid FROM Products NOT INDEXED WHERE Price < ? LIMIT 1");
+        const Sample t = timed(budget, 1 << 20, [&](long) {
+            sqlite3_bind_double(s, 1, 0.0);
+            if (sqlite3_step(s) != SQLITE_DONE)
+                std::exit(3);
+            sqlite3_reset(s);
+            return true;
+        });
+        sqlite3_finalize(s);
+        return t;
+    };
+    return road;
+}
+
+// A search of the product search window: ID, description and price of the matches.
+Road likeSearch(const char *pattern, const char *prefix)
+{
+    Road road{std::string("Description LIKE '") + pattern + "'", "search", false, {}, {}, {}, {}};
+    const QString pat = QString::fromUtf8(pattern);
+    road.layer = [pat] {
+        return timed(budget, 1 << 20, [&](long) {
+            auto rs = layer().OpenRecordset(QStringLiteral("SELECT ID, Description, Price FROM Products WHERE Description LIKE ?"),
+                                            {Value(pat)}, dbOpenSnapshot);
+            for (; !rs->Eof(); rs->MoveNext())
+                sink = sink + rs->value(1).toText().size();
+            return true;
+        });
+    };
+    const std::string rawPattern = pat.toStdString();
+    const std::string lo = prefix ? QString::fromUtf8(prefix).toStdString() : std::string();
+    const std::string hi = prefix ? upperBound(QString::fromUtf8(prefix)) : std::string();
+    road.raw = [rawPattern, lo, hi, prefix] {
+        // A fixed prefix is an index range in the collation's order.
+        sqlite3_stmt *s = prefix ? prepare(data->raw, "SELECT ID, Description, Price FROM Products WHERE Description >= ?2 "
+                                                      "AND Description < ?3 AND Description LIKE ?1")
+                                 : prepare(data->raw, "SELECT ID, Description, Price FROM Products WHERE Description LIKE ?1");
+        const Sample t = timed(budget, 1 << 20, [&](long) {
+            bindText(s, 1, rawPattern);
+            if (prefix) {
+                bindText(s, 2, lo);
+                bindText(s, 3, hi);
+            }
+            while (sqlite3_step(s) == SQLITE_ROW)
+                sink = sink + sqlite3_column_bytes(s, 1);
+            sqlite3_reset(s);
+            return true;
+        });
+        sqlite3_finalize(s);
+        return t;
+    };
+    return road;
+}
+
+Road openAllProducts()
+{
+    Road road{"Open a query cursor on all products, all columns", "open", false, {}, {}, {}, {}};
+    road.layer = [] {
+        return timed(budget, 1 << 20, [&](long) {
+            auto rs = layer().OpenRecordset(QStringLiteral("SELECT * FROM Products"), dbOpenSnapshot);
+            sink = sink + long(rs->RecordCount());
+            rs->Close();
+            return true;
+        });
+    };
+    road.raw = [] {
+        sqlite3_stmt *s = prepare(data->raw, "SELECT * FROM Products");
+        const Sample t = timed(budget, 1 << 20, [&](long) {
+            while (sqlite3_step(s) == SQLITE_ROW)
+                consumeRow(s);
+            sqlite3_reset(s);
+            return true;
+        });
+        sqlite3_finalize(s);
+        return t;
+    };
+    return road;
+}
+
+// --- The price search ---
+
+struct PriceRow
+{
+    double price, discount, discountAmount, cost;
 };
 
-void layerLine(Recordset &rs, const LineData &d, qint64 saleId, int lineNo)
+void lowest(double &current, double candidate)
+{
+    if ((candidate > 0 && candidate < current) || current == 0)
+        current = candidate;
+}
+
+// The search as raw SQLite does it best: each query an index look-up of the
+// rules that can match.
+class RawFindPrice
+{
+public:
+    explicit RawFindPrice(sqlite3 *h)
+    {
+        const std::string others = " AND +CustPrG2 IN (?3, 0) AND +R1 = 0 AND +R2 = 0 AND +R3 = 0 AND +R4 = 0 AND +R5 = 0 "
+                                   "AND +R6 = 0 AND (+FrDt <= ?6 OR +FrDt = 0) AND (+ToDt >= ?6 OR +ToDt = 0)";
+        const std::string cols = "SELECT SalePr, CstPr, SaleDcP, SaleDcAm, CstPr FROM PriceMatrix WHERE ";
+        const std::string anyProduct = " AND (+ProdNo = '' OR +ProdNo IS NULL)";
+        m_product = prepare(h, "SELECT rowid, * FROM Products WHERE ID = ?1 ORDER BY ID, rowid LIMIT 1");
+        m_byCustomer = prepare(h, cols + "ProdNo = '' AND CustNo = ?1 AND +CustPrGr IN (?2, 0) AND +ProdPrGr IN (?4, 0) "
+                                         "AND +ProdPrG2 IN (?5, 0)" + others + " UNION ALL " + cols
+                                      + "ProdNo IS NULL AND CustNo = ?1 AND +CustPrGr IN (?2, 0) AND +ProdPrGr IN (?4, 0) "
+                                        "AND +ProdPrG2 IN (?5, 0)" + others);
+        m_byCustGroup = prepare(h, cols + "CustPrGr = ?2 AND CustNo IN (?1, 0) AND +ProdPrGr IN (?4, 0) AND +ProdPrG2 IN (?5, 0)"
+                                       + others + anyProduct);
+        m_byProdGroup = prepare(h, cols + "ProdPrGr = ?4 AND CustNo IN (?1, 0) AND +CustPrGr IN (?2, 0) AND +ProdPrG2 IN (?5, 0)"
+                                       + others + anyProduct);
+        m_byProdGroup2 = prepare(h, cols + "ProdPrG2 = ?5 AND CustNo IN (?1, 0) AND +CustPrGr IN (?2, 0) AND +ProdPrGr IN (?4, 0)"
+                                        + others + anyProduct);
+        m_byProduct = prepare(h, "SELECT SalePr, CstPr, SaleDcP, SaleDcAm, CstPr, Fixed, Bool1 FROM PriceMatrix WHERE "
+                                 "ProdNo = ?7 AND CustNo IN (?1, 0) AND +CustPrGr IN (?2, 0) AND +ProdPrGr IN (?4, 0) "
+                                 "AND +ProdPrG2 IN (?5, 0)" + others + " ORDER BY SalePr DESC, SaleDcP DESC");
+        m_tax = prepare(h, "SELECT Rate FROM Tax WHERE TaxCode = ?");
+    }
+    ~RawFindPrice()
+    {
+        for (sqlite3_stmt *s : {m_product, m_byCustomer, m_byCustGroup, m_byProdGroup, m_byProdGroup2, m_byProduct, m_tax})
+            sqlite3_finalize(s);
+    }
+
+    double find(const std::string &productId, int customer)
+    {
+        bindText(m_product, 1, productId);
+        if (sqlite3_step(m_product) != SQLITE_ROW)
+            std::exit(3);
+        consumeRow(m_product);
+        const int g1 = sqlite3_column_int(m_product, 6), g2 = sqlite3_column_int(m_product, 7);
+        const int vat = sqlite3_column_int(m_product, 10);
+        sqlite3_reset(m_product);
+
+        PriceRow f{0, 0, 0, 0};
+        for (sqlite3_stmt *s : {m_byCustomer, m_byCustGroup, m_byProdGroup, m_byProdGroup2}) {
+            bind(s, customer, g1, g2, productId);
+            while (sqlite3_step(s) == SQLITE_ROW) {
+                lowest(f.price, sqlite3_column_double(s, 0));
+                lowest(f.cost, sqlite3_column_double(s, 1));
+                f.discount = std::max(f.discount, sqlite3_column_double(s, 2));
+                f.discountAmount = std::max(f.discountAmount, sqlite3_column_double(s, 3));
+            }
+            sqlite3_reset(s);
+        }
+        bind(m_byProduct, customer, g1, g2, productId);
+        while (sqlite3_step(m_byProduct) == SQLITE_ROW) {
+            lowest(f.price, sqlite3_column_double(m_byProduct, 0));
+            lowest(f.cost, sqlite3_column_double(m_byProduct, 1));
+            f.discount = std::max(f.discount, sqlite3_column_double(m_byProduct, 2));
+            sink = sink + sqlite3_column_int(m_byProduct, 5);
+        }
+        sqlite3_reset(m_byProduct);
+        sqlite3_bind_int(m_tax, 1, vat);
+        double rate = 0;
+        if (sqlite3_step(m_tax) == SQLITE_ROW)
+            rate = sqlite3_column_double(m_tax, 0);
+        sqlite3_reset(m_tax);
+        return f.price * (1 + rate / 100);
+    }
+
+private:
+    static void bind(sqlite3_stmt *s, int customer, int g1, int g2, const std::string &productId)
+    {
+        sqlite3_bind_int(s, 1, customer);
+        sqlite3_bind_int(s, 2, customerGroup);
+        sqlite3_bind_int(s, 3, 0);
+        sqlite3_bind_int(s, 4, g1);
+        sqlite3_bind_int(s, 5, g2);
+        sqlite3_bind_int(s, 6, dayYmd);
+        if (sqlite3_bind_parameter_count(s) >= 7)
+            bindText(s, 7, productId);
+    }
+
+    sqlite3_stmt *m_product, *m_byCustomer, *m_byCustGroup, *m_byProdGroup, *m_byProdGroup2, *m_byProduct, *m_tax;
+};
+
+// The products looked up for the customer: half of them with an own price.
+int priceProduct(size_t customer, long i)
+{
+    const std::vector<int> &own = data->ownPriceProducts[customer];
+    return i % 2 ? own[size_t((i * 131) % long(own.size()))] : int((i * 7919) % productCount);
+}
+
+Road findPrice(size_t customer, const char *suffix)
+{
+    const Customer &c = customers[customer];
+    Road road{"SeekProduct+FindPrice, " + std::to_string(c.ownPrices) + " own prices" + suffix, "line",
+              false, {}, {}, {}, {}};
+    road.layer = [customer, c] {
+        return timed(budget, 1 << 20, [&](long i) {
+            SeekProduct(data->ids[size_t(priceProduct(customer, i))]);
+            Recordset &product = *gs().rsProducts;
+            QString productNo = product.value(QStringLiteral("ID")).toText();
+            QString customerNo = QString::number(c.number);
+            double price = 0, discount = 0, discountAmount = 0, costPrice = 0;
+            FindPrice(productNo, customerNo, customerGroup, 0, qint32(product.value(QStringLiteral("ProdPrGr")).toInteger()),
+                      qint32(product.value(QStringLiteral("ProdPrG2")).toInteger()), saleDate, 0, 0, 0, 0, 0, 0, price,
+                      discount, discountAmount, costPrice);
+            if (!gs().ProductFound || price == 0)
+                std::exit(3);
+            sink = sink + long(price);
+            return true;
+        });
+    };
+    road.raw = [customer, c] {
+        RawFindPrice search(data->raw);
+        return timed(budget, 1 << 20, [&](long i) {
+            const double price = search.find(data->rawIds[size_t(priceProduct(customer, i))], c.number);
+            if (price == 0)
+                std::exit(3);
+            sink = sink + long(price);
+            return true;
+        });
+    };
+    return road;
+}
+
+// --- Writes ---
+
+void layerLine(Recordset &rs, qint64 saleId, int lineNo)
 {
     SalesLineRow row;
     row.SalesID = saleId;
     row.LineNo = lineNo;
     row.TransType = TransTypeCode::Product;
-    row.ProductID = d.product;
-    row.Description = d.description;
+    row.ProductID = data->ids[42];
+    row.Description = QStringLiteral("Vare nr. 42 blåbær");
     row.Factor = 1.0;
     row.Qty = 2.0;
     row.Price = 49.9;
@@ -298,8 +994,8 @@ void layerLine(Recordset &rs, const LineData &d, qint64 saleId, int lineNo)
     row.Amount = 99.8;
     row.VATCode = Value(3);
     row.VATAmount = 19.96;
-    row.DateTime = d.when;
-    row.SalesDate = 20240305;
+    row.DateTime = saleDate;
+    row.SalesDate = dayYmd;
     row.SalesTime = 1405;
     appendSalesLine(rs, row);
 }
@@ -309,12 +1005,14 @@ const char *rawLineSql =
     "Discount, Amount, VATCode, VATAmount, TransType, DateTime, SalesDate, SalesTime) "
     "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
 
-void rawLine(sqlite3_stmt *s, const LineData &d, qint64 saleId, int lineNo)
+void rawLine(sqlite3_stmt *s, qint64 saleId, int lineNo)
 {
+    static const std::string desc = "Vare nr. 42 blåbær";
+    static const std::string when = dateToStorage(saleDate).toStdString();
     sqlite3_bind_int64(s, 1, saleId);
     sqlite3_bind_int(s, 2, lineNo);
-    bindText(s, 3, d.rawProduct);
-    bindText(s, 4, d.rawDescription);
+    bindText(s, 3, data->rawIds[42]);
+    bindText(s, 4, desc);
     sqlite3_bind_double(s, 5, 1.0);
     sqlite3_bind_double(s, 6, 2.0);
     sqlite3_bind_double(s, 7, 49.9);
@@ -325,221 +1023,282 @@ void rawLine(sqlite3_stmt *s, const LineData &d, qint64 saleId, int lineNo)
     sqlite3_bind_int(s, 12, 3);
     sqlite3_bind_double(s, 13, 19.96);
     sqlite3_bind_int(s, 14, code(TransTypeCode::Product));
-    bindText(s, 15, d.rawWhen);
-    sqlite3_bind_int(s, 16, 20240305);
+    bindText(s, 15, when);
+    sqlite3_bind_int(s, 16, dayYmd + 1);
     sqlite3_bind_int(s, 17, 1405);
-    if (sqlite3_step(s) != SQLITE_DONE)
-        check(SQLITE_ERROR, sqlite3_db_handle(s), "insert sale line");
-    benchmark::DoNotOptimize(sqlite3_last_insert_rowid(sqlite3_db_handle(s)));
+    check(sqlite3_step(s), sqlite3_db_handle(s), "insert sale line");
+    sink = sink + long(sqlite3_last_insert_rowid(sqlite3_db_handle(s)));
     sqlite3_reset(s);
 }
 
-void Layer_InsertSalesLine(benchmark::State &state)
+// A whole sale: one Sales row and 20 lines, one transaction.
+Road sale20Lines()
 {
-    const LineData d;
-    auto rs = fx->db.OpenRecordset(QStringLiteral("SalesLines"), dbOpenTable);
-    fx->db.BeginTrans();
-    int n = 0;
-    for (auto _ : state) {
-        layerLine(*rs, d, 1, ++n);
-        benchmark::DoNotOptimize(rs->LastModified());
-        if (n % linesPerTransaction == 0) {
-            state.PauseTiming();
-            fx->db.CommitTrans();
-            fx->db.BeginTrans();
-            state.ResumeTiming();
-        }
-    }
-    fx->db.CommitTrans();
+    Road road{"Sale of 20 lines, one commit", "sale", true, {}, {}, {}, {}};
+    static qint64 layerId = 100000, rawId = 900000;
+    road.layer = [] {
+        auto sales = layer().OpenRecordset(QStringLiteral("Sales"), dbOpenTable);
+        auto lines = layer().OpenRecordset(QStringLiteral("SalesLines"), dbOpenTable);
+        return timed(budget, 1 << 20, [&](long) {
+            layer().BeginTrans();
+            sales->AddNew();
+            sales->setValue(QStringLiteral("ID"), Value(++layerId));
+            sales->setValue(QStringLiteral("DateTime"), Value(saleDate));
+            sales->setValue(QStringLiteral("SalesDate"), Value(dayYmd + 1));
+            sales->setValue(QStringLiteral("SalesTime"), Value(1405));
+            sales->setValue(QStringLiteral("PointID"), Value(QStringLiteral("01")));
+            sales->setValue(QStringLiteral("SelBuy"), Value(1));
+            sales->setValue(QStringLiteral("CustomerID"), Value(10000));
+            sales->setValue(QStringLiteral("CustomerName"), Value(QStringLiteral("Kontantkunde")));
+            sales->setValue(QStringLiteral("SalesType"), Value(code(SalesTypeCode::Completed)));
+            sales->setValue(QStringLiteral("SalesStatus"), Value(code(SalesStatusCode::Settled)));
+            sales->Update();
+            for (int line = 1; line <= linesPerSale; ++line)
+                layerLine(*lines, layerId, line);
+            layer().CommitTrans();
+            return true;
+        });
+    };
+    road.raw = [] {
+        sqlite3_stmt *sale = prepare(data->raw, "INSERT INTO Sales (ID, DateTime, SalesDate, SalesTime, PointID, SelBuy, "
+                                                "CustomerID, CustomerName, SalesType, SalesStatus) VALUES (?,?,?,?,?,?,?,?,?,?)");
+        sqlite3_stmt *line = prepare(data->raw, rawLineSql);
+        sqlite3_stmt *begin = prepare(data->raw, "BEGIN IMMEDIATE");
+        sqlite3_stmt *commit = prepare(data->raw, "COMMIT");
+        const std::string point = "01", customer = "Kontantkunde", when = dateToStorage(saleDate).toStdString();
+        const Sample t = timed(budget, 1 << 20, [&](long) {
+            check(sqlite3_step(begin), data->raw, "begin");
+            sqlite3_reset(begin);
+            sqlite3_bind_int64(sale, 1, ++rawId);
+            bindText(sale, 2, when);
+            sqlite3_bind_int(sale, 3, dayYmd + 1);
+            sqlite3_bind_int(sale, 4, 1405);
+            bindText(sale, 5, point);
+            sqlite3_bind_int(sale, 6, 1);
+            sqlite3_bind_int(sale, 7, 10000);
+            bindText(sale, 8, customer);
+            sqlite3_bind_int(sale, 9, code(SalesTypeCode::Completed));
+            sqlite3_bind_int(sale, 10, code(SalesStatusCode::Settled));
+            check(sqlite3_step(sale), data->raw, "insert sale");
+            sqlite3_reset(sale);
+            for (int n = 1; n <= linesPerSale; ++n)
+                rawLine(line, rawId, n);
+            check(sqlite3_step(commit), data->raw, "commit");
+            sqlite3_reset(commit);
+            return true;
+        });
+        for (sqlite3_stmt *s : {sale, line, begin, commit})
+            sqlite3_finalize(s);
+        return t;
+    };
+    return road;
 }
 
-void Raw_InsertSalesLine(benchmark::State &state)
+// --- Report ---
+
+// The kind of disk under the folder: its device, file system and whether the
+// kernel calls it rotational.
+std::string diskKind(const QString &folder)
 {
-    const LineData d;
-    sqlite3_stmt *s = prepare(fx->raw, rawLineSql);
-    exec(fx->raw, "BEGIN IMMEDIATE");
-    int n = 0;
-    for (auto _ : state) {
-        rawLine(s, d, 2, ++n);
-        if (n % linesPerTransaction == 0) {
-            state.PauseTiming();
-            exec(fx->raw, "COMMIT");
-            exec(fx->raw, "BEGIN IMMEDIATE");
-            state.ResumeTiming();
+    struct stat st{};
+    if (stat(folder.toLocal8Bit().constData(), &st) != 0)
+        return "unknown";
+    const unsigned maj = major(st.st_dev), min = minor(st.st_dev);
+    std::string device = "?", fs = "?";
+    if (FILE *m = std::fopen("/proc/self/mountinfo", "r")) {
+        char line[4096];
+        const std::string id = std::to_string(maj) + ":" + std::to_string(min);
+        while (std::fgets(line, sizeof line, m)) {
+            char mid[64], root[1024], point[1024], rest[2048];
+            int a, b;
+            if (std::sscanf(line, "%d %d %63s %1023s %1023s %2047[^\n]", &a, &b, mid, root, point, rest) == 6 && id == mid) {
+                const char *dash = std::strstr(rest, " - ");
+                if (dash) {
+                    char type[64], source[512];
+                    if (std::sscanf(dash + 3, "%63s %511s", type, source) == 2) {
+                        fs = type;
+                        device = source;
+                    }
+                }
+            }
+        }
+        std::fclose(m);
+    }
+    std::string rotational = "?";
+    const std::string base = device.rfind("/dev/", 0) == 0 ? device.substr(5) : device;
+    QFile rot(QStringLiteral("/sys/class/block/%1/queue/rotational").arg(QString::fromStdString(base)));
+    if (!rot.exists())
+        rot.setFileName(QStringLiteral("/sys/class/block/%1/../queue/rotational").arg(QString::fromStdString(base)));
+    if (rot.open(QIODevice::ReadOnly))
+        rotational = rot.readAll().trimmed().toStdString();
+    return device + " (" + fs + ", rotational=" + rotational + ")";
+}
+
+size_t heapInUse()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+void reportMemory()
+{
+    // The data the rows hold: text bytes, 8 per number.
+    size_t bytes = 0;
+    long rows = 0;
+    sqlite3_stmt *s = prepare(data->raw, "SELECT * FROM Products");
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        ++rows;
+        for (int c = 0; c < sqlite3_column_count(s); ++c) {
+            const int t = sqlite3_column_type(s, c);
+            bytes += t == SQLITE_TEXT ? size_t(sqlite3_column_bytes(s, c)) : t == SQLITE_NULL ? 0 : 8;
         }
     }
-    exec(fx->raw, "COMMIT");
     sqlite3_finalize(s);
+    malloc_trim(0);
+    const size_t before = heapInUse();
+    auto rs = layer().OpenRecordset(QStringLiteral("SELECT * FROM Products"), dbOpenSnapshot);
+    const size_t held = heapInUse() - before;
+    std::printf("Query cursor on all %ld products, all columns: holds %.1f MB (%.0f bytes a row); the data is %.1f MB "
+                "(%.0f bytes a row)\n",
+                rows, double(held) / 1e6, double(held) / double(rows), double(bytes) / 1e6, double(bytes) / double(rows));
+    rs->Close();
 }
 
-// --- A whole sale: one Sales row and 20 lines, one transaction ---
-
-void Layer_Sale20Lines(benchmark::State &state)
+void printTable(const std::vector<Road> &roads, int rounds)
 {
-    const LineData d;
-    auto sales = fx->db.OpenRecordset(QStringLiteral("Sales"), dbOpenTable);
-    auto lines = fx->db.OpenRecordset(QStringLiteral("SalesLines"), dbOpenTable);
-    qint64 id = 100000;
-    for (auto _ : state) {
-        fx->db.BeginTrans();
-        sales->AddNew();
-        sales->setValue(QStringLiteral("ID"), Value(++id));
-        sales->setValue(QStringLiteral("DateTime"), Value(d.when));
-        sales->setValue(QStringLiteral("SalesDate"), Value(20240305));
-        sales->setValue(QStringLiteral("SalesTime"), Value(1405));
-        sales->setValue(QStringLiteral("PointID"), Value(QStringLiteral("01")));
-        sales->setValue(QStringLiteral("SelBuy"), Value(1));
-        sales->setValue(QStringLiteral("CustomerID"), Value(10000));
-        sales->setValue(QStringLiteral("CustomerName"), Value(QStringLiteral("Kontantkunde")));
-        sales->setValue(QStringLiteral("SalesType"), Value(code(SalesTypeCode::Completed)));
-        sales->setValue(QStringLiteral("SalesStatus"), Value(code(SalesStatusCode::Settled)));
-        sales->Update();
-        for (int line = 1; line <= 20; ++line)
-            layerLine(*lines, d, id, line);
-        fx->db.CommitTrans();
-    }
-}
-
-void Raw_Sale20Lines(benchmark::State &state)
-{
-    const LineData d;
-    sqlite3_stmt *sale = prepare(fx->raw, "INSERT INTO Sales (ID, DateTime, SalesDate, SalesTime, PointID, SelBuy, "
-                                          "CustomerID, CustomerName, SalesType, SalesStatus) "
-                                          "VALUES (?,?,?,?,?,?,?,?,?,?)");
-    sqlite3_stmt *line = prepare(fx->raw, rawLineSql);
-    sqlite3_stmt *begin = prepare(fx->raw, "BEGIN IMMEDIATE");
-    sqlite3_stmt *commit = prepare(fx->raw, "COMMIT");
-    const std::string point = "01", customer = "Kontantkunde";
-    qint64 id = 900000;
-    for (auto _ : state) {
-        check(sqlite3_step(begin), fx->raw, "begin");
-        sqlite3_reset(begin);
-        sqlite3_bind_int64(sale, 1, ++id);
-        bindText(sale, 2, d.rawWhen);
-        sqlite3_bind_int(sale, 3, 20240305);
-        sqlite3_bind_int(sale, 4, 1405);
-        bindText(sale, 5, point);
-        sqlite3_bind_int(sale, 6, 1);
-        sqlite3_bind_int(sale, 7, 10000);
-        bindText(sale, 8, customer);
-        sqlite3_bind_int(sale, 9, code(SalesTypeCode::Completed));
-        sqlite3_bind_int(sale, 10, code(SalesStatusCode::Settled));
-        check(sqlite3_step(sale), fx->raw, "insert sale");
-        sqlite3_reset(sale);
-        for (int n = 1; n <= 20; ++n)
-            rawLine(line, d, id, n);
-        check(sqlite3_step(commit), fx->raw, "commit");
-        sqlite3_reset(commit);
-    }
-    for (sqlite3_stmt *s : {sale, line, begin, commit})
-        sqlite3_finalize(s);
-}
-
-BENCHMARK(Layer_SeekPrimaryKey);
-BENCHMARK(Raw_SeekPrimaryKey);
-BENCHMARK(Layer_SeekBarCodeIndex);
-BENCHMARK(Raw_SeekBarCodeIndex);
-BENCHMARK(Layer_PriceQuery);
-BENCHMARK(Raw_PriceQuery);
-BENCHMARK(Layer_InsertSalesLine);
-BENCHMARK(Raw_InsertSalesLine);
-BENCHMARK(Layer_Sale20Lines)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Raw_Sale20Lines)->Unit(benchmark::kMicrosecond);
-
-// Shows the runs as usual and keeps their times for the summary.
-class SummaryReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        // With repetitions the median stands for the benchmark.
-        for (const Run &r : runs) {
-            if (r.error_occurred)
-                continue;
-            const double us = r.GetAdjustedRealTime() * factor(r.time_unit);
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                medians[r.run_name.function_name] = us;
-            else if (r.run_type == Run::RT_Iteration)
-                times[r.run_name.function_name] = us;
+    std::printf("\n%-64s %-6s %-30s %-30s %-20s\n", "road (medians over rounds, lowest-highest)", "per", "layer", "raw SQLite",
+                "ratio");
+    for (const Road &r : roads) {
+        if (r.layerSamples.empty())
+            continue;
+        std::vector<double> lw, rw, lc, rc, ratios, cpuRatios;
+        for (size_t i = 0; i < r.layerSamples.size(); ++i) {
+            lw.push_back(r.layerSamples[i].wall);
+            rw.push_back(r.rawSamples[i].wall);
+            lc.push_back(r.layerSamples[i].cpu);
+            rc.push_back(r.rawSamples[i].cpu);
+            ratios.push_back(r.layerSamples[i].wall / r.rawSamples[i].wall);
+            cpuRatios.push_back(r.layerSamples[i].cpu / r.rawSamples[i].cpu);
         }
-        ConsoleReporter::ReportRuns(runs);
+        auto ratioText = [](const std::vector<double> &a, const std::vector<double> &b, const std::vector<double> &per) {
+            // Two decimals, or three digits where a ratio is far below 1.
+            const auto number = [](double x) {
+                char buf[32];
+                std::snprintf(buf, sizeof buf, x < 0.01 ? "%.3g" : "%.2f", x);
+                return std::string(buf);
+            };
+            return number(median(a) / median(b)) + "x (" + number(*std::min_element(per.begin(), per.end())) + "-"
+                   + number(*std::max_element(per.begin(), per.end())) + ")";
+        };
+        std::printf("%-64s %-6s %-30s %-30s %-20s\n", r.name.c_str(), r.unit.c_str(), spread(lw).c_str(), spread(rw).c_str(),
+                    ratioText(lw, rw, ratios).c_str());
+        if (r.commits)
+            std::printf("%-64s %-6s %-30s %-30s %-20s\n", "  (CPU time)", r.unit.c_str(), spread(lc).c_str(),
+                        spread(rc).c_str(), ratioText(lc, rc, cpuRatios).c_str());
     }
+    std::printf("(%d rounds)\n", rounds);
+}
 
-    static double factor(benchmark::TimeUnit unit)
-    {
-        switch (unit) {
-        case benchmark::kNanosecond: return 1e-3;
-        case benchmark::kMicrosecond: return 1;
-        case benchmark::kMillisecond: return 1e3;
-        case benchmark::kSecond: return 1e6;
+void runRoads(std::vector<Road> &roads, int rounds, const std::string &only)
+{
+    for (Road &r : roads) {
+        if (!only.empty() && r.name.find(only) == std::string::npos)
+            continue;
+        std::fprintf(stderr, "  %s\n", r.name.c_str());
+        // One round to warm the caches, then the measured ones.
+        r.layer();
+        r.raw();
+        for (int i = 0; i < rounds; ++i) {
+            if (i % 2 == 0) {
+                r.layerSamples.push_back(r.layer());
+                r.rawSamples.push_back(r.raw());
+            } else {
+                r.rawSamples.push_back(r.raw());
+                r.layerSamples.push_back(r.layer());
+            }
         }
-        return 1;
     }
-
-    double time(const std::string &name) const
-    {
-        const auto m = medians.find(name);
-        if (m != medians.end())
-            return m->second;
-        const auto t = times.find(name);
-        return t != times.end() ? t->second : -1;
-    }
-
-private:
-    std::map<std::string, double> times; // microseconds
-    std::map<std::string, double> medians;
-};
+}
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
+    int rounds = 9;
+    std::string only;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::string(argv[i]) == "--rounds")
+            rounds = std::max(1, std::atoi(argv[i + 1]));
+        else if (std::string(argv[i]) == "--only")
+            only = argv[i + 1];
+    }
 
     QTemporaryDir tmp;
     const QString folder = qEnvironmentVariableIsSet("BR_BENCH_DIR") ? qEnvironmentVariable("BR_BENCH_DIR") : tmp.path();
-    Fixture fixture;
-    fx = &fixture;
-    fixture.path = QDir(folder).filePath(QStringLiteral("BrastelPOS.mdb"));
-    QFile::remove(fixture.path);
-    std::fprintf(stderr, "Filling %s with %d products and %d price rows...\n", qPrintable(fixture.path), productCount,
-                 priceRowCount);
-    CreateNewDatabase(fixture.path);
-    fixture.raw = openRaw(fixture.path);
-    fill(fixture.raw);
-    fixture.db.open(fixture.path);
-
-    std::mt19937 random(42);
-    std::uniform_int_distribution<int> pick(0, productCount - 1);
-    for (int i = 0; i < keyCount; ++i) {
-        const int p = pick(random);
-        fixture.ids.push_back(productId(p));
-        fixture.barCodes.push_back(barCode(p));
-        fixture.rawIds.push_back(productId(p).toStdString());
-        fixture.rawBarCodes.push_back(barCode(p).toStdString());
-        fixture.priceQueries.push_back(priceQuery(std::uniform_int_distribution<int>(0, priceRowCount - 1)(random)));
-    }
-
-    SummaryReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    std::printf("\n%-20s %12s %12s %8s\n", "operation", "layer (us)", "raw (us)", "ratio");
-    for (const char *op : {"SeekPrimaryKey", "SeekBarCodeIndex", "PriceQuery", "InsertSalesLine", "Sale20Lines"}) {
-        const double layer = reporter.time(std::string("Layer_") + op);
-        const double raw = reporter.time(std::string("Raw_") + op);
-        if (layer > 0 && raw > 0)
-            std::printf("%-20s %12.3f %12.3f %7.2fx\n", op, layer, raw, layer / raw);
-    }
-
-    fixture.db.Close();
-    sqlite3_close(fixture.raw);
-    if (qEnvironmentVariableIsSet("BR_BENCH_DIR")) {
+    Data d;
+    data = &d;
+    d.path = QDir(folder).filePath(QStringLiteral("BrastelPOS.mdb"));
+    const bool reuse = qEnvironmentVariableIsSet("BR_BENCH_REUSE") && QFile::exists(d.path);
+    if (!reuse) {
         for (const char *suffix : {"", "-wal", "-shm"})
-            QFile::remove(fixture.path + QLatin1String(suffix));
+            QFile::remove(d.path + QLatin1String(suffix));
+        std::fprintf(stderr, "Filling %s...\n", qPrintable(d.path));
+        CreateNewDatabase(d.path);
+    }
+    d.raw = openRaw(d.path);
+    fill(d, !reuse);
+    if (reuse)
+        exec(d.raw, "DROP TABLE IF EXISTS sqlite_stat1");
+    openTill(d.path);
+
+    std::vector<Road> roads;
+    roads.push_back(moveNextInIndexOrder());
+    roads.push_back(movePreviousInIndexOrder());
+    roads.push_back(moveNextOnOneKey());
+    roads.push_back(editUpdateLoop());
+    roads.push_back(barCodeScan());
+    roads.push_back(seekPrimaryKey());
+    roads.push_back(findFirstOnDayLines());
+    roads.push_back(dayEndLoop());
+    roads.push_back(findFirstOnAllProducts());
+    roads.push_back(findFirstTestingEveryRow());
+    roads.push_back(likeSearch("blåbær*", "blåbær"));
+    roads.push_back(likeSearch("ØL%", "ØL"));
+    roads.push_back(likeSearch("*røkt*", nullptr));
+    roads.push_back(openAllProducts());
+    for (size_t c = 0; c < std::size(customers); ++c)
+        roads.push_back(findPrice(c, ""));
+    roads.push_back(sale20Lines());
+    runRoads(roads, rounds, only);
+
+    // The statistics that PRAGMA optimize may gather by itself.
+    std::vector<Road> analyzed;
+    for (size_t c = 0; c < std::size(customers); ++c)
+        analyzed.push_back(findPrice(c, ", after ANALYZE"));
+    if (std::any_of(analyzed.begin(), analyzed.end(), [&](const Road &r) { return r.name.find(only) != std::string::npos; })) {
+        exec(d.raw, "ANALYZE");
+        layer().Refresh();
+        runRoads(analyzed, rounds, only);
+    }
+
+    char load[128] = "?";
+    if (FILE *f = std::fopen("/proc/loadavg", "r")) {
+        if (!std::fgets(load, sizeof load, f))
+            std::strcpy(load, "?");
+        std::fclose(f);
+    }
+    std::printf("\nDatabase on %s; load average at the end: %s", diskKind(folder).c_str(), load);
+    if (only.empty() || std::string("memory").find(only) != std::string::npos)
+        reportMemory();
+    roads.insert(roads.end(), analyzed.begin(), analyzed.end());
+    printTable(roads, rounds);
+
+    resetGlobalState();
+    sqlite3_close(d.raw);
+    if (qEnvironmentVariableIsSet("BR_BENCH_DIR") && !qEnvironmentVariableIsSet("BR_BENCH_REUSE")) {
+        for (const char *suffix : {"", "-wal", "-shm"})
+            QFile::remove(d.path + QLatin1String(suffix));
     }
     return 0;
 }

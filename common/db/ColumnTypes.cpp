@@ -5,7 +5,6 @@
 #include "FieldConversion.h"
 
 #include <QDateTime>
-#include <QRegularExpression>
 
 #include <sqlite3.h>
 
@@ -89,9 +88,17 @@ void parseDeclaredType(const QString &declIn, ColumnSpec *c)
     const QString decl = declIn.trimmed().toUpper();
     c->size = 0;
     c->autoIncrement = false;
-    static const QRegularExpression sized(QStringLiteral("\\((\\d+)\\)"));
-    const auto m = sized.match(decl);
-    const int size = m.hasMatch() ? m.captured(1).toInt() : 0;
+    // The size in "(n)".
+    int size = 0;
+    const qsizetype open = decl.indexOf(u'(');
+    if (open >= 0) {
+        qsizetype i = open + 1;
+        int n = 0;
+        while (i < decl.size() && decl[i].isDigit() && n < 100000000)
+            n = n * 10 + decl[i++].digitValue();
+        if (i > open + 1 && i < decl.size() && decl[i] == u')')
+            size = n;
+    }
     if (decl.startsWith(QLatin1String("BOOLEAN")) || decl == QLatin1String("BIT"))
         c->type = FieldType::Boolean;
     else if (decl.startsWith(QLatin1String("BYTE")))
@@ -114,6 +121,18 @@ void parseDeclaredType(const QString &declIn, ColumnSpec *c)
         c->size = size > 0 ? size : defaultTextSize;
     } else
         c->type = FieldType::Double;
+}
+
+bool hasTextAffinity(const QString &decl)
+{
+    // SQLite's rules, in its order: INT first, then CHAR, CLOB or TEXT.
+    if (decl.contains(QLatin1String("INT"), Qt::CaseInsensitive))
+        return false;
+    for (const char *w : {"CHAR", "CLOB", "TEXT"}) {
+        if (decl.contains(QLatin1String(w), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
 }
 
 QString columnDefinition(const ColumnSpec &c)

@@ -20,6 +20,8 @@ QString declaredType(const ColumnSpec &c);
 QString columnDefinition(const ColumnSpec &c);
 // Reads a declared type back.
 void parseDeclaredType(const QString &decl, ColumnSpec *c);
+// Whether SQLite keeps a column of this declared type as text.
+bool hasTextAffinity(const QString &decl);
 
 // A value converted for storage in the column: Null, whole number, double or
 // text. 3421 when it does not convert, 3163 when a text is too long, 3349 out of range.

@@ -41,6 +41,25 @@ sqlite3 *openRaw(const QString &path, int flags)
     return openHandle(path, flags);
 }
 
+// A field or an index of a table by name; 3265 naming both when missing.
+int columnOrThrow(const TableInfo &t, const QString &field)
+{
+    const int c = t.column(field);
+    if (c < 0)
+        throw DbError(DbErr::NoSuchItem, QStringLiteral("Item not found in this collection: the table '%1' has no field '%2'.")
+                                             .arg(t.name, field));
+    return c;
+}
+
+int indexOrThrow(const TableInfo &t, const QString &name)
+{
+    const int i = t.index(name);
+    if (i < 0)
+        throw DbError(DbErr::NoSuchItem, QStringLiteral("Item not found in this collection: the table '%1' has no index '%2'.")
+                                             .arg(t.name, name));
+    return i;
+}
+
 [[noreturn]] void failRaw(sqlite3 *h, int rc)
 {
     const DbError e = errorFor(rc, sqlite3_extended_errcode(h), QString::fromUtf8(sqlite3_errmsg(h)));
@@ -126,8 +145,15 @@ qint64 Database::Execute(const QString &sql, const std::vector<Value> &params, i
         // runs the same few again and again. Definitions run once and are not.
         sqlite3_stmt *s = nullptr;
         std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> once(nullptr, sqlite3_finalize);
+        if (!is("SELECT"))
+            m_conn->noteChange(); // cursors read again what they read ahead
         if (change || is("DELETE") || is("SELECT")) {
-            s = m_conn->prepared(text, DbConnection::SqlForm::SQLite);
+            if (used == 0) {
+                s = m_conn->prepared(text, DbConnection::SqlForm::SQLite, &params);
+            } else {
+                const std::vector<Value> rest(params.begin() + std::ptrdiff_t(used), params.end());
+                s = m_conn->prepared(text, DbConnection::SqlForm::SQLite, &rest);
+            }
         } else {
             const QByteArray utf8 = text.toUtf8();
             const int rc = sqlite3_prepare_v2(h, utf8.constData(), int(utf8.size()), &s, nullptr);
@@ -277,11 +303,7 @@ std::vector<ColumnSpec> Database::Fields(const QString &table) const
 ColumnSpec Database::Field(const QString &table, const QString &field) const
 {
     const auto t = m_conn->tableOrThrow(table, DbErr::NoSuchItem);
-    const int c = t->column(field);
-    if (c < 0)
-        throw DbError(DbErr::NoSuchItem, QStringLiteral("Item not found in this collection: the table '%1' has no field '%2'.")
-                                             .arg(t->name, field));
-    return t->columns[c];
+    return t->columns[size_t(columnOrThrow(*t, field))];
 }
 
 bool Database::fieldExists(const QString &table, const QString &field) const
@@ -357,10 +379,7 @@ void Database::AppendField(const QString &table, const ColumnSpec &field)
 void Database::DeleteField(const QString &table, const QString &field)
 {
     const auto t = m_conn->tableOrThrow(table, DbErr::NoSuchItem);
-    const int c = t->column(field);
-    if (c < 0)
-        throw DbError(DbErr::NoSuchItem, QStringLiteral("Item not found in this collection: the table '%1' has no field '%2'.")
-                                             .arg(t->name, field));
+    const int c = columnOrThrow(*t, field);
     for (const IndexSpec &ix : t->indexes) {
         for (QString f : ix.fields) {
             if (f.startsWith(u'-') || f.startsWith(u'+'))
@@ -382,10 +401,7 @@ void Database::DeleteField(const QString &table, const QString &field)
 void Database::ChangeField(const QString &table, const ColumnSpec &field)
 {
     const auto t = m_conn->tableOrThrow(table, DbErr::NoSuchItem);
-    const int c = t->column(field.name);
-    if (c < 0)
-        throw DbError(DbErr::NoSuchItem, QStringLiteral("Item not found in this collection: the table '%1' has no field '%2'.")
-                                             .arg(t->name, field.name));
+    const int c = columnOrThrow(*t, field.name);
     TableSpec def{t->name, t->columns, t->indexes};
     ColumnSpec changed = field;
     changed.name = t->columns[c].name;
@@ -460,11 +476,7 @@ IndexSpec Database::Index(const QString &table, int position) const
 IndexSpec Database::Index(const QString &table, const QString &name) const
 {
     const auto t = m_conn->tableOrThrow(table, DbErr::NoSuchItem);
-    const int i = t->index(name);
-    if (i < 0)
-        throw DbError(DbErr::NoSuchItem, QStringLiteral("Item not found in this collection: the table '%1' has no index '%2'.")
-                                             .arg(t->name, name));
-    return t->indexes[i];
+    return t->indexes[size_t(indexOrThrow(*t, name))];
 }
 
 bool Database::indexExists(const QString &table, const QString &name) const
@@ -510,20 +522,8 @@ void Database::AppendIndex(const QString &table, const IndexSpec &index)
 void Database::DeleteIndex(const QString &table, const QString &name)
 {
     const auto t = m_conn->tableOrThrow(table, DbErr::NoSuchItem);
-    const int i = t->index(name);
-    if (i < 0)
-        throw DbError(DbErr::NoSuchItem, QStringLiteral("Item not found in this collection: the table '%1' has no index '%2'.")
-                                             .arg(t->name, name));
-    const IndexSpec &ix = t->indexes[i];
-    // Indexes made by another program keep their plain name.
-    QString sqlName = sqliteIndexName(t->name, ix.name);
-    {
-        sqlite3_stmt *s = m_conn->cached("SELECT 1 FROM sqlite_master WHERE type='index' AND name=?1 COLLATE NOCASE");
-        StatementUse use(s);
-        bindValue(s, 1, Value(sqlName));
-        if (sqlite3_step(s) != SQLITE_ROW)
-            sqlName = ix.name;
-    }
+    // Indexes made by another program keep their plain name in SQLite.
+    const QString sqlName = t->storedIndexNames[size_t(indexOrThrow(*t, name))];
     m_conn->exec(QStringLiteral("DROP INDEX %1").arg(quoteName(sqlName)));
     m_conn->schemaChanged();
 }

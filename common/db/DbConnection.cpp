@@ -3,6 +3,8 @@
 #include "ColumnTypes.h"
 #include "DatabaseFileLock.h"
 #include "EndProgram.h"
+#include "LikeRanges.h"
+#include "PackedRows.h"
 #include "SqlDialect.h"
 #include "SqlTokens.h"
 #include "TextCollation.h"
@@ -25,6 +27,7 @@ namespace br {
 namespace {
 
 constexpr size_t lruSize = 64;
+constexpr qsizetype planCacheSize = 256;
 
 QString messageOf(sqlite3 *db)
 {
@@ -52,11 +55,19 @@ QString nameAfter(const QString &message, const QString &prefix)
 
 int TableInfo::column(const QString &name) const
 {
+    // Callers mostly name a column as it is stored: no folding needed then.
+    const auto exact = columnByName.constFind(name);
+    if (exact != columnByName.constEnd())
+        return exact.value();
     return columnByKey.value(nameKey(name), -1);
 }
 
 int TableInfo::index(const QString &name) const
 {
+    for (size_t i = 0; i < indexes.size(); ++i) {
+        if (indexes[i].name == name)
+            return int(i);
+    }
     const QString key = nameKey(name);
     for (size_t i = 0; i < indexes.size(); ++i) {
         if (nameKey(indexes[i].name) == key)
@@ -323,6 +334,7 @@ void DbConnection::close()
         sqlite3_finalize(kv.second);
     m_lru.clear();
     m_lruByText.clear();
+    m_kept.clear();
     m_tables.clear();
     ++m_schemaGeneration;
     // With every statement finalized the handle closes at once; the last
@@ -360,16 +372,61 @@ sqlite3_stmt *DbConnection::cached(const std::string &sql)
     return s;
 }
 
-sqlite3_stmt *DbConnection::prepared(const QString &sql, SqlForm form)
+std::shared_ptr<SqlPlan> DbConnection::plan(const QString &sql, SqlForm form)
+{
+    const QString key = (form == SqlForm::Engine ? QLatin1Char('E') : QLatin1Char('S')) + sql;
+    auto it = m_plans.find(key);
+    if (it != m_plans.end() && it.value()->generation == m_schemaGeneration)
+        return it.value();
+    if (m_plans.size() >= planCacheSize)
+        m_plans.clear();
+    auto p = std::make_shared<SqlPlan>();
+    p->generation = m_schemaGeneration;
+    p->translated = form == SqlForm::Engine ? translateSql(sql) : sql;
+    if (p->translated.contains(QLatin1String("like"), Qt::CaseInsensitive))
+        p->likeSites = findLikeSites(p->translated, [this](const QString &name) { return table(name); });
+    for (const SqlPlan::LikeSite &site : p->likeSites) {
+        if (site.parameter > 0)
+            p->likeParameters.push_back(site.parameter);
+    }
+    m_plans.insert(key, p);
+    return p;
+}
+
+sqlite3_stmt *DbConnection::prepared(const QString &sql, SqlForm form, const std::vector<Value> *params)
+{
+    return statement(sql, form, params).stmt;
+}
+
+PreparedStatement &DbConnection::statement(const QString &sql, SqlForm form, const std::vector<Value> *params)
 {
     ensureOpen();
-    const QString key = (form == SqlForm::Engine ? QLatin1Char('E') : QLatin1Char('S')) + sql;
+    QString key = (form == SqlForm::Engine ? QLatin1Char('E') : QLatin1Char('S')) + sql;
+
+    // The plan is only needed for a text with a LIKE, to choose its variant.
+    const bool mayLike = sql.contains(QLatin1String("like"), Qt::CaseInsensitive);
+    QString variant;
+    std::shared_ptr<const SqlPlan> p;
+    if (mayLike) {
+        p = plan(sql, form);
+        for (int n : p->likeParameters) {
+            const bool prefixed = params && size_t(n) <= params->size() && hasLikePrefix((*params)[size_t(n) - 1]);
+            variant += prefixed ? QLatin1Char('1') : QLatin1Char('0');
+        }
+        // The ranges were read from the schema of the plan's time.
+        if (!p->likeSites.empty())
+            key += QChar(0) + variant + QChar(0) + QString::number(p->generation);
+    }
     const auto hit = m_lruByText.constFind(key);
     if (hit != m_lruByText.constEnd()) {
         m_lru.splice(m_lru.begin(), m_lru, hit.value());
-        return hit.value()->second;
+        sqlite3_stmt *s = hit.value()->second;
+        PreparedStatement &kept = m_kept[s];
+        kept.stmt = s;
+        return kept;
     }
-    const QString text = form == SqlForm::Engine ? translateSql(sql) : sql;
+    const QString text = mayLike ? withLikeRanges(*p, variant)
+                                 : (form == SqlForm::Engine ? translateSql(sql) : sql);
     QStringView statement(text);
     if (text.contains(u';')) {
         const std::vector<QStringView> statements = splitSqlStatements(text);
@@ -396,11 +453,45 @@ sqlite3_stmt *DbConnection::prepared(const QString &sql, SqlForm form)
     m_lru.emplace_front(key, s);
     m_lruByText.insert(key, m_lru.begin());
     if (m_lru.size() > lruSize) {
-        sqlite3_finalize(m_lru.back().second);
+        sqlite3_stmt *old = m_lru.back().second;
+        m_kept.erase(old);
+        sqlite3_finalize(old);
         m_lruByText.remove(m_lru.back().first);
         m_lru.pop_back();
     }
-    return s;
+    // A new statement may stand where a closed connection's was.
+    PreparedStatement &kept = m_kept[s];
+    kept = PreparedStatement{s, nullptr, -1, 0};
+    return kept;
+}
+
+void DbConnection::useRowFunction()
+{
+    // Each close and schema change moves the generation on, so a new handle
+    // gets it too; registering again expires the kept statements, which
+    // SQLite prepares again when next used.
+    if (m_rowFunctionGeneration == m_schemaGeneration)
+        return;
+    PackedRows::registerRowFunction(m_db);
+    m_rowFunctionGeneration = m_schemaGeneration;
+}
+
+bool DbConnection::isUtf8()
+{
+    if (m_encodingGeneration != m_schemaGeneration) {
+        sqlite3_stmt *s = cached("PRAGMA encoding");
+        StatementUse use(s);
+        m_utf8 = sqlite3_step(s) == SQLITE_ROW
+                 && qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)), "UTF-8") == 0;
+        m_encodingGeneration = m_schemaGeneration;
+    }
+    return m_utf8;
+}
+
+quint64 DbConnection::dataVersion() const
+{
+    const quint64 rows = m_db ? quint64(sqlite3_total_changes64(m_db)) : 0;
+    return rows + m_localChanges + m_schemaGeneration;
 }
 
 void DbConnection::exec(const QString &sql)
@@ -490,8 +581,10 @@ std::shared_ptr<TableInfo> DbConnection::readTable(const QString &name)
             }
             c.required = notNull;
             c.allowZeroLength = !createSql.contains(quoteName(QStringLiteral("br_zl_") + c.name), Qt::CaseInsensitive);
+            t->columnByName.insert(c.name, int(t->columns.size()));
             t->columnByKey.insert(nameKey(c.name), int(t->columns.size()));
             t->columns.push_back(c);
+            t->textAffinity.push_back(hasTextAffinity(decl));
         }
         if (rc != SQLITE_DONE)
             fail(rc);
@@ -513,6 +606,7 @@ std::shared_ptr<TableInfo> DbConnection::readTable(const QString &name)
                 fail(rc);
         }
         const QString prefix = stored + QLatin1Char('.');
+        std::vector<std::pair<IndexSpec, QString>> found;
         for (const auto &[sqlName, unique] : list) {
             IndexSpec ix;
             ix.name = sqlName.startsWith(prefix, Qt::CaseInsensitive) ? sqlName.mid(prefix.size()) : sqlName;
@@ -528,11 +622,15 @@ std::shared_ptr<TableInfo> DbConnection::readTable(const QString &name)
             }
             if (rc != SQLITE_DONE)
                 fail(rc);
-            t->indexes.push_back(ix);
+            found.emplace_back(ix, sqlName);
         }
-        std::sort(t->indexes.begin(), t->indexes.end(), [](const IndexSpec &a, const IndexSpec &b) {
-            return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
+        std::sort(found.begin(), found.end(), [](const auto &a, const auto &b) {
+            return a.first.name.compare(b.first.name, Qt::CaseInsensitive) < 0;
         });
+        for (auto &[ix, sqlName] : found) {
+            t->indexes.push_back(std::move(ix));
+            t->storedIndexNames.push_back(std::move(sqlName));
+        }
     }
     return t;
 }

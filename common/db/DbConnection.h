@@ -24,12 +24,52 @@ struct TableInfo
 {
     QString name; // as stored
     std::vector<ColumnSpec> columns;
-    QHash<QString, int> columnByKey; // folded name -> position
-    std::vector<IndexSpec> indexes;  // alphabetical
-    int counterColumn = -1;          // the rowid alias, when the table has a counter
+    std::vector<bool> textAffinity;   // per column: SQLite keeps its values as text
+    QHash<QString, int> columnByName; // name as stored -> position
+    QHash<QString, int> columnByKey;  // folded name -> position
+    std::vector<IndexSpec> indexes;   // alphabetical
+    std::vector<QString> storedIndexNames; // per index: its name in SQLite
+    int counterColumn = -1;           // the rowid alias, when the table has a counter
 
     int column(const QString &name) const; // -1 when missing
     int index(const QString &name) const;  // -1 when missing
+};
+
+// What the layer made of one SQL text, kept for the texts run again and again.
+struct SqlPlan
+{
+    quint64 generation = 0; // the schema it was made for
+    QString translated;     // in SQLite's form
+    // LIKE comparisons of a text column with a fixed start become an index
+    // range beside the LIKE; where the pattern is a parameter, whether it has
+    // such a start depends on its value: those parameters' numbers.
+    std::vector<int> likeParameters;
+    struct LikeSite
+    {
+        qsizetype start = 0, end = 0; // the comparison in `translated`
+        QString column;               // as written
+        QString pattern;              // a text literal, or "?N"
+        QString low, high;            // literal bounds ("" high: none); empty low for a parameter
+        int parameter = 0;            // the pattern's parameter, 0 for a literal
+    };
+    std::vector<LikeSite> likeSites;
+    // For a dynaset: the one base table, read once.
+    bool baseTableRead = false;
+    bool hasBaseTable = false;
+    QString baseTable, baseAlias;
+    int rowidAt = 0;
+};
+
+struct QueryColumns;
+
+// A prepared statement kept by the connection, with what a query cursor read
+// of its columns (kept until SQLite prepares the statement again).
+struct PreparedStatement
+{
+    sqlite3_stmt *stmt = nullptr;
+    std::shared_ptr<const QueryColumns> columns;
+    int columnsReprepared = -1;
+    quint64 columnsGeneration = 0;
 };
 
 // Folds a name of a table, field or index for look-ups without regard to case.
@@ -82,11 +122,19 @@ public:
         SQLite, // already SQLite's
     };
     // A statement for SQL text from callers, kept in a small LRU cache keyed
-    // by the text, so that queries run again and again are prepared once.
-    // The statement is only valid until the next call of prepared(): use it
-    // and reset it (StatementUse) before preparing another. Text that holds
-    // more than one statement raises 3142; nothing but blanks and comments, 3075.
-    sqlite3_stmt *prepared(const QString &sql, SqlForm form = SqlForm::Engine);
+    // by the text, so that queries run again and again are translated and
+    // prepared once. The statement is only valid until the next call of
+    // prepared(): use it and reset it (StatementUse) before preparing
+    // another. Text that holds more than one statement raises 3142; nothing
+    // but blanks and comments, 3075. `params` are the values the statement
+    // will be bound with: a LIKE pattern among them with a fixed start gets
+    // the statement that reads its index range.
+    sqlite3_stmt *prepared(const QString &sql, SqlForm form = SqlForm::Engine, const std::vector<Value> *params = nullptr);
+    // The same, with what is kept with the statement.
+    PreparedStatement &statement(const QString &sql, SqlForm form, const std::vector<Value> *params = nullptr);
+    // The plan of a text (its translation, its LIKE ranges, its base table),
+    // kept while the schema stays as it is.
+    std::shared_ptr<SqlPlan> plan(const QString &sql, SqlForm form);
     // Runs SQL without rows (DDL, pragmas, savepoints).
     void exec(const QString &sql);
 
@@ -95,6 +143,16 @@ public:
     std::shared_ptr<const TableInfo> tableOrThrow(const QString &name, int errorNumber);
     void schemaChanged();
     quint64 schemaGeneration() const { return m_schemaGeneration; }
+
+    // Registers PackedRows' br_row() on the handle, once.
+    void useRowFunction();
+    // Whether the file keeps its texts as UTF-8 (as every file the layer makes does).
+    bool isUtf8();
+
+    // Changes whenever the data may have changed through this connection:
+    // rows written, a rollback, a changed schema.
+    quint64 dataVersion() const;
+    void noteChange() { ++m_localChanges; }
 
     // Transactions as savepoints.
     int transactionLevel = 0;
@@ -111,8 +169,16 @@ private:
     using LruList = std::list<std::pair<QString, sqlite3_stmt *>>; // most recent first
     LruList m_lru;
     QHash<QString, LruList::iterator> m_lruByText;
+    // What is kept with the statements of m_lru; a statement prepared anew
+    // starts with nothing kept.
+    std::unordered_map<sqlite3_stmt *, PreparedStatement> m_kept;
+    QHash<QString, std::shared_ptr<SqlPlan>> m_plans;
     QHash<QString, std::shared_ptr<TableInfo>> m_tables;
     quint64 m_schemaGeneration = 1;
+    quint64 m_localChanges = 0;
+    quint64 m_rowFunctionGeneration = 0; // the generation br_row() was registered in
+    quint64 m_encodingGeneration = 0;
+    bool m_utf8 = true;
     std::unique_ptr<DatabaseFileLock> m_lock;
 };
 

@@ -1,24 +1,17 @@
 #include "QueryCursor.h"
 
 #include "ColumnTypes.h"
+#include "RowCondition.h"
 #include "SqlDialect.h"
 #include "SqlTokens.h"
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace br {
 
 namespace {
-
-DbError noCurrentRow()
-{
-    return DbError(DbErr::NoCurrentRow, QStringLiteral("No current record."));
-}
-
-DbError notEditing()
-{
-    return DbError(DbErr::NotInEditMode, QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
-}
 
 bool isKeyword(QStringView w)
 {
@@ -132,8 +125,7 @@ bool findBaseTable(const QString &sql, QString *table, QString *alias, int *inse
 }
 
 QueryCursor::QueryCursor(std::shared_ptr<DbConnection> conn, const QString &sql, const std::vector<Value> &params, int type)
-    : m_conn(std::move(conn))
-    , m_writer(m_conn)
+    : CursorBase(std::move(conn))
     , m_sql(sql)
     , m_params(params)
     , m_type(type)
@@ -141,37 +133,40 @@ QueryCursor::QueryCursor(std::shared_ptr<DbConnection> conn, const QString &sql,
     run();
 }
 
-void QueryCursor::check() const
-{
-    if (!m_open)
-        throw DbError(DbErr::ObjectClosed, QStringLiteral("The recordset is closed."));
-    m_conn->ensureOpen();
-}
-
 void QueryCursor::run()
 {
-    const QString translated = translateSql(m_sql);
     m_base.reset();
     m_baseAlias.clear();
-    QString table, alias;
-    int insertAt = 0;
-    sqlite3_stmt *s = nullptr;
-    if (m_type == dbOpenDynaset && findBaseTable(translated, &table, &alias, &insertAt)) {
-        m_base = m_conn->table(table);
+    PreparedStatement *prepared = nullptr;
+    if (m_type == dbOpenDynaset) {
+        const std::shared_ptr<SqlPlan> kept = m_conn->plan(m_sql, DbConnection::SqlForm::Engine);
+        SqlPlan &plan = *kept;
+        if (!plan.baseTableRead) {
+            QString table, alias;
+            int insertAt = 0;
+            plan.hasBaseTable = findBaseTable(plan.translated, &table, &alias, &insertAt);
+            plan.baseTable = table;
+            plan.baseAlias = alias;
+            plan.rowidAt = insertAt;
+            plan.baseTableRead = true;
+        }
+        if (plan.hasBaseTable)
+            m_base = m_conn->table(plan.baseTable);
         if (m_base) {
-            m_baseAlias = alias.isEmpty() ? m_base->name : alias;
-            QString text = translated;
-            text.insert(insertAt, quoteName(m_baseAlias) + QLatin1String(".rowid AS br_rid, "));
+            m_baseAlias = plan.baseAlias.isEmpty() ? m_base->name : plan.baseAlias;
+            QString text = plan.translated;
+            text.insert(plan.rowidAt, quoteName(m_baseAlias) + QLatin1String(".rowid AS br_rid, "));
             try {
-                s = m_conn->prepared(text, DbConnection::SqlForm::SQLite);
+                prepared = &m_conn->statement(text, DbConnection::SqlForm::SQLite, &m_params);
             } catch (const DbError &) {
                 // A form the base-table reading did not foresee: the query stays read-only.
                 m_base.reset();
             }
         }
     }
-    if (!s)
-        s = m_conn->prepared(translated, DbConnection::SqlForm::SQLite);
+    if (!prepared)
+        prepared = &m_conn->statement(m_sql, DbConnection::SqlForm::Engine, &m_params);
+    sqlite3_stmt *s = prepared->stmt;
     StatementUse use(s);
     bindAll(s, m_params);
 
@@ -182,47 +177,58 @@ void QueryCursor::run()
         m_conn->fail(rc);
     const int first = m_base ? 1 : 0;
     const int n = sqlite3_column_count(s);
-    m_names.clear();
-    m_keys.clear();
-    m_baseColumn.clear();
-    m_types.clear();
-    m_typed.clear();
-    for (int i = first; i < n; ++i) {
-        m_names.push_back(QString::fromUtf8(sqlite3_column_name(s, i)));
-        m_keys.push_back(nameKey(m_names.back()));
-        FieldType ft = FieldType::Memo;
-        m_typed.push_back(fieldTypeFromDecl(sqlite3_column_decltype(s, i), &ft));
-        m_types.push_back(ft);
-        int baseCol = -1;
-        const char *origin = sqlite3_column_origin_name(s, i);
-        const char *otable = sqlite3_column_table_name(s, i);
-        if (m_base && origin && otable && nameKey(QString::fromUtf8(otable)) == nameKey(m_base->name))
-            baseCol = m_base->column(QString::fromUtf8(origin));
-        m_baseColumn.push_back(baseCol);
-    }
-    m_rows.clear();
-    for (; rc == SQLITE_ROW; rc = sqlite3_step(s)) {
-        Row row;
-        if (m_base)
-            row.rowid = sqlite3_column_int64(s, 0);
-        row.values.reserve(n - first);
+    const int reprepared = sqlite3_stmt_status(s, SQLITE_STMTSTATUS_REPREPARE, 0);
+    if (!prepared->columns || prepared->columnsReprepared != reprepared
+        || prepared->columnsGeneration != m_conn->schemaGeneration()) {
+        auto columns = std::make_shared<QueryColumns>();
         for (int i = first; i < n; ++i) {
-            const int c = i - first;
-            row.values.push_back(m_typed[c] ? readColumn(s, i, m_types[c]) : readColumnByStorage(s, i));
+            columns->names.push_back(QString::fromUtf8(sqlite3_column_name(s, i)));
+            columns->keys.push_back(nameKey(columns->names.back()));
+            columns->byName.insert(columns->names.back(), i - first);
+            ColumnRead read;
+            read.typed = fieldTypeFromDecl(sqlite3_column_decltype(s, i), &read.type);
+            columns->reads.push_back(read);
+            int baseCol = -1;
+            const char *origin = sqlite3_column_origin_name(s, i);
+            const char *otable = sqlite3_column_table_name(s, i);
+            if (m_base && origin && otable && nameKey(QString::fromUtf8(otable)) == nameKey(m_base->name))
+                baseCol = m_base->column(QString::fromUtf8(origin));
+            columns->baseColumn.push_back(baseCol);
         }
-        m_rows.push_back(std::move(row));
+        prepared->columns = std::move(columns);
+        prepared->columnsReprepared = reprepared;
+        prepared->columnsGeneration = m_conn->schemaGeneration();
+    }
+    m_columns = prepared->columns;
+
+    m_rows.clear();
+    m_rows.setUtf8Database(m_conn->isUtf8());
+    m_rowids.clear();
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(s)) {
+        if (m_base)
+            m_rowids.push_back(sqlite3_column_int64(s, 0));
+        m_rows.append(s, first, n - first, &m_columns->reads);
     }
     if (rc != SQLITE_DONE)
         m_conn->fail(rc);
+    m_rows.shrink();
+    m_sorted.clear();
+    m_equalityFinds.clear();
+    m_deleted.assign(m_rows.size(), false);
+    m_deletedCount = 0;
     m_current = m_rows.empty() ? -1 : 0;
     m_editMode = dbEditNone;
 }
 
 int QueryCursor::column(const QString &name) const
 {
+    const auto exact = m_columns->byName.constFind(name);
+    if (exact != m_columns->byName.constEnd())
+        return exact.value();
     const QString key = nameKey(name);
-    for (size_t i = 0; i < m_keys.size(); ++i) {
-        if (m_keys[i] == key)
+    const std::vector<QString> &keys = m_columns->keys;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (keys[i] == key)
             return int(i);
     }
     // "Table.Field" names a column by its origin.
@@ -231,13 +237,14 @@ int QueryCursor::column(const QString &name) const
         const QString t = nameKey(name.left(dot));
         const QString f = nameKey(name.mid(dot + 1));
         if (t == nameKey(m_base->name) || t == nameKey(m_baseAlias)) {
-            for (size_t i = 0; i < m_names.size(); ++i) {
-                if (m_baseColumn[i] >= 0 && nameKey(m_base->columns[m_baseColumn[i]].name) == f)
+            for (size_t i = 0; i < keys.size(); ++i) {
+                const int c = m_columns->baseColumn[i];
+                if (c >= 0 && nameKey(m_base->columns[size_t(c)].name) == f)
                     return int(i);
             }
         }
-        for (size_t i = 0; i < m_keys.size(); ++i) {
-            if (m_keys[i] == f)
+        for (size_t i = 0; i < keys.size(); ++i) {
+            if (keys[i] == f)
                 return int(i);
         }
     }
@@ -252,32 +259,37 @@ int QueryCursor::columnOrThrow(const QString &name) const
     return c;
 }
 
+bool QueryCursor::onRow() const
+{
+    return m_current >= 0 && m_current < rowCount() && !m_deleted[size_t(m_current)];
+}
+
 bool QueryCursor::Eof() const
 {
-    check();
-    return m_current >= qint64(m_rows.size()) || m_rows.empty();
+    checkOpen();
+    return m_current >= rowCount() || m_rows.empty();
 }
 
 bool QueryCursor::Bof() const
 {
-    check();
+    checkOpen();
     return m_current < 0 || m_rows.empty();
 }
 
 void QueryCursor::firstFrom(qint64 from, int step)
 {
     qint64 i = from;
-    while (i >= 0 && i < qint64(m_rows.size()) && m_rows[i].deleted)
+    while (i >= 0 && i < rowCount() && m_deleted[size_t(i)])
         i += step;
-    m_current = i < 0 ? -1 : i >= qint64(m_rows.size()) ? qint64(m_rows.size()) : i;
+    m_current = i < 0 ? -1 : i >= rowCount() ? rowCount() : i;
 }
 
 void QueryCursor::MoveFirst()
 {
-    check();
+    checkOpen();
     m_editMode = dbEditNone;
     firstFrom(0, 1);
-    if (m_current < 0 || m_current >= qint64(m_rows.size())) {
+    if (m_current < 0 || m_current >= rowCount()) {
         m_current = -1;
         throw noCurrentRow();
     }
@@ -285,17 +297,16 @@ void QueryCursor::MoveFirst()
 
 void QueryCursor::MoveLast()
 {
-    check();
+    checkOpen();
     m_editMode = dbEditNone;
-    firstFrom(qint64(m_rows.size()) - 1, -1);
-    if (m_current < 0) {
+    firstFrom(rowCount() - 1, -1);
+    if (m_current < 0)
         throw noCurrentRow();
-    }
 }
 
 void QueryCursor::MoveNext()
 {
-    check();
+    checkOpen();
     m_editMode = dbEditNone;
     if (Eof())
         throw noCurrentRow();
@@ -304,7 +315,7 @@ void QueryCursor::MoveNext()
 
 void QueryCursor::MovePrevious()
 {
-    check();
+    checkOpen();
     m_editMode = dbEditNone;
     if (Bof())
         throw noCurrentRow();
@@ -313,37 +324,35 @@ void QueryCursor::MovePrevious()
 
 qint64 QueryCursor::RecordCount()
 {
-    check();
-    qint64 n = 0;
-    for (const Row &r : m_rows)
-        n += r.deleted ? 0 : 1;
-    return n;
+    checkOpen();
+    return rowCount() - m_deletedCount;
 }
 
 qint64 QueryCursor::AbsolutePosition()
 {
-    check();
-    if (m_current < 0 || m_current >= qint64(m_rows.size()) || m_rows[m_current].deleted)
+    checkOpen();
+    if (!onRow())
         return -1;
+    if (m_deletedCount == 0)
+        return m_current;
     qint64 n = 0;
     for (qint64 i = 0; i < m_current; ++i)
-        n += m_rows[i].deleted ? 0 : 1;
+        n += m_deleted[size_t(i)] ? 0 : 1;
     return n;
 }
 
-bool QueryCursor::matches(const Row &row, const QString &criteria, const std::vector<Value> &params)
+// The few forms the row condition leaves to SQLite run over the row's own
+// values, named as the query names them; texts compare as in the tables,
+// without regard to case.
+bool QueryCursor::matchesBySql(size_t row, const QString &criteria, const std::vector<Value> &params)
 {
-    // The criteria run over the row's own values, named as the query names
-    // them; texts compare as in the tables, without regard to case.
     QStringList cols;
-    std::vector<Value> binds;
-    for (size_t i = 0; i < m_names.size(); ++i) {
-        cols << QStringLiteral("? COLLATE NOCASE_NO AS %1").arg(quoteName(m_names[i]));
-        binds.push_back(row.values[i]);
-    }
+    std::vector<Value> binds = m_rows.values(row, m_columns->reads);
+    for (const QString &name : m_columns->names)
+        cols << QStringLiteral("? COLLATE NOCASE_NO AS %1").arg(quoteName(name));
     binds.insert(binds.end(), params.begin(), params.end());
     sqlite3_stmt *s = m_conn->prepared(
-        QStringLiteral("SELECT 1 FROM (SELECT %1) WHERE (%2)").arg(cols.join(QLatin1String(", ")), translateSql(criteria)),
+        QStringLiteral("SELECT 1 FROM (SELECT %1) WHERE (%2)").arg(cols.join(QLatin1String(", ")), criteria),
         DbConnection::SqlForm::SQLite);
     StatementUse use(s);
     bindAll(s, binds);
@@ -355,12 +364,74 @@ bool QueryCursor::matches(const Row &row, const QString &criteria, const std::ve
     return false;
 }
 
-void QueryCursor::FindFirst(const QString &criteria, const std::vector<Value> &params)
+const std::vector<quint32> *QueryCursor::sortedColumn(int column)
 {
-    check();
+    const auto kept = m_sorted.find(column);
+    if (kept != m_sorted.end())
+        return &kept->second;
+    // A look through a few rows costs less than sorting; so does a single find.
+    constexpr qint64 fewRows = 1000;
+    if (rowCount() < fewRows || ++m_equalityFinds[column] < 2)
+        return nullptr;
+    std::vector<PackedRows::Cell> cells(m_rows.size());
+    std::vector<quint32> rows;
+    rows.reserve(m_rows.size());
+    for (size_t r = 0; r < m_rows.size(); ++r) {
+        cells[r] = m_rows.cell(r, column);
+        if (cells[r].kind != PackedRows::Kind::Null)
+            rows.push_back(quint32(r));
+    }
+    std::sort(rows.begin(), rows.end(), [&](quint32 a, quint32 b) {
+        const int c = RowCondition::compare(cells[a], cells[b], true);
+        return c != 0 ? c < 0 : a < b;
+    });
+    return &m_sorted.emplace(column, std::move(rows)).first->second;
+}
+
+void QueryCursor::find(qint64 from, int step, const QString &criteria, const std::vector<Value> &params)
+{
+    checkOpen();
     m_editMode = dbEditNone;
-    for (qint64 i = 0; i < qint64(m_rows.size()); ++i) {
-        if (!m_rows[i].deleted && matches(m_rows[i], criteria, params)) {
+    const QString translated = translateSql(criteria);
+    const auto condition = RowCondition::parse(translated, params, [this](const QString &name) { return column(name); });
+    int column = -1;
+    PackedRows::Cell value;
+    const std::vector<quint32> *sorted = condition && condition->requiredEquality(&column, &value) ? sortedColumn(column) : nullptr;
+    if (sorted) {
+        // Only the rows of that value, which stand together in place order.
+        const auto below = [&](quint32 row, const PackedRows::Cell &v) {
+            return RowCondition::compare(m_rows.cell(row, column), v, true) < 0;
+        };
+        const auto above = [&](const PackedRows::Cell &v, quint32 row) {
+            return RowCondition::compare(v, m_rows.cell(row, column), true) < 0;
+        };
+        auto first = value.kind == PackedRows::Kind::Null ? sorted->end() : std::lower_bound(sorted->begin(), sorted->end(), value, below);
+        auto last = value.kind == PackedRows::Kind::Null ? sorted->end() : std::upper_bound(first, sorted->end(), value, above);
+        if (step > 0) {
+            for (auto it = std::lower_bound(first, last, quint32(std::max<qint64>(from, 0))); it != last; ++it) {
+                if (!m_deleted[*it] && condition->matches(m_rows, *it)) {
+                    m_current = qint64(*it);
+                    m_noMatch = false;
+                    return;
+                }
+            }
+        } else if (from >= 0) {
+            for (auto it = std::upper_bound(first, last, quint32(from)); it != first;) {
+                --it;
+                if (!m_deleted[*it] && condition->matches(m_rows, *it)) {
+                    m_current = qint64(*it);
+                    m_noMatch = false;
+                    return;
+                }
+            }
+        }
+        m_noMatch = true;
+        return;
+    }
+    for (qint64 i = from; i >= 0 && i < rowCount(); i += step) {
+        if (m_deleted[size_t(i)])
+            continue;
+        if (condition ? condition->matches(m_rows, size_t(i)) : matchesBySql(size_t(i), translated, params)) {
             m_current = i;
             m_noMatch = false;
             return;
@@ -369,18 +440,24 @@ void QueryCursor::FindFirst(const QString &criteria, const std::vector<Value> &p
     m_noMatch = true;
 }
 
+void QueryCursor::FindFirst(const QString &criteria, const std::vector<Value> &params)
+{
+    find(0, 1, criteria, params);
+}
+
 void QueryCursor::FindNext(const QString &criteria, const std::vector<Value> &params)
 {
-    check();
-    m_editMode = dbEditNone;
-    for (qint64 i = std::max<qint64>(m_current + 1, 0); i < qint64(m_rows.size()); ++i) {
-        if (!m_rows[i].deleted && matches(m_rows[i], criteria, params)) {
-            m_current = i;
-            m_noMatch = false;
-            return;
-        }
-    }
-    m_noMatch = true;
+    find(std::max<qint64>(m_current + 1, 0), 1, criteria, params);
+}
+
+void QueryCursor::FindLast(const QString &criteria, const std::vector<Value> &params)
+{
+    find(rowCount() - 1, -1, criteria, params);
+}
+
+void QueryCursor::FindPrevious(const QString &criteria, const std::vector<Value> &params)
+{
+    find(std::min(m_current - 1, rowCount() - 1), -1, criteria, params);
 }
 
 void QueryCursor::requireUpdatable() const
@@ -391,7 +468,7 @@ void QueryCursor::requireUpdatable() const
 
 void QueryCursor::AddNew()
 {
-    check();
+    checkOpen();
     requireUpdatable();
     m_editMode = dbEditAdd;
     m_pending.begin(m_base->columns.size());
@@ -399,153 +476,177 @@ void QueryCursor::AddNew()
 
 void QueryCursor::Edit()
 {
-    check();
+    checkOpen();
     requireUpdatable();
-    if (m_current < 0 || m_current >= qint64(m_rows.size()) || m_rows[m_current].deleted)
+    if (!onRow())
         throw noCurrentRow();
     m_editMode = dbEditInProgress;
     m_pending.begin(m_base->columns.size());
 }
 
-void QueryCursor::refreshRow(Row &row)
+// The row read again from its base table; gone when the table has it no more.
+void QueryCursor::refreshRow(size_t row)
 {
     sqlite3_stmt *s = m_conn->cached(
         QStringLiteral("SELECT * FROM %1 WHERE rowid = ?").arg(quoteName(m_base->name)).toStdString());
     StatementUse use(s);
-    sqlite3_bind_int64(s, 1, row.rowid);
+    sqlite3_bind_int64(s, 1, m_rowids[row]);
     const int rc = sqlite3_step(s);
     if (rc == SQLITE_DONE) {
-        row.deleted = true;
+        if (!m_deleted[row]) {
+            m_deleted[row] = true;
+            ++m_deletedCount;
+        }
         return;
     }
     if (rc != SQLITE_ROW)
         m_conn->fail(rc);
-    row.values.resize(m_names.size());
-    for (size_t i = 0; i < m_names.size(); ++i) {
-        const int c = m_baseColumn[i];
+    std::vector<Value> values = m_rows.values(row, m_columns->reads);
+    for (size_t i = 0; i < values.size(); ++i) {
+        const int c = m_columns->baseColumn[i];
         if (c >= 0 && c < sqlite3_column_count(s))
-            row.values[i] = readColumn(s, c, m_base->columns[c].type);
+            values[i] = readColumn(s, c, m_base->columns[size_t(c)].type);
+    }
+    m_rows.replace(row, values);
+}
+
+void QueryCursor::unsortRow(size_t row)
+{
+    for (auto &[column, rows] : m_sorted) {
+        const auto at = std::find(rows.begin(), rows.end(), quint32(row));
+        if (at != rows.end())
+            rows.erase(at);
+    }
+}
+
+void QueryCursor::sortRow(size_t row)
+{
+    for (auto &[column, rows] : m_sorted) {
+        const PackedRows::Cell value = m_rows.cell(row, column);
+        if (value.kind == PackedRows::Kind::Null)
+            continue;
+        const auto before = [&](quint32 other, quint32) {
+            const int c = RowCondition::compare(m_rows.cell(other, column), value, true);
+            return c != 0 ? c < 0 : other < row;
+        };
+        rows.insert(std::lower_bound(rows.begin(), rows.end(), quint32(row), before), quint32(row));
     }
 }
 
 void QueryCursor::Update()
 {
-    check();
+    checkOpen();
     if (m_editMode == dbEditNone)
         throw notEditing();
-    if (m_editMode == dbEditAdd) {
-        Row row;
-        row.rowid = m_writer.insert(*m_base, m_pending);
-        row.values.assign(m_names.size(), Value::null());
-        refreshRow(row);
-        m_rows.push_back(std::move(row));
-        m_lastModified = qint64(m_rows.size()) - 1;
-    } else {
-        Row &row = m_rows[m_current];
-        row.rowid = m_writer.update(*m_base, row.rowid, m_pending);
-        refreshRow(row);
-        m_lastModified = m_current;
+    try {
+        if (m_editMode == dbEditAdd) {
+            const qint64 rowid = m_writer.insert(*m_base, m_pending);
+            m_rows.append(std::vector<Value>(m_columns->names.size(), Value::null()));
+            m_rowids.push_back(rowid);
+            m_deleted.push_back(false);
+            refreshRow(m_rows.size() - 1);
+            sortRow(m_rows.size() - 1);
+            m_lastModified = rowCount() - 1;
+        } else {
+            const size_t row = size_t(m_current);
+            m_rowids[row] = m_writer.update(*m_base, m_rowids[row], m_pending);
+            unsortRow(row);
+            refreshRow(row);
+            sortRow(row);
+            m_lastModified = m_current;
+        }
+    } catch (...) {
+        m_sorted.clear(); // made again when next asked for
+        throw;
     }
-    m_editMode = dbEditNone;
-}
-
-void QueryCursor::CancelUpdate()
-{
-    check();
-    if (m_editMode == dbEditNone)
-        throw notEditing();
     m_editMode = dbEditNone;
 }
 
 void QueryCursor::Delete()
 {
-    check();
+    checkOpen();
     requireUpdatable();
-    if (m_current < 0 || m_current >= qint64(m_rows.size()) || m_rows[m_current].deleted)
+    if (!onRow())
         throw noCurrentRow();
     m_editMode = dbEditNone;
-    m_writer.remove(*m_base, m_rows[m_current].rowid);
-    m_rows[m_current].deleted = true;
+    m_writer.remove(*m_base, m_rowids[size_t(m_current)]);
+    m_deleted[size_t(m_current)] = true;
+    ++m_deletedCount;
 }
 
 qint64 QueryCursor::Bookmark() const
 {
-    check();
-    if (m_current < 0 || m_current >= qint64(m_rows.size()) || m_rows[m_current].deleted)
+    checkOpen();
+    if (!onRow())
         throw noCurrentRow();
     return m_current;
 }
 
 void QueryCursor::setBookmark(qint64 bookmark)
 {
-    check();
-    if (bookmark < 0 || bookmark >= qint64(m_rows.size()) || m_rows[bookmark].deleted)
+    checkOpen();
+    if (bookmark < 0 || bookmark >= rowCount() || m_deleted[size_t(bookmark)])
         throw DbError(DbErr::NotABookmark, QStringLiteral("Not a valid bookmark."));
     m_editMode = dbEditNone;
     m_current = bookmark;
 }
 
-qint64 QueryCursor::LastModified() const
-{
-    check();
-    if (m_lastModified < 0)
-        throw noCurrentRow();
-    return m_lastModified;
-}
-
 Value QueryCursor::value(const QString &name) const
 {
-    check();
+    checkOpen();
     return value(columnOrThrow(name));
 }
 
 Value QueryCursor::value(int position) const
 {
-    check();
-    if (position < 0 || position >= int(m_names.size()))
+    checkOpen();
+    if (position < 0 || position >= fieldCount())
         throw DbError(DbErr::NoSuchItem, QStringLiteral("Item not found in this collection: field %1.").arg(position));
     if (m_editMode != dbEditNone) {
-        const int c = m_baseColumn[position];
-        if (c >= 0 && m_pending.set[c])
-            return fromStorage(m_base->columns[c], m_pending.values[c]);
+        const int c = m_columns->baseColumn[size_t(position)];
+        if (c >= 0 && m_pending.set[size_t(c)])
+            return fromStorage(m_base->columns[size_t(c)], m_pending.values[size_t(c)]);
         if (m_editMode == dbEditAdd)
             return Value::null();
     }
-    if (m_current < 0 || m_current >= qint64(m_rows.size()) || m_rows[m_current].deleted)
+    if (!onRow())
         throw noCurrentRow();
-    return m_rows[m_current].values[position];
+    return m_rows.value(size_t(m_current), position, m_columns->reads[size_t(position)]);
 }
 
 void QueryCursor::setValue(const QString &name, const Value &v)
 {
-    check();
+    checkOpen();
     const int position = columnOrThrow(name);
     if (m_editMode == dbEditNone)
         throw notEditing();
-    const int c = m_baseColumn[position];
+    const int c = m_columns->baseColumn[size_t(position)];
     if (c < 0)
         throw DbError(DbErr::CannotUpdateField, QStringLiteral("The field '%1' cannot be updated.").arg(name));
-    m_pending.put(c, toStorage(m_base->columns[c], v));
+    m_pending.put(c, toStorage(m_base->columns[size_t(c)], v));
 }
 
 QString QueryCursor::fieldName(int position) const
 {
-    check();
-    if (position < 0 || position >= int(m_names.size()))
+    checkOpen();
+    if (position < 0 || position >= fieldCount())
         throw DbError(DbErr::NoSuchItem, QStringLiteral("Item not found in this collection: field %1.").arg(position));
-    return m_names[position];
+    return m_columns->names[size_t(position)];
 }
 
 void QueryCursor::Requery()
 {
-    check();
+    checkOpen();
     run();
 }
 
 void QueryCursor::Close()
 {
     m_open = false;
-    m_rows.clear();
+    m_sorted.clear();
+    m_rows.release();
+    m_rowids.clear();
+    m_deleted.clear();
 }
 
 } // namespace br

@@ -48,11 +48,13 @@ private:
 // Table cursors (dbOpenTable) read the table live: moves follow the current
 // index (rowid order when none is set), Seek finds the first row in index
 // order. A row added with AddNew/Update does not become current; set
-// setBookmark(LastModified()) to stand on it, its counter filled.
+// setBookmark(LastModified()) to stand on it, its counter filled. Moves read
+// a few rows ahead and use them until a write on the connection or a moment
+// passes; a write by another connection shows from then on.
 //
 // Query cursors (dbOpenDynaset/Snapshot/ForwardOnly) read every row of the
-// query when opened (or requeried); later writes to the table do not change
-// what they yield. A dynaset is updatable when its SQL reads one base table
+// query when opened (or requeried), kept packed as SQLite gave them; later
+// writes to the table do not change what they yield. A dynaset is updatable when its SQL reads one base table
 // (SELECT ... FROM <table> [alias] ..., no join, GROUP BY, DISTINCT or UNION);
 // its writes go to that table's row and the cursor's copy of the row is
 // refreshed from it. Otherwise writes raise 3027.
@@ -80,10 +82,16 @@ public:
     // Zero-based position of the current row in the cursor's order; -1 without one.
     virtual qint64 AbsolutePosition() = 0;
 
-    // The row by a criteria text in SQL WHERE form, from the first row on;
-    // NoMatch() tells whether one was found (the position is kept when not).
+    // The row by a criteria text in SQL WHERE form: the first or last in the
+    // cursor's order, or the next or previous from the current row. NoMatch()
+    // tells whether one was found (the position is kept when not). A query
+    // cursor looks through the rows it holds without asking the database
+    // (the common forms; others, such as functions, go to SQLite row by row);
+    // a table cursor asks the table from the current row on.
     virtual void FindFirst(const QString &criteria, const std::vector<Value> &params = {}) = 0;
     virtual void FindNext(const QString &criteria, const std::vector<Value> &params = {}) = 0;
+    virtual void FindLast(const QString &criteria, const std::vector<Value> &params = {}) = 0;
+    virtual void FindPrevious(const QString &criteria, const std::vector<Value> &params = {}) = 0;
     virtual bool NoMatch() const = 0;
 
     // Table cursors only (3251 on a query cursor).

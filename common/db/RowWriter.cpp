@@ -13,9 +13,16 @@ sqlite3_stmt *RowWriter::statement(const TableInfo &table, char kind, const std:
     // Statements name the table's columns: a changed schema asks for new ones.
     if (m_generation != m_conn->schemaGeneration() || m_table != table.name) {
         m_stmts.clear();
+        m_last = nullptr;
         m_generation = m_conn->schemaGeneration();
         m_table = table.name;
     }
+    // A loop writes the same columns row after row.
+    if (m_last && m_lastKind == kind && (kind == 'D' || m_lastSet == set))
+        return m_last;
+    m_lastKind = kind;
+    m_lastSet = set;
+    m_last = nullptr;
     std::string key(1, kind);
     if (kind != 'D') {
         for (bool b : set)
@@ -23,7 +30,7 @@ sqlite3_stmt *RowWriter::statement(const TableInfo &table, char kind, const std:
     }
     const auto it = m_stmts.find(key);
     if (it != m_stmts.end())
-        return it->second;
+        return m_last = it->second;
 
     const QString quoted = quoteName(table.name);
     QStringList names;
@@ -49,7 +56,7 @@ sqlite3_stmt *RowWriter::statement(const TableInfo &table, char kind, const std:
     }
     sqlite3_stmt *s = m_conn->cached(sql.toStdString());
     m_stmts.emplace(std::move(key), s);
-    return s;
+    return m_last = s;
 }
 
 qint64 RowWriter::insert(const TableInfo &table, const PendingRow &row)

@@ -57,6 +57,9 @@ private:
     quint64 m_generation = 0;
     QString m_table; // the table of the kept statements
     std::unordered_map<std::string, sqlite3_stmt *> m_stmts; // by kind and columns set
+    sqlite3_stmt *m_last = nullptr; // the statement last asked for
+    char m_lastKind = 0;
+    std::vector<bool> m_lastSet;
 };
 
 } // namespace br

@@ -5,33 +5,44 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
+#include <time.h>
+
 namespace br {
 
 namespace {
 
-DbError noCurrentRow()
+// Rows read ahead stay in use this long at most, so that another
+// connection's writes show.
+constexpr qint64 freshForMs = 100;
+
+// A clock of a few milliseconds' grain, cheap enough to read at every move.
+qint64 coarseMs()
 {
-    return DbError(DbErr::NoCurrentRow, QStringLiteral("No current record."));
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
-DbError notEditing()
+// How many rows a move reads ahead: few after a seek, more as moves go on.
+constexpr int firstReadAhead = 8;
+constexpr int mostReadAhead = 512;
+
+bool isNullKey(const Value &v)
 {
-    return DbError(DbErr::NotInEditMode, QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
+    return v.isNull() || v.isEmpty();
 }
 
 } // namespace
 
-TableCursor::TableCursor(std::shared_ptr<DbConnection> conn, const QString &table)
-    : m_conn(std::move(conn))
-    , m_writer(m_conn)
+TableCursor::TableCursor(std::shared_ptr<DbConnection> conn, const QString &table) : CursorBase(std::move(conn))
 {
     m_info = m_conn->tableOrThrow(table, DbErr::NoSuchTable);
-    m_generation = m_conn->schemaGeneration();
     m_table = m_info->name;
     m_quoted = quoteName(m_table);
-    // A new cursor stands on its first row.
-    if (first(true, QString(), {}))
-        setOn();
+    refreshInfo();
+    // A new cursor stands on its first row, read when first needed.
 }
 
 QString TableCursor::tableName() const
@@ -41,9 +52,7 @@ QString TableCursor::tableName() const
 
 void TableCursor::check() const
 {
-    if (!m_open)
-        throw DbError(DbErr::ObjectClosed, QStringLiteral("The recordset is closed."));
-    m_conn->ensureOpen();
+    checkOpen();
     refreshInfo();
 }
 
@@ -54,42 +63,86 @@ void TableCursor::refreshInfo() const
     m_info = m_conn->tableOrThrow(m_table, DbErr::NoSuchTable);
     m_generation = m_conn->schemaGeneration();
     m_stmts.clear();
-    m_keyColumns.clear();
-    m_keyDesc.clear();
-    if (!m_index.isEmpty()) {
-        const int i = m_info->index(m_index);
-        if (i >= 0) {
-            for (QString f : m_info->indexes[i].fields) {
-                const bool desc = f.startsWith(u'-');
-                if (desc || f.startsWith(u'+'))
-                    f = f.mid(1);
-                m_keyColumns.push_back(m_info->column(f));
-                m_keyDesc.push_back(desc);
-            }
+    m_namesSeen.fill(NameSeen{});
+    readIndex();
+    const size_t columns = m_info->columns.size();
+    const bool reshaped = m_reads.size() != columns;
+    m_reads.resize(columns);
+    for (size_t c = 0; c < columns; ++c)
+        m_reads[c] = ColumnRead{m_info->columns[c].type, true};
+    m_have.assign(columns, false);
+    m_values.resize(columns);
+    m_readVersion = 0; // what was read ahead is of the old definition
+    // The current row as now defined.
+    if (reshaped && (m_pos == Pos::On || m_pos == Pos::Gone) && !m_rows.empty()) {
+        const qint64 rowid = m_rows.cell(m_at, 0).integer;
+        auto *self = const_cast<TableCursor *>(this);
+        if (self->readRowid(rowid)) {
+            self->takeRead(true, false);
+            self->standOn(0);
+        } else {
+            std::vector<Value> nulls(columns + 1, Value::null());
+            nulls[0] = Value(rowid);
+            m_rows.clear();
+            m_rows.append(nulls);
+            m_at = 0;
         }
     }
-    // The row as now defined.
-    if (!m_row.values.empty() && m_row.values.size() != m_info->columns.size()) {
-        sqlite3_stmt *s = m_conn->cached(QStringLiteral("SELECT rowid AS br_rid, * FROM %1 WHERE rowid = ?").arg(m_quoted).toStdString());
-        StatementUse use(s);
-        sqlite3_bind_int64(s, 1, m_row.rowid);
-        if (sqlite3_step(s) == SQLITE_ROW)
-            loadRow(s);
-        else
-            m_row.values.assign(m_info->columns.size(), Value::null());
+    if (m_editMode != dbEditNone && m_pending.values.size() != columns) {
+        m_pending.values.resize(columns);
+        m_pending.set.resize(columns, false);
     }
-    if (m_editMode != dbEditNone && m_pending.values.size() != m_info->columns.size()) {
-        m_pending.values.resize(m_info->columns.size());
-        m_pending.set.resize(m_info->columns.size(), false);
+}
+
+void TableCursor::readIndex() const
+{
+    m_keyColumns.clear();
+    m_keyDesc.clear();
+    m_indexedBy.clear();
+    m_indexKey.clear();
+    if (m_index.isEmpty())
+        return;
+    const int i = m_info->index(m_index);
+    if (i < 0)
+        return;
+    for (QString f : m_info->indexes[size_t(i)].fields) {
+        const bool desc = f.startsWith(u'-');
+        if (desc || f.startsWith(u'+'))
+            f = f.mid(1);
+        m_keyColumns.push_back(m_info->column(f));
+        m_keyDesc.push_back(desc);
     }
+    // The walks' plans stay on the index whatever the statistics say.
+    m_indexedBy = QLatin1String(" INDEXED BY ") + quoteName(m_info->storedIndexNames[size_t(i)]);
+    m_indexKey = m_info->storedIndexNames[size_t(i)].toStdString() + '\x1f';
+}
+
+void TableCursor::settle() const
+{
+    if (m_pos == Pos::Pending)
+        standOnFirst(true);
+}
+
+bool TableCursor::standOnFirst(bool forward) const
+{
+    // Reading ahead is a cache of the table: const callers may fill it.
+    auto *self = const_cast<TableCursor *>(this);
+    if (self->readFirst(forward, firstReadAhead)) {
+        self->takeRead(forward, m_read.size() < size_t(firstReadAhead));
+        self->standOn(0);
+        return true;
+    }
+    m_pos = Pos::Before;
+    m_bof = m_eof = true;
+    return false;
 }
 
 std::vector<TableCursor::OrderPart> TableCursor::order() const
 {
     std::vector<OrderPart> parts;
     for (size_t i = 0; i < m_keyColumns.size(); ++i)
-        parts.push_back({quoteName(m_info->columns[m_keyColumns[i]].name), m_keyColumns[i], bool(m_keyDesc[i])});
-    parts.push_back({QStringLiteral("rowid"), -1, false});
+        parts.push_back({quoteName(m_info->columns[size_t(m_keyColumns[i])].name), bool(m_keyDesc[i])});
+    parts.push_back({QStringLiteral("rowid"), false});
     return parts;
 }
 
@@ -103,28 +156,179 @@ QString TableCursor::orderBy(bool reverse) const
 
 sqlite3_stmt *TableCursor::statement(const std::string &key, const std::function<QString()> &make)
 {
-    auto it = m_stmts.find(key);
+    // Kept per index, so that switching between indexes prepares nothing.
+    std::string full = m_indexKey;
+    full += key;
+    auto it = m_stmts.find(full);
     if (it != m_stmts.end())
         return it->second;
     sqlite3_stmt *s = m_conn->cached(make().toStdString());
-    m_stmts.emplace(key, s);
+    m_stmts.emplace(std::move(full), s);
     return s;
 }
 
-void TableCursor::loadRow(sqlite3_stmt *s) const
+// The rows after a place in the walk's direction are, in order: those equal
+// on every part up to the last and after it on the last part, then those
+// equal on the parts before the last but one and after it on that one, and so
+// on. Null sorts first in ascending order. `inclusive` takes the rows equal
+// on all `parts` first (a seek with >= or <=).
+std::vector<TableCursor::Level> TableCursor::levels(bool forward, const std::vector<Value> &place, int parts,
+                                                    bool inclusive) const
 {
-    m_row.rowid = sqlite3_column_int64(s, 0);
-    const size_t n = m_info->columns.size();
-    m_row.values.resize(n);
-    for (size_t i = 0; i < n; ++i)
-        m_row.values[i] = readColumn(s, int(i) + 1, m_info->columns[i].type);
+    const std::vector<OrderPart> ord = order();
+    std::vector<Level> out;
+    const auto equal = [&](int upTo, Level &l) {
+        for (int j = 0; j < upTo; ++j) {
+            const bool isNull = isNullKey(place[size_t(j)]);
+            l.conds.emplace_back(j, isNull ? 'n' : 'e');
+            l.key += isNull ? 'n' : 'e';
+            if (!isNull)
+                l.binds.push_back(place[size_t(j)]);
+        }
+    };
+    const auto add = [&](int level, char kind, bool bind) {
+        Level l;
+        l.key = forward ? "N" : "P";
+        equal(level, l);
+        l.key += kind;
+        l.conds.emplace_back(level, kind);
+        if (bind)
+            l.binds.push_back(place[size_t(level)]);
+        out.push_back(std::move(l));
+    };
+    if (inclusive) {
+        Level l;
+        l.key = forward ? "IN" : "IP";
+        equal(parts, l);
+        out.push_back(std::move(l));
+    }
+    for (int level = parts - 1; level >= 0; --level) {
+        // "Later in the walk" for this part: higher values, or lower ones and then Null.
+        const bool higher = forward != ord[size_t(level)].desc;
+        if (isNullKey(place[size_t(level)])) {
+            if (higher)
+                add(level, 'U', false);
+        } else if (higher) {
+            add(level, 'G', true);
+        } else {
+            add(level, 'L', true);
+            add(level, 'Z', false);
+        }
+    }
+    return out;
 }
 
-bool TableCursor::fetch(sqlite3_stmt *s)
+QString TableCursor::whereOf(const Level &level) const
 {
+    const std::vector<OrderPart> ord = order();
+    QStringList conds;
+    for (const auto &[part, kind] : level.conds) {
+        const QString &expr = ord[size_t(part)].expr;
+        switch (kind) {
+        case 'e':
+            conds << expr + QLatin1String(" = ?");
+            break;
+        case 'G':
+            conds << expr + QLatin1String(" > ?");
+            break;
+        case 'L':
+            conds << expr + QLatin1String(" < ?");
+            break;
+        case 'U':
+            conds << expr + QLatin1String(" IS NOT NULL");
+            break;
+        default: // n, Z
+            conds << expr + QLatin1String(" IS NULL");
+            break;
+        }
+    }
+    return conds.join(QLatin1String(" AND "));
+}
+
+bool TableCursor::read(bool forward, const std::vector<Level> &levels, int limit, const QString &criteria,
+                       const std::vector<Value> &criteriaParams)
+{
+    m_read.clear();
+    m_read.setUtf8Database(m_conn->isUtf8());
+    const int columns = int(m_info->columns.size()) + 1;
+    // SQLite packs each row itself, without a call per column, where a
+    // function takes that many values.
+    const bool packed = columns <= PackedRows::maxRowValues;
+    if (packed)
+        m_conn->useRowFunction();
+    const auto selected = [&] {
+        if (!packed)
+            return QStringLiteral("rowid AS br_rid, *");
+        QStringList names{QStringLiteral("?1"), QStringLiteral("rowid")};
+        for (const ColumnSpec &c : m_info->columns)
+            names << quoteName(c.name);
+        return QLatin1String("br_row(") + names.join(QLatin1String(", ")) + QLatin1Char(')');
+    };
+    const QString crit = criteria.isEmpty() ? QString() : QLatin1Char('(') + translateSql(criteria) + QLatin1Char(')');
+    int count = 0;
+    for (const Level &level : levels) {
+        const auto make = [&] {
+            QString where = whereOf(level);
+            if (!crit.isEmpty())
+                where = where.isEmpty() ? crit : where + QLatin1String(" AND ") + crit;
+            return QStringLiteral("SELECT %1 FROM %2%3%4 ORDER BY %5 LIMIT ?")
+                .arg(selected(), m_quoted + m_indexedBy, where.isEmpty() ? QString() : QLatin1String(" WHERE "), where,
+                     orderBy(!forward));
+        };
+        std::vector<Value> binds = level.binds;
+        binds.insert(binds.end(), criteriaParams.begin(), criteriaParams.end());
+        sqlite3_stmt *s;
+        if (crit.isEmpty()) {
+            s = statement(level.key, make);
+        } else {
+            // The statement's parameters as numbered, the rows' target first.
+            std::vector<Value> numbered;
+            numbered.reserve(binds.size() + 1);
+            if (packed)
+                numbered.push_back(Value::null());
+            numbered.insert(numbered.end(), binds.begin(), binds.end());
+            s = m_conn->prepared(make(), DbConnection::SqlForm::SQLite, &numbered);
+        }
+        StatementUse use(s);
+        if (packed)
+            m_read.bindTarget(s, 1);
+        bindAll(s, binds, packed ? 2 : 1);
+        sqlite3_bind_int(s, sqlite3_bind_parameter_count(s), limit - count);
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+            if (!packed)
+                m_read.append(s, 0, columns);
+            ++count;
+        }
+        if (rc != SQLITE_DONE)
+            m_conn->fail(rc);
+        // The packer runs once per row given, in order, when no sort comes
+        // between: the index gives the order.
+        if (packed && m_read.size() != size_t(count))
+            throw DbError(DbErr::General, QStringLiteral("The rows of '%1' were not read in the order of the index.").arg(m_table));
+        if (count >= limit)
+            break;
+    }
+    return count > 0;
+}
+
+bool TableCursor::readFirst(bool forward, int limit, const QString &criteria, const std::vector<Value> &criteriaParams)
+{
+    Level all;
+    all.key = forward ? "F" : "L";
+    return read(forward, {all}, limit, criteria, criteriaParams);
+}
+
+bool TableCursor::readRowid(qint64 rowid)
+{
+    sqlite3_stmt *s = statement("R", [&] { return QStringLiteral("SELECT rowid AS br_rid, * FROM %1 WHERE rowid = ?").arg(m_quoted); });
+    StatementUse use(s);
+    sqlite3_bind_int64(s, 1, rowid);
+    m_read.clear();
+    m_read.setUtf8Database(m_conn->isUtf8());
     const int rc = sqlite3_step(s);
     if (rc == SQLITE_ROW) {
-        loadRow(s);
+        m_read.append(s, 0, int(m_info->columns.size()) + 1);
         return true;
     }
     if (rc != SQLITE_DONE)
@@ -132,130 +336,57 @@ bool TableCursor::fetch(sqlite3_stmt *s)
     return false;
 }
 
-bool TableCursor::loadRowid(qint64 rowid)
+void TableCursor::takeRead(bool forward, bool toEnd)
 {
-    sqlite3_stmt *s = statement("R", [&] { return QStringLiteral("SELECT rowid AS br_rid, * FROM %1 WHERE rowid = ?").arg(m_quoted); });
-    StatementUse use(s);
-    sqlite3_bind_int64(s, 1, rowid);
-    return fetch(s);
+    std::swap(m_rows, m_read);
+    m_forward = forward;
+    m_toEnd = toEnd;
+    m_readVersion = m_conn->dataVersion();
+    m_readAt = coarseMs();
 }
 
-std::vector<Value> TableCursor::anchor() const
+void TableCursor::standOn(size_t at)
 {
-    std::vector<Value> a;
-    for (int c : m_keyColumns)
-        a.push_back(m_row.values[c]);
-    a.push_back(Value(m_row.rowid));
-    return a;
-}
-
-void TableCursor::setOn()
-{
+    m_at = at;
     m_pos = Pos::On;
     m_bof = false;
     m_eof = false;
+    m_have.assign(m_info->columns.size(), false);
 }
 
-void TableCursor::cancelEdit()
+void TableCursor::noRow(Pos pos)
 {
-    m_editMode = dbEditNone;
-    m_pending.clear();
+    m_pos = pos;
+    m_eof = pos == Pos::After;
+    m_bof = pos == Pos::Before;
 }
 
-bool TableCursor::first(bool forward, const QString &criteria, const std::vector<Value> &criteriaParams)
+bool TableCursor::fresh() const
 {
-    const QString where = criteria.isEmpty() ? QString() : QStringLiteral(" WHERE (%1)").arg(translateSql(criteria));
-    const auto make = [&] {
-        return QStringLiteral("SELECT rowid AS br_rid, * FROM %1%2 ORDER BY %3 LIMIT 1").arg(m_quoted, where, orderBy(!forward));
-    };
-    if (criteria.isEmpty()) {
-        sqlite3_stmt *s = statement(forward ? "F" : "L", make);
-        StatementUse use(s);
-        return fetch(s);
-    }
-    sqlite3_stmt *s = m_conn->prepared(make(), DbConnection::SqlForm::SQLite);
-    StatementUse use(s);
-    bindAll(s, criteriaParams);
-    return fetch(s);
+    return m_readVersion == m_conn->dataVersion() && coarseMs() - m_readAt < freshForMs;
 }
 
-bool TableCursor::neighbour(bool forward, const std::vector<Value> &anchorValues, int parts, bool inclusive,
-                            const QString &criteria, const std::vector<Value> &criteriaParams)
+// The current row's place in the order: its key values as stored, and its rowid.
+std::vector<Value> TableCursor::place() const
 {
-    const std::vector<OrderPart> ord = order();
-    // The key of the statement: direction, parts, inclusive and which anchor values are Null.
-    std::string key = forward ? "N" : "P";
-    key += char('0' + parts);
-    key += inclusive ? 'i' : 'x';
-    for (int j = 0; j < parts; ++j)
-        key += anchorValues[j].isNull() || anchorValues[j].isEmpty() ? '0' : '1';
-
-    std::vector<Value> binds;
-    const auto isNull = [&](int j) { return anchorValues[j].isNull() || anchorValues[j].isEmpty(); };
-    QStringList selects;
-    const QString crit = criteria.isEmpty() ? QString() : QStringLiteral(" AND (%1)").arg(translateSql(criteria));
-    const QString ob = orderBy(!forward);
-    const auto sub = [&](const QStringList &conds) {
-        selects << QStringLiteral("SELECT * FROM (SELECT rowid AS br_rid, * FROM %1 WHERE %2%3 ORDER BY %4 LIMIT 1)")
-                       .arg(m_quoted, conds.join(QLatin1String(" AND ")), crit, ob);
-    };
-    const auto eq = [&](int j, QStringList &conds, std::vector<Value> &b) {
-        if (isNull(j)) {
-            conds << ord[j].expr + QLatin1String(" IS NULL");
-        } else {
-            conds << ord[j].expr + QLatin1String(" = ?");
-            b.push_back(anchorValues[j]);
-        }
-    };
-    if (inclusive) {
-        QStringList conds;
-        for (int j = 0; j < parts; ++j)
-            eq(j, conds, binds);
-        sub(conds);
-        binds.insert(binds.end(), criteriaParams.begin(), criteriaParams.end());
-    }
-    for (int level = parts - 1; level >= 0; --level) {
-        QStringList conds;
-        std::vector<Value> b;
-        for (int j = 0; j < level; ++j)
-            eq(j, conds, b);
-        const OrderPart &p = ord[level];
-        // "Later in the order" for this part; Null sorts first in ascending order.
-        const bool greater = forward != p.desc;
-        if (isNull(level)) {
-            if (!greater)
-                continue; // nothing sorts before Null
-            conds << p.expr + QLatin1String(" IS NOT NULL");
-        } else if (greater) {
-            conds << p.expr + QLatin1String(" > ?");
-            b.push_back(anchorValues[level]);
-        } else {
-            conds << QStringLiteral("(%1 < ? OR %1 IS NULL)").arg(p.expr);
-            b.push_back(anchorValues[level]);
-        }
-        sub(conds);
-        binds.insert(binds.end(), b.begin(), b.end());
-        binds.insert(binds.end(), criteriaParams.begin(), criteriaParams.end());
-    }
-    if (selects.isEmpty())
-        return false;
-    const QString sql = selects.join(QLatin1String(" UNION ALL ")) + QLatin1String(" LIMIT 1");
-    sqlite3_stmt *s = criteria.isEmpty() ? statement(key, [&] { return sql; })
-                                          : m_conn->prepared(sql, DbConnection::SqlForm::SQLite);
-    StatementUse use(s);
-    bindAll(s, binds);
-    return fetch(s);
+    std::vector<Value> p;
+    for (int c : m_keyColumns)
+        p.push_back(PackedRows::toValue(m_rows.cell(m_at, 1 + c), ColumnRead{}));
+    p.push_back(Value(m_rows.cell(m_at, 0).integer));
+    return p;
 }
 
 bool TableCursor::Eof() const
 {
     check();
+    settle();
     return m_eof;
 }
 
 bool TableCursor::Bof() const
 {
     check();
+    settle();
     return m_bof;
 }
 
@@ -263,66 +394,71 @@ void TableCursor::MoveFirst()
 {
     check();
     cancelEdit();
-    if (first(true, QString(), {})) {
-        setOn();
-        return;
-    }
-    m_pos = Pos::Before;
-    m_bof = m_eof = true;
-    throw noCurrentRow();
+    if (!standOnFirst(true))
+        throw noCurrentRow();
 }
 
 void TableCursor::MoveLast()
 {
     check();
     cancelEdit();
-    if (first(false, QString(), {})) {
-        setOn();
+    if (!standOnFirst(false))
+        throw noCurrentRow();
+}
+
+void TableCursor::move(bool forward)
+{
+    check();
+    cancelEdit();
+    settle();
+    if (forward ? m_eof : m_bof)
+        throw noCurrentRow();
+    const Pos end = forward ? Pos::After : Pos::Before;
+    if (m_pos == (forward ? Pos::Before : Pos::After)) {
+        if (readFirst(forward, firstReadAhead)) {
+            takeRead(forward, m_read.size() < size_t(firstReadAhead));
+            standOn(0);
+        } else {
+            noRow(end);
+        }
         return;
     }
-    m_pos = Pos::Before;
-    m_bof = m_eof = true;
-    throw noCurrentRow();
+    const bool unchanged = m_readVersion == m_conn->dataVersion();
+    if ((m_pos == Pos::On || m_pos == Pos::Gone) && fresh()) {
+        const bool along = forward == m_forward;
+        if (along && m_at + 1 < m_rows.size()) {
+            standOn(m_at + 1);
+            return;
+        }
+        if (!along && m_at > 0) {
+            standOn(m_at - 1);
+            return;
+        }
+        if (along && m_toEnd) {
+            noRow(end);
+            return;
+        }
+    }
+    // Read on from the current row: more rows each time the walk goes on,
+    // fewer when writes keep spoiling what was read ahead.
+    const bool goingOn = unchanged && forward == m_forward;
+    m_want = goingOn ? std::clamp(m_want * 4, firstReadAhead, mostReadAhead) : (unchanged ? firstReadAhead : std::max(1, m_want / 4));
+    if (read(forward, levels(forward, place(), int(m_keyColumns.size()) + 1, false), m_want)) {
+        takeRead(forward, m_read.size() < size_t(m_want));
+        standOn(0);
+    } else {
+        noRow(end);
+    }
 }
 
 void TableCursor::MoveNext()
 {
-    check();
-    cancelEdit();
-    if (m_eof)
-        throw noCurrentRow();
-    bool found;
-    if (m_pos == Pos::Before)
-        found = first(true, QString(), {});
-    else
-        found = neighbour(true, anchor(), int(order().size()), false, QString(), {});
-    if (found) {
-        setOn();
-    } else {
-        m_pos = Pos::After;
-        m_eof = true;
-        m_bof = false;
-    }
+    move(true);
 }
 
 void TableCursor::MovePrevious()
 {
-    check();
-    cancelEdit();
-    if (m_bof)
-        throw noCurrentRow();
-    bool found;
-    if (m_pos == Pos::After)
-        found = first(false, QString(), {});
-    else
-        found = neighbour(false, anchor(), int(order().size()), false, QString(), {});
-    if (found) {
-        setOn();
-    } else {
-        m_pos = Pos::Before;
-        m_bof = true;
-        m_eof = false;
-    }
+    move(false);
 }
 
 qint64 TableCursor::RecordCount()
@@ -339,34 +475,35 @@ qint64 TableCursor::RecordCount()
 qint64 TableCursor::AbsolutePosition()
 {
     check();
+    settle();
     if (m_pos != Pos::On)
         return -1;
     // The rows before the current one: one count per level of the order.
     const std::vector<OrderPart> ord = order();
-    const std::vector<Value> a = anchor();
+    const std::vector<Value> a = place();
     QStringList counts;
     std::vector<Value> binds;
     for (int level = int(ord.size()) - 1; level >= 0; --level) {
         QStringList conds;
         for (int j = 0; j < level; ++j) {
-            if (a[j].isNull()) {
-                conds << ord[j].expr + QLatin1String(" IS NULL");
+            if (a[size_t(j)].isNull()) {
+                conds << ord[size_t(j)].expr + QLatin1String(" IS NULL");
             } else {
-                conds << ord[j].expr + QLatin1String(" = ?");
-                binds.push_back(a[j]);
+                conds << ord[size_t(j)].expr + QLatin1String(" = ?");
+                binds.push_back(a[size_t(j)]);
             }
         }
-        const OrderPart &p = ord[level];
-        if (a[level].isNull()) {
+        const OrderPart &p = ord[size_t(level)];
+        if (a[size_t(level)].isNull()) {
             if (!p.desc)
                 continue;
             conds << p.expr + QLatin1String(" IS NOT NULL");
         } else if (p.desc) {
             conds << p.expr + QLatin1String(" > ?");
-            binds.push_back(a[level]);
+            binds.push_back(a[size_t(level)]);
         } else {
             conds << QStringLiteral("(%1 < ? OR %1 IS NULL)").arg(p.expr);
-            binds.push_back(a[level]);
+            binds.push_back(a[size_t(level)]);
         }
         counts << QStringLiteral("(SELECT count(*) FROM %1 WHERE %2)").arg(m_quoted, conds.join(QLatin1String(" AND ")));
     }
@@ -381,35 +518,44 @@ qint64 TableCursor::AbsolutePosition()
     return sqlite3_column_int64(s, 0);
 }
 
-void TableCursor::FindFirst(const QString &criteria, const std::vector<Value> &params)
+void TableCursor::find(bool forward, bool fromCurrent, const QString &criteria, const std::vector<Value> &params)
 {
     check();
     cancelEdit();
-    const RowValues keep = m_row;
-    m_noMatch = !first(true, criteria, params);
-    if (m_noMatch)
-        m_row = keep;
+    settle();
+    bool found;
+    if (!fromCurrent || m_pos == (forward ? Pos::Before : Pos::After))
+        found = readFirst(forward, 1, criteria, params);
+    else if (m_pos == (forward ? Pos::After : Pos::Before))
+        found = false;
     else
-        setOn();
+        found = read(forward, levels(forward, place(), int(m_keyColumns.size()) + 1, false), 1, criteria, params);
+    m_noMatch = !found;
+    if (found) {
+        takeRead(forward, false);
+        standOn(0);
+        m_want = 1;
+    }
+}
+
+void TableCursor::FindFirst(const QString &criteria, const std::vector<Value> &params)
+{
+    find(true, false, criteria, params);
 }
 
 void TableCursor::FindNext(const QString &criteria, const std::vector<Value> &params)
 {
-    check();
-    cancelEdit();
-    const RowValues keep = m_row;
-    bool found;
-    if (m_pos == Pos::Before)
-        found = first(true, criteria, params);
-    else if (m_pos == Pos::After)
-        found = false;
-    else
-        found = neighbour(true, anchor(), int(order().size()), false, criteria, params);
-    m_noMatch = !found;
-    if (found)
-        setOn();
-    else
-        m_row = keep;
+    find(true, true, criteria, params);
+}
+
+void TableCursor::FindLast(const QString &criteria, const std::vector<Value> &params)
+{
+    find(false, false, criteria, params);
+}
+
+void TableCursor::FindPrevious(const QString &criteria, const std::vector<Value> &params)
+{
+    find(false, true, criteria, params);
 }
 
 QString TableCursor::Index() const
@@ -428,18 +574,13 @@ void TableCursor::setIndex(const QString &indexName)
         const int i = m_info->index(indexName);
         if (i < 0)
             throw DbError(DbErr::NoSuchIndex, QStringLiteral("'%1' is not an index in the table '%2'.").arg(indexName, m_table));
-        m_index = m_info->indexes[i].name;
+        m_index = m_info->indexes[size_t(i)].name;
     }
-    // Rebuild the key columns and drop the statements of the old order; the
-    // cursor then stands on the first row in the new order.
-    m_generation = 0;
-    refreshInfo();
-    if (first(true, QString(), {})) {
-        setOn();
-    } else {
-        m_pos = Pos::Before;
-        m_bof = m_eof = true;
-    }
+    // The key columns of the new order. The cursor stands on the first row
+    // in it, read only when needed: a seek mostly follows at once.
+    readIndex();
+    m_pos = Pos::Pending;
+    m_bof = m_eof = false;
 }
 
 void TableCursor::Seek(const QString &comparison, const std::vector<Value> &keyValues)
@@ -455,48 +596,34 @@ void TableCursor::Seek(const QString &comparison, const std::vector<Value> &keyV
     std::vector<Value> keys;
     for (size_t i = 0; i < keyValues.size(); ++i) {
         try {
-            keys.push_back(toStorage(m_info->columns[m_keyColumns[i]], keyValues[i]));
+            keys.push_back(toStorage(m_info->columns[size_t(m_keyColumns[i])], keyValues[i]));
         } catch (const DbError &) {
             keys.push_back(keyValues[i]);
         }
     }
     const QString op = comparison.trimmed();
     const int parts = int(keys.size());
-    bool found;
+    bool forward = true;
+    std::vector<Level> walk;
     if (op == QLatin1String("=")) {
-        std::string key = "S";
-        for (const Value &k : keys)
-            key += k.isNull() ? '0' : '1';
-        sqlite3_stmt *s = statement(key, [&] {
-            QStringList conds;
-            for (int j = 0; j < parts; ++j) {
-                const QString col = quoteName(m_info->columns[m_keyColumns[j]].name);
-                conds << (keys[j].isNull() ? col + QLatin1String(" IS NULL") : col + QLatin1String(" = ?"));
-            }
-            return QStringLiteral("SELECT rowid AS br_rid, * FROM %1 WHERE %2 ORDER BY %3 LIMIT 1")
-                .arg(m_quoted, conds.join(QLatin1String(" AND ")), orderBy(false));
-        });
-        StatementUse use(s);
-        int b = 1;
-        for (const Value &k : keys) {
-            if (!k.isNull())
-                bindValue(s, b++, k);
-        }
-        found = fetch(s);
+        walk = levels(true, keys, parts, true);
+        walk.resize(1); // the equal rows only
     } else if (op == QLatin1String(">=") || op == QLatin1String(">")) {
-        found = neighbour(true, keys, parts, op == QLatin1String(">="), QString(), {});
+        walk = levels(true, keys, parts, op == QLatin1String(">="));
     } else if (op == QLatin1String("<=") || op == QLatin1String("<")) {
-        found = neighbour(false, keys, parts, op == QLatin1String("<="), QString(), {});
+        forward = false;
+        walk = levels(false, keys, parts, op == QLatin1String("<="));
     } else {
         throw DbError(DbErr::InvalidArgument, QStringLiteral("Seek does not know the comparison '%1'.").arg(comparison));
     }
+    const bool found = read(forward, walk, 1);
     m_noMatch = !found;
     if (found) {
-        setOn();
+        takeRead(forward, false);
+        standOn(0);
+        m_want = 1;
     } else {
-        m_pos = Pos::After;
-        m_eof = true;
-        m_bof = false;
+        noRow(Pos::After);
     }
 }
 
@@ -510,6 +637,7 @@ void TableCursor::AddNew()
 void TableCursor::Edit()
 {
     check();
+    settle();
     if (m_pos != Pos::On)
         throw noCurrentRow();
     m_editMode = dbEditInProgress;
@@ -524,75 +652,105 @@ void TableCursor::Update()
     if (m_editMode == dbEditAdd) {
         m_lastModified = m_writer.insert(*m_info, m_pending);
     } else {
-        m_lastModified = m_writer.update(*m_info, m_row.rowid, m_pending);
-        loadRowid(m_lastModified);
+        const qint64 oldRowid = m_rows.cell(m_at, 0).integer;
+        const bool unchanged = m_readVersion == m_conn->dataVersion();
+        const qint64 rowid = m_writer.update(*m_info, oldRowid, m_pending);
+        m_lastModified = rowid;
+        // The row as stored: the values written, the others as they were.
+        const size_t columns = m_info->columns.size();
+        std::vector<QByteArray> owned;
+        owned.reserve(columns);
+        std::vector<PackedRows::Cell> row;
+        m_rows.cells(m_at, row);
+        row[0].integer = rowid;
+        bool keyChanged = rowid != oldRowid;
+        for (size_t c = 0; c < columns; ++c) {
+            if (m_pending.set[c]) {
+                row[c + 1] = PackedRows::cellOf(m_pending.values[c], owned);
+                keyChanged = keyChanged || std::find(m_keyColumns.begin(), m_keyColumns.end(), int(c)) != m_keyColumns.end();
+            }
+        }
+        m_rows.replace(m_at, row);
+        m_have.assign(columns, false);
+        // The rows read ahead stay right when only this row changed and kept
+        // its place in the order.
+        if (unchanged && !keyChanged)
+            m_readVersion = m_conn->dataVersion();
     }
-    cancelEdit();
-}
-
-void TableCursor::CancelUpdate()
-{
-    check();
-    if (m_editMode == dbEditNone)
-        throw notEditing();
     cancelEdit();
 }
 
 void TableCursor::Delete()
 {
     check();
+    settle();
     if (m_pos != Pos::On)
         throw noCurrentRow();
     cancelEdit();
-    m_writer.remove(*m_info, m_row.rowid);
-    // The deleted row's keys stay as the place the next move starts from.
+    const bool unchanged = m_readVersion == m_conn->dataVersion();
+    m_writer.remove(*m_info, m_rows.cell(m_at, 0).integer);
+    // The deleted row's keys stay as the place the next move starts from;
+    // the rows read ahead stay right.
     m_pos = Pos::Gone;
+    if (unchanged)
+        m_readVersion = m_conn->dataVersion();
 }
 
 qint64 TableCursor::Bookmark() const
 {
     check();
+    settle();
     if (m_pos != Pos::On)
         throw noCurrentRow();
-    return m_row.rowid;
+    return m_rows.cell(m_at, 0).integer;
 }
 
 void TableCursor::setBookmark(qint64 bookmark)
 {
     check();
     cancelEdit();
-    const RowValues keep = m_row;
-    if (!loadRowid(bookmark)) {
-        m_row = keep;
+    if (!readRowid(bookmark))
         throw DbError(DbErr::NotABookmark, QStringLiteral("Not a valid bookmark."));
-    }
-    setOn();
-}
-
-qint64 TableCursor::LastModified() const
-{
-    check();
-    if (m_lastModified < 0)
-        throw noCurrentRow();
-    return m_lastModified;
+    takeRead(true, false);
+    standOn(0);
+    m_want = 1;
 }
 
 int TableCursor::columnOrThrow(const QString &name) const
 {
+    // Loops name the same few fields again and again, mostly by the same
+    // literal: known texts are found without hashing.
+    for (const NameSeen &seen : m_namesSeen) {
+        if (seen.text == name.constData() && seen.size == name.size() && m_info->columns[size_t(seen.column)].name == name)
+            return seen.column;
+    }
     const int c = m_info->column(name);
+    if (c >= 0) {
+        m_namesSeen[m_nextNameSeen] = NameSeen{name.constData(), name.size(), c};
+        m_nextNameSeen = (m_nextNameSeen + 1) % m_namesSeen.size();
+    }
     if (c < 0)
         throw DbError(DbErr::NoSuchItem, QStringLiteral("Item not found in this collection: the table '%1' has no field '%2'.")
                                              .arg(m_table, name));
     return c;
 }
 
+const Value &TableCursor::current(int column) const
+{
+    if (!m_have[size_t(column)]) {
+        m_values[size_t(column)] = m_rows.value(m_at, column + 1, m_reads[size_t(column)]);
+        m_have[size_t(column)] = true;
+    }
+    return m_values[size_t(column)];
+}
+
 Value TableCursor::pendingValue(int column) const
 {
-    const ColumnSpec &def = m_info->columns[column];
-    if (m_pending.set[column])
-        return fromStorage(def, m_pending.values[column]);
+    const ColumnSpec &def = m_info->columns[size_t(column)];
+    if (m_pending.set[size_t(column)])
+        return fromStorage(def, m_pending.values[size_t(column)]);
     if (m_editMode == dbEditInProgress)
-        return m_row.values[column];
+        return current(column);
     if (column == m_info->counterColumn) {
         // The engine hands out the counter as soon as the row is begun; the
         // value read here is the one the row is stored with.
@@ -607,7 +765,7 @@ Value TableCursor::pendingValue(int column) const
         if (rc != SQLITE_ROW)
             m_conn->fail(rc);
         m_pending.put(column, Value(qint64(sqlite3_column_int64(s, 0))));
-        return m_pending.values[column];
+        return m_pending.values[size_t(column)];
     }
     return Value::null();
 }
@@ -618,9 +776,10 @@ Value TableCursor::value(const QString &name) const
     const int c = columnOrThrow(name);
     if (m_editMode != dbEditNone)
         return pendingValue(c);
+    settle();
     if (m_pos != Pos::On)
         throw noCurrentRow();
-    return m_row.values[c];
+    return current(c);
 }
 
 Value TableCursor::value(int position) const
@@ -630,9 +789,10 @@ Value TableCursor::value(int position) const
         throw DbError(DbErr::NoSuchItem, QStringLiteral("Item not found in this collection: field %1.").arg(position));
     if (m_editMode != dbEditNone)
         return pendingValue(position);
+    settle();
     if (m_pos != Pos::On)
         throw noCurrentRow();
-    return m_row.values[position];
+    return current(position);
 }
 
 void TableCursor::setValue(const QString &name, const Value &v)
@@ -641,7 +801,7 @@ void TableCursor::setValue(const QString &name, const Value &v)
     const int c = columnOrThrow(name);
     if (m_editMode == dbEditNone)
         throw notEditing();
-    m_pending.put(c, toStorage(m_info->columns[c], v));
+    m_pending.put(c, toStorage(m_info->columns[size_t(c)], v));
 }
 
 int TableCursor::fieldCount() const
@@ -655,7 +815,7 @@ QString TableCursor::fieldName(int position) const
     check();
     if (position < 0 || position >= int(m_info->columns.size()))
         throw DbError(DbErr::NoSuchItem, QStringLiteral("Item not found in this collection: field %1.").arg(position));
-    return m_info->columns[position].name;
+    return m_info->columns[size_t(position)].name;
 }
 
 bool TableCursor::hasField(const QString &name) const
@@ -668,14 +828,14 @@ void TableCursor::Requery()
 {
     check();
     cancelEdit();
-    if (m_pos == Pos::On && loadRowid(m_row.rowid))
+    if (m_pos == Pos::Pending)
         return;
-    if (first(true, QString(), {})) {
-        setOn();
-    } else {
-        m_pos = Pos::Before;
-        m_bof = m_eof = true;
+    if (m_pos == Pos::On && readRowid(m_rows.cell(m_at, 0).integer)) {
+        takeRead(true, false);
+        standOn(0);
+        return;
     }
+    standOnFirst(true);
 }
 
 void TableCursor::Close()
@@ -683,6 +843,8 @@ void TableCursor::Close()
     m_open = false;
     m_stmts.clear();
     cancelEdit();
+    m_rows.release();
+    m_read.release();
 }
 
 } // namespace br

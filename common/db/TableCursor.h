@@ -1,26 +1,21 @@
 #pragma once
 
-#include "DbConnection.h"
-#include "Recordset.h"
-#include "RowWriter.h"
+#include "CursorBase.h"
+#include "PackedRows.h"
 
+#include <array>
 #include <functional>
-#include <memory>
-#include <unordered_map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace br {
 
-// The fields of one stored row, read from a result row.
-struct RowValues
-{
-    qint64 rowid = 0;
-    std::vector<Value> values;
-};
-
-// A cursor directly on one table, reading it live.
-class TableCursor final : public Recordset
+// A cursor directly on one table, reading it live. Moves read rows ahead in
+// the cursor's order by one statement per run of rows, and read again from
+// the current row when a write on the connection, a seek, an index change or
+// a short while has made the rows read ahead stale.
+class TableCursor final : public CursorBase
 {
 public:
     TableCursor(std::shared_ptr<DbConnection> conn, const QString &table);
@@ -37,7 +32,8 @@ public:
     qint64 AbsolutePosition() override;
     void FindFirst(const QString &criteria, const std::vector<Value> &params) override;
     void FindNext(const QString &criteria, const std::vector<Value> &params) override;
-    bool NoMatch() const override { return m_noMatch; }
+    void FindLast(const QString &criteria, const std::vector<Value> &params) override;
+    void FindPrevious(const QString &criteria, const std::vector<Value> &params) override;
     QString Index() const override;
     void setIndex(const QString &indexName) override;
     void Seek(const QString &comparison, const std::vector<Value> &keyValues) override;
@@ -45,12 +41,9 @@ public:
     void AddNew() override;
     void Edit() override;
     void Update() override;
-    void CancelUpdate() override;
     void Delete() override;
-    int EditMode() const override { return m_editMode; }
     qint64 Bookmark() const override;
     void setBookmark(qint64 bookmark) override;
-    qint64 LastModified() const override;
     Value value(const QString &name) const override;
     Value value(int position) const override;
     void setValue(const QString &name, const Value &v) override;
@@ -59,59 +52,93 @@ public:
     bool hasField(const QString &name) const override;
     void Requery() override;
     void Close() override;
-    bool isOpen() const override { return m_open; }
 
 private:
-    enum class Pos { Before, On, After, Gone };
+    // Pending: on the first row, which is read when first needed (a new
+    // cursor, an index change). Gone: the current row was deleted; its values
+    // stay as the place the next move starts from.
+    enum class Pos { Pending, Before, On, After, Gone };
     struct OrderPart
     {
         QString expr; // quoted column or rowid
-        int column;   // -1 for the rowid
         bool desc;
     };
+    // One statement of a walk from a place: rows equal on the leading parts
+    // and after the place on the next one.
+    struct Level
+    {
+        // Per condition: the part of the order and how it compares: e (= ?),
+        // n (IS NULL), G (> ?), L (< ?), Z (IS NULL), U (IS NOT NULL).
+        std::string key;
+        std::vector<std::pair<int, char>> conds;
+        std::vector<Value> binds;
+    };
+    QString whereOf(const Level &level) const;
 
     void check() const;
     void refreshInfo() const;
+    void readIndex() const;
+    void settle() const;
+    bool standOnFirst(bool forward) const;
     std::vector<OrderPart> order() const;
     QString orderBy(bool reverse) const;
     sqlite3_stmt *statement(const std::string &key, const std::function<QString()> &make);
-    bool fetch(sqlite3_stmt *s);
-    bool loadRowid(qint64 rowid);
-    void loadRow(sqlite3_stmt *s) const;
-    std::vector<Value> anchor() const;
-    // The first row after (forward) or before the anchor in the cursor's
-    // order, looking at the first `parts` parts of the order; `inclusive`
-    // takes rows equal to the anchor first.
-    bool neighbour(bool forward, const std::vector<Value> &anchorValues, int parts, bool inclusive,
-                   const QString &criteria, const std::vector<Value> &criteriaParams);
-    bool first(bool forward, const QString &criteria, const std::vector<Value> &criteriaParams);
-    void setOn();
-    void cancelEdit();
+    std::vector<Level> levels(bool forward, const std::vector<Value> &place, int parts, bool inclusive) const;
+    // Reads up to `limit` rows of the levels in turn into m_read; true when one was read.
+    bool read(bool forward, const std::vector<Level> &levels, int limit, const QString &criteria = QString(),
+              const std::vector<Value> &criteriaParams = {});
+    bool readFirst(bool forward, int limit, const QString &criteria = QString(), const std::vector<Value> &criteriaParams = {});
+    bool readRowid(qint64 rowid);
+    void takeRead(bool forward, bool toEnd);
+    std::vector<Value> place() const;
+    bool fresh() const;
+    void move(bool forward);
+    void find(bool forward, bool fromCurrent, const QString &criteria, const std::vector<Value> &params);
+    void standOn(size_t at);
+    void noRow(Pos pos);
     int columnOrThrow(const QString &name) const;
+    const Value &current(int column) const;
     Value pendingValue(int column) const;
 
-    std::shared_ptr<DbConnection> m_conn;
     mutable std::shared_ptr<const TableInfo> m_info;
     mutable quint64 m_generation = 0;
     QString m_table;
     QString m_quoted;
-    bool m_open = true;
+    mutable std::vector<ColumnRead> m_reads;
 
     QString m_index; // the system's name, "" for none
+    mutable QString m_indexedBy; // " INDEXED BY ..." of the current index
+    mutable std::string m_indexKey; // its statements' key prefix
     mutable std::vector<int> m_keyColumns;
     mutable std::vector<bool> m_keyDesc;
     mutable std::unordered_map<std::string, sqlite3_stmt *> m_stmts;
 
-    Pos m_pos = Pos::Before;
-    bool m_bof = true;
-    bool m_eof = true;
-    mutable RowValues m_row; // the current row (the anchor when Gone)
-    bool m_noMatch = false;
+    mutable Pos m_pos = Pos::Pending;
+    mutable bool m_bof = false;
+    mutable bool m_eof = false;
 
-    int m_editMode = dbEditNone;
-    mutable PendingRow m_pending; // filled with the counter when it is read
-    RowWriter m_writer;
-    qint64 m_lastModified = -1;
+    // Rows read ahead, rowid first, in the order they were read (forward or
+    // backward); m_at is the current one.
+    mutable PackedRows m_rows;
+    mutable size_t m_at = 0;
+    mutable bool m_forward = true;
+    mutable bool m_toEnd = false; // no row lies beyond the last one read
+    mutable int m_want = 1;       // rows to read next
+    mutable quint64 m_readVersion = 0;
+    mutable qint64 m_readAt = 0; // milliseconds of a monotonic clock
+    mutable PackedRows m_read; // what a read brings, until it is taken
+
+    mutable std::vector<Value> m_values; // the current row, read as needed
+    mutable std::vector<bool> m_have;
+
+    struct NameSeen
+    {
+        const QChar *text = nullptr;
+        qsizetype size = 0;
+        int column = 0;
+    };
+    mutable std::array<NameSeen, 8> m_namesSeen{};
+    mutable size_t m_nextNameSeen = 0;
 };
 
 } // namespace br

@@ -5,7 +5,12 @@
 #include <QChar>
 #include <QString>
 
+#ifdef BR_SQLITE_EXTENSION
+#include <sqlite3ext.h>
+SQLITE_EXTENSION_INIT3
+#else
 #include <sqlite3.h>
+#endif
 
 #include <cstring>
 #include <vector>
@@ -44,69 +49,22 @@ char32_t nextChar(const unsigned char *&p, const unsigned char *end)
 
 int compareNoCase(void *, int len1, const void *s1, int len2, const void *s2)
 {
-    auto *p1 = static_cast<const unsigned char *>(s1);
-    auto *p2 = static_cast<const unsigned char *>(s2);
-    const unsigned char *e1 = p1 + len1;
-    const unsigned char *e2 = p2 + len2;
-    while (p1 < e1 && p2 < e2) {
-        if (*p1 < 0x80 && *p2 < 0x80 && *p1 == *p2) {
-            ++p1;
-            ++p2;
-            continue;
-        }
-        const quint32 w1 = textSortWeight(nextChar(p1, e1));
-        const quint32 w2 = textSortWeight(nextChar(p2, e2));
-        if (w1 != w2)
-            return w1 < w2 ? -1 : 1;
-    }
-    if (p1 < e1)
-        return 1;
-    if (p2 < e2)
-        return -1;
-    return 0;
+    return compareText(static_cast<const char *>(s1), len1, static_cast<const char *>(s2), len2);
 }
 
-std::vector<quint32> weights(const unsigned char *p, int len)
+// The characters' weights of a text, in a buffer kept for the next text.
+const std::vector<quint32> &weightsOf(const char *utf8, int len)
 {
-    std::vector<quint32> out;
-    out.reserve(len);
+    thread_local std::vector<quint32> out;
+    out.clear();
+    const auto *p = reinterpret_cast<const unsigned char *>(utf8);
     const unsigned char *end = p + len;
     while (p < end)
         out.push_back(textSortWeight(nextChar(p, end)));
     return out;
 }
 
-// One element of a LIKE pattern: a run of any characters, any one
-// character, or one character (by its sort weight).
-struct PatternItem
-{
-    enum Kind { AnyRun, AnyOne, Char } kind;
-    quint32 weight = 0;
-};
-
-// Wild cards of both the engine's forms: * and % for any run, ? and _ for one
-// character. An escape character makes the next one literal.
-std::vector<PatternItem> compilePattern(const std::vector<quint32> &pat, quint32 escape, bool hasEscape)
-{
-    const quint32 star = textSortWeight(U'*'), percent = textSortWeight(U'%');
-    const quint32 question = textSortWeight(U'?'), underscore = textSortWeight(U'_');
-    std::vector<PatternItem> out;
-    out.reserve(pat.size());
-    for (size_t i = 0; i < pat.size(); ++i) {
-        const quint32 pc = pat[i];
-        if (hasEscape && pc == escape && i + 1 < pat.size()) {
-            out.push_back({PatternItem::Char, pat[++i]});
-        } else if (pc == star || pc == percent) {
-            if (out.empty() || out.back().kind != PatternItem::AnyRun)
-                out.push_back({PatternItem::AnyRun, 0});
-        } else if (pc == question || pc == underscore) {
-            out.push_back({PatternItem::AnyOne, 0});
-        } else {
-            out.push_back({PatternItem::Char, pc});
-        }
-    }
-    return out;
-}
+using PatternItem = LikePattern::Item;
 
 // Greedy matching that goes back only to the last run wild card: a later run
 // can take any text an earlier one would have left it, so no earlier choice
@@ -136,6 +94,50 @@ bool likeMatch(const std::vector<PatternItem> &pat, const std::vector<quint32> &
     return p == pat.size();
 }
 
+// The smallest character (by its code) that sorts after every character of
+// weight w; 0 when there is none.
+char32_t characterAbove(char32_t ch)
+{
+    const quint32 w = textSortWeight(ch);
+    // z, æ, ø and å are followed by æ, ø, å and then what follows z in the code.
+    static const char32_t afterLetters[] = {U'æ', U'ø', U'å', U'{'};
+    for (int i = 0; i < 4; ++i) {
+        if (w == textSortWeight(U'z') + quint32(i))
+            return afterLetters[i];
+    }
+    for (char32_t c = ch + 1; c <= 0x10FFFF; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF)
+            continue;
+        if (textSortWeight(c) > w)
+            return c;
+    }
+    return 0;
+}
+
+void appendUtf8(std::string &out, char32_t c)
+{
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+bool isWildCard(char32_t c)
+{
+    return c == U'*' || c == U'%' || c == U'?' || c == U'_';
+}
+
 void likeFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     // like(pattern, text[, escape])
@@ -147,19 +149,35 @@ void likeFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     const int patLen = sqlite3_value_bytes(argv[0]);
     const auto *txt = sqlite3_value_text(argv[1]);
     const int txtLen = sqlite3_value_bytes(argv[1]);
-    quint32 escape = 0;
+    char32_t escape = 0;
     bool hasEscape = false;
     if (argc == 3 && sqlite3_value_type(argv[2]) != SQLITE_NULL) {
         const auto *e = sqlite3_value_text(argv[2]);
         const int eLen = sqlite3_value_bytes(argv[2]);
         if (eLen > 0) {
             const unsigned char *p = e;
-            escape = textSortWeight(nextChar(p, e + eLen));
-            hasEscape = true;
+            escape = nextChar(p, e + eLen);
+            hasEscape = escape != 0;
         }
     }
-    const bool m = likeMatch(compilePattern(weights(pat, patLen), escape, hasEscape), weights(txt, txtLen));
-    sqlite3_result_int(ctx, m ? 1 : 0);
+    const char *text = reinterpret_cast<const char *>(txt);
+    if (argc == 2) {
+        // A constant pattern is compiled once per statement, not once a row.
+        auto *kept = static_cast<LikePattern *>(sqlite3_get_auxdata(ctx, 0));
+        if (!kept) {
+            kept = new LikePattern(reinterpret_cast<const char *>(pat), patLen);
+            sqlite3_set_auxdata(ctx, 0, kept, [](void *p) { delete static_cast<LikePattern *>(p); });
+            kept = static_cast<LikePattern *>(sqlite3_get_auxdata(ctx, 0));
+            if (!kept) {
+                sqlite3_result_int(ctx, LikePattern(reinterpret_cast<const char *>(pat), patLen).matches(text, txtLen) ? 1 : 0);
+                return;
+            }
+        }
+        sqlite3_result_int(ctx, kept->matches(text, txtLen) ? 1 : 0);
+        return;
+    }
+    const LikePattern pattern(reinterpret_cast<const char *>(pat), patLen, hasEscape ? escape : 0);
+    sqlite3_result_int(ctx, pattern.matches(text, txtLen) ? 1 : 0);
 }
 
 void caseFunction(sqlite3_context *ctx, int, sqlite3_value **argv, bool upper)
@@ -182,6 +200,39 @@ void ucaseFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 void lcaseFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     caseFunction(ctx, argc, argv, false);
+}
+
+// br_like_low(pattern), br_like_high(pattern): the range of texts the pattern
+// can match, for an index range beside the LIKE. Without a fixed start the
+// range is every text ('' up to a blob, which sorts after any text).
+void likeBound(sqlite3_context *ctx, sqlite3_value **argv, bool high)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const char *pat = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
+    std::string low, up;
+    if (!likeRange(pat, sqlite3_value_bytes(argv[0]), &low, &up)) {
+        low.clear();
+        up.clear();
+    }
+    if (!high)
+        sqlite3_result_text(ctx, low.data(), int(low.size()), SQLITE_TRANSIENT);
+    else if (up.empty())
+        sqlite3_result_zeroblob(ctx, 0);
+    else
+        sqlite3_result_text(ctx, up.data(), int(up.size()), SQLITE_TRANSIENT);
+}
+
+void likeLowFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    likeBound(ctx, argv, false);
+}
+
+void likeHighFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    likeBound(ctx, argv, true);
 }
 
 void nzFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
@@ -208,6 +259,93 @@ void registerTextFunctions(sqlite3 *db)
         sqlite3_create_function(db, name, 1, flags, nullptr, lcaseFunction, nullptr, nullptr);
     sqlite3_create_function(db, "nz", 1, flags, nullptr, nzFunction, nullptr, nullptr);
     sqlite3_create_function(db, "nz", 2, flags, nullptr, nzFunction, nullptr, nullptr);
+    sqlite3_create_function(db, "br_like_low", 1, flags, nullptr, likeLowFunction, nullptr, nullptr);
+    sqlite3_create_function(db, "br_like_high", 1, flags, nullptr, likeHighFunction, nullptr, nullptr);
+}
+
+int compareText(const char *a, int aLen, const char *b, int bLen)
+{
+    auto *p1 = reinterpret_cast<const unsigned char *>(a);
+    auto *p2 = reinterpret_cast<const unsigned char *>(b);
+    const unsigned char *e1 = p1 + aLen;
+    const unsigned char *e2 = p2 + bLen;
+    while (p1 < e1 && p2 < e2) {
+        if (*p1 < 0x80 && *p2 < 0x80 && *p1 == *p2) {
+            ++p1;
+            ++p2;
+            continue;
+        }
+        const quint32 w1 = textSortWeight(nextChar(p1, e1));
+        const quint32 w2 = textSortWeight(nextChar(p2, e2));
+        if (w1 != w2)
+            return w1 < w2 ? -1 : 1;
+    }
+    if (p1 < e1)
+        return 1;
+    if (p2 < e2)
+        return -1;
+    return 0;
+}
+
+// Wild cards of both the engine's forms: * and % for any run, ? and _ for one
+// character. The escape character makes the next one literal.
+LikePattern::LikePattern(const char *utf8, int len, char32_t escape)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(utf8);
+    const unsigned char *end = p + len;
+    while (p < end) {
+        const char32_t c = nextChar(p, end);
+        if (escape && textSortWeight(c) == textSortWeight(escape) && p < end) {
+            m_items.push_back({Item::Char, textSortWeight(nextChar(p, end))});
+        } else if (c == U'*' || c == U'%') {
+            if (m_items.empty() || m_items.back().kind != Item::AnyRun)
+                m_items.push_back({Item::AnyRun, 0});
+        } else if (c == U'?' || c == U'_') {
+            m_items.push_back({Item::AnyOne, 0});
+        } else {
+            m_items.push_back({Item::Char, textSortWeight(c)});
+        }
+    }
+}
+
+bool LikePattern::matches(const char *utf8, int len) const
+{
+    return likeMatch(m_items, weightsOf(utf8, len));
+}
+
+bool likeRange(const char *utf8, int len, std::string *low, std::string *high)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(utf8);
+    const unsigned char *end = p + len;
+    const unsigned char *fixedEnd = p;
+    char32_t last = 0;
+    while (p < end) {
+        const unsigned char *at = p;
+        const char32_t c = nextChar(p, end);
+        if (isWildCard(c)) {
+            p = at;
+            break;
+        }
+        last = c;
+        fixedEnd = p;
+    }
+    if (fixedEnd == reinterpret_cast<const unsigned char *>(utf8))
+        return false;
+    low->assign(utf8, size_t(fixedEnd - reinterpret_cast<const unsigned char *>(utf8)));
+    high->clear();
+    const char32_t above = characterAbove(last);
+    if (above) {
+        // The start without its last character, then the raised one.
+        const unsigned char *q = reinterpret_cast<const unsigned char *>(utf8);
+        const unsigned char *lastAt = q;
+        while (q < fixedEnd) {
+            lastAt = q;
+            nextChar(q, fixedEnd);
+        }
+        high->assign(utf8, size_t(lastAt - reinterpret_cast<const unsigned char *>(utf8)));
+        appendUtf8(*high, above);
+    }
+    return true;
 }
 
 } // namespace br

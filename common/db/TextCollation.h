@@ -1,11 +1,48 @@
 #pragma once
 
+#include <QtGlobal>
+
+#include <string>
+#include <vector>
+
 struct sqlite3;
 
 namespace br {
 
 // Registers the text collation NOCASE_NO and the functions (like, ucase,
-// lcase, nz) on a handle.
+// lcase, nz, and br_like_low/br_like_high, the bounds of a LIKE pattern's
+// index range) on a handle. The loadable extension for the sqlite3 tool
+// registers the same, from this same code.
 void registerTextFunctions(sqlite3 *db);
+
+// Two UTF-8 texts in the order of NOCASE_NO: negative, 0 or positive.
+int compareText(const char *a, int aLen, const char *b, int bLen);
+
+// A LIKE pattern of the engine's forms (* and % any run, ? and _ any one
+// character, no regard to case), compiled once for many texts.
+class LikePattern
+{
+public:
+    // escape 0: none.
+    LikePattern(const char *utf8, int len, char32_t escape = 0);
+
+    // At most pattern length times text length steps.
+    bool matches(const char *utf8, int len) const;
+
+    struct Item
+    {
+        enum Kind { AnyRun, AnyOne, Char } kind;
+        quint32 weight = 0;
+    };
+
+private:
+    std::vector<Item> m_items;
+};
+
+// The texts a pattern without an escape can match lie in [low, high) in the
+// collation's order: low is the pattern's fixed start, high the same with its
+// last character raised ("" when no text is higher). False when the pattern
+// starts with a wild card.
+bool likeRange(const char *utf8, int len, std::string *low, std::string *high);
 
 } // namespace br

@@ -198,6 +198,10 @@ void OpenTables()
                 if (!member)
                     throw notSet(slot.memberName);
                 member->setIndex(QLatin1String(slot.index));
+                // The cursor stands on the index's first row, read when first
+                // needed; read it here, so that a damaged index is met at the
+                // open, where the operator is asked.
+                member->Eof();
             } catch (const DbError &e) {
                 if (e.number() == DbErr::NoSuchIndex && !rebuilt) {
                     rebuilt = true;

@@ -35,63 +35,81 @@ struct Selectors
     qint32 r[6] = {};
 };
 
-// A selector that matches its value or 0 is written "X IN (?, 0)": the same
-// rows as "(X = ? OR X = 0)", and the engine plans it in half the time.
+// Each query reads only the rules that can match, by one index: the
+// leading selector's, or for the product and the customer numbers the
+// product-number index (ProdNo, CustNo). The other selectors are written with
+// a unary + so that no statistics (ANALYZE, which PRAGMA optimize may run)
+// can lead the engine to another index, such as the product-number index
+// for the thousands of rules that hold no product. A selector that matches its
+// value or 0 is written "X IN (?, 0)": the same rows as "(X = ? OR X = 0)".
+// The rows come in the order they came when the engine chose these indexes
+// by itself.
 PriceQuery query(const Selectors &s, Lead lead)
 {
     static const char *const groupColumns[4] = {"CustPrGr", "CustPrG2", "ProdPrGr", "ProdPrG2"};
-    PriceQuery q;
-    QString &sql = q.sql;
-    auto &p = q.params;
-
-    sql = lead == Lead::Product
-              ? QStringLiteral("SELECT SalePr, CstPr, SaleDcP, SaleDcAm, CstPr, Fixed, Bool1 FROM PriceMatrix WHERE ")
-              : QStringLiteral("SELECT SalePr, CstPr, SaleDcP, SaleDcAm, CstPr FROM PriceMatrix WHERE ");
-
     const Value cust = s.useSAP ? Value(s.customerNo) : customerNumber(s.customerNo);
-    switch (lead) {
-    case Lead::CustNo:
-        sql += QStringLiteral("(CustNo = ?)");
-        p.push_back(cust);
-        break;
-    case Lead::Product:
-        sql += QStringLiteral("(ProdNo = ?)");
-        p.push_back(Value(s.productNo.trimmed()));
-        break;
-    default: {
-        const int g = int(lead) - int(Lead::CustPrGr);
-        sql += QStringLiteral("(%1 = ?)").arg(QLatin1String(groupColumns[g]));
-        p.emplace_back(qint64(s.groups[g]));
-        break;
-    }
-    }
+    const int leadGroup = lead == Lead::CustNo || lead == Lead::Product ? -1 : int(lead) - int(Lead::CustPrGr);
 
-    if (lead != Lead::CustNo) {
-        if (s.useSAP) {
-            sql += QStringLiteral(" AND (CustNo IN (?, '', '0') OR CustNo IS NULL)");
-        } else {
-            sql += QStringLiteral(" AND CustNo IN (?, 0)");
-        }
-        p.push_back(cust);
+    // The selectors other than the leading ones, which the index does not serve.
+    QString rest;
+    std::vector<Value> restParams;
+    if (lead != Lead::CustNo && lead != Lead::Product) {
+        rest += s.useSAP ? QStringLiteral(" AND (+CustNo IN (?, '', '0') OR +CustNo IS NULL)") : QStringLiteral(" AND +CustNo IN (?, 0)");
+        restParams.push_back(cust);
     }
     for (int g = 0; g < 4; ++g) {
-        if (lead != Lead::Product && lead != Lead::CustNo && int(lead) - int(Lead::CustPrGr) == g)
+        if (g == leadGroup)
             continue;
-        sql += QStringLiteral(" AND %1 IN (?, 0)").arg(QLatin1String(groupColumns[g]));
-        p.emplace_back(qint64(s.groups[g]));
+        rest += QStringLiteral(" AND +%1 IN (?, 0)").arg(QLatin1String(groupColumns[g]));
+        restParams.emplace_back(qint64(s.groups[g]));
     }
     for (int i = 0; i < 6; ++i) {
-        sql += QStringLiteral(" AND R%1 IN (?, 0)").arg(i + 1);
-        p.emplace_back(qint64(s.r[i]));
+        rest += QStringLiteral(" AND +R%1 IN (?, 0)").arg(i + 1);
+        restParams.emplace_back(qint64(s.r[i]));
     }
-    sql += QStringLiteral(" AND (FrDt <= ? OR FrDt = 0) AND (ToDt >= ? OR ToDt = 0)");
-    p.emplace_back(qint64(s.ymd));
-    p.emplace_back(qint64(s.ymd));
+    rest += QStringLiteral(" AND (+FrDt <= ? OR +FrDt = 0) AND (+ToDt >= ? OR +ToDt = 0)");
+    restParams.emplace_back(qint64(s.ymd));
+    restParams.emplace_back(qint64(s.ymd));
 
-    if (lead == Lead::Product)
-        sql += QStringLiteral(" ORDER BY SalePr DESC, SaleDcP DESC");
-    else
-        sql += QStringLiteral(" AND (ProdNo = '' OR ProdNo IS NULL)");
+    PriceQuery q;
+    switch (lead) {
+    case Lead::CustNo: {
+        // The customer's rules for any product: those with an empty product
+        // number and those with none, each a look-up in the product-number
+        // index, in the order they came by when the engine read them through
+        // the second product price group's index.
+        const QString part = QStringLiteral("SELECT rowid AS br_row, ProdPrG2 AS br_group, SalePr, CstPr, SaleDcP, SaleDcAm "
+                                            "FROM PriceMatrix WHERE %1 AND CustNo = ?")
+                             + rest;
+        q.sql = QStringLiteral("SELECT SalePr, CstPr, SaleDcP, SaleDcAm, CstPr FROM (") + part.arg(QStringLiteral("ProdNo = ''"))
+                + QStringLiteral(" UNION ALL ") + part.arg(QStringLiteral("ProdNo IS NULL"))
+                + QStringLiteral(") ORDER BY br_group, br_row");
+        for (int half = 0; half < 2; ++half) {
+            q.params.push_back(cust);
+            q.params.insert(q.params.end(), restParams.begin(), restParams.end());
+        }
+        break;
+    }
+    case Lead::Product:
+        q.sql = QStringLiteral("SELECT SalePr, CstPr, SaleDcP, SaleDcAm, CstPr, Fixed, Bool1 FROM PriceMatrix WHERE ProdNo = ?");
+        q.params.push_back(Value(s.productNo.trimmed()));
+        if (s.useSAP) {
+            q.sql += QStringLiteral(" AND (+CustNo IN (?, '', '0') OR +CustNo IS NULL)");
+        } else {
+            q.sql += QStringLiteral(" AND CustNo IN (?, 0)");
+        }
+        q.params.push_back(cust);
+        q.sql += rest + QStringLiteral(" ORDER BY SalePr DESC, SaleDcP DESC");
+        q.params.insert(q.params.end(), restParams.begin(), restParams.end());
+        break;
+    default:
+        q.sql = QStringLiteral("SELECT SalePr, CstPr, SaleDcP, SaleDcAm, CstPr FROM PriceMatrix WHERE %1 = ?")
+                    .arg(QLatin1String(groupColumns[leadGroup]))
+                + rest + QStringLiteral(" AND (+ProdNo = '' OR +ProdNo IS NULL)");
+        q.params.emplace_back(qint64(s.groups[leadGroup]));
+        q.params.insert(q.params.end(), restParams.begin(), restParams.end());
+        break;
+    }
     return q;
 }
 

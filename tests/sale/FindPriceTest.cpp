@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 namespace br {
 namespace {
 
@@ -260,6 +263,137 @@ TEST_F(FindPriceTest, EveryQueryUsesAnIndex)
                 EXPECT_TRUE(all.contains("ProdNoIndex")) << all.toStdString();
             }
         }
+    }
+}
+
+// The queries as they were written out before each read only the rules
+// that can match: every selector a plain condition.
+std::vector<PriceQuery> writtenOut(const QString &product, qint64 customer, const qint64 (&groups)[4], const qint32 (&r)[6],
+                                   qint64 ymd)
+{
+    static const char *const columns[4] = {"CustPrGr", "CustPrG2", "ProdPrGr", "ProdPrG2"};
+    QStringList leads{QStringLiteral("CustNo")};
+    for (int g = 0; g < 4; ++g) {
+        if (groups[g] > 0)
+            leads << QString::fromLatin1(columns[g]);
+    }
+    leads << QStringLiteral("ProdNo");
+    std::vector<PriceQuery> out;
+    for (const QString &lead : leads) {
+        PriceQuery q;
+        const bool productLead = lead == QLatin1String("ProdNo");
+        q.sql = productLead ? QStringLiteral("SELECT SalePr, CstPr, SaleDcP, SaleDcAm, CstPr, Fixed, Bool1 FROM PriceMatrix WHERE ")
+                            : QStringLiteral("SELECT SalePr, CstPr, SaleDcP, SaleDcAm, CstPr FROM PriceMatrix WHERE ");
+        q.sql += QStringLiteral("(%1 = ?)").arg(lead);
+        if (productLead)
+            q.params.emplace_back(product);
+        else if (lead == QLatin1String("CustNo"))
+            q.params.emplace_back(customer);
+        else
+            q.params.emplace_back(groups[std::find(std::begin(columns), std::end(columns), lead.toStdString()) - std::begin(columns)]);
+        if (lead != QLatin1String("CustNo")) {
+            q.sql += QStringLiteral(" AND CustNo IN (?, 0)");
+            q.params.emplace_back(customer);
+        }
+        for (int g = 0; g < 4; ++g) {
+            if (lead == QLatin1String(columns[g]))
+                continue;
+            q.sql += QStringLiteral(" AND %1 IN (?, 0)").arg(QLatin1String(columns[g]));
+            q.params.emplace_back(groups[g]);
+        }
+        for (int i = 0; i < 6; ++i) {
+            q.sql += QStringLiteral(" AND R%1 IN (?, 0)").arg(i + 1);
+            q.params.emplace_back(qint64(r[i]));
+        }
+        q.sql += QStringLiteral(" AND (FrDt <= ? OR FrDt = 0) AND (ToDt >= ? OR ToDt = 0)");
+        q.params.emplace_back(ymd);
+        q.params.emplace_back(ymd);
+        q.sql += productLead ? QStringLiteral(" ORDER BY SalePr DESC, SaleDcP DESC") : QStringLiteral(" AND (ProdNo = '' OR ProdNo IS NULL)");
+        out.push_back(q);
+    }
+    return out;
+}
+
+QStringList rowsOf(Database &db, const PriceQuery &q)
+{
+    QStringList rows;
+    auto rs = db.OpenRecordset(q.sql, q.params, dbOpenForwardOnly);
+    for (; !rs->Eof(); rs->MoveNext()) {
+        QStringList values;
+        for (int i = 0; i < rs->fieldCount(); ++i)
+            values << rs->value(i).toText();
+        rows << values.join(u'/');
+    }
+    return rows;
+}
+
+// Rules of every kind, many of them the same but for their prices.
+void addRandomRules(test::TillDatabase &till, int count, unsigned seed)
+{
+    std::mt19937 random(seed);
+    const auto pick = [&](std::initializer_list<Value> values) { return *(values.begin() + random() % values.size()); };
+    till.db().BeginTrans();
+    for (int i = 0; i < count; ++i) {
+        till.insert("PriceMatrix",
+                    {{"ProdNo", pick({Value(""), Value::null(), Value("P1"), Value("P2")})},
+                     {"CustNo", pick({Value(0), Value(100), Value(200)})},
+                     {"CustPrGr", pick({Value(0), Value(7), Value(8)})}, {"CustPrG2", pick({Value(0), Value(3)})},
+                     {"ProdPrGr", pick({Value(0), Value(5), Value(6)})}, {"ProdPrG2", pick({Value(0), Value(2)})},
+                     {"R1", pick({Value(0), Value(1)})}, {"R2", 0}, {"R3", 0}, {"R4", 0}, {"R5", 0}, {"R6", 0},
+                     {"FrDt", pick({Value(0), Value(20240301), Value(20240401)})},
+                     {"ToDt", pick({Value(0), Value(20240310), Value(20240331)})},
+                     {"SalePr", double(random() % 20)}, {"CstPr", double(random() % 20)},
+                     {"SaleDcP", double(random() % 4)}, {"SaleDcAm", double(random() % 4)}, {"Fixed", 0}});
+    }
+    till.db().CommitTrans();
+}
+
+TEST_F(FindPriceTest, EachQueryGivesTheRowsOfItsWrittenOutConditionsInTheirOrder)
+{
+    addRandomRules(till, 600, 7);
+    const qint32 r[6] = {1, 0, 0, 0, 0, 0};
+    const qint64 groups[4] = {7, 3, 5, 2};
+    const auto queries = priceMatrixQueries("P1", "100", false, 7, 3, 5, 2, 20240315, r);
+    const auto reference = writtenOut("P1", 100, groups, r, 20240315);
+    ASSERT_EQ(queries.size(), reference.size());
+    for (size_t i = 0; i < queries.size(); ++i) {
+        SCOPED_TRACE(reference[i].sql.toStdString());
+        const QStringList expected = rowsOf(till.db(), reference[i]);
+        EXPECT_FALSE(expected.isEmpty());
+        EXPECT_EQ(rowsOf(till.db(), queries[i]), expected);
+    }
+}
+
+// Statistics of a shop with a large own price list for one customer and many
+// rules for any product must not lead a query off its index.
+TEST_F(FindPriceTest, PlansStayOnTheirIndexesAfterAnalyze)
+{
+    addRandomRules(till, 300, 11);
+    till.db().BeginTrans();
+    for (int i = 0; i < 3000; ++i) {
+        till.insert("PriceMatrix", {{"ProdNo", QStringLiteral("P%1").arg(1000 + i)}, {"CustNo", 100}, {"CustPrGr", 0}, {"CustPrG2", 0},
+                                    {"ProdPrGr", 0}, {"ProdPrG2", 0}, {"FrDt", 0}, {"ToDt", 0}, {"SalePr", 10.0}});
+        till.insert("PriceMatrix", {{"ProdNo", ""}, {"CustNo", 0}, {"CustPrGr", i % 40}, {"CustPrG2", i % 3},
+                                    {"ProdPrGr", i % 300}, {"ProdPrG2", i % 2}, {"FrDt", 0}, {"ToDt", 0}, {"SaleDcP", 2.0}});
+    }
+    till.db().CommitTrans();
+    till.db().Execute("ANALYZE");
+    const qint32 r[6] = {0, 0, 0, 0, 0, 0};
+    const auto queries = priceMatrixQueries("P1", "100", false, 7, 2, 5, 1, 20240315, r);
+    const char *const indexes[] = {"ProdNoIndex", "CustPrGrIndex", "CustPrG2Index", "ProdPrGrIndex", "ProdPrG2Index", "ProdNoIndex"};
+    ASSERT_EQ(queries.size(), std::size(indexes));
+    for (size_t i = 0; i < queries.size(); ++i) {
+        auto plan = till.db().OpenRecordset("EXPLAIN QUERY PLAN " + queries[i].sql, queries[i].params, dbOpenSnapshot);
+        QStringList reads;
+        for (; !plan->Eof(); plan->MoveNext()) {
+            const QString detail = plan->value(3).toText();
+            if (detail.contains("PriceMatrix"))
+                reads << detail;
+        }
+        const QString all = reads.join(" | ");
+        EXPECT_FALSE(reads.isEmpty());
+        for (const QString &read : reads)
+            EXPECT_TRUE(read.contains(QStringLiteral("USING INDEX PriceMatrix.") + indexes[i])) << all.toStdString();
     }
 }
 
