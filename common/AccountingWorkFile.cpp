@@ -16,13 +16,6 @@ namespace br {
 
 namespace {
 
-constexpr int ErrBadFileName = 52;
-constexpr int ErrDeviceIO = 57;
-constexpr int ErrDiskFull = 61;
-constexpr int ErrPermissionDenied = 70;
-constexpr int ErrFileAccess = 75;
-constexpr int ErrPathNotFound = 76;
-
 QString systemText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));

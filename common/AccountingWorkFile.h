@@ -20,6 +20,14 @@ public:
     using NumberedError::NumberedError;
 };
 
+// The run-time error numbers of file operations.
+constexpr int ErrBadFileName = 52;
+constexpr int ErrDeviceIO = 57;
+constexpr int ErrDiskFull = 61;
+constexpr int ErrPermissionDenied = 70;
+constexpr int ErrFileAccess = 75;
+constexpr int ErrPathNotFound = 76;
+
 // The run-time error number of a failing file operation's errno.
 int fileErrorNumber(int error);
 

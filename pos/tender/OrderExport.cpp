@@ -1,5 +1,6 @@
 #include "OrderExport.h"
 
+#include "AccountingWorkFile.h"
 #include "Codes.h"
 #include "Connections.h"
 #include "Database.h"
@@ -30,34 +31,8 @@ struct FileFailure
     int error;
 };
 
-// The run-time error numbers the operator's message names.
+// The run-time error number of an order too long for the file.
 constexpr int ErrOverflow = 6;
-constexpr int ErrDiskFull = 61;
-constexpr int ErrPermissionDenied = 70;
-constexpr int ErrFileAccess = 75;
-constexpr int ErrPathNotFound = 76;
-constexpr int ErrDeviceIO = 57;
-
-int errorNumberOf(int error)
-{
-    switch (error) {
-    case EACCES:
-    case EPERM:
-    case EROFS:
-        return ErrPermissionDenied;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-        return ErrDiskFull;
-    case ENOENT:
-    case ENOTDIR:
-        return ErrPathNotFound;
-    case EIO:
-        return ErrDeviceIO;
-    default:
-        return ErrFileAccess;
-    }
-}
 
 // "####0.00" with a decimal comma; Null stays Null, which the line writer
 // writes as 0.
@@ -194,7 +169,7 @@ bool WriteEDIOrder(qint32 Bong)
             throw FileFailure{failure.code != 0 ? failure.code : EIO};
         return true;
     } catch (const FileFailure &f) {
-        const int number = errorNumberOf(f.error);
+        const int number = fileErrorNumber(f.error);
         if (number == ErrPermissionDenied) {
             // Another program may hold the file for a moment.
             Pause(5);
