@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 using namespace br;
+using br::test::AsOrdinaryUser;
 using br::test::errorOf;
 using br::test::fileBytes;
 using br::test::T;
@@ -20,25 +21,6 @@ using br::test::writeBytes;
 namespace {
 
 const char *const OverwriteQuestion = "Filen med bunter og bilag finnes fra før. Skal den overskrives?";
-
-// Root reads every file: take an ordinary user's identity meanwhile.
-class AsOrdinaryUser
-{
-public:
-    AsOrdinaryUser()
-    {
-        if (::geteuid() == 0)
-            m_switched = ::seteuid(65534) == 0;
-    }
-    ~AsOrdinaryUser()
-    {
-        if (m_switched && ::seteuid(0) != 0)
-            ADD_FAILURE() << "could not return to root";
-    }
-
-private:
-    bool m_switched = false;
-};
 
 class AccountingWorkFileTest : public ::testing::Test
 {

@@ -19,6 +19,7 @@ using namespace br;
 
 namespace {
 
+using test::AsOrdinaryUser;
 using test::T;
 
 // Bytes of a literal that holds NULs.
@@ -440,25 +441,6 @@ TEST_F(INIClassTest, BadWritesChangeNothing)
     EXPECT_FALSE(ini.WriteSection(T("General"), {}, {T("1")}));
     EXPECT_FALSE(QFile::exists(path("never.ini")));
 }
-
-// Root ignores folder permissions: take an ordinary user's identity meanwhile.
-class AsOrdinaryUser
-{
-public:
-    AsOrdinaryUser()
-    {
-        if (::geteuid() == 0)
-            m_switched = ::seteuid(65534) == 0;
-    }
-    ~AsOrdinaryUser()
-    {
-        if (m_switched && ::seteuid(0) != 0)
-            ADD_FAILURE() << "could not return to root";
-    }
-
-private:
-    bool m_switched = false;
-};
 
 TEST_F(INIClassTest, WriteToReadOnlyFolderOrFileFailsAndKeepsTheFile)
 {

@@ -8,6 +8,9 @@
 
 #include <functional>
 
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 // Small helpers that many tests share.
 namespace br::test {
 
@@ -44,5 +47,27 @@ inline bool writeBytes(const QString &path, const QByteArray &bytes)
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
+
+// Root may read and write any file and folder: a test of refused access
+// takes an ordinary user's identity while one of these lives.
+class AsOrdinaryUser
+{
+public:
+    AsOrdinaryUser()
+    {
+        if (::geteuid() == 0)
+            m_switched = ::seteuid(65534) == 0;
+    }
+    ~AsOrdinaryUser()
+    {
+        if (m_switched && ::seteuid(0) != 0)
+            ADD_FAILURE() << "could not return to root";
+    }
+    AsOrdinaryUser(const AsOrdinaryUser &) = delete;
+    AsOrdinaryUser &operator=(const AsOrdinaryUser &) = delete;
+
+private:
+    bool m_switched = false;
+};
 
 } // namespace br::test

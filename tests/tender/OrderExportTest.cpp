@@ -4,6 +4,7 @@
 #include "EndProgram.h"
 #include "ScriptedPrompt.h"
 #include "TestClock.h"
+#include "TestHelpers.h"
 #include "TillDatabase.h"
 
 #include <QByteArrayList>
@@ -20,6 +21,7 @@
 #include <unistd.h>
 
 using namespace br;
+using br::test::AsOrdinaryUser;
 using br::test::Fields;
 using br::test::TillDatabase;
 
@@ -53,25 +55,6 @@ QByteArray column(const QByteArray &record, int n)
 {
     return record.split(';').value(n - 1, "<none>");
 }
-
-// Root ignores file permissions: take an ordinary user's identity meanwhile.
-class AsOrdinaryUser
-{
-public:
-    AsOrdinaryUser()
-    {
-        if (::geteuid() == 0)
-            m_switched = ::seteuid(65534) == 0;
-    }
-    ~AsOrdinaryUser()
-    {
-        if (m_switched && ::seteuid(0) != 0)
-            ADD_FAILURE() << "could not return to root";
-    }
-
-private:
-    bool m_switched = false;
-};
 
 class OrderExportTest : public ::testing::Test
 {
