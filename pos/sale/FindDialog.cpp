@@ -11,6 +11,17 @@
 
 namespace br {
 
+QString containsPattern(const QString &text)
+{
+    QString escaped;
+    for (QChar c : text) {
+        if (c == u'%' || c == u'_' || c == u'\\')
+            escaped += u'\\';
+        escaped += c;
+    }
+    return QLatin1Char('*') + escaped + QLatin1Char('*');
+}
+
 FindDialog::FindDialog(QString name, QString caption, QString table, QString sortOption,
                        std::vector<QueryListModel::Column> columns)
     : Form(std::move(name), std::move(caption)), m_sortOption(std::move(sortOption)),
@@ -92,17 +103,6 @@ void FindDialog::Form_KeyDown(qint16 &KeyCode, qint16 &Shift)
         tbSearchText.setSelection(int(tbSearchText.text().trimmed().size()), 0);
         KeyCode = 0;
     }
-}
-
-QString FindDialog::containsPattern(const QString &text)
-{
-    QString escaped;
-    for (QChar c : text) {
-        if (c == u'%' || c == u'_' || c == u'\\')
-            escaped += u'\\';
-        escaped += c;
-    }
-    return QLatin1Char('*') + escaped + QLatin1Char('*');
 }
 
 int FindDialog::twipsOfMillimetres(double millimetres)

@@ -9,6 +9,11 @@
 
 namespace br {
 
+// The search text as a LIKE pattern that finds it anywhere: * and ? stay
+// wild, % and _ are plain characters (escaped with \). The search windows
+// bind it with ESCAPE '\'.
+QString containsPattern(const QString &text);
+
 // What the product and customer search dialogs share: a search box, a
 // read-only list over the dialog's own read-only connection to the till's
 // database, searches on Enter, a pick by double click, OK or Ctrl+Enter, keys
@@ -69,9 +74,6 @@ protected:
     void focusSearchBox();
     bool hasKeyRule(int keyCode, int shift) const override;
 
-    // The search text as a LIKE pattern that finds it anywhere: * and ? stay
-    // wild, % and _ are plain characters (escaped with \).
-    static QString containsPattern(const QString &text);
     static int twipsOfMillimetres(double millimetres);
 
 private:

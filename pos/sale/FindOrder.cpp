@@ -1,6 +1,7 @@
 #include "FindOrder.h"
 
 #include "Codes.h"
+#include "FindDialog.h"
 #include "GlobalState.h"
 #include "Helpers.h"
 #include "MainWindowRoutines.h"
@@ -28,19 +29,6 @@ bool ownOrderSource()
 {
     const GlobalState &g = gs();
     return NullToZero(Value(g.OrdersFromVisma)).toDouble() == 0 && !g.UseSAP;
-}
-
-// A LIKE pattern that finds the text anywhere: * and ? stay the engine's
-// wild cards, while % and _ (and the escape itself) are plain characters.
-QString containsPattern(const QString &text)
-{
-    QString escaped;
-    for (const QChar c : text) {
-        if (c == u'%' || c == u'_' || c == u'\\')
-            escaped += QLatin1Char('\\');
-        escaped += c;
-    }
-    return QLatin1Char('*') + escaped + QLatin1Char('*');
 }
 
 bool isListKey(int keyCode)

@@ -343,8 +343,8 @@ void RetrieveRoomBill()
     if (room <= 0)
         return;
 
-    // A bill no day-end has settled; the row of a new sale is made without a
-    // settlement state (Null), which counts as not settled.
+    // A bill no day-end has settled. Rows from before new sales got the
+    // settlement state 0 may hold Null, which counts as not settled.
     std::vector<qint32> bills;
     {
         auto rs = g.db->OpenRecordset(
