@@ -67,6 +67,25 @@ int indexOrThrow(const TableInfo &t, const QString &name)
     throw e;
 }
 
+// Runs on a handle of its own a statement that answers with one row, and
+// hands that row to `read`; any other answer is the engine's error.
+template <typename Read>
+void oneRowOnFile(const QString &path, const char *sql, Read read)
+{
+    sqlite3 *h = openRaw(path, SQLITE_OPEN_READWRITE);
+    sqlite3_stmt *s = nullptr;
+    int rc = sqlite3_prepare_v2(h, sql, -1, &s, nullptr);
+    if (rc != SQLITE_OK)
+        failRaw(h, rc);
+    rc = sqlite3_step(s);
+    if (rc == SQLITE_ROW)
+        read(s);
+    sqlite3_finalize(s);
+    if (rc != SQLITE_ROW)
+        failRaw(h, rc);
+    sqlite3_close(h);
+}
+
 } // namespace
 
 Database::Database() : m_conn(std::make_shared<DbConnection>()) {}
@@ -588,36 +607,19 @@ void Database::copyFile(const QString &src, const QString &dst)
 
 void Database::repairFile(const QString &path)
 {
-    sqlite3 *h = openRaw(path, SQLITE_OPEN_READWRITE);
-    sqlite3_stmt *s = nullptr;
-    int rc = sqlite3_prepare_v2(h, "PRAGMA integrity_check", -1, &s, nullptr);
-    if (rc != SQLITE_OK)
-        failRaw(h, rc);
-    rc = sqlite3_step(s);
     QString result;
-    if (rc == SQLITE_ROW)
+    oneRowOnFile(path, "PRAGMA integrity_check", [&](sqlite3_stmt *s) {
         result = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)));
-    sqlite3_finalize(s);
-    if (rc != SQLITE_ROW)
-        failRaw(h, rc);
-    sqlite3_close(h);
+    });
     if (result != QLatin1String("ok"))
         throw DbError(DbErr::NotADatabase, QStringLiteral("The database file is damaged: %1").arg(result));
 }
 
 bool Database::checkpointFile(const QString &path)
 {
-    sqlite3 *h = openRaw(path, SQLITE_OPEN_READWRITE);
-    sqlite3_stmt *s = nullptr;
-    int rc = sqlite3_prepare_v2(h, "PRAGMA wal_checkpoint(TRUNCATE)", -1, &s, nullptr);
-    if (rc != SQLITE_OK)
-        failRaw(h, rc);
-    rc = sqlite3_step(s);
-    const bool busy = rc == SQLITE_ROW && sqlite3_column_int(s, 0) != 0;
-    sqlite3_finalize(s);
-    if (rc != SQLITE_ROW)
-        failRaw(h, rc);
-    sqlite3_close(h);
+    bool busy = false;
+    oneRowOnFile(path, "PRAGMA wal_checkpoint(TRUNCATE)",
+                 [&](sqlite3_stmt *s) { busy = sqlite3_column_int(s, 0) != 0; });
     return !busy;
 }
 
