@@ -185,7 +185,7 @@ qint64 Database::Execute(const QString &sql, const std::vector<Value> &params, i
         StatementUse use(once ? nullptr : s);
         bindParams(s);
         int rc;
-        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        while ((rc = m_conn->step(s)) == SQLITE_ROW) {
         }
         if (rc != SQLITE_DONE) {
             if (schema)
@@ -275,6 +275,17 @@ void Database::Rollback()
     m_conn->transactionLevel = level - 1;
     // A rolled-back CREATE/ALTER must not stay in the cached definitions.
     m_conn->schemaChanged();
+}
+
+void Database::setBusyQuestion(std::function<bool()> question)
+{
+    m_conn->busyQuestion = std::move(question);
+}
+
+void Database::setBusyTimeout(int milliseconds)
+{
+    m_conn->ensureOpen();
+    sqlite3_busy_timeout(m_conn->handle(), milliseconds);
 }
 
 int Database::transactionLevel() const

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -87,6 +88,17 @@ public:
     void CommitTrans();
     void Rollback();
     int transactionLevel() const;
+
+    // Asked when a write finds the file held by another writer beyond the
+    // busy timeout and no transaction is open on this connection, so that
+    // nothing was changed: true waits and tries the write again, false lets
+    // it fail with 3218. Inside a transaction (which took the write lock at
+    // BeginTrans) the question is never asked. Without a question (the
+    // default) a busy write fails at once.
+    void setBusyQuestion(std::function<bool()> question);
+    // How long a statement waits for another connection's lock before it
+    // counts as busy (5 s unless set).
+    void setBusyTimeout(int milliseconds);
 
     // Engine options: 62 is accepted and ignored; others are 3251.
     void SetOption(int option, const Value &value);

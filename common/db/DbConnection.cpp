@@ -494,15 +494,37 @@ quint64 DbConnection::dataVersion() const
     return rows + m_localChanges + m_schemaGeneration;
 }
 
+bool DbConnection::mayRetryBusy(int rc) const
+{
+    return (rc & 0xff) == SQLITE_BUSY && transactionLevel == 0 && sqlite3_get_autocommit(m_db) != 0 && busyQuestion;
+}
+
 void DbConnection::exec(const QString &sql)
 {
     ensureOpen();
-    char *err = nullptr;
-    const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err);
-    if (err)
-        sqlite3_free(err);
-    if (rc != SQLITE_OK)
-        fail(rc);
+    const QByteArray text = sql.toUtf8();
+    for (;;) {
+        char *err = nullptr;
+        const int rc = sqlite3_exec(m_db, text.constData(), nullptr, nullptr, &err);
+        if (err)
+            sqlite3_free(err);
+        if (rc == SQLITE_OK)
+            return;
+        if (!mayRetryBusy(rc) || !busyQuestion())
+            fail(rc);
+    }
+}
+
+int DbConnection::step(sqlite3_stmt *s)
+{
+    for (;;) {
+        const int rc = sqlite3_step(s);
+        if (!mayRetryBusy(rc))
+            return rc;
+        sqlite3_reset(s);
+        if (!busyQuestion())
+            return rc;
+    }
 }
 
 void DbConnection::schemaChanged()

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QString>
 
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
@@ -137,6 +138,14 @@ public:
     std::shared_ptr<SqlPlan> plan(const QString &sql, SqlForm form);
     // Runs SQL without rows (DDL, pragmas, savepoints).
     void exec(const QString &sql);
+    // Steps a statement that may write. When another connection holds the
+    // write lock beyond the busy timeout and no transaction is open here (so
+    // the statement changed nothing), the busy question decides whether to
+    // wait again; the statement is then run anew.
+    int step(sqlite3_stmt *s);
+    // Asked when a write finds the file busy outside a transaction: true to
+    // try again. Without one, the write fails with 3218 at once.
+    std::function<bool()> busyQuestion;
 
     // Table definitions; nullptr when the table does not exist.
     std::shared_ptr<const TableInfo> table(const QString &name);
@@ -162,6 +171,8 @@ public:
 
 private:
     std::shared_ptr<TableInfo> readTable(const QString &name);
+    // Whether the failure `rc` is a busy file that the question may retry.
+    bool mayRetryBusy(int rc) const;
 
     sqlite3 *m_db = nullptr;
     QString m_path;

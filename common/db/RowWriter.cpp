@@ -68,7 +68,7 @@ qint64 RowWriter::insert(const TableInfo &table, const PendingRow &row)
         if (row.set[c])
             bindValue(s, b++, row.values[c]);
     }
-    const int rc = sqlite3_step(s);
+    const int rc = m_conn->step(s);
     if (rc != SQLITE_DONE)
         m_conn->fail(rc);
     return sqlite3_last_insert_rowid(m_conn->handle());
@@ -88,7 +88,7 @@ qint64 RowWriter::update(const TableInfo &table, qint64 rowid, const PendingRow 
                 bindValue(s, b++, row.values[c]);
         }
         sqlite3_bind_int64(s, b, rowid);
-        const int rc = sqlite3_step(s);
+        const int rc = m_conn->step(s);
         if (rc != SQLITE_DONE)
             m_conn->fail(rc);
         if (sqlite3_changes(m_conn->handle()) == 0)
@@ -106,7 +106,7 @@ void RowWriter::remove(const TableInfo &table, qint64 rowid)
     sqlite3_stmt *s = statement(table, 'D', {});
     StatementUse use(s);
     sqlite3_bind_int64(s, 1, rowid);
-    const int rc = sqlite3_step(s);
+    const int rc = m_conn->step(s);
     if (rc != SQLITE_DONE)
         m_conn->fail(rc);
 }

@@ -29,6 +29,7 @@
 #include "SaleDocuments.h"
 #include "SaleLine.h"
 #include "SaleRecords.h"
+#include "SaleRecovery.h"
 #include "SaleStart.h"
 #include "SearchDialogRoutines.h"
 #include "Tenders.h"
@@ -94,6 +95,7 @@ void bindTillRoutines()
     BR_BIND(tbTotalAmount_Change);
 
     BR_BIND(SaleReset);
+    BR_BIND(RecoverOpenSales);
     BR_BIND(CloseSale);
     BR_BIND(FindProductForm);
     BR_BIND(FindCustomerForm);

@@ -170,10 +170,19 @@ QString RepairWorkPath()
     return inData("BrastelPOS.foo");
 }
 
+bool askRetryWhenBusy()
+{
+    return prompt().messageBox(QStringLiteral("Databasen er opptatt: en annen kasse eller et annet program skriver i den "
+                                              "akkurat nå. Ingenting er lagret ennå.\n\nPrøv igjen om litt."),
+                               MsgButtons::RetryCancel, MsgIcon::Exclamation, gs().AppTitle)
+           == MsgResult::Retry;
+}
+
 void OpenConnections()
 {
     auto database = std::make_shared<Database>();
     database->open(DatabasePath());
+    database->setBusyQuestion(askRetryWhenBusy);
     gs().cn = database;
     gs().ws = database;
     gs().db = database;

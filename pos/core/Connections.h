@@ -14,9 +14,14 @@ QString RepairBackupPath(); // BrastelPOS.BKK
 QString RepairWorkPath();   // BrastelPOS.foo
 
 // Opens gs().db/ws/cn on the database file (one shared connection) and sets
-// the engine's lock limit. Failures pass to the caller as DbError; the
-// members are then left as they were.
+// the engine's lock limit. A write that finds the file busy (another till, a
+// day-end) asks the operator whether to try again (askRetryWhenBusy).
+// Failures pass to the caller as DbError; the members are then left as they
+// were.
 void OpenConnections();
+
+// "Databasen er opptatt …" with Prøv igjen and Avbryt: true to try again.
+bool askRetryWhenBusy();
 // Opens the eight table cursors of gs() on db, with their current indexes.
 // Handles its own failures: a missing index rebuilds the indexes and retries
 // (once per call); any other failure asks the operator whether to end the

@@ -183,7 +183,9 @@ void FrmMain::Form_Load()
     // The first field in tab order has the focus when the window opens.
     if (!activeControl())
         moveFocus(nextInTabOrder(nullptr));
-    routines::SaleReset();
+    // Sales that an earlier run left open are finished first.
+    if (!routines::RecoverOpenSales())
+        routines::SaleReset();
 }
 
 void FrmMain::Form_Activate()

@@ -30,6 +30,7 @@ inline Routine<void()> tbTotalAmount_Change{"tbTotalAmount_Change"};
 
 // The sale screen's routines.
 inline Routine<void()> SaleReset{"SaleReset"};
+inline Routine<bool()> RecoverOpenSales{"RecoverOpenSales"};
 inline Routine<void()> CloseSale{"CloseSale"};
 inline Routine<void()> FindProductForm{"FindProductForm"};
 inline Routine<void()> FindCustomerForm{"FindCustomerForm"};

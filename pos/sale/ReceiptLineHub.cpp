@@ -135,20 +135,6 @@ void createHeader(FrmMain &w)
         InitDisplay();
 }
 
-void appendGridRow(FrmMain &w, int lineType, const QString &str0, const QString &str1, const QString &str2,
-                   const QString &str3)
-{
-    const QString amount = str2.rightJustified(9, QLatin1Char(' '));
-    const QString marker = str3.rightJustified(3, QLatin1Char(' '));
-    QStringList cells;
-    if (lineType < ReceiptLine::Note)
-        cells << QStringLiteral("%1").arg(gs().CurrentLineNo, 3, 10, QLatin1Char('0')) << str0 << str1;
-    else
-        cells << QStringLiteral("     ") << QStringLiteral(" ") << str1.left(20).leftJustified(20, QLatin1Char(' '));
-    cells << amount << marker;
-    w.GridReceipt.addItem(cells.join(QLatin1Char('\t')));
-}
-
 QString totalAsShown(const FrmMain &w)
 {
     double total = 0;
@@ -230,6 +216,20 @@ void storeProductLine(const FrmMain &w, const QString &str1, const QString &str3
 
 } // namespace
 
+void appendReceiptGridRow(int lineType, qint32 lineNo, const QString &str0, const QString &str1, const QString &str2,
+                          const QString &str3)
+{
+    const QString amount = str2.rightJustified(9, QLatin1Char(' '));
+    const QString marker = str3.rightJustified(3, QLatin1Char(' '));
+    QStringList cells;
+    if (lineType < ReceiptLine::Note)
+        cells << QStringLiteral("%1").arg(lineNo, 3, 10, QLatin1Char('0')) << str0 << str1;
+    else
+        cells << QStringLiteral("     ") << QStringLiteral(" ") << str1.left(20).leftJustified(20, QLatin1Char(' '));
+    cells << amount << marker;
+    frmMain().GridReceipt.addItem(cells.join(QLatin1Char('\t')));
+}
+
 Value lineTaxCode(const Value &vatCode)
 {
     const Value v = NullToZero(vatCode);
@@ -280,7 +280,7 @@ void AddReceiptLine(int LineType, const QString &Str0, const QString &Str1, cons
     else if (LineType == ReceiptLine::Product)
         storeProductLine(w, Str1, Str3, productAmount);
 
-    appendGridRow(w, LineType, Str0, Str1, Str2, Str3);
+    appendReceiptGridRow(LineType, g.CurrentLineNo, Str0, Str1, Str2, Str3);
     if (!Str4.trimmed().isEmpty()) {
         w.GridReceipt.addItem(QStringList{QStringLiteral("    "), QStringLiteral(" "), Str4, QString(9, QLatin1Char(' ')),
                                           QString(3, QLatin1Char(' '))}

@@ -37,6 +37,11 @@ constexpr double MaxLineAmount = 2147483647.0 - 255.0;
 void AddReceiptLine(int LineType, const QString &Str0, const QString &Str1, const QString &Str2, const QString &Str3,
                     const QString &Str4 = QString());
 
+// Appends the grid row of a receipt line as AddReceiptLine shows it, under
+// the line number `lineNo`; nothing is stored.
+void appendReceiptGridRow(int lineType, qint32 lineNo, const QString &str0, const QString &str1, const QString &str2,
+                          const QString &str3);
+
 // The product's tax code (Products.VATCode) as a line stores it and its VAT
 // is reckoned by: a number, or the accounting system's text code (SAP) as it stands.
 Value lineTaxCode(const Value &vatCode);

@@ -12,10 +12,12 @@
 #include "Rounding.h"
 #include "SaleRecords.h"
 #include "SaleStart.h"
+#include "SaleTransaction.h"
 #include "SalesLineRow.h"
 #include "SerialPort.h"
 
 #include <cmath>
+#include <memory>
 #include <limits>
 #include <optional>
 
@@ -159,33 +161,6 @@ void addClosingLines(ClosingLines &lines)
     lines.add(ReceiptLine::Note, QStringLiteral("SLUTT PÅ SALG..."), QString(), QString());
 }
 
-// What the screen shows of the open sale, put back when its close fails.
-struct OpenSale
-{
-    int gridRows;
-    qint32 currentLineNo;
-    double saleTotal;
-    QString salesID;
-
-    static OpenSale shown()
-    {
-        const GlobalState &g = gs();
-        FrmMain &w = frmMain();
-        return {w.GridReceipt.rows(), g.CurrentLineNo, g.SaleTotal, w.tbSalesID.text()};
-    }
-
-    void putBack() const
-    {
-        GlobalState &g = gs();
-        FrmMain &w = frmMain();
-        if (w.GridReceipt.rows() > gridRows)
-            w.GridReceipt.setRows(gridRows);
-        g.CurrentLineNo = currentLineNo;
-        g.SaleTotal = saleTotal;
-        w.tbSalesID.setText(salesID);
-    }
-};
-
 struct Printing
 {
     qint32 copies;
@@ -203,6 +178,35 @@ Printing printingOf(const GlobalState &g)
     if (g.IsGoodsReceived)
         return {1, 6};
     return {qint32(optionNumber("ReceiptCopies")), 1};
+}
+
+} // namespace
+
+namespace {
+
+// What follows the stored close: the mix of tenders is told, then the pole
+// display, the receipt, the order file and the next sale.
+void finishClose(ClosingLines &lines)
+{
+    GlobalState &g = gs();
+    FrmMain &w = frmMain();
+    const qint32 saleNo = shownSaleNumber();
+    ValidSale(saleNo);
+    const double change = g.SaleTotal - g.PaidTotal;
+    if (DisplaySwitchedOn())
+        lines.show(QStringLiteral("Totalt"), money(g.SaleTotal), QStringLiteral("Tilbake"), money(change));
+    lines.reportDisplayFailure();
+    w.tbTotalAmount.setText(money(change));
+
+    const Printing printing = printingOf(g);
+    routines::PrintReceipt(saleNo, printing.copies, printing.mode);
+    if (g.IsOnline)
+        routines::WriteEDIOrder(saleNo);
+
+    g.SaleClosed = true;
+    g.PaidTotal = 0;
+    LineReset();
+    SaleReset();
 }
 
 } // namespace
@@ -228,52 +232,22 @@ bool ValidSale(qint32 Bong)
 void CloseSale()
 {
     GlobalState &g = gs();
-    FrmMain &w = frmMain();
+    const ShownSale before = ShownSale::now();
+    // Shared with the work after the commit, which outlives this call when
+    // the close is a part of a tender's step.
+    const auto lines = std::make_shared<ClosingLines>();
 
-    const bool valid = ValidSale(shownSaleNumber());
-    const OpenSale open = OpenSale::shown();
-    ClosingLines lines;
-
-    Database &db = *g.db;
-    db.BeginTrans();
-    try {
-        if (valid && !g.IsGoodsReceived && !g.IsQuote)
-            addClosingLines(lines);
-        if (optionNumber("StockNo") > 0)
-            CalcStockBalance(shownSaleNumber());
-        // The room's bills are settled with the sale that pays them.
-        routines::SettleRoomBills();
-        db.CommitTrans();
-    } catch (const DbError &e) {
-        db.Rollback();
-        open.putBack();
-        msgBox(QStringLiteral("Salget kunne ikke avsluttes og er fortsatt åpent.\nFeil nr. %1: %2")
-                   .arg(e.number())
-                   .arg(e.description()),
-               MsgIcon::Critical, g.AppTitle);
-        return;
-    } catch (...) {
-        db.Rollback();
-        open.putBack();
-        throw;
-    }
-
-    const qint32 saleNo = shownSaleNumber();
-    const double change = g.SaleTotal - g.PaidTotal;
-    if (DisplaySwitchedOn())
-        lines.show(QStringLiteral("Totalt"), money(g.SaleTotal), QStringLiteral("Tilbake"), money(change));
-    lines.reportDisplayFailure();
-    w.tbTotalAmount.setText(money(change));
-
-    const Printing printing = printingOf(g);
-    routines::PrintReceipt(saleNo, printing.copies, printing.mode);
-    if (g.IsOnline)
-        routines::WriteEDIOrder(saleNo);
-
-    g.SaleClosed = true;
-    g.PaidTotal = 0;
-    LineReset();
-    SaleReset();
+    storeSaleStep(
+        [&] {
+            if (!g.IsGoodsReceived && !g.IsQuote)
+                addClosingLines(*lines);
+            if (optionNumber("StockNo") > 0)
+                CalcStockBalance(shownSaleNumber());
+            // The room's bills are settled with the sale that pays them.
+            routines::SettleRoomBills();
+            afterSaleCommit([lines] { finishClose(*lines); });
+        },
+        before, QStringLiteral("Salget kunne ikke avsluttes og er fortsatt åpent."));
 }
 
 void PrintSubTotal()

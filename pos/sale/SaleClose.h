@@ -15,12 +15,13 @@ bool ValidSale(qint32 Bong);
 // "Herav MVA" and "Tilbake" lines with the change row (not for a quote or
 // goods received), the customer and type of the Sales row (0 becomes 1), the
 // stock update (Options.StockNo above 0) and the settling of a retrieved
-// room bill are stored in one transaction. A database failure there rolls
-// it all back, puts the screen back as it was, says so, and leaves the sale
-// open. Only after the commit come the pole display, the receipt
-// (PrintReceipt), the order file (WriteEDIOrder, when the till works online)
-// and the next sale (LineReset, SaleReset). A failure of the pole display
-// is reported and the close goes on.
+// room bill are stored as one step of the sale (storeSaleStep): called from
+// a tender's step, they commit with the tender's row. A database failure
+// rolls it all back, puts the screen back as it was, says so, and leaves the
+// sale open. Only after the commit come the mix of tenders (ValidSale), the
+// pole display, the receipt (PrintReceipt), the order file (WriteEDIOrder,
+// when the till works online) and the next sale (LineReset, SaleReset). A
+// failure of the pole display is reported and the close goes on.
 void CloseSale();
 
 // Adds a "SUBTOTAL" text line with the sale's total as it stands, unrounded.

@@ -10,9 +10,11 @@
 #include "OperatorPrompt.h"
 #include "ReceiptLineHub.h"
 #include "Rounding.h"
+#include "SaleTransaction.h"
 #include "SalesLineRow.h"
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -143,6 +145,13 @@ SalesLineRow accountLine(qint32 saleID, TransTypeCode type, const QString &produ
     return row;
 }
 
+// The account's row with what it changes of the sale, and the close when it
+// pays the sale, as one step: the line shown since `before` goes when it fails.
+void storeTender(const ShownSale &before, const std::function<void()> &writes)
+{
+    storeSaleStep(writes, before, TenderNotStored);
+}
+
 // Judged on the two-decimal text, so less than half an øre left counts as paid.
 void closeWhenPaid()
 {
@@ -182,6 +191,7 @@ void cmdCredit_Click()
         return;
 
     const double amount = roundedDue();
+    const ShownSale before = ShownSale::now();
     AddReceiptLine(ReceiptLine::Tender, QString(), QStringLiteral("Kreditt"), amountText(amount), QStringLiteral("-"),
                    customerTag());
     takeOffDue(amount);
@@ -196,16 +206,19 @@ void cmdCredit_Click()
     const QString yourRef = askReference("YourRef", QStringLiteral("Kundens referanse (16 tegn):\n(Settes på faktura)"),
                                          QStringLiteral("Kundens referanse"), YourRefSize);
 
-    const qint32 sale = saleOfShownLine();
-    updateSale(sale, {{QStringLiteral("CustomerID"), storedCustomerID(w.tbCustNo.text())},
-                      {QStringLiteral("SalesType"), Value(code(SalesTypeCode::Credit))},
-                      {QStringLiteral("OurRef"), Value(ourRef)},
-                      {QStringLiteral("Project"), Value(project)},
-                      {QStringLiteral("YourRef"), Value(yourRef)}});
-    const QString description = w.tbCustNo.text().trimmed() + QLatin1Char(' ') + w.tbCustNm.text().trimmed().toUpper();
-    appendSalesLine(accountLine(sale, TransTypeCode::Credit, QStringLiteral("Kreditt"), description, -1.0, amount));
-    g.IsCreditSale = true;
-    closeWhenPaid();
+    storeTender(before, [&] {
+        const qint32 sale = saleOfShownLine();
+        updateSale(sale, {{QStringLiteral("CustomerID"), storedCustomerID(w.tbCustNo.text())},
+                          {QStringLiteral("SalesType"), Value(code(SalesTypeCode::Credit))},
+                          {QStringLiteral("OurRef"), Value(ourRef)},
+                          {QStringLiteral("Project"), Value(project)},
+                          {QStringLiteral("YourRef"), Value(yourRef)}});
+        const QString description =
+            w.tbCustNo.text().trimmed() + QLatin1Char(' ') + w.tbCustNm.text().trimmed().toUpper();
+        appendSalesLine(accountLine(sale, TransTypeCode::Credit, QStringLiteral("Kreditt"), description, -1.0, amount));
+        g.IsCreditSale = true;
+        closeWhenPaid();
+    });
 }
 
 void EditAdvancePayment()
@@ -216,13 +229,16 @@ void EditAdvancePayment()
     const double amount = askAmount(QStringLiteral("Mottat forskudd på kr.:"));
 
     const QString text = QStringLiteral("Forskudd");
+    const ShownSale before = ShownSale::now();
     AddReceiptLine(ReceiptLine::Tender, QString(), text, amountText(amount), QStringLiteral("+"));
     addToDue(amount);
 
-    const qint32 sale = saleOfShownLine();
-    updateSale(sale, {{QStringLiteral("CustomerID"), storedCustomerID(w.tbCustNo.text())},
-                      {QStringLiteral("CustomerName"), Value(w.tbCustNm.text())}});
-    appendSalesLine(accountLine(sale, TransTypeCode::AdvancePayment, text, text, 1.0, amount));
+    storeTender(before, [&] {
+        const qint32 sale = saleOfShownLine();
+        updateSale(sale, {{QStringLiteral("CustomerID"), storedCustomerID(w.tbCustNo.text())},
+                          {QStringLiteral("CustomerName"), Value(w.tbCustNm.text())}});
+        appendSalesLine(accountLine(sale, TransTypeCode::AdvancePayment, text, text, 1.0, amount));
+    });
 }
 
 void EditInvoicePayment()
@@ -238,15 +254,19 @@ void EditInvoicePayment()
             .left(FreeTextSize);
 
     const QString text = QStringLiteral("Betaling, ref.: ") + invoiceNo;
+    const ShownSale before = ShownSale::now();
     AddReceiptLine(ReceiptLine::Tender, QString(), text, amountText(amount), QStringLiteral("+"));
     addToDue(amount);
 
-    const qint32 sale = saleOfShownLine();
-    updateSale(sale, {{QStringLiteral("OurRef"), Value(invoiceNo)},
-                      {QStringLiteral("CustomerID"), storedCustomerID(w.tbCustNo.text())}});
-    SalesLineRow row = accountLine(sale, TransTypeCode::InvoicePayment, QStringLiteral("Betaling"), text, 1.0, amount);
-    row.String1 = invoiceNo;
-    appendSalesLine(row);
+    storeTender(before, [&] {
+        const qint32 sale = saleOfShownLine();
+        updateSale(sale, {{QStringLiteral("OurRef"), Value(invoiceNo)},
+                          {QStringLiteral("CustomerID"), storedCustomerID(w.tbCustNo.text())}});
+        SalesLineRow row =
+            accountLine(sale, TransTypeCode::InvoicePayment, QStringLiteral("Betaling"), text, 1.0, amount);
+        row.String1 = invoiceNo;
+        appendSalesLine(row);
+    });
 }
 
 void ChargeToRoom()
@@ -262,19 +282,23 @@ void ChargeToRoom()
         return;
 
     const double amount = roundedDue();
+    const ShownSale before = ShownSale::now();
     AddReceiptLine(ReceiptLine::Tender, QString(), QStringLiteral("Belastet rom ") + QString::number(g.CurrentRoomNumber),
                    amountText(amount), QStringLiteral("-"), customerTag());
     takeOffDue(amount);
 
-    const qint32 sale = saleOfShownLine();
-    updateSale(sale, {{QStringLiteral("CustomerID"), storedCustomerID(w.tbCustNo.text())},
-                      {QStringLiteral("SalesType"), Value(code(SalesTypeCode::RoomBillOpen))},
-                      {QStringLiteral("RoomNumber"), Value(double(g.CurrentRoomNumber))}});
-    SalesLineRow row = accountLine(sale, TransTypeCode::RoomCharge, QStringLiteral("Rom"), customerTag(), -1.0, amount);
-    row.RoomNumber = double(g.CurrentRoomNumber);
-    appendSalesLine(row);
-    g.IsRoomCharge = true;
-    closeWhenPaid();
+    storeTender(before, [&] {
+        const qint32 sale = saleOfShownLine();
+        updateSale(sale, {{QStringLiteral("CustomerID"), storedCustomerID(w.tbCustNo.text())},
+                          {QStringLiteral("SalesType"), Value(code(SalesTypeCode::RoomBillOpen))},
+                          {QStringLiteral("RoomNumber"), Value(double(g.CurrentRoomNumber))}});
+        SalesLineRow row =
+            accountLine(sale, TransTypeCode::RoomCharge, QStringLiteral("Rom"), customerTag(), -1.0, amount);
+        row.RoomNumber = double(g.CurrentRoomNumber);
+        appendSalesLine(row);
+        g.IsRoomCharge = true;
+        closeWhenPaid();
+    });
 }
 
 } // namespace br

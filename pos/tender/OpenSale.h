@@ -36,4 +36,7 @@ Value storedCustomerID(const QString &customerNo);
 // cash customer), blanks around either not counted.
 bool isDefaultCustomer(const QString &customerNo);
 
+// What the operator is told when a tender's step could not be stored.
+inline const QString TenderNotStored = QStringLiteral("Betalingen ble ikke lagret, og salget er fortsatt åpent.");
+
 } // namespace br

@@ -11,6 +11,7 @@
 #include "ProductEntry.h"
 #include "SaleLine.h"
 #include "SaleStart.h"
+#include "SaleTransaction.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +26,7 @@ namespace {
 // The program's own name: the title of the quote's name box.
 const QString ProgramTitle = QStringLiteral("BrastelPOS");
 const QString GoodsReceivedName = QStringLiteral("<VAREMOTTAK>");
+const QString DocumentNotStored = QStringLiteral("Dokumentet ble ikke lagret, og salget er fortsatt åpent.");
 
 // A flag of the open sale that holds only while lines are entered.
 class Raised
@@ -197,11 +199,16 @@ void saveAs(const DocumentKind &kind)
     if (!confirmed(QString::fromUtf8(kind.question)))
         return;
 
-    updateSale(*id, {{QStringLiteral("CustomerID"), storedCustomerID(w.tbCustNo.text())},
-                     {QStringLiteral("CustomerName"), Value(NullToSpace(Value(w.tbCustNm.text())))},
-                     {QStringLiteral("SalesType"), Value(code(kind.salesType))}});
-    gs().*kind.flag = true;
-    routines::CloseSale();
+    // The document's type and its close are stored together.
+    storeSaleStep(
+        [&] {
+            updateSale(*id, {{QStringLiteral("CustomerID"), storedCustomerID(w.tbCustNo.text())},
+                             {QStringLiteral("CustomerName"), Value(NullToSpace(Value(w.tbCustNm.text())))},
+                             {QStringLiteral("SalesType"), Value(code(kind.salesType))}});
+            gs().*kind.flag = true;
+            routines::CloseSale();
+        },
+        ShownSale::now(), DocumentNotStored);
 }
 
 // Product and return lines become goods received at cost price and raise
@@ -259,21 +266,17 @@ void RegisterGoodsReceived()
     if (!confirmed(QStringLiteral("Skal dette registreres som varemottak?")))
         return;
 
-    // The document, its lines and the stock change together or not at all.
-    Database &db = *gs().db;
-    db.BeginTrans();
-    try {
-        updateSale(*id, {{QStringLiteral("CustomerID"), storedCustomerID(QStringLiteral("0"))},
-                         {QStringLiteral("CustomerName"), Value(GoodsReceivedName)},
-                         {QStringLiteral("SalesType"), Value(code(SalesTypeCode::GoodsReceived))}});
-        turnLinesIntoGoodsReceived(*id);
-        db.CommitTrans();
-    } catch (...) {
-        db.Rollback();
-        throw;
-    }
-    gs().IsGoodsReceived = true;
-    routines::CloseSale();
+    // The document, its lines, the stock change and the close together or not at all.
+    storeSaleStep(
+        [&] {
+            updateSale(*id, {{QStringLiteral("CustomerID"), storedCustomerID(QStringLiteral("0"))},
+                             {QStringLiteral("CustomerName"), Value(GoodsReceivedName)},
+                             {QStringLiteral("SalesType"), Value(code(SalesTypeCode::GoodsReceived))}});
+            turnLinesIntoGoodsReceived(*id);
+            gs().IsGoodsReceived = true;
+            routines::CloseSale();
+        },
+        ShownSale::now(), DocumentNotStored);
 }
 
 void mnuProcGoodsReceived_Click()

@@ -8,9 +8,11 @@
 #include "Helpers.h"
 #include "MainWindowRoutines.h"
 #include "NumberText.h"
+#include "OpenSale.h"
 #include "OperatorPrompt.h"
 #include "ReceiptLineHub.h"
 #include "Rounding.h"
+#include "SaleTransaction.h"
 #include "SalesLineRow.h"
 
 #include <memory>
@@ -147,6 +149,7 @@ void editNamedKey(const NamedKey &key)
     if (key.signHint)
         text += QStringLiteral("\n\n('+' ved betaling og '-' ved utstedelse)");
     const double amount = askAmount(text, gs().AppTitle, roundedDue());
+    const ShownSale before = ShownSale::now();
     takeTender(name, amount);
 
     QString description = name;
@@ -155,8 +158,12 @@ void editNamedKey(const NamedKey &key)
             prompt().inputBox(QStringLiteral("Referanse for ") + name, QStringLiteral("Referanse"), QString());
         description = NullToSpace(answer ? Value(*answer) : Value::null());
     }
-    storeTender(key.type, name, description, amount);
-    closeWhenPaid();
+    storeSaleStep(
+        [&] {
+            storeTender(key.type, name, description, amount);
+            closeWhenPaid();
+        },
+        before, TenderNotStored);
 }
 
 constexpr NamedKey Card1{"Card1Name", "Card1Ref", TransTypeCode::Card1, 2, true};
@@ -187,11 +194,17 @@ void EditCash()
     const double amount = rate != 1 ? typed * rate : typed;
     const QString given = currency + QLatin1Char(' ') + numberToNorwegianText(typed);
 
-    takeTender(QStringLiteral("Kontanter (") + given + QLatin1Char(')'), amount);
-    storeTender(TransTypeCode::Cash, QStringLiteral("Kontant"),
-                rate == 1 ? QStringLiteral("Kontant") : QStringLiteral("Kontant (") + given + QLatin1Char(')'), amount);
-    frmMain().OptionCur[0].setValue(true);
-    closeWhenPaid();
+    const ShownSale before = ShownSale::now();
+    storeSaleStep(
+        [&] {
+            takeTender(QStringLiteral("Kontanter (") + given + QLatin1Char(')'), amount);
+            storeTender(TransTypeCode::Cash, QStringLiteral("Kontant"),
+                        rate == 1 ? QStringLiteral("Kontant") : QStringLiteral("Kontant (") + given + QLatin1Char(')'),
+                        amount);
+            frmMain().OptionCur[0].setValue(true);
+            closeWhenPaid();
+        },
+        before, TenderNotStored);
 }
 
 void EditBank()
@@ -224,12 +237,29 @@ void EditBank()
         }
     }
 
-    takeTender(cardText, amount);
-    // After the line, so that a payment that opens the sale marks its own row.
-    if (approved)
-        markOpenSaleCompleted();
-    storeTender(bankCardType(issuer, type), QStringLiteral("Bankkort"), cardText, amount);
-    closeWhenPaid();
+    const ShownSale before = ShownSale::now();
+    const auto book = [&] {
+        takeTender(cardText, amount);
+        // After the line, so that a payment that opens the sale marks its own row.
+        if (approved)
+            markOpenSaleCompleted();
+        storeTender(bankCardType(issuer, type), QStringLiteral("Bankkort"), cardText, amount);
+        closeWhenPaid();
+    };
+    while (!storeSaleStep(book, before, TenderNotStored) && approved) {
+        // The terminal has taken the money: the payment is booked, or the
+        // operator knows it must be undone on the terminal.
+        if (prompt().messageBox(QStringLiteral("Kortbetalingen på %1 er godkjent på terminalen, men er ikke lagret i "
+                                               "kassen.\n\nPrøv igjen?")
+                                    .arg(amountText(amount)),
+                                MsgButtons::RetryCancel, MsgIcon::Exclamation, g.AppTitle)
+            != MsgResult::Retry) {
+            msgBox(QStringLiteral("Kortbetalingen på %1 er ikke bokført i kassen. Den må annulleres på terminalen.")
+                       .arg(amountText(amount)),
+                   MsgIcon::Exclamation, g.AppTitle);
+            return;
+        }
+    }
 }
 
 void EditCard1()

@@ -1,5 +1,8 @@
 #include "TillApplication.h"
 
+#include "DbError.h"
+#include "GlobalState.h"
+#include "OperatorPrompt.h"
 #include "Startup.h"
 
 namespace br {
@@ -8,6 +11,13 @@ bool deliverOrEnd(const std::function<bool()> &deliver)
 {
     try {
         return deliver();
+    } catch (const DbError &e) {
+        // A busy database the operator gave up on: what the step stored is
+        // whole or not there, and the till goes on.
+        if (e.number() != DbErr::Locked)
+            EndWithUnhandledFailure(e);
+        msgBox(QStringLiteral("%1 - %2").arg(e.number()).arg(e.description()), MsgIcon::Exclamation, gs().AppTitle);
+        return false;
     } catch (const std::exception &e) {
         EndWithUnhandledFailure(e);
     }

@@ -200,6 +200,9 @@ TEST_F(TillStart, EachMissingTableAnsweredNoGoesOnWithoutACrash)
             script.expectMessage(T("91 - Object variable not set: the table cursor rsOptions is not open."), MsgResult::OK)
                 .withIcon(MsgIcon::Critical);
         } else {
+            // The window's look for sales left open meets the missing table first.
+            if (std::string(table) == "Sales")
+                script.expectMessage(T("Salg som ikke ble avsluttet sist, kunne ikke finnes.\n") + question, MsgResult::OK);
             script.expectForm(T("frmMain")).modal(false);
         }
         const Outcome out = start(QString());

@@ -192,6 +192,8 @@ std::optional<ScriptedPrompt::Expectation> ScriptedPrompt::take(const Question &
             << "Unexpected " << describe(q) << mismatch;
         return std::nullopt;
     }
+    if (e.m_whileShown)
+        e.m_whileShown();
     return e;
 }
 

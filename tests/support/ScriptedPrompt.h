@@ -58,6 +58,9 @@ public:
         Expectation &withDefaultButton(MsgResult button) { m_defaultButton = button; return *this; }
         Expectation &masked(bool masked = true) { m_masked = masked; return *this; }
         Expectation &modal(bool modal = true) { m_modal = modal; return *this; }
+        // Runs while the question is shown, before it is answered: what goes
+        // on elsewhere while the operator reads it.
+        Expectation &whileShown(std::function<void()> action) { m_whileShown = std::move(action); return *this; }
 
     private:
         friend class ScriptedPrompt;
@@ -73,6 +76,7 @@ public:
         MsgResult m_answer = MsgResult::OK;
         std::optional<QString> m_input;
         std::function<void(Form &)> m_action;
+        std::function<void()> m_whileShown;
         std::source_location m_where;
     };
 

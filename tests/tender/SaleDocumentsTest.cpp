@@ -239,7 +239,10 @@ TEST_F(SaleDocumentsTest, GoodsReceivedThatFailsHalfWayChangesNothing)
                       "BEGIN SELECT RAISE(ABORT, 'refused'); END");
 
     expectYesNo("Skal dette registreres som varemottak?", MsgResult::Yes);
-    EXPECT_THROW(RegisterGoodsReceived(), DbError);
+    script.expectMessage("Dokumentet ble ikke lagret, og salget er fortsatt åpent.\nFeil nr. 3000: refused", MsgResult::OK)
+        .withIcon(MsgIcon::Critical);
+    RegisterGoodsReceived();
+    script.verify();
 
     EXPECT_EQ(linesOf(1000), before);
     EXPECT_DOUBLE_EQ(till.scalar("SELECT StockBalance FROM Products WHERE ID = '1001'").toDouble(), 3.6);

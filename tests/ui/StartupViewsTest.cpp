@@ -132,3 +132,18 @@ TEST(TillApplication, FailureInAHandlerIsShownAndEndsTheProgram)
     br::setEndProgramHandler(before);
     EXPECT_TRUE(br::deliverOrEnd([] { return true; }));
 }
+
+// A database that stayed busy after the operator gave up trying again ends
+// only what was being done, never the program.
+TEST(TillApplication, ABusyDatabaseIsShownAndTheTillGoesOn)
+{
+    br::ScriptedPrompt script;
+    br::ScopedPrompt scoped(script);
+    script.expectMessage(QStringLiteral("3218 - "), br::MsgResult::OK).withIcon(br::MsgIcon::Exclamation);
+    const auto before = br::setEndProgramHandler(br::throwProgramEnded);
+    EXPECT_NO_THROW(EXPECT_FALSE(br::deliverOrEnd([]() -> bool {
+        throw br::DbError(br::DbErr::Locked, QStringLiteral("låst"));
+    })));
+    br::setEndProgramHandler(before);
+    script.verify();
+}

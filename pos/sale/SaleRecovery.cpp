@@ -1,0 +1,172 @@
+#include "SaleRecovery.h"
+
+#include "Codes.h"
+#include "FrmMain.h"
+#include "GlobalState.h"
+#include "Helpers.h"
+#include "MainWindowRoutines.h"
+#include "NumberText.h"
+#include "OperatorPrompt.h"
+#include "ReceiptLineHub.h"
+#include "Rounding.h"
+
+#include <algorithm>
+#include <tuple>
+#include <vector>
+
+namespace br {
+
+namespace {
+
+const QString CancelledName = QStringLiteral("<*** AVBRUTT ***>");
+
+struct UnfinishedSale
+{
+    qint64 id = 0;
+    qint64 row = 0; // the Sales cursor's bookmark
+};
+
+std::vector<UnfinishedSale> unfinishedSales()
+{
+    std::vector<UnfinishedSale> sales;
+    auto rs = gs().db->OpenRecordset(
+        QStringLiteral("SELECT ID, RevID FROM Sales WHERE SalesType = ? AND (CustomerName IS NULL OR CustomerName <> ?) "
+                       "AND PointID = ? ORDER BY ID"),
+        {Value(code(SalesTypeCode::InProgress)), Value(CancelledName), Value(NullToSpace(Value(gs().PointID)))},
+        dbOpenSnapshot);
+    for (; !rs->Eof(); rs->MoveNext())
+        sales.push_back({rs->value(0).toInteger(), rs->value(1).toInteger()});
+    return sales;
+}
+
+bool isTender(qint64 type)
+{
+    switch (TransTypeCode(type)) {
+    case TransTypeCode::Cash:
+    case TransTypeCode::BankCard:
+    case TransTypeCode::Credit:
+    case TransTypeCode::IOU:
+    case TransTypeCode::RoomCharge:
+        return true;
+    default:
+        return type >= CardRangeFirst && type <= CardRangeLast;
+    }
+}
+
+QString money(double value)
+{
+    return formatFixed(value, 2);
+}
+
+struct StoredSale
+{
+    std::vector<std::tuple<int, qint32, QString, QString, QString, QString>> rows; // as appendReceiptGridRow takes them
+    double total = 0, vat = 0, tendered = 0, received = 0;
+    bool anyTender = false;
+    qint64 lastLine = 0;
+
+    double due() const
+    {
+        double out = 0;
+        parseNorwegianNumber(money(RoundAmount(total + received) - tendered), &out);
+        return out;
+    }
+    bool paid() const { return anyTender && due() <= 0; }
+};
+
+StoredSale readSale(qint64 id)
+{
+    StoredSale sale;
+    auto rs = gs().db->OpenRecordset(QStringLiteral("SELECT * FROM SalesLines WHERE SalesID = ? ORDER BY LineNo"),
+                                     {Value(id)}, dbOpenSnapshot);
+    for (; !rs->Eof(); rs->MoveNext()) {
+        const qint64 type = NullToZero(rs->value(QStringLiteral("TransType"))).toInteger();
+        const qint64 lineNo = NullToZero(rs->value(QStringLiteral("LineNo"))).toInteger();
+        const double amount = NullToZero(rs->value(QStringLiteral("Amount"))).toDouble();
+        const QString description = NullToSpace(rs->value(QStringLiteral("Description")));
+        sale.lastLine = std::max(sale.lastLine, lineNo);
+        if (type == code(TransTypeCode::Product) || type == code(TransTypeCode::ReturnToStock)) {
+            sale.total += amount;
+            sale.vat += NullToZero(rs->value(QStringLiteral("VATAmount"))).toDouble();
+            sale.rows.emplace_back(ReceiptLine::Product, qint32(lineNo),
+                                   NullToSpace(rs->value(QStringLiteral("ProductID"))).trimmed(), description,
+                                   money(amount), QStringLiteral(" "));
+        } else if (isTender(type)) {
+            sale.tendered -= amount;
+            sale.anyTender = true;
+            sale.rows.emplace_back(ReceiptLine::Tender, qint32(lineNo), QString(), description, money(-amount),
+                                   QStringLiteral("-"));
+        } else if (type == code(TransTypeCode::AdvancePayment) || type == code(TransTypeCode::InvoicePayment)) {
+            sale.received += amount;
+            sale.rows.emplace_back(ReceiptLine::Tender, qint32(lineNo), QString(), description, money(amount),
+                                   QStringLiteral("+"));
+        } else {
+            sale.rows.emplace_back(ReceiptLine::Text, qint32(lineNo), QString(), description, money(amount),
+                                   QStringLiteral(" "));
+        }
+    }
+    rs->Close();
+    return sale;
+}
+
+// The sale on the screen as the open sale: its lines in the grid, its
+// totals, its number and line counter, the Sales cursor on its row.
+void showSale(const UnfinishedSale &unfinished, const StoredSale &sale)
+{
+    GlobalState &g = gs();
+    FrmMain &w = frmMain();
+    w.GridReceipt.clear();
+    w.SetUpGrid();
+    for (const auto &[kind, lineNo, str0, str1, str2, str3] : sale.rows)
+        appendReceiptGridRow(kind, lineNo, str0, str1, str2, str3);
+    g.SaleTotal = sale.total;
+    g.VatTotal = sale.vat;
+    g.PaidTotal = sale.tendered - sale.received;
+    g.AmountDue = RoundAmount(sale.total + sale.received) - sale.tendered;
+    g.CurrentLineNo = qint32(sale.lastLine + 1);
+    g.SaleClosed = false;
+    w.tbSalesID.setText(QString::number(unfinished.id));
+    w.tbTotalAmount.setText(money(g.AmountDue));
+    // The reset marks a cancelled sale on the Sales cursor's row.
+    g.rsSales->setBookmark(unfinished.row);
+}
+
+} // namespace
+
+bool RecoverOpenSales()
+{
+    std::vector<UnfinishedSale> found;
+    try {
+        found = unfinishedSales();
+    } catch (const DbError &e) {
+        // The start goes on; what cannot be read fails where it is used.
+        msgBox(QStringLiteral("Salg som ikke ble avsluttet sist, kunne ikke finnes.\n%1 - %2").arg(e.number()).arg(e.description()),
+               MsgIcon::Exclamation, gs().AppTitle);
+        return false;
+    }
+    bool started = false;
+    for (const UnfinishedSale &unfinished : found) {
+        const StoredSale sale = readSale(unfinished.id);
+        if (sale.paid()) {
+            showSale(unfinished, sale);
+            msgBox(QStringLiteral("Bong nr. %1 ble betalt, men salget ble ikke avsluttet. "
+                                  "Salget avsluttes nå, og kvitteringen skrives ut.")
+                       .arg(unfinished.id),
+                   MsgIcon::Information, gs().AppTitle);
+            routines::CloseSale();
+        } else if (sale.due() > 0) {
+            showSale(unfinished, sale);
+            msgBox(QStringLiteral("Bong nr. %1 ble ikke avsluttet. Salget vises nå som åpent salg.").arg(unfinished.id),
+                   MsgIcon::Information, gs().AppTitle);
+            routines::SaleReset();
+        } else {
+            continue; // nothing owed and nothing paid: the reset leaves such a sale as it is
+        }
+        started = true;
+        if (gs().CurrentLineNo > 0)
+            return true; // kept open (or its close failed): the rest wait for the next start
+    }
+    return started;
+}
+
+} // namespace br

@@ -1,0 +1,19 @@
+#pragma once
+
+namespace br {
+
+// Finishes, at start, the sales of this till (Sales.PointID) that a crash, a
+// power cut or the operator's Exit left neither closed nor cancelled
+// (SalesType 0, not "<*** AVBRUTT ***>"), oldest first, one at a time on the
+// sale screen: each is shown as the open sale, from its stored lines. One
+// that its tenders have paid is said and closed (CloseSale: its closing
+// lines, type, stock and receipt). One still owed is put to the operator as
+// the reset puts an open sale (SaleReset: "Skal salget avbrytes?"); when it
+// is kept, it stays the open sale and the rest wait for the next start. A
+// sale with nothing owed and nothing paid is left as the reset leaves it.
+//
+// True when it has started the sale screen's next sale itself (or left a
+// kept sale open), so the caller starts none of its own.
+bool RecoverOpenSales();
+
+} // namespace br

@@ -1,0 +1,121 @@
+#include "SaleTransaction.h"
+
+#include "FrmMain.h"
+#include "GlobalState.h"
+#include "OperatorPrompt.h"
+
+namespace br {
+
+namespace {
+
+int openSteps = 0;
+std::vector<std::function<void()>> queued;
+
+} // namespace
+
+ShownSale ShownSale::now()
+{
+    const GlobalState &g = gs();
+    FrmMain &w = frmMain();
+    ShownSale s;
+    s.gridRows = w.GridReceipt.rows();
+    s.currentLineNo = g.CurrentLineNo;
+    s.amountDue = g.AmountDue;
+    s.saleTotal = g.SaleTotal;
+    s.vatTotal = g.VatTotal;
+    s.paidTotal = g.PaidTotal;
+    s.isCreditSale = g.IsCreditSale;
+    s.isQuote = g.IsQuote;
+    s.isLoan = g.IsLoan;
+    s.isGoodsReceived = g.IsGoodsReceived;
+    s.isRoomCharge = g.IsRoomCharge;
+    s.saleClosed = g.SaleClosed;
+    s.currentRoomNumber = g.CurrentRoomNumber;
+    s.salesID = w.tbSalesID.text();
+    s.totalAmount = w.tbTotalAmount.text();
+    return s;
+}
+
+void ShownSale::putBack() const
+{
+    GlobalState &g = gs();
+    FrmMain &w = frmMain();
+    if (w.GridReceipt.rows() > gridRows)
+        w.GridReceipt.setRows(gridRows);
+    g.CurrentLineNo = currentLineNo;
+    g.AmountDue = amountDue;
+    g.SaleTotal = saleTotal;
+    g.VatTotal = vatTotal;
+    g.PaidTotal = paidTotal;
+    g.IsCreditSale = isCreditSale;
+    g.IsQuote = isQuote;
+    g.IsLoan = isLoan;
+    g.IsGoodsReceived = isGoodsReceived;
+    g.IsRoomCharge = isRoomCharge;
+    g.SaleClosed = saleClosed;
+    g.CurrentRoomNumber = currentRoomNumber;
+    w.tbSalesID.setText(salesID);
+    w.tbTotalAmount.setText(totalAmount);
+}
+
+bool storeSaleStep(const std::function<void()> &writes, const ShownSale &before, const QString &failure)
+{
+    Database &db = *gs().db;
+    if (openSteps > 0) {
+        // A part of the running step: a savepoint, whose failure is the step's.
+        db.BeginTrans();
+        try {
+            writes();
+            db.CommitTrans();
+        } catch (...) {
+            db.Rollback();
+            throw;
+        }
+        return true;
+    }
+
+    const int level = db.transactionLevel();
+    const auto rollBack = [&] {
+        while (db.transactionLevel() > level)
+            db.Rollback();
+        queued.clear();
+        openSteps = 0;
+        before.putBack();
+    };
+    try {
+        db.BeginTrans();
+        ++openSteps;
+        writes();
+        db.CommitTrans();
+        --openSteps;
+    } catch (const DbError &e) {
+        rollBack();
+        msgBox(failure + QStringLiteral("\nFeil nr. %1: %2").arg(e.number()).arg(e.description()), MsgIcon::Critical,
+               gs().AppTitle);
+        return false;
+    } catch (...) {
+        rollBack();
+        throw;
+    }
+    // The work is taken first: it may start the next step of the sale.
+    std::vector<std::function<void()>> work;
+    work.swap(queued);
+    for (const auto &w : work)
+        w();
+    return true;
+}
+
+bool saleStepOpen()
+{
+    return openSteps > 0;
+}
+
+void afterSaleCommit(std::function<void()> work)
+{
+    if (openSteps > 0)
+        queued.push_back(std::move(work));
+    else
+        work();
+}
+
+} // namespace br

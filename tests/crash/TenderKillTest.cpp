@@ -1,0 +1,101 @@
+#include "Codes.h"
+#include "SaleClose.h"
+#include "SaleRecovery.h"
+#include "SaleStart.h"
+#include "Tenders.h"
+#include "TillKillFixture.h"
+
+#include <iostream>
+
+namespace br::test {
+namespace {
+
+// A sale of one product (95,00, stock 10) open on the till when it is killed
+// or ends; at the next start the till shows it again, and a cash tender of
+// 100 pays and closes it.
+class TenderKillTest : public TillKillTest
+{
+protected:
+    void SetUp() override
+    {
+        makeTemplate([](Database &db) {
+            db.Execute("INSERT INTO Tax (TaxCode, Rate) VALUES (3, 25)");
+            db.Execute("INSERT INTO Products (ID, Description, Price, CostPrice, VATCode, StockBalance, StockStatus) "
+                       "VALUES ('P95', 'Vare', 95, 40, 3, 10, 0)");
+            db.Execute("UPDATE Options SET NextReceiptNo = 1001, StockNo = 1");
+            db.Execute("INSERT INTO Sales (ID, RevID, SalesType, SalesStatus, PointID, SalesDate) "
+                       "VALUES (1000, 1000, 0, 0, ' ', 20261214)");
+            db.Execute("INSERT INTO SalesLines (SalesID, LineNo, TransType, ProductID, Description, Qty, Factor, Price, "
+                       "Amount, VATCode, VATAmount) VALUES (1000, 1, 1, 'P95', 'Vare', 1, 1, 95, 95, 3, 19)");
+        });
+    }
+
+    // The till starts; the open sale is shown and kept ("Skal salget avbrytes?" No).
+    static void startAndKeep(ScriptedPrompt &script)
+    {
+        script.expectMessage("Bong nr. 1000 ble ikke avsluttet.", MsgResult::OK);
+        script.expectMessage("Skal salget avbrytes?", MsgResult::No);
+        RecoverOpenSales();
+    }
+
+    static qint64 count(const char *condition)
+    {
+        return scalar(QStringLiteral("SELECT COUNT(*) FROM SalesLines WHERE SalesID = 1000 AND ") + condition).toInteger();
+    }
+};
+
+TEST_F(TenderKillTest, ATenderAndItsCloseStandWholeOrNotAtAllAndTheRestartFinishesThem)
+{
+    KillSweep sweep;
+    sweep.prepare = [&] { return freshFolder(); };
+    sweep.scenario = [](const QString &folder) {
+        openTill(folder);
+        ScriptedPrompt script;
+        ScopedPrompt prompts(script);
+        RoutineRecorder recorder;
+        recorder.replace(routines::CloseSale, &br::CloseSale);
+        recorder.replace(routines::SaleReset, &br::SaleReset);
+        startAndKeep(script);
+        script.expectInput("Kontanter (NOK):", QStringLiteral("100"));
+        EditCash();
+        script.verify();
+        return ::testing::Test::HasFailure() ? 1 : 0;
+    };
+    sweep.judge = [](const QString &folder, bool, QString *why) {
+        openTill(folder);
+        const qint64 type = scalar("SELECT SalesType FROM Sales WHERE ID = 1000").toInteger();
+        const qint64 tenders = count("TransType = 10");
+        const qint64 totals = count("ProductID = 'TOTAL'");
+        const qint64 changes = count("TransType = 11");
+        const double sum = scalar("SELECT SUM(Amount) FROM SalesLines WHERE SalesID = 1000 AND TransType <> 0").toDouble();
+        const double stock = scalar("SELECT StockBalance FROM Products WHERE ID = 'P95'").toDouble();
+        *why = QStringLiteral("type %1, %2 tenders, %3 TOTAL, %4 change rows, lines sum %5, stock %6")
+                   .arg(type).arg(tenders).arg(totals).arg(changes).arg(sum).arg(stock);
+
+        // The restart: a closed sale asks nothing; an open one is put to the operator.
+        ScriptedPrompt script;
+        ScopedPrompt prompts(script);
+        RoutineRecorder recorder;
+        recorder.replace(routines::CloseSale, &br::CloseSale);
+        recorder.replace(routines::SaleReset, &br::SaleReset);
+        KillOutcome outcome = KillOutcome::Broken;
+        if (type == code(SalesTypeCode::Completed) && tenders == 1 && totals == 1 && changes == 1 && sum == 0 && stock == 9) {
+            RecoverOpenSales();
+            outcome = KillOutcome::Whole;
+        } else if (type == code(SalesTypeCode::InProgress) && tenders == 0 && totals == 0 && changes == 0 && stock == 10) {
+            startAndKeep(script);
+            outcome = frmMain().tbSalesID.text() == "1000" ? KillOutcome::RolledBack : KillOutcome::Broken;
+        }
+        script.verify();
+        closeTill();
+        return ::testing::Test::HasFailure() ? KillOutcome::Broken : outcome;
+    };
+    const KillTally tally = runKillSweep(sweep);
+    std::cout << "tender and close: " << tally.summary().toStdString() << "\n";
+    EXPECT_EQ(tally.broken, 0) << tally.faults.join('\n').toStdString();
+    EXPECT_GT(tally.whole, 0);
+    EXPECT_GT(tally.rolledBack, 0);
+}
+
+} // namespace
+} // namespace br::test

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "Connections.h"
+#include "Database.h"
+#include "FrmMain.h"
+#include "GlobalState.h"
+#include "KillPoints.h"
+#include "MainWindowRoutines.h"
+#include "NewDatabase.h"
+#include "RoutineRecorder.h"
+#include "ScriptedPrompt.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace br::test {
+
+// The till on a data folder of its own for each run of a kill sweep: a
+// template database is made once, and every run starts from a copy of it.
+class TillKillTest : public ::testing::Test
+{
+protected:
+    TillKillTest() { resetGlobalState(); }
+    ~TillKillTest() override
+    {
+        resetGlobalState();
+        resetFrmMain();
+    }
+
+    // Makes the template with `fill`, run on the open till database.
+    void makeTemplate(const std::function<void(Database &)> &fill)
+    {
+        ASSERT_TRUE(m_template.isValid());
+        openTill(m_template.path());
+        gs().AppTitle = QStringLiteral("Kasse 1");
+        fill(*gs().db);
+        closeTill();
+    }
+
+    // A fresh copy of the template in a folder of its own.
+    QString freshFolder()
+    {
+        m_runs.push_back(std::make_unique<QTemporaryDir>());
+        const QString folder = m_runs.back()->path();
+        QFile::copy(m_template.filePath(QStringLiteral("BrastelPOS.mdb")), folder + QStringLiteral("/BrastelPOS.mdb"));
+        return folder;
+    }
+
+    // Opens the till's database and cursors in `folder`, as a start does.
+    static void openTill(const QString &folder, bool create = false)
+    {
+        resetGlobalState();
+        GlobalState &g = gs();
+        g.Datapath = folder;
+        if (create || !QFile::exists(DatabasePath()))
+            CreateNewDatabase(DatabasePath());
+        OpenConnections();
+        OpenTables();
+        g.AppTitle = QStringLiteral("Kasse 1");
+        g.CurrencyCode = QStringLiteral("NOK");
+    }
+
+    static void closeTill()
+    {
+        resetFrmMain();
+        resetGlobalState();
+    }
+
+    static Value scalar(const QString &sql, const std::vector<Value> &params = {})
+    {
+        auto rs = gs().db->OpenRecordset(sql, params, dbOpenSnapshot);
+        return rs->Eof() ? Value() : rs->value(0);
+    }
+
+private:
+    QTemporaryDir m_template;
+    std::vector<std::unique_ptr<QTemporaryDir>> m_runs;
+};
+
+} // namespace br::test
