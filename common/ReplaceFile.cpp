@@ -1,5 +1,7 @@
 #include "ReplaceFile.h"
 
+#include "FileModes.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -33,14 +35,6 @@ QByteArray resolved(const QString &target)
 {
     const QString canonical = QFileInfo(target).canonicalFilePath();
     return QFile::encodeName(canonical.isEmpty() ? target : canonical);
-}
-
-QByteArray folderOf(const QByteArray &path)
-{
-    const qsizetype slash = path.lastIndexOf('/');
-    if (slash < 0)
-        return QByteArrayLiteral(".");
-    return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
 }
 
 // 0 when the target may be replaced in this mode, else the step and errno.
@@ -124,14 +118,13 @@ bool replaceFile(const QString &target, const std::function<bool(QByteArray *pie
     if (const auto [step, code] = checkTarget(path, mode); code != 0)
         return fail(failure, step, code);
 
-    const QByteArray folder = folderOf(path);
+    const QByteArray folder = folderOfPath(path);
     const QByteArray base = path.mid(path.lastIndexOf('/') + 1).left(64);
     QByteArray temp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temp = folder + "/." + base + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 16) + ".tmp";
-        // 0666 less the umask, as a new file gets.
-        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = createFile(temp, O_WRONLY);
         if (fd < 0 && errno != EEXIST)
             return fail(failure, Step::Create, errno);
     }
@@ -141,7 +134,7 @@ bool replaceFile(const QString &target, const std::function<bool(QByteArray *pie
     Step step = Step::None;
     int err = 0;
     struct stat old;
-    if (::stat(path.constData(), &old) == 0 && ::fchmod(fd, old.st_mode & 07777) != 0) {
+    if (::stat(path.constData(), &old) == 0 && ::fchmod(fd, replacingFileMode(old.st_mode, folder)) != 0) {
         step = Step::Mode;
         err = errno;
     }
@@ -186,8 +179,12 @@ bool replaceFileWith(const QString &workFile, const QString &target, ReplaceFail
         step = s;
         err = code;
     }
+    // The work file may have been made by other means with a mode of their own.
     struct stat old;
-    if (step == Step::None && ::stat(path.constData(), &old) == 0 && ::chmod(work.constData(), old.st_mode & 07777) != 0) {
+    const QByteArray folder = folderOfPath(path);
+    const mode_t fileMode = ::stat(path.constData(), &old) == 0 ? replacingFileMode(old.st_mode, folder)
+                                                                 : newFileMode(folder);
+    if (step == Step::None && ::chmod(work.constData(), fileMode) != 0) {
         step = Step::Mode;
         err = errno;
     }
@@ -201,7 +198,7 @@ bool replaceFileWith(const QString &workFile, const QString &target, ReplaceFail
         ::unlink(work.constData());
         return fail(failure, step, err);
     }
-    syncPath(folderOf(path), O_RDONLY | O_DIRECTORY);
+    syncPath(folder, O_RDONLY | O_DIRECTORY);
     return true;
 }
 

@@ -18,7 +18,7 @@ struct ReplaceFailure
         Create, // no new file could be made beside the target
         Source, // the caller's content could not be had
         Write,
-        Mode,   // the target's permissions could not be given to the new file
+        Mode,   // the new file could not be given its permissions
         Sync,   // the new file could not be flushed to the disk
         Check,  // the caller's last check before the rename said no
         Rename,
@@ -35,9 +35,10 @@ enum class ReplaceMode {
 
 // The one way a file replaces another, so that a target is never half
 // written: the new content goes to a file beside the target, is flushed and
-// synced to the disk, takes the target's permissions when the target exists
-// (a new file has 0666 less the umask), and is renamed over the target; the
-// folder is synced last. A target reached through a link is the file the link
+// synced to the disk, and is renamed over the target; the folder is synced
+// last. Its permissions follow FileModes.h: a new target gets a new file's
+// mode for its folder, an existing one keeps its mode where that is
+// stricter (its mode less what the folder does not allow). A target reached through a link is the file the link
 // names. A target this program may not write stays, as it would if written in
 // place (EACCES). On a failure the target is as it was, the file beside it
 // is removed, and `failure` (when given) says why.
@@ -50,8 +51,8 @@ bool replaceFile(const QString &target, const std::function<bool(QByteArray *pie
                  ReplaceFailure *failure = nullptr, ReplaceMode mode = ReplaceMode::Replace);
 
 // The same for a file the caller has already written beside the target by
-// other means (SQLite writing a database): it is synced, takes the target's
-// permissions, and is renamed over the target. `lastCheck`, when given, runs
+// other means (SQLite writing a database): it is synced, given the mode the
+// target would get above, and is renamed over the target. `lastCheck`, when given, runs
 // just before the rename and can still stop it (Step::Check). On a failure
 // the work file is removed.
 bool replaceFileWith(const QString &workFile, const QString &target, ReplaceFailure *failure = nullptr,

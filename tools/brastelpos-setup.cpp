@@ -1,6 +1,6 @@
 // brastelpos-setup: prepares a data folder for the till.
 //
-//   brastelpos-setup --create-sample <folder>
+//   brastelpos-setup --create-sample [--group <group>] <folder>
 //
 // Creates the folder when needed, a settings file BrastelPOS.ini whose
 // Datapath names the folder, and a new database BrastelPOS.mdb at the current
@@ -8,6 +8,12 @@
 // a price rule, a customer, an operator, the card terminal switched on, two
 // exchange rates and named card keys). A settings file or database that is
 // already there is left as it is.
+//
+// The folder is closed to other users: a new one is made 0700. With a group
+// it is shared with that group instead: it takes the group and the mode
+// 2770 (the set-group-id bit makes the programs' files in it 0660, see
+// FileModes.h), whether it is new or not. An existing folder is otherwise
+// left as it is, with a warning when other users can enter it.
 //
 //   brastelpos-setup --set-password administrator|superuser <folder>
 //
@@ -30,12 +36,16 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <grp.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -195,6 +205,56 @@ bool createSettings(const QString &folder, const QString &path, QString *error)
     return true;
 }
 
+// Makes the data folder closed to other users, or shared with `group`
+// (set-group-id, so that the programs' files in it are the group's too).
+bool prepareFolder(const QString &path, const QString &group, QString *error)
+{
+    const QByteArray name = QFile::encodeName(path);
+    gid_t gid = gid_t(-1);
+    if (!group.isEmpty()) {
+        const struct group *g = ::getgrnam(group.toLocal8Bit().constData());
+        if (!g) {
+            *error = QStringLiteral("there is no group %1").arg(group);
+            return false;
+        }
+        gid = g->gr_gid;
+    }
+    const auto systemError = [&](const char *what) {
+        *error = QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    };
+    struct stat st;
+    const bool existed = ::stat(name.constData(), &st) == 0;
+    if (existed && !S_ISDIR(st.st_mode)) {
+        *error = QStringLiteral("it is not a folder");
+        return false;
+    }
+    if (!existed) {
+        const QString parent = QFileInfo(path).absolutePath();
+        if (!QDir().mkpath(parent))
+            return systemError("could not create the folder above it");
+        if (::mkdir(name.constData(), 0700) != 0)
+            return systemError("could not create it");
+    }
+    // The group first: a change of group takes the set-group-id bit away.
+    if (gid != gid_t(-1) && ::chown(name.constData(), uid_t(-1), gid) != 0)
+        return systemError("could not give it the group");
+    if ((!existed || gid != gid_t(-1)) && ::chmod(name.constData(), gid != gid_t(-1) ? 02770 : 0700) != 0)
+        return systemError("could not set its mode");
+
+    if (gid != gid_t(-1))
+        say(QStringLiteral("Data folder %1, shared with the group %2: %3")
+                .arg(existed ? QStringLiteral("kept") : QStringLiteral("created"), group, path));
+    else if (!existed)
+        say(QStringLiteral("Data folder created: %1").arg(path));
+    else if (st.st_mode & 0007)
+        say(QStringLiteral("Data folder kept: %1. Other users can enter it (mode %2); chmod 700 closes it.")
+                .arg(path, QString::number(st.st_mode & 07777, 8)));
+    else
+        say(QStringLiteral("Data folder kept: %1").arg(path));
+    return true;
+}
+
 // One line of standard input; at a terminal the prompt is shown and what is
 // typed is not. Nothing when the input has ended.
 std::optional<QString> readSecretLine(const char *prompt)
@@ -264,19 +324,24 @@ int setPassword(const QString &role, const QString &folder)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
+    QStringList args = app.arguments().mid(1);
     if (args.size() == 3 && args[0] == QLatin1String("--set-password"))
         return setPassword(args[1], args[2]);
+    QString group;
+    if (args.size() == 4 && args[0] == QLatin1String("--create-sample") && args[1] == QLatin1String("--group")) {
+        group = args[2];
+        args = {args[0], args[3]};
+    }
     if (args.size() != 2 || args[0] != QLatin1String("--create-sample"))
-        return fail(QStringLiteral("usage: brastelpos-setup --create-sample <data folder>\n"
+        return fail(QStringLiteral("usage: brastelpos-setup --create-sample [--group <group>] <data folder>\n"
                                    "       brastelpos-setup --set-password administrator|superuser <data folder>"));
 
-    QDir dir(args[1]);
-    if (!dir.mkpath(QStringLiteral(".")))
-        return fail(QStringLiteral("could not create the folder %1").arg(args[1]));
+    const QDir dir(args[1]);
     const QString folder = dir.absolutePath();
-
     QString error;
+    if (!prepareFolder(folder, group, &error))
+        return fail(QStringLiteral("folder %1: %2").arg(folder, error));
+
     const QString settings = dir.filePath(QStringLiteral("BrastelPOS.ini"));
     if (QFileInfo::exists(settings)) {
         say(QStringLiteral("Settings file kept: %1").arg(settings));

@@ -569,10 +569,19 @@ void Database::compactFile(const QString &src, const QString &dst)
     if (QFileInfo::exists(dst))
         throw DbError(DbErr::DatabaseExists, QStringLiteral("The database '%1' already exists.").arg(dst));
     sqlite3 *h = openRaw(src, SQLITE_OPEN_READONLY);
+    // VACUUM INTO writes into an empty file, which keeps the mode it was made with.
+    try {
+        createDatabaseFile(dst);
+    } catch (...) {
+        sqlite3_close(h);
+        throw;
+    }
     sqlite3_stmt *s = nullptr;
     int rc = sqlite3_prepare_v2(h, "VACUUM INTO ?1", -1, &s, nullptr);
-    if (rc != SQLITE_OK)
+    if (rc != SQLITE_OK) {
+        QFile::remove(dst);
         failRaw(h, rc);
+    }
     const QByteArray d = dst.toUtf8();
     sqlite3_bind_text(s, 1, d.constData(), int(d.size()), SQLITE_TRANSIENT);
     rc = sqlite3_step(s);
@@ -591,9 +600,16 @@ void Database::copyFile(const QString &src, const QString &dst)
     sqlite3 *from = openRaw(src, SQLITE_OPEN_READONLY);
     sqlite3 *to = nullptr;
     try {
-        to = openHandle(dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        createDatabaseFile(dst);
     } catch (...) {
         sqlite3_close(from);
+        throw;
+    }
+    try {
+        to = openHandle(dst, SQLITE_OPEN_READWRITE);
+    } catch (...) {
+        sqlite3_close(from);
+        QFile::remove(dst);
         throw;
     }
     sqlite3_backup *copy = sqlite3_backup_init(to, "main", from, "main");

@@ -38,7 +38,7 @@ class Database
 public:
     enum class OpenMode {
         Existing, // the file must exist (3024 otherwise)
-        Create,   // a new, empty file (3204 when the file exists)
+        Create,   // a new, empty file (3204 when the file exists), mode as FileModes.h says
         // The file must exist and is only read: a second connection on a
         // program's database, for reports and grids that need a view of
         // their own. Writes raise 3027.
@@ -135,6 +135,8 @@ public:
     void Refresh();
 
     // --- Whole files (the file must not be open for writing elsewhere) ---
+    // A new file gets the mode for its folder (FileModes.h), as a new
+    // database does.
     // Compacts src into the new file dst (3204 when dst exists).
     static void compactFile(const QString &src, const QString &dst);
     // Copies src page by page into the new file dst through SQLite's backup,

@@ -3,6 +3,7 @@
 #include "DbConnection.h"
 #include "DbError.h"
 #include "EndProgram.h"
+#include "FileModes.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,7 +53,12 @@ QString shown(const QString &path)
 // Opens (or makes) the lock file; -1 with errno set when it cannot.
 int openLockFile(const QByteArray &path)
 {
-    int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    int fd;
+    do {
+        fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT)
+            fd = createFile(path, O_RDWR);
+    } while (fd < 0 && errno == EEXIST); // made by another program meanwhile
     // A lock file made by another user may be ours only to read; the lock
     // works as well through it.
     if (fd < 0 && errno == EACCES) {

@@ -3,6 +3,7 @@
 #include "ColumnTypes.h"
 #include "DatabaseFileLock.h"
 #include "EndProgram.h"
+#include "FileModes.h"
 #include "LikeRanges.h"
 #include "PackedRows.h"
 #include "SqlDialect.h"
@@ -14,10 +15,12 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <optional>
 #include <mutex>
 #include <set>
@@ -168,6 +171,19 @@ DbConnection::~DbConnection()
     close();
 }
 
+void createDatabaseFile(const QString &path)
+{
+    const int fd = createFile(QFile::encodeName(path), O_RDWR);
+    if (fd < 0) {
+        const int err = errno;
+        if (err == EEXIST)
+            throw DbError(DbErr::DatabaseExists, QStringLiteral("The database '%1' already exists.").arg(path));
+        throw DbError(DbErr::FileNotFound, QStringLiteral("Could not open the database file (%1: %2).")
+                                               .arg(path, QString::fromLocal8Bit(std::strerror(err))));
+    }
+    ::close(fd);
+}
+
 sqlite3 *openHandle(const QString &path, int flags)
 {
     sqlite3 *h = nullptr;
@@ -292,13 +308,24 @@ void DbConnection::open(const QString &path, Mode mode)
     if (mode != Mode::Create)
         checkOwnDatabase(path);
 
+    // A new database is made here with the mode for its folder (SQLite would
+    // give it 0644 less the umask); its log files take the same mode.
+    if (mode == Mode::Create)
+        createDatabaseFile(path);
+
     // One connection serves one thread at a time, as a program's db does.
     int flags = SQLITE_OPEN_NOMUTEX;
     if (mode == Mode::Reading)
         flags |= SQLITE_OPEN_READONLY;
     else
-        flags |= SQLITE_OPEN_READWRITE | (mode == Mode::Create ? SQLITE_OPEN_CREATE : 0);
-    m_db = openHandle(path, flags);
+        flags |= SQLITE_OPEN_READWRITE;
+    try {
+        m_db = openHandle(path, flags);
+    } catch (...) {
+        if (mode == Mode::Create)
+            QFile::remove(path);
+        throw;
+    }
     m_path = path;
     m_lock = std::move(lock);
     noteOpen(this);

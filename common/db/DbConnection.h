@@ -85,6 +85,11 @@ constexpr int busyTimeoutMs = 5000;
 // sqlite3_open_v2's. A failure raises its DbError and leaves no handle.
 sqlite3 *openHandle(const QString &path, int flags);
 
+// Makes the empty file of a new database with the mode for its folder
+// (FileModes.h), which SQLite keeps and gives the database's log files: 3204
+// when the file is there already, 3024 when it cannot be made.
+void createDatabaseFile(const QString &path);
+
 // The SQLite connection behind Database and its cursors: the handle, the
 // statement cache and the cached table definitions.
 class DbConnection

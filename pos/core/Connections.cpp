@@ -321,8 +321,9 @@ bool RepairDatabase(QString *error)
             QFile::remove(work + QStringLiteral("-shm"));
         });
         step([&] {
-            // The new file keeps the database's permissions, so other tills in
-            // a shared folder keep the access they had. Changes made since the
+            // The new file keeps the database's mode as far as the folder
+            // allows (FileModes.h), so other tills in a folder shared with a
+            // group keep the access they had. Changes made since the
             // copy (another program) would be lost, and their log would be
             // replayed onto the new file: the last check before the rename.
             ReplaceFailure failure;

@@ -1,13 +1,18 @@
 #include "DayEndWorkFile.h"
 
 #include "DayEndError.h"
+#include "FileModes.h"
 #include "Paths.h"
 #include "ReplaceFile.h"
 #include "Windows1252.h"
 
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace br {
@@ -35,6 +40,15 @@ DayEndWorkFile::DayEndWorkFile(const QString &target)
     m_target = localPath(target.trimmed());
     m_file.setFileName(m_target + QStringLiteral(".tmp"));
     m_targetExisted = QFileInfo(m_target).isFile();
+    // Made new with the mode for its folder (an older one goes first), so
+    // that it is closed to other users before anything is written.
+    const QByteArray work = QFile::encodeName(m_file.fileName());
+    ::unlink(work.constData());
+    const int fd = createFile(work, O_WRONLY);
+    if (fd < 0)
+        fail(QStringLiteral("Kan ikke lage arbeidsfilen %1: %2")
+                 .arg(m_file.fileName(), QString::fromLocal8Bit(std::strerror(errno))));
+    ::close(fd);
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         fail(QStringLiteral("Kan ikke lage arbeidsfilen %1: %2").arg(m_file.fileName(), m_file.errorString()));
 }

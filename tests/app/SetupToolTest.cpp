@@ -3,10 +3,14 @@
 #include "NewDatabase.h"
 #include "TestHelpers.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <grp.h>
 
 namespace br {
 namespace {
@@ -72,6 +76,75 @@ TEST_F(SetupTool, RefusesABlankAdministratorAndAnUnknownRole)
     EXPECT_EQ(setPassword(T("kasserer"), "x\n"), 1);
     EXPECT_EQ(setPassword(T("administrator"), ""), 1); // no input at all
     EXPECT_EQ(stored("AdministratorPWD"), T("ÿþý"));
+}
+
+// The set-up makes the data folder closed to other users, or shared with a
+// group, whatever the umask it runs under; the settings file and the
+// database in it follow the folder. A folder that is there is only changed
+// for a group, and a warning names one that others can enter.
+TEST(SetupToolFolder, MakesTheDataFolderClosedOrSharedWithAGroup)
+{
+    const struct group *own = ::getgrgid(::getegid());
+    ASSERT_TRUE(own);
+    const QString group = QString::fromLocal8Bit(own->gr_name);
+    struct Case
+    {
+        mode_t umask;
+        bool withGroup;
+        mode_t before; // 0: no folder yet
+        test::FileMode folder;
+        test::FileMode files;
+        const char *said;
+    };
+    const Case cases[] = {
+        {000, false, 0, 0700, 0600, "Data folder created"},
+        {022, false, 0, 0700, 0600, "Data folder created"},
+        {000, true, 0, 02770, 0660, "Data folder created, shared with the group"},
+        {022, true, 0, 02770, 0660, "Data folder created, shared with the group"},
+        {022, true, 0755, 02770, 0660, "Data folder kept, shared with the group"},
+        {022, false, 0755, 0755, 0600, "Other users can enter it (mode 755)"},
+        {022, false, 02770, 02770, 0660, "Data folder kept:"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("umask %1%2, folder before: %3")
+                         .arg(QString::number(c.umask, 8), c.withGroup ? QStringLiteral(", --group") : QString(),
+                              c.before ? QString::number(c.before, 8) : QStringLiteral("none"))
+                         .toStdString());
+        QTemporaryDir parent;
+        const QString data = parent.filePath(T("data"));
+        if (c.before) {
+            ASSERT_TRUE(QDir().mkdir(data));
+            ASSERT_EQ(::chmod(QFile::encodeName(data).constData(), c.before), 0);
+        }
+        QStringList args{T("--create-sample")};
+        if (c.withGroup)
+            args << T("--group") << group;
+        QProcess tool;
+        {
+            test::UmaskScope mask(c.umask);
+            tool.start(QString::fromUtf8(BR_SETUP_PROGRAM), args << data);
+            ASSERT_TRUE(tool.waitForFinished(60000));
+        }
+        const QString said = QString::fromLocal8Bit(tool.readAllStandardOutput() + tool.readAllStandardError());
+        ASSERT_EQ(tool.exitCode(), 0) << said.toStdString();
+        EXPECT_TRUE(said.contains(QLatin1String(c.said))) << said.toStdString();
+        EXPECT_EQ(test::modeOf(data), c.folder);
+        EXPECT_EQ(QDir(data).entryList(QDir::Files | QDir::Hidden), (QStringList{T("BrastelPOS.ini"), T("BrastelPOS.mdb")}));
+        EXPECT_EQ(test::modeOf(data + T("/BrastelPOS.ini")), c.files);
+        EXPECT_EQ(test::modeOf(data + T("/BrastelPOS.mdb")), c.files);
+    }
+}
+
+TEST(SetupToolFolder, RefusesAGroupThatIsNotThere)
+{
+    QTemporaryDir parent;
+    QProcess tool;
+    tool.start(QString::fromUtf8(BR_SETUP_PROGRAM),
+               {T("--create-sample"), T("--group"), T("ingen-slik-gruppe"), parent.filePath(T("data"))});
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    EXPECT_EQ(tool.exitCode(), 1);
+    EXPECT_TRUE(tool.readAllStandardError().contains("there is no group ingen-slik-gruppe"));
+    EXPECT_FALSE(QFileInfo::exists(parent.filePath(T("data"))));
 }
 
 } // namespace

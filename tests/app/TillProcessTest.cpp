@@ -142,7 +142,10 @@ TEST_F(TillProcess, ADatabaseThatCanOnlyBeReadIsNamedAtStart)
     const auto all = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::WriteGroup
                      | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
     ASSERT_TRUE(QFile::setPermissions(root.path(), all));
-    ASSERT_TRUE(QFile::setPermissions(database(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    // The till's user may read the settings and the database, nothing more.
+    const auto readable = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+    ASSERT_TRUE(QFile::setPermissions(root.filePath(T("BrastelPOS.ini")), readable));
+    ASSERT_TRUE(QFile::setPermissions(database(), readable));
     const QByteArray before = test::fileBytes(database());
     const Ended ended = runJob(T("-REINDEX"), true);
     EXPECT_EQ(ended.status, 1);

@@ -33,32 +33,20 @@ protected:
         ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), mode), 0);
     }
 
-    static mode_t modeOf(const QString &file)
-    {
-        struct stat st;
-        return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
-    }
-
     QStringList entries() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System); }
 
     QTemporaryDir dir;
 };
 
-TEST_F(ReplaceFileTest, NewContentTakesThePlaceAndThePermissionsOfTheOld)
+// The modes of new and replaced files: FileModesTest.
+TEST_F(ReplaceFileTest, NewContentTakesThePlaceOfTheOld)
 {
     const QString file = path("data.txt");
-    writeBytes(file, "old", 0640);
+    writeBytes(file, "old");
     ReplaceFailure failure;
     ASSERT_TRUE(replaceFile(file, QByteArray("new content"), &failure)) << failure.text.toStdString();
     EXPECT_EQ(test::fileBytes(file), "new content");
-    EXPECT_EQ(modeOf(file), mode_t(0640));
     EXPECT_EQ(entries(), QStringList{"data.txt"});
-
-    // A new file has what new files get.
-    const mode_t mask = ::umask(022);
-    ::umask(mask);
-    ASSERT_TRUE(replaceFile(path("fresh.txt"), QByteArray("x")));
-    EXPECT_EQ(modeOf(path("fresh.txt")), mode_t(0666 & ~mask));
 
     // Through a link: the file it names is replaced and the link stays.
     ASSERT_TRUE(QFile::link(file, path("link.txt")));
@@ -103,12 +91,11 @@ TEST_F(ReplaceFileTest, AWorkFileWrittenByOtherMeansReplacesTheTarget)
 {
     const QString file = path("shop.db");
     const QString work = path("shop.db.work");
-    writeBytes(file, "old", 0660);
+    writeBytes(file, "old", 0600);
     writeBytes(work, "compacted", 0600);
     ReplaceFailure failure;
     ASSERT_TRUE(replaceFileWith(work, file, &failure)) << failure.text.toStdString();
     EXPECT_EQ(test::fileBytes(file), "compacted");
-    EXPECT_EQ(modeOf(file), mode_t(0660));
     EXPECT_EQ(entries(), QStringList{"shop.db"});
 
     // The caller's last check stops the rename; the work file goes.

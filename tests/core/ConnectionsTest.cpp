@@ -385,14 +385,18 @@ TEST_F(Connections, RepairOfAGoodFile)
               SQLITE_OK);
     const QStringList before = dump(*gs().db);
     ASSERT_TRUE(before.join(u'\n').contains(T("Fra kontoret")));
-    const auto shared = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup;
-    ASSERT_TRUE(QFile::setPermissions(DatabasePath(), shared));
+    // A folder shared with its group, and a database made when files were
+    // still open to others.
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 02770), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(DatabasePath()).constData(), 0664), 0);
 
     // A work file left from an earlier run and an older backup copy.
     for (const QString &stale : {RepairWorkPath(), RepairBackupPath()}) {
         QFile f(stale);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("stale");
+        f.close();
+        ASSERT_EQ(::chmod(QFile::encodeName(stale).constData(), 0664), 0);
     }
 
     QString error = T("not cleared");
@@ -403,8 +407,9 @@ TEST_F(Connections, RepairOfAGoodFile)
     QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
     left.removeIf([](const QString &f) { return f.startsWith(T("BrastelPOS.mdb")); });
     EXPECT_EQ(left, QStringList{T("BrastelPOS.BKK")});
-    const auto others = QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
-    EXPECT_EQ(QFile::permissions(DatabasePath()) & others, shared & others);
+    // The group keeps its access; others lose theirs.
+    EXPECT_EQ(test::modeOf(DatabasePath()), test::FileMode(0660));
+    EXPECT_EQ(test::modeOf(RepairBackupPath()), test::FileMode(0660));
     ASSERT_TRUE(gs().db && gs().rsTax && gs().rsProducts);
     EXPECT_EQ(gs().rsProducts->Index(), T("PrimaryKey"));
     EXPECT_EQ(dump(*gs().db), before);

@@ -64,6 +64,37 @@ TEST(DayEndWorkFile, ADeliveryNotFinishedPutsTheTargetsBack)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"ordre.edi"}));
 }
 
+// Work files and the files they become are closed to other users, or shared
+// with the folder's group; a work file left by an earlier run, open to all,
+// is not written in.
+TEST(DayEndWorkFile, ItAndItsDeliveryAreClosedToOthersOrSharedWithTheFolderGroup)
+{
+    for (const test::FolderModeCase &c : test::folderModeCases) {
+        SCOPED_TRACE(c.name());
+        QTemporaryDir dir;
+        test::FolderModeScope scope(c, dir.path());
+        const QString kept = dir.filePath("ordre.edi");
+        const QString fresh = dir.filePath("bilag.txt");
+        writeBytes(kept, "7;6;\r\n");
+        ASSERT_EQ(::chmod(QFile::encodeName(kept).constData(), 0644), 0);
+        writeBytes(fresh + ".tmp", "gammel");
+        ASSERT_EQ(::chmod(QFile::encodeName(fresh + ".tmp").constData(), 0666), 0);
+
+        DayEndWorkFile a(kept);
+        DayEndWorkFile b(fresh);
+        EXPECT_EQ(test::modeOf(a.workPath()), c.newFile());
+        EXPECT_EQ(test::modeOf(b.workPath()), c.newFile());
+        a.writeLine("A");
+        b.writeLine("B");
+        DayEndDelivery delivery;
+        delivery.deliver({&a, &b});
+        delivery.finish();
+        EXPECT_EQ(test::modeOf(kept), test::FileMode(0644 & c.newFile().bits));
+        EXPECT_EQ(test::modeOf(fresh), c.newFile());
+        EXPECT_EQ(fileBytes(fresh), "B\r\n");
+    }
+}
+
 TEST(DayEndWorkFile, AnEmptyNameOrAFolderThatIsNotThereIsRefused)
 {
     QTemporaryDir dir;

@@ -6,9 +6,12 @@
 #include <QFile>
 #include <QString>
 
+#include <cstdio>
 #include <functional>
+#include <string>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // Small helpers that many tests share.
@@ -68,6 +71,79 @@ public:
 
 private:
     bool m_switched = false;
+};
+
+// A file's permission bits, set-id bits included, shown in octal when a
+// test fails.
+struct FileMode
+{
+    FileMode(mode_t bits)
+        : bits(bits)
+    {
+    }
+    mode_t bits;
+    friend bool operator==(FileMode, FileMode) = default;
+};
+inline void PrintTo(FileMode mode, std::ostream *out)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "0%o", unsigned(mode.bits));
+    *out << text;
+}
+
+// The mode of a file; 0 when it is not there.
+inline FileMode modeOf(const QString &path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// The umask a program may be started with, for the tests of file modes: a
+// case names it and whether the folder is shared with its group (the
+// set-group-id bit), and gives the mode a new file must get there.
+struct FolderModeCase
+{
+    mode_t umask;
+    bool shared;
+    FileMode newFile() const { return shared ? 0660 : 0600; }
+    std::string name() const
+    {
+        char text[48];
+        std::snprintf(text, sizeof text, "%s folder, umask %03o", shared ? "shared" : "closed", unsigned(umask));
+        return text;
+    }
+};
+inline constexpr FolderModeCase folderModeCases[] = {{000, false}, {022, false}, {000, true}, {022, true}};
+
+// The process's umask while it lives (a child process started meanwhile
+// takes it too).
+class UmaskScope
+{
+public:
+    explicit UmaskScope(mode_t mask)
+        : m_old(::umask(mask))
+    {
+    }
+    ~UmaskScope() { ::umask(m_old); }
+    UmaskScope(const UmaskScope &) = delete;
+    UmaskScope &operator=(const UmaskScope &) = delete;
+
+private:
+    mode_t m_old;
+};
+
+// Puts a case in force while it lives: the umask and the folder's mode.
+class FolderModeScope
+{
+public:
+    FolderModeScope(const FolderModeCase &c, const QString &folder)
+        : m_umask(c.umask)
+    {
+        EXPECT_EQ(::chmod(QFile::encodeName(folder).constData(), c.shared ? 02770 : 0700), 0);
+    }
+
+private:
+    UmaskScope m_umask;
 };
 
 } // namespace br::test

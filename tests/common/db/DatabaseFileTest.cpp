@@ -127,6 +127,35 @@ TEST(DatabaseFile, AFileThatMayOnlyBeReadIsRefusedForWritingAndLeftAlone)
     EXPECT_EQ(result, 0);
 }
 
+// The database holds the accounting system's password: it, its log files
+// and its lock file are closed to other users, or shared with the folder's
+// group, whatever the umask. So are the files the whole-file work makes.
+TEST(DatabaseFile, ItsFilesAreClosedToOthersOrSharedWithTheFolderGroup)
+{
+    for (const test::FolderModeCase &c : test::folderModeCases) {
+        SCOPED_TRACE(c.name());
+        QTemporaryDir dir;
+        test::FolderModeScope scope(c, dir.path());
+        const QString path = dir.filePath(T("BrastelPOS.mdb"));
+        makeDatabase(path);
+        Database db;
+        db.open(path);
+        db.Execute(T("INSERT INTO Items (ID) VALUES ('andre')"), dbFailOnError);
+        const QString sidecars[] = {T(""), T("-wal"), T("-shm"), T("-lock")};
+        for (const QString &suffix : sidecars)
+            EXPECT_EQ(test::modeOf(path + suffix), c.newFile()) << suffix.toStdString();
+        db.Close();
+
+        Database::compactFile(path, dir.filePath(T("compact.mdb")));
+        EXPECT_EQ(test::modeOf(dir.filePath(T("compact.mdb"))), c.newFile());
+        Database::copyFile(path, dir.filePath(T("copy.mdb")));
+        EXPECT_EQ(test::modeOf(dir.filePath(T("copy.mdb"))), c.newFile());
+        Database copy;
+        copy.open(dir.filePath(T("copy.mdb")));
+        EXPECT_EQ(copy.OpenRecordset(T("SELECT count(*) FROM Items"), dbOpenSnapshot)->value(0).toInteger(), 2);
+    }
+}
+
 TEST(DatabaseFile, TheLastConnectionToCloseWritesTheLogIntoTheFile)
 {
     QTemporaryDir dir;
