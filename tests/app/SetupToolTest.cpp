@@ -1,8 +1,13 @@
+#include "BaxiCtrl.h"
+#include "BaxiSimulator.h"
 #include "Database.h"
+#include "GlobalState.h"
+#include "INIClass.h"
 #include "Login.h"
 #include "NewDatabase.h"
 #include "TestHelpers.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -72,6 +77,34 @@ TEST_F(SetupTool, RefusesABlankAdministratorAndAnUnknownRole)
     EXPECT_EQ(setPassword(T("kasserer"), "x\n"), 1);
     EXPECT_EQ(setPassword(T("administrator"), ""), 1); // no input at all
     EXPECT_EQ(stored("AdministratorPWD"), T("ÿþý"));
+}
+
+// The sample register has the card terminal on; its data folder says that
+// the simulator stands in for it, and how it answers.
+TEST(SetupToolSample, NamesTheCardTerminalSimulatorAndGivesItsAnswers)
+{
+    QTemporaryDir data;
+    QProcess tool;
+    tool.start(QString::fromUtf8(BR_SETUP_PROGRAM), {T("--create-sample"), data.path()});
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+
+    resetGlobalState();
+    gs().INI = std::make_unique<INIClass>();
+    gs().INI->setFileName(data.filePath(T("BrastelPOS.ini")));
+    ReadSettings();
+    EXPECT_EQ(configuredCardTerminal(), CardTerminalModule::Simulator);
+    const QString answers = baxiSettingsFile(gs().Datapath);
+    EXPECT_EQ(QFileInfo(answers).absolutePath(), QFileInfo(data.path()).absoluteFilePath());
+    EXPECT_TRUE(QFileInfo::exists(answers));
+    const BaxiSimulatorSettings s = readBaxiSimulatorSettings(answers);
+    EXPECT_EQ(s.answer, BaxiSimulatorSettings::Answer::Approved);
+    EXPECT_EQ(s.answerDelay, 3.0);
+    resetGlobalState();
+
+    Database db;
+    db.open(data.filePath(T("BrastelPOS.mdb")), Database::OpenMode::ReadOnly);
+    EXPECT_EQ(db.OpenRecordset(T("SELECT BAXI FROM Options"), dbOpenSnapshot)->value(0).toInteger(), -1);
 }
 
 } // namespace
