@@ -3,10 +3,11 @@
 //   brastelpos-setup --create-sample [--group <group>] <folder>
 //
 // Creates the folder when needed, a settings file BrastelPOS.ini whose
-// Datapath names the folder, and a new database BrastelPOS.mdb at the current
-// schema holding a small sample register (tax codes, products with bar codes,
-// a price rule, a customer, an operator, the card terminal switched on, two
-// exchange rates and named card keys). A settings file or database that is
+// Datapath names the folder and whose CardTerminal names the simulator, the
+// simulator's settings file baxi.ini, and a new database BrastelPOS.mdb at
+// the current schema holding a small sample register (tax codes, products
+// with bar codes, a price rule, a customer, an operator, the card terminal
+// switched on, two exchange rates and named card keys). A file that is
 // already there is left as it is.
 //
 // The folder is closed to other users: a new one is made 0700. With a group
@@ -190,6 +191,8 @@ bool createSettings(const QString &folder, const QString &path, QString *error)
         {"Company", QString::fromUtf8("Eksempelbutikken")},
         {"PointID", QStringLiteral("Kasse 1")},
         {"ColumnFlags", QStringLiteral("000000")},
+        // The sample register has the card terminal on; here it is simulated.
+        {"CardTerminal", QStringLiteral("Simulator")},
     };
     for (const auto &[key, value] : values) {
         if (!ini.WriteValue(section, QString::fromLatin1(key), value)) {
@@ -252,6 +255,29 @@ bool prepareFolder(const QString &path, const QString &group, QString *error)
                 .arg(path, QString::number(st.st_mode & 07777, 8)));
     else
         say(QStringLiteral("Data folder kept: %1").arg(path));
+    return true;
+}
+
+// The simulator's answers, for the shop to change while trying payments.
+bool createSimulatorSettings(const QString &path, QString *error)
+{
+    const char *text = "; The card-terminal simulator of this till (CardTerminal=Simulator in BrastelPOS.ini).\r\n"
+                       "; It reads this file at every payment.\r\n"
+                       "[Simulator]\r\n"
+                       "; Approved, Declined, NotPaymentCard, or None (the terminal never answers)\r\n"
+                       "Answer=Approved\r\n"
+                       "; card issuer of an approval: 3 Visa, 4 Eurocard, 5 American Express, 14 Maestro, ...\r\n"
+                       "Issuer=3\r\n"
+                       "; 1: the customer must sign the receipt\r\n"
+                       "Signature=0\r\n"
+                       "; seconds from opening to \"ready\" and from the amount to the answer\r\n"
+                       "ReadyDelay=1\r\n"
+                       "AnswerDelay=3\r\n";
+    br::ReplaceFailure failure;
+    if (!br::replaceFile(path, QByteArray(text), &failure, br::ReplaceMode::KeepExisting)) {
+        *error = failure.text;
+        return false;
+    }
     return true;
 }
 
@@ -349,6 +375,15 @@ int main(int argc, char **argv)
         if (!createSettings(folder, settings, &error))
             return fail(QStringLiteral("settings file %1: %2").arg(settings, error));
         say(QStringLiteral("Settings file created: %1").arg(settings));
+    }
+
+    const QString simulator = dir.filePath(QStringLiteral("baxi.ini"));
+    if (QFileInfo::exists(simulator)) {
+        say(QStringLiteral("Card-terminal simulator settings kept: %1").arg(simulator));
+    } else {
+        if (!createSimulatorSettings(simulator, &error))
+            return fail(QStringLiteral("simulator settings file %1: %2").arg(simulator, error));
+        say(QStringLiteral("Card-terminal simulator settings created: %1").arg(simulator));
     }
 
     const QString database = dir.filePath(QStringLiteral("BrastelPOS.mdb"));

@@ -85,6 +85,8 @@ struct GlobalState
     // SelBuy row has it (key SelBuyBypassNo).
     qint32 SelBuyBypassNo = DefaultSelBuyBypassNo;
     QString BAXITimeout;
+    // The card-terminal module of this till (key CardTerminal); empty: none.
+    QString CardTerminal;
 
     // --- Values formed at start ---
     QString AppTitle;

@@ -160,6 +160,7 @@ void ReadSettings()
     read("SelBuyBypassNo", bypass);
     g.SelBuyBypassNo = selBuyBypassRule(bypass);
     read("BAXITimeout", g.BAXITimeout);
+    read("CardTerminal", g.CardTerminal);
 }
 
 void SetAccountingFlags()

@@ -75,11 +75,24 @@ protected:
     BaxiCtrl() = default;
 };
 
-// Makes a new module object. The program's module is the terminal simulator
-// with its settings file; tests put a factory of their own in place.
+// The module a till is set up with: key CardTerminal of section General
+// (gs().CardTerminal, matched without regard to case and blanks). "Simulator"
+// is the terminal simulator; empty is none; any other name is a module this
+// system does not have (no real terminal module is built in). So a terminal
+// is never simulated unless the settings say so.
+enum class CardTerminalModule { None, Simulator, NotAvailable };
+CardTerminalModule configuredCardTerminal();
+
+// What the operator is told when a payment at the terminal cannot be made
+// because of the module's setting; empty when the module is there.
+QString cardTerminalRefusal();
+
+// Makes a new module object: the one the settings name. Tests put a factory
+// of their own in place, which the till then uses whatever the setting. With
+// no factory and no module, it throws std::runtime_error with the refusal.
 using BaxiCtrlFactory = std::function<std::shared_ptr<BaxiCtrl>()>;
 std::shared_ptr<BaxiCtrl> createBaxiCtrl();
-// Returns the factory it replaces; an empty factory goes back to the simulator.
+// Returns the factory it replaces; an empty factory goes back to the setting.
 BaxiCtrlFactory setBaxiCtrlFactory(BaxiCtrlFactory factory);
 
 } // namespace br

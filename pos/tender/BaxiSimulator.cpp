@@ -5,7 +5,6 @@
 #include "NumberText.h"
 #include "Paths.h"
 
-#include <QDir>
 #include <QMetaObject>
 
 #include <limits>
@@ -35,10 +34,10 @@ QString amountText(qint32 ore)
 
 } // namespace
 
-QString baxiSettingsFile()
+QString baxiSettingsFile(const QString &dataFolder)
 {
-    const QString found = findFileIgnoringCase(QDir::currentPath(), QStringLiteral("baxi.ini"));
-    return found.isEmpty() ? joinPath(QDir::currentPath(), QStringLiteral("baxi.ini")) : found;
+    const QString found = findFileIgnoringCase(localPath(dataFolder), QStringLiteral("baxi.ini"));
+    return found.isEmpty() ? joinPath(dataFolder, QStringLiteral("baxi.ini")) : found;
 }
 
 BaxiSimulatorSettings readBaxiSimulatorSettings(const QString &path)

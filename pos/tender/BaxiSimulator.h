@@ -12,7 +12,8 @@
 namespace br {
 
 // How the simulated terminal behaves. The till reads it from the simulator's
-// settings file; tests fill it in.
+// settings file; tests fill it in. Without the file the terminal approves
+// every card; the simulator runs only where the settings name it.
 struct BaxiSimulatorSettings
 {
     enum class Answer { Approved, Declined, NotPaymentCard, None };
@@ -30,9 +31,9 @@ struct BaxiSimulatorSettings
     qint32 errorNumber = 0;       // raised once while the card is read; 0: none
 };
 
-// The settings file of the module: "baxi.ini" in the current folder (the
-// name matched without regard to case).
-QString baxiSettingsFile();
+// The simulator's settings file: "baxi.ini" in the data folder (the name
+// matched without regard to case; the folder may be written the Windows way).
+QString baxiSettingsFile(const QString &dataFolder);
 
 // Section [Simulator] of the file: Open, CommPort, ReadyDelay, AnswerDelay,
 // CancelDelay (seconds, decimal point or comma), Answer (Approved, Declined,

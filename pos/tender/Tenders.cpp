@@ -1,6 +1,7 @@
 #include "Tenders.h"
 
 #include "BAXIClass.h"
+#include "BaxiCtrl.h"
 #include "Codes.h"
 #include "Database.h"
 #include "FrmMain.h"
@@ -217,6 +218,11 @@ void EditBank()
     bool approved = false;
 
     if (g.BAXIEnabled && amount > 0) {
+        // A till without its module takes no card payment rather than book one unpaid.
+        if (const QString refusal = cardTerminalRefusal(); !refusal.isEmpty()) {
+            msgBox(refusal, MsgIcon::Exclamation, g.AppTitle);
+            return;
+        }
         auto client = std::make_shared<BAXIClass>();
         g.BAXIClient = client;
         const QString answer = client->BAXITransaction(amount, 1);

@@ -17,7 +17,8 @@ void EditCash();
 // Bank card: through the card terminal while it is switched on
 // (gs().BAXIEnabled) and the amount is above 0. An approval names the card
 // and marks the sale completed; no transaction books a line of 0; a terminal
-// that does not answer within its bound books nothing.
+// that does not answer within its bound books nothing, and so does a till
+// whose settings name no terminal module it has (cardTerminalRefusal).
 void EditBank();
 // The seven named keys and the IOU key: their names and reference switches
 // come from Options; a key whose name is too short does nothing.

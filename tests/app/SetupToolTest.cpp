@@ -1,4 +1,8 @@
+#include "BaxiCtrl.h"
+#include "BaxiSimulator.h"
 #include "Database.h"
+#include "GlobalState.h"
+#include "INIClass.h"
 #include "Login.h"
 #include "NewDatabase.h"
 #include "TestHelpers.h"
@@ -129,8 +133,10 @@ TEST(SetupToolFolder, MakesTheDataFolderClosedOrSharedWithAGroup)
         ASSERT_EQ(tool.exitCode(), 0) << said.toStdString();
         EXPECT_TRUE(said.contains(QLatin1String(c.said))) << said.toStdString();
         EXPECT_EQ(test::modeOf(data), c.folder);
-        EXPECT_EQ(QDir(data).entryList(QDir::Files | QDir::Hidden), (QStringList{T("BrastelPOS.ini"), T("BrastelPOS.mdb")}));
+        EXPECT_EQ(QDir(data).entryList(QDir::Files | QDir::Hidden),
+                  (QStringList{T("BrastelPOS.ini"), T("BrastelPOS.mdb"), T("baxi.ini")}));
         EXPECT_EQ(test::modeOf(data + T("/BrastelPOS.ini")), c.files);
+        EXPECT_EQ(test::modeOf(data + T("/baxi.ini")), c.files);
         EXPECT_EQ(test::modeOf(data + T("/BrastelPOS.mdb")), c.files);
     }
 }
@@ -145,6 +151,34 @@ TEST(SetupToolFolder, RefusesAGroupThatIsNotThere)
     EXPECT_EQ(tool.exitCode(), 1);
     EXPECT_TRUE(tool.readAllStandardError().contains("there is no group ingen-slik-gruppe"));
     EXPECT_FALSE(QFileInfo::exists(parent.filePath(T("data"))));
+}
+
+// The sample register has the card terminal on; its data folder says that
+// the simulator stands in for it, and how it answers.
+TEST(SetupToolSample, NamesTheCardTerminalSimulatorAndGivesItsAnswers)
+{
+    QTemporaryDir data;
+    QProcess tool;
+    tool.start(QString::fromUtf8(BR_SETUP_PROGRAM), {T("--create-sample"), data.path()});
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+
+    resetGlobalState();
+    gs().INI = std::make_unique<INIClass>();
+    gs().INI->setFileName(data.filePath(T("BrastelPOS.ini")));
+    ReadSettings();
+    EXPECT_EQ(configuredCardTerminal(), CardTerminalModule::Simulator);
+    const QString answers = baxiSettingsFile(gs().Datapath);
+    EXPECT_EQ(QFileInfo(answers).absolutePath(), QFileInfo(data.path()).absoluteFilePath());
+    EXPECT_TRUE(QFileInfo::exists(answers));
+    const BaxiSimulatorSettings s = readBaxiSimulatorSettings(answers);
+    EXPECT_EQ(s.answer, BaxiSimulatorSettings::Answer::Approved);
+    EXPECT_EQ(s.answerDelay, 3.0);
+    resetGlobalState();
+
+    Database db;
+    db.open(data.filePath(T("BrastelPOS.mdb")), Database::OpenMode::ReadOnly);
+    EXPECT_EQ(db.OpenRecordset(T("SELECT BAXI FROM Options"), dbOpenSnapshot)->value(0).toInteger(), -1);
 }
 
 } // namespace

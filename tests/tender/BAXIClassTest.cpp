@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <stdexcept>
+
 #include <gtest/gtest.h>
 
 namespace br {
@@ -192,37 +194,68 @@ TEST_F(BAXIClassTest, TheBoundComesFromTheSettings)
     }
 }
 
-// The simulator's settings file, as an operator writes it.
-TEST(BaxiSimulatorSettingsTest, ReadsSectionSimulatorOfBaxiIniInTheCurrentFolder)
+// The module comes from the settings: the simulator only where they name it,
+// with its answers from baxi.ini in the data folder.
+TEST(CardTerminalModuleTest, TheSimulatorRunsOnlyWhereTheSettingsNameItAndReadsTheDataFolder)
 {
-    QTemporaryDir dir;
-    QFile file(dir.filePath("BAXI.INI"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("[Host]\r\nAddress=10.0.0.1\r\n"
-               "[Simulator]\r\n"
-               "; the terminal declines after two and a half seconds\r\n"
-               "Answer=declined\r\n"
-               "AnswerDelay=2,5\r\n"
-               "ReadyDelay=0.2\r\n"
-               "CancelDelay=abc\r\n"
-               "Issuer=14\r\n"
-               "Signature=1\r\n"
-               "Reference=\"REF 1\"\r\n"
-               "AnswerCancel=0\r\n"
-               "Open=0\r\n"
-               "CommPort=4\r\n"
-               "Error=17\r\n");
-    file.close();
-
+    resetGlobalState();
+    QTemporaryDir data;
+    QTemporaryDir programFolder;
+    const auto writeFile = [](const QString &path, const QByteArray &content) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    };
+    writeFile(data.filePath("BAXI.INI"), "[Host]\r\nAddress=10.0.0.1\r\n"
+                                         "[Simulator]\r\n"
+                                         "; the terminal declines after two and a half seconds\r\n"
+                                         "Answer=declined\r\n"
+                                         "AnswerDelay=2,5\r\n"
+                                         "ReadyDelay=0.2\r\n"
+                                         "CancelDelay=abc\r\n"
+                                         "Issuer=14\r\n"
+                                         "Signature=1\r\n"
+                                         "Reference=\"REF 1\"\r\n"
+                                         "AnswerCancel=0\r\n"
+                                         "Open=0\r\n"
+                                         "CommPort=4\r\n"
+                                         "Error=17\r\n");
+    // A file beside the program is not the simulator's.
+    writeFile(programFolder.filePath("baxi.ini"), "[Simulator]\r\nAnswer=Approved\r\nIssuer=3\r\n");
     const QString before = QDir::currentPath();
-    QDir::setCurrent(dir.path());
-    const QString found = baxiSettingsFile();
+    QDir::setCurrent(programFolder.path());
+    gs().Datapath = data.path();
+
+    struct Case
+    {
+        const char *setting;
+        CardTerminalModule module;
+        const char *refusal; // part of the operator's message; "" for none
+    } cases[] = {
+        {"", CardTerminalModule::None, "Ingen betalingsterminal er satt opp på denne kassen"},
+        {"   ", CardTerminalModule::None, "Ingen betalingsterminal er satt opp på denne kassen"},
+        {" Nets ", CardTerminalModule::NotAvailable, "Betalingsterminalen «Nets» som er satt opp"},
+        {" simulator ", CardTerminalModule::Simulator, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.setting);
+        gs().CardTerminal = QString::fromUtf8(c.setting);
+        EXPECT_EQ(configuredCardTerminal(), c.module);
+        const QString refusal = cardTerminalRefusal();
+        if (*c.refusal) {
+            EXPECT_TRUE(refusal.contains(QString::fromUtf8(c.refusal))) << refusal.toStdString();
+            EXPECT_TRUE(refusal.contains("ingenting er bokført")) << refusal.toStdString();
+            EXPECT_THROW(createBaxiCtrl(), std::runtime_error) << "no module is made in its place";
+        } else {
+            EXPECT_EQ(refusal, "");
+        }
+    }
+
     auto module = createBaxiCtrl();
     QDir::setCurrent(before);
-
-    EXPECT_EQ(QFileInfo(found).fileName(), "BAXI.INI");
+    EXPECT_EQ(QFileInfo(baxiSettingsFile(gs().Datapath)).fileName(), "BAXI.INI");
     auto *simulator = dynamic_cast<BaxiSimulator *>(module.get());
-    ASSERT_NE(simulator, nullptr) << "the program's module is the simulator";
+    ASSERT_NE(simulator, nullptr);
     const BaxiSimulatorSettings &s = simulator->settings();
     EXPECT_EQ(s.answer, BaxiSimulatorSettings::Answer::Declined);
     EXPECT_EQ(s.answerDelay, 2.5);
@@ -236,11 +269,12 @@ TEST(BaxiSimulatorSettingsTest, ReadsSectionSimulatorOfBaxiIniInTheCurrentFolder
     EXPECT_EQ(s.commPort, 4);
     EXPECT_EQ(s.errorNumber, 17);
 
-    // Without the file the terminal approves Visa cards.
-    const BaxiSimulatorSettings none = readBaxiSimulatorSettings(dir.filePath("missing.ini"));
+    // A configured simulator without its file approves Visa cards.
+    const BaxiSimulatorSettings none = readBaxiSimulatorSettings(data.filePath("missing.ini"));
     EXPECT_EQ(none.answer, BaxiSimulatorSettings::Answer::Approved);
     EXPECT_EQ(none.openResult, 1);
     EXPECT_EQ(none.issuer, 3);
+    resetGlobalState();
 }
 
 } // namespace

@@ -13,6 +13,9 @@
 #include "TestClock.h"
 #include "TillDatabase.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -236,6 +239,7 @@ protected:
     BankCardTest()
     {
         gs().BAXIEnabled = true;
+        gs().CardTerminal = QStringLiteral("Simulator");
         openSale(500);
     }
 
@@ -399,6 +403,46 @@ TEST_F(BankCardTest, AModuleThatDoesNotOpenBooksNoTransaction)
     EditBank();
     EXPECT_EQ(terminal.journal(), (QStringList{"Open", "Close"}));
     expectNoTransaction();
+}
+
+TEST_F(BankCardTest, ATillWithoutItsTerminalModuleRefusesTheCardAndBooksNothing)
+{
+    const QString sale = w().tbSalesID.text();
+    for (const auto &[setting, said] : std::vector<std::pair<const char *, const char *>>{
+             {"", "Ingen betalingsterminal er satt opp på denne kassen"},
+             {"Nets", "Betalingsterminalen «Nets» som er satt opp på denne kassen"}}) {
+        SCOPED_TRACE(setting);
+        gs().CardTerminal = QString::fromUtf8(setting);
+        expectAmount("Belast bankkort med:", "BETALING", "500,00", "500");
+        script.expectMessage(QString::fromUtf8(said), MsgResult::OK).withIcon(MsgIcon::Exclamation).withTitle("Kasse 1");
+        EditBank(); // no terminal window is expected
+        script.verify();
+        EXPECT_TRUE(terminal.made.empty()) << "no module is made, not even the simulator";
+        expectNothingBooked();
+        EXPECT_EQ(salesType(), 0);
+        EXPECT_EQ(w().tbSalesID.text(), sale) << "the sale stays open";
+    }
+}
+
+// The simulator as a shop sets it up: named in the settings, its answers in
+// baxi.ini of the data folder.
+TEST_F(TendersTest, TheConfiguredSimulatorAnswersFromItsFileInTheDataFolder)
+{
+    QFile file(QDir(gs().Datapath).filePath("Baxi.ini"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Simulator]\r\nAnswer=Approved\r\nIssuer=5\r\nReference=777\r\nReadyDelay=0.2\r\nAnswerDelay=0.5\r\n");
+    file.close();
+    gs().BAXIEnabled = true;
+    gs().CardTerminal = QStringLiteral("Simulator");
+    openSale(500);
+    test::TerminalWindow window;
+    expectAmount("Belast bankkort med:", "BETALING", "500,00", "500");
+    window.expectIn(script);
+    EditBank();
+    expectRows({{"Bankkort", "05 American Express, 777", 500, -500, 25}});
+    EXPECT_EQ(window.texts.last(), "GODKJENT");
+    EXPECT_EQ(salesType(), code(SalesTypeCode::Completed));
+    EXPECT_EQ(closes(), 1);
 }
 
 struct KeyCase

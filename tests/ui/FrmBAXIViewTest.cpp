@@ -45,6 +45,7 @@ protected:
         resetFrmMain();
         gs().AppTitle = QStringLiteral("BUTIKK AS - Kasse 1");
         gs().BAXIEnabled = true;
+        gs().CardTerminal = QStringLiteral("Simulator");
         terminal.settings.readyDelay = 0.2;
         terminal.settings.answerDelay = 0.8;
         registerTillViews(qtPrompt);
