@@ -133,8 +133,9 @@ TEST(SetupToolFolder, MakesTheDataFolderClosedOrSharedWithAGroup)
         ASSERT_EQ(tool.exitCode(), 0) << said.toStdString();
         EXPECT_TRUE(said.contains(QLatin1String(c.said))) << said.toStdString();
         EXPECT_EQ(test::modeOf(data), c.folder);
-        EXPECT_EQ(QDir(data).entryList(QDir::Files | QDir::Hidden),
-                  (QStringList{T("BrastelPOS.ini"), T("BrastelPOS.mdb"), T("baxi.ini")}));
+        QStringList files = QDir(data).entryList(QDir::Files | QDir::Hidden);
+        files.sort();
+        EXPECT_EQ(files, (QStringList{T("BrastelPOS.ini"), T("BrastelPOS.mdb"), T("baxi.ini")}));
         EXPECT_EQ(test::modeOf(data + T("/BrastelPOS.ini")), c.files);
         EXPECT_EQ(test::modeOf(data + T("/baxi.ini")), c.files);
         EXPECT_EQ(test::modeOf(data + T("/BrastelPOS.mdb")), c.files);
