@@ -353,6 +353,18 @@ TEST_F(ReportOnSales, AFormulaNestedTooDeepInTheReportFileIsAnErrorNamingTheFile
     }
 }
 
+TEST_F(ReportOnSales, FormulasAtTheLimitCallingFormulasAtTheLimitStillPrint)
+{
+    // The deepest walk a report allows: 33 formulas each calling the next
+    // under 64 signs.
+    QString text = "[Data]\nFrom=Sales\nSort=Sales.ID\n[Formulas]\nF0=Sales.ID\n";
+    for (int i = 1; i <= 32; ++i)
+        text += QString("F%1=%2@F%3\n").arg(i).arg(repeated("-", 64)).arg(i - 1);
+    text += "[Detail]\nSalg {@F32}\n";
+    const ReportRun run(parseReportTemplate(text), {}, QString(), till.db());
+    EXPECT_EQ(run.textLines(), QStringList({"Salg 57", "Salg 58"}));
+}
+
 TEST_F(ReportOnSales, ThePreviewShowsThePagesAndPrintsOnTheReportsPrinter)
 {
     auto system = std::make_unique<RecordingPrintSystem>();
