@@ -24,7 +24,7 @@ QString checkName(const char *kind, const QString &column)
 DbError conversionError(const ColumnSpec &c)
 {
     return DbError(DbErr::TypeConversion,
-                   QStringLiteral("Data type conversion error: the value does not fit the field '%1'.").arg(c.name));
+                   QStringLiteral("Feil ved konvertering av datatype: verdien passer ikke i feltet '%1'.").arg(c.name));
 }
 
 } // namespace
@@ -194,9 +194,9 @@ Value toStorage(const ColumnSpec &c, const Value &v)
         throw conversionError(c);
     case ConversionFault::FieldTooSmall:
         throw DbError(DbErr::FieldTooSmall,
-                      QStringLiteral("The field '%1' is too small to accept the amount of data you attempted to add.").arg(c.name));
+                      QStringLiteral("Feltet '%1' er for lite til å ta imot så mye data som du prøvde å legge inn.").arg(c.name));
     case ConversionFault::NumericOverflow:
-        throw DbError(DbErr::NumericOverflow, QStringLiteral("Numeric field overflow in the field '%1'.").arg(c.name));
+        throw DbError(DbErr::NumericOverflow, QStringLiteral("Tallet er utenfor det feltet '%1' kan holde.").arg(c.name));
     }
     // Stored forms: True is -1, dates are ISO text.
     const Value &value = converted.value;
@@ -254,7 +254,7 @@ void bindAll(sqlite3_stmt *s, const std::vector<Value> &values, int first)
 {
     const int n = sqlite3_bind_parameter_count(s);
     if (int(values.size()) + first - 1 > n)
-        throw DbError(DbErr::General, QStringLiteral("The query takes %1 parameters, %2 were given.").arg(n).arg(values.size()));
+        throw DbError(DbErr::General, QStringLiteral("Spørringen tar %1 parametere, men fikk %2.").arg(n).arg(values.size()));
     for (size_t i = 0; i < values.size(); ++i)
         bindValue(s, first + int(i), values[i]);
 }

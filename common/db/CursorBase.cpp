@@ -7,7 +7,7 @@ CursorBase::CursorBase(std::shared_ptr<DbConnection> conn) : m_conn(std::move(co
 void CursorBase::checkOpen() const
 {
     if (!m_open)
-        throw DbError(DbErr::ObjectClosed, QStringLiteral("The recordset is closed."));
+        throw DbError(DbErr::ObjectClosed, QStringLiteral("Postsettet er lukket."));
     m_conn->ensureOpen();
 }
 
@@ -35,12 +35,12 @@ void CursorBase::CancelUpdate()
 
 DbError CursorBase::noCurrentRow()
 {
-    return DbError(DbErr::NoCurrentRow, QStringLiteral("No current record."));
+    return DbError(DbErr::NoCurrentRow, QStringLiteral("Ingen gjeldende post."));
 }
 
 DbError CursorBase::notEditing()
 {
-    return DbError(DbErr::NotInEditMode, QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
+    return DbError(DbErr::NotInEditMode, QStringLiteral("Update eller CancelUpdate uten AddNew eller Edit."));
 }
 
 } // namespace br

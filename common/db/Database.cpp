@@ -37,7 +37,7 @@ QString sqliteIndexName(const QString &table, const QString &index)
 sqlite3 *openRaw(const QString &path, int flags)
 {
     if (!QFileInfo::exists(path))
-        throw DbError(DbErr::FileNotFound, QStringLiteral("Could not find the file '%1'.").arg(path));
+        throw DbError(DbErr::FileNotFound, QStringLiteral("Finner ikke filen '%1'.").arg(path));
     return openHandle(path, flags);
 }
 
@@ -46,7 +46,7 @@ int columnOrThrow(const TableInfo &t, const QString &field)
 {
     const int c = t.column(field);
     if (c < 0)
-        throw DbError(DbErr::NoSuchItem, QStringLiteral("Item not found in this collection: the table '%1' has no field '%2'.")
+        throw DbError(DbErr::NoSuchItem, QStringLiteral("Elementet finnes ikke i samlingen: tabellen '%1' har ikke noe felt '%2'.")
                                              .arg(t.name, field));
     return c;
 }
@@ -55,7 +55,7 @@ int indexOrThrow(const TableInfo &t, const QString &name)
 {
     const int i = t.index(name);
     if (i < 0)
-        throw DbError(DbErr::NoSuchItem, QStringLiteral("Item not found in this collection: the table '%1' has no index '%2'.")
+        throw DbError(DbErr::NoSuchItem, QStringLiteral("Elementet finnes ikke i samlingen: tabellen '%1' har ingen indeks '%2'.")
                                              .arg(t.name, name));
     return i;
 }
@@ -138,7 +138,7 @@ qint64 Database::Execute(const QString &sql, const std::vector<Value> &params, i
         const int n = sqlite3_bind_parameter_count(s);
         for (int i = 1; i <= n; ++i) {
             if (used >= params.size())
-                throw DbError(DbErr::TooFewParameters, QStringLiteral("Too few parameters. Expected %1.").arg(n - i + 1));
+                throw DbError(DbErr::TooFewParameters, QStringLiteral("For få parametere. Forventet %1.").arg(n - i + 1));
             bindValue(s, i, params[used++]);
         }
     };
@@ -209,11 +209,11 @@ std::unique_ptr<Recordset> Database::OpenRecordset(const QString &nameOrSql, int
         type = name && m_conn->table(nameOrSql) ? dbOpenTable : dbOpenDynaset;
     if (type == dbOpenTable) {
         if (!name)
-            throw DbError(DbErr::NotSupported, QStringLiteral("A table cursor opens on a table name, not on a query."));
+            throw DbError(DbErr::NotSupported, QStringLiteral("En tabellmarkør åpnes på et tabellnavn, ikke på en spørring."));
         return std::make_unique<TableCursor>(m_conn, nameOrSql);
     }
     if (type != dbOpenDynaset && type != dbOpenSnapshot && type != dbOpenForwardOnly)
-        throw DbError(DbErr::NotSupported, QStringLiteral("Unknown cursor type %1.").arg(type));
+        throw DbError(DbErr::NotSupported, QStringLiteral("Ukjent markørtype %1.").arg(type));
     if (name) {
         const auto t = m_conn->tableOrThrow(nameOrSql, DbErr::NoSuchTable);
         return std::make_unique<QueryCursor>(m_conn, QStringLiteral("SELECT * FROM %1").arg(quoteName(t->name)),
@@ -230,7 +230,7 @@ std::unique_ptr<Recordset> Database::OpenRecordset(const QString &sql, const std
     if (type == -1)
         type = dbOpenDynaset;
     if (type == dbOpenTable)
-        throw DbError(DbErr::NotSupported, QStringLiteral("A table cursor takes no parameters."));
+        throw DbError(DbErr::NotSupported, QStringLiteral("En tabellmarkør tar ingen parametere."));
     return std::make_unique<QueryCursor>(m_conn, sql, params, type);
 }
 
@@ -252,7 +252,7 @@ void Database::CommitTrans()
     m_conn->ensureOpen();
     const int level = m_conn->transactionLevel;
     if (level == 0)
-        throw DbError(DbErr::NoTransaction, QStringLiteral("Commit or rollback without BeginTrans."));
+        throw DbError(DbErr::NoTransaction, QStringLiteral("CommitTrans eller Rollback uten BeginTrans."));
     if (level == 1)
         m_conn->exec(QStringLiteral("COMMIT"));
     else
@@ -265,7 +265,7 @@ void Database::Rollback()
     m_conn->ensureOpen();
     const int level = m_conn->transactionLevel;
     if (level == 0)
-        throw DbError(DbErr::NoTransaction, QStringLiteral("Commit or rollback without BeginTrans."));
+        throw DbError(DbErr::NoTransaction, QStringLiteral("CommitTrans eller Rollback uten BeginTrans."));
     if (level == 1) {
         m_conn->exec(QStringLiteral("ROLLBACK"));
     } else {
@@ -298,7 +298,7 @@ void Database::SetOption(int option, const Value &value)
     Q_UNUSED(value);
     if (option == dbMaxLocksPerFile)
         return;
-    throw DbError(DbErr::NotSupported, QStringLiteral("Engine option %1 is not supported.").arg(option));
+    throw DbError(DbErr::NotSupported, QStringLiteral("Motorinnstillingen %1 støttes ikke.").arg(option));
 }
 
 QStringList Database::TableNames() const
@@ -352,18 +352,18 @@ void Database::CreateTable(const TableSpec &def)
 {
     m_conn->ensureOpen();
     if (m_conn->table(def.name))
-        throw DbError(DbErr::TableExists, QStringLiteral("The table '%1' already exists.").arg(def.name));
+        throw DbError(DbErr::TableExists, QStringLiteral("Tabellen '%1' finnes allerede.").arg(def.name));
     if (def.columns.empty())
-        throw DbError(DbErr::General, QStringLiteral("The table '%1' has no fields.").arg(def.name));
+        throw DbError(DbErr::General, QStringLiteral("Tabellen '%1' har ingen felt.").arg(def.name));
     QStringList defs;
     QSet<QString> seen;
     int counters = 0;
     for (const ColumnSpec &c : def.columns) {
         if (seen.contains(nameKey(c.name)))
-            throw DbError(DbErr::FieldTwice, QStringLiteral("The field '%1' is defined more than once.").arg(c.name));
+            throw DbError(DbErr::FieldTwice, QStringLiteral("Feltet '%1' er definert mer enn én gang.").arg(c.name));
         seen.insert(nameKey(c.name));
         if (c.autoIncrement && ++counters > 1)
-            throw DbError(DbErr::NotSupported, QStringLiteral("A table has at most one counter field."));
+            throw DbError(DbErr::NotSupported, QStringLiteral("En tabell har høyst ett autonummerfelt."));
         defs << columnDefinition(c);
     }
     m_conn->exec(QStringLiteral("SAVEPOINT br_ddl"));
@@ -393,10 +393,10 @@ void Database::AppendField(const QString &table, const ColumnSpec &field)
 {
     const auto t = m_conn->tableOrThrow(table, DbErr::NoSuchItem);
     if (t->column(field.name) >= 0)
-        throw DbError(DbErr::FieldTwice, QStringLiteral("The field '%1' is defined more than once.").arg(field.name));
+        throw DbError(DbErr::FieldTwice, QStringLiteral("Feltet '%1' er definert mer enn én gang.").arg(field.name));
     if (field.autoIncrement || field.required)
         throw DbError(DbErr::NotSupported,
-                      QStringLiteral("A counter or required field cannot be added to an existing table ('%1').").arg(field.name));
+                      QStringLiteral("Et autonummerfelt eller et påkrevd felt kan ikke legges til i en tabell som allerede finnes ('%1').").arg(field.name));
     try {
         m_conn->exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(quoteName(t->name), columnDefinition(field)));
     } catch (...) {
@@ -416,7 +416,7 @@ void Database::DeleteField(const QString &table, const QString &field)
                 f = f.mid(1);
             if (nameKey(f) == nameKey(field))
                 throw DbError(DbErr::IndexedField,
-                              QStringLiteral("Cannot delete the field '%1': the index '%2' uses it.").arg(field, ix.name));
+                              QStringLiteral("Kan ikke slette feltet '%1': indeksen '%2' bruker det.").arg(field, ix.name));
         }
     }
     try {
@@ -499,7 +499,7 @@ IndexSpec Database::Index(const QString &table, int position) const
 {
     const auto t = m_conn->tableOrThrow(table, DbErr::NoSuchItem);
     if (position < 0 || position >= int(t->indexes.size()))
-        throw DbError(DbErr::NoSuchItem, QStringLiteral("Item not found in this collection: index %1 of '%2'.").arg(position).arg(t->name));
+        throw DbError(DbErr::NoSuchItem, QStringLiteral("Elementet finnes ikke i samlingen: indeks %1 i '%2'.").arg(position).arg(t->name));
     return t->indexes[position];
 }
 
@@ -519,9 +519,9 @@ void Database::AppendIndex(const QString &table, const IndexSpec &index)
 {
     const auto t = m_conn->tableOrThrow(table, DbErr::NoSuchItem);
     if (t->index(index.name) >= 0)
-        throw DbError(DbErr::IndexExists, QStringLiteral("The table '%1' already has an index '%2'.").arg(t->name, index.name));
+        throw DbError(DbErr::IndexExists, QStringLiteral("Tabellen '%1' har allerede en indeks '%2'.").arg(t->name, index.name));
     if (index.fields.isEmpty())
-        throw DbError(DbErr::General, QStringLiteral("The index '%1' has no fields.").arg(index.name));
+        throw DbError(DbErr::General, QStringLiteral("Indeksen '%1' har ingen felt.").arg(index.name));
     QStringList parts;
     for (QString f : index.fields) {
         bool desc = false;
@@ -533,7 +533,7 @@ void Database::AppendIndex(const QString &table, const IndexSpec &index)
         }
         const int c = t->column(f);
         if (c < 0)
-            throw DbError(DbErr::NoSuchItem, QStringLiteral("Item not found in this collection: the table '%1' has no field '%2'.")
+            throw DbError(DbErr::NoSuchItem, QStringLiteral("Elementet finnes ikke i samlingen: tabellen '%1' har ikke noe felt '%2'.")
                                                  .arg(t->name, f));
         parts << quoteName(t->columns[c].name) + (desc ? QLatin1String(" DESC") : QLatin1String(""));
     }
@@ -567,7 +567,7 @@ void Database::Refresh()
 void Database::compactFile(const QString &src, const QString &dst)
 {
     if (QFileInfo::exists(dst))
-        throw DbError(DbErr::DatabaseExists, QStringLiteral("The database '%1' already exists.").arg(dst));
+        throw DbError(DbErr::DatabaseExists, QStringLiteral("Databasen '%1' finnes allerede.").arg(dst));
     sqlite3 *h = openRaw(src, SQLITE_OPEN_READONLY);
     // VACUUM INTO writes into an empty file, which keeps the mode it was made with.
     try {
@@ -596,7 +596,7 @@ void Database::compactFile(const QString &src, const QString &dst)
 void Database::copyFile(const QString &src, const QString &dst)
 {
     if (QFileInfo::exists(dst))
-        throw DbError(DbErr::DatabaseExists, QStringLiteral("The database '%1' already exists.").arg(dst));
+        throw DbError(DbErr::DatabaseExists, QStringLiteral("Databasen '%1' finnes allerede.").arg(dst));
     sqlite3 *from = openRaw(src, SQLITE_OPEN_READONLY);
     sqlite3 *to = nullptr;
     try {
@@ -629,7 +629,7 @@ void Database::copyFile(const QString &src, const QString &dst)
     }
     sqlite3_close(from);
     if (sqlite3_close(to) != SQLITE_OK)
-        throw DbError(DbErr::General, QStringLiteral("Could not close the copy '%1'.").arg(dst));
+        throw DbError(DbErr::General, QStringLiteral("Kunne ikke lukke kopien '%1'.").arg(dst));
 }
 
 void Database::repairFile(const QString &path)
@@ -639,7 +639,7 @@ void Database::repairFile(const QString &path)
         result = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)));
     });
     if (result != QLatin1String("ok"))
-        throw DbError(DbErr::NotADatabase, QStringLiteral("The database file is damaged: %1").arg(result));
+        throw DbError(DbErr::NotADatabase, QStringLiteral("Databasefilen er skadet: %1").arg(result));
 }
 
 bool Database::checkpointFile(const QString &path)

@@ -110,60 +110,60 @@ DbError errorFor(int rc, int extendedRc, const QString &message)
         }();
         if (message.contains(QLatin1String("br_type_")))
             return DbError(DbErr::TypeConversion,
-                           QStringLiteral("Data type conversion error: the value does not fit the field '%1'.").arg(field));
+                           QStringLiteral("Feil ved konvertering av datatype: verdien passer ikke i feltet '%1'.").arg(field));
         if (message.contains(QLatin1String("br_size_")))
             return DbError(DbErr::FieldTooSmall,
-                           QStringLiteral("The field '%1' is too small to accept the amount of data you attempted to add.").arg(field));
+                           QStringLiteral("Feltet '%1' er for lite til å ta imot så mye data som du prøvde å legge inn.").arg(field));
         if (message.contains(QLatin1String("br_range_")))
-            return DbError(DbErr::NumericOverflow, QStringLiteral("Numeric field overflow in the field '%1'.").arg(field));
+            return DbError(DbErr::NumericOverflow, QStringLiteral("Tallet er utenfor det feltet '%1' kan holde.").arg(field));
         if (message.contains(QLatin1String("br_zl_")))
-            return DbError(DbErr::ZeroLength, QStringLiteral("The field '%1' cannot be a zero-length text.").arg(field));
+            return DbError(DbErr::ZeroLength, QStringLiteral("Feltet '%1' kan ikke være en tom tekst.").arg(field));
         if (extendedRc == SQLITE_CONSTRAINT_NOTNULL) {
             const QString col = nameAfter(message, QStringLiteral("NOT NULL constraint failed:"));
-            return DbError(DbErr::RequiredNull, QStringLiteral("The field '%1' cannot hold a Null value.").arg(col));
+            return DbError(DbErr::RequiredNull, QStringLiteral("Feltet '%1' kan ikke ha verdien Null.").arg(col));
         }
         if (extendedRc == SQLITE_CONSTRAINT_UNIQUE || extendedRc == SQLITE_CONSTRAINT_PRIMARYKEY)
             return DbError(DbErr::DuplicateKey,
-                           QStringLiteral("The change would give a duplicate value in an index or key that allows none (%1).").arg(message));
-        return DbError(DbErr::General, message);
+                           QStringLiteral("Endringen ville gi en dobbel verdi i en indeks eller nøkkel som ikke tillater det (%1).").arg(message));
+        return DbError(DbErr::General, QStringLiteral("Databasen meldte en feil: %1").arg(message));
     }
     switch (primary) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-        return DbError(DbErr::Locked, QStringLiteral("Could not update; the database is locked by another user."));
+        return DbError(DbErr::Locked, QStringLiteral("Kunne ikke oppdatere; databasen er låst av en annen bruker."));
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT:
-        return DbError(DbErr::NotADatabase, QStringLiteral("The file is not a database of this program, or it is damaged (%1).").arg(message));
+        return DbError(DbErr::NotADatabase, QStringLiteral("Filen er ikke en database for dette programmet, eller den er skadet (%1).").arg(message));
     case SQLITE_CANTOPEN:
-        return DbError(DbErr::FileNotFound, QStringLiteral("Could not open the database file (%1).").arg(message));
+        return DbError(DbErr::FileNotFound, QStringLiteral("Kunne ikke åpne databasefilen (%1).").arg(message));
     case SQLITE_READONLY:
-        return DbError(DbErr::ReadOnly, QStringLiteral("Cannot update: the database is read-only."));
+        return DbError(DbErr::ReadOnly, QStringLiteral("Kan ikke oppdatere: databasen kan bare leses."));
     default:
         break;
     }
     if (message.startsWith(QLatin1String("no such table:"))) {
         const QString t = nameAfter(message, QStringLiteral("no such table:"));
         return DbError(DbErr::NoSuchTable,
-                       QStringLiteral("Cannot find the table or query '%1'. Check that it exists and that its name is spelled right.").arg(t));
+                       QStringLiteral("Finner ikke tabellen eller spørringen '%1'. Kontroller at den finnes, og at navnet er stavet riktig.").arg(t));
     }
     if (message.startsWith(QLatin1String("no such column:"))) {
         const QString c = nameAfter(message, QStringLiteral("no such column:"));
-        return DbError(DbErr::TooFewParameters, QStringLiteral("Too few parameters: the query names '%1', which is no field.").arg(c));
+        return DbError(DbErr::TooFewParameters, QStringLiteral("For få parametere: spørringen nevner '%1', som ikke er noe felt.").arg(c));
     }
     if (message.startsWith(QLatin1String("no such index:")))
-        return DbError(DbErr::NoSuchIndex, QStringLiteral("'%1' is not an index in this table.").arg(nameAfter(message, QStringLiteral("no such index:"))));
+        return DbError(DbErr::NoSuchIndex, QStringLiteral("'%1' er ikke en indeks i denne tabellen.").arg(nameAfter(message, QStringLiteral("no such index:"))));
     if (message.startsWith(QLatin1String("duplicate column name:")))
-        return DbError(DbErr::FieldTwice, QStringLiteral("The field '%1' is defined more than once.").arg(nameAfter(message, QStringLiteral("duplicate column name:"))));
+        return DbError(DbErr::FieldTwice, QStringLiteral("Feltet '%1' er definert mer enn én gang.").arg(nameAfter(message, QStringLiteral("duplicate column name:"))));
     if (message.startsWith(QLatin1String("table ")) && message.endsWith(QLatin1String("already exists")))
-        return DbError(DbErr::TableExists, QStringLiteral("The table %1 already exists.").arg(nameAfter(message, QStringLiteral("table "))));
+        return DbError(DbErr::TableExists, QStringLiteral("Tabellen %1 finnes allerede.").arg(nameAfter(message, QStringLiteral("table "))));
     if (message.startsWith(QLatin1String("index ")) && message.endsWith(QLatin1String("already exists")))
-        return DbError(DbErr::IndexExists, QStringLiteral("The index already exists."));
+        return DbError(DbErr::IndexExists, QStringLiteral("Indeksen finnes allerede."));
     if (message.startsWith(QLatin1String("no such function:")))
-        return DbError(DbErr::UndefinedFunction, QStringLiteral("Undefined function '%1' in expression.").arg(nameAfter(message, QStringLiteral("no such function:"))));
+        return DbError(DbErr::UndefinedFunction, QStringLiteral("Udefinert funksjon '%1' i uttrykket.").arg(nameAfter(message, QStringLiteral("no such function:"))));
     if (message.contains(QLatin1String("syntax error")) || message.contains(QLatin1String("unrecognized token"))
         || message.contains(QLatin1String("incomplete input")) || message.contains(QLatin1String("misuse of")))
-        return DbError(DbErr::QuerySyntax, QStringLiteral("Syntax error in query expression (%1).").arg(message));
-    return DbError(DbErr::General, message);
+        return DbError(DbErr::QuerySyntax, QStringLiteral("Syntaksfeil i spørreuttrykket (%1).").arg(message));
+    return DbError(DbErr::General, QStringLiteral("Databasen meldte en feil: %1").arg(message));
 }
 
 DbConnection::~DbConnection()
@@ -243,13 +243,13 @@ void noteClosed(DbConnection *c)
 
 DbError readOnly(const QString &path)
 {
-    return DbError(DbErr::ReadOnly, QStringLiteral("The database '%1' can only be read: this program may not write the file.").arg(path));
+    return DbError(DbErr::ReadOnly, QStringLiteral("Databasen '%1' kan bare leses: dette programmet har ikke lov til å skrive til filen.").arg(path));
 }
 
 DbError notOurs(const QString &path, const QString &why)
 {
     return DbError(DbErr::NotADatabase,
-                   QStringLiteral("The file '%1' is not a database of this program (%2); it was left as it is.").arg(path, why));
+                   QStringLiteral("Filen '%1' er ikke en database for dette programmet (%2); den er ikke endret.").arg(path, why));
 }
 
 // Tells a database this layer made from any other file, reading only: by
@@ -281,8 +281,8 @@ void checkOwnDatabase(const QString &path)
                                            "AND (sql LIKE '%NOCASE_NO%' OR sql LIKE '%br_type_%') LIMIT 1"));
     sqlite3_close(h);
     if (!ours)
-        throw notOurs(path, id != 0 ? QStringLiteral("its header names another program")
-                                    : QStringLiteral("it holds no table of this program"));
+        throw notOurs(path, id != 0 ? QStringLiteral("filhodet viser til et annet program")
+                                    : QStringLiteral("den har ingen tabell fra dette programmet"));
 }
 
 } // namespace
@@ -292,9 +292,9 @@ void DbConnection::open(const QString &path, Mode mode)
     close();
     const bool exists = QFileInfo::exists(path);
     if (mode == Mode::Create && exists)
-        throw DbError(DbErr::DatabaseExists, QStringLiteral("The database '%1' already exists.").arg(path));
+        throw DbError(DbErr::DatabaseExists, QStringLiteral("Databasen '%1' finnes allerede.").arg(path));
     if (mode != Mode::Create && !exists)
-        throw DbError(DbErr::FileNotFound, QStringLiteral("Could not find the file '%1'.").arg(path));
+        throw DbError(DbErr::FileNotFound, QStringLiteral("Finner ikke filen '%1'.").arg(path));
 
     // The lock comes first: while another program works on the file, it
     // may be replaced.
@@ -375,7 +375,7 @@ void DbConnection::close()
 void DbConnection::ensureOpen() const
 {
     if (!m_db)
-        throw DbError(DbErr::ObjectClosed, QStringLiteral("The database is closed."));
+        throw DbError(DbErr::ObjectClosed, QStringLiteral("Databasen er lukket."));
 }
 
 void DbConnection::fail(int rc, const QString &context) const
@@ -458,7 +458,7 @@ PreparedStatement &DbConnection::statement(const QString &sql, SqlForm form, con
     if (text.contains(u';')) {
         const std::vector<QStringView> statements = splitSqlStatements(text);
         if (statements.size() > 1)
-            throw DbError(DbErr::TextAfterStatement, QStringLiteral("Characters found after end of SQL statement."));
+            throw DbError(DbErr::TextAfterStatement, QStringLiteral("Det står tegn etter slutten av SQL-setningen."));
         statement = statements.empty() ? QStringView() : statements.front();
     }
     const QByteArray utf8 = statement.toUtf8();
@@ -469,13 +469,13 @@ PreparedStatement &DbConnection::statement(const QString &sql, SqlForm form, con
     if (rc != SQLITE_OK)
         fail(rc);
     if (!s)
-        throw DbError(DbErr::QuerySyntax, QStringLiteral("The query is empty."));
+        throw DbError(DbErr::QuerySyntax, QStringLiteral("Spørringen er tom."));
     std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> guard(s, sqlite3_finalize);
     // SQLite ends the statement where the splitter did.
     while (tail && tail < end && (*tail == ' ' || *tail == '\t' || *tail == '\r' || *tail == '\n'))
         ++tail;
     if (tail && tail < end)
-        throw DbError(DbErr::TextAfterStatement, QStringLiteral("Characters found after end of SQL statement."));
+        throw DbError(DbErr::TextAfterStatement, QStringLiteral("Det står tegn etter slutten av SQL-setningen."));
     guard.release();
     m_lru.emplace_front(key, s);
     m_lruByText.insert(key, m_lru.begin());
@@ -582,8 +582,8 @@ std::shared_ptr<const TableInfo> DbConnection::tableOrThrow(const QString &name,
             n = n.mid(1, n.size() - 2);
         if (errorNumber == DbErr::NoSuchTable)
             throw DbError(DbErr::NoSuchTable,
-                          QStringLiteral("Cannot find the table or query '%1'. Check that it exists and that its name is spelled right.").arg(n));
-        throw DbError(errorNumber, QStringLiteral("Item not found in this collection: no table '%1'.").arg(n));
+                          QStringLiteral("Finner ikke tabellen eller spørringen '%1'. Kontroller at den finnes, og at navnet er stavet riktig.").arg(n));
+        throw DbError(errorNumber, QStringLiteral("Elementet finnes ikke i samlingen: ingen tabell '%1'.").arg(n));
     }
     return t;
 }

@@ -255,7 +255,7 @@ int QueryCursor::columnOrThrow(const QString &name) const
 {
     const int c = column(name);
     if (c < 0)
-        throw DbError(DbErr::NoSuchItem, QStringLiteral("Item not found in this collection: the query has no field '%1'.").arg(name));
+        throw DbError(DbErr::NoSuchItem, QStringLiteral("Elementet finnes ikke i samlingen: spørringen har ikke noe felt '%1'.").arg(name));
     return c;
 }
 
@@ -463,7 +463,7 @@ void QueryCursor::FindPrevious(const QString &criteria, const std::vector<Value>
 void QueryCursor::requireUpdatable() const
 {
     if (m_type != dbOpenDynaset || !m_base)
-        throw DbError(DbErr::ReadOnly, QStringLiteral("Cannot update. The recordset or its query is read-only."));
+        throw DbError(DbErr::ReadOnly, QStringLiteral("Kan ikke oppdatere. Postsettet eller spørringen kan bare leses."));
 }
 
 void QueryCursor::AddNew()
@@ -586,7 +586,7 @@ void QueryCursor::setBookmark(qint64 bookmark)
 {
     checkOpen();
     if (bookmark < 0 || bookmark >= rowCount() || m_deleted[size_t(bookmark)])
-        throw DbError(DbErr::NotABookmark, QStringLiteral("Not a valid bookmark."));
+        throw DbError(DbErr::NotABookmark, QStringLiteral("Ikke et gyldig bokmerke."));
     m_editMode = dbEditNone;
     m_current = bookmark;
 }
@@ -601,7 +601,7 @@ Value QueryCursor::value(int position) const
 {
     checkOpen();
     if (position < 0 || position >= fieldCount())
-        throw DbError(DbErr::NoSuchItem, QStringLiteral("Item not found in this collection: field %1.").arg(position));
+        throw DbError(DbErr::NoSuchItem, QStringLiteral("Elementet finnes ikke i samlingen: felt %1.").arg(position));
     if (m_editMode != dbEditNone) {
         const int c = m_columns->baseColumn[size_t(position)];
         if (c >= 0 && m_pending.set[size_t(c)])
@@ -622,7 +622,7 @@ void QueryCursor::setValue(const QString &name, const Value &v)
         throw notEditing();
     const int c = m_columns->baseColumn[size_t(position)];
     if (c < 0)
-        throw DbError(DbErr::CannotUpdateField, QStringLiteral("The field '%1' cannot be updated.").arg(name));
+        throw DbError(DbErr::CannotUpdateField, QStringLiteral("Feltet '%1' kan ikke oppdateres.").arg(name));
     m_pending.put(c, toStorage(m_base->columns[size_t(c)], v));
 }
 
@@ -630,7 +630,7 @@ QString QueryCursor::fieldName(int position) const
 {
     checkOpen();
     if (position < 0 || position >= fieldCount())
-        throw DbError(DbErr::NoSuchItem, QStringLiteral("Item not found in this collection: field %1.").arg(position));
+        throw DbError(DbErr::NoSuchItem, QStringLiteral("Elementet finnes ikke i samlingen: felt %1.").arg(position));
     return m_columns->names[size_t(position)];
 }
 

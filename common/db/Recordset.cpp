@@ -22,17 +22,17 @@ Recordset::~Recordset() = default;
 
 QString Recordset::Index() const
 {
-    throw DbError(DbErr::NotSupported, QStringLiteral("Operation is not supported for this type of object."));
+    throw DbError(DbErr::NotSupported, QStringLiteral("Operasjonen støttes ikke for denne typen objekt."));
 }
 
 void Recordset::setIndex(const QString &)
 {
-    throw DbError(DbErr::NotSupported, QStringLiteral("Operation is not supported for this type of object."));
+    throw DbError(DbErr::NotSupported, QStringLiteral("Operasjonen støttes ikke for denne typen objekt."));
 }
 
 void Recordset::Seek(const QString &, const std::vector<Value> &)
 {
-    throw DbError(DbErr::NotSupported, QStringLiteral("Operation is not supported for this type of object."));
+    throw DbError(DbErr::NotSupported, QStringLiteral("Operasjonen støttes ikke for denne typen objekt."));
 }
 
 } // namespace br

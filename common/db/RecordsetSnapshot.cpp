@@ -58,7 +58,7 @@ RecordsetField inferField(const QString &name, const std::vector<std::vector<Val
 PersistedRecordset snapshotOf(Recordset &rs, const std::vector<ColumnSpec> &definitions)
 {
     if (rs.EditMode() != dbEditNone)
-        throw DbError(DbErr::NotSupported, QStringLiteral("The cursor has a pending change; update or cancel it first."));
+        throw DbError(DbErr::NotSupported, QStringLiteral("Markøren har en endring som ikke er lagret; lagre eller angre den først."));
 
     // Where the cursor stands, to put it back there; a cursor with no
     // current row among its rows (after a Seek without a match) ends after

@@ -579,7 +579,7 @@ std::unique_ptr<RowCondition> RowCondition::parse(const QString &criteria, const
         Parser p(criteria, params, columnOf, c->m_texts);
         c->m_root = p.parseAll();
         if (params.size() > size_t(p.parameterCount()))
-            throw DbError(DbErr::General, QStringLiteral("The query takes %1 parameters, %2 were given.")
+            throw DbError(DbErr::General, QStringLiteral("Spørringen tar %1 parametere, men fikk %2.")
                                               .arg(p.parameterCount())
                                               .arg(params.size()));
     } catch (const NotMine &) {

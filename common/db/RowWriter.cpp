@@ -92,7 +92,7 @@ qint64 RowWriter::update(const TableInfo &table, qint64 rowid, const PendingRow 
         if (rc != SQLITE_DONE)
             m_conn->fail(rc);
         if (sqlite3_changes(m_conn->handle()) == 0)
-            throw DbError(DbErr::RowDeleted, QStringLiteral("The record is deleted."));
+            throw DbError(DbErr::RowDeleted, QStringLiteral("Posten er slettet."));
     }
     // The counter is the rowid.
     const int counter = table.counterColumn;

@@ -305,7 +305,7 @@ bool TableCursor::read(bool forward, const std::vector<Level> &levels, int limit
         // The packer runs once per row given, in order, when no sort comes
         // between: the index gives the order.
         if (packed && m_read.size() != size_t(count))
-            throw DbError(DbErr::General, QStringLiteral("The rows of '%1' were not read in the order of the index.").arg(m_table));
+            throw DbError(DbErr::General, QStringLiteral("Radene i '%1' ble ikke lest i indeksens rekkefølge.").arg(m_table));
         if (count >= limit)
             break;
     }
@@ -573,7 +573,7 @@ void TableCursor::setIndex(const QString &indexName)
     } else {
         const int i = m_info->index(indexName);
         if (i < 0)
-            throw DbError(DbErr::NoSuchIndex, QStringLiteral("'%1' is not an index in the table '%2'.").arg(indexName, m_table));
+            throw DbError(DbErr::NoSuchIndex, QStringLiteral("'%1' er ikke en indeks i tabellen '%2'.").arg(indexName, m_table));
         m_index = m_info->indexes[size_t(i)].name;
     }
     // The key columns of the new order. The cursor stands on the first row
@@ -588,10 +588,10 @@ void TableCursor::Seek(const QString &comparison, const std::vector<Value> &keyV
     check();
     cancelEdit();
     if (m_index.isEmpty())
-        throw DbError(DbErr::NoCurrentIndex, QStringLiteral("Operation invalid without a current index."));
+        throw DbError(DbErr::NoCurrentIndex, QStringLiteral("Operasjonen er ugyldig uten en gjeldende indeks."));
     if (keyValues.empty() || keyValues.size() > m_keyColumns.size())
         throw DbError(DbErr::InvalidArgument,
-                      QStringLiteral("Seek takes 1 to %1 key values on the index '%2'.").arg(m_keyColumns.size()).arg(m_index));
+                      QStringLiteral("Seek tar 1 til %1 nøkkelverdier på indeksen '%2'.").arg(m_keyColumns.size()).arg(m_index));
     // Keys in the column's stored form; one that does not convert finds nothing.
     std::vector<Value> keys;
     for (size_t i = 0; i < keyValues.size(); ++i) {
@@ -614,7 +614,7 @@ void TableCursor::Seek(const QString &comparison, const std::vector<Value> &keyV
         forward = false;
         walk = levels(false, keys, parts, op == QLatin1String("<="));
     } else {
-        throw DbError(DbErr::InvalidArgument, QStringLiteral("Seek does not know the comparison '%1'.").arg(comparison));
+        throw DbError(DbErr::InvalidArgument, QStringLiteral("Seek kjenner ikke sammenligningen '%1'.").arg(comparison));
     }
     const bool found = read(forward, walk, 1);
     m_noMatch = !found;
@@ -710,7 +710,7 @@ void TableCursor::setBookmark(qint64 bookmark)
     check();
     cancelEdit();
     if (!readRowid(bookmark))
-        throw DbError(DbErr::NotABookmark, QStringLiteral("Not a valid bookmark."));
+        throw DbError(DbErr::NotABookmark, QStringLiteral("Ikke et gyldig bokmerke."));
     takeRead(true, false);
     standOn(0);
     m_want = 1;
@@ -730,7 +730,7 @@ int TableCursor::columnOrThrow(const QString &name) const
         m_nextNameSeen = (m_nextNameSeen + 1) % m_namesSeen.size();
     }
     if (c < 0)
-        throw DbError(DbErr::NoSuchItem, QStringLiteral("Item not found in this collection: the table '%1' has no field '%2'.")
+        throw DbError(DbErr::NoSuchItem, QStringLiteral("Elementet finnes ikke i samlingen: tabellen '%1' har ikke noe felt '%2'.")
                                              .arg(m_table, name));
     return c;
 }
@@ -786,7 +786,7 @@ Value TableCursor::value(int position) const
 {
     check();
     if (position < 0 || position >= int(m_info->columns.size()))
-        throw DbError(DbErr::NoSuchItem, QStringLiteral("Item not found in this collection: field %1.").arg(position));
+        throw DbError(DbErr::NoSuchItem, QStringLiteral("Elementet finnes ikke i samlingen: felt %1.").arg(position));
     if (m_editMode != dbEditNone)
         return pendingValue(position);
     settle();
@@ -814,7 +814,7 @@ QString TableCursor::fieldName(int position) const
 {
     check();
     if (position < 0 || position >= int(m_info->columns.size()))
-        throw DbError(DbErr::NoSuchItem, QStringLiteral("Item not found in this collection: field %1.").arg(position));
+        throw DbError(DbErr::NoSuchItem, QStringLiteral("Elementet finnes ikke i samlingen: felt %1.").arg(position));
     return m_info->columns[size_t(position)].name;
 }
 

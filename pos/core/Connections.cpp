@@ -57,7 +57,7 @@ const std::pair<CursorMember, const char *> closeOrder[] = {
 DbError notSet(const char *what)
 {
     return DbError(DbErr::ObjectClosed,
-                   QStringLiteral("Object invalid or no longer set: %1 is not open.").arg(QLatin1String(what)));
+                   QStringLiteral("Objektet er ugyldig eller ikke lenger satt: %1 er ikke åpen.").arg(QLatin1String(what)));
 }
 
 Database &openDb()
@@ -118,11 +118,11 @@ void checkpoint(const QString &database)
     try {
         emptied = Database::checkpointFile(database);
     } catch (const DbError &e) {
-        fileFailure(QStringLiteral("Could not write the database's log into %1").arg(QDir::toNativeSeparators(database)),
+        fileFailure(QStringLiteral("Kunne ikke skrive databasens logg inn i %1").arg(QDir::toNativeSeparators(database)),
                     e.description());
     }
     if (!emptied || walHasContent(database))
-        fileFailure(QStringLiteral("The database %1 is in use by another program").arg(QDir::toNativeSeparators(database)),
+        fileFailure(QStringLiteral("Databasen %1 er i bruk av et annet program").arg(QDir::toNativeSeparators(database)),
                     QString());
 }
 
@@ -131,7 +131,7 @@ void removeWithSidecars(const QString &path)
     for (const char *suffix : {"", "-wal", "-shm", "-journal"}) {
         const QString p = path + QLatin1String(suffix);
         if (QFileInfo::exists(p) && !QFile::remove(p))
-            fileFailure(QStringLiteral("Could not delete %1").arg(QDir::toNativeSeparators(p)), QString());
+            fileFailure(QStringLiteral("Kunne ikke slette %1").arg(QDir::toNativeSeparators(p)), QString());
     }
 }
 
@@ -150,7 +150,7 @@ void copyReplacing(const QString &from, const QString &to)
     }
     ReplaceFailure failure;
     if (!replaceFileWith(work, to, &failure))
-        fileFailure(QStringLiteral("Could not write %1").arg(QDir::toNativeSeparators(to)), failure.text);
+        fileFailure(QStringLiteral("Kunne ikke skrive %1").arg(QDir::toNativeSeparators(to)), failure.text);
 }
 
 } // namespace
@@ -289,7 +289,7 @@ bool RepairDatabase(QString *error)
         step([&] {
             if (!QFileInfo::exists(database))
                 throw DbError(DbErr::FileNotFound,
-                              QStringLiteral("Could not find the file '%1'.").arg(QDir::toNativeSeparators(database)));
+                              QStringLiteral("Finner ikke filen '%1'.").arg(QDir::toNativeSeparators(database)));
             checkpoint(database);
             copyReplacing(database, backup);
         });
@@ -314,7 +314,7 @@ bool RepairDatabase(QString *error)
             // The check may leave the work file's log behind; the file itself
             // must be whole before it replaces the database.
             if (walHasContent(work))
-                fileFailure(QStringLiteral("The compacted database %1 was not closed cleanly")
+                fileFailure(QStringLiteral("Den komprimerte databasen %1 ble ikke lukket ordentlig")
                                 .arg(QDir::toNativeSeparators(work)),
                             QString());
             QFile::remove(work + QStringLiteral("-wal"));
@@ -331,16 +331,16 @@ bool RepairDatabase(QString *error)
                 return;
             switch (failure.step) {
             case ReplaceFailure::Step::Mode:
-                fileFailure(QStringLiteral("Could not set the permissions of %1").arg(QDir::toNativeSeparators(work)),
+                fileFailure(QStringLiteral("Kunne ikke sette tilgangene til %1").arg(QDir::toNativeSeparators(work)),
                             QString());
             case ReplaceFailure::Step::Sync:
-                fileFailure(QStringLiteral("Could not write %1").arg(QDir::toNativeSeparators(work)), QString());
+                fileFailure(QStringLiteral("Kunne ikke skrive %1").arg(QDir::toNativeSeparators(work)), QString());
             case ReplaceFailure::Step::Check:
-                fileFailure(QStringLiteral("The database %1 was changed during the repair")
+                fileFailure(QStringLiteral("Databasen %1 ble endret under reparasjonen")
                                 .arg(QDir::toNativeSeparators(database)),
                             QString());
             default:
-                fileFailure(QStringLiteral("Could not replace %1").arg(QDir::toNativeSeparators(database)), failure.text);
+                fileFailure(QStringLiteral("Kunne ikke erstatte %1").arg(QDir::toNativeSeparators(database)), failure.text);
             }
         });
         step([&] { removeWithSidecars(work); });

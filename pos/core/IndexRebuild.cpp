@@ -93,13 +93,13 @@ bool ReindexDatabase(QString *error)
         // a unique index, an index whose pages are damaged.
         Database *db = gs().db.get();
         if (!db || !db->isOpen())
-            return failed(QStringLiteral("3420 - The database is not open."));
+            return failed(QStringLiteral("3420 - Databasen er ikke åpen."));
         for (const TableIndexSet &set : rebuiltIndexes()) {
             if (!db->tableExists(set.table))
                 continue;
             for (const IndexSpec &index : set.indexes) {
                 if (!db->indexExists(set.table, index.name))
-                    return failed(QStringLiteral("%1 - The index '%2' of the table '%3' could not be made.")
+                    return failed(QStringLiteral("%1 - Indeksen '%2' i tabellen '%3' kunne ikke lages.")
                                       .arg(DbErr::NoSuchIndex)
                                       .arg(index.name, set.table));
             }

@@ -25,7 +25,7 @@ void CreateNewDatabase(const QString &path, bool useSAP)
 {
     if (QFileInfo::exists(path)) {
         throw DbError(DbErr::DatabaseExists,
-                      QStringLiteral("Cannot create the database '%1': the file exists.")
+                      QStringLiteral("Kan ikke lage databasen '%1': filen finnes.")
                           .arg(QDir::toNativeSeparators(path)));
     }
 
@@ -50,7 +50,7 @@ void CreateNewDatabase(const QString &path, bool useSAP)
         // A journal left behind would hold part of the content; the file is
         // only moved into place whole.
         if (QFileInfo(building + QStringLiteral("-wal")).size() > 0)
-            throw DbError(DbErr::General, QStringLiteral("The new database was not closed cleanly."));
+            throw DbError(DbErr::General, QStringLiteral("Den nye databasen ble ikke lukket ordentlig."));
     } catch (...) {
         removeDatabaseFiles(building);
         throw;
@@ -62,9 +62,9 @@ void CreateNewDatabase(const QString &path, bool useSAP)
         removeDatabaseFiles(building);
         const bool exists = failure.step == ReplaceFailure::Step::Exists || QFileInfo::exists(path);
         throw DbError(exists ? DbErr::DatabaseExists : DbErr::General,
-                      QStringLiteral("Cannot create the database '%1'%2.")
+                      QStringLiteral("Kan ikke lage databasen '%1'%2.")
                           .arg(QDir::toNativeSeparators(path),
-                               exists ? QStringLiteral(": the file exists") : QString()));
+                               exists ? QStringLiteral(": filen finnes") : QString()));
     }
     removeDatabaseFiles(building);
 }

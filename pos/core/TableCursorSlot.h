@@ -36,7 +36,7 @@ public:
     {
         Recordset *cursor = get();
         if (!cursor)
-            throw DbError(NotSet, QStringLiteral("Object variable not set: the table cursor %1 is not open.")
+            throw DbError(NotSet, QStringLiteral("Objektvariabelen er ikke satt: tabellmarkøren %1 er ikke åpen.")
                                       .arg(QLatin1String(m_name)));
         return *cursor;
     }

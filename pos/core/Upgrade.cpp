@@ -72,14 +72,14 @@ public:
     Database &db()
     {
         if (!gs().db)
-            throw DbError(NoObject, QStringLiteral("Object variable not set: the database is not open."));
+            throw DbError(NoObject, QStringLiteral("Objektvariabelen er ikke satt: databasen er ikke åpen."));
         return *gs().db;
     }
 
     Recordset &cursor(std::unique_ptr<Recordset> &member)
     {
         if (!member)
-            throw DbError(NoObject, QStringLiteral("Object variable not set: the table cursor is not open."));
+            throw DbError(NoObject, QStringLiteral("Objektvariabelen er ikke satt: tabellmarkøren er ikke åpen."));
         return *member;
     }
 

@@ -29,7 +29,7 @@ ReportTemplate loadTemplate(const QString &name)
     if (name.trimmed().isEmpty() || !QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
         throw ReportError(ReportError::MissingReportFile,
                           QStringLiteral("Finner ikke rapportfilen \"%1\".").arg(name));
-    return parseReportTemplate(QString::fromUtf8(file.readAll()));
+    return parseReportTemplate(QString::fromUtf8(file.readAll()), name);
 }
 
 // The database of data file 0: the program's own when it is that file,
@@ -124,41 +124,51 @@ void ReportControl::PrintReport(int action)
     m_status = Running;
     try {
         const ReportTemplate layout = loadTemplate(ReportFileName);
-        const std::shared_ptr<Database> db = openData(DataFiles(0), OwnConnection);
-        const ReportRun run(layout, QStringList(m_formulas.begin(), m_formulas.end()), SelectionFormula, *db);
-        switch (Destination) {
-        case 0: {
-            FrmReportPreview preview(reportImages(run), layout.title);
-            preview.cmdPrint.setVisible(WindowShowPrintBtn);
-            preview.print = [this, &run] { printOn(PrinterName, run, CopiesToPrinter); };
-            prompt().showForm(preview, true);
-            break;
+        try {
+            m_status = runJob(layout);
+        } catch (const ReportError &e) {
+            // A formula fails in the report it runs in, whoever wrote it.
+            if (e.number() != ReportError::FormulaError)
+                throw;
+            throw ReportError(e.number(), QStringLiteral("Rapportfilen \"%1\": %2").arg(ReportFileName, e.description()));
         }
-        case 1:
-            printOn(PrinterName, run, CopiesToPrinter);
-            break;
-        case 2: {
-            QString file = PrintFileName;
-            if (file.trimmed().isEmpty()) {
-                const std::optional<QString> answer =
-                    prompt().inputBox(QStringLiteral("Filnavn for rapporten:"), gs().AppTitle);
-                if (!answer || answer->trimmed().isEmpty()) {
-                    m_status = Cancelled;
-                    return;
-                }
-                file = *answer;
-            }
-            writeFile(file, PrintFileType == ReceiptTextFileType ? reportTextFile(run) : reportPdf(run));
-            break;
-        }
-        default:
-            throw ReportError(ReportError::OutputError, QStringLiteral("Ukjent mål for rapporten: %1").arg(Destination));
-        }
-        m_status = Completed;
     } catch (...) {
         m_status = Failed;
         throw;
     }
+}
+
+int ReportControl::runJob(const ReportTemplate &layout)
+{
+    const std::shared_ptr<Database> db = openData(DataFiles(0), OwnConnection);
+    const ReportRun run(layout, QStringList(m_formulas.begin(), m_formulas.end()), SelectionFormula, *db);
+    switch (Destination) {
+    case 0: {
+        FrmReportPreview preview(reportImages(run), layout.title);
+        preview.cmdPrint.setVisible(WindowShowPrintBtn);
+        preview.print = [this, &run] { printOn(PrinterName, run, CopiesToPrinter); };
+        prompt().showForm(preview, true);
+        break;
+    }
+    case 1:
+        printOn(PrinterName, run, CopiesToPrinter);
+        break;
+    case 2: {
+        QString file = PrintFileName;
+        if (file.trimmed().isEmpty()) {
+            const std::optional<QString> answer =
+                prompt().inputBox(QStringLiteral("Filnavn for rapporten:"), gs().AppTitle);
+            if (!answer || answer->trimmed().isEmpty())
+                return Cancelled;
+            file = *answer;
+        }
+        writeFile(file, PrintFileType == ReceiptTextFileType ? reportTextFile(run) : reportPdf(run));
+        break;
+    }
+    default:
+        throw ReportError(ReportError::OutputError, QStringLiteral("Ukjent mål for rapporten: %1").arg(Destination));
+    }
+    return Completed;
 }
 
 ReportControl &CrystalReport()

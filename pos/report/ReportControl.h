@@ -11,6 +11,7 @@
 namespace br {
 
 class Database;
+struct ReportTemplate;
 
 // The report control: every report of the till is a job on it. A job is a
 // series of calls in this order: begin, settings, run, status.
@@ -65,11 +66,15 @@ public:
     // Runs the job (1 for the receipt text file, 2 for every other job, as
     // the callers pass it) and returns when the output is done. A failure is
     // a ReportError (20507 for a report file that cannot be found) and
-    // leaves the status Failed.
+    // leaves the status Failed. A formula that fails (20515) is named with
+    // the report file.
     void PrintReport(int action = 2);
     int Status() const { return m_status; }
 
 private:
+    // The job after its report file is read: Completed or Cancelled.
+    int runJob(const ReportTemplate &layout);
+
     std::map<int, QString> m_dataFiles;
     std::array<QString, 16> m_formulas;
     int m_status = NotStarted;

@@ -175,20 +175,80 @@ ReportExprPtr make(ReportExpr::Kind kind, QString name, std::vector<ReportExprPt
     return e;
 }
 
+// A parsed part of a formula with its depth: the parentheses, functions and
+// operators that enclose its deepest value.
+struct Parsed
+{
+    ReportExprPtr expr;
+    int depth = 0;
+};
+
+// What stands shown of a formula in an error: its beginning when it is long.
+QString formulaShown(const QString &text)
+{
+    constexpr qsizetype shown = 40;
+    const QString t = text.simplified();
+    return t.size() <= shown ? t : t.left(shown) + QChar(0x2026);
+}
+
 class Parser
 {
 public:
-    explicit Parser(std::vector<Token> tokens) : m_t(std::move(tokens)) {}
+    Parser(std::vector<Token> tokens, const QString &text) : m_t(std::move(tokens)), m_text(text) {}
 
     ReportExprPtr parse()
     {
-        ReportExprPtr e = orExpr();
+        const Parsed e = orExpr();
         if (peek().kind != Token::End)
             throw formulaError(QStringLiteral("Uventet \"%1\" i formelen.").arg(peek().text));
-        return e;
+        return e.expr;
     }
 
 private:
+    // Every level is a level of the parser's own calls and of each later walk
+    // over the formula (evaluation, SQL, freeing it), so a formula nested
+    // without end cannot exhaust the stack. The filter texts of the data sets
+    // stop at the same depth.
+    static constexpr int MaxDepth = 64;
+
+    // One level entered while a part is parsed; refused past the limit.
+    class Level
+    {
+    public:
+        explicit Level(Parser &p) : m_p(p)
+        {
+            if (++m_p.m_open > MaxDepth)
+                m_p.tooDeep();
+        }
+        ~Level() { --m_p.m_open; }
+        Level(const Level &) = delete;
+        Level &operator=(const Level &) = delete;
+
+    private:
+        Parser &m_p;
+    };
+
+    [[noreturn]] void tooDeep() const
+    {
+        throw formulaError(QStringLiteral("Formelen er nestet dypere enn %1 nivåer: \"%2\"")
+                               .arg(MaxDepth)
+                               .arg(formulaShown(m_text)));
+    }
+
+    // A node over its parts, one level deeper than the deepest of them.
+    Parsed node(ReportExpr::Kind kind, QString name, const std::vector<Parsed> &parts)
+    {
+        std::vector<ReportExprPtr> args;
+        int depth = 0;
+        for (const Parsed &p : parts) {
+            args.push_back(p.expr);
+            depth = std::max(depth, p.depth);
+        }
+        if (++depth > MaxDepth)
+            tooDeep();
+        return {make(kind, std::move(name), std::move(args)), depth};
+    }
+
     const Token &peek() const { return m_t[m_i]; }
     bool word(const char *w) const
     {
@@ -202,44 +262,45 @@ private:
         ++m_i;
     }
 
-    ReportExprPtr orExpr()
+    Parsed orExpr()
     {
-        ReportExprPtr left = andExpr();
+        Parsed left = andExpr();
         while (word("OR")) {
             ++m_i;
-            left = make(ReportExpr::Kind::Binary, QStringLiteral("OR"), {left, andExpr()});
+            left = node(ReportExpr::Kind::Binary, QStringLiteral("OR"), {left, andExpr()});
         }
         return left;
     }
-    ReportExprPtr andExpr()
+    Parsed andExpr()
     {
-        ReportExprPtr left = notExpr();
+        Parsed left = notExpr();
         while (word("AND")) {
             ++m_i;
-            left = make(ReportExpr::Kind::Binary, QStringLiteral("AND"), {left, notExpr()});
+            left = node(ReportExpr::Kind::Binary, QStringLiteral("AND"), {left, notExpr()});
         }
         return left;
     }
-    ReportExprPtr notExpr()
+    Parsed notExpr()
     {
         if (word("NOT")) {
             ++m_i;
-            return make(ReportExpr::Kind::Unary, QStringLiteral("NOT"), {notExpr()});
+            const Level level(*this);
+            return node(ReportExpr::Kind::Unary, QStringLiteral("NOT"), {notExpr()});
         }
         return comparison();
     }
-    ReportExprPtr comparison()
+    Parsed comparison()
     {
-        ReportExprPtr left = concat();
+        Parsed left = concat();
         for (const char *o : {"=", "<>", "<", ">", "<=", ">="}) {
             if (op(o)) {
                 ++m_i;
-                return make(ReportExpr::Kind::Binary, QString::fromLatin1(o), {left, concat()});
+                return node(ReportExpr::Kind::Binary, QString::fromLatin1(o), {left, concat()});
             }
         }
         if (word("LIKE")) {
             ++m_i;
-            return make(ReportExpr::Kind::Binary, QStringLiteral("LIKE"), {left, concat()});
+            return node(ReportExpr::Kind::Binary, QStringLiteral("LIKE"), {left, concat()});
         }
         if (word("IN")) {
             ++m_i;
@@ -248,7 +309,8 @@ private:
                 ++m_i;
             else
                 expect("(");
-            std::vector<ReportExprPtr> args{left};
+            const Level level(*this);
+            std::vector<Parsed> args{left};
             for (;;) {
                 args.push_back(concat());
                 if (op(",")) {
@@ -258,75 +320,81 @@ private:
                 break;
             }
             expect(bracket ? "]" : ")");
-            return make(ReportExpr::Kind::In, QStringLiteral("IN"), std::move(args));
+            return node(ReportExpr::Kind::In, QStringLiteral("IN"), args);
         }
         return left;
     }
-    ReportExprPtr concat()
+    Parsed concat()
     {
-        ReportExprPtr left = additive();
+        Parsed left = additive();
         while (op("&")) {
             ++m_i;
-            left = make(ReportExpr::Kind::Binary, QStringLiteral("&"), {left, additive()});
+            left = node(ReportExpr::Kind::Binary, QStringLiteral("&"), {left, additive()});
         }
         return left;
     }
-    ReportExprPtr additive()
+    Parsed additive()
     {
-        ReportExprPtr left = multiplicative();
+        Parsed left = multiplicative();
         while (op("+") || op("-")) {
             const QString o = peek().text;
             ++m_i;
-            left = make(ReportExpr::Kind::Binary, o, {left, multiplicative()});
+            left = node(ReportExpr::Kind::Binary, o, {left, multiplicative()});
         }
         return left;
     }
-    ReportExprPtr multiplicative()
+    Parsed multiplicative()
     {
-        ReportExprPtr left = unary();
+        Parsed left = unary();
         while (op("*") || op("/")) {
             const QString o = peek().text;
             ++m_i;
-            left = make(ReportExpr::Kind::Binary, o, {left, unary()});
+            left = node(ReportExpr::Kind::Binary, o, {left, unary()});
         }
         return left;
     }
-    ReportExprPtr unary()
+    Parsed unary()
     {
         if (op("-")) {
             ++m_i;
-            return make(ReportExpr::Kind::Unary, QStringLiteral("-"), {unary()});
+            const Level level(*this);
+            return node(ReportExpr::Kind::Unary, QStringLiteral("-"), {unary()});
         }
         if (op("+")) {
             ++m_i;
-            return unary();
+            const Level level(*this);
+            Parsed inner = unary();
+            if (++inner.depth > MaxDepth)
+                tooDeep();
+            return inner;
         }
         return primary();
     }
-    ReportExprPtr primary()
+    Parsed primary()
     {
         const Token t = peek();
         switch (t.kind) {
         case Token::Number:
         case Token::Text:
             ++m_i;
-            return make(ReportExpr::Kind::Literal, QString(), {}, t.value);
+            return {make(ReportExpr::Kind::Literal, QString(), {}, t.value)};
         case Token::Field:
             ++m_i;
-            return make(ReportExpr::Kind::Field, t.text);
+            return {make(ReportExpr::Kind::Field, t.text)};
         case Token::Formula:
             ++m_i;
-            return make(ReportExpr::Kind::Formula, t.text);
+            return {make(ReportExpr::Kind::Formula, t.text)};
         case Token::Word: {
             ++m_i;
             if (t.text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
-                return make(ReportExpr::Kind::Literal, QString(), {}, Value(qint64(-1)));
+                return {make(ReportExpr::Kind::Literal, QString(), {}, Value(qint64(-1)))};
             if (t.text.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
-                return make(ReportExpr::Kind::Literal, QString(), {}, Value(qint64(0)));
+                return {make(ReportExpr::Kind::Literal, QString(), {}, Value(qint64(0)))};
             if (!op("("))
-                return make(ReportExpr::Kind::Name, t.text);
+                return {make(ReportExpr::Kind::Name, t.text)};
             ++m_i;
-            std::vector<ReportExprPtr> args;
+            const Level level(*this);
+            std::vector<Parsed> args;
             if (!op(")")) {
                 for (;;) {
                     args.push_back(orExpr());
@@ -336,13 +404,16 @@ private:
                 }
             }
             expect(")");
-            return make(ReportExpr::Kind::Call, t.text.toLower(), std::move(args));
+            return node(ReportExpr::Kind::Call, t.text.toLower(), args);
         }
         case Token::Op:
             if (t.text == QLatin1String("(")) {
                 ++m_i;
-                ReportExprPtr inner = orExpr();
+                const Level level(*this);
+                Parsed inner = orExpr();
                 expect(")");
+                if (++inner.depth > MaxDepth)
+                    tooDeep();
                 return inner;
             }
             break;
@@ -353,7 +424,9 @@ private:
     }
 
     std::vector<Token> m_t;
+    const QString &m_text;
     size_t m_i = 0;
+    int m_open = 0; // levels entered and not yet left
 };
 
 bool numeric(const Value &v)
@@ -463,7 +536,7 @@ ReportExprPtr parseReportExpression(const QString &text)
 {
     if (text.trimmed().isEmpty())
         throw formulaError(QStringLiteral("Formelen er tom."));
-    return Parser(Lexer(text).tokens()).parse();
+    return Parser(Lexer(text).tokens(), text).parse();
 }
 
 void collectFields(const ReportExpr &expr, QStringList &fields)

@@ -27,7 +27,9 @@ namespace br {
 // Functions: IsNull, Trim, Upper, Lower, Left(text, n), IIf(condition, then,
 // else), Text(number, '0.00') (decimal comma), Sum, Count, Min, Max, Avg
 // (aggregates over the rows of the band's scope). True and False are -1
-// and 0. Names are matched without regard to case.
+// and 0. Names are matched without regard to case. A formula nests at most
+// 64 levels: each parenthesis, function and operator around its deepest
+// value is one.
 struct ReportExpr
 {
     enum class Kind { Literal, Field, Formula, Name, Unary, Binary, In, Call };
@@ -38,7 +40,8 @@ struct ReportExpr
 };
 using ReportExprPtr = std::shared_ptr<const ReportExpr>;
 
-// Throws ReportError 20515 on a text that is not an expression.
+// Throws ReportError 20515 on a text that is not an expression, or one
+// nested deeper than 64 levels (the error shows the formula's beginning).
 ReportExprPtr parseReportExpression(const QString &text);
 
 // Every field ("Table.Field") the expression names, in order of appearance.

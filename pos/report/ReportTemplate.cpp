@@ -8,9 +8,16 @@ namespace br {
 
 namespace {
 
-ReportError lineError(int line, const QString &what)
+// A fault of the file at a line; the file's name is added where the template is read.
+struct LineFault
 {
-    return ReportError(ReportError::FormulaError, QStringLiteral("Linje %1 i rapportfilen: %2").arg(line).arg(what));
+    int line;
+    QString what;
+};
+
+LineFault lineError(int line, const QString &what)
+{
+    return {line, what};
 }
 
 ReportExprPtr parseAt(int line, const QString &text)
@@ -157,9 +164,7 @@ QStringList commaList(const QString &value)
     return out;
 }
 
-} // namespace
-
-ReportTemplate parseReportTemplate(const QString &text)
+ReportTemplate readTemplate(const QString &text)
 {
     ReportTemplate t;
     QString section;
@@ -270,6 +275,20 @@ ReportTemplate parseReportTemplate(const QString &text)
     t.groupHeaders.resize(std::max(t.groupHeaders.size(), size_t(t.groups.size())));
     t.groupFooters.resize(std::max(t.groupFooters.size(), size_t(t.groups.size())));
     return t;
+}
+
+} // namespace
+
+ReportTemplate parseReportTemplate(const QString &text, const QString &fileName)
+{
+    try {
+        return readTemplate(text);
+    } catch (const LineFault &fault) {
+        throw ReportError(ReportError::FormulaError,
+                          fileName.isEmpty()
+                              ? QStringLiteral("Linje %1 i rapportfilen: %2").arg(fault.line).arg(fault.what)
+                              : QStringLiteral("Linje %1 i rapportfilen \"%2\": %3").arg(fault.line).arg(fileName, fault.what));
+    }
 }
 
 QStringList templateFields(const ReportTemplate &t)

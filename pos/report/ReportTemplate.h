@@ -60,8 +60,9 @@ struct ReportTemplate
 };
 
 // Reads a template from its text (UTF-8). ReportError 20515 names the line
-// of a fault.
-ReportTemplate parseReportTemplate(const QString &text);
+// of a fault, and the file when its name is given. A formula nested deeper
+// than the report language allows is such a fault.
+ReportTemplate parseReportTemplate(const QString &text, const QString &fileName = QString());
 
 // Every field the template names (bands, formulas, selection, sort, groups).
 QStringList templateFields(const ReportTemplate &t);

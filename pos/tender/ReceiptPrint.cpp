@@ -7,12 +7,16 @@
 #include "Helpers.h"
 #include "NumberText.h"
 #include "OperatorPrompt.h"
+#include "Printer.h"
 #include "ReceiptPrinter.h"
 #include "ReceiptReport.h"
 #include "ReportControl.h"
 
+#include <QStringList>
+
+#include <algorithm>
 #include <functional>
-#include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace br {
@@ -20,6 +24,37 @@ namespace br {
 namespace {
 
 const QString DefaultTitle = QStringLiteral("BrastelPOS");
+
+// The failures of the receipt under way: what did not print, and why.
+struct ReceiptFailures
+{
+    QString part = QStringLiteral("Kvitteringen");
+    std::vector<std::pair<QString, QString>> failed; // part and failure, each pair once
+
+    void add(const QString &failure)
+    {
+        const std::pair<QString, QString> f{part, failure};
+        if (std::find(failed.begin(), failed.end(), f) == failed.end())
+            failed.push_back(f);
+    }
+};
+
+// The PrintReceipt call under way (only the window thread prints receipts).
+ReceiptFailures *printing = nullptr;
+
+// A line that the layout leaves out: a Null field has nothing to print.
+struct DroppedLine
+{
+};
+
+QString copyName(const QString &output, qint32 copy, qint32 copies)
+{
+    return copies > 1 ? QStringLiteral("%1, kopi %2 av %3").arg(output).arg(copy).arg(copies) : output;
+}
+
+const QString SerialPrinterPart = QStringLiteral("Seriell kvitteringsskriver");
+const QString DisplayPart = QStringLiteral("Kundedisplayet");
+const QString DrawerPart = QStringLiteral("Kassaskuffen");
 
 // One stored line of the receipt, as read.
 struct StoredLine
@@ -60,7 +95,7 @@ double number(const Value &v)
 QString textOf(const Value &v)
 {
     if (v.isNull())
-        throw std::invalid_argument("Null in a receipt line");
+        throw DroppedLine();
     return v.toText();
 }
 
@@ -209,19 +244,27 @@ void serialReceipt(qint32 salesID, qint32 copies, qint32 mode)
                          [](const QString &left, const QString &right) {
                              PrintSerialLeftRight(left, QString(), right, QString());
                          }};
-    receiptStep([] { ResetDisplay(); });
+    {
+        const ReceiptPart part(DisplayPart);
+        receiptStep([] { ResetDisplay(); });
+    }
+    const ReceiptPart part(SerialPrinterPart);
     std::vector<StoredLine> lines;
     receiptStep([&] { lines = readLines(salesID); });
     if (!lines.empty()) {
         for (qint32 copy = 1; copy <= copies; ++copy) {
-            if (copy > 1)
+            if (copy > 1) {
+                const ReceiptPart previous(copyName(SerialPrinterPart, copy - 1, copies));
                 receiptStep([] { PrintSerialLine(CutPaperText); });
+            }
+            const ReceiptPart thisCopy(copyName(SerialPrinterPart, copy, copies));
             receiptCopy(out, salesID, lines);
             for (int i = 0; i < 5; ++i)
                 receiptStep([] { PrintSerialLine(QStringLiteral(" ")); });
         }
     }
     if (optionIsTrue(QStringLiteral("MetoDrawerSetup")) && mode == 1) {
+        const ReceiptPart drawer(DrawerPart);
         if (drawerOnOwnPort())
             receiptStep([] { SendSerialLine(OpenDrawerText); });
         else
@@ -229,6 +272,7 @@ void serialReceipt(qint32 salesID, qint32 copies, qint32 mode)
     }
     receiptStep([] { ResetSerialPrinter(); });
     Pause(0.1);
+    const ReceiptPart display(DisplayPart);
     receiptStep([] {
         ShowOnDisplay(QStringLiteral("Totalt"), formatFixed(gs().SaleTotal, 2), QStringLiteral("Tilbake"),
                       formatFixed(gs().SaleTotal - gs().PaidTotal, 2));
@@ -241,40 +285,83 @@ void windowsReceipt(qint32 salesID, qint32 copies, qint32 mode)
                          [](const QString &left, const QString &right) {
                              PrintLines(left, QString(), right, QString());
                          }};
-    receiptStep([] { SetEpsonFont(); });
+    {
+        const ReceiptPart part(QStringLiteral("Kvitteringsskriveren"));
+        receiptStep([] { SetEpsonFont(); });
+    }
+    // The printer is named once it is chosen.
+    const QString printer = QStringLiteral("Kvitteringsskriveren %1").arg(Printer().DeviceName()).trimmed();
+    const ReceiptPart part(printer);
     std::vector<StoredLine> lines;
     receiptStep([&] { lines = readLines(salesID); });
+    // A copy's job goes out with the cut before the next copy, the last
+    // copy's with the end of the print.
     for (qint32 copy = 1; copy <= copies && !lines.empty(); ++copy) {
-        if (copy > 1)
+        if (copy > 1) {
+            const ReceiptPart previous(copyName(printer, copy - 1, copies));
             receiptStep([] { CutPaper(); });
+        }
+        const ReceiptPart thisCopy(copyName(printer, copy, copies));
         receiptCopy(out, salesID, lines);
     }
-    receiptStep([] { EndPrint(); });
+    {
+        const ReceiptPart last(lines.empty() ? printer : copyName(printer, copies, copies));
+        receiptStep([] { EndPrint(); });
+    }
     receiptStep([] { CutPaper(); });
-    if (mode == 1)
+    if (mode == 1) {
+        const ReceiptPart drawer(DrawerPart);
         receiptStep([] { OpenCashDrawer(); });
+    }
 }
 
 } // namespace
 
+ReceiptPart::ReceiptPart(const QString &what)
+{
+    if (printing) {
+        m_before = printing->part;
+        printing->part = what;
+    }
+}
+
+ReceiptPart::~ReceiptPart()
+{
+    if (printing)
+        printing->part = m_before;
+}
+
 void receiptStep(const std::function<void()> &work)
 {
+    // A failing step is skipped; the receipt goes on with the next.
     try {
         work();
+    } catch (const DroppedLine &) {
     } catch (const ReportError &e) {
         if (e.number() == ReportError::MissingReportFile) {
             prompt().messageBox(QStringLiteral("Mangler en rapportfil. Rutinen fortsetter.\n\n%1:%2")
                                     .arg(e.number())
                                     .arg(e.description()),
                                 MsgButtons::OK, MsgIcon::Exclamation, DefaultTitle);
+        } else if (printing) {
+            printing->add(QString::fromUtf8(e.what()));
         }
-    } catch (const std::exception &) {
-        // A failing step is skipped; the receipt goes on with the next.
+    } catch (const std::exception &e) {
+        if (printing)
+            printing->add(QString::fromUtf8(e.what()));
     }
 }
 
 void PrintReceipt(qint32 salesID, qint32 copies, qint32 mode)
 {
+    ReceiptFailures failures;
+    ReceiptFailures *const outer = std::exchange(printing, &failures);
+    // Whatever happens, the next receipt starts with a list of its own.
+    struct Restore
+    {
+        ReceiptFailures *outer;
+        ~Restore() { printing = outer; }
+    } restore{outer};
     if (salesID > 0 && copies > 0) {
         receiptStep([&] {
             gs().rsSales->setIndex(QStringLiteral("PrimaryKey"));
@@ -291,6 +378,14 @@ void PrintReceipt(qint32 salesID, qint32 copies, qint32 mode)
             PrintReceiptReport(salesID, copies, mode);
     }
     receiptStep([] { frmMain().tbProductID.SetFocus(); });
+    if (!failures.failed.empty()) {
+        QStringList lines;
+        for (const auto &[part, failure] : failures.failed)
+            lines << QStringLiteral("%1: %2").arg(part, failure);
+        msgBox(QStringLiteral("Kvittering %1 ble ikke skrevet ut helt. Dette feilet:\n\n%2\n\nSalget er lagret.")
+                   .arg(QString::number(salesID), lines.join(QLatin1Char('\n'))),
+               MsgIcon::Exclamation, gs().AppTitle);
+    }
 }
 
 } // namespace br

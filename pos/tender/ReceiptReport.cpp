@@ -80,6 +80,7 @@ void PrintReceiptReport(qint32 salesID, qint32 copies, qint32 mode)
     GlobalState &g = gs();
     bool print = true;
     ReportControl &report = CrystalReport();
+    const ReceiptPart part(QStringLiteral("Kvitteringsrapporten"));
     Pause(0.1);
     receiptStep([&] { report.begin(); });
 
@@ -137,6 +138,7 @@ void PrintReceiptReport(qint32 salesID, qint32 copies, qint32 mode)
         receiptStep([&] { askAboutCancel(report); });
     }
     if (optionIsTrue(QStringLiteral("MetoDrawerSetup")) && mode == 1) {
+        const ReceiptPart drawerPart(QStringLiteral("Kassaskuffen"));
         const Value drawer = option(QStringLiteral("Long2"));
         const Value port = option(QStringLiteral("MetoDisplayCommPort"));
         if (drawer.toDouble() != port.toDouble() || drawer.isNull() != port.isNull())

@@ -147,7 +147,7 @@ TEST_P(CommandLineJob, EndsWithItsStatusAndAsksNobody)
 }
 
 const char *const notBuilt = "fra regnskapssystemet er ikke med i denne versjonen av kassen";
-const char *const notOurs = "BrastelPOS: 3343 - The file";
+const char *const notOurs = "BrastelPOS: 3343 - Filen";
 const char *const asked = "Skal programmet avsluttes?";
 const char *const nobodyAnswers = "Ingen kan svare på spørsmålet";
 
@@ -187,7 +187,7 @@ TEST_F(TillStart, EachMissingTableAnsweredNoGoesOnWithoutACrash)
             db.open(database());
             db.DeleteTable(QString::fromLatin1(table));
         }
-        const QString question = T("3078 - Cannot find the table or query '%1'.").arg(QString::fromLatin1(table));
+        const QString question = T("3078 - Finner ikke tabellen eller spørringen '%1'.").arg(QString::fromLatin1(table));
         // Once at the start and once when the upgrade opens the tables again.
         // The printer checks before the upgrade read Options already.
         const bool mainWindowUsesIt = std::string(table) == "Options";
@@ -197,7 +197,7 @@ TEST_F(TillStart, EachMissingTableAnsweredNoGoesOnWithoutACrash)
             script.expectForm(T("frmListDialog"), [](Form &list) { list.unload(); }).modal();
         }
         if (mainWindowUsesIt) {
-            script.expectMessage(T("91 - Object variable not set: the table cursor rsOptions is not open."), MsgResult::OK)
+            script.expectMessage(T("91 - Objektvariabelen er ikke satt: tabellmarkøren rsOptions er ikke åpen."), MsgResult::OK)
                 .withIcon(MsgIcon::Critical);
         } else {
             // The window's look for sales left open meets the missing table first.

@@ -556,7 +556,7 @@ TEST_F(Reindex, AnIndexThatCannotBeMadeIsReported)
     });
     QString error;
     EXPECT_FALSE(reindex(&error));
-    EXPECT_EQ(error, T("3015 - The index 'SupplierProductIDIndex' of the table 'Products' could not be made."));
+    EXPECT_EQ(error, T("3015 - Indeksen 'SupplierProductIDIndex' i tabellen 'Products' kunne ikke lages."));
 }
 
 TEST_F(Connections, TaxRateByCode)

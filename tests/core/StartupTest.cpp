@@ -118,13 +118,13 @@ protected:
         bindFor(routines::RepairDatabase, [this, note](QString *error) {
             note("RepairDatabase");
             if (!repairSucceeds)
-                *error = QStringLiteral("3343 - The database file is damaged");
+                *error = QStringLiteral("3343 - Databasefilen er skadet");
             return repairSucceeds;
         });
         bindFor(routines::ReindexDatabase, [this, note](QString *error) {
             note("ReindexDatabase");
             if (!reindexSucceeds)
-                *error = QStringLiteral("3015 - The index 'PrimaryKey' of the table 'Products' could not be made.");
+                *error = QStringLiteral("3015 - Indeksen 'PrimaryKey' i tabellen 'Products' kunne ikke lages.");
             return reindexSucceeds;
         });
         bindFor(routines::ImportProductsVBus, [this, note](bool silent) {
@@ -217,7 +217,7 @@ TEST_F(StartupTest, FailedJobsEndWithAFailureStatusAndTheReasonOnStandardError)
     repairSucceeds = false;
     reindexSucceeds = false;
     const std::pair<const char *, const char *> jobs[] = {
-        {"-REPAIR", "BrastelPOS: -REPAIR: Reparasjonen av databasen mislyktes: 3343 - The database file is damaged"},
+        {"-REPAIR", "BrastelPOS: -REPAIR: Reparasjonen av databasen mislyktes: 3343 - Databasefilen er skadet"},
         {"-REINDEX", "BrastelPOS: -REINDEX: Indeksene er bygget på nytt, men databasen er ikke i orden: 3015 - "},
     };
     for (const auto &[job, reason] : jobs) {

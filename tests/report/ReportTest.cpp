@@ -82,6 +82,56 @@ TEST(ReportExpression, TextsThatAreNotFieldsCannotReachTheSql)
     }
 }
 
+// Formulas nested n deep by each road of the language that nests, with the
+// value each gives when it is allowed.
+struct NestingCase
+{
+    const char *road;
+    QString (*formula)(int n);
+    double value; // at the limit
+};
+
+QString repeated(const char *part, int n)
+{
+    return QString::fromLatin1(part).repeated(n);
+}
+
+const NestingCase nestingCases[] = {
+    {"parentheses", [](int n) { return repeated("(", n) + "7" + repeated(")", n); }, 7},
+    {"unary minus", [](int n) { return repeated("-", n) + "7"; }, 7},
+    {"unary plus", [](int n) { return repeated("+", n) + "7"; }, 7},
+    {"NOT", [](int n) { return repeated("NOT ", n) + "True"; }, -1},
+    {"functions", [](int n) { return repeated("Left(", n) + "'7'" + repeated(", 5)", n); }, 7},
+    {"a chain of operators", [](int n) { return "7" + repeated(" - 0", n); }, 7},
+};
+
+TEST(ReportExpression, NestingStopsAtSixtyFourLevelsOnEveryRoad)
+{
+    for (const NestingCase &c : nestingCases) {
+        const QString atLimit = c.formula(64);
+        try {
+            const ReportExprPtr e = parseReportExpression(atLimit);
+            EXPECT_EQ(evaluateReportExpression(*e, {}).toDouble(), c.value) << c.road;
+        } catch (const ReportError &e) {
+            ADD_FAILURE() << c.road << ": " << e.what();
+        }
+        for (int n : {65, 100000}) {
+            const QString deep = c.formula(n);
+            try {
+                parseReportExpression(deep);
+                ADD_FAILURE() << c.road << " " << n << " deep parsed";
+            } catch (const ReportError &e) {
+                EXPECT_EQ(e.number(), ReportError::FormulaError) << c.road;
+                // The error shows the formula by its beginning, not whole.
+                EXPECT_TRUE(e.description().startsWith("Formelen er nestet dypere enn 64 niv"))
+                    << c.road << ": " << e.description().toStdString();
+                EXPECT_TRUE(e.description().contains(deep.left(30))) << c.road;
+                EXPECT_LT(e.description().size(), 120) << c.road;
+            }
+        }
+    }
+}
+
 // A sales database with two sales of three lines each.
 class ReportOnSales : public ::testing::Test
 {
@@ -254,6 +304,65 @@ TEST_F(ReportOnSales, AMissingReportFileIs20507AndACancelledFileNameIsStatusFive
     EXPECT_EQ(r.Status(), ReportControl::NotStarted);
     EXPECT_EQ(r.Destination, 0);
     EXPECT_EQ(r.Formulas(0), "");
+}
+
+TEST_F(ReportOnSales, AFormulaNestedTooDeepInTheReportFileIsAnErrorNamingTheFileAndTheFormula)
+{
+    const QString deep = repeated("(", 100000) + "Sales.ID" + repeated(")", 100000);
+    const QString limit = repeated("(", 64) + "Sales.ID" + repeated(")", 64);
+    ReportControl r;
+    r.begin();
+    r.setDataFiles(0, till.path);
+    r.SelectionFormula = "({Sales.ID} = 58)";
+    r.Destination = 2;
+    r.PrintFileName = dir.path() + "/58.txt";
+    r.PrintFileType = 24;
+    for (const auto &[where, text] : std::vector<std::pair<const char *, QString>>{
+             {"a field", "[Data]\nFrom=Sales\n[Detail]\nSalg {%1}\n"},
+             {"a formula", "[Data]\nFrom=Sales\n[Formulas]\nId=%1\n[Detail]\nSalg {@Id}\n"},
+             {"a condition", "[Data]\nFrom=Sales\n[Detail]\n%if %1\nSalg {Sales.ID}\n%endif\n"}}) {
+        r.ReportFileName = writeTemplate("dyp.rpt", text.arg(deep));
+        try {
+            r.PrintReport(1);
+            ADD_FAILURE() << where << ": no error";
+        } catch (const ReportError &e) {
+            EXPECT_EQ(e.number(), ReportError::FormulaError) << where;
+            EXPECT_TRUE(e.description().startsWith(QString("Linje 4 i rapportfilen \"%1\": Formelen er nestet dypere enn 64")
+                                                       .arg(r.ReportFileName)))
+                << where << ": " << e.description().toStdString();
+            EXPECT_TRUE(e.description().contains("\"((((((((((")) << where;
+        }
+        EXPECT_EQ(r.Status(), ReportControl::Failed) << where;
+
+        r.ReportFileName = writeTemplate("dyp.rpt", text.arg(limit));
+        r.PrintReport(1);
+        EXPECT_EQ(r.Status(), ReportControl::Completed) << where;
+        QFile out(dir.path() + "/58.txt");
+        ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+        EXPECT_EQ(out.readAll(), "Salg 58\r\n") << where;
+    }
+    // The caller's selection runs in the report, which the error names.
+    r.ReportFileName = writeTemplate("dyp.rpt", "[Data]\nFrom=Sales\n[Detail]\nSalg {Sales.ID}\n");
+    r.SelectionFormula = deep;
+    try {
+        r.PrintReport(1);
+        ADD_FAILURE() << "no error";
+    } catch (const ReportError &e) {
+        EXPECT_TRUE(e.description().startsWith(QString("Rapportfilen \"%1\": Formelen er nestet").arg(r.ReportFileName)))
+            << e.description().toStdString();
+    }
+}
+
+TEST_F(ReportOnSales, FormulasAtTheLimitCallingFormulasAtTheLimitStillPrint)
+{
+    // The deepest walk a report allows: 33 formulas each calling the next
+    // under 64 signs.
+    QString text = "[Data]\nFrom=Sales\nSort=Sales.ID\n[Formulas]\nF0=Sales.ID\n";
+    for (int i = 1; i <= 32; ++i)
+        text += QString("F%1=%2@F%3\n").arg(i).arg(repeated("-", 64)).arg(i - 1);
+    text += "[Detail]\nSalg {@F32}\n";
+    const ReportRun run(parseReportTemplate(text), {}, QString(), till.db());
+    EXPECT_EQ(run.textLines(), QStringList({"Salg 57", "Salg 58"}));
 }
 
 TEST_F(ReportOnSales, ThePreviewShowsThePagesAndPrintsOnTheReportsPrinter)

@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -332,14 +333,49 @@ TEST_F(ReceiptPrinting, ASaleWithoutLinesStillOpensTheDrawerResetsAndShowsTheTot
     EXPECT_EQ(drawer->transmissions()[0], bytes({27, 61, 1, 27, 112, 0, 10}));
 }
 
-TEST_F(ReceiptPrinting, APortThatCannotBeOpenedPrintsNothingAndTheCallEndsNormally)
+TEST_F(ReceiptPrinting, APortThatCannotBeOpenedPrintsNothingAndIsToldOnceAtTheEnd)
 {
     till.setOption("MetoPrinterSetup", -1);
     till.setOption("MetoDisplayCommPort", 5);
     serial->portExists = [](int) { return false; };
+    script
+        .expectMessage("Kvittering 57 ble ikke skrevet ut helt. Dette feilet:\n\n"
+                       "Kundedisplayet: 8012 - Kan ikke åpne port 5.\n"
+                       "Seriell kvitteringsskriver: 8012 - Kan ikke åpne port 5.\n\n"
+                       "Salget er lagret.",
+                       MsgResult::OK)
+        .withButtons(MsgButtons::OK)
+        .withIcon(MsgIcon::Exclamation)
+        .withTitle("Kasse 1");
     PrintReceipt(57, 1, 1);
+    script.verify();
+    EXPECT_EQ(script.messageTexts().size(), 1);
     EXPECT_TRUE(serial->transmissions().empty());
     EXPECT_TRUE(frmMain().tbProductID.hasFocus());
+}
+
+TEST_F(ReceiptPrinting, ARefusingReceiptPrinterIsNamedWithEachCopyTheCutAndTheDrawer)
+{
+    till.setOption("Epson", -1);
+    printers->refusing = {"EPSON_TM_T88"};
+    const QString refused = "Skriveren \"EPSON_TM_T88\" tok ikke imot utskriften.";
+    script.expectMessage("Kvittering 57 ble ikke skrevet ut helt. Dette feilet:\n\n"
+                         "Kvitteringsskriveren EPSON_TM_T88, kopi 1 av 2: " + refused + "\n"
+                         "Kvitteringsskriveren EPSON_TM_T88, kopi 2 av 2: " + refused + "\n"
+                         "Kvitteringsskriveren EPSON_TM_T88: " + refused + "\n"
+                         "Kassaskuffen: " + refused + "\n\n",
+                         MsgResult::OK);
+    PrintReceipt(57, 2, 1);
+    script.verify();
+    EXPECT_TRUE(printers->jobs.empty());
+
+    // A line with a Null field is left out by the layout: not a failure.
+    printers->refusing.clear();
+    till.insert("SalesLines", {{"SalesID", 57}, {"LineNo", 7}, {"ProductID", " "}, {"Description", Value::null()},
+                               {"Amount", 5}, {"TransType", 0}});
+    PrintReceipt(57, 1, 1);
+    EXPECT_EQ(printers->jobs.size(), 3u);
+    EXPECT_EQ(script.messageTexts().size(), 1);
 }
 
 // Neither text printer: every mode goes to the receipt report.
@@ -436,6 +472,31 @@ TEST_F(ReceiptReportPrinting, AMissingReportFileIsToldAndTheDrawerStepStillFollo
     EXPECT_TRUE(printers->jobs.empty());
 }
 
+TEST_F(ReceiptReportPrinting, AReportFormulaNestedTooDeepIsToldAtTheEndAndTheDrawerStillOpens)
+{
+    QTemporaryDir reports;
+    const QString path = reports.path() + "/dyp.rpt";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Data]\nFrom=Sales\n[Detail]\nSalg {" + QByteArray(100000, '(') + "Sales.ID" + QByteArray(100000, ')')
+               + "}\n");
+    file.close();
+    gs().ReceiptReportFileName = path;
+    till.setOption("ReceiptDestination", 1);
+    till.setOption("ReceiptPrinterName", "EPSON_TM_T88");
+    till.setOption("MetoDrawerSetup", -1);
+    till.setOption("Long2", 2);
+    script.expectMessage("Kvittering 57 ble ikke skrevet ut helt. Dette feilet:\n\nKvitteringsrapporten: 20515 - Linje 4 i "
+                         "rapportfilen \"" + path + "\": Formelen er nestet dypere enn 64 nivåer: \"((((",
+                         MsgResult::OK)
+        .withIcon(MsgIcon::Exclamation);
+    PrintReceipt(57, 1, 1);
+    script.verify();
+    EXPECT_EQ(CrystalReport().Status(), ReportControl::Failed);
+    EXPECT_TRUE(printers->jobs.empty());
+    ASSERT_EQ(drawer->transmissions().size(), 1u);
+}
+
 TEST_F(ReceiptReportPrinting, TheReceiptPrinterGetsTheReportAsEscPosCopiesCutApart)
 {
     till.setOption("ReceiptDestination", 1);
@@ -456,7 +517,10 @@ TEST_F(ReceiptReportPrinting, ACreditSaleToTheGeneralPrinterUsesTheSecondReportA
     till.setOption("DefaultPrinterPort", " ");
     till.setOption("DefaultPrinterDriver", "pdf");
     script.expectMessage("Fant ikke standardskriveren.", MsgResult::OK);
-    // The receipt to the general printer is a page: without a window program it cannot be drawn, and is skipped.
+    // The general printer is not there: the report fails, and the end says so.
+    script.expectMessage("Kvittering 57 ble ikke skrevet ut helt. Dette feilet:\n\n"
+                         "Kvitteringsrapporten: 20536 - Skriveren \"Borte\" finnes ikke.",
+                         MsgResult::OK);
     PrintReceipt(57, 2, 0);
     script.verify();
     ReportControl &r = CrystalReport();

@@ -78,6 +78,9 @@ TEST_F(StartupViewsTest, LoginWindowMasksThePasswordAndLogsIn)
         EXPECT_EQ(int(u'*'), password->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, password));
         typeInto(password, QStringLiteral("Sjef"));
         saveShot(view, QStringLiteral("frmLogin.png"));
+        auto *cancel = view.findChild<QPushButton *>(QStringLiteral("cmdCancel"));
+        ASSERT_NE(cancel, nullptr);
+        EXPECT_EQ(cancel->text(), QStringLiteral("Avbryt"));
         for (QPushButton *b : view.findChildren<QPushButton *>()) {
             if (b->text() == QLatin1String("OK"))
                 b->click();
