@@ -17,9 +17,9 @@ public:
     // Shown greyed out; nothing reads it.
     BR_CONTROL(TextBox, txtUserName);
     BR_CONTROL(TextBox, txtPassword);
-    // OK is the default button (Enter), Avbryt the cancel button (Escape).
+    // OK is the default button (Enter), Cancel the cancel button (Escape).
     BR_CONTROL(CommandButton, cmdOK, "OK");
-    BR_CONTROL(CommandButton, cmdCancel, "Avbryt");
+    BR_CONTROL(CommandButton, cmdCancel, "Cancel");
 
     // Each time the dialog becomes the active window. With no password set
     // for either role, the operator chooses the administrator's (typed

@@ -5,7 +5,7 @@
 namespace br {
 
 // The card-terminal window: the terminal's texts while a bank-card payment
-// waits for the terminal, and an "Avbryt" button that asks the terminal to
+// waits for the terminal, and a Cancel button that asks the terminal to
 // cancel. The running client (BAXIClass) shows it without making it modal
 // and unloads it when the payment ends.
 class FrmBAXI : public Form
@@ -15,7 +15,7 @@ public:
 
     BR_CONTROL(ListBox, ListBaxi);
     // Enabled only while the terminal works; Escape presses it too.
-    BR_CONTROL(CommandButton, CancelButton, "Avbryt");
+    BR_CONTROL(CommandButton, CancelButton, "Cancel");
     // Hidden when the window loads; nothing shows it.
     BR_CONTROL(CommandButton, OKButton, "OK");
 

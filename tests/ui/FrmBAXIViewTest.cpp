@@ -112,7 +112,7 @@ TEST_F(BankCardOnTheWindowTest, F11PaysAtTheTerminalWhileItsWindowShowsTheTexts)
         auto *cancel = terminalView->findChild<QPushButton *>(QStringLiteral("CancelButton"));
         auto *ok = terminalView->findChild<QPushButton *>(QStringLiteral("OKButton"));
         EXPECT_TRUE(cancel && cancel->isVisible() && cancel->isEnabled());
-        EXPECT_EQ(cancel ? cancel->text() : QString(), QStringLiteral("Avbryt"));
+        EXPECT_EQ(cancel ? cancel->text() : QString(), QStringLiteral("Cancel"));
         EXPECT_TRUE(ok && !ok->isVisible());
         saveShot(terminalView->grab(), QStringLiteral("frmBAXI.png"));
         return true;

@@ -80,7 +80,7 @@ TEST_F(StartupViewsTest, LoginWindowMasksThePasswordAndLogsIn)
         saveShot(view, QStringLiteral("frmLogin.png"));
         auto *cancel = view.findChild<QPushButton *>(QStringLiteral("cmdCancel"));
         ASSERT_NE(cancel, nullptr);
-        EXPECT_EQ(cancel->text(), QStringLiteral("Avbryt"));
+        EXPECT_EQ(cancel->text(), QStringLiteral("Cancel"));
         for (QPushButton *b : view.findChildren<QPushButton *>()) {
             if (b->text() == QLatin1String("OK"))
                 b->click();
