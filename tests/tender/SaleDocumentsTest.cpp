@@ -212,7 +212,6 @@ TEST_F(SaleDocumentsTest, GoodsReceivedKeepsTheProductLinesAtCostAndRaisesTheSto
     expectYesNo("Skal dette registreres som varemottak?", MsgResult::Yes);
     RegisterGoodsReceived();
     script.verify();
-    EXPECT_TRUE(script.asked().back().text.contains("refused"));
 
     EXPECT_EQ(linesOf(1000), (QStringList{"1|1001|1|20|0|20|60", "3|2002|1|0|0|0|60", "4| 3003 |-2|8,5||-17|60"}));
     EXPECT_EQ(till.scalar("SELECT COUNT(*) FROM SalesLines WHERE CUR = 'NOK' AND SalesID = 1000").toInteger(), 3);
@@ -244,6 +243,7 @@ TEST_F(SaleDocumentsTest, GoodsReceivedThatFailsHalfWayChangesNothing)
         .withIcon(MsgIcon::Critical);
     RegisterGoodsReceived();
     script.verify();
+    EXPECT_TRUE(script.asked().back().text.contains("refused"));
 
     EXPECT_EQ(linesOf(1000), before);
     EXPECT_DOUBLE_EQ(till.scalar("SELECT StockBalance FROM Products WHERE ID = '1001'").toDouble(), 3.6);
