@@ -1,6 +1,9 @@
 #include "AccountingServer.h"
 
 #include <QCryptographicHash>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -518,6 +521,38 @@ QString AccountingServer::connectString(int port, const QString &password) const
         .arg(driver)
         .arg(port > 0 ? port : m_port)
         .arg(database(), user(), pwd);
+}
+
+TableLock::TableLock(const QString &connectString, const QString &table)
+    : m_name(QStringLiteral("brTableLock%1").arg(quintptr(this)))
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_name);
+    db.setDatabaseName(connectString);
+    QString error;
+    if (!db.open()) {
+        error = db.lastError().text();
+    } else if (!db.transaction()) {
+        error = db.lastError().text();
+    } else {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE").arg(table)))
+            error = q.lastError().text();
+    }
+    if (!error.isEmpty()) {
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+        fail(QStringLiteral("cannot lock %1: %2").arg(table, error));
+    }
+}
+
+TableLock::~TableLock()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_name, false);
+        db.rollback();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_name);
 }
 
 } // namespace br::test
