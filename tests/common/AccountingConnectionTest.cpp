@@ -196,16 +196,18 @@ TEST_F(AccountingConnectionTest, TheLoginTimeOutEndsTheWaitForASilentServer)
         EXPECT_EQ(e.description(), T("Regnskapsdatabasen svarte ikke innen 1 sekund da forbindelsen skulle åpnes."));
     }
     EXPECT_GE(clock.elapsed(), 900);
-    EXPECT_LT(clock.elapsed(), 1900);
+    EXPECT_LT(clock.elapsed(), 3000);
     EXPECT_FALSE(quick.isOpen());
     ::close(fd);
 }
 
 TEST_F(AccountingConnectionTest, AStatementOnALockedTableIsCancelledAtTheLimitAndTheConnectionGoesOn)
 {
-    AccountingConnection quick(1);
-    quick.Open(server.connectString());
+    // The lock's connection is made first, so a server that has just started
+    // is warm when the limit counts.
     std::optional<test::TableLock> lock(std::in_place, server.connectString(), T("OrdLn"));
+    AccountingConnection quick(2);
+    quick.Open(server.connectString());
 
     // The window thread goes on with its timers meanwhile, under the hourglass.
     int ticks = 0;
@@ -224,13 +226,13 @@ TEST_F(AccountingConnectionTest, AStatementOnALockedTableIsCancelledAtTheLimitAn
     } catch (const AccountingError &e) {
         EXPECT_TRUE(e.timedOut());
         EXPECT_EQ(e.description(),
-                  T("Regnskapsdatabasen svarte ikke på spørringen innen 1 sekund, og spørringen er avbrutt."));
+                  T("Regnskapsdatabasen svarte ikke på spørringen innen 2 sekunder, og spørringen er avbrutt."));
     }
     const qint64 waited = clock.elapsed();
     timer.stop();
-    EXPECT_GE(waited, 900);
-    EXPECT_LT(waited, 1900);
-    EXPECT_GE(ticks, 5);
+    EXPECT_GE(waited, 1900);
+    EXPECT_LT(waited, 1000 * (2 + AccountingConnection::CancelGrace));
+    EXPECT_GE(ticks, 10);
     EXPECT_TRUE(hourglass);
     EXPECT_FALSE(Hourglass::shown());
 

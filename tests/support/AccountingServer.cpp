@@ -524,7 +524,7 @@ QString AccountingServer::connectString(int port, const QString &password) const
 }
 
 TableLock::TableLock(const QString &connectString, const QString &table)
-    : m_name(QStringLiteral("brTableLock%1").arg(quintptr(this)))
+    : m_name(QStringLiteral("brTableLock%1").arg(quintptr(this))), m_table(table)
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_name);
     db.setDatabaseName(connectString);
@@ -543,6 +543,14 @@ TableLock::TableLock(const QString &connectString, const QString &table)
         QSqlDatabase::removeDatabase(m_name);
         fail(QStringLiteral("cannot lock %1: %2").arg(table, error));
     }
+}
+
+int TableLock::waiting() const
+{
+    QSqlQuery q(QSqlDatabase::database(m_name, false));
+    q.prepare(QStringLiteral("SELECT count(*) FROM pg_locks WHERE NOT granted AND relation = ?::regclass"));
+    q.addBindValue(m_table);
+    return q.exec() && q.next() ? q.value(0).toInt() : 0;
 }
 
 TableLock::~TableLock()

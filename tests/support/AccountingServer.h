@@ -59,8 +59,12 @@ public:
     TableLock(const TableLock &) = delete;
     TableLock &operator=(const TableLock &) = delete;
 
+    // Sessions that wait for the lock now.
+    int waiting() const;
+
 private:
     QString m_name;
+    QString m_table;
 };
 
 } // namespace br::test

@@ -1,5 +1,6 @@
 #include "OrderFetch.h"
 
+#include "AccountingConnection.h"
 #include "AccountingServer.h"
 #include "FrmMain.h"
 #include "GlobalState.h"
@@ -164,20 +165,21 @@ TEST_F(OrderFetchTest, ALockedOrderTimesOutAtTheLimitAndLeavesTheSaleAsItWas)
     const Case cases[] = {{"OrdLn", "Ordrelinjene"}, {"Ord", "Ordrehodet"}};
     AccountingServer &server = AccountingServer::instance();
     connectTo(server.connectString());
-    gs().AccountingQueryTimeout = 1;
+    gs().AccountingQueryTimeout = 2;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.table);
         const test::TableLock lock(server.connectString(), T(c.table));
         script.expectInput(T("Ordrenummer:"), T("5001"));
         script.expectMessage(T("Kan ikke hente ordren fra regnskapssystemet.\n") + T(c.step)
-                                 + T(": Regnskapsdatabasen svarte ikke på spørringen innen 1 sekund, og spørringen er "
-                                     "avbrutt.\nForbindelse: "),
+                                 + T(": Regnskapsdatabasen svarte ikke på spørringen innen 2 sekunder, og spørringen "
+                                     "er avbrutt.\nForbindelse: "),
                              MsgResult::OK)
             .withIcon(MsgIcon::Critical);
         QElapsedTimer clock;
         clock.start();
         FetchVBusOrder();
-        EXPECT_LT(clock.elapsed(), 2500);
+        EXPECT_GE(clock.elapsed(), 1900);
+        EXPECT_LT(clock.elapsed(), 1000 * (2 + AccountingConnection::CancelGrace));
         script.verify();
         ASSERT_FALSE(script.messageTexts().isEmpty());
         EXPECT_FALSE(script.messageTexts().last().contains(server.password()));
@@ -193,7 +195,14 @@ TEST_F(OrderFetchTest, AServerThatStopsDuringTheFetchIsShownAndChangesNothing)
     connectTo(server.connectString());
     // The lines are read; the head waits for the lock until the server stops.
     const test::TableLock lock(server.connectString(), T("Ord"));
-    QTimer::singleShot(300, [] { AccountingServer::stop(); });
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (lock.waiting() > 0) {
+            watch.stop();
+            AccountingServer::stop();
+        }
+    });
+    watch.start(50);
     script.expectInput(T("Ordrenummer:"), T("5001"));
     script.expectMessage(T("Kan ikke hente ordren fra regnskapssystemet.\nOrdrehodet: "), MsgResult::OK)
         .withIcon(MsgIcon::Critical);
