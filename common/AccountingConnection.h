@@ -17,14 +17,18 @@ namespace br {
 class AccountingError : public std::runtime_error
 {
 public:
-    AccountingError(const QString &description, const QString &nativeCode);
+    AccountingError(const QString &description, const QString &nativeCode, bool timedOut = false);
     QString description() const { return m_description; }
     // The driver's own error code, when it gives one.
     QString nativeCode() const { return m_nativeCode; }
+    // The server did not answer within the connection's time limit: the
+    // login or the statement was given up, and the statement changed nothing.
+    bool timedOut() const { return m_timedOut; }
 
 private:
     QString m_description;
     QString m_nativeCode;
+    bool m_timedOut = false;
 };
 
 // The rows of one query, all read when it is opened (a client-side cursor):
@@ -56,32 +60,48 @@ private:
     std::size_t m_row = 0;
 };
 
+// The thread that runs a connection's calls (AccountingConnection.cpp).
+struct AccountingWorker;
+
 // A connection to the accounting system's SQL database. The connection
 // string (Options.ConnectStringOLEDB, or the export server's own setting) is
 // an ODBC connection string, "Driver={...};Server=...;Database=...;UID=...;
 // PWD=...", a data source "DSN=name;..." or a bare data source name. It may
-// hold a password: it is never shown, logged or put into an error.
+// hold a password: it is shown only through maskedConnectString, and never
+// put into an error with its password.
 //
 // Queries are sent as they are written; values from an operator or a file
-// go in as bound parameters ("?"). A query runs as long as it takes: no
-// command time-out is set (the driver's default of none).
+// go in as bound parameters ("?").
+//
+// Every call is bounded by the connection's time limit (the settings key
+// AccountingQueryTimeout): the login, and each statement with the reading of
+// its rows. The driver runs on a thread of the connection's own; the caller
+// waits with the hourglass, and when it waits in the program's window thread
+// that thread goes on with timers and repaints meanwhile, while the
+// operator's keys and clicks wait until the call has ended. At the limit a
+// statement is cancelled at the server, which leaves the connection open and
+// usable; a login that has not ended, or a statement the driver does not
+// give back within CancelGrace seconds of the cancel, is given up and the
+// connection is closed. Either is an AccountingError with timedOut().
 class AccountingConnection
 {
 public:
-    AccountingConnection();
+    // Seconds a call may take when no limit is given.
+    static constexpr int DefaultTimeLimit = 60;
+    // Seconds the connection waits for a statement cancelled at its limit.
+    static constexpr int CancelGrace = 5;
+
+    // A limit of 0 or less is the default limit.
+    explicit AccountingConnection(int timeLimit = DefaultTimeLimit);
     ~AccountingConnection();
     AccountingConnection(const AccountingConnection &) = delete;
     AccountingConnection &operator=(const AccountingConnection &) = delete;
 
-    // Seconds the login may take unless the caller says otherwise: what the
-    // system's database provider waits by default. Some ODBC drivers would
-    // otherwise wait without end for a server that does not answer.
-    static constexpr int DefaultConnectionTimeout = 15;
+    int timeLimit() const { return m_timeLimit; }
 
-    // Connects with the user and password that the string holds, waiting at
-    // most connectionTimeout seconds for the login (0: the ODBC driver's own
-    // default). A connection already open is closed first. Failure: AccountingError.
-    void Open(const QString &connectString, int connectionTimeout = DefaultConnectionTimeout);
+    // Connects with the user and password that the string holds. A
+    // connection already open is closed first. Failure: AccountingError.
+    void Open(const QString &connectString);
     bool isOpen() const;
     void Close();
 
@@ -89,8 +109,14 @@ public:
     std::unique_ptr<AccountingRecordset> OpenRecordset(const QString &sql, const std::vector<Value> &params = {});
 
 private:
-    QString m_name;
+    // `sentence` with %1 for the limit.
+    AccountingError timeOut(const QString &sentence) const;
+    // Leaves the thread to end its call and close on its own.
+    void giveUp();
+
+    int m_timeLimit;
     QString m_connectString;
+    std::shared_ptr<AccountingWorker> m_worker;
 };
 
 // --- Rules of the connection, for it and its tests ---
@@ -103,5 +129,9 @@ QString qodbcDatabaseName(const QString &connectString);
 // The text with the password values of the connection string (attributes
 // PWD, PASSWORD and the like), and the string itself, replaced by "***".
 QString withoutSecrets(const QString &text, const QString &connectString);
+
+// The connection string with the values of its password attributes replaced
+// by "***", to name the connection in a message.
+QString maskedConnectString(const QString &connectString);
 
 } // namespace br

@@ -18,6 +18,7 @@ class BAXIClass;
 // start, the title, the accounting-system flags, the rights, the state of the
 // open sale and of the entry line. Each member has its own few writers.
 inline constexpr qint32 DefaultSelBuyBypassNo = 4613;
+inline constexpr qint32 DefaultAccountingQueryTimeout = 60;
 
 struct GlobalState
 {
@@ -87,6 +88,9 @@ struct GlobalState
     QString BAXITimeout;
     // The card-terminal module of this till (key CardTerminal); empty: none.
     QString CardTerminal;
+    // Seconds every call to the accounting system's database may take (key
+    // AccountingQueryTimeout).
+    qint32 AccountingQueryTimeout = DefaultAccountingQueryTimeout;
 
     // --- Values formed at start ---
     QString AppTitle;
@@ -159,7 +163,7 @@ GlobalState &gs();
 // Puts a new, empty block in place (tests, and nothing else).
 void resetGlobalState();
 
-// Reads the 45 keys of section General through gs().INI (the file is read
+// Reads the 46 keys of section General through gs().INI (the file is read
 // once) and applies each key's rule right after reading it. The accounting-system flags are set
 // separately, after the database is open (SetAccountingFlags).
 void ReadSettings();
@@ -178,5 +182,8 @@ QString switchRule(const QString &value);
 bool onlineRule(const QString &value);
 // A whole number, or DefaultSelBuyBypassNo for a blank or any other text.
 qint32 selBuyBypassRule(const QString &value);
+// A whole number of seconds above 0, or DefaultAccountingQueryTimeout for a
+// blank or any other text.
+qint32 accountingQueryTimeoutRule(const QString &value);
 
 } // namespace br

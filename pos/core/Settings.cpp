@@ -92,6 +92,13 @@ qint32 selBuyBypassRule(const QString &value)
     return ok ? n : DefaultSelBuyBypassNo;
 }
 
+qint32 accountingQueryTimeoutRule(const QString &value)
+{
+    bool ok = false;
+    const qint32 n = trimSpaces(value).toInt(&ok);
+    return ok && n > 0 ? n : DefaultAccountingQueryTimeout;
+}
+
 void ReadSettings()
 {
     GlobalState &g = gs();
@@ -161,6 +168,9 @@ void ReadSettings()
     g.SelBuyBypassNo = selBuyBypassRule(bypass);
     read("BAXITimeout", g.BAXITimeout);
     read("CardTerminal", g.CardTerminal);
+    QString accountingTimeout;
+    read("AccountingQueryTimeout", accountingTimeout);
+    g.AccountingQueryTimeout = accountingQueryTimeoutRule(accountingTimeout);
 }
 
 void SetAccountingFlags()

@@ -315,7 +315,9 @@ void RunDayEnd(const DayEndInput &input, const DayEndSections &sections)
             return;
         }
     } catch (...) {
-        showFailure(currentFailure(), Stopped);
+        // The operator's own stop needs no second box.
+        if (const Failure f = currentFailure(); f.number != DayEndError::StoppedByOperator)
+            showFailure(f, Stopped);
         return;
     }
     DayEndContext &ctx = *made;

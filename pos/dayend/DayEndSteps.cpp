@@ -3,10 +3,12 @@
 #include "AccountSaleVouchers.h"
 #include "AccountingWorkFile.h"
 #include "Database.h"
+#include "DayEndError.h"
 #include "DayEndOrders.h"
 #include "DayEndVoucher.h"
 #include "GlobalState.h"
 #include "MasterDataTransfer.h"
+#include "OperatorPrompt.h"
 #include "PaymentVouchers.h"
 #include "SalesVouchers.h"
 #include "VismaFirmNo.h"
@@ -16,10 +18,26 @@ namespace br {
 
 namespace {
 
+// A failed look-up would leave the voucher file without its firm frame, and
+// the batch could then be imported into whichever company is open: the
+// operator decides, No being the default. Runs that write no voucher file
+// ask nothing.
 void findFirmNumber(DayEndContext &ctx)
 {
-    GetVismaFirmNo();
+    const QString failure = GetVismaFirmNo();
     ctx.firmNo = gs().VismaFirmNo;
+    const DayEndInput &in = ctx.input;
+    if (failure.isEmpty() || in.copy || !(in.vouchers || in.productsAndCustomers))
+        return;
+    const QString question = QString::fromUtf8(
+        "Firmanummeret kunne ikke hentes fra regnskapssystemet:\n%1\n\n"
+        "Uten firmanummer får bilagsfilen ingen firmaramme (@FIRM_BEGIN), og den kan bli lest inn i det "
+        "firmaet som er åpent i regnskapssystemet.\n\nVil du fortsette uten firmaramme?")
+                                 .arg(failure);
+    if (prompt().messageBoxWithDefault(question, MsgButtons::YesNo, MsgIcon::Exclamation, gs().AppTitle,
+                                       MsgResult::No)
+        != MsgResult::Yes)
+        throw DayEndError(DayEndError::StoppedByOperator, QString::fromUtf8("Dagsoppgjøret ble stoppet."));
 }
 
 void openVoucherFile(DayEndContext &ctx)

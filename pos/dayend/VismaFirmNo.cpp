@@ -28,7 +28,7 @@ QString firmNoFromDatabaseName(const QString &databaseName)
     return QString::number(qint32(whole));
 }
 
-QString findVismaFirmNo(const QString &connectString, const ProgressNotice &progress)
+VismaFirmNoLookup findVismaFirmNo(const QString &connectString, int timeLimit, const ProgressNotice &progress)
 {
     struct ClearProgress
     {
@@ -42,23 +42,30 @@ QString findVismaFirmNo(const QString &connectString, const ProgressNotice &prog
     if (progress)
         progress(QStringLiteral("Søker etter Visma-database..."));
 
+    VismaFirmNoLookup out;
     if (connectString.trimmed().isEmpty())
-        return QStringLiteral("0");
+        return out;
+    QString failure;
     try {
-        AccountingConnection connection;
+        AccountingConnection connection(timeLimit);
         connection.Open(connectString);
         const auto rs = connection.OpenRecordset(DatabaseNameQuery);
-        if (rs->Eof() || rs->value(0).isNull())
-            return QStringLiteral("0");
-        const QString name = rs->value(0).toText();
-        connection.Close();
-        return firmNoFromDatabaseName(name);
-    } catch (const std::exception &) {
-        return QStringLiteral("0");
+        if (rs->Eof() || rs->value(0).isNull()) {
+            failure = QStringLiteral("Regnskapsdatabasen oppga ikke navnet sitt.");
+        } else {
+            out.firmNo = firmNoFromDatabaseName(rs->value(0).toText());
+            return out;
+        }
+    } catch (const AccountingError &e) {
+        failure = e.description();
+    } catch (const std::exception &e) {
+        failure = withoutSecrets(QString::fromLocal8Bit(e.what()), connectString);
     }
+    out.failure = failure + QStringLiteral("\nForbindelse: ") + maskedConnectString(connectString);
+    return out;
 }
 
-void GetVismaFirmNo(const ProgressNotice &progress)
+QString GetVismaFirmNo(const ProgressNotice &progress)
 {
     GlobalState &g = gs();
     QString connectString;
@@ -67,7 +74,9 @@ void GetVismaFirmNo(const ProgressNotice &progress)
     } catch (const std::exception &) {
         connectString.clear();
     }
-    g.VismaFirmNo = findVismaFirmNo(connectString, progress);
+    const VismaFirmNoLookup lookup = findVismaFirmNo(connectString, g.AccountingQueryTimeout, progress);
+    g.VismaFirmNo = lookup.firmNo;
+    return lookup.failure;
 }
 
 } // namespace br

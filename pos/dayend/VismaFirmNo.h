@@ -18,15 +18,28 @@ QString firmNoFromDatabaseName(const QString &databaseName);
 // Shows a progress text to the operator, and an empty text when done.
 using ProgressNotice = std::function<void(const QString &text)>;
 
-// Connects with the connection string and reads the name of the database
-// it reaches. Never fails: any failure (no string, an unreachable server, a
-// refused login, a name that cannot be read) gives "0", which means no firm
-// frame. `progress` shows "Søker etter Visma-database..." while the
-// connection is made and is cleared afterwards in every case.
-QString findVismaFirmNo(const QString &connectString, const ProgressNotice &progress = {});
+// What a look-up found: the company number ("0" for no firm frame), and
+// when the look-up failed, why, for the operator.
+struct VismaFirmNoLookup
+{
+    QString firmNo = QStringLiteral("0");
+    // The failure with the connection it concerns, passwords masked; empty
+    // when the look-up worked (whatever name it read) or no string is set.
+    QString failure;
+};
+
+// Connects with the connection string, every call bounded by timeLimit
+// seconds, and reads the name of the database it reaches. Any failure (an
+// unreachable server, a refused login, a time-out, a name that cannot be
+// read) gives "0" with the failure; no string gives "0" without one.
+// `progress` shows "Søker etter Visma-database..." while the connection is
+// made and is cleared afterwards in every case.
+VismaFirmNoLookup findVismaFirmNo(const QString &connectString, int timeLimit,
+                                  const ProgressNotice &progress = {});
 
 // At the start of every day-end run: gs().VismaFirmNo from the connection
-// string in Options.ConnectStringOLEDB.
-void GetVismaFirmNo(const ProgressNotice &progress = {});
+// string in Options.ConnectStringOLEDB, within gs().AccountingQueryTimeout.
+// Returns the failure of the look-up, empty when there was none.
+QString GetVismaFirmNo(const ProgressNotice &progress = {});
 
 } // namespace br

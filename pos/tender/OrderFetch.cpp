@@ -10,6 +10,7 @@
 #include "SaleStart.h"
 
 #include <cmath>
+#include <memory>
 
 namespace br {
 
@@ -70,30 +71,40 @@ void FetchVBusOrder()
         return;
     const Value param = orderNo == std::floor(orderNo) && orderNo < 9.2e18 ? Value(qint64(orderNo)) : Value(orderNo);
 
-    FrmMain &f = frmMain();
+    // Both queries are read before anything is entered, so a failure or a
+    // time-out leaves the sale as it was.
+    std::unique_ptr<AccountingRecordset> lines;
+    std::unique_ptr<AccountingRecordset> head;
+    // What was being done, to name it in a failure.
+    QString step = QStringLiteral("Tilkoblingen");
+    const QString connectString = g.rsOptions->value(QStringLiteral("ConnectStringOLEDB")).toText();
     try {
-        AccountingConnection cn;
-        cn.Open(g.rsOptions->value(QStringLiteral("ConnectStringOLEDB")).toText());
-        {
-            const auto lines = cn.OpenRecordset(LinesQuery, {param});
-            if (!lines->Eof()) {
-                RetrieveFlag retrieving;
-                for (; !lines->Eof(); lines->MoveNext())
-                    enterLine(f, *lines);
-            }
-        }
-        LineReset();
-        f.tbProductID.SetFocus();
-
-        const auto head = cn.OpenRecordset(HeadQuery, {param});
-        if (!head->Eof()) {
-            f.tbCustNo.setText(head->value(QStringLiteral("CustomerID")).toText().trimmed());
-            f.tbCustNm.setText(head->value(QStringLiteral("Name")).toText().trimmed());
-            f.tbTotDcP.setText(head->value(QStringLiteral("Discount")).toText().trimmed());
-        }
+        AccountingConnection cn(g.AccountingQueryTimeout);
+        cn.Open(connectString);
+        step = QStringLiteral("Ordrelinjene");
+        lines = cn.OpenRecordset(LinesQuery, {param});
+        step = QStringLiteral("Ordrehodet");
+        head = cn.OpenRecordset(HeadQuery, {param});
     } catch (const AccountingError &e) {
-        msgBox(QStringLiteral("Kan ikke hente ordren fra regnskapssystemet.\n") + e.description(), MsgIcon::Critical,
-               g.AppTitle);
+        msgBox(QStringLiteral("Kan ikke hente ordren fra regnskapssystemet.\n%1: %2\nForbindelse: %3\n"
+                              "Ingenting er lagt inn i salget.")
+                   .arg(step, e.description(), maskedConnectString(connectString)),
+               MsgIcon::Critical, g.AppTitle);
+        return;
+    }
+
+    FrmMain &f = frmMain();
+    if (!lines->Eof()) {
+        RetrieveFlag retrieving;
+        for (; !lines->Eof(); lines->MoveNext())
+            enterLine(f, *lines);
+    }
+    LineReset();
+    f.tbProductID.SetFocus();
+    if (!head->Eof()) {
+        f.tbCustNo.setText(head->value(QStringLiteral("CustomerID")).toText().trimmed());
+        f.tbCustNm.setText(head->value(QStringLiteral("Name")).toText().trimmed());
+        f.tbTotDcP.setText(head->value(QStringLiteral("Discount")).toText().trimmed());
     }
 }
 

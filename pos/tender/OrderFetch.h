@@ -7,9 +7,10 @@ namespace br {
 // database (Options.ConnectStringOLEDB) and enters each as if typed, then
 // shows the order's customer in the customer fields without looking it up.
 // Nothing happens for an answer that is not a number above 0, nor when the
-// accounting system is SAP Business One or GLOBAL. A database that cannot be
-// reached, or a query that fails, is shown to the operator; the lines
-// already entered stay.
+// accounting system is SAP Business One or GLOBAL. Both queries are read
+// before anything is entered: a database that cannot be reached, a query
+// that fails or one that passes the time limit (gs().AccountingQueryTimeout)
+// is shown to the operator, naming what failed, and the sale stays as it was.
 void FetchVBusOrder();
 
 } // namespace br

@@ -1,11 +1,16 @@
 #include "AccountingConnection.h"
 
 #include "AccountingServer.h"
+#include "Hourglass.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -61,9 +66,24 @@ protected:
     AccountingConnection cn;
 };
 
+TEST(AccountingConnectionRules, AConnectionIsNamedWithItsPasswordsMasked)
+{
+    struct Case { const char *connect; const char *masked; };
+    const Case cases[] = {
+        {"Driver={PostgreSQL Unicode};Server=h;UID=ola;PWD={a;b}}c};Port=5",
+         "Driver={PostgreSQL Unicode};Server=h;UID=ola;PWD=***;Port=5"},
+        {"DSN=visma;Password=topp", "DSN=visma;Password=***"},
+        {"dsn=x; pwd = s3cret ;uid=u", "dsn=x; pwd =***;uid=u"},
+        {"Server=h;UID=u", "Server=h;UID=u"},
+        {"visma", "visma"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(maskedConnectString(T(c.connect)), T(c.masked)) << c.connect;
+}
+
 TEST_F(AccountingConnectionTest, ReadsRowsWithTheirTypesAndBindsParameters)
 {
-    cn.Open(server.connectString(), 2);
+    cn.Open(server.connectString());
     ASSERT_TRUE(cn.isOpen());
 
     // An apostrophe in a bound text is only a character of the value.
@@ -117,7 +137,7 @@ TEST_F(AccountingConnectionTest, ARefusedLoginNamesNoSecret)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         try {
-            cn.Open(c.connect, 2);
+            cn.Open(c.connect);
             ADD_FAILURE() << "no error";
         } catch (const AccountingError &e) {
             const QString d = e.description();
@@ -165,13 +185,74 @@ TEST_F(AccountingConnectionTest, TheLoginTimeOutEndsTheWaitForASilentServer)
     ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
     ASSERT_EQ(::listen(fd, 4), 0);
     ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len), 0);
+    AccountingConnection quick(1);
+    QElapsedTimer clock;
+    clock.start();
     try {
-        cn.Open(server.connectString(ntohs(addr.sin_port)), 1);
+        quick.Open(server.connectString(ntohs(addr.sin_port)));
         ADD_FAILURE() << "no error";
     } catch (const AccountingError &e) {
-        EXPECT_TRUE(e.description().contains(T("timeout"))) << e.description().toStdString();
+        EXPECT_TRUE(e.timedOut());
+        EXPECT_EQ(e.description(), T("Regnskapsdatabasen svarte ikke innen 1 sekund da forbindelsen skulle åpnes."));
     }
+    EXPECT_GE(clock.elapsed(), 900);
+    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_FALSE(quick.isOpen());
     ::close(fd);
+}
+
+TEST_F(AccountingConnectionTest, AStatementOnALockedTableIsCancelledAtTheLimitAndTheConnectionGoesOn)
+{
+    // The lock's connection is made first, so a server that has just started
+    // is warm when the limit counts.
+    std::optional<test::TableLock> lock(std::in_place, server.connectString(), T("OrdLn"));
+    AccountingConnection quick(2);
+    quick.Open(server.connectString());
+
+    // The window thread goes on with its timers meanwhile, under the hourglass.
+    int ticks = 0;
+    bool hourglass = true;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        ++ticks;
+        hourglass = hourglass && Hourglass::shown();
+    });
+    timer.start(100);
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        quick.OpenRecordset(T("SELECT count(*) FROM OrdLn WHERE OrdNo = ?"), {Value(5001)});
+        ADD_FAILURE() << "no error";
+    } catch (const AccountingError &e) {
+        EXPECT_TRUE(e.timedOut());
+        EXPECT_EQ(e.description(),
+                  T("Regnskapsdatabasen svarte ikke på spørringen innen 2 sekunder, og spørringen er avbrutt."));
+    }
+    const qint64 waited = clock.elapsed();
+    timer.stop();
+    EXPECT_GE(waited, 1900);
+    EXPECT_LT(waited, 1000 * (2 + AccountingConnection::CancelGrace));
+    EXPECT_GE(ticks, 10);
+    EXPECT_TRUE(hourglass);
+    EXPECT_FALSE(Hourglass::shown());
+
+    // The cancel left the connection open: other tables answer, and the
+    // table itself once the lock is gone.
+    ASSERT_TRUE(quick.isOpen());
+    EXPECT_EQ(quick.OpenRecordset(T("SELECT count(*) FROM Ord"))->value(0), Value(qint64(2)));
+    lock.reset();
+    EXPECT_EQ(quick.OpenRecordset(T("SELECT count(*) FROM OrdLn WHERE OrdNo = ?"), {Value(5001)})->value(0),
+              Value(qint64(4)));
+}
+
+TEST_F(AccountingConnectionTest, AStatementWithinTheLimitWaitsForTheLock)
+{
+    AccountingConnection patient(5);
+    patient.Open(server.connectString());
+    std::optional<test::TableLock> lock(std::in_place, server.connectString(), T("OrdLn"));
+    QTimer::singleShot(300, [&] { lock.reset(); });
+    EXPECT_EQ(patient.OpenRecordset(T("SELECT count(*) FROM OrdLn"))->value(0), Value(qint64(5)));
+    EXPECT_FALSE(lock.has_value());
 }
 
 } // namespace

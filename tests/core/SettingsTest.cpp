@@ -164,6 +164,19 @@ TEST_F(ReadSettingsTest, TheOperatorBypassNumberIsASettingWithItsOldValueAsDefau
     EXPECT_EQ(gs().SelBuyBypassNo, 4613);
 }
 
+TEST_F(ReadSettingsTest, TheAccountingQueryTimeOutFallsBackToItsDefault)
+{
+    load("[General]\r\nAccountingQueryTimeout= 5 \r\n");
+    EXPECT_EQ(gs().AccountingQueryTimeout, 5);
+    for (const QByteArray &other : {QByteArray(""), QByteArray("0"), QByteArray("-3"), QByteArray("1,5"),
+                                    QByteArray("ja"), QByteArray("99999999999")}) {
+        load("[General]\r\nAccountingQueryTimeout=" + other + "\r\n");
+        EXPECT_EQ(gs().AccountingQueryTimeout, 60) << other.constData();
+    }
+    load("[Other]\r\n");
+    EXPECT_EQ(gs().AccountingQueryTimeout, 60);
+}
+
 TEST_F(ReadSettingsTest, LongValueIsCutToTheTillsBuffer)
 {
     load("[General]\r\nCompany=" + QByteArray(1500, 'x') + "\r\n");

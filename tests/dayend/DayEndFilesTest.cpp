@@ -3,10 +3,12 @@
 // written to its work file and put in place at commit, with the Status reset
 // in the run's transaction.
 
+#include "CommandLinePrompt.h"
 #include "DayEndFilesFixture.h"
 #include "DayEndRun.h"
 #include "DayEndSteps.h"
 #include "DayEndVoucher.h"
+#include "EndProgram.h"
 #include "VoucherFile.h"
 
 #include <QDir>
@@ -70,16 +72,28 @@ protected:
     void run(const QString &firmNo, const QString &overwrite, bool confirm,
              std::optional<MsgResult> overwriteAnswer = std::nullopt)
     {
+        DayEndSections s = sections(overwrite);
+        s.firmNumber = [firmNo](DayEndContext &ctx) { ctx.firmNo = firmNo; };
+        run(s, confirm, overwriteAnswer);
+    }
+
+    // The till's sections on these files, with the voucher sections' rows as constants.
+    DayEndSections sections(const QString &overwrite)
+    {
         gs().VoucherFileName = voucherFile();
         gs().EDIFileName = orderFile();
         gs().Overwrite = overwrite;
         DayEndSections s = defaultDayEndSections();
-        s.firmNumber = [firmNo](DayEndContext &ctx) { ctx.firmNo = firmNo; };
         s.salesVouchers = writeVouchers;
         s.paymentTotals = {};
         s.accountSale = s.detailedPayments = {};
         s.customerLedger = {};
         s.differenceVoucher = {};
+        return s;
+    }
+
+    void run(const DayEndSections &s, bool confirm, std::optional<MsgResult> overwriteAnswer = std::nullopt)
+    {
         DayEndInput in;
         in.firstDate = in.lastDate = QDate(2024, 1, 31);
         in.orders = in.vouchers = in.productsAndCustomers = true;
@@ -156,6 +170,82 @@ TEST_F(DayEndFilesTest, ARefusedTransferLeavesFilesAndRowsAsTheyWere)
     EXPECT_FALSE(QFile::exists(orderFile()));
     EXPECT_EQ(changedRows(), 3);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"bilag.txt"});
+}
+
+// The company look-up of a run whose accounting server is down: nothing
+// listens on port 1.
+const char *const ServerDown =
+    "Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=1;Database=F0012;UID=u;PWD={Hemmelig;1}";
+const char *const FirmQuestion = "Firmanummeret kunne ikke hentes fra regnskapssystemet:\n";
+
+TEST_F(DayEndFilesTest, AFailedCompanyLookUpAsksAndNoStopsTheRunBeforeAnythingIsWritten)
+{
+    till.setOption(T("ConnectStringOLEDB"), T(ServerDown));
+    ASSERT_TRUE(writeBytes(voucherFile(), golden("voucher-earlier.txt")));
+    DayEndInput in;
+    in.firstDate = in.lastDate = QDate(2024, 1, 31);
+    in.orders = in.vouchers = in.productsAndCustomers = true;
+    // No, and nothing more: no second box.
+    script.expectMessage(T(FirmQuestion), MsgResult::No)
+        .withButtons(MsgButtons::YesNo)
+        .withDefaultButton(MsgResult::No)
+        .withTitle(T("Kasse 1"));
+    RunDayEnd(in, sections(T("1")));
+    script.verify();
+    ASSERT_EQ(script.messageTexts().size(), 1);
+    const QString question = script.messageTexts().first();
+    EXPECT_TRUE(question.contains(
+        T("Forbindelse: Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=1;Database=F0012;UID=u;PWD=***")))
+        << question.toStdString();
+    EXPECT_FALSE(question.contains(T("Hemmelig")));
+    EXPECT_TRUE(question.endsWith(T("Vil du fortsette uten firmaramme?")));
+
+    EXPECT_EQ(fileBytes(voucherFile()), golden("voucher-earlier.txt"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"bilag.txt"});
+    EXPECT_EQ(changedRows(), 3);
+    EXPECT_EQ(till.scalar(T("SELECT COUNT(*) FROM Sales WHERE SalesStatus = ?"), {code(SalesStatusCode::Settled)}),
+              Value(qint64(1)));
+}
+
+TEST_F(DayEndFilesTest, AFailedCompanyLookUpEndsACommandLineJobBeforeAnythingIsWritten)
+{
+    till.setOption(T("ConnectStringOLEDB"), T(ServerDown));
+    CommandLinePrompt commandLine(T("BrastelPOS"));
+    const ScopedPrompt noOperator(commandLine);
+    const EndProgramHandler before = setEndProgramHandler(throwProgramEnded);
+    DayEndInput in;
+    in.firstDate = in.lastDate = QDate(2024, 1, 31);
+    in.orders = in.vouchers = in.productsAndCustomers = true;
+    try {
+        RunDayEnd(in, sections(T("1")));
+        ADD_FAILURE() << "the job went on";
+    } catch (const ProgramEnded &end) {
+        EXPECT_EQ(end.exitCode, 1);
+    }
+    setEndProgramHandler(before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{});
+    EXPECT_EQ(changedRows(), 3);
+}
+
+TEST_F(DayEndFilesTest, YesOrNoConnectionStringGoesOnWithoutTheFrame)
+{
+    struct Case { const char *connect; bool asks; };
+    const Case cases[] = {{ServerDown, true}, {"", false}, {"   ", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.connect);
+        till.db().Execute(T("UPDATE Customers SET Status = 2 WHERE ID = 10001"));
+        till.db().Execute(T("UPDATE Products SET Status = 1 WHERE ID = '1001'"));
+        till.db().Execute(T("UPDATE PriceMatrix SET Status = 1 WHERE ProdNo = '1001'"));
+        till.db().Execute(T("UPDATE Sales SET SalesStatus = 0 WHERE ID BETWEEN 1234 AND 1237"));
+        QFile::remove(voucherFile());
+        QFile::remove(orderFile());
+        till.setOption(T("ConnectStringOLEDB"), T(c.connect));
+        if (c.asks)
+            script.expectMessage(T(FirmQuestion), MsgResult::Yes);
+        run(sections(T("1")), true);
+        EXPECT_EQ(fileBytes(voucherFile()), golden("voucher-nofirm.txt"));
+        EXPECT_EQ(fileBytes(orderFile()), golden("orders-day.txt"));
+    }
 }
 
 TEST_F(DayEndFilesTest, AFailedDeliveryResetsNothing)

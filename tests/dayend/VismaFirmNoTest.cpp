@@ -53,6 +53,31 @@ int closedPort()
     return ntohs(addr.sin_port);
 }
 
+// A port on 127.0.0.1 that takes a connection and never answers; closed
+// with the object.
+class SilentPort
+{
+public:
+    SilentPort()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        ::bind(m_fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
+        ::listen(m_fd, 4);
+        ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&addr), &len);
+        m_port = ntohs(addr.sin_port);
+    }
+    ~SilentPort() { ::close(m_fd); }
+    int port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
+
 class VismaFirmNoServerTest : public ::testing::Test
 {
 protected:
@@ -63,9 +88,9 @@ protected:
         return s.replace(T("Database=") + server.database() + u';', T("Database=") + database + u';');
     }
 
-    QString find(const QString &connectString)
+    VismaFirmNoLookup find(const QString &connectString, int timeLimit = 60)
     {
-        return findVismaFirmNo(connectString, [this](const QString &text) { notices << text; });
+        return findVismaFirmNo(connectString, timeLimit, [this](const QString &text) { notices << text; });
     }
 
     AccountingServer &server = AccountingServer::instance();
@@ -74,36 +99,57 @@ protected:
 
 TEST_F(VismaFirmNoServerTest, TheNumberOfTheCompanyDatabase)
 {
-    EXPECT_EQ(find(connectTo(T("F0001"))), T("1"));
+    const VismaFirmNoLookup company = find(connectTo(T("F0001")));
+    EXPECT_EQ(company.firmNo, T("1"));
+    EXPECT_TRUE(company.failure.isEmpty());
     EXPECT_EQ(notices, (QStringList{T("Søker etter Visma-database..."), QString()}));
-    // A database whose name holds no number gives no firm frame.
-    EXPECT_EQ(find(server.connectString()), T("0"));
+    // A database whose name holds no number gives no firm frame, and is no failure.
+    const VismaFirmNoLookup other = find(server.connectString());
+    EXPECT_EQ(other.firmNo, T("0"));
+    EXPECT_TRUE(other.failure.isEmpty());
 }
 
-TEST_F(VismaFirmNoServerTest, AnyFailureGivesZero)
+TEST_F(VismaFirmNoServerTest, AnyFailureGivesZeroAndSaysWhy)
 {
-    const QString cases[] = {
-        server.connectString(closedPort()),
-        server.connectString(0, T("feil passord")),
-        connectTo(T("F0099")), // no such database
-        QString(),
+    const SilentPort silent;
+    struct Case { const char *name; QString connect; int timeLimit; const char *failure; };
+    const Case cases[] = {
+        {"no server", server.connectString(closedPort()), 60, "127.0.0.1"},
+        {"wrong password", server.connectString(0, T("feil passord")), 60, "password authentication failed"},
+        {"no such database", connectTo(T("F0099")), 60, "F0099"},
+        {"silent server", server.connectString(silent.port()), 1,
+         "Regnskapsdatabasen svarte ikke innen 1 sekund da forbindelsen skulle åpnes."},
     };
-    for (const QString &c : cases) {
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
         notices.clear();
-        EXPECT_EQ(find(c), T("0"));
+        const VismaFirmNoLookup lookup = find(c.connect, c.timeLimit);
+        EXPECT_EQ(lookup.firmNo, T("0"));
+        EXPECT_TRUE(lookup.failure.contains(T(c.failure))) << lookup.failure.toStdString();
+        EXPECT_TRUE(lookup.failure.contains(T("\nForbindelse: Driver={PostgreSQL Unicode};Server=127.0.0.1;")))
+            << lookup.failure.toStdString();
+        EXPECT_TRUE(lookup.failure.contains(T("PWD=***")));
+        EXPECT_FALSE(lookup.failure.contains(T("feil passord")) || lookup.failure.contains(server.password()));
         EXPECT_EQ(notices.size(), 2);
         EXPECT_EQ(notices.value(1), QString());
     }
+    // No string: no frame, and nothing to tell.
+    const VismaFirmNoLookup none = find(QString());
+    EXPECT_EQ(none.firmNo, T("0"));
+    EXPECT_TRUE(none.failure.isEmpty());
 }
 
 TEST_F(VismaFirmNoServerTest, ReadAnewAtEveryRunFromTheOptions)
 {
     TillDatabase till;
     till.setOption(T("ConnectStringOLEDB"), connectTo(T("F0001")));
-    GetVismaFirmNo();
+    EXPECT_EQ(GetVismaFirmNo(), QString());
     EXPECT_EQ(gs().VismaFirmNo, T("1"));
     till.setOption(T("ConnectStringOLEDB"), server.connectString());
-    GetVismaFirmNo();
+    EXPECT_EQ(GetVismaFirmNo(), QString());
+    EXPECT_EQ(gs().VismaFirmNo, T("0"));
+    till.setOption(T("ConnectStringOLEDB"), server.connectString(closedPort()));
+    EXPECT_FALSE(GetVismaFirmNo().isEmpty());
     EXPECT_EQ(gs().VismaFirmNo, T("0"));
 }
 

@@ -1,6 +1,9 @@
 #include "AccountingServer.h"
 
 #include <QCryptographicHash>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -518,6 +521,46 @@ QString AccountingServer::connectString(int port, const QString &password) const
         .arg(driver)
         .arg(port > 0 ? port : m_port)
         .arg(database(), user(), pwd);
+}
+
+TableLock::TableLock(const QString &connectString, const QString &table)
+    : m_name(QStringLiteral("brTableLock%1").arg(quintptr(this))), m_table(table)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_name);
+    db.setDatabaseName(connectString);
+    QString error;
+    if (!db.open()) {
+        error = db.lastError().text();
+    } else if (!db.transaction()) {
+        error = db.lastError().text();
+    } else {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE").arg(table)))
+            error = q.lastError().text();
+    }
+    if (!error.isEmpty()) {
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+        fail(QStringLiteral("cannot lock %1: %2").arg(table, error));
+    }
+}
+
+int TableLock::waiting() const
+{
+    QSqlQuery q(QSqlDatabase::database(m_name, false));
+    q.prepare(QStringLiteral("SELECT count(*) FROM pg_locks WHERE NOT granted AND relation = ?::regclass"));
+    q.addBindValue(m_table);
+    return q.exec() && q.next() ? q.value(0).toInt() : 0;
+}
+
+TableLock::~TableLock()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_name, false);
+        db.rollback();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_name);
 }
 
 } // namespace br::test

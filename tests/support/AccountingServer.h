@@ -46,4 +46,25 @@ private:
     int m_port = 0;
 };
 
+// A lock on a table of the accounting database, held in an open transaction
+// of a connection of its own, as another user of the accounting system may
+// hold one: statements on the table wait until the lock is released (at the
+// end of the object) or its connection ends. Throws std::runtime_error when
+// it cannot take the lock.
+class TableLock
+{
+public:
+    TableLock(const QString &connectString, const QString &table);
+    ~TableLock();
+    TableLock(const TableLock &) = delete;
+    TableLock &operator=(const TableLock &) = delete;
+
+    // Sessions that wait for the lock now.
+    int waiting() const;
+
+private:
+    QString m_name;
+    QString m_table;
+};
+
 } // namespace br::test

@@ -1,5 +1,6 @@
 #include "OrderFetch.h"
 
+#include "AccountingConnection.h"
 #include "AccountingServer.h"
 #include "FrmMain.h"
 #include "GlobalState.h"
@@ -8,7 +9,9 @@
 #include "ScriptedPrompt.h"
 #include "TillDatabase.h"
 
+#include <QElapsedTimer>
 #include <QStringList>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -139,15 +142,74 @@ TEST_F(OrderFetchTest, AnUnreachableDatabaseIsShownWithoutItsPassword)
     AccountingServer &server = AccountingServer::instance();
     connectTo(server.connectString(1));
     script.expectInput(T("Ordrenummer:"), T("5001"));
-    script.expectMessage(T("Kan ikke hente ordren fra regnskapssystemet."), MsgResult::OK)
+    script.expectMessage(T("Kan ikke hente ordren fra regnskapssystemet.\nTilkoblingen: "), MsgResult::OK)
         .withIcon(MsgIcon::Critical)
         .withTitle(T("Kasse 1"));
     FetchVBusOrder();
     script.verify();
     ASSERT_EQ(script.messageTexts().size(), 1);
-    EXPECT_FALSE(script.messageTexts().first().contains(server.password()));
+    const QString message = script.messageTexts().first();
+    EXPECT_FALSE(message.contains(server.password()));
+    EXPECT_TRUE(message.contains(T("Port=1;Database=visma;UID=brtest;PWD=***;"))) << message.toStdString();
+    EXPECT_TRUE(message.endsWith(T("Ingenting er lagt inn i salget."))) << message.toStdString();
     EXPECT_TRUE(added.isEmpty());
     EXPECT_FALSE(gs().InRetrieve);
+}
+
+// Another user of the accounting system holds a lock on the order's lines or
+// on its head: the fetch gives up at the limit and enters nothing, not even
+// the lines it had read.
+TEST_F(OrderFetchTest, ALockedOrderTimesOutAtTheLimitAndLeavesTheSaleAsItWas)
+{
+    struct Case { const char *table; const char *step; };
+    const Case cases[] = {{"OrdLn", "Ordrelinjene"}, {"Ord", "Ordrehodet"}};
+    AccountingServer &server = AccountingServer::instance();
+    connectTo(server.connectString());
+    gs().AccountingQueryTimeout = 2;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.table);
+        const test::TableLock lock(server.connectString(), T(c.table));
+        script.expectInput(T("Ordrenummer:"), T("5001"));
+        script.expectMessage(T("Kan ikke hente ordren fra regnskapssystemet.\n") + T(c.step)
+                                 + T(": Regnskapsdatabasen svarte ikke på spørringen innen 2 sekunder, og spørringen "
+                                     "er avbrutt.\nForbindelse: "),
+                             MsgResult::OK)
+            .withIcon(MsgIcon::Critical);
+        QElapsedTimer clock;
+        clock.start();
+        FetchVBusOrder();
+        EXPECT_GE(clock.elapsed(), 1900);
+        EXPECT_LT(clock.elapsed(), 1000 * (2 + AccountingConnection::CancelGrace));
+        script.verify();
+        ASSERT_FALSE(script.messageTexts().isEmpty());
+        EXPECT_FALSE(script.messageTexts().last().contains(server.password()));
+        EXPECT_TRUE(added.isEmpty());
+        EXPECT_FALSE(gs().InRetrieve);
+        EXPECT_EQ(customer(), (QStringList{T("1"), T("<KONTANTSALG>"), T("0")}));
+    }
+}
+
+TEST_F(OrderFetchTest, AServerThatStopsDuringTheFetchIsShownAndChangesNothing)
+{
+    AccountingServer &server = AccountingServer::instance();
+    connectTo(server.connectString());
+    // The lines are read; the head waits for the lock until the server stops.
+    const test::TableLock lock(server.connectString(), T("Ord"));
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (lock.waiting() > 0) {
+            watch.stop();
+            AccountingServer::stop();
+        }
+    });
+    watch.start(50);
+    script.expectInput(T("Ordrenummer:"), T("5001"));
+    script.expectMessage(T("Kan ikke hente ordren fra regnskapssystemet.\nOrdrehodet: "), MsgResult::OK)
+        .withIcon(MsgIcon::Critical);
+    FetchVBusOrder();
+    script.verify();
+    EXPECT_TRUE(added.isEmpty());
+    EXPECT_EQ(customer(), (QStringList{T("1"), T("<KONTANTSALG>"), T("0")}));
 }
 
 } // namespace
