@@ -349,7 +349,7 @@ void runSize(const QString &folder, int open, int repeats)
         db.BeginTrans();
         mark.ms.push_back(timed([&] {
             for (qint32 id : ctx.sales())
-                MarkSale(ctx, id);
+                MarkSale(db, id, ctx.dayEndNo);
         }));
         db.Rollback();
         db.BeginTrans();
