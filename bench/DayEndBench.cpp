@@ -4,10 +4,11 @@
 // connection, interleaved; then the whole run, committed, with the order
 // file, the voucher batch file and the report written to a PDF, once with
 // payment totals and once with detailed payment vouchers, each with its peak
-// memory above what the process held before it. Three sizes (2,500, 5,000
-// and 10,000 unsettled sales of ten lines each, beside three times as many
-// settled sales of the weeks before) show whether the times and the memory
-// grow with the lines.
+// memory above what the process held before it and the longest time it
+// held the write lock, as another till trying to write saw it. Three sizes
+// (2,500, 5,000 and 10,000 unsettled sales of ten lines each, beside three
+// times as many settled sales of the weeks before) show whether the times
+// and the memory grow with the lines.
 //
 //   dayend_bench [repeats]
 //
@@ -43,12 +44,15 @@
 #include <sys/vfs.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace br;
@@ -246,6 +250,67 @@ void rawEach(sqlite3 *h, const char *sql, const std::vector<qint32> &values)
     sqlite3_finalize(st);
 }
 
+// Another till's view of a run: a connection of its own tries to take the
+// write lock every 0.2 ms (no busy wait) and lets go of it at once; the
+// longest stretch in which it could not is the longest the run kept other
+// tills waiting.
+class LockProbe
+{
+public:
+    explicit LockProbe(const QString &path)
+    {
+        check(sqlite3_open_v2(QFile::encodeName(path).constData(), &m_h, SQLITE_OPEN_READWRITE, nullptr), m_h, "probe");
+        m_thread = std::thread([this] { run(); });
+    }
+    ~LockProbe() { stop(); }
+
+    void stop()
+    {
+        if (!m_thread.joinable())
+            return;
+        m_stop = true;
+        m_thread.join();
+        sqlite3_close(m_h);
+    }
+
+    double longestMs = 0;
+    double heldMs = 0;
+    int spans = 0;
+
+private:
+    void run()
+    {
+        using Clock = std::chrono::steady_clock;
+        bool busy = false;
+        Clock::time_point since = Clock::now();
+        const auto close = [&](Clock::time_point now) {
+            const double ms = std::chrono::duration<double, std::milli>(now - since).count();
+            longestMs = std::max(longestMs, ms);
+            heldMs += ms;
+            ++spans;
+            busy = false;
+        };
+        while (!m_stop) {
+            const Clock::time_point now = Clock::now();
+            if (sqlite3_exec(m_h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK) {
+                sqlite3_exec(m_h, "COMMIT", nullptr, nullptr, nullptr);
+                if (busy)
+                    close(now);
+            } else if (!busy) {
+                busy = true;
+                since = now;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        if (busy)
+            close(Clock::now());
+    }
+
+    sqlite3 *m_h = nullptr;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
 // Answers Yes to every question and gives the report's file name.
 class BenchPrompt : public OperatorPrompt
 {
@@ -321,7 +386,8 @@ void runSize(const QString &folder, int open, int repeats)
     const std::string selectionSql = ("SELECT ID FROM Sales WHERE " + DayEndContext::salesCondition() +
                                       QStringLiteral(" ORDER BY ID")).toStdString();
     const std::string markSql =
-        "UPDATE Sales SET SalesStatus = 1, DayEndNo = 99, DayEndDate = '2024-06-14 18:00:00' WHERE ID = ?";
+        "UPDATE Sales SET SalesStatus = 1, DayEndNo = 99, DayEndDate = '2024-06-14 18:00:00' WHERE ID = ? "
+        "AND +SalesStatus = 0";
     const std::vector<int> selectionValues{1, 2, 4, 6, 0, first, last};
 
     QFile templ(QStringLiteral(BR_REPORT_DIR) + QStringLiteral("/dayend.rpt"));
@@ -349,7 +415,7 @@ void runSize(const QString &folder, int open, int repeats)
         db.BeginTrans();
         mark.ms.push_back(timed([&] {
             for (qint32 id : ctx.sales())
-                MarkSale(ctx, id);
+                MarkSale(db, id, ctx.dayEndNo);
         }));
         db.Rollback();
         db.BeginTrans();
@@ -390,6 +456,8 @@ void runSize(const QString &folder, int open, int repeats)
         bool details;
         double wall = 0, cpu = 0, peakMB = 0;
         qint64 marked = 0, voucherBytes = 0;
+        double lockLongestMs = 0, lockHeldMs = 0;
+        int lockSpans = 0;
     } runs[] = {{"whole run, totals", false}, {"whole run, details", true}};
     for (WholeRun &w : runs) {
         db.Execute(QStringLiteral("UPDATE Sales SET SalesStatus = 0, DayEndNo = 0 WHERE DayEndNo = 100"));
@@ -400,11 +468,16 @@ void runSize(const QString &folder, int open, int repeats)
         const double held = peakMemoryMB("VmRSS:");
         resetPeakMemory();
         const double cpu0 = cpuSeconds();
+        LockProbe probe(path);
         w.wall = timed([&] {
             calculatedTotals(db, first, last);
             RunDayEnd(in, defaultDayEndSections());
         });
+        probe.stop();
         w.cpu = cpuSeconds() - cpu0;
+        w.lockLongestMs = probe.longestMs;
+        w.lockHeldMs = probe.heldMs;
+        w.lockSpans = probe.spans;
         w.peakMB = peakMemoryMB() - held;
         w.marked = db.OpenRecordset(QStringLiteral("SELECT COUNT(*) FROM Sales WHERE DayEndNo = 100"), dbOpenSnapshot)
                        ->value(0)
@@ -439,10 +512,14 @@ void runSize(const QString &folder, int open, int repeats)
     row("settlement marking", mark, &markRaw);
     row("report data", report, nullptr);
     std::printf("  report rows %lld\n", qlonglong(reportRows));
-    for (const WholeRun &w : runs)
+    for (const WholeRun &w : runs) {
         std::printf("  %-22s %9.3f s wall, %.3f s CPU, %7.2f s CPU per 100,000 lines, peak +%.1f MB, %lld sales "
                     "marked, voucher file %lld bytes\n",
                     w.what, w.wall / 1000, w.cpu, w.cpu * 100000.0 / lines, w.peakMB, w.marked, w.voucherBytes);
+        std::printf("  %-22s write lock held at most %.1f ms at a time (%d times, %.1f ms in all; busy timeout "
+                    "5000 ms)\n",
+                    "", w.lockLongestMs, w.lockSpans, w.lockHeldMs);
+    }
     std::fflush(stdout);
     CloseTables();
     CloseConnections();

@@ -169,7 +169,7 @@ bool replaceFile(const QString &target, const std::function<bool(QByteArray *pie
 }
 
 bool replaceFileWith(const QString &workFile, const QString &target, ReplaceFailure *failure, ReplaceMode mode,
-                     const std::function<bool()> &lastCheck)
+                     const std::function<bool()> &lastCheck, WorkFileOnFailure onFailure)
 {
     const QByteArray work = QFile::encodeName(workFile);
     const QByteArray path = resolved(target);
@@ -195,7 +195,8 @@ bool replaceFileWith(const QString &workFile, const QString &target, ReplaceFail
     if (step == Step::None && (err = renameInto(work, path, mode)) != 0)
         step = err == EEXIST && mode == ReplaceMode::KeepExisting ? Step::Exists : Step::Rename;
     if (step != Step::None) {
-        ::unlink(work.constData());
+        if (onFailure == WorkFileOnFailure::Remove)
+            ::unlink(work.constData());
         return fail(failure, step, err);
     }
     syncPath(folder, O_RDONLY | O_DIRECTORY);

@@ -50,12 +50,19 @@ bool replaceFile(const QString &target, const QByteArray &content, ReplaceFailur
 bool replaceFile(const QString &target, const std::function<bool(QByteArray *piece)> &next,
                  ReplaceFailure *failure = nullptr, ReplaceMode mode = ReplaceMode::Replace);
 
+// What becomes of the work file of replaceFileWith when it fails.
+enum class WorkFileOnFailure {
+    Remove,
+    Keep, // a delivery that a record names and that is tried again later
+};
+
 // The same for a file the caller has already written beside the target by
 // other means (SQLite writing a database): it is synced, given the mode the
 // target would get above, and is renamed over the target. `lastCheck`, when given, runs
 // just before the rename and can still stop it (Step::Check). On a failure
-// the work file is removed.
+// the work file is removed, or kept when the caller says so.
 bool replaceFileWith(const QString &workFile, const QString &target, ReplaceFailure *failure = nullptr,
-                     ReplaceMode mode = ReplaceMode::Replace, const std::function<bool()> &lastCheck = {});
+                     ReplaceMode mode = ReplaceMode::Replace, const std::function<bool()> &lastCheck = {},
+                     WorkFileOnFailure onFailure = WorkFileOnFailure::Remove);
 
 } // namespace br

@@ -239,8 +239,11 @@ void Database::BeginTrans()
     m_conn->ensureOpen();
     const int level = m_conn->transactionLevel;
     // The outermost transaction takes the write lock at once, so that it
-    // cannot fail half way on a writer from another till.
-    if (level == 0)
+    // cannot fail half way on a writer from another till. On a connection
+    // that only reads it takes no lock: its reads share one snapshot.
+    if (level == 0 && sqlite3_db_readonly(m_conn->handle(), "main") == 1)
+        m_conn->exec(QStringLiteral("BEGIN"));
+    else if (level == 0)
         m_conn->exec(QStringLiteral("BEGIN IMMEDIATE"));
     else
         m_conn->exec(QStringLiteral("SAVEPOINT br_sp%1").arg(level));

@@ -84,6 +84,10 @@ public:
 
     // Nested transactions are savepoints: Rollback undoes back to the
     // matching BeginTrans only. Commit/Rollback without BeginTrans is 3034.
+    // The outermost one takes the write lock at once; on a ReadOnly
+    // connection it is a read transaction instead, which keeps no writer
+    // waiting: every read until its end sees the file as it stood at the
+    // first of them.
     void BeginTrans();
     void CommitTrans();
     void Rollback();

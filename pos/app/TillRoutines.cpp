@@ -21,6 +21,7 @@
 #include "MainWindowRoutines.h"
 #include "OrderExport.h"
 #include "OrderFetch.h"
+#include "PendingDayEndFiles.h"
 #include "PaymentMenu.h"
 #include "PrinterCheck.h"
 #include "ProductEntry.h"
@@ -70,6 +71,7 @@ void bindTillRoutines()
     BR_BIND(ImportCustomersVBus);
     BR_BIND(CheckDefaultPrinter);
     BR_BIND(CheckReceiptPrinter);
+    routines::FinishDayEndFiles.bind([] { br::FinishDayEndFiles(false); });
     routines::ShowMainWindow.bind([] { frmMain().Show(); });
     BR_BIND(ShowLogin);
     BR_BIND(LogOut);

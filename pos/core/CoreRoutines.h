@@ -28,6 +28,9 @@ inline Routine<bool(bool Silent)> ImportProductsVBus{"ImportProductsVBus"};
 inline Routine<bool(bool Silent)> ImportCustomersVBus{"ImportCustomersVBus"};
 inline Routine<void()> CheckDefaultPrinter{"CheckDefaultPrinter"};
 inline Routine<void()> CheckReceiptPrinter{"CheckReceiptPrinter"};
+// Finishes what day-end runs that a crash or a failure stopped left: their
+// files are delivered or removed by their records (the day-end's own).
+inline Routine<void()> FinishDayEndFiles{"FinishDayEndFiles"};
 // Loads the main window (its load handler runs) and shows it, not modal.
 inline Routine<void()> ShowMainWindow{"ShowMainWindow"};
 

@@ -314,6 +314,21 @@ TableSpec subProducts()
                      {}};
 }
 
+// The files of the day-end runs that are written beside their targets and
+// not yet delivered or removed, one row per work file (the day-end run says
+// what each state means). The work file's path is the key.
+TableSpec pendingFiles()
+{
+    return TableSpec{QStringLiteral("PendingFiles"),
+                     {text("WorkFile", FreeTextSize),
+                      text("TargetFile", FreeTextSize),
+                      lng("DayEndNo"),
+                      text("PointID", 20),
+                      integer("State"),
+                      date("Created")},
+                     {index("PrimaryKey", {"WorkFile"})}};
+}
+
 // Flags without a type of their own are Long: the settings dialog writes -1
 // into some and 1 into others, and both must read back as written.
 TableSpec options()
@@ -456,6 +471,7 @@ std::vector<TableSpec> makeSchema(bool useSAP)
         options(),
         scanCode(),
         subProducts(),
+        pendingFiles(),
     };
 }
 

@@ -412,6 +412,9 @@ std::vector<Step> makeSteps()
                      s("Endret lengde på Adressefelter.")});
     steps.push_back(missing(O, "DifferenceAccount", F::Long, 0, "UPDATE Options SET DifferenceAccount = 0",
                             "Satt inn konto for differanser i innstillinger."));
+    steps.push_back({QStringLiteral("PendingFiles"), s("WorkFile"), Test::Missing, 0,
+                     [](Upgrader &u) { u.createTable(QStringLiteral("PendingFiles")); }, {},
+                     s("Satt inn tabell for filer fra dagsoppgjør som venter på levering.")});
     return steps;
 }
 

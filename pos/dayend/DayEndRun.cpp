@@ -12,12 +12,14 @@
 #include "NumberText.h"
 #include "OperatorPrompt.h"
 #include "Paths.h"
+#include "PendingDayEndFiles.h"
 #include "ReportError.h"
 
 #include <QProcess>
 
 #include <limits>
 #include <optional>
+#include <utility>
 
 namespace br {
 
@@ -75,8 +77,6 @@ void showFailure(const Failure &f, const QString &what)
 }
 
 const QString Stopped = QString::fromUtf8("Dagsoppgjøret ble stoppet, og ingenting er endret.");
-const QString NotDelivered = QString::fromUtf8(
-    "Filene til regnskapet kunne ikke leveres. Dagsoppgjøret er satt tilbake, og ingen salg er merket som overført.");
 
 std::vector<qint32> selectSales(Database &db, const DayEndContext &ctx)
 {
@@ -95,8 +95,8 @@ std::vector<qint32> selectSales(Database &db, const DayEndContext &ctx)
 // that a day of any size holds little in memory.
 constexpr int SalesPage = 500;
 
-// The pass over the selected sales in ID order: each sale's lines, its
-// customer-ledger step, and its settlement mark.
+// The pass over the selected sales in ID order: each sale's lines and its
+// customer-ledger step.
 void walkSales(DayEndContext &ctx, const DayEndSections &sections)
 {
     const bool details = ctx.input.details && sections.detailedPayments;
@@ -107,8 +107,8 @@ void walkSales(DayEndContext &ctx, const DayEndSections &sections)
     qint64 after = std::numeric_limits<qint64>::min();
     for (bool more = true; more;) {
         std::vector<Value> values = ctx.salesConditionValues();
-        values.push_back(after);
-        values.push_back(SalesPage);
+        values.emplace_back(after);
+        values.emplace_back(SalesPage);
         auto sale = ctx.db.OpenRecordset(salesSql, values, dbOpenSnapshot);
         more = sale->RecordCount() == SalesPage;
         for (; !sale->Eof(); sale->MoveNext()) {
@@ -124,13 +124,12 @@ void walkSales(DayEndContext &ctx, const DayEndSections &sections)
             }
             if (sections.customerLedger)
                 sections.customerLedger(ctx, *sale);
-            MarkSale(ctx, id);
             after = id.toInteger();
         }
     }
 }
 
-// The sections of steps 6 to 9 of the run, each under its guard.
+// The sections that read, after the voucher file is opened, each under its guard.
 void runSections(DayEndContext &ctx, const DayEndSections &sections)
 {
     const DayEndInput &in = ctx.input;
@@ -138,8 +137,6 @@ void runSections(DayEndContext &ctx, const DayEndSections &sections)
         if (step)
             step(ctx);
     };
-    if (in.vouchers || in.productsAndCustomers)
-        run(sections.openVoucherFile);
     if (in.orders && !gs().IsOnline)
         run(sections.orderExport);
     if (in.productsAndCustomers)
@@ -151,7 +148,6 @@ void runSections(DayEndContext &ctx, const DayEndSections &sections)
             run(sections.paymentTotals);
         walkSales(ctx, sections);
         run(sections.differenceVoucher);
-        AdvanceVoucherNo(ctx);
         if (ctx.hasVouchers)
             if (DayEndWorkFile *file = ctx.workFile(DayEndFile::Vouchers))
                 file->markForDelivery();
@@ -258,7 +254,8 @@ DayEndWorkFile &DayEndContext::openWorkFile(DayEndFile which, const QString &tar
 {
     if (m_files.count(which))
         throw DayEndError(DayEndError::FileAccess, QStringLiteral("Arbeidsfilen for %1 er allerede åpnet.").arg(target));
-    return *(m_files[which] = std::make_unique<DayEndWorkFile>(target));
+    auto file = std::make_unique<DayEndWorkFile>(target, m_recorder);
+    return *(m_files[which] = std::move(file));
 }
 
 DayEndWorkFile *DayEndContext::workFile(DayEndFile which) const
@@ -267,11 +264,20 @@ DayEndWorkFile *DayEndContext::workFile(DayEndFile which) const
     return it == m_files.end() ? nullptr : it->second.get();
 }
 
-std::vector<DayEndWorkFile *> DayEndContext::filesToDeliver() const
+std::vector<DayEndWorkFile *> DayEndContext::workFiles() const
 {
     std::vector<DayEndWorkFile *> out;
     for (DayEndFile which : {DayEndFile::Orders, DayEndFile::Vouchers})
-        if (DayEndWorkFile *file = workFile(which); file && file->markedForDelivery())
+        if (DayEndWorkFile *file = workFile(which))
+            out.push_back(file);
+    return out;
+}
+
+std::vector<DayEndWorkFile *> DayEndContext::filesToDeliver() const
+{
+    std::vector<DayEndWorkFile *> out;
+    for (DayEndWorkFile *file : workFiles())
+        if (file->markedForDelivery())
             out.push_back(file);
     return out;
 }
@@ -284,7 +290,7 @@ void DayEndContext::discardWorkFiles()
 namespace {
 
 // The Options cursor keeps the values of its row; once the run has changed
-// the row (or rolled a change back) the cursor reads it again.
+// the row the cursor reads it again.
 class OptionsCursorRefresh
 {
 public:
@@ -298,6 +304,136 @@ public:
     }
 };
 
+// The work files of a run and their records (PendingDayEndFiles.h). Each is
+// recorded before it is made. A run that ends without its commit removes the
+// files, then the records; at the commit the records of the files to
+// deliver pass to the delivery, and the rest go.
+class RunFiles
+{
+public:
+    RunFiles(Database &db, DayEndContext &ctx) : m_db(db), m_ctx(ctx)
+    {
+        ctx.setWorkFileRecorder([this](const QString &workFile, const QString &target) {
+            RecordWorkFile(m_db, workFile, target, m_ctx.dayEndNo);
+            m_recorded << workFile;
+        });
+    }
+    ~RunFiles() { discard(); }
+    RunFiles(const RunFiles &) = delete;
+    RunFiles &operator=(const RunFiles &) = delete;
+
+    // Removes every work file not kept, then drops the records as far as it
+    // can: a record left names a file that is gone, and the next start or
+    // run drops it.
+    void discard()
+    {
+        m_ctx.discardWorkFiles();
+        for (const QString &workFile : std::exchange(m_recorded, {})) {
+            try {
+                ForgetWorkFile(m_db, workFile);
+            } catch (const DbError &) {
+            }
+        }
+    }
+
+    // Before the commit, outside the write lock: each file to deliver is
+    // checked and made whole on the disk, every other is removed (its record
+    // goes in the commit).
+    std::vector<DayEndWorkFile *> prepare()
+    {
+        const std::vector<DayEndWorkFile *> deliver = m_ctx.filesToDeliver();
+        for (DayEndWorkFile *file : deliver)
+            CheckDeliverable(file->target());
+        for (DayEndWorkFile *file : m_ctx.workFiles()) {
+            if (file->markedForDelivery())
+                file->close();
+            else
+                file->discard();
+        }
+        return deliver;
+    }
+
+    // In the commit's transaction.
+    void recordForDelivery(const std::vector<DayEndWorkFile *> &deliver)
+    {
+        QStringList delivering;
+        for (DayEndWorkFile *file : deliver) {
+            SetWorkFileDelivering(m_db, file->workPath());
+            delivering << file->workPath();
+        }
+        for (const QString &workFile : m_recorded)
+            if (!delivering.contains(workFile))
+                ForgetWorkFile(m_db, workFile);
+    }
+
+    // After the commit: the records own the files to deliver.
+    void committed(const std::vector<DayEndWorkFile *> &deliver)
+    {
+        for (DayEndWorkFile *file : deliver)
+            file->keep();
+        m_recorded.clear();
+    }
+
+private:
+    Database &m_db;
+    DayEndContext &m_ctx;
+    QStringList m_recorded;
+};
+
+// After the final answer, the one write transaction of the run, short: the
+// check that the run's sales are still unsettled and the counters as read,
+// the marks, the counters, the master-data Status and the records of the
+// files to deliver. Throws with nothing changed when any of it fails.
+std::vector<DayEndWorkFile *> commitRun(Database &db, DayEndContext &ctx, RunFiles &files, bool settles)
+{
+    const std::vector<DayEndWorkFile *> deliver = files.prepare();
+    if (db.transactionLevel() != 0)
+        throw DayEndError(DayEndError::RunState, text("Et steg i dagsoppgjøret lot en transaksjon stå åpen."));
+    db.BeginTrans();
+    try {
+        if (settles) {
+            for (qint32 id : ctx.sales())
+                MarkSale(db, id, ctx.dayEndNo);
+            AdvanceCounters(db, ctx.dayEndNo, ctx.voucherNo, ctx.input.vouchers);
+        }
+        if (DayEndWorkFile *vouchers = ctx.workFile(DayEndFile::Vouchers); vouchers && vouchers->markedForDelivery())
+            ResetMasterDataStatus(db, ctx.masterData);
+        files.recordForDelivery(deliver);
+        db.CommitTrans();
+    } catch (...) {
+        try {
+            while (db.transactionLevel() > 0)
+                db.Rollback();
+        } catch (const DbError &) {
+        }
+        throw;
+    }
+    files.committed(deliver);
+    return deliver;
+}
+
+// After the commit: each work file renamed over its target, then its record
+// dropped. A file that cannot be delivered stays with its record for the
+// next start or run; the texts say which and why.
+QStringList deliverFiles(Database &db, const std::vector<DayEndWorkFile *> &files)
+{
+    QStringList failed;
+    for (DayEndWorkFile *file : files) {
+        try {
+            DeliverWorkFile(file->workPath(), file->target());
+        } catch (const NumberedError &e) {
+            failed << e.description();
+            continue;
+        }
+        try {
+            ForgetWorkFile(db, file->workPath());
+        } catch (const DbError &) {
+            // The work file is gone, so the next start drops the record.
+        }
+    }
+    return failed;
+}
+
 } // namespace
 
 void RunDayEnd(const DayEndInput &input, const DayEndSections &sections)
@@ -305,9 +441,11 @@ void RunDayEnd(const DayEndInput &input, const DayEndSections &sections)
     GlobalState &g = gs();
     Database &db = *g.db;
     const OptionsCursorRefresh refresh;
+    Database reader;
     std::optional<DayEndContext> made;
     try {
-        made.emplace(input, db, OptionsSnapshot::read(db));
+        reader.open(db.path(), Database::OpenMode::ReadOnly);
+        made.emplace(input, reader, OptionsSnapshot::read(db));
         if (sections.firmNumber)
             sections.firmNumber(*made);
         if (input.copy) {
@@ -322,79 +460,79 @@ void RunDayEnd(const DayEndInput &input, const DayEndSections &sections)
     }
     DayEndContext &ctx = *made;
 
+    // What an earlier run left is finished first, or this one does not start.
+    if (!FinishDayEndFiles(true))
+        return;
     if (prompt().messageBox(text("Skal det skrives et dagsoppgjør?"), MsgButtons::YesNo, MsgIcon::Question, g.AppTitle)
         != MsgResult::Yes)
         return;
 
-    // Any transfer box begins the one transaction; without one the run only
-    // prints the report.
+    // Any transfer box makes work files; without one the run only prints the report.
     const bool transfer = input.orders || input.vouchers || input.productsAndCustomers;
     const bool settles = input.orders || input.vouchers;
-    const int level = db.transactionLevel();
-    const auto rollBack = [&] {
-        while (db.transactionLevel() > level)
-            db.Rollback();
-        ctx.discardWorkFiles();
+    const auto nothingToTransfer = [&] {
+        msgBox(text("Det er ingenting å overføre."), MsgIcon::Information, g.AppTitle);
     };
 
-    DayEndDelivery delivery;
+    RunFiles files(db, ctx);
+    std::vector<DayEndWorkFile *> delivered;
     try {
-        ctx.setSales(selectSales(db, ctx));
-        if (ctx.sales().empty()) {
-            msgBox(text("Det er ingenting å overføre."), MsgIcon::Information, g.AppTitle);
+        if (selectSales(reader, ctx).empty()) {
+            nothingToTransfer();
             return;
         }
-        if (transfer)
-            db.BeginTrans();
+        // The voucher file may ask whether to overwrite: before the snapshot.
+        if ((input.vouchers || input.productsAndCustomers) && sections.openVoucherFile)
+            sections.openVoucherFile(ctx);
+        reader.BeginTrans();
+        ctx.setSales(selectSales(reader, ctx));
+        if (ctx.sales().empty()) {
+            reader.Rollback();
+            files.discard();
+            nothingToTransfer();
+            return;
+        }
         runSections(ctx, sections);
+        if (reader.transactionLevel() != 1)
+            throw DayEndError(DayEndError::RunState, text("Et steg i dagsoppgjøret lot en transaksjon stå åpen."));
+        reader.CommitTrans();
+
         if (input.printReport)
             routines::PrintDayEndReport(input, ctx.options, DayEndReportKind::Print);
         if (!transfer)
             return;
-        if (settles && !confirmTransfer(input)) {
-            rollBack();
+        if (settles && !confirmTransfer(input))
             return;
-        }
-        if (db.transactionLevel() != level + 1)
-            throw DayEndError(DayEndError::RunState, text("Et steg i dagsoppgjøret lot en transaksjon stå åpen."));
-        if (settles)
-            AdvanceDayEndNo(ctx);
         if (sections.closeVoucherFile)
             if (DayEndWorkFile *file = ctx.workFile(DayEndFile::Vouchers); file && file->markedForDelivery())
                 sections.closeVoucherFile(ctx);
+        delivered = commitRun(db, ctx, files, settles);
     } catch (...) {
         const Failure f = currentFailure();
-        rollBack();
+        try {
+            while (reader.transactionLevel() > 0)
+                reader.Rollback();
+        } catch (const DbError &) {
+        }
+        files.discard();
         showFailure(f, Stopped);
         return;
     }
 
-    // The files first; the commit only when every one of them is in place,
-    // and the files put back when the commit fails.
-    try {
-        delivery.deliver(ctx.filesToDeliver());
-    } catch (...) {
-        const Failure f = currentFailure();
-        rollBack();
-        showFailure(f, NotDelivered);
-        return;
-    }
-    try {
-        db.CommitTrans();
-    } catch (...) {
-        const Failure f = currentFailure();
-        delivery.restore();
-        rollBack();
-        showFailure(f, NotDelivered);
-        return;
-    }
-    delivery.finish();
+    const QStringList failed = deliverFiles(db, delivered);
     ctx.discardWorkFiles();
+    if (!failed.isEmpty())
+        msgBox(text("Dagsoppgjøret er ført, og salgene er merket som overført, men filene til regnskapet er ikke "
+                    "levert:\n")
+                   + failed.join(QLatin1Char('\n'))
+                   + text("\n\nArbeidsfilene er tatt vare på og leveres ved neste oppstart eller før neste "
+                          "dagsoppgjør. Kommandoen for dagsoppgjøret er ikke startet."),
+               MsgIcon::Exclamation, g.AppTitle);
     if (!settles)
         return;
 
     const QString command = ctx.options.text(QStringLiteral("DayEndCmd")).trimmed();
-    if (!command.isEmpty())
+    if (!command.isEmpty() && failed.isEmpty())
         startDayEndCommand(command);
     if (ctx.options.number(QStringLiteral("CashBalance")) != 0) {
         try {

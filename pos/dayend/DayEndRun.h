@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DayEndWorkFile.h"
+#include "MasterDataTransfer.h"
 #include "OptionsSnapshot.h"
 #include "Value.h"
 
@@ -50,10 +51,12 @@ struct DayEndInput
 enum class DayEndFile { Orders, Vouchers };
 
 // What every step of a run gets. A step reads the choices, the snapshot and
-// the database, and adds what it writes to the run's work files; it reports
-// a failure by throwing (DbError, DayEndError or any NumberedError), which
-// ends the run: the run rolls its transaction back, removes its work files
-// and shows the error's number and text. A step shows no error of its own.
+// the database, and adds what it writes to the run's work files; it changes
+// nothing in the database itself, but notes in the context what the run is
+// to change after the final answer. It reports a failure by throwing
+// (DbError, DayEndError or any NumberedError), which ends the run: the run
+// removes its work files and shows the error's number and text, and nothing
+// is changed. A step shows no error of its own.
 class DayEndContext
 {
 public:
@@ -62,10 +65,11 @@ public:
     DayEndContext &operator=(const DayEndContext &) = delete;
 
     const DayEndInput &input;
-    // The till's database. From the selection to the final answer every change
-    // made through it (or through the table cursors) belongs to the run's one
-    // transaction when the run has one (any transfer box ticked); a step
-    // begins no transaction of its own, or ends each it begins.
+    // The till's database as the steps read it. In a run it is a connection
+    // of the run's own that only reads (a write is DbError 3027), in one read
+    // transaction from the selection to the end of the sections: every step
+    // sees the same sales, and no other till waits for the run. A step begins
+    // no transaction of its own, or ends each it begins.
     Database &db;
     // The Options row as it stood when the run began.
     const OptionsSnapshot options;
@@ -80,14 +84,16 @@ public:
     // Set by the voucher steps when a voucher query found rows; the voucher
     // file is then delivered.
     bool hasVouchers = false;
+    // The master-data rows whose records the voucher work file holds, as
+    // read; the run resets their Status when it delivers that file.
+    MasterDataRows masterData;
 
     // The selected sales (the unsettled completed sales, credit sales, loans
     // and goods received of the days), by ID, ascending.
     const std::vector<qint32> &sales() const { return m_sales; }
     // The same as an SQL condition on Sales, with its values in order, for
-    // steps that total in SQL. It selects the run's sales until the run marks
-    // them settled, sale by sale in its pass over them: steps that total run
-    // before that pass.
+    // steps that total in SQL: in the run's read transaction it selects the
+    // run's sales, which the run marks settled only after the final answer.
     static QString salesCondition();
     std::vector<Value> salesConditionValues() const;
 
@@ -99,14 +105,19 @@ public:
 
     // --- For the run ---
     void setSales(std::vector<qint32> sales) { m_sales = std::move(sales); }
-    // The marked work files in delivery order (orders, then vouchers).
+    // Told each work file's path and target just before the file is made.
+    void setWorkFileRecorder(DayEndWorkFile::Recorder recorder) { m_recorder = std::move(recorder); }
+    // The work files opened, in delivery order (orders, then vouchers).
+    std::vector<DayEndWorkFile *> workFiles() const;
+    // Those of them marked for delivery.
     std::vector<DayEndWorkFile *> filesToDeliver() const;
-    // Closes and removes every work file.
+    // Closes and removes every work file not kept.
     void discardWorkFiles();
 
 private:
     std::vector<qint32> m_sales;
     std::map<DayEndFile, std::unique_ptr<DayEndWorkFile>> m_files;
+    DayEndWorkFile::Recorder m_recorder;
 };
 
 // The sections of the Visma Business day-end, as steps the run calls in this
@@ -118,14 +129,16 @@ private:
 //
 //   start        firmNumber             sets firmNo; every run, the reprint included
 //   (reprint: the report, and the run ends)
-//   (first question, selection, transaction)
+//   (what earlier runs left is finished; the first question; the selection)
 //   vouchers or products-and-customers ticked:
 //                openVoucherFile        opens DayEndFile::Vouchers, firm frame
+//   (the read transaction begins; the selection again, in it)
 //   orders ticked, till not online (gs().IsOnline false):
 //                orderExport            opens DayEndFile::Orders, marks it for delivery
 //   products-and-customers ticked:
-//                masterData             records into the voucher file; marks it
-//                                       for delivery when it wrote any
+//                masterData             records into the voucher file; notes
+//                                       the rows in masterData and marks the
+//                                       file for delivery when it wrote any
 //   vouchers ticked:
 //                salesVouchers          batch header, sales, rounding, cost of goods
 //                paymentTotals          only when details are not ticked
@@ -134,14 +147,17 @@ private:
 //                    accountSale
 //                    detailedPayments   only when details are ticked
 //                  customerLedger
-//                  (the run marks the sale settled)
 //                differenceVoucher
-//                (the run advances Options.NextVoucherNo; with hasVouchers it
-//                 marks the voucher file for delivery)
-//   (the report, when ticked; warnings and the final question)
+//                (with hasVouchers the run marks the voucher file for delivery)
+//   (the read transaction ends; the report, when ticked; warnings and the
+//    final question, with no transaction open)
 //   at commit, the voucher file marked for delivery:
 //                closeVoucherFile       the end of the firm frame
-//   (the marked work files are delivered with replaceFile, then the commit)
+//   (the work files are synced to the disk; in one short write transaction
+//    the run checks that its sales are still unsettled and the counters as
+//    read, marks the sales, advances Options.NextVoucherNo and NextDayEndNo,
+//    resets the master-data Status and records the files for delivery, and
+//    commits; then it renames each work file over its target)
 struct DayEndSections
 {
     using Step = std::function<void(DayEndContext &)>;
@@ -162,10 +178,18 @@ struct DayEndSections
 };
 
 // The Visma Business day-end run: the reprint of the report, or the first
-// question, the selection, the one transaction with the sections, the
-// report, the final question, and then either the delivery of the work
-// files, the commit, the follow-up command and the new cash balance, or the
-// rollback. Any failure ends the run rolled back and shows its number and text.
+// question, the selection, the sections over one read snapshot, the report,
+// the final question, and then either the commit, the delivery of the work
+// files, the follow-up command and the new cash balance, or nothing. No
+// transaction is open while the run waits for the operator, and the write
+// lock is held only for the commit (and for the one-row writes of its
+// files' records). Any failure before the commit ends the
+// run with nothing changed and shows its number and text.
+//
+// A run stopped at any moment (a kill, a power cut) leaves either its sales
+// marked and its files recorded for delivery, or nothing but work files its
+// records name; FinishDayEndFiles (PendingDayEndFiles.h), at the next start
+// or run, delivers the first and removes the second.
 void RunDayEnd(const DayEndInput &input, const DayEndSections &sections);
 
 } // namespace br

@@ -3,31 +3,40 @@
 #include "Codes.h"
 #include "Database.h"
 #include "DayEndError.h"
-#include "DayEndRun.h"
 #include "Helpers.h"
 
 namespace br {
 
-void MarkSale(DayEndContext &ctx, const Value &saleId)
+void MarkSale(Database &db, const Value &saleId, qint32 dayEndNo)
 {
-    // By the key alone: with the settlement state in the condition too,
-    // SQLite may walk the index of unsettled sales for every sale.
-    const qint64 rows = ctx.db.Execute(
-        QStringLiteral("UPDATE Sales SET SalesStatus = ?, DayEndNo = ?, DayEndDate = ? WHERE ID = ?"),
-        {code(SalesStatusCode::Settled), ctx.dayEndNo, GetNow(), saleId}, dbFailOnError);
+    // Found by the key: the unary plus keeps SQLite from walking the index
+    // of unsettled sales for every sale instead.
+    const qint64 rows = db.Execute(
+        QStringLiteral("UPDATE Sales SET SalesStatus = ?, DayEndNo = ?, DayEndDate = ? WHERE ID = ? AND +SalesStatus = ?"),
+        {code(SalesStatusCode::Settled), dayEndNo, GetNow(), saleId, code(SalesStatusCode::NotSettled)}, dbFailOnError);
     if (rows != 1)
-        throw DayEndError(DayEndError::RunState,
-                          QStringLiteral("Bong nr. %1 kunne ikke merkes som overført.").arg(saleId.toText()));
+        throw DayEndError(DayEndError::Changed,
+                          QStringLiteral("Bong nr. %1 er merket som overført eller endret av en annen kasse etter at "
+                                         "dagsoppgjøret leste den.")
+                              .arg(saleId.toText()));
 }
 
-void AdvanceVoucherNo(DayEndContext &ctx)
+void AdvanceCounters(Database &db, qint32 dayEndNo, qint32 voucherNo, bool vouchers)
 {
-    ctx.db.Execute(QStringLiteral("UPDATE Options SET NextVoucherNo = ?"), {ctx.voucherNo + 1}, dbFailOnError);
-}
-
-void AdvanceDayEndNo(DayEndContext &ctx)
-{
-    ctx.db.Execute(QStringLiteral("UPDATE Options SET NextDayEndNo = ?"), {ctx.dayEndNo + 1}, dbFailOnError);
+    const QString sql = QStringLiteral("UPDATE Options SET NextDayEndNo = ?%1 WHERE COALESCE(NextDayEndNo, 0) = ? "
+                                       "AND COALESCE(NextVoucherNo, 0) = ?")
+                            .arg(vouchers ? QStringLiteral(", NextVoucherNo = ?") : QString());
+    std::vector<Value> values;
+    values.emplace_back(dayEndNo + 1);
+    if (vouchers)
+        values.emplace_back(voucherNo + 1);
+    values.emplace_back(dayEndNo);
+    values.emplace_back(voucherNo);
+    const qint64 rows = db.Execute(sql, values, dbFailOnError);
+    if (rows != 1)
+        throw DayEndError(DayEndError::Changed,
+                          QStringLiteral("Nummeret for neste dagsoppgjør eller neste bilag er endret av en annen kasse "
+                                         "etter at dagsoppgjøret leste det."));
 }
 
 } // namespace br

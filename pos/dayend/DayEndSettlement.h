@@ -4,19 +4,22 @@
 
 namespace br {
 
-class DayEndContext;
+class Database;
 
-// The settlement of a day-end run, inside its transaction. Each is one SQL
-// statement with bound values.
+// The settlement of a day-end run, in its one short write transaction after
+// the final answer. Each is one SQL statement with bound values, and each
+// checks that what it changes still stands as the run read it: other tills
+// go on selling while the operator answers. A failed check is DayEndError
+// 3197, and the run then changes nothing.
 
 // Marks one selected sale settled: SalesStatus 1, the run's day-end number,
-// and the clock's date and time as it is at this sale. A sale that is not
-// there to mark is DayEndError 3034, so that no sale's vouchers are
-// delivered while it stays unsettled.
-void MarkSale(DayEndContext &ctx, const Value &saleId);
-// Options.NextVoucherNo becomes the run's voucher number plus 1.
-void AdvanceVoucherNo(DayEndContext &ctx);
-// Options.NextDayEndNo becomes the run's day-end number plus 1.
-void AdvanceDayEndNo(DayEndContext &ctx);
+// and the clock's date and time as it is at this sale. A sale that is no
+// longer there unsettled (another run settled it, or it is gone) is 3197,
+// so that no sale is posted twice and none is marked that the files lack.
+void MarkSale(Database &db, const Value &saleId, qint32 dayEndNo);
+// Options.NextDayEndNo becomes the run's day-end number plus 1 and, with
+// `vouchers`, Options.NextVoucherNo the run's voucher number plus 1; 3197
+// when either no longer holds the number the run read.
+void AdvanceCounters(Database &db, qint32 dayEndNo, qint32 voucherNo, bool vouchers);
 
 } // namespace br

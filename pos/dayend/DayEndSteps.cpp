@@ -60,16 +60,15 @@ void exportOrders(DayEndContext &ctx)
     file.markForDelivery();
 }
 
-// The Status reset goes into the run's transaction, which commits only once
-// the voucher file holding the records is delivered.
+// The run resets the Status of the rows in its commit, which records the
+// voucher file holding them for delivery.
 void transferMasterData(DayEndContext &ctx)
 {
     QByteArray records;
     VoucherFileWriter writer(records);
-    const MasterDataRows rows = WriteMasterDataRecords(ctx.db, ctx.options, writer);
+    ctx.masterData = WriteMasterDataRecords(ctx.db, ctx.options, writer);
     writeToVoucherFile(ctx, records);
-    ResetMasterDataStatus(ctx.db, rows);
-    if (!rows.empty())
+    if (!ctx.masterData.empty())
         ctx.workFile(DayEndFile::Vouchers)->markForDelivery();
 }
 

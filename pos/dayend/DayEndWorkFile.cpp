@@ -3,13 +3,11 @@
 #include "DayEndError.h"
 #include "FileModes.h"
 #include "Paths.h"
-#include "ReplaceFile.h"
 #include "Windows1252.h"
 
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include <fcntl.h>
@@ -24,30 +22,38 @@ namespace {
     throw DayEndError(DayEndError::FileAccess, text);
 }
 
-// The file a target names: a link is followed to the file it points at.
-QString realTarget(const QString &target)
+bool syncFolderOf(const QString &path)
 {
-    const QFileInfo info(target);
-    return info.exists() ? info.canonicalFilePath() : target;
+    const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
 }
 
 } // namespace
 
-DayEndWorkFile::DayEndWorkFile(const QString &target)
+DayEndWorkFile::DayEndWorkFile(const QString &target, const Recorder &record)
 {
     if (target.trimmed().isEmpty())
         fail(QStringLiteral("Innstillingene gir ikke noe filnavn for filen som skal skrives."));
     m_target = localPath(target.trimmed());
-    m_file.setFileName(m_target + QStringLiteral(".tmp"));
+    const QString work = m_target + QStringLiteral(".tmp");
     m_targetExisted = QFileInfo(m_target).isFile();
-    // Made new with the mode for its folder (an older one goes first), so
-    // that it is closed to other users before anything is written.
-    const QByteArray work = QFile::encodeName(m_file.fileName());
-    ::unlink(work.constData());
-    const int fd = createFile(work, O_WRONLY);
+    if (QFileInfo::exists(work) || QFileInfo(work).isSymLink())
+        fail(QStringLiteral("Arbeidsfilen %1 finnes fra før, og ingen dagsoppgjør venter på den. Se på filen, flytt "
+                            "eller slett den, og kjør dagsoppgjøret igjen.")
+                 .arg(work));
+    if (record)
+        record(work, m_target);
+    m_file.setFileName(work);
+    // Made new with the mode for its folder, so that it is closed to other
+    // users before anything is written.
+    const int fd = createFile(QFile::encodeName(work), O_WRONLY);
     if (fd < 0)
-        fail(QStringLiteral("Kan ikke lage arbeidsfilen %1: %2")
-                 .arg(m_file.fileName(), QString::fromLocal8Bit(std::strerror(errno))));
+        fail(QStringLiteral("Kan ikke lage arbeidsfilen %1: %2").arg(work, QString::fromLocal8Bit(std::strerror(errno))));
     ::close(fd);
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         fail(QStringLiteral("Kan ikke lage arbeidsfilen %1: %2").arg(m_file.fileName(), m_file.errorString()));
@@ -55,7 +61,8 @@ DayEndWorkFile::DayEndWorkFile(const QString &target)
 
 DayEndWorkFile::~DayEndWorkFile()
 {
-    discard();
+    if (!m_kept)
+        discard();
 }
 
 void DayEndWorkFile::write(const QByteArray &bytes)
@@ -76,74 +83,17 @@ void DayEndWorkFile::close()
     if (!m_file.isOpen())
         return;
     const bool flushed = m_file.flush();
+    const bool synced = flushed && ::fsync(m_file.handle()) == 0;
     m_file.close();
-    if (!flushed || m_file.error() != QFileDevice::NoError)
+    if (!synced || m_file.error() != QFileDevice::NoError || !syncFolderOf(m_file.fileName()))
         fail(QStringLiteral("Kan ikke skrive arbeidsfilen %1 ferdig: %2").arg(m_file.fileName(), m_file.errorString()));
 }
 
 void DayEndWorkFile::discard()
 {
     m_file.close();
-    // Once delivered the work file has become the target and is gone.
-    QFile::remove(m_file.fileName());
-}
-
-DayEndDelivery::~DayEndDelivery()
-{
-    if (!m_finished)
-        restore();
-}
-
-void DayEndDelivery::deliver(const std::vector<DayEndWorkFile *> &files)
-{
-    try {
-        for (DayEndWorkFile *file : files)
-            file->close();
-    } catch (...) {
-        restore();
-        throw;
-    }
-    for (DayEndWorkFile *file : files) {
-        const QString target = realTarget(file->target());
-        QString kept;
-        if (QFileInfo(target).isFile()) {
-            kept = target + QStringLiteral(".bak~");
-            QFile::remove(kept);
-            if (::link(QFile::encodeName(target).constData(), QFile::encodeName(kept).constData()) != 0
-                && !QFile::copy(target, kept)) {
-                restore();
-                fail(QStringLiteral("Kan ikke ta vare på filen %1 før den erstattes.").arg(target));
-            }
-        }
-        ReplaceFailure failure;
-        if (!replaceFileWith(file->workPath(), target, &failure)) {
-            if (!kept.isEmpty())
-                QFile::remove(kept);
-            restore();
-            fail(QStringLiteral("Kan ikke levere filen %1: %2").arg(file->target(), failure.text));
-        }
-        m_delivered.push_back({target, kept});
-    }
-}
-
-void DayEndDelivery::restore()
-{
-    for (auto it = m_delivered.rbegin(); it != m_delivered.rend(); ++it) {
-        if (it->kept.isEmpty())
-            QFile::remove(it->target);
-        else
-            std::rename(QFile::encodeName(it->kept).constData(), QFile::encodeName(it->target).constData());
-    }
-    m_delivered.clear();
-}
-
-void DayEndDelivery::finish()
-{
-    for (const Delivered &d : m_delivered)
-        if (!d.kept.isEmpty())
-            QFile::remove(d.kept);
-    m_delivered.clear();
-    m_finished = true;
+    if (!m_file.fileName().isEmpty())
+        QFile::remove(m_file.fileName());
 }
 
 } // namespace br

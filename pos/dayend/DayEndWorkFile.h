@@ -3,24 +3,28 @@
 #include <QFile>
 #include <QString>
 
-#include <memory>
-#include <vector>
+#include <functional>
 
 namespace br {
 
 // A file a day-end run delivers. It is written to its work file beside the
-// target (the target's name with ".tmp" added) while the run goes on; at
-// commit the run puts it in place with replaceFile, and at rollback, or when
-// no step marked it for delivery, the work file is removed. The target
-// changes only by that delivery. Failures are DayEndError 75.
+// target (the target's name with ".tmp" added) while the run goes on; the
+// target changes only when the work file is renamed over it
+// (PendingDayEndFiles.h), after the run's commit. Failures are DayEndError 75.
 class DayEndWorkFile
 {
 public:
+    // Told the work file's path and its target just before the file is
+    // made; the run records them there, so that no work file is ever left
+    // that no record names. What it throws stops the making.
+    using Recorder = std::function<void(const QString &workFile, const QString &target)>;
+
     // A new, empty work file for `target` as the settings give it (a
-    // Windows-style path is taken; an older work file of that name is
-    // replaced); an empty name is refused.
-    explicit DayEndWorkFile(const QString &target);
-    // Removes the work file unless it was delivered.
+    // Windows-style path is taken); an empty name is refused. A file that is
+    // there already under the work file's name is no work file of this run:
+    // it is left alone, and refused.
+    explicit DayEndWorkFile(const QString &target, const Recorder &record = {});
+    // Removes the work file unless it was kept.
     ~DayEndWorkFile();
     DayEndWorkFile(const DayEndWorkFile &) = delete;
     DayEndWorkFile &operator=(const DayEndWorkFile &) = delete;
@@ -43,47 +47,20 @@ public:
     bool markedForDelivery() const { return m_deliver; }
 
     // --- For the run ---
-    // Flushes and closes the work file.
+    // Writes it out, syncs it and its folder to the disk and closes it, so
+    // that a commit naming it for delivery names the whole file.
     void close();
     // Closes and removes the work file.
     void discard();
+    // The work file outlives this object: a committed record names it.
+    void keep() { m_kept = true; }
 
 private:
     QString m_target;
     QFile m_file;
     bool m_targetExisted = false;
     bool m_deliver = false;
-};
-
-// Puts work files in place, all or none: each target that exists is kept
-// aside (a hard link, or a copy) before the first is replaced, so that a
-// failed delivery, or a commit that fails after it, can put every target
-// back as it was.
-class DayEndDelivery
-{
-public:
-    DayEndDelivery() = default;
-    // Restores what was delivered unless finish() ran.
-    ~DayEndDelivery();
-    DayEndDelivery(const DayEndDelivery &) = delete;
-    DayEndDelivery &operator=(const DayEndDelivery &) = delete;
-
-    // Closes and delivers the files in order. On a failure every target
-    // delivered so far is put back and DayEndError 75 says which file and why.
-    void deliver(const std::vector<DayEndWorkFile *> &files);
-    // Puts back every target delivered (the commit failed).
-    void restore();
-    // The delivery stands: the kept targets are removed.
-    void finish();
-
-private:
-    struct Delivered
-    {
-        QString target; // the file the target names
-        QString kept;   // the old content, or "" when there was no target
-    };
-    std::vector<Delivered> m_delivered;
-    bool m_finished = false;
+    bool m_kept = false;
 };
 
 } // namespace br

@@ -12,34 +12,46 @@ namespace {
 
 // The row's own number in its table (PriceMatrix has no key of its own).
 const QString RowNo = QStringLiteral("BrRowNo");
+const QString Status = QStringLiteral("Status");
 
-std::vector<qint64> writeBlock(Database &db, const OptionsSnapshot &options, VoucherFileWriter &file, MasterDataKind kind)
+std::vector<MasterDataRow> writeBlock(Database &db, const OptionsSnapshot &options, VoucherFileWriter &file,
+                                      MasterDataKind kind)
 {
     const QString table = masterDataTable(kind);
     auto rs = db.OpenRecordset(QStringLiteral("SELECT rowid AS %1, * FROM %2 WHERE Status <> ?").arg(RowNo, table),
                                std::vector<Value>{code(ExportStatusCode::InStep)}, dbOpenSnapshot);
-    std::vector<qint64> rows;
+    std::vector<MasterDataRow> rows;
     if (rs->Eof())
         return rows;
     writeMasterDataBlockHead(file, kind, MasterDataLayout::Till);
     const QStringList fields = masterDataFields(kind, MasterDataLayout::Till);
     for (; !rs->Eof(); rs->MoveNext()) {
-        std::vector<Value> values;
+        MasterDataRow row;
+        row.row = rs->value(RowNo).toInteger();
+        row.status = rs->value(Status);
         for (const QString &f : fields)
-            values.push_back(rs->value(f));
+            row.values.push_back(rs->value(f));
+        std::vector<Value> record = row.values;
         if (kind == MasterDataKind::Prices)
-            values.push_back(grossPricesFlag(options.value(QStringLiteral("GrossPrices"))));
-        file.writeRecord(values);
-        rows.push_back(rs->value(RowNo).toInteger());
+            record.push_back(grossPricesFlag(options.value(QStringLiteral("GrossPrices"))));
+        file.writeRecord(record);
+        rows.push_back(std::move(row));
     }
     return rows;
 }
 
-void reset(Database &db, const QString &table, const std::vector<qint64> &rows)
+void reset(Database &db, MasterDataKind kind, const std::vector<MasterDataRow> &rows)
 {
-    const QString sql = QStringLiteral("UPDATE %1 SET Status = ? WHERE rowid = ?").arg(table);
-    for (qint64 row : rows)
-        db.Execute(sql, {code(ExportStatusCode::InStep), row}, dbFailOnError);
+    if (rows.empty())
+        return;
+    QString sql = QStringLiteral("UPDATE %1 SET Status = ? WHERE rowid = ? AND Status IS ?").arg(masterDataTable(kind));
+    for (const QString &f : masterDataFields(kind, MasterDataLayout::Till))
+        sql += QStringLiteral(" AND %1 IS ?").arg(f);
+    for (const MasterDataRow &row : rows) {
+        std::vector<Value> values{code(ExportStatusCode::InStep), row.row, row.status};
+        values.insert(values.end(), row.values.begin(), row.values.end());
+        db.Execute(sql, values, dbFailOnError);
+    }
 }
 
 } // namespace
@@ -56,9 +68,9 @@ MasterDataRows WriteMasterDataRecords(Database &db, const OptionsSnapshot &optio
 
 void ResetMasterDataStatus(Database &db, const MasterDataRows &rows)
 {
-    reset(db, masterDataTable(MasterDataKind::Customers), rows.Customers);
-    reset(db, masterDataTable(MasterDataKind::Products), rows.Products);
-    reset(db, masterDataTable(MasterDataKind::Prices), rows.PriceMatrix);
+    reset(db, MasterDataKind::Customers, rows.Customers);
+    reset(db, MasterDataKind::Products, rows.Products);
+    reset(db, MasterDataKind::Prices, rows.PriceMatrix);
 }
 
 } // namespace br

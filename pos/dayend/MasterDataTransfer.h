@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Value.h"
+
 #include <QtGlobal>
 
 #include <vector>
@@ -10,14 +12,23 @@ class Database;
 class OptionsSnapshot;
 class VoucherFileWriter;
 
+// A row whose record a voucher work file holds, as it was read: its row
+// number, its Status and the values of its record.
+struct MasterDataRow
+{
+    qint64 row = 0;
+    Value status;
+    std::vector<Value> values;
+};
+
 // The rows whose records a voucher work file holds, by table: the rows to
 // mark as known to the accounting system (Status 0) once that file is
 // delivered.
 struct MasterDataRows
 {
-    std::vector<qint64> Customers;
-    std::vector<qint64> Products;
-    std::vector<qint64> PriceMatrix;
+    std::vector<MasterDataRow> Customers;
+    std::vector<MasterDataRow> Products;
+    std::vector<MasterDataRow> PriceMatrix;
 
     bool empty() const { return Customers.empty() && Products.empty() && PriceMatrix.empty(); }
 };
@@ -28,12 +39,14 @@ struct MasterDataRows
 // the end (the whole section is that one line when nothing changed).
 // Options.GrossPrices gives each price record its gross flag. Changes
 // nothing in the database: the caller resets the rows returned with
-// ResetMasterDataStatus, in a transaction that commits only once the file
-// is delivered.
+// ResetMasterDataStatus, in the transaction that commits the file's delivery.
 // Failures: DbError.
 MasterDataRows WriteMasterDataRecords(Database &db, const OptionsSnapshot &options, VoucherFileWriter &file);
 
-// Sets Status to 0 on the rows, in the caller's transaction.
+// Sets Status to 0 on the rows, in the caller's transaction: on each row
+// that still holds the Status and the record's values it had when it was
+// written. A row changed again since keeps its Status, so that the next
+// day-end sends it again rather than the change being lost.
 void ResetMasterDataStatus(Database &db, const MasterDataRows &rows);
 
 } // namespace br

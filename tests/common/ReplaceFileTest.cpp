@@ -117,6 +117,13 @@ TEST_F(ReplaceFileTest, AWorkFileWrittenByOtherMeansReplacesTheTarget)
     ASSERT_TRUE(replaceFileWith(work, path("second.db"), &failure, ReplaceMode::KeepExisting));
     EXPECT_EQ(test::fileBytes(path("second.db")), "other");
     EXPECT_EQ(entries(), (QStringList{"second.db", "shop.db"}));
+
+    // A delivery to be tried again keeps its work file when it fails.
+    writeBytes(work, "later");
+    EXPECT_FALSE(replaceFileWith(work, file, &failure, ReplaceMode::KeepExisting, {}, WorkFileOnFailure::Keep));
+    EXPECT_EQ(failure.step, Step::Exists);
+    EXPECT_EQ(test::fileBytes(work), "later");
+    EXPECT_EQ(test::fileBytes(file), "compacted");
 }
 
 } // namespace

@@ -53,7 +53,7 @@ TEST_P(SchemaModes, NamesAreUniqueAndIndexFieldsExist)
     }
     EXPECT_EQ(tables,
               (QSet<QString>{"SALES", "SALESLINES", "PRODUCTS", "CUSTOMERS", "PRICEMATRIX", "SELBUY", "TAX",
-                             "OPTIONS", "SCANCODE", "SUBPRODUCTS"}));
+                             "OPTIONS", "SCANCODE", "SUBPRODUCTS", "PENDINGFILES"}));
 }
 
 TEST_P(SchemaModes, OnlyTheTwoCountersAreAutomaticAndBothAreLong)
@@ -165,6 +165,11 @@ TEST_P(SchemaModes, HoldsEveryColumnAsTheUpgradeLeavesIt)
         {"SubProducts", "Description", T, 128},
         {"SubProducts", "DefaultQty", D, 0},
         {"SubProducts", "DefaultPrice", D, 0},
+        {"PendingFiles", "WorkFile", T, 255},
+        {"PendingFiles", "TargetFile", T, 255},
+        {"PendingFiles", "DayEndNo", L, 0},
+        {"PendingFiles", "PointID", T, 20},
+        {"PendingFiles", "State", FieldType::Integer, 0},
         // Declared by the Part itself rather than the upgrade.
         {"Sales", "SalesType", FieldType::Integer, 0},
         {"Sales", "SalesStatus", FieldType::Integer, 0},

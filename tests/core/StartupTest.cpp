@@ -143,6 +143,7 @@ protected:
             note("UpgradeDatabase");
             return upgradeSucceeds;
         });
+        bindFor(routines::FinishDayEndFiles, [note] { note("FinishDayEndFiles"); });
         bindFor(routines::ShowMainWindow, [note] { note("ShowMainWindow"); });
     }
 
@@ -185,7 +186,8 @@ class CommandLineTest : public StartupTest, public ::testing::WithParamInterface
 
 const QStringList Opened{QStringLiteral("OpenConnections"), QStringLiteral("OpenTables")};
 const QStringList Normal{QStringLiteral("CheckDefaultPrinter"), QStringLiteral("CheckReceiptPrinter"),
-                         QStringLiteral("UpgradeDatabase"), QStringLiteral("ShowMainWindow")};
+                         QStringLiteral("UpgradeDatabase"), QStringLiteral("FinishDayEndFiles"),
+                         QStringLiteral("ShowMainWindow")};
 
 TEST_P(CommandLineTest, FirstSwitchFoundDecides)
 {

@@ -103,7 +103,8 @@ OldSchema oldestSchema()
         .retype("Tax", {"Description"}, FieldType::Text, 50)
         .drop("PriceMatrix", {"Fixed"})
         .drop("SelBuy", {"Pwd"})
-        .dropTable("ScanCode");
+        .dropTable("ScanCode")
+        .dropTable("PendingFiles");
     // An old file without the name index: the widening of Name makes it.
     std::erase_if(s.table("Customers").indexes, [](const IndexSpec &i) { return i.name == QLatin1String("CustNmIndex"); });
     return s;
@@ -333,14 +334,16 @@ TEST_F(UpgradeTest, MissingTablesOfTheTemplateAreCreatedWithTheirLines)
 {
     // Only the two tables missing: both lines, nothing else.
     OldSchema s;
-    s.dropTable("SubProducts").dropTable("ScanCode");
+    s.dropTable("SubProducts").dropTable("ScanCode").dropTable("PendingFiles");
     s.create(path);
     open();
 
     ScriptedPrompt script;
     QStringList lines;
     ASSERT_TRUE(upgrade(script, &lines));
-    EXPECT_EQ((QStringList{T("Satt inn faktor på strukturer."), T("Satt inn tabell for strekkoder.")}), lines);
+    EXPECT_EQ((QStringList{T("Satt inn faktor på strukturer."), T("Satt inn tabell for strekkoder."),
+                           T("Satt inn tabell for filer fra dagsoppgjør som venter på levering.")}),
+              lines);
     expectSchema(*gs().db, currentSchema(false));
 }
 

@@ -1,7 +1,7 @@
 // The day-end's files as the run delivers them: the voucher batch file with
 // its firm frame, master-data records and vouchers, and the order file, each
-// written to its work file and put in place at commit, with the Status reset
-// in the run's transaction.
+// written to its work file and put in place after the commit that resets
+// the Status.
 
 #include "CommandLinePrompt.h"
 #include "DayEndFilesFixture.h"
@@ -259,7 +259,8 @@ TEST_F(DayEndFilesTest, AFailedDeliveryResetsNothing)
     in.firstDate = in.lastDate = QDate(2024, 1, 31);
     in.productsAndCustomers = true;
     script.expectMessage(T("Skal det skrives et dagsoppgjør?"), MsgResult::Yes);
-    script.expectMessage(T("Filene til regnskapet kunne ikke leveres."), MsgResult::OK);
+    script.expectMessage(T("Dagsoppgjøret ble stoppet, og ingenting er endret.\n\n75: Kan ikke levere filen"),
+                         MsgResult::OK);
     RunDayEnd(in, s);
     script.verify();
     EXPECT_EQ(changedRows(), 3);

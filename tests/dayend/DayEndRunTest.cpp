@@ -4,7 +4,9 @@
 #include "DayEndRoutines.h"
 #include "DayEndRun.h"
 #include "FrmDayEnd.h"
+#include "MasterDataTransfer.h"
 #include "ReportError.h"
+#include "VoucherFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -34,6 +36,7 @@ protected:
         addSale(4, 3, 20240202, {{1, 10}});          // a quote: never settled
         addSale(5, 1, 20240204, {{1, 10}});          // after the range
         addSale(6, 2, 20240202, {{1, 20}, {13, -20}}, 1, 6); // settled earlier
+        till.insert("Customers", {{"ID", 10001}, {"Name", "Kunde AS"}, {"Status", 2}}); // changed in the till
         recorder.replace(routines::PrintDayEndReport,
                          [this](const DayEndInput &, const OptionsSnapshot &, DayEndReportKind kind) {
                              ran << (kind == DayEndReportKind::Reprint ? "reprint" : "report");
@@ -82,7 +85,9 @@ protected:
         };
         s.masterData = [this](DayEndContext &ctx) {
             ran << "masterData";
-            ctx.db.Execute("UPDATE Options SET Long3 = 5");
+            QByteArray records;
+            VoucherFileWriter writer(records);
+            ctx.masterData = WriteMasterDataRecords(ctx.db, ctx.options, writer);
             if (masterDataDelivers)
                 ctx.workFile(DayEndFile::Vouchers)->markForDelivery();
         };
@@ -124,12 +129,33 @@ protected:
             EXPECT_EQ(salesValue(id, "SalesStatus").toInteger(), 0) << id;
         EXPECT_EQ(option("NextDayEndNo").toInteger(), 7);
         EXPECT_EQ(option("NextVoucherNo").toInteger(), 100);
+        EXPECT_EQ(customerStatus(), 2);
     }
 
-    // The folder holds only these files: no work file or kept copy is left.
+    qint64 customerStatus() { return till.scalar("SELECT Status FROM Customers WHERE ID = 10001").toInteger(); }
+    qint64 pendingFiles() { return till.scalar("SELECT COUNT(*) FROM PendingFiles").toInteger(); }
+
+    // The folder holds only these files, and no record names a work file.
     void expectFiles(const QStringList &names)
     {
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name), names);
+        EXPECT_EQ(pendingFiles(), 0);
+    }
+
+    // Whether another till could write now, without waiting.
+    bool anotherTillCanWrite()
+    {
+        Database other;
+        other.open(till.path);
+        other.setBusyTimeout(0);
+        try {
+            other.BeginTrans();
+            other.Execute("UPDATE Options SET Long2 = Long2");
+            other.CommitTrans();
+            return true;
+        } catch (const DbError &) {
+            return false;
+        }
     }
 
     QTemporaryDir dir;
@@ -170,7 +196,7 @@ TEST_F(DayEndRunTest, ConfirmedRunTakesItsStepsInOrderDeliversItsFilesAndSettles
     EXPECT_EQ(salesValue(6, "DayEndNo").toInteger(), 6);
     EXPECT_EQ(option("NextDayEndNo").toInteger(), 8);
     EXPECT_EQ(option("NextVoucherNo").toInteger(), 101);
-    EXPECT_EQ(option("Long3").toInteger(), 5);
+    EXPECT_EQ(customerStatus(), 0);
     EXPECT_EQ(option("CashBalance").toDouble(), 450.5);
     EXPECT_EQ(fileBytes(ordersFile), "7;6;\r\nH;0\r\nH;1\r\nH;2\r\nH;3\r\n");
     EXPECT_EQ(fileBytes(vouchersFile), "@FIRM_BEGIN(12)\r\n\"100\" \"Salg\"\r\n@FIRM_END(12)\r\n");
@@ -187,7 +213,6 @@ TEST_F(DayEndRunTest, NoAtTheEndLeavesTheDatabaseAndTheTargetsAsTheyWere)
     script.verify();
     EXPECT_FALSE(ran.contains("closeVoucherFile"));
     expectNothingSettled();
-    EXPECT_EQ(option("Long3").toInteger(), 0);
     EXPECT_EQ(fileBytes(ordersFile), "7;6;\r\nH;0\r\n");
     EXPECT_EQ(fileBytes(vouchersFile), "old vouchers\r\n");
     expectFiles({"bilag.txt", "ordre.edi"});
@@ -295,7 +320,6 @@ TEST_F(DayEndRunTest, AnErrorInAStepEndsTheRunRolledBackWithItsNumber)
     script.verify();
     EXPECT_FALSE(ran.contains("report"));
     expectNothingSettled();
-    EXPECT_EQ(option("Long3").toInteger(), 0);
     EXPECT_EQ(fileBytes(vouchersFile), "old vouchers\r\n");
     expectFiles({"bilag.txt"});
     EXPECT_EQ(till.db().transactionLevel(), 0);
@@ -318,7 +342,6 @@ TEST_F(DayEndRunTest, AStepThatLeavesATransactionOpenIsNotCommitted)
 {
     leaveTransactionOpen = true;
     script.expectMessage(FirstQuestion, MsgResult::Yes);
-    script.expectMessage(FinalQuestion, MsgResult::Yes);
     script.expectMessage("3034: ", MsgResult::OK);
     RunDayEnd(input(true, true), sections());
     script.verify();
@@ -326,14 +349,15 @@ TEST_F(DayEndRunTest, AStepThatLeavesATransactionOpenIsNotCommitted)
     EXPECT_EQ(till.db().transactionLevel(), 0);
 }
 
-TEST_F(DayEndRunTest, AFailedDeliveryPutsBackWhatWasDeliveredAndRollsBack)
+// What the run can foresee stops it before its commit.
+TEST_F(DayEndRunTest, ATargetThatCannotBeReplacedStopsTheRunBeforeItsCommit)
 {
     writeBytes(ordersFile, "7;6;\r\nH;0\r\n");
     ASSERT_TRUE(QDir(dir.path()).mkdir("bilag.txt")); // a folder cannot be replaced by a file
     script.expectMessage(FirstQuestion, MsgResult::Yes);
     script.expectMessage(FinalQuestion, MsgResult::Yes);
-    script.expectMessage(T("Filene til regnskapet kunne ikke leveres. Dagsoppgjøret er satt tilbake, og ingen salg er "
-                           "merket som overført.\n\n75: Kan ikke levere filen"),
+    script.expectMessage(T("Dagsoppgjøret ble stoppet, og ingenting er endret.\n\n75: Kan ikke levere filen ")
+                             + vouchersFile,
                          MsgResult::OK)
         .withIcon(MsgIcon::Exclamation);
     RunDayEnd(input(true, true), sections());
@@ -342,6 +366,150 @@ TEST_F(DayEndRunTest, AFailedDeliveryPutsBackWhatWasDeliveredAndRollsBack)
     EXPECT_EQ(fileBytes(ordersFile), "7;6;\r\nH;0\r\n");
     expectFiles({"bilag.txt", "ordre.edi"});
     EXPECT_TRUE(QFileInfo(vouchersFile).isDir());
+}
+
+TEST_F(DayEndRunTest, AWorkFileThatNoRecordNamesIsLeftAloneAndStopsTheRun)
+{
+    writeBytes(ordersFile + ".tmp", "fremmed");
+    script.expectMessage(FirstQuestion, MsgResult::Yes);
+    script.expectMessage(T("Dagsoppgjøret ble stoppet, og ingenting er endret.\n\n75: Arbeidsfilen ") + ordersFile
+                             + T(".tmp finnes fra før"),
+                         MsgResult::OK);
+    RunDayEnd(input(true, true), sections());
+    script.verify();
+    expectNothingSettled();
+    EXPECT_EQ(fileBytes(ordersFile + ".tmp"), "fremmed");
+    expectFiles({"ordre.edi.tmp"});
+}
+
+// After the commit a file that cannot be put in place stays with its
+// record; the next run finishes it before it starts, or does not start.
+// Here another till holds the database when the operator has answered, and
+// the voucher file's target becomes a folder meanwhile.
+TEST_F(DayEndRunTest, AFileThatCannotBeDeliveredIsKeptAndDeliveredBeforeTheNextRun)
+{
+    writeBytes(ordersFile, "7;6;\r\nH;0\r\n");
+    till.db().setBusyTimeout(50);
+    Database other;
+    other.open(till.path);
+    script.expectMessage(FirstQuestion, MsgResult::Yes);
+    script.expectMessage(FinalQuestion, MsgResult::Yes).whileShown([&] { other.BeginTrans(); });
+    script.expectMessage(T("Databasen er opptatt"), MsgResult::Retry)
+        .withButtons(MsgButtons::RetryCancel)
+        .whileShown([&] {
+            ASSERT_TRUE(QDir(dir.path()).mkdir("bilag.txt"));
+            other.CommitTrans();
+        });
+    script.expectMessage(T("Dagsoppgjøret er ført, og salgene er merket som overført, men filene til regnskapet er "
+                           "ikke levert:\nKan ikke levere filen"),
+                         MsgResult::OK)
+        .withIcon(MsgIcon::Exclamation);
+    RunDayEnd(input(true, true), sections());
+    script.verify();
+    EXPECT_EQ(salesValue(1, "SalesStatus").toInteger(), 1);
+    EXPECT_EQ(fileBytes(ordersFile), "7;6;\r\nH;0\r\nH;1\r\nH;2\r\nH;3\r\n");
+    EXPECT_EQ(fileBytes(vouchersFile + ".tmp"), "@FIRM_BEGIN(12)\r\n\"100\" \"Salg\"\r\n@FIRM_END(12)\r\n");
+    EXPECT_EQ(pendingFiles(), 1);
+
+    // While it cannot be delivered, no run starts.
+    addSale(7, 1, 20240203, {{1, 10}});
+    ran.clear();
+    script.expectMessage(T("Filene fra et tidligere dagsoppgjør er ikke ferdig levert:\n") + vouchersFile
+                             + T(" (dagsoppgjør nr. 7): Kan ikke levere filen"),
+                         MsgResult::OK)
+        .withIcon(MsgIcon::Exclamation);
+    RunDayEnd(input(true, true), sections());
+    script.verify();
+    EXPECT_TRUE(script.messageTexts().last().endsWith(T("Dagsoppgjøret kan ikke kjøres før dette er ordnet.")));
+    EXPECT_EQ(ran.join(", "), "firmNumber");
+    EXPECT_EQ(salesValue(7, "SalesStatus").toInteger(), 0);
+
+    // Once it can, the next run delivers it first and then runs.
+    ASSERT_TRUE(QDir(dir.path()).rmdir("bilag.txt"));
+    script.expectMessage(T("Filene er levert nå:\n") + vouchersFile + T(" (dagsoppgjør nr. 7)"), MsgResult::OK)
+        .withIcon(MsgIcon::Information);
+    script.expectMessage(FirstQuestion, MsgResult::Yes);
+    script.expectMessage(FinalQuestion, MsgResult::Yes);
+    RunDayEnd(input(true, true), sections());
+    script.verify();
+    EXPECT_EQ(salesValue(7, "DayEndNo").toInteger(), 8);
+    EXPECT_EQ(fileBytes(ordersFile), "7;6;\r\nH;0\r\nH;1\r\nH;2\r\nH;3\r\nH;7\r\n");
+    EXPECT_EQ(fileBytes(vouchersFile), "@FIRM_BEGIN(12)\r\n\"101\" \"Salg\"\r\n@FIRM_END(12)\r\n");
+    expectFiles({"bilag.txt", "ordre.edi"});
+}
+
+// Other tills go on selling while the operator answers: nothing is locked,
+// and what the run read is checked again at its commit.
+TEST_F(DayEndRunTest, NoTransactionIsOpenWhileTheRunAsksOrPrints)
+{
+    writeBytes(vouchersFile, "old vouchers\r\n");
+    gs().VoucherFileName = vouchersFile;
+    gs().Overwrite = "0";
+    DayEndSections s = sections();
+    s.openVoucherFile = [](DayEndContext &ctx) {
+        const QByteArray start = startVoucherWorkFile(gs().VoucherFileName, gs().Overwrite, "BrastelPOS");
+        DayEndWorkFile &file = ctx.openWorkFile(DayEndFile::Vouchers, gs().VoucherFileName);
+        file.write(start);
+        file.writeLine("@FIRM_BEGIN(" + ctx.firmNo + ")");
+    };
+    const auto nothingHeld = [this] {
+        EXPECT_EQ(till.db().transactionLevel(), 0);
+        EXPECT_TRUE(anotherTillCanWrite());
+    };
+    recorder.replace(routines::PrintDayEndReport, [&](const DayEndInput &, const OptionsSnapshot &, DayEndReportKind) {
+        ran << "report";
+        nothingHeld();
+    });
+    script.expectMessage(FirstQuestion, MsgResult::Yes).whileShown(nothingHeld);
+    script.expectMessage(T("Filen med bunter og bilag finnes fra før. Skal den overskrives?"), MsgResult::No)
+        .whileShown(nothingHeld);
+    script.expectMessage(FinalQuestion, MsgResult::Yes).whileShown([&] {
+        nothingHeld();
+        // Another till closes a sale of the range meanwhile: this run leaves it.
+        addSale(8, 1, 20240202, {{1, 30}});
+    });
+    RunDayEnd(input(true, true), s);
+    script.verify();
+    EXPECT_TRUE(ran.contains("report"));
+    EXPECT_EQ(salesValue(1, "SalesStatus").toInteger(), 1);
+    EXPECT_EQ(salesValue(8, "SalesStatus").toInteger(), 0);
+    EXPECT_EQ(fileBytes(ordersFile), "7;6;\r\nH;1\r\nH;2\r\nH;3\r\n");
+    EXPECT_EQ(fileBytes(vouchersFile), "old vouchers\r\n@FIRM_BEGIN(12)\r\n\"100\" \"Salg\"\r\n@FIRM_END(12)\r\n");
+    expectFiles({"bilag.txt", "ordre.edi"});
+}
+
+TEST_F(DayEndRunTest, WhatAnotherTillChangedMeanwhileStopsTheRunWithNothingChanged)
+{
+    struct Case
+    {
+        const char *what;
+        const char *change;
+        const char *why;
+    };
+    const Case cases[] = {
+        {"a sale settled", "UPDATE Sales SET SalesStatus = 1, DayEndNo = 9 WHERE ID = 2", "3197: Bong nr. 2 er merket"},
+        {"a sale gone", "DELETE FROM Sales WHERE ID = 3", "3197: Bong nr. 3 er merket"},
+        {"the day-end number", "UPDATE Options SET NextDayEndNo = 8", "3197: Nummeret for neste dagsoppgjør"},
+        {"the voucher number", "UPDATE Options SET NextVoucherNo = 101", "3197: Nummeret for neste dagsoppgjør"},
+    };
+    writeBytes(ordersFile, "7;6;\r\nH;0\r\n");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        till.db().Execute("DELETE FROM SalesLines WHERE SalesID = 3");
+        till.db().Execute("DELETE FROM Sales WHERE ID = 3");
+        addSale(3, 6, 20240203, {{60, 0}});
+        till.db().Execute("UPDATE Sales SET SalesStatus = 0, DayEndNo = 0 WHERE ID IN (1, 2)");
+        till.setOption("NextDayEndNo", 7);
+        till.setOption("NextVoucherNo", 100);
+        script.expectMessage(FirstQuestion, MsgResult::Yes);
+        script.expectMessage(FinalQuestion, MsgResult::Yes).whileShown([&] { till.db().Execute(c.change); });
+        script.expectMessage(T("Dagsoppgjøret ble stoppet, og ingenting er endret.\n\n") + T(c.why), MsgResult::OK);
+        RunDayEnd(input(true, true), sections());
+        script.verify();
+        EXPECT_EQ(salesValue(1, "SalesStatus").toInteger(), 0);
+        EXPECT_EQ(fileBytes(ordersFile), "7;6;\r\nH;0\r\n");
+        expectFiles({"ordre.edi"});
+    }
 }
 
 TEST_F(DayEndRunTest, WithoutVouchersFoundOnlyMarkedFilesAreDelivered)
@@ -354,7 +522,8 @@ TEST_F(DayEndRunTest, WithoutVouchersFoundOnlyMarkedFilesAreDelivered)
     script.verify();
     EXPECT_EQ(ran.join(", "), "firmNumber, openVoucherFile, masterData, report, closeVoucherFile");
     EXPECT_EQ(fileBytes(vouchersFile), "@FIRM_BEGIN(12)\r\n@FIRM_END(12)\r\n");
-    EXPECT_EQ(option("Long3").toInteger(), 5);
+    EXPECT_EQ(customerStatus(), 0);
+    till.db().Execute("UPDATE Customers SET Status = 2");
     expectNothingSettled();
 
     // Vouchers ticked but none found: the voucher work file is not delivered.

@@ -1,5 +1,6 @@
 #include "DayEndError.h"
 #include "DayEndWorkFile.h"
+#include "PendingDayEndFiles.h"
 #include "TestHelpers.h"
 
 #include <QDir>
@@ -25,43 +26,64 @@ TEST(DayEndWorkFile, WritesBesideItsTargetAndReplacesItOnlyWhenDelivered)
         EXPECT_EQ(file.workPath(), target + ".tmp");
         file.writeLine(QString::fromUtf8("\"Kjøp\" \"1,5\""));
         file.device().write("rå\n");
-        // Not marked: the run removes it and the target stays.
+        // Not kept: the run removes it and the target stays.
     }
     EXPECT_EQ(fileBytes(target), "gammel\r\n");
     EXPECT_FALSE(QFile::exists(target + ".tmp"));
 
-    DayEndWorkFile file(target);
-    file.writeLine(QString::fromUtf8("\"Kjøp\""));
-    file.markForDelivery();
     {
-        DayEndDelivery delivery;
-        delivery.deliver({&file});
-        EXPECT_EQ(fileBytes(target), "\"Kj\xf8p\"\r\n");
-        delivery.finish();
+        DayEndWorkFile file(target);
+        file.writeLine(QString::fromUtf8("\"Kjøp\""));
+        file.close();
+        file.keep(); // a record names it now
     }
+    EXPECT_EQ(fileBytes(target + ".tmp"), "\"Kj\xf8p\"\r\n");
+    EXPECT_EQ(fileBytes(target), "gammel\r\n");
+    DeliverWorkFile(target + ".tmp", target);
+    EXPECT_EQ(fileBytes(target), "\"Kj\xf8p\"\r\n");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"bilag.txt"}));
 }
 
-TEST(DayEndWorkFile, ADeliveryNotFinishedPutsTheTargetsBack)
+TEST(DayEndWorkFile, IsRecordedBeforeItIsMadeAndNeverMadeOverAFileThatIsThere)
 {
     QTemporaryDir dir;
-    const QString kept = dir.filePath("ordre.edi");
-    const QString fresh = dir.filePath("ny.txt");
-    writeBytes(kept, "7;6;\r\n");
-    DayEndWorkFile a(kept);
-    DayEndWorkFile b(fresh);
-    a.writeLine("A");
-    b.writeLine("B");
+    const QString target = dir.filePath("ordre.edi");
+    QStringList recorded;
+    const auto record = [&](const QString &work, const QString &to) {
+        EXPECT_FALSE(QFile::exists(work));
+        recorded << work << to;
+    };
     {
-        DayEndDelivery delivery;
-        delivery.deliver({&a, &b});
-        EXPECT_EQ(fileBytes(kept), "A\r\n");
-        EXPECT_EQ(fileBytes(fresh), "B\r\n");
-        delivery.restore(); // the commit failed
+        DayEndWorkFile file(target, record);
+        EXPECT_EQ(recorded, (QStringList{target + ".tmp", target}));
     }
-    EXPECT_EQ(fileBytes(kept), "7;6;\r\n");
-    EXPECT_FALSE(QFile::exists(fresh));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"ordre.edi"}));
+
+    // A work file left by something no record names stays as it is.
+    writeBytes(target + ".tmp", "fremmed");
+    recorded.clear();
+    EXPECT_EQ(errorOf([&] { DayEndWorkFile file(target, record); }), DayEndError::FileAccess);
+    EXPECT_TRUE(recorded.isEmpty());
+    EXPECT_EQ(fileBytes(target + ".tmp"), "fremmed");
+
+    // A recorder that fails stops the making.
+    QFile::remove(target + ".tmp");
+    EXPECT_EQ(errorOf([&] {
+                  DayEndWorkFile file(target, [](const QString &, const QString &) {
+                      throw DayEndError(DayEndError::RunState, "opptatt");
+                  });
+              }),
+              DayEndError::RunState);
+    EXPECT_FALSE(QFile::exists(target + ".tmp"));
+}
+
+TEST(DayEndWorkFile, AFailedDeliveryKeepsTheWorkFile)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath("bilag.txt");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("bilag.txt")); // a folder cannot be replaced by a file
+    writeBytes(target + ".tmp", "bilag\r\n");
+    EXPECT_EQ(errorOf([&] { DeliverWorkFile(target + ".tmp", target); }), DayEndError::FileAccess);
+    EXPECT_EQ(fileBytes(target + ".tmp"), "bilag\r\n");
 }
 
 // Work files and the files they become are closed to other users, or shared

@@ -56,17 +56,21 @@ TEST_F(MasterDataTransferTest, StatusIsResetOnlyWhenTheCallerSaysSo)
     EXPECT_EQ(rows.PriceMatrix.size(), 1u);
     EXPECT_EQ(status(T("SELECT Status FROM Customers WHERE ID = 10001")), 2);
 
-    // A row new since the records were written keeps its Status.
+    // A row new since the records were written keeps its Status, and so
+    // does a row changed again meanwhile (its Status the same as before).
     till.insert(T("PriceMatrix"), {{T("ProdNo"), T("1003")}, {T("SalePr"), 5.0}, {T("Status"), 2}});
+    till.db().Execute(T("UPDATE Products SET Description = 'Kaffe, lys' WHERE ID = '1001'"));
     ResetMasterDataStatus(till.db(), rows);
     EXPECT_EQ(status(T("SELECT COUNT(*) FROM Customers WHERE Status <> 0")), 0);
-    EXPECT_EQ(status(T("SELECT COUNT(*) FROM Products WHERE Status <> 0")), 0);
+    EXPECT_EQ(status(T("SELECT COUNT(*) FROM Products WHERE Status <> 0")), 1);
     EXPECT_EQ(status(T("SELECT COUNT(*) FROM PriceMatrix WHERE Status <> 0")), 1);
     EXPECT_TRUE(till.scalar(T("SELECT Status FROM Customers WHERE ID = 10003")).isNull());
 
-    // Exported again by the next run: only the new price row.
+    // Exported again by the next run: the changed product and the new price row.
     till.setOption(T("GrossPrices"), 0);
-    EXPECT_EQ(section(), PriceHead + "\"1003\" \"5\" \"\" \"0\"\r\n\r\n");
+    EXPECT_EQ(section(), "\r\n@Prod (=ProdNo, EANItmNo, Descr, ProdPrGr, ProdPrG2)\r\n\r\n"
+                         "\"1001\" \"7041234567890\" \"Kaffe, lys\" \"10\" \"0\"\r\n"
+                         + PriceHead + "\"1003\" \"5\" \"\" \"0\"\r\n\r\n");
 }
 
 TEST_F(MasterDataTransferTest, NothingChangedIsOneEmptyLine)

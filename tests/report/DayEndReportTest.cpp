@@ -161,8 +161,8 @@ TEST_F(DayEndReportTest, ThePrintGoesToTheScreenOrWhereTheSettingsSay)
     }
 }
 
-// The whole run with the report written to a PDF: the report is made inside
-// the run's transaction, and the sales it marked still show as unsettled.
+// The whole run with the report written to a PDF: the report is made before
+// the final answer, so the sales the run settles show as unsettled.
 TEST_F(DayEndReportTest, TheRunsReportAsAPdfShowsTheSalesItIsSettling)
 {
     test::RoutineRecorder recorder;

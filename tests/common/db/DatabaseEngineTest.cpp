@@ -135,6 +135,26 @@ TEST_F(EngineRules, ASecondConnectionReadsTheSameFile)
     EXPECT_EQ(view.OpenRecordset(sql, dbOpenSnapshot)->RecordCount(), 3);
 }
 
+// A transaction on such a connection is a read snapshot: its reads agree
+// with each other while the first connection writes and commits, unheld.
+TEST_F(EngineRules, ATransactionOfAReadingConnectionIsOneSnapshot)
+{
+    createItems();
+    addItem(QStringLiteral("1"), T("Øl"));
+    Database view;
+    view.open(path, Database::OpenMode::ReadOnly);
+    const QString sql = QStringLiteral("SELECT COUNT(*) FROM Items");
+    view.BeginTrans();
+    EXPECT_EQ(view.OpenRecordset(sql, dbOpenSnapshot)->value(0).toInteger(), 1);
+    db.setBusyTimeout(0);
+    db.BeginTrans();
+    addItem(QStringLiteral("2"), T("Brus"));
+    db.CommitTrans();
+    EXPECT_EQ(view.OpenRecordset(sql, dbOpenSnapshot)->value(0).toInteger(), 1);
+    view.CommitTrans();
+    EXPECT_EQ(view.OpenRecordset(sql, dbOpenSnapshot)->value(0).toInteger(), 2);
+}
+
 TEST_F(EngineRules, IndexesListAlphabeticallyAndNamesArePerTable)
 {
     TableSpec p;

@@ -1,0 +1,121 @@
+// What the till's start (and every day-end run, before it starts) does with
+// the work files that earlier runs left, by their records.
+
+#include "PendingDayEndFiles.h"
+#include "ScriptedPrompt.h"
+#include "TestHelpers.h"
+#include "TillDatabase.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <optional>
+
+namespace br {
+namespace {
+
+using test::fileBytes;
+using test::T;
+using test::writeBytes;
+
+class PendingDayEndFilesTest : public ::testing::Test
+{
+protected:
+    PendingDayEndFilesTest() { gs().PointID = "K1"; }
+
+    test::TillDatabase till;
+    ScriptedPrompt script;
+    ScopedPrompt scoped{script};
+    QTemporaryDir dir;
+};
+
+TEST_F(PendingDayEndFilesTest, EachRecordIsFinishedByItsStateAndItsTill)
+{
+    const int Writing = int(PendingFileState::Writing);
+    const int Delivering = int(PendingFileState::Delivering);
+    struct Case
+    {
+        const char *what;
+        const char *till;
+        int state;
+        bool workThere;
+        bool targetIsFolder;
+        // after
+        const char *target; // the target's bytes
+        bool workLeft;
+        bool recordLeft;
+        const char *message; // the start of the message, none when empty
+        bool done;
+    };
+    const Case cases[] = {
+        {"own run never committed", "K1", Writing, true, false, "gammel", false, false, "", true},
+        {"own run never made its file", "K1", Writing, false, false, "gammel", false, false, "", true},
+        {"own run committed", "K1", Delivering, true, false, "ny", false, false, "Et dagsoppgjør ble avbrutt", true},
+        {"own run delivered", "K1", Delivering, false, false, "gammel", false, false, "", true},
+        {"own run cannot deliver", "K1", Delivering, true, true, "", true, true, "Filene fra et tidligere", false},
+        {"other till's run going on", "K2", Writing, true, false, "gammel", true, true, "Filene fra et tidligere", false},
+        {"other till's run committed", "K2", Delivering, true, false, "ny", false, false, "Et dagsoppgjør ble avbrutt",
+         true},
+        {"other till's file not here", "K2", Delivering, false, false, "gammel", false, true, "Filene fra et tidligere",
+         false},
+    };
+    const QString target = dir.filePath("bilag.txt");
+    const QString work = target + ".tmp";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(dir.path()).rmdir("bilag.txt");
+        QFile::remove(target);
+        QFile::remove(work);
+        till.db().Execute("DELETE FROM PendingFiles");
+        if (c.targetIsFolder)
+            ASSERT_TRUE(QDir(dir.path()).mkdir("bilag.txt"));
+        else
+            writeBytes(target, "gammel");
+        if (c.workThere)
+            writeBytes(work, "ny");
+        till.insert("PendingFiles", {{"WorkFile", work},
+                                     {"TargetFile", target},
+                                     {"DayEndNo", 7},
+                                     {"PointID", T(c.till)},
+                                     {"State", c.state}});
+        if (*c.message)
+            script.expectMessage(T(c.message), MsgResult::OK);
+        EXPECT_EQ(FinishDayEndFiles(false), c.done);
+        script.verify();
+        if (!c.targetIsFolder) {
+            EXPECT_EQ(fileBytes(target), c.target);
+        }
+        EXPECT_EQ(QFile::exists(work), c.workLeft);
+        EXPECT_EQ(till.scalar("SELECT COUNT(*) FROM PendingFiles").toInteger(), c.recordLeft ? 1 : 0);
+    }
+}
+
+TEST_F(PendingDayEndFilesTest, TheMessagesNameTheFilesTheRunsAndWhatComesNext)
+{
+    const QString delivered = dir.filePath("ordre.edi");
+    const QString going = dir.filePath("bilag.txt");
+    writeBytes(delivered + ".tmp", "H;1\r\n");
+    writeBytes(going + ".tmp", "\"1\"\r\n");
+    till.insert("PendingFiles", {{"WorkFile", delivered + ".tmp"}, {"TargetFile", delivered}, {"DayEndNo", 7},
+                                 {"PointID", "K1"}, {"State", int(PendingFileState::Delivering)}});
+    till.insert("PendingFiles", {{"WorkFile", going + ".tmp"}, {"TargetFile", going}, {"DayEndNo", 8},
+                                 {"PointID", "K2"}, {"State", int(PendingFileState::Writing)}});
+    script.expectMessage(T("Et dagsoppgjør ble avbrutt etter at salgene var merket som overført, men før filene til "
+                           "regnskapet var levert. Filene er levert nå:\n")
+                             + delivered + T(" (dagsoppgjør nr. 7)"),
+                         MsgResult::OK)
+        .withIcon(MsgIcon::Information)
+        .withTitle("Kasse 1");
+    script.expectMessage(T("Filene fra et tidligere dagsoppgjør er ikke ferdig levert:\n") + going
+                             + T(" (dagsoppgjør nr. 8 på kasse K2): dagsoppgjøret pågår der, eller det ble avbrutt. "
+                                 "Det avsluttes når den kassen starter igjen.\n\nDagsoppgjøret kan ikke kjøres før "
+                                 "dette er ordnet."),
+                         MsgResult::OK)
+        .withIcon(MsgIcon::Exclamation);
+    EXPECT_FALSE(FinishDayEndFiles(true));
+    script.verify();
+    EXPECT_EQ(fileBytes(delivered), "H;1\r\n");
+}
+
+} // namespace
+} // namespace br
