@@ -66,6 +66,25 @@ QByteArray orderFileHeader()
     return QByteArrayLiteral("7;6;\r\n");
 }
 
+bool orderFileHoldsReceipt(const QByteArray &file, qint64 receiptNo)
+{
+    const QByteArray wanted = QByteArray::number(receiptNo);
+    qsizetype start = 0;
+    while (start < file.size()) {
+        qsizetype end = file.indexOf('\n', start);
+        if (end < 0)
+            end = file.size();
+        const QByteArray line = file.mid(start, end - start);
+        start = end + 1;
+        if (!line.startsWith("H;"))
+            continue;
+        const QList<QByteArray> columns = line.split(';');
+        if (columns.size() > 34 && columns[34].trimmed() == wanted)
+            return true;
+    }
+    return false;
+}
+
 void OrderRecordWriter::WriteEDIOrderHead(const OrderHead &head, const Value &stockNo)
 {
     m_lineNo = 1;

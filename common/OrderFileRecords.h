@@ -17,6 +17,10 @@ namespace br {
 // The first line of a new order file, with its line end.
 QByteArray orderFileHeader();
 
+// Whether the order file holds an order (an H record) with this receipt
+// number (column 35).
+bool orderFileHoldsReceipt(const QByteArray &file, qint64 receiptNo);
+
 // Order kinds (column 40) and order types (column 4) the callers pass.
 inline constexpr int OrderKindSale = 1;          // completed or credit sale
 inline constexpr int OrderKindLoan = 3;

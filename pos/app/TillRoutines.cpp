@@ -72,6 +72,7 @@ void bindTillRoutines()
     BR_BIND(CheckDefaultPrinter);
     BR_BIND(CheckReceiptPrinter);
     routines::FinishDayEndFiles.bind([] { br::FinishDayEndFiles(false); });
+    BR_BIND(FinishPendingOrders);
     routines::ShowMainWindow.bind([] { frmMain().Show(); });
     BR_BIND(ShowLogin);
     BR_BIND(LogOut);
@@ -137,6 +138,7 @@ void bindTillRoutines()
     BR_BIND(OptionCur_Click);
     BR_BIND(PrintReceipt);
     BR_BIND(WriteEDIOrder);
+    BR_BIND(RecordPendingOrder);
     BR_BIND(mnuProcSaveAsQuote_Click);
     BR_BIND(mnuProcSaveAsLoan_Click);
     BR_BIND(mnuProcGoodsReceived_Click);

@@ -31,6 +31,9 @@ inline Routine<void()> CheckReceiptPrinter{"CheckReceiptPrinter"};
 // Finishes what day-end runs that a crash or a failure stopped left: their
 // files are delivered or removed by their records (the day-end's own).
 inline Routine<void()> FinishDayEndFiles{"FinishDayEndFiles"};
+// Puts in the order file the orders of closed sales that a crash or a failure
+// kept out of it (the order export's own records).
+inline Routine<void()> FinishPendingOrders{"FinishPendingOrders"};
 // Loads the main window (its load handler runs) and shows it, not modal.
 inline Routine<void()> ShowMainWindow{"ShowMainWindow"};
 

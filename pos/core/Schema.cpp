@@ -329,6 +329,16 @@ TableSpec pendingFiles()
                      {index("PrimaryKey", {"WorkFile"})}};
 }
 
+// The closed sales of an online till whose orders are still to be put in the
+// accounting system's order file: recorded with the close, removed once the
+// order file holds the order. The sale's number is the key.
+TableSpec pendingOrders()
+{
+    return TableSpec{QStringLiteral("PendingOrders"),
+                     {lng("SalesID"), text("PointID", 20), date("Created")},
+                     {index("PrimaryKey", {"SalesID"})}};
+}
+
 // Flags without a type of their own are Long: the settings dialog writes -1
 // into some and 1 into others, and both must read back as written.
 TableSpec options()
@@ -472,6 +482,7 @@ std::vector<TableSpec> makeSchema(bool useSAP)
         scanCode(),
         subProducts(),
         pendingFiles(),
+        pendingOrders(),
     };
 }
 

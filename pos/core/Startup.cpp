@@ -189,6 +189,7 @@ void start(CommandLineJob job, const QString &commandLine, const QString &progra
 
     g.BAXIEnabled = g.rsOptions && g.rsOptions->value(QStringLiteral("BAXI")).toInteger() == -1;
     routines::FinishDayEndFiles();
+    routines::FinishPendingOrders();
     routines::ShowMainWindow();
 }
 

@@ -415,6 +415,9 @@ std::vector<Step> makeSteps()
     steps.push_back({QStringLiteral("PendingFiles"), s("WorkFile"), Test::Missing, 0,
                      [](Upgrader &u) { u.createTable(QStringLiteral("PendingFiles")); }, {},
                      s("Satt inn tabell for filer fra dagsoppgjør som venter på levering.")});
+    steps.push_back({QStringLiteral("PendingOrders"), s("SalesID"), Test::Missing, 0,
+                     [](Upgrader &u) { u.createTable(QStringLiteral("PendingOrders")); }, {},
+                     s("Satt inn tabell for ordre som venter på å bli skrevet til ordrefilen.")});
     return steps;
 }
 

@@ -72,6 +72,7 @@ inline Routine<void(qint16 Index)> OptionCur_Click{"OptionCur_Click"};
 inline Routine<void(qint32 salesID, qint32 copies, qint32 mode)> PrintReceipt{"PrintReceipt"};
 // Appends a closed sale to the accounting system's order file; true when written.
 inline Routine<bool(qint32 Bong)> WriteEDIOrder{"WriteEDIOrder"};
+inline Routine<void(qint32 Bong)> RecordPendingOrder{"RecordPendingOrder"};
 inline Routine<void()> mnuProcSaveAsQuote_Click{"mnuProcSaveAsQuote_Click"};
 inline Routine<void()> mnuProcSaveAsLoan_Click{"mnuProcSaveAsLoan_Click"};
 inline Routine<void()> mnuProcGoodsReceived_Click{"mnuProcGoodsReceived_Click"};

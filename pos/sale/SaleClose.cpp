@@ -245,6 +245,10 @@ void CloseSale()
                 CalcStockBalance(shownSaleNumber());
             // The room's bills are settled with the sale that pays them.
             routines::SettleRoomBills();
+            // The order export after the commit is recorded with it, so that
+            // a crash before the order file holds the order does not lose it.
+            if (g.IsOnline)
+                routines::RecordPendingOrder(shownSaleNumber());
             afterSaleCommit([lines] { finishClose(*lines); });
         },
         before, QStringLiteral("Salget kunne ikke avsluttes og er fortsatt åpent."));

@@ -133,7 +133,68 @@ QByteArray currentOrderFile(const QByteArray &path)
     EndProgram(1);
 }
 
+QString pointID()
+{
+    return NullToSpace(Value(gs().PointID));
+}
+
+// The record goes once the order file holds the order. A failure here only
+// means the start looks again, and finds the order in the file.
+void forgetPendingOrder(qint32 Bong)
+{
+    try {
+        gs().db->Execute(QStringLiteral("DELETE FROM PendingOrders WHERE SalesID = ?"), {Value(Bong)}, dbFailOnError);
+    } catch (const DbError &) {
+    }
+}
+
 } // namespace
+
+void RecordPendingOrder(qint32 Bong)
+{
+    gs().db->Execute(QStringLiteral("INSERT INTO PendingOrders (SalesID, PointID, Created) VALUES (?, ?, ?)"),
+                     {Value(Bong), Value(pointID()), Value(GetNow())}, dbFailOnError);
+}
+
+void FinishPendingOrders()
+{
+    GlobalState &g = gs();
+    std::vector<qint32> pending;
+    try {
+        auto rs = g.db->OpenRecordset(QStringLiteral("SELECT SalesID FROM PendingOrders WHERE PointID = ? ORDER BY SalesID"),
+                                      {Value(pointID())}, dbOpenSnapshot);
+        for (; !rs->Eof(); rs->MoveNext())
+            pending.push_back(qint32(rs->value(0).toInteger()));
+    } catch (const DbError &e) {
+        msgBox(QStringLiteral("Ordre som venter på ordrefilen, kunne ikke finnes.\n%1 - %2").arg(e.number()).arg(e.description()),
+               MsgIcon::Exclamation, g.AppTitle);
+        return;
+    }
+    for (const qint32 Bong : pending) {
+        if (!g.IsOnline) {
+            forgetPendingOrder(Bong); // the day-end's order export takes the sale
+            continue;
+        }
+        QByteArray file;
+        try {
+            file = currentOrderFile(QFile::encodeName(localPath(g.EDIFileName)));
+        } catch (const FileFailure &) {
+            // WriteEDIOrder meets the same failure and says it.
+        }
+        if (orderFileHoldsReceipt(file, Bong)) {
+            forgetPendingOrder(Bong);
+            continue;
+        }
+        // A sale no longer to export loses its record; a failure, told, keeps
+        // it, and the rest wait for the next start with it.
+        if (!WriteEDIOrder(Bong)
+            && g.db->OpenRecordset(QStringLiteral("SELECT SalesID FROM PendingOrders WHERE SalesID = ?"), {Value(Bong)},
+                                   dbOpenSnapshot)
+                   ->RecordCount()
+                   > 0)
+            return;
+    }
+}
 
 bool WriteEDIOrder(qint32 Bong)
 {
@@ -145,8 +206,10 @@ bool WriteEDIOrder(qint32 Bong)
             {code(SalesTypeCode::Completed), code(SalesTypeCode::Credit), code(SalesTypeCode::Loan),
              code(SalesStatusCode::NotSettled), Bong},
             dbOpenSnapshot);
-        if (sale->Eof())
+        if (sale->Eof()) {
+            forgetPendingOrder(Bong);
             return false;
+        }
 
         const QByteArray path = QFile::encodeName(localPath(g.EDIFileName));
         QByteArray file = currentOrderFile(path);
@@ -167,6 +230,7 @@ bool WriteEDIOrder(qint32 Bong)
         ReplaceFailure failure;
         if (!replaceFile(QFile::decodeName(path), file, &failure))
             throw FileFailure{failure.code != 0 ? failure.code : EIO};
+        forgetPendingOrder(Bong);
         return true;
     } catch (const FileFailure &f) {
         const int number = fileErrorNumber(f.error);

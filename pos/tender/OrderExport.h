@@ -17,6 +17,20 @@ namespace br {
 // holds it) gives "Kan ikke skrive til EDI-filen. Noter Bongnummeret og
 // behold en kopi av salget." after five seconds; any other failure is shown
 // with its error number and ends the program.
+//
+// The close of a sale on an online till records the export to come
+// (RecordPendingOrder, in the close's transaction); the record goes once the
+// order file holds the order, or when the sale is not one to export. A
+// record left by a crash or a failure is finished at the next start.
 bool WriteEDIOrder(qint32 Bong);
+
+// In the caller's transaction: the sale's order is still to be written.
+void RecordPendingOrder(qint32 Bong);
+
+// At start: the orders this till (PointID) recorded and never wrote are
+// written now, each once: an order the order file already holds (the crash
+// came after the file was put in place) is not written again. A till that no
+// longer works online leaves them to the day-end's order export.
+void FinishPendingOrders();
 
 } // namespace br

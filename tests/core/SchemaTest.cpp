@@ -53,7 +53,7 @@ TEST_P(SchemaModes, NamesAreUniqueAndIndexFieldsExist)
     }
     EXPECT_EQ(tables,
               (QSet<QString>{"SALES", "SALESLINES", "PRODUCTS", "CUSTOMERS", "PRICEMATRIX", "SELBUY", "TAX",
-                             "OPTIONS", "SCANCODE", "SUBPRODUCTS", "PENDINGFILES"}));
+                             "OPTIONS", "SCANCODE", "SUBPRODUCTS", "PENDINGFILES", "PENDINGORDERS"}));
 }
 
 TEST_P(SchemaModes, OnlyTheTwoCountersAreAutomaticAndBothAreLong)
@@ -170,6 +170,8 @@ TEST_P(SchemaModes, HoldsEveryColumnAsTheUpgradeLeavesIt)
         {"PendingFiles", "DayEndNo", L, 0},
         {"PendingFiles", "PointID", T, 20},
         {"PendingFiles", "State", FieldType::Integer, 0},
+        {"PendingOrders", "SalesID", L, 0},
+        {"PendingOrders", "PointID", T, 20},
         // Declared by the Part itself rather than the upgrade.
         {"Sales", "SalesType", FieldType::Integer, 0},
         {"Sales", "SalesStatus", FieldType::Integer, 0},

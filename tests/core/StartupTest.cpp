@@ -144,6 +144,7 @@ protected:
             return upgradeSucceeds;
         });
         bindFor(routines::FinishDayEndFiles, [note] { note("FinishDayEndFiles"); });
+        bindFor(routines::FinishPendingOrders, [note] { note("FinishPendingOrders"); });
         bindFor(routines::ShowMainWindow, [note] { note("ShowMainWindow"); });
     }
 
@@ -187,7 +188,7 @@ class CommandLineTest : public StartupTest, public ::testing::WithParamInterface
 const QStringList Opened{QStringLiteral("OpenConnections"), QStringLiteral("OpenTables")};
 const QStringList Normal{QStringLiteral("CheckDefaultPrinter"), QStringLiteral("CheckReceiptPrinter"),
                          QStringLiteral("UpgradeDatabase"), QStringLiteral("FinishDayEndFiles"),
-                         QStringLiteral("ShowMainWindow")};
+                         QStringLiteral("FinishPendingOrders"), QStringLiteral("ShowMainWindow")};
 
 TEST_P(CommandLineTest, FirstSwitchFoundDecides)
 {

@@ -104,7 +104,8 @@ OldSchema oldestSchema()
         .drop("PriceMatrix", {"Fixed"})
         .drop("SelBuy", {"Pwd"})
         .dropTable("ScanCode")
-        .dropTable("PendingFiles");
+        .dropTable("PendingFiles")
+        .dropTable("PendingOrders");
     // An old file without the name index: the widening of Name makes it.
     std::erase_if(s.table("Customers").indexes, [](const IndexSpec &i) { return i.name == QLatin1String("CustNmIndex"); });
     return s;
@@ -334,7 +335,7 @@ TEST_F(UpgradeTest, MissingTablesOfTheTemplateAreCreatedWithTheirLines)
 {
     // Only the two tables missing: both lines, nothing else.
     OldSchema s;
-    s.dropTable("SubProducts").dropTable("ScanCode").dropTable("PendingFiles");
+    s.dropTable("SubProducts").dropTable("ScanCode").dropTable("PendingFiles").dropTable("PendingOrders");
     s.create(path);
     open();
 
@@ -342,7 +343,8 @@ TEST_F(UpgradeTest, MissingTablesOfTheTemplateAreCreatedWithTheirLines)
     QStringList lines;
     ASSERT_TRUE(upgrade(script, &lines));
     EXPECT_EQ((QStringList{T("Satt inn faktor på strukturer."), T("Satt inn tabell for strekkoder."),
-                           T("Satt inn tabell for filer fra dagsoppgjør som venter på levering.")}),
+                           T("Satt inn tabell for filer fra dagsoppgjør som venter på levering."),
+                           T("Satt inn tabell for ordre som venter på å bli skrevet til ordrefilen.")}),
               lines);
     expectSchema(*gs().db, currentSchema(false));
 }

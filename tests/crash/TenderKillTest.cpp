@@ -1,4 +1,7 @@
 #include "Codes.h"
+#include "OrderExport.h"
+#include "OrderFileRecords.h"
+#include "TestHelpers.h"
 #include "SaleClose.h"
 #include "SaleRecovery.h"
 #include "SaleStart.h"
@@ -13,7 +16,7 @@ namespace {
 // A sale of one product (95,00, stock 10) open on the till when it is killed
 // or ends; at the next start the till shows it again, and a cash tender of
 // 100 pays and closes it.
-class TenderKillTest : public TillKillTest
+class TenderKillTest : public TillKillTest, public ::testing::WithParamInterface<bool>
 {
 protected:
     void SetUp() override
@@ -38,21 +41,32 @@ protected:
         RecoverOpenSales();
     }
 
+    // An online till puts each closed sale's order in the order file.
+    static void setOnline(const QString &folder, bool online, RoutineRecorder &recorder)
+    {
+        gs().IsOnline = online;
+        gs().EDIFileName = folder + QStringLiteral("/ordre.edi");
+        recorder.replace(routines::WriteEDIOrder, &br::WriteEDIOrder);
+        recorder.replace(routines::RecordPendingOrder, &br::RecordPendingOrder);
+    }
+
     static qint64 count(const char *condition)
     {
         return scalar(QStringLiteral("SELECT COUNT(*) FROM SalesLines WHERE SalesID = 1000 AND ") + condition).toInteger();
     }
 };
 
-TEST_F(TenderKillTest, ATenderAndItsCloseStandWholeOrNotAtAllAndTheRestartFinishesThem)
+TEST_P(TenderKillTest, ATenderAndItsCloseStandWholeOrNotAtAllAndTheRestartFinishesThem)
 {
+    const bool online = GetParam();
     KillSweep sweep;
     sweep.prepare = [&] { return freshFolder(); };
-    sweep.scenario = [](const QString &folder) {
+    sweep.scenario = [online](const QString &folder) {
         openTill(folder);
         ScriptedPrompt script;
         ScopedPrompt prompts(script);
         RoutineRecorder recorder;
+        setOnline(folder, online, recorder);
         recorder.replace(routines::CloseSale, &br::CloseSale);
         recorder.replace(routines::SaleReset, &br::SaleReset);
         startAndKeep(script);
@@ -61,7 +75,7 @@ TEST_F(TenderKillTest, ATenderAndItsCloseStandWholeOrNotAtAllAndTheRestartFinish
         script.verify();
         return ::testing::Test::HasFailure() ? 1 : 0;
     };
-    sweep.judge = [](const QString &folder, bool, QString *why) {
+    sweep.judge = [online](const QString &folder, bool, QString *why) {
         openTill(folder);
         const qint64 type = scalar("SELECT SalesType FROM Sales WHERE ID = 1000").toInteger();
         const qint64 tenders = count("TransType = 10");
@@ -76,10 +90,22 @@ TEST_F(TenderKillTest, ATenderAndItsCloseStandWholeOrNotAtAllAndTheRestartFinish
         ScriptedPrompt script;
         ScopedPrompt prompts(script);
         RoutineRecorder recorder;
+        setOnline(folder, online, recorder);
         recorder.replace(routines::CloseSale, &br::CloseSale);
         recorder.replace(routines::SaleReset, &br::SaleReset);
+        // The start finishes the order export first, as the till's start does.
+        FinishPendingOrders();
+        const bool exported = orderFileHoldsReceipt(fileBytes(gs().EDIFileName), 1000);
+        const qint64 orders = fileBytes(gs().EDIFileName).count("\nH;");
+        const qint64 pendingOrders = scalar("SELECT COUNT(*) FROM PendingOrders").toInteger();
+        *why += QStringLiteral(", %1 orders in the file, %2 pending").arg(orders).arg(pendingOrders);
         KillOutcome outcome = KillOutcome::Broken;
-        if (type == code(SalesTypeCode::Completed) && tenders == 1 && totals == 1 && changes == 1 && sum == 0 && stock == 9) {
+        const bool ordersRight = pendingOrders == 0 && orders == (online && type == code(SalesTypeCode::Completed) ? 1 : 0)
+                                 && exported == (orders == 1);
+        if (!ordersRight) {
+            outcome = KillOutcome::Broken;
+        } else if (type == code(SalesTypeCode::Completed) && tenders == 1 && totals == 1 && changes == 1 && sum == 0
+                   && stock == 9) {
             RecoverOpenSales();
             outcome = KillOutcome::Whole;
         } else if (type == code(SalesTypeCode::InProgress) && tenders == 0 && totals == 0 && changes == 0 && stock == 10) {
@@ -91,11 +117,14 @@ TEST_F(TenderKillTest, ATenderAndItsCloseStandWholeOrNotAtAllAndTheRestartFinish
         return ::testing::Test::HasFailure() ? KillOutcome::Broken : outcome;
     };
     const KillTally tally = runKillSweep(sweep);
-    std::cout << "tender and close: " << tally.summary().toStdString() << "\n";
+    std::cout << (online ? "tender and close, online: " : "tender and close: ") << tally.summary().toStdString() << "\n";
     EXPECT_EQ(tally.broken, 0) << tally.faults.join('\n').toStdString();
     EXPECT_GT(tally.whole, 0);
     EXPECT_GT(tally.rolledBack, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(OfflineAndOnline, TenderKillTest, ::testing::Bool(),
+                         [](const auto &info) { return info.param ? "Online" : "Offline"; });
 
 } // namespace
 } // namespace br::test

@@ -1,4 +1,5 @@
 #include "OrderExport.h"
+#include "OrderFileRecords.h"
 
 #include "Codes.h"
 #include "EndProgram.h"
@@ -305,6 +306,92 @@ TEST_F(OrderExportTest, AnyOtherFailureIsShownWithItsNumberAndEndsTheProgram)
     script.verify();
     EXPECT_TRUE(script.messageTexts().last().contains(T("Bong nr. 1234")));
     setEndProgramHandler(previous);
+}
+
+} // namespace
+
+namespace {
+
+// An online till records the export with the close; the record goes once the
+// order file holds the order, and a start finishes what a crash left.
+class PendingOrderTest : public OrderExportTest
+{
+protected:
+    void SetUp() override
+    {
+        OrderExportTest::SetUp();
+        gs().IsOnline = true;
+        gs().PointID = T("Kasse 1");
+    }
+
+    QStringList pending()
+    {
+        QStringList ids;
+        auto rs = till.db().OpenRecordset(T("SELECT SalesID, PointID FROM PendingOrders ORDER BY SalesID"),
+                                          std::vector<Value>{}, dbOpenSnapshot);
+        for (; !rs->Eof(); rs->MoveNext())
+            ids << rs->value(0).toText() + T("|") + rs->value(1).toText();
+        return ids;
+    }
+
+    int ordersFor(qint64 receipt)
+    {
+        int n = 0;
+        for (const QByteArray &r : records(readFile()))
+            n += r.startsWith("H;") && column(r, 35).trimmed() == QByteArray::number(receipt);
+        return n;
+    }
+};
+
+TEST_F(PendingOrderTest, TheRecordGoesOnceTheFileHoldsTheOrder)
+{
+    RecordPendingOrder(1234);
+    EXPECT_EQ(pending(), QStringList{T("1234|Kasse 1")});
+    EXPECT_TRUE(WriteEDIOrder(1234));
+    EXPECT_EQ(pending(), QStringList{});
+    EXPECT_TRUE(orderFileHoldsReceipt(WorkedExample, 1234));
+    EXPECT_FALSE(orderFileHoldsReceipt(WorkedExample, 123));
+    EXPECT_FALSE(orderFileHoldsReceipt(WorkedExample, 1));
+}
+
+TEST_F(PendingOrderTest, TheStartWritesEachRecordedOrderOnce)
+{
+    addSale(1235);
+    addLine(1235, 1, TransTypeCode::Product, {{T("ProductID"), T("1001")}, {T("Qty"), 1.0}, {T("Price"), 25.0},
+                                             {T("VATCode"), 25}});
+    addSale(1236, SalesTypeCode::Quote); // no longer a sale to export
+    // 1234 was put in the file before the crash; 1235 not; another till's record is its own.
+    writeFile(WorkedExample);
+    for (const qint32 id : {1234, 1235, 1236})
+        RecordPendingOrder(id);
+    till.insert(T("PendingOrders"), {{T("SalesID"), 1237}, {T("PointID"), T("Kasse 2")}});
+
+    FinishPendingOrders();
+    EXPECT_EQ(ordersFor(1234), 1);
+    EXPECT_EQ(ordersFor(1235), 1);
+    EXPECT_EQ(ordersFor(1236), 0);
+    EXPECT_EQ(pending(), QStringList{T("1237|Kasse 2")});
+    EXPECT_TRUE(readFile().startsWith(WorkedExample)) << "the new order follows the one the file held";
+}
+
+TEST_F(PendingOrderTest, AnOfflineTillLeavesTheOrdersToTheDayEnd)
+{
+    RecordPendingOrder(1234);
+    gs().IsOnline = false;
+    FinishPendingOrders();
+    EXPECT_EQ(pending(), QStringList{});
+    EXPECT_EQ(readFile(), "<missing>");
+}
+
+TEST_F(PendingOrderTest, AFailedWriteKeepsTheRecordForTheNextStart)
+{
+    RecordPendingOrder(1234);
+    gs().EDIFileName = dir.filePath(T("mangler/ordre.edi"));
+    script.expectMessage(T(""), MsgResult::OK);
+    const auto before = setEndProgramHandler(throwProgramEnded);
+    EXPECT_THROW(FinishPendingOrders(), ProgramEnded);
+    setEndProgramHandler(before);
+    EXPECT_EQ(pending(), QStringList{T("1234|Kasse 1")});
 }
 
 } // namespace
