@@ -291,6 +291,23 @@ void Database::setBusyTimeout(int milliseconds)
     sqlite3_busy_timeout(m_conn->handle(), milliseconds);
 }
 
+void inTransaction(Database &db, const std::function<void()> &work)
+{
+    db.BeginTrans();
+    const int level = db.transactionLevel();
+    try {
+        work();
+    } catch (...) {
+        try {
+            while (db.isOpen() && db.transactionLevel() >= level)
+                db.Rollback();
+        } catch (const DbError &) {
+        }
+        throw;
+    }
+    db.CommitTrans();
+}
+
 int Database::transactionLevel() const
 {
     return m_conn->transactionLevel;

@@ -162,4 +162,10 @@ private:
     qint64 m_recordsAffected = 0;
 };
 
+// Runs `work` as one transaction (a savepoint inside an open one): committed
+// when it returns, rolled back when it throws, and the failure passed on. A
+// rollback that fails in turn (the engine has undone the work already, or
+// the database was closed) does not hide the first failure.
+void inTransaction(Database &db, const std::function<void()> &work);
+
 } // namespace br

@@ -119,23 +119,7 @@ public:
     }
 
     // One unit of work in one transaction, undone when it fails.
-    void inTransaction(const std::function<void()> &work)
-    {
-        Database &d = db();
-        d.BeginTrans();
-        try {
-            work();
-        } catch (...) {
-            try {
-                if (d.isOpen() && d.transactionLevel() > 0)
-                    d.Rollback();
-            } catch (const DbError &) {
-                // The engine has already undone it.
-            }
-            throw;
-        }
-        d.CommitTrans();
-    }
+    void inTransaction(const std::function<void()> &work) { br::inTransaction(db(), work); }
 
     void addLine(const QString &line)
     {

@@ -389,8 +389,7 @@ std::vector<DayEndWorkFile *> commitRun(Database &db, DayEndContext &ctx, RunFil
     const std::vector<DayEndWorkFile *> deliver = files.prepare();
     if (db.transactionLevel() != 0)
         throw DayEndError(DayEndError::RunState, text("Et steg i dagsoppgjøret lot en transaksjon stå åpen."));
-    db.BeginTrans();
-    try {
+    inTransaction(db, [&] {
         if (settles) {
             for (qint32 id : ctx.sales())
                 MarkSale(db, id, ctx.dayEndNo);
@@ -399,15 +398,7 @@ std::vector<DayEndWorkFile *> commitRun(Database &db, DayEndContext &ctx, RunFil
         if (DayEndWorkFile *vouchers = ctx.workFile(DayEndFile::Vouchers); vouchers && vouchers->markedForDelivery())
             ResetMasterDataStatus(db, ctx.masterData);
         files.recordForDelivery(deliver);
-        db.CommitTrans();
-    } catch (...) {
-        try {
-            while (db.transactionLevel() > 0)
-                db.Rollback();
-        } catch (const DbError &) {
-        }
-        throw;
-    }
+    });
     files.committed(deliver);
     return deliver;
 }

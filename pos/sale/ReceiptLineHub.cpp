@@ -62,21 +62,6 @@ bool salesTableEmpty()
     return empty;
 }
 
-// Runs the header's writes as one transaction, so a failure leaves no half-made sale.
-template <class F>
-void inTransaction(F &&writes)
-{
-    Database &db = *gs().db;
-    db.BeginTrans();
-    try {
-        writes();
-        db.CommitTrans();
-    } catch (...) {
-        db.Rollback();
-        throw;
-    }
-}
-
 void clearGrid(FrmMain &w)
 {
     w.GridReceipt.clear();
@@ -91,7 +76,8 @@ void createFirstHeader(FrmMain &w, qint64 n)
     GlobalState &g = gs();
     clearGrid(w);
     Recordset &sales = *g.rsSales;
-    inTransaction([&] {
+    // One transaction, so that a failure leaves no half-made sale.
+    inTransaction(*g.db, [&] {
         sales.AddNew();
         fillHeader(sales, w);
         sales.setValue(QStringLiteral("ID"), Value(n));
@@ -118,7 +104,8 @@ void createHeader(FrmMain &w)
     clearGrid(w);
     Recordset &sales = *g.rsSales;
     qint64 id = 0;
-    inTransaction([&] {
+    // One transaction, so that a failure leaves no half-made sale.
+    inTransaction(*g.db, [&] {
         sales.AddNew();
         fillHeader(sales, w);
         // The counter is handed out as soon as the row is begun, so the row

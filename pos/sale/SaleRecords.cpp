@@ -21,20 +21,13 @@ void CalcStockBalance(qint32 Bong)
         dbOpenForwardOnly);
     // The sale's stock moves whole or not at all.
     Database &db = *g.db;
-    db.BeginTrans();
-    try {
+    inTransaction(db, [&] {
         for (; !lines->Eof(); lines->MoveNext()) {
             const Value qty = lines->value(0);
             db.Execute(QStringLiteral("UPDATE Products SET StockBalance = StockBalance - ? WHERE ID = ? AND StockStatus = 0"),
                        {Value(qty.toDouble()), Value(lines->value(1).toText().trimmed())}, dbFailOnError);
         }
-        db.CommitTrans();
-    } catch (...) {
-        db.Rollback();
-        lines->Close();
-        throw;
-    }
-    lines->Close();
+    });
 }
 
 void FindSelBuy(qint32 SelBuyNo)

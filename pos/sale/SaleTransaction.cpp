@@ -63,14 +63,7 @@ bool storeSaleStep(const std::function<void()> &writes, const ShownSale &before,
     Database &db = *gs().db;
     if (openSteps > 0) {
         // A part of the running step: a savepoint, whose failure is the step's.
-        db.BeginTrans();
-        try {
-            writes();
-            db.CommitTrans();
-        } catch (...) {
-            db.Rollback();
-            throw;
-        }
+        inTransaction(db, writes);
         return true;
     }
 
