@@ -23,9 +23,7 @@ protected:
     void SetUp() override
     {
         makeTemplate([](Database &db) {
-            db.Execute("INSERT INTO Tax (TaxCode, Rate) VALUES (3, 25)");
-            db.Execute("INSERT INTO Products (ID, Description, Price, CostPrice, VATCode, StockBalance, StockStatus) "
-                       "VALUES ('P95', 'Vare', 95, 40, 3, 10, 0)");
+            addSmallRegister(db);
             db.Execute("UPDATE Options SET NextReceiptNo = 1001, StockNo = 1, NextDayEndNo = 7, NextVoucherNo = 100, "
                        "VoTp = 88, SalesAccount = 3000, CashAccount = 1900");
             // The day to settle, and till 1's open sale of the same day.

@@ -22,9 +22,7 @@ protected:
     void SetUp() override
     {
         makeTemplate([](Database &db) {
-            db.Execute("INSERT INTO Tax (TaxCode, Rate) VALUES (3, 25)");
-            db.Execute("INSERT INTO Products (ID, Description, Price, CostPrice, VATCode, StockBalance, StockStatus) "
-                       "VALUES ('P95', 'Vare', 95, 40, 3, 10, 0)");
+            addSmallRegister(db);
             db.Execute("UPDATE Options SET NextReceiptNo = 1001, StockNo = 1");
             db.Execute("INSERT INTO Sales (ID, RevID, SalesType, SalesStatus, PointID, SalesDate) "
                        "VALUES (1000, 1000, 0, 0, ' ', 20261214)");
@@ -41,13 +39,16 @@ protected:
         RecoverOpenSales();
     }
 
-    // An online till puts each closed sale's order in the order file.
-    static void setOnline(const QString &folder, bool online, RoutineRecorder &recorder)
+    // The till's own close and reset; an online till puts each closed
+    // sale's order in the order file.
+    static void bindTill(const QString &folder, bool online, RoutineRecorder &recorder)
     {
         gs().IsOnline = online;
         gs().EDIFileName = folder + QStringLiteral("/ordre.edi");
         recorder.replace(routines::WriteEDIOrder, &br::WriteEDIOrder);
         recorder.replace(routines::RecordPendingOrder, &br::RecordPendingOrder);
+        recorder.replace(routines::CloseSale, &br::CloseSale);
+        recorder.replace(routines::SaleReset, &br::SaleReset);
     }
 
     static qint64 count(const char *condition)
@@ -66,9 +67,7 @@ TEST_P(TenderKillTest, ATenderAndItsCloseStandWholeOrNotAtAllAndTheRestartFinish
         ScriptedPrompt script;
         ScopedPrompt prompts(script);
         RoutineRecorder recorder;
-        setOnline(folder, online, recorder);
-        recorder.replace(routines::CloseSale, &br::CloseSale);
-        recorder.replace(routines::SaleReset, &br::SaleReset);
+        bindTill(folder, online, recorder);
         startAndKeep(script);
         script.expectInput("Kontanter (NOK):", QStringLiteral("100"));
         EditCash();
@@ -90,9 +89,7 @@ TEST_P(TenderKillTest, ATenderAndItsCloseStandWholeOrNotAtAllAndTheRestartFinish
         ScriptedPrompt script;
         ScopedPrompt prompts(script);
         RoutineRecorder recorder;
-        setOnline(folder, online, recorder);
-        recorder.replace(routines::CloseSale, &br::CloseSale);
-        recorder.replace(routines::SaleReset, &br::SaleReset);
+        bindTill(folder, online, recorder);
         // The start finishes the order export first, as the till's start does.
         FinishPendingOrders();
         const bool exported = orderFileHoldsReceipt(fileBytes(gs().EDIFileName), 1000);

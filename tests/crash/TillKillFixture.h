@@ -72,6 +72,15 @@ protected:
         resetGlobalState();
     }
 
+    // Tax code 3 at 25 % and product P95 "Vare" at 95,00 (cost 40) with 10 in
+    // stock, which the till keeps stock of.
+    static void addSmallRegister(Database &db)
+    {
+        db.Execute("INSERT INTO Tax (TaxCode, Rate) VALUES (3, 25)");
+        db.Execute("INSERT INTO Products (ID, Description, Price, CostPrice, VATCode, StockBalance, StockStatus) "
+                   "VALUES ('P95', 'Vare', 95, 40, 3, 10, 0)");
+    }
+
     static Value scalar(const QString &sql, const std::vector<Value> &params = {})
     {
         auto rs = gs().db->OpenRecordset(sql, params, dbOpenSnapshot);
