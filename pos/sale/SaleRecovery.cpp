@@ -1,6 +1,7 @@
 #include "SaleRecovery.h"
 
 #include "Codes.h"
+#include "CustomerEntry.h"
 #include "FrmMain.h"
 #include "GlobalState.h"
 #include "Helpers.h"
@@ -9,6 +10,7 @@
 #include "OperatorPrompt.h"
 #include "ReceiptLineHub.h"
 #include "Rounding.h"
+#include "StoredLines.h"
 
 #include <algorithm>
 #include <tuple>
@@ -127,6 +129,9 @@ void showSale(const UnfinishedSale &unfinished, const StoredSale &sale)
     g.SaleClosed = false;
     w.tbSalesID.setText(QString::number(unfinished.id));
     w.tbTotalAmount.setText(money(g.AmountDue));
+    // The customer the sale stored (an account tender stores it), else the till's own.
+    ShowDefaultCustomer();
+    showCustomerOfSale(unfinished.id);
     // The reset marks a cancelled sale on the Sales cursor's row.
     g.rsSales->setBookmark(unfinished.row);
 }

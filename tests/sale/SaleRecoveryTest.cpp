@@ -64,6 +64,7 @@ TEST_F(SaleRecoveryTest, APaidSaleIsClosedAndItsReceiptPrinted)
     EXPECT_TRUE(RecoverOpenSales());
     script.verify();
     EXPECT_EQ(salesType(1000), code(SalesTypeCode::Completed));
+    EXPECT_EQ(customerName(1000), "<KONTANTSALG>") << "the till's own customer, as the sale had it";
     EXPECT_EQ(storedLines().mid(1), (QStringList{"Kontant|Kontant|-1|-100|10", "TOTAL|TOTAL|1|95|0",
                                                  "Herav MVA|Herav MVA|1|19|0", "Tilbake|Tilbake|-1|5|11"}));
     EXPECT_EQ(recorder.calls.filter("PrintReceipt"), QStringList{"PrintReceipt(1000,1,1)"});
