@@ -8,6 +8,7 @@
 #include "CustomerEntry.h"
 #include "DayEndExports.h"
 #include "DayEndReport.h"
+#include "DayEndRun.h"
 #include "DayEndRoutines.h"
 #include "Discounts.h"
 #include "EditDialogs.h"

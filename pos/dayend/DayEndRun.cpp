@@ -14,8 +14,8 @@
 #include "Paths.h"
 #include "PendingDayEndFiles.h"
 #include "ReportError.h"
+#include "StartCommand.h"
 
-#include <QProcess>
 
 #include <limits>
 #include <optional>
@@ -177,9 +177,7 @@ bool confirmTransfer(const DayEndInput &in)
 // waited for; no shell reads it.
 void startDayEndCommand(const QString &command)
 {
-    QStringList parts = QProcess::splitCommand(command);
-    const QString program = parts.isEmpty() ? QString() : localPath(parts.takeFirst());
-    if (program.isEmpty() || !QProcess::startDetached(program, parts))
+    if (!startCommand(command))
         msgBox(text("Kommandoen lot seg ikke kjøre"), MsgIcon::Exclamation, gs().AppTitle);
 }
 
@@ -314,7 +312,7 @@ public:
     RunFiles(Database &db, DayEndContext &ctx) : m_db(db), m_ctx(ctx)
     {
         ctx.setWorkFileRecorder([this](const QString &workFile, const QString &target) {
-            RecordWorkFile(m_db, workFile, target, m_ctx.dayEndNo);
+            RecordWorkFile(m_db, workFile, target, m_ctx.dayEndNo, gs().PointID);
             m_recorded << workFile;
         });
     }
@@ -532,6 +530,12 @@ void RunDayEnd(const DayEndInput &input, const DayEndSections &sections)
             showFailure(currentFailure(), text("Dagsoppgjøret er ført, men den nye kassebeholdningen ble ikke lagret."));
         }
     }
+}
+
+bool FinishDayEndFiles(bool beforeRun)
+{
+    GlobalState &g = gs();
+    return FinishDayEndFiles(*g.db, g.PointID, g.AppTitle, beforeRun);
 }
 
 } // namespace br

@@ -192,4 +192,8 @@ struct DayEndSections
 // or run, delivers the first and removes the second.
 void RunDayEnd(const DayEndInput &input, const DayEndSections &sections);
 
+// Finishes what earlier day-end runs of this till left (PendingDayEndFiles.h),
+// on the till's database: at the start and before every run.
+bool FinishDayEndFiles(bool beforeRun);
+
 } // namespace br

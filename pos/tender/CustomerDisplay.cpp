@@ -92,26 +92,6 @@ void SetDeviceCommands()
     g.OpenDrawerCmd = QString::fromLatin1(DeviceCommand::OpenDrawerCmd);
 }
 
-QByteArray ConvertNordicChars(const QString &text)
-{
-    if (text.isEmpty())
-        return QByteArray("  ");
-    QByteArray out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case 0x00C6: out += char(146); break; // Æ
-        case 0x00D8: out += char(157); break; // Ø
-        case 0x00C5: out += char(143); break; // Å
-        case 0x00E6: out += char(145); break; // æ
-        case 0x00F8: out += char(155); break; // ø
-        case 0x00E5: out += char(134); break; // å
-        default: out += toWindows1252(QString(c)); break;
-        }
-    }
-    return out;
-}
-
 QByteArray displayLine(const QByteArray &left, const QByteArray &right)
 {
     const QByteArray r = trimBlanks(right);

@@ -6,7 +6,9 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 #include <map>
+#include <memory>
 
 namespace br {
 
@@ -79,6 +81,16 @@ private:
     std::array<QString, 16> m_formulas;
     int m_status = NotStarted;
 };
+
+// What the program that runs reports lends the report control: its open
+// database (none when it has none), which data file 0 reads when it is that
+// file, and the title of the questions a job asks.
+struct ReportProgram
+{
+    std::function<std::shared_ptr<Database>()> database;
+    std::function<QString()> title;
+};
+void setReportProgram(ReportProgram program);
 
 // The main window's one report control.
 ReportControl &CrystalReport();

@@ -1,7 +1,6 @@
 #include "ReportOutput.h"
 
-#include "CustomerDisplay.h"
-#include "Printer.h"
+#include "EscPos.h"
 #include "ReportEngine.h"
 #include "ReportError.h"
 #include "Windows1252.h"

@@ -2,7 +2,6 @@
 
 #include "Database.h"
 #include "FrmReportPreview.h"
-#include "GlobalState.h"
 #include "OperatorPrompt.h"
 #include "Paths.h"
 #include "PrintSystem.h"
@@ -22,6 +21,22 @@ namespace {
 
 constexpr int ReceiptTextFileType = 24;
 
+ReportProgram &program()
+{
+    static ReportProgram p;
+    return p;
+}
+
+std::shared_ptr<Database> programDatabase()
+{
+    return program().database ? program().database() : nullptr;
+}
+
+QString programTitle()
+{
+    return program().title ? program().title() : QString();
+}
+
 ReportTemplate loadTemplate(const QString &name)
 {
     const QString path = resolveReportFile(name);
@@ -36,7 +51,7 @@ ReportTemplate loadTemplate(const QString &name)
 // unless the job reads through a connection of its own.
 std::shared_ptr<Database> openData(const QString &dataFile, bool ownConnection)
 {
-    const std::shared_ptr<Database> &own = gs().db;
+    const std::shared_ptr<Database> own = programDatabase();
     QString path = localPath(dataFile);
     if (own && own->isOpen()
         && (dataFile.trimmed().isEmpty() || QFileInfo(path).canonicalFilePath() == QFileInfo(own->path()).canonicalFilePath())) {
@@ -157,7 +172,7 @@ int ReportControl::runJob(const ReportTemplate &layout)
         QString file = PrintFileName;
         if (file.trimmed().isEmpty()) {
             const std::optional<QString> answer =
-                prompt().inputBox(QStringLiteral("Filnavn for rapporten:"), gs().AppTitle);
+                prompt().inputBox(QStringLiteral("Filnavn for rapporten:"), programTitle());
             if (!answer || answer->trimmed().isEmpty())
                 return Cancelled;
             file = *answer;
@@ -169,6 +184,11 @@ int ReportControl::runJob(const ReportTemplate &layout)
         throw ReportError(ReportError::OutputError, QStringLiteral("Ukjent mål for rapporten: %1").arg(Destination));
     }
     return Completed;
+}
+
+void setReportProgram(ReportProgram p)
+{
+    program() = std::move(p);
 }
 
 ReportControl &CrystalReport()

@@ -2,7 +2,6 @@
 
 #include "Database.h"
 #include "DayEndError.h"
-#include "GlobalState.h"
 #include "Helpers.h"
 #include "OperatorPrompt.h"
 #include "ReplaceFile.h"
@@ -27,9 +26,9 @@ int state(PendingFileState s)
     return int(s);
 }
 
-QString thisTill()
+QString tillOf(const QString &pointID)
 {
-    return NullToSpace(Value(gs().PointID));
+    return NullToSpace(Value(pointID));
 }
 
 bool present(const QString &path)
@@ -61,11 +60,12 @@ std::vector<Pending> pendingFiles(Database &db)
 
 } // namespace
 
-void RecordWorkFile(Database &db, const QString &workFile, const QString &target, qint32 dayEndNo)
+void RecordWorkFile(Database &db, const QString &workFile, const QString &target, qint32 dayEndNo,
+                    const QString &pointID)
 {
     db.Execute(QStringLiteral("INSERT INTO PendingFiles (WorkFile, TargetFile, DayEndNo, PointID, State, Created) "
                               "VALUES (?, ?, ?, ?, ?, ?)"),
-               {workFile, target, dayEndNo, thisTill(), state(PendingFileState::Writing), GetNow()}, dbFailOnError);
+               {workFile, target, dayEndNo, tillOf(pointID), state(PendingFileState::Writing), GetNow()}, dbFailOnError);
 }
 
 void SetWorkFileDelivering(Database &db, const QString &workFile)
@@ -110,10 +110,8 @@ void CheckDeliverable(const QString &target)
                                                        .arg(target, QString::fromLocal8Bit(std::strerror(error))));
 }
 
-bool FinishDayEndFiles(bool beforeRun)
+bool FinishDayEndFiles(Database &db, const QString &pointID, const QString &title, bool beforeRun)
 {
-    GlobalState &g = gs();
-    Database &db = *g.db;
     std::vector<Pending> records;
     try {
         records = pendingFiles(db);
@@ -121,10 +119,10 @@ bool FinishDayEndFiles(bool beforeRun)
         msgBox(QStringLiteral("Filene fra dagsoppgjør som venter på levering, kunne ikke finnes.\n%1 - %2")
                    .arg(e.number())
                    .arg(e.description()),
-               MsgIcon::Exclamation, g.AppTitle);
+               MsgIcon::Exclamation, title);
         return false;
     }
-    const QString till = thisTill();
+    const QString till = tillOf(pointID);
     QStringList delivered;
     QStringList left;
     for (const Pending &p : records) {
@@ -170,13 +168,13 @@ bool FinishDayEndFiles(bool beforeRun)
         msgBox(QStringLiteral("Et dagsoppgjør ble avbrutt etter at salgene var merket som overført, men før filene til "
                               "regnskapet var levert. Filene er levert nå:\n")
                    + delivered.join(QLatin1Char('\n')),
-               MsgIcon::Information, g.AppTitle);
+               MsgIcon::Information, title);
     if (left.isEmpty())
         return true;
     msgBox(QStringLiteral("Filene fra et tidligere dagsoppgjør er ikke ferdig levert:\n") + left.join(QLatin1Char('\n'))
                + (beforeRun ? QStringLiteral("\n\nDagsoppgjøret kan ikke kjøres før dette er ordnet.")
                             : QStringLiteral("\n\nDet prøves igjen ved neste oppstart og før hvert dagsoppgjør.")),
-           MsgIcon::Exclamation, g.AppTitle);
+           MsgIcon::Exclamation, title);
     return false;
 }
 

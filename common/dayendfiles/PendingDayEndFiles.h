@@ -27,7 +27,9 @@ class Database;
 enum class PendingFileState { Writing = 1, Delivering = 2 };
 
 // Records a work file about to be made, in a commit of its own. Failures: DbError.
-void RecordWorkFile(Database &db, const QString &workFile, const QString &target, qint32 dayEndNo);
+// `pointID` is the till whose run it is.
+void RecordWorkFile(Database &db, const QString &workFile, const QString &target, qint32 dayEndNo,
+                    const QString &pointID);
 // In the caller's transaction: the work file is to be delivered (DayEndError
 // 3034 when no record names it).
 void SetWorkFileDelivering(Database &db, const QString &workFile);
@@ -47,8 +49,9 @@ void CheckDeliverable(const QString &target);
 // file a committed run left, removes those of runs of this till that never
 // committed, and drops each record so finished. Says what it delivered, and
 // what it could not finish and why. Called at the till's start and at the
-// beginning of every day-end run (`beforeRun`). True when nothing is left
-// that keeps a day-end from running.
-bool FinishDayEndFiles(bool beforeRun);
+// beginning of every day-end run (`beforeRun`), on the database of the till
+// `pointID`; messages go under `title`. True when nothing is left that
+// keeps a day-end from running.
+bool FinishDayEndFiles(Database &db, const QString &pointID, const QString &title, bool beforeRun);
 
 } // namespace br
