@@ -1,6 +1,5 @@
 #pragma once
 
-#include "DayEndControls.h"
 #include "Form.h"
 
 #include <QDate>

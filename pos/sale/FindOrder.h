@@ -26,9 +26,6 @@ public:
     BR_CONTROL(CommandButton, cmdCancel, "A&vbryt");
     BR_CONTROL(CommandButton, cmdOK, "&OK");
 
-    // The captions over the list's columns.
-    static const QStringList &columnCaptions();
-
     // Lists every quote.
     void Form_Load() override;
     // The list is read again (a quote saved meanwhile in the main window
