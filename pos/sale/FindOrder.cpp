@@ -58,9 +58,7 @@ FrmFindOrder::FrmFindOrder() : Form(QStringLiteral("frmFindOrder"), QStringLiter
     SSDBGrid.setColCaption(0, QStringLiteral("Bong"));
     SSDBGrid.setColCaption(1, QStringLiteral("Kundenavn"));
     SSDBGrid.setRows(0);
-    SSDBGrid.onDblClick = [this] { SSDBGrid_DblClick(); };
-    cmdOK.onClick = [this] { cmdOK_Click(); };
-    cmdCancel.onClick = [this] { cmdCancel_Click(); };
+    connectHandlers();
 }
 
 void FrmFindOrder::Form_Load()

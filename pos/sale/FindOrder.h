@@ -35,9 +35,9 @@ public:
     // letter or digit typed in the list goes to the end of the search box,
     // which takes the focus. The key handler sees every key first.
     void Form_KeyDown(qint16 &KeyCode, qint16 &Shift) override;
-    void SSDBGrid_DblClick();
-    void cmdOK_Click();
-    void cmdCancel_Click();
+    BR_HANDLER(SSDBGrid_DblClick);
+    BR_HANDLER(cmdOK_Click);
+    BR_HANDLER(cmdCancel_Click);
     // Lists the quotes whose customer name holds the search text (every
     // quote for a blank text). The text is a value of the query, never part
     // of its SQL; * and ? in it stay wild as the engine has them.
