@@ -133,6 +133,13 @@ bool Control::SetFocus()
     return m_form && m_form->moveFocus(this);
 }
 
+void Control::connectEvents(EventConnector &connect)
+{
+    connect(onGotFocus, "GotFocus");
+    connect(onLostFocus, "LostFocus");
+    connect(onValidate, "Validate");
+}
+
 // --- Label ---
 
 Label::Label(Form *form, QString name, QString caption)
@@ -161,6 +168,12 @@ bool Label::click()
     if (onClick)
         onClick();
     return true;
+}
+
+void Label::connectEvents(EventConnector &connect)
+{
+    Control::connectEvents(connect);
+    connect(onClick, "Click");
 }
 
 // --- TextBox ---
@@ -270,6 +283,12 @@ void TextBox::setPasswordChar(QChar mask)
     changed();
 }
 
+void TextBox::connectEvents(EventConnector &connect)
+{
+    Control::connectEvents(connect);
+    connect(onChange, "Change");
+}
+
 // --- CommandButton ---
 
 CommandButton::CommandButton(Form *form, QString name, QString caption)
@@ -307,6 +326,12 @@ bool CommandButton::press()
     if (canFocus() && !SetFocus())
         return false;
     return click();
+}
+
+void CommandButton::connectEvents(EventConnector &connect)
+{
+    Control::connectEvents(connect);
+    connect(onClick, "Click");
 }
 
 // --- OptionButton ---
@@ -368,6 +393,12 @@ bool OptionButton::press()
     return true;
 }
 
+void OptionButton::connectEvents(EventConnector &connect)
+{
+    Control::connectEvents(connect);
+    connect(onClick, "Click");
+}
+
 // --- CheckBox ---
 
 CheckBox::CheckBox(Form *form, QString name, QString caption) : Control(form, std::move(name)), m_caption(std::move(caption))
@@ -402,6 +433,12 @@ bool CheckBox::press()
     return true;
 }
 
+void CheckBox::connectEvents(EventConnector &connect)
+{
+    Control::connectEvents(connect);
+    connect(onClick, "Click");
+}
+
 // --- ListControl, ListBox ---
 
 ListControl::ListControl(Form *form, QString name) : Control(form, std::move(name))
@@ -418,6 +455,12 @@ void ListControl::AddItem(const QString &item)
 QString ListControl::List(int index) const
 {
     return index >= 0 && index < m_items.rowCount() ? m_items.index(index).data().toString() : QString();
+}
+
+void ListControl::connectEvents(EventConnector &connect)
+{
+    Control::connectEvents(connect);
+    connect(onClick, "Click");
 }
 
 ListBox::ListBox(Form *form, QString name) : ListControl(form, std::move(name))
@@ -463,6 +506,12 @@ void ListBox::dblClick(int index)
         onDblClick();
 }
 
+void ListBox::connectEvents(EventConnector &connect)
+{
+    ListControl::connectEvents(connect);
+    connect(onDblClick, "DblClick");
+}
+
 // --- ComboBox ---
 
 ComboBox::ComboBox(Form *form, QString name) : ListControl(form, std::move(name))
@@ -498,6 +547,12 @@ void ComboBox::setText(const QString &text)
         onChange();
 }
 
+void ComboBox::connectEvents(EventConnector &connect)
+{
+    ListControl::connectEvents(connect);
+    connect(onChange, "Change");
+}
+
 // --- ImageControl ---
 
 ImageControl::ImageControl(Form *form, QString name, QString picture)
@@ -518,6 +573,12 @@ bool ImageControl::click()
     if (onClick)
         onClick();
     return true;
+}
+
+void ImageControl::connectEvents(EventConnector &connect)
+{
+    Control::connectEvents(connect);
+    connect(onClick, "Click");
 }
 
 // --- ShapeControl ---
@@ -651,6 +712,12 @@ void FlexGrid::setColFormat(int col, const QString &format)
     column(col).format = format;
 }
 
+void FlexGrid::setColCaption(int col, const QString &caption)
+{
+    m_cells.setCaption(col, caption);
+    changed();
+}
+
 void FlexGrid::addItem(const QString &tabbedTexts)
 {
     m_cells.appendRow(tabbedTexts.split(QLatin1Char('\t')));
@@ -687,6 +754,12 @@ void FlexGrid::dblClick(int row)
     setRow(row);
     if (onDblClick)
         onDblClick();
+}
+
+void FlexGrid::connectEvents(EventConnector &connect)
+{
+    Control::connectEvents(connect);
+    connect(onDblClick, "DblClick");
 }
 
 // --- DataGrid ---
@@ -766,6 +839,87 @@ void DataGrid::dblClick(int row)
         onDblClick();
 }
 
+void DataGrid::connectEvents(EventConnector &connect)
+{
+    Control::connectEvents(connect);
+    connect(onDblClick, "DblClick");
+}
+
+// --- MonthView ---
+
+MonthView::MonthView(Form *form, QString name) : Control(form, std::move(name))
+{
+}
+
+void MonthView::setValue(const QDate &day)
+{
+    if (day == m_value)
+        return;
+    m_value = day;
+    changed();
+}
+
+void MonthView::setSelection(const QDate &first, const QDate &last)
+{
+    m_selStart = std::min(first, last);
+    m_selEnd = std::max(first, last);
+    changed();
+}
+
+void MonthView::setMaxSelCount(int days)
+{
+    m_maxSelCount = std::max(1, days);
+    changed();
+}
+
+void MonthView::clickDate(const QDate &day, bool extend)
+{
+    if (!day.isValid() || !visible() || !enabled())
+        return;
+    if (extend && m_value.isValid()) {
+        const qint64 reach = m_maxSelCount - 1;
+        const QDate limited = day < m_value ? std::max(day, m_value.addDays(-reach))
+                                            : std::min(day, m_value.addDays(reach));
+        m_selStart = std::min(m_value, limited);
+        m_selEnd = std::max(m_value, limited);
+    } else {
+        m_value = day;
+        m_selStart = m_selEnd = day;
+    }
+    changed();
+    if (onDateClick)
+        onDateClick(day);
+}
+
+void MonthView::connectEvents(EventConnector &connect)
+{
+    Control::connectEvents(connect);
+    connect(onDateClick, "DateClick");
+}
+
+// --- ProgressBarControl ---
+
+ProgressBarControl::ProgressBarControl(Form *form, QString name) : Control(form, std::move(name))
+{
+}
+
+void ProgressBarControl::setRange(int min, int max)
+{
+    m_min = min;
+    m_max = std::max(min, max);
+    m_value = std::clamp(m_value, m_min, m_max);
+    changed();
+}
+
+void ProgressBarControl::setValue(int value)
+{
+    value = std::clamp(value, m_min, m_max);
+    if (value == m_value)
+        return;
+    m_value = value;
+    changed();
+}
+
 // --- MenuItem ---
 
 MenuItem::MenuItem(Form *form, QString name, QString caption, Shortcut shortcut)
@@ -829,6 +983,11 @@ bool MenuItem::click()
     if (onClick)
         onClick();
     return true;
+}
+
+void MenuItem::connectEvents(EventConnector &connect)
+{
+    connect(onClick, "Click");
 }
 
 } // namespace br

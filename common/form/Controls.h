@@ -2,6 +2,7 @@
 
 #include "GridModel.h"
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <QStringListModel>
@@ -15,6 +16,7 @@
 
 namespace br {
 
+class EventConnector;
 class Form;
 
 // A Windows colour value: red in the low byte, then green, then blue.
@@ -132,6 +134,10 @@ public:
     // The leave check: setting the flag keeps the focus in the control.
     std::function<void(bool &Cancel)> onValidate;
 
+    // Hands each event of the control, by its name ("Click"), to the
+    // connector that finds its handler; a type with events of its own adds them.
+    virtual void connectEvents(EventConnector &connect);
+
 private:
     template <class T>
     friend class ControlArray;
@@ -163,6 +169,8 @@ public:
 
     std::function<void()> onClick;
     bool click();
+
+    void connectEvents(EventConnector &connect) override;
 
 private:
     QString m_caption;
@@ -209,6 +217,8 @@ public:
 
     std::function<void()> onChange;
 
+    void connectEvents(EventConnector &connect) override;
+
 private:
     QString m_text;
     int m_selStart = 0;
@@ -238,6 +248,8 @@ public:
 
     std::function<void()> onClick;
 
+    void connectEvents(EventConnector &connect) override;
+
 private:
     QString m_caption;
     QString m_picture;
@@ -260,6 +272,8 @@ public:
     bool press();
 
     std::function<void()> onClick;
+
+    void connectEvents(EventConnector &connect) override;
 
 private:
     std::vector<OptionButton *> group() const;
@@ -284,6 +298,8 @@ public:
 
     std::function<void()> onClick;
 
+    void connectEvents(EventConnector &connect) override;
+
 private:
     QString m_caption;
     int m_value = 0;
@@ -305,6 +321,8 @@ public:
 
     std::function<void()> onClick;
 
+    void connectEvents(EventConnector &connect) override;
+
 protected:
     QStringListModel m_items;
     int m_listIndex = -1;
@@ -324,6 +342,8 @@ public:
     std::function<void()> onDblClick;
     // The operator's double click on an entry.
     void dblClick(int index);
+
+    void connectEvents(EventConnector &connect) override;
 };
 
 // A drop-down list with a text part.
@@ -341,6 +361,8 @@ public:
 
     std::function<void()> onChange;
 
+    void connectEvents(EventConnector &connect) override;
+
 private:
     QString m_text;
 };
@@ -357,6 +379,8 @@ public:
     bool click();
 
     std::function<void()> onClick;
+
+    void connectEvents(EventConnector &connect) override;
 
 private:
     QString m_picture;
@@ -428,6 +452,11 @@ public:
     void setColAlignment(int col, GridAlign alignment);
     QString colFormat(int col) const;
     void setColFormat(int col, const QString &format);
+    // The caption over a column, the model's header data; a grid whose
+    // columns have no caption shows no header line.
+    QString colCaption(int col) const { return m_cells.caption(col); }
+    void setColCaption(int col, const QString &caption);
+    bool hasColCaptions() const { return m_cells.hasCaptions(); }
 
     QString textMatrix(int row, int col) const { return m_cells.text(row, col); }
     void setTextMatrix(int row, int col, const QString &text) { m_cells.setText(row, col, text); }
@@ -462,6 +491,8 @@ public:
     std::function<void()> onDblClick;
     // The operator's double click on a row.
     void dblClick(int row);
+
+    void connectEvents(EventConnector &connect) override;
 
 private:
     struct Column
@@ -513,6 +544,8 @@ public:
     // The operator's double click on a row.
     void dblClick(int row);
 
+    void connectEvents(EventConnector &connect) override;
+
 private:
     void followModel();
 
@@ -521,6 +554,60 @@ private:
     std::map<int, int> m_widths;
     int m_row = -1;
     int m_headLines = 1;
+};
+
+// A month calendar that selects a range of days. A click selects the day
+// clicked; a click with Shift held extends the selection from the day of the
+// last plain click (the anchor), at most MaxSelCount days long.
+class MonthView : public Control
+{
+public:
+    MonthView(Form *form, QString name);
+
+    // The current day: the day last clicked or set.
+    const QDate &value() const { return m_value; }
+    void setValue(const QDate &day);
+
+    const QDate &selStart() const { return m_selStart; }
+    const QDate &selEnd() const { return m_selEnd; }
+    // The window's own code sets the range as it stands: the earlier day
+    // first whatever the order given, and not cut to MaxSelCount.
+    void setSelection(const QDate &first, const QDate &last);
+
+    // The longest selection a click may make, in days (at least 1).
+    int maxSelCount() const { return m_maxSelCount; }
+    void setMaxSelCount(int days);
+
+    // The operator's click on a day; runs the date-click handler with the day.
+    void clickDate(const QDate &day, bool extend = false);
+    std::function<void(const QDate &DateClicked)> onDateClick;
+
+    void connectEvents(EventConnector &connect) override;
+
+private:
+    QDate m_value;
+    QDate m_selStart;
+    QDate m_selEnd;
+    int m_maxSelCount = 7;
+};
+
+// A progress bar that the window's own code moves.
+class ProgressBarControl : public Control
+{
+public:
+    ProgressBarControl(Form *form, QString name);
+
+    int min() const { return m_min; }
+    int max() const { return m_max; }
+    int value() const { return m_value; }
+    void setRange(int min, int max);
+    // Kept within the range.
+    void setValue(int value);
+
+private:
+    int m_min = 0;
+    int m_max = 100;
+    int m_value = 0;
 };
 
 // A key with its shift state, as menu shortcuts and the key handler see it.
@@ -574,6 +661,8 @@ public:
     bool click();
     std::function<void()> onClick;
 
+    void connectEvents(EventConnector &connect);
+
 private:
     QString m_name;
     QString m_caption;
@@ -584,6 +673,10 @@ private:
     MenuItem *m_parent = nullptr;
     std::vector<MenuItem *> m_children;
 };
+
+// Gives a control added to an array the handlers of its window, when the
+// window has connected them already.
+void connectAddedControl(Control &control);
 
 // The controls of an array by index; indexes need not be contiguous.
 template <class T>
@@ -610,6 +703,7 @@ public:
         item->m_index = index;
         T &ref = *item;
         m_items[index] = std::move(item);
+        connectAddedControl(ref);
         return ref;
     }
 

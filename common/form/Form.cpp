@@ -38,6 +38,8 @@ Form::Form(QString name, QString caption) : m_name(std::move(name)), m_caption(s
 
 Form::~Form()
 {
+    if (m_handlersWaiting)
+        qFatal("The window %s declares handlers but never connects them (connectHandlers)", qPrintable(m_name));
     unregisterLoaded();
     notify(WindowChange::Destroyed);
 }
@@ -269,6 +271,49 @@ void Form::controlCannotFocus(Control *control)
     tellFocusListeners();
     if (next && next->onGotFocus)
         next->onGotFocus();
+}
+
+// --- Handlers ---
+
+void Form::connectHandlers(Handlers from)
+{
+    m_handlersFrom = from;
+    const QHash<QString, RoutineBase *> routines = routineHandlers();
+    const auto *withRoutines = routines.isEmpty() ? nullptr : &routines;
+    for (Control *c : m_controls) {
+        EventConnector connect(m_handlers, withRoutines, c->name(), c->index());
+        c->connectEvents(connect);
+    }
+    for (MenuItem *item : allMenuItems()) {
+        EventConnector connect(m_handlers, withRoutines, item->name(), -1);
+        item->connectEvents(connect);
+    }
+    m_handlersConnected = true;
+    m_handlersWaiting = false;
+    if (const QStringList unmatched = m_handlers.unconnected(); !unmatched.isEmpty())
+        qFatal("No control of the window %s has the event of the handler %s", qPrintable(m_name),
+               qPrintable(unmatched.join(QLatin1String(", "))));
+}
+
+QHash<QString, RoutineBase *> Form::routineHandlers() const
+{
+    QHash<QString, RoutineBase *> routines;
+    if (m_handlersFrom == Handlers::OwnAndRoutines)
+        for (RoutineBase *routine : RoutineBase::all())
+            routines.insert(routine->name(), routine);
+    return routines;
+}
+
+void connectAddedControl(Control &control)
+{
+    // A member added to an array after the window connected its handlers.
+    Form *form = control.form();
+    if (!form || !form->m_handlersConnected)
+        return;
+    const QHash<QString, RoutineBase *> routines = form->routineHandlers();
+    EventConnector connect(form->m_handlers, routines.isEmpty() ? nullptr : &routines, control.name(),
+                           control.index());
+    control.connectEvents(connect);
 }
 
 // --- Menus ---

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "Controls.h"
+#include "Handlers.h"
 
 #include <QString>
 
 #include <functional>
 #include <optional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -17,8 +19,31 @@
 // A menu item under its parent: the window (`this`) for a top-level menu,
 // or another item: BR_MENU(mnuFileExit, &mnuFile, "E&xit", ctrl('X')).
 #define BR_MENU(name, parent, ...) ::br::MenuItem name{parent, QStringLiteral(#name) __VA_OPT__(, ) __VA_ARGS__}
+// A handler of the window's own, declared with its parameters; its name says
+// which event it handles (Form::connectHandlers): BR_HANDLER(cmdOK_Click);
+// BR_HANDLER(Amount_Validate, int Index, bool &Cancel).
+#define BR_HANDLER(name, ...)                                                                                          \
+    void name(__VA_ARGS__);                                                                                            \
+    ::br::HandlerRegistration br_handler_##name{this, #name, &std::remove_pointer_t<decltype(this)>::name}
 
 namespace br {
+
+class Form;
+
+// Enters a handler that BR_HANDLER declares in its window's table.
+struct HandlerRegistration
+{
+    template <class W, class... P>
+    HandlerRegistration(W *window, const char *name, void (W::*handler)(P...))
+    {
+        add(*window, QString::fromLatin1(name),
+            std::function<void(P...)>([window, handler](P... args) { (window->*handler)(std::forward<P>(args)...); }));
+    }
+
+private:
+    template <class... P>
+    static void add(Form &window, QString name, std::function<void(P...)> handler);
+};
 
 // The base of every window's model: the window's state and handlers, with
 // no widget in it. It owns the controls, the menu bar, the focus with its
@@ -110,6 +135,18 @@ public:
     CommandButton *cancelButton() const { return m_cancelButton; }
     void setCancelButton(CommandButton *button) { m_cancelButton = button; }
 
+    // --- Handlers ---
+    enum class Handlers { Own, OwnAndRoutines };
+    // Gives each event of every control and menu item the handler named
+    // "<control>_<Event>" (BR_HANDLER), as Qt's connectSlotsByName does; with
+    // OwnAndRoutines, an event the window has no handler for takes the
+    // program's routine of that name (Routine.h). A window calls it once, at
+    // the end of its constructor: setting the design state runs no handler,
+    // and a handler set by hand afterwards replaces the one found. A
+    // declared handler that no event takes ends the program: its name is
+    // misspelt.
+    void connectHandlers(Handlers from = Handlers::Own);
+
     // --- Menus ---
     // The top-level menus, left to right.
     const std::vector<MenuItem *> &menuBar() const { return m_menuBar; }
@@ -155,6 +192,9 @@ protected:
 private:
     friend class Control;
     friend class MenuItem;
+    friend struct HandlerRegistration;
+    friend void connectAddedControl(Control &control);
+    QHash<QString, RoutineBase *> routineHandlers() const;
     void addControl(Control *control) { m_controls.push_back(control); }
     void addMenu(MenuItem *menu) { m_menuBar.push_back(menu); }
     void controlCannotFocus(Control *control);
@@ -186,6 +226,18 @@ private:
     CommandButton *m_cancelButton = nullptr;
 
     std::vector<MenuItem *> m_menuBar;
+
+    HandlerTable m_handlers;
+    bool m_handlersWaiting = false; // declared since the last connectHandlers
+    bool m_handlersConnected = false;
+    Handlers m_handlersFrom = Handlers::Own;
 };
+
+template <class... P>
+void HandlerRegistration::add(Form &window, QString name, std::function<void(P...)> handler)
+{
+    window.m_handlers.add(std::move(name), std::move(handler));
+    window.m_handlersWaiting = true;
+}
 
 } // namespace br

@@ -2,6 +2,8 @@
 
 #include "NumberText.h"
 
+#include <algorithm>
+
 namespace br {
 
 int GridModel::rowCount(const QModelIndex &parent) const
@@ -25,6 +27,20 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
         return cell;
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(alignmentOf(m_alignments[std::size_t(index.column())], cell));
+    default:
+        return QVariant();
+    }
+}
+
+QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= m_cols)
+        return QVariant();
+    switch (role) {
+    case Qt::DisplayRole:
+        return m_captions[std::size_t(section)];
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
     default:
         return QVariant();
     }
@@ -80,6 +96,7 @@ void GridModel::setColumnCount(int cols)
             row.resize(cols);
         m_cols = cols;
         m_alignments.resize(std::size_t(cols));
+        m_captions.resize(std::size_t(cols));
         endRemoveColumns();
     } else if (cols > m_cols) {
         beginInsertColumns(QModelIndex(), m_cols, cols - 1);
@@ -87,6 +104,7 @@ void GridModel::setColumnCount(int cols)
             row.resize(cols);
         m_cols = cols;
         m_alignments.resize(std::size_t(cols), GridAlign::General);
+        m_captions.resize(std::size_t(cols));
         endInsertColumns();
     }
 }
@@ -127,6 +145,26 @@ void GridModel::setColAlignment(int col, GridAlign alignment)
     m_alignments.at(std::size_t(col)) = alignment;
     if (!m_cells.empty())
         Q_EMIT dataChanged(index(0, col), index(int(m_cells.size()) - 1, col), {Qt::TextAlignmentRole});
+}
+
+QString GridModel::caption(int col) const
+{
+    Q_ASSERT(col >= 0 && col < m_cols);
+    return m_captions.at(std::size_t(col));
+}
+
+void GridModel::setCaption(int col, const QString &caption)
+{
+    Q_ASSERT(col >= 0 && col < m_cols);
+    if (m_captions.at(std::size_t(col)) == caption)
+        return;
+    m_captions.at(std::size_t(col)) = caption;
+    Q_EMIT headerDataChanged(Qt::Horizontal, col, col);
+}
+
+bool GridModel::hasCaptions() const
+{
+    return std::any_of(m_captions.begin(), m_captions.end(), [](const QString &c) { return !c.isEmpty(); });
 }
 
 Qt::Alignment GridModel::alignmentOf(GridAlign alignment, const QString &text)

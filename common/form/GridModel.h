@@ -17,7 +17,8 @@ enum class GridAlign {
 
 // The cells of a grid as an item model: every change tells exactly the rows,
 // columns or cells it touched, so a view never redraws more than changed.
-// The texts and their alignment are its only data.
+// The texts and their alignment are its only data, and the captions over
+// the columns its header data.
 class GridModel : public QAbstractTableModel
 {
 public:
@@ -26,6 +27,8 @@ public:
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    // Horizontal: the column's caption, left-aligned. Rows have no header.
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
     // Out-of-range cells are a programming error (asserted).
     QString text(int row, int col) const;
@@ -41,12 +44,19 @@ public:
     GridAlign colAlignment(int col) const;
     void setColAlignment(int col, GridAlign alignment);
 
+    // Out-of-range columns are a programming error (asserted).
+    QString caption(int col) const;
+    void setCaption(int col, const QString &caption);
+    // True when a column has a caption.
+    bool hasCaptions() const;
+
     // Where a text of a column shows: General puts numbers right, texts left.
     static Qt::Alignment alignmentOf(GridAlign alignment, const QString &text);
 
 private:
     std::vector<QStringList> m_cells;
     std::vector<GridAlign> m_alignments = std::vector<GridAlign>(2, GridAlign::General);
+    std::vector<QString> m_captions = std::vector<QString>(2);
     int m_cols = 2;
 };
 

@@ -14,16 +14,31 @@ FrmReportPreview::FrmReportPreview(std::vector<QImage> pages, QString title)
     cmdClose.setTabIndex(3);
     setCancelButton(&cmdClose);
     setDefaultButton(&cmdClose);
-    cmdPrevious.onClick = [this] { showPage(m_page - 1); };
-    cmdNext.onClick = [this] { showPage(m_page + 1); };
-    cmdPrint.onClick = [this] {
-        if (print)
-            print();
-        m_printed = true;
-        unload();
-    };
-    cmdClose.onClick = [this] { unload(); };
+    connectHandlers();
     showPage(0);
+}
+
+void FrmReportPreview::cmdPrevious_Click()
+{
+    showPage(m_page - 1);
+}
+
+void FrmReportPreview::cmdNext_Click()
+{
+    showPage(m_page + 1);
+}
+
+void FrmReportPreview::cmdPrint_Click()
+{
+    if (print)
+        print();
+    m_printed = true;
+    unload();
+}
+
+void FrmReportPreview::cmdClose_Click()
+{
+    unload();
 }
 
 void FrmReportPreview::showPage(int page)

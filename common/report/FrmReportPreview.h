@@ -33,6 +33,12 @@ public:
     std::function<void()> print;
     bool printed() const { return m_printed; }
 
+    BR_HANDLER(cmdPrevious_Click);
+    BR_HANDLER(cmdNext_Click);
+    // Prints, then closes the window.
+    BR_HANDLER(cmdPrint_Click);
+    BR_HANDLER(cmdClose_Click);
+
 private:
     std::vector<QImage> m_pages;
     int m_page = 0;

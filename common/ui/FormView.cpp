@@ -1,64 +1,30 @@
 #include "FormView.h"
 
-#include <QAbstractButton>
+#include "ControlBinder.h"
+
 #include <QAction>
-#include <QCheckBox>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QFrame>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
-#include <QLineEdit>
-#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QStatusBar>
-#include <QTableView>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace br {
 
 namespace {
 
-QColor qcolor(OleColor c)
+ControlBinder::Place placeOf(const Control &control)
 {
-    return QColor(redOf(c), greenOf(c), blueOf(c));
-}
-
-// Colours for the active and inactive window; a disabled control keeps the
-// platform's greyed look.
-void applyColors(QWidget *widget, std::optional<OleColor> back, std::optional<OleColor> fore,
-                 QPalette::ColorRole backRole, QPalette::ColorRole foreRole)
-{
-    if (!back && !fore)
-        return;
-    QPalette palette = widget->palette();
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-        if (back)
-            palette.setColor(group, backRole, qcolor(*back));
-        if (fore)
-            palette.setColor(group, foreRole, qcolor(*fore));
-    }
-    widget->setPalette(palette);
-}
-
-Qt::Alignment qtAlign(Align a)
-{
-    switch (a) {
-    case Align::Left: return Qt::AlignLeft | Qt::AlignVCenter;
-    case Align::Right: return Qt::AlignRight | Qt::AlignVCenter;
-    case Align::Center: return Qt::AlignHCenter | Qt::AlignVCenter;
-    }
-    return Qt::AlignLeft | Qt::AlignVCenter;
+    const ControlBinder *binder = ControlBinder::of(control);
+    return binder ? binder->place() : ControlBinder::Place::Content;
 }
 
 } // namespace
@@ -72,12 +38,6 @@ FormView::FormView(Form &form, QWidget *parent) : QWidget(parent, parent ? Qt::D
 
     if (!form.menuBar().empty())
         buildMenus();
-    for (Control *c : form.controls()) {
-        if (auto *bar = dynamic_cast<StatusBarControl *>(c)) {
-            m_statusControl = bar;
-            break;
-        }
-    }
 
     listen(form.windowChanges(), [this] { syncWindow(); });
     syncWindow();
@@ -115,12 +75,12 @@ void FormView::setContent(QWidget *content)
 {
     m_layout->addWidget(content, 1);
     for (Control *c : m_form.controls()) {
-        if (dynamic_cast<StatusBarControl *>(c))
+        if (placeOf(*c) == ControlBinder::Place::Foot)
             continue;
         if (auto *widget = content->findChild<QWidget *>(c->objectName()))
             bind(*c, widget);
     }
-    buildStatusBar();
+    addFoot();
     resize(sizeHint());
     syncWindow();
     syncFocus();
@@ -149,17 +109,19 @@ void FormView::placeControls(int widthTwips, int heightTwips, const std::vector<
             placed.emplace_back(found, QRect(pixels(p.left), pixels(p.top), pixels(p.width), pixels(p.height)));
     }
     // Frames first, so they lie behind the fields.
-    std::stable_partition(placed.begin(), placed.end(),
-                          [](const auto &entry) { return dynamic_cast<ShapeControl *>(entry.first) != nullptr; });
+    std::stable_partition(placed.begin(), placed.end(), [](const auto &entry) {
+        return placeOf(*entry.first) == ControlBinder::Place::Behind;
+    });
     for (const auto &[control, rect] : placed) {
         m_places[control] = rect;
         QWidget *widget = makeWidget(*control, area);
-        if (!widget)
-            widget = makeGenericWidget(*control, area);
+        const ControlBinder *binder = ControlBinder::of(*control);
+        if (!widget && binder)
+            widget = binder->makeWidget(*control, area);
         if (widget)
             bind(*control, widget);
     }
-    buildStatusBar();
+    addFoot();
     syncWindow();
     syncFocus();
 }
@@ -173,38 +135,6 @@ void FormView::showSpecial(Control &, QWidget *)
 {
 }
 
-QWidget *FormView::makeGenericWidget(Control &control, QWidget *parent)
-{
-    if (auto *text = dynamic_cast<TextBox *>(&control)) {
-        if (text->multiLine())
-            return new QPlainTextEdit(parent);
-        return new QLineEdit(parent);
-    }
-    if (dynamic_cast<Label *>(&control))
-        return new QLabel(parent);
-    if (dynamic_cast<CommandButton *>(&control))
-        return new QPushButton(parent);
-    if (dynamic_cast<OptionButton *>(&control))
-        return new QRadioButton(parent);
-    if (dynamic_cast<CheckBox *>(&control))
-        return new QCheckBox(parent);
-    if (dynamic_cast<ListBox *>(&control))
-        return new QListView(parent);
-    if (dynamic_cast<ComboBox *>(&control))
-        return new QComboBox(parent);
-    if (dynamic_cast<FlexGrid *>(&control) || dynamic_cast<DataGrid *>(&control))
-        return new QTableView(parent);
-    if (dynamic_cast<ImageControl *>(&control))
-        return new QLabel(parent);
-    if (dynamic_cast<ShapeControl *>(&control)) {
-        auto *frame = new QFrame(parent);
-        frame->setFrameShape(QFrame::Box);
-        frame->setFrameShadow(QFrame::Plain);
-        return frame;
-    }
-    return nullptr;
-}
-
 // --- Binding ---
 
 void FormView::bind(Control &control, QWidget *widget)
@@ -212,132 +142,22 @@ void FormView::bind(Control &control, QWidget *widget)
     widget->setObjectName(control.objectName());
     m_widgets[&control] = widget;
     m_controls.insert(widget, &control);
-    connectWidget(control, widget);
+    if (const ControlBinder *binder = ControlBinder::of(control))
+        binder->connectWidget(control, widget, *this);
     listen(control, [this, &control] { sync(control); });
     sync(control);
 }
 
-void FormView::connectWidget(Control &control, QWidget *widget)
+// The controls that lie along the window's foot (a status bar), under the
+// layout's controls whichever way they were laid out.
+void FormView::addFoot()
 {
-    if (auto *text = dynamic_cast<TextBox *>(&control)) {
-        if (auto *edit = qobject_cast<QLineEdit *>(widget)) {
-            // Typed characters reach the model through the key road; what the
-            // widget edits itself (paste, Delete) comes back here.
-            connect(edit, &QLineEdit::textEdited, this, [this, text, edit](const QString &typed) {
-                ++m_syncing;
-                text->edit(typed, edit->cursorPosition());
-                --m_syncing;
-                sync(*text);
-            });
-            connect(edit, &QLineEdit::selectionChanged, this, [this, text, edit] {
-                if (m_syncing == 0 && edit->text() == text->text()) {
-                    ++m_syncing;
-                    if (edit->hasSelectedText())
-                        text->setSelection(edit->selectionStart(), int(edit->selectedText().size()));
-                    else
-                        text->setSelection(edit->cursorPosition(), 0);
-                    --m_syncing;
-                }
-            });
-            connect(edit, &QLineEdit::cursorPositionChanged, this, [this, text, edit](int, int now) {
-                if (m_syncing == 0 && !edit->hasSelectedText() && edit->text() == text->text()) {
-                    ++m_syncing;
-                    text->setSelection(now, 0);
-                    --m_syncing;
-                }
-            });
-        } else if (auto *plain = qobject_cast<QPlainTextEdit *>(widget)) {
-            connect(plain, &QPlainTextEdit::textChanged, this, [this, text, plain] {
-                if (m_syncing == 0 && plain->toPlainText() != text->text()) {
-                    ++m_syncing;
-                    text->edit(plain->toPlainText(), plain->textCursor().position());
-                    --m_syncing;
-                }
-            });
-        }
-    } else if (auto *button = dynamic_cast<CommandButton *>(&control)) {
-        if (auto *push = qobject_cast<QAbstractButton *>(widget)) {
-            // The model moves the focus itself on a click, after the leave check.
-            push->setFocusPolicy(Qt::TabFocus);
-            connect(push, &QAbstractButton::clicked, this, [button] { button->press(); });
-        }
-    } else if (auto *option = dynamic_cast<OptionButton *>(&control)) {
-        if (auto *radio = qobject_cast<QRadioButton *>(widget)) {
-            radio->setAutoExclusive(false);
-            radio->setFocusPolicy(Qt::TabFocus);
-            connect(radio, &QRadioButton::clicked, this, [this, option] {
-                option->press();
-                sync(*option);
-            });
-        }
-    } else if (auto *check = dynamic_cast<CheckBox *>(&control)) {
-        if (auto *box = qobject_cast<QCheckBox *>(widget)) {
-            box->setFocusPolicy(Qt::TabFocus);
-            connect(box, &QCheckBox::clicked, this, [this, check] {
-                check->press();
-                sync(*check);
-            });
-        }
-    } else if (auto *list = dynamic_cast<ListBox *>(&control)) {
-        if (auto *view = qobject_cast<QListView *>(widget)) {
-            view->setModel(list->model());
-            view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-            connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this,
-                    [this, list](const QModelIndex &now) {
-                        if (m_syncing == 0 && now.isValid())
-                            list->setListIndex(now.row());
-                    });
-            connect(view, &QListView::doubleClicked, this, [list](const QModelIndex &at) { list->dblClick(at.row()); });
-        }
-    } else if (auto *combo = dynamic_cast<ComboBox *>(&control)) {
-        if (auto *box = qobject_cast<QComboBox *>(widget)) {
-            box->setModel(combo->model());
-            connect(box, &QComboBox::activated, this, [combo](int index) { combo->setListIndex(index); });
-            if (box->isEditable() && box->lineEdit())
-                connect(box->lineEdit(), &QLineEdit::textEdited, this, [combo](const QString &t) { combo->setText(t); });
-        }
-    } else if (auto *grid = dynamic_cast<FlexGrid *>(&control)) {
-        if (auto *table = qobject_cast<QTableView *>(widget)) {
-            table->setModel(grid->model());
-            table->horizontalHeader()->hide();
-            table->verticalHeader()->hide();
-            table->setSelectionBehavior(QAbstractItemView::SelectRows);
-            table->setSelectionMode(QAbstractItemView::SingleSelection);
-            table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-            table->setTabKeyNavigation(false);
-            table->setWordWrap(false);
-            table->setFocusPolicy(Qt::StrongFocus);
-            connect(table->selectionModel(), &QItemSelectionModel::currentChanged, this,
-                    [this, grid](const QModelIndex &now) {
-                        if (m_syncing == 0 && now.isValid()) {
-                            ++m_syncing;
-                            grid->setRow(now.row());
-                            grid->setCol(now.column());
-                            --m_syncing;
-                        }
-                    });
-            connect(table, &QTableView::doubleClicked, this, [grid](const QModelIndex &at) { grid->dblClick(at.row()); });
-            // New rows show at once; the model says which.
-            connect(grid->model(), &QAbstractItemModel::rowsInserted, table, [table] { table->resizeRowsToContents(); });
-        }
-    } else if (auto *data = dynamic_cast<DataGrid *>(&control)) {
-        if (auto *table = qobject_cast<QTableView *>(widget)) {
-            table->setSelectionBehavior(QAbstractItemView::SelectRows);
-            table->setSelectionMode(QAbstractItemView::SingleSelection);
-            table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-            table->setTabKeyNavigation(false);
-            table->setWordWrap(false);
-            table->setFocusPolicy(Qt::StrongFocus);
-            table->horizontalHeader()->setDefaultAlignment(Qt::Alignment(Qt::AlignCenter | Qt::TextWordWrap));
-            connect(table, &QTableView::doubleClicked, this, [data](const QModelIndex &at) { data->dblClick(at.row()); });
-        }
-    } else if (auto *image = dynamic_cast<ImageControl *>(&control)) {
-        if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
-            button->setFocusPolicy(Qt::NoFocus);
-            connect(button, &QAbstractButton::clicked, this, [image] { image->click(); });
-        }
-    } else if (auto *label = dynamic_cast<Label *>(&control)) {
-        (void)label;
+    for (Control *c : m_form.controls()) {
+        if (placeOf(*c) != ControlBinder::Place::Foot || widgetFor(*c))
+            continue;
+        QWidget *widget = ControlBinder::of(*c)->makeWidget(*c, this);
+        m_layout->addWidget(widget);
+        bind(*c, widget);
     }
 }
 
@@ -373,166 +193,20 @@ void FormView::sync(Control &control)
         return;
     ++m_syncing;
     syncCommon(control, widget);
-    if (auto *text = dynamic_cast<TextBox *>(&control)) {
-        if (auto *edit = qobject_cast<QLineEdit *>(widget)) {
-            if (edit->text() != text->text())
-                edit->setText(text->text());
-            edit->setAlignment(qtAlign(text->alignment()));
-            edit->setReadOnly(text->locked());
-            edit->setFocusPolicy(text->tabIndex() >= 0 ? Qt::StrongFocus : Qt::NoFocus);
-            if (!text->passwordChar().isNull()) {
-                edit->setEchoMode(QLineEdit::Password);
-                // The style's own mask is often a bullet; the window shows its own character.
-                edit->setStyleSheet(QStringLiteral("lineedit-password-character: %1").arg(text->passwordChar().unicode()));
-            } else {
-                edit->setEchoMode(QLineEdit::Normal);
-            }
-            if (text->selLength() > 0) {
-                if (edit->selectionStart() != text->selStart() || edit->selectedText().size() != text->selLength())
-                    edit->setSelection(text->selStart(), text->selLength());
-            } else if (edit->hasSelectedText() || edit->cursorPosition() != text->selStart()) {
-                edit->setCursorPosition(text->selStart());
-            }
-            applyColors(edit, text->backColor(), text->foreColor(), QPalette::Base, QPalette::Text);
-        } else if (auto *plain = qobject_cast<QPlainTextEdit *>(widget)) {
-            if (plain->toPlainText() != text->text())
-                plain->setPlainText(text->text());
-            plain->setReadOnly(text->locked());
-            plain->setFocusPolicy(text->tabIndex() >= 0 ? Qt::StrongFocus : Qt::NoFocus);
-            applyColors(plain, text->backColor(), text->foreColor(), QPalette::Base, QPalette::Text);
-        }
-    } else if (auto *label = dynamic_cast<Label *>(&control)) {
-        if (auto *l = qobject_cast<QLabel *>(widget)) {
-            l->setText(label->caption());
-            l->setAlignment(qtAlign(label->alignment()));
-            // Opaque, as labels are unless told otherwise: a caption stays
-            // readable on a frame painted in other colours.
-            l->setAutoFillBackground(true);
-            applyColors(l, label->backColor(), label->foreColor(), QPalette::Window, QPalette::WindowText);
-        }
-    } else if (auto *button = dynamic_cast<CommandButton *>(&control)) {
-        if (auto *b = qobject_cast<QAbstractButton *>(widget))
-            b->setText(button->caption());
-        if (auto *push = qobject_cast<QPushButton *>(widget))
-            push->setDefault(m_form.defaultButton() == button);
-    } else if (auto *option = dynamic_cast<OptionButton *>(&control)) {
-        if (auto *radio = qobject_cast<QRadioButton *>(widget)) {
-            radio->setText(option->caption());
-            radio->setChecked(option->value());
-        }
-    } else if (auto *check = dynamic_cast<CheckBox *>(&control)) {
-        if (auto *box = qobject_cast<QCheckBox *>(widget)) {
-            box->setText(check->caption());
-            box->setCheckState(check->value() == 1   ? Qt::Checked
-                               : check->value() == 2 ? Qt::PartiallyChecked
-                                                     : Qt::Unchecked);
-        }
-    } else if (auto *list = dynamic_cast<ListBox *>(&control)) {
-        if (auto *view = qobject_cast<QListView *>(widget)) {
-            const QModelIndex current = list->model()->index(list->ListIndex(), 0);
-            if (view->currentIndex() != current)
-                view->setCurrentIndex(current);
-            applyColors(view, list->backColor(), list->foreColor(), QPalette::Base, QPalette::Text);
-        }
-    } else if (auto *combo = dynamic_cast<ComboBox *>(&control)) {
-        if (auto *box = qobject_cast<QComboBox *>(widget)) {
-            if (box->currentIndex() != combo->ListIndex())
-                box->setCurrentIndex(combo->ListIndex());
-            if (box->isEditable() && box->currentText() != combo->text())
-                box->setEditText(combo->text());
-        }
-    } else if (auto *grid = dynamic_cast<FlexGrid *>(&control)) {
-        syncGrid(*grid, widget);
-    } else if (auto *data = dynamic_cast<DataGrid *>(&control)) {
-        syncDataGrid(*data, widget);
-    } else if (auto *shape = dynamic_cast<ShapeControl *>(&control)) {
-        if (auto *frame = qobject_cast<QFrame *>(widget)) {
-            frame->setAutoFillBackground(shape->fillColor().has_value());
-            applyColors(frame, shape->fillColor(), shape->borderColor(), QPalette::Window, QPalette::WindowText);
-            frame->lower();
-        }
-    }
+    if (const ControlBinder *binder = ControlBinder::of(control))
+        binder->syncWidget(control, widget, *this);
     showSpecial(control, widget);
     --m_syncing;
 }
 
-// Only what is not data: the cells come through the grid's item model.
-void FormView::syncGrid(FlexGrid &grid, QWidget *widget)
+void FormView::fromWidget(const std::function<void()> &write)
 {
-    auto *table = qobject_cast<QTableView *>(widget);
-    if (!table)
-        return;
-    const int defaultWidth = pixels(1000);
-    for (int c = 0; c < grid.cols(); ++c) {
-        const int width = grid.colWidth(c) >= 0 ? pixels(grid.colWidth(c)) : defaultWidth;
-        if (table->columnWidth(c) != width)
-            table->setColumnWidth(c, width);
-    }
-    QPalette palette = table->palette();
-    const FlexGrid::Colors &colors = grid.colors();
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-        if (const auto back = grid.backColor())
-            palette.setColor(group, QPalette::Base, qcolor(*back));
-        if (colors.backColorBkg)
-            palette.setColor(group, QPalette::Window, qcolor(*colors.backColorBkg));
-        if (const auto fore = grid.foreColor())
-            palette.setColor(group, QPalette::Text, qcolor(*fore));
-        if (colors.backColorSel)
-            palette.setColor(group, QPalette::Highlight, qcolor(*colors.backColorSel));
-        if (colors.foreColorSel)
-            palette.setColor(group, QPalette::HighlightedText, qcolor(*colors.foreColorSel));
-    }
-    table->setPalette(palette);
-    if (grid.rows() > 0) {
-        const QModelIndex current = grid.model()->index(grid.row(), grid.col());
-        if (table->currentIndex() != current)
-            table->setCurrentIndex(current);
-        table->verticalScrollBar()->setValue(grid.topRow());
-    }
+    ++m_syncing;
+    write();
+    --m_syncing;
 }
 
-// The rows come through the grid's model; a new model is attached here.
-void FormView::syncDataGrid(DataGrid &grid, QWidget *widget)
-{
-    auto *table = qobject_cast<QTableView *>(widget);
-    if (!table)
-        return;
-    QAbstractItemModel *model = grid.model();
-    if (table->model() != model) {
-        table->setModel(model);
-        if (model) {
-            connect(table->selectionModel(), &QItemSelectionModel::currentChanged, this,
-                    [this, &grid](const QModelIndex &now) {
-                        if (m_syncing == 0 && now.isValid())
-                            grid.setRow(now.row());
-                    });
-            // After the view's own reset, which clears its current row.
-            connect(model, &QAbstractItemModel::modelReset, table, [this, &grid] { sync(grid); });
-        }
-    }
-    if (!model)
-        return;
-    for (int c = 0; c < model->columnCount(); ++c) {
-        const int twips = grid.colWidth(c);
-        const bool hidden = twips >= 0 && pixels(twips) == 0;
-        table->setColumnHidden(c, hidden);
-        if (twips >= 0 && !hidden && table->columnWidth(c) != pixels(twips))
-            table->setColumnWidth(c, pixels(twips));
-    }
-    QHeaderView *header = table->horizontalHeader();
-    const int lineHeight = header->fontMetrics().lineSpacing();
-    header->setMinimumHeight(grid.headLines() * lineHeight + lineHeight / 2);
-    if (grid.row() >= 0 && grid.row() < model->rowCount()) {
-        const int col = std::max(table->currentIndex().column(), 0);
-        const QModelIndex current = model->index(grid.row(), col);
-        if (table->currentIndex() != current) {
-            table->setCurrentIndex(current);
-            table->scrollTo(current);
-        }
-    }
-}
-
-// --- Menus and status bar ---
+// --- Menus ---
 
 void FormView::buildMenus()
 {
@@ -593,43 +267,6 @@ void FormView::syncMenuItem(MenuItem &item)
     action->setEnabled(item.enabled());
 }
 
-void FormView::buildStatusBar()
-{
-    if (!m_statusControl || m_statusBar)
-        return;
-    m_statusBar = new QStatusBar(this);
-    m_statusBar->setObjectName(m_statusControl->name());
-    m_statusBar->setSizeGripEnabled(false);
-    // Panels wider than the window are cut at its edge; they never widen it.
-    m_statusBar->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    for (int i = 1; i <= m_statusControl->panelCount(); ++i) {
-        auto *panel = new QLabel(m_statusBar);
-        panel->setObjectName(QStringLiteral("%1.Panel%2").arg(m_statusControl->name()).arg(i));
-        m_statusBar->addWidget(panel);
-        m_panels.push_back(panel);
-    }
-    m_layout->addWidget(m_statusBar);
-    listen(*m_statusControl, [this] { syncStatusBar(); });
-    syncStatusBar();
-}
-
-void FormView::syncStatusBar()
-{
-    const StatusBarControl &bar = *m_statusControl;
-    for (int i = 1; i <= bar.panelCount() && i <= int(m_panels.size()); ++i) {
-        QLabel *panel = m_panels[std::size_t(i - 1)];
-        const StatusBarControl::Panel &p = bar.panel(i);
-        panel->setText(p.text);
-        panel->setFixedWidth(pixels(p.width));
-        switch (p.bevel) {
-        case Bevel::None: panel->setFrameStyle(QFrame::NoFrame); break;
-        case Bevel::Inset: panel->setFrameStyle(QFrame::Panel | QFrame::Sunken); break;
-        case Bevel::Raised: panel->setFrameStyle(QFrame::Panel | QFrame::Raised); break;
-        }
-    }
-    m_statusBar->setVisible(bar.visible());
-}
-
 void FormView::syncWindow()
 {
     setWindowTitle(m_form.caption());
@@ -655,7 +292,10 @@ QAction *FormView::actionFor(const MenuItem &item) const
 
 QLabel *FormView::statusPanel(int number) const
 {
-    return number >= 1 && number <= int(m_panels.size()) ? m_panels[std::size_t(number - 1)] : nullptr;
+    for (const auto &[control, widget] : m_widgets)
+        if (auto *bar = qobject_cast<QStatusBar *>(widget))
+            return bar->findChild<QLabel *>(QStringLiteral("%1.Panel%2").arg(control->name()).arg(number));
+    return nullptr;
 }
 
 // --- Focus ---

@@ -16,7 +16,6 @@ class QLabel;
 class QMenu;
 class QMenuBar;
 class QScrollArea;
-class QStatusBar;
 class QVBoxLayout;
 
 namespace br {
@@ -26,7 +25,8 @@ namespace br {
 // file (object names are the control names; array members are "name_index")
 // or a table of design places in twips. The view shows the model, hands it
 // every key (as key code, shift state and text), click and focus move, and
-// decides nothing itself.
+// decides nothing itself. What is particular to a type of control, its
+// binder does (ControlBinder.h).
 class FormView : public QWidget
 {
     Q_OBJECT
@@ -58,9 +58,18 @@ public:
     QWidget *widgetFor(const Control &control) const;
     // The action of a menu item (a submenu's menu action), or nullptr.
     QAction *actionFor(const MenuItem &item) const;
+    // A panel of the window's status bar, numbered from 1, or nullptr.
     QLabel *statusPanel(int number) const;
     QMenuBar *menuBar() const { return m_menuBar; }
     QScrollArea *scrollArea() const { return m_scroll; }
+
+    // Redraws the control's widget from the control. Meanwhile the widget's
+    // own signals do not reach the model (syncing() is true).
+    void sync(Control &control);
+    bool syncing() const { return m_syncing > 0; }
+    // Runs a write to the model that the operator made in a widget, without
+    // the view redrawing widgets from it meanwhile.
+    void fromWidget(const std::function<void()> &write);
 
     // The key handlers' key code and shift state of a Qt key; 0 for keys
     // without one.
@@ -83,17 +92,11 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    QWidget *makeGenericWidget(Control &control, QWidget *parent);
     void bind(Control &control, QWidget *widget);
-    void connectWidget(Control &control, QWidget *widget);
-    void sync(Control &control);
+    void addFoot();
     void syncCommon(Control &control, QWidget *widget);
-    void syncGrid(FlexGrid &grid, QWidget *widget);
-    void syncDataGrid(DataGrid &grid, QWidget *widget);
     void buildMenus();
     void addMenuItem(MenuItem &item, QMenu *into);
-    void buildStatusBar();
-    void syncStatusBar();
     void syncMenuItem(MenuItem &item);
     void syncWindow();
     void syncFocus();
@@ -105,9 +108,6 @@ private:
     QVBoxLayout *m_layout = nullptr;
     QMenuBar *m_menuBar = nullptr;
     QScrollArea *m_scroll = nullptr;
-    QStatusBar *m_statusBar = nullptr;
-    StatusBarControl *m_statusControl = nullptr;
-    std::vector<QLabel *> m_panels;
     std::map<const Control *, QWidget *> m_widgets;
     QHash<QWidget *, Control *> m_controls;
     std::map<const MenuItem *, QAction *> m_actions;

@@ -8,7 +8,7 @@ FrmListDialog::FrmListDialog() : Form(QStringLiteral("frmListDialog"))
     btClose.setTabIndex(1);
     setDefaultButton(&btClose);
     setCancelButton(&btClose);
-    btClose.onClick = [this] { btClose_Click(); };
+    connectHandlers();
 }
 
 void FrmListDialog::btClose_Click()

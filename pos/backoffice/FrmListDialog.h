@@ -17,7 +17,7 @@ public:
     BR_CONTROL(CommandButton, btClose, "&Lukk");
 
     // Closes the window (unloads it), which ends a modal show.
-    void btClose_Click();
+    BR_HANDLER(btClose_Click);
 };
 
 } // namespace br

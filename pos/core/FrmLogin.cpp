@@ -40,8 +40,7 @@ FrmLogin::FrmLogin() : Form(QStringLiteral("frmLogin"), QString::fromUtf8("Pålo
     cmdCancel.setTabIndex(3);
     setDefaultButton(&cmdOK);
     setCancelButton(&cmdCancel);
-    cmdOK.onClick = [this] { cmdOK_Click(); };
-    cmdCancel.onClick = [this] { cmdCancel_Click(); };
+    connectHandlers();
     // The password field has the focus when the dialog opens.
     moveFocus(&txtPassword);
 }

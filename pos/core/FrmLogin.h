@@ -25,8 +25,8 @@ public:
     // for either role, the operator chooses the administrator's (typed
     // twice, masked) and is logged in as the administrator.
     void Form_Activate() override;
-    void cmdOK_Click();
-    void cmdCancel_Click();
+    BR_HANDLER(cmdOK_Click);
+    BR_HANDLER(cmdCancel_Click);
 
 private:
     void grant(LoginRole role);

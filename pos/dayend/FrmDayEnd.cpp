@@ -99,20 +99,7 @@ FrmDayEnd::FrmDayEnd() : Form(QStringLiteral("frmDayEnd"), QString::fromUtf8("Br
     setDefaultButton(&btOK);
     setCancelButton(&btCancel);
 
-    for (int i = 0; i < 10; ++i) {
-        FaceValue[i].onChange = [this, i] { FaceValue_Change(i); };
-        FaceValue[i].onGotFocus = [this, i] { FaceValue_GotFocus(i); };
-    }
-    for (int i : Amount.indexes()) {
-        Amount[i].onChange = [this, i] { Amount_Change(i); };
-        Amount[i].onGotFocus = [this, i] { Amount_GotFocus(i); };
-        Amount[i].onValidate = [this, i](bool &Cancel) { Amount_Validate(i, Cancel); };
-    }
-    Calendar.onDateClick = [this](const QDate &day) { Calendar_DateClick(day); };
-    CheckCopy.onClick = [this] { CheckCopy_Click(); };
-    btOK.onClick = [this] { btOK_Click(); };
-    btCancel.onClick = [this] { btCancel_Click(); };
-    btReset.onClick = [this] { btReset_Click(); };
+    connectHandlers();
 }
 
 void FrmDayEnd::Form_Load()

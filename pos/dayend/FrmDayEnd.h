@@ -1,6 +1,5 @@
 #pragma once
 
-#include "DayEndControls.h"
 #include "Form.h"
 
 #include <QDate>
@@ -66,19 +65,19 @@ public:
 
     // Dates, greyed options, card names, then the counted and calculated totals.
     void Form_Load() override;
-    void FaceValue_Change(int Index);
-    void Amount_Change(int Index);
-    void Amount_Validate(int Index, bool &Cancel);
-    void FaceValue_GotFocus(int Index);
-    void Amount_GotFocus(int Index);
-    void Calendar_DateClick(const QDate &DateClicked);
-    void CheckCopy_Click();
+    BR_HANDLER(FaceValue_Change, int Index);
+    BR_HANDLER(Amount_Change, int Index);
+    BR_HANDLER(Amount_Validate, int Index, bool &Cancel);
+    BR_HANDLER(FaceValue_GotFocus, int Index);
+    BR_HANDLER(Amount_GotFocus, int Index);
+    BR_HANDLER(Calendar_DateClick, const QDate &DateClicked);
+    BR_HANDLER(CheckCopy_Click);
     // Asks for the day-end login again (the menu logged out when the dialog
     // opened), starts the variant the settings choose and closes the dialog.
-    void btOK_Click();
-    void btCancel_Click();
+    BR_HANDLER(btOK_Click);
+    BR_HANDLER(btCancel_Click);
     // The reset of an earlier day-end, for the administrator.
-    void btReset_Click();
+    BR_HANDLER(btReset_Click);
 
     // The Visma Business day-end run over this dialog's figures and options.
     void DayEnd();

@@ -15,8 +15,7 @@ FrmResetDayEnd::FrmResetDayEnd(Form *dayEnd)
     btReset.setTabIndex(2);
     btCancel.setTabIndex(3);
     setCancelButton(&btCancel);
-    btReset.onClick = [this] { btReset_Click(); };
-    btCancel.onClick = [this] { btCancel_Click(); };
+    connectHandlers();
 }
 
 void FrmResetDayEnd::Form_Load()

@@ -27,8 +27,8 @@ public:
     void Form_Load() override;
     // Asks, resets the chosen day-end and closes both dialogs; with no entry,
     // or the entry 0, it does nothing.
-    void btReset_Click();
-    void btCancel_Click();
+    BR_HANDLER(btReset_Click);
+    BR_HANDLER(btCancel_Click);
 
 private:
     Form *m_dayEnd;

@@ -33,10 +33,7 @@ FindDialog::FindDialog(QString name, QString caption, QString table, QString sor
     SSDBGrid.setTabIndex(1);
     cmdCancel.setTabIndex(3);
     cmdOK.setTabIndex(4);
-    tbSearchText.onGotFocus = [this] { tbSearchText_GotFocus(); };
-    SSDBGrid.onDblClick = [this] { SSDBGrid_DblClick(); };
-    cmdOK.onClick = [this] { cmdOK_Click(); };
-    cmdCancel.onClick = [this] { cmdCancel_Click(); };
+    connectHandlers();
     addWindowListener([this](WindowChange change) {
         if (change == WindowChange::Unloaded)
             closeConnection();

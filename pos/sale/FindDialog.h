@@ -39,10 +39,10 @@ public:
     // picks; a key above 47 typed in the list appends its character to the
     // search box, which takes the focus. The key handler sees every key first.
     void Form_KeyDown(qint16 &KeyCode, qint16 &Shift) override;
-    void tbSearchText_GotFocus();
-    void SSDBGrid_DblClick();
-    void cmdOK_Click();
-    void cmdCancel_Click();
+    BR_HANDLER(tbSearchText_GotFocus);
+    BR_HANDLER(SSDBGrid_DblClick);
+    BR_HANDLER(cmdOK_Click);
+    BR_HANDLER(cmdCancel_Click);
 
     // The list: its current row is the row a pick takes.
     QueryListModel &list() { return m_list; }

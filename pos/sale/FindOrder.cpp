@@ -55,16 +55,10 @@ FrmFindOrder::FrmFindOrder() : Form(QStringLiteral("frmFindOrder"), QStringLiter
     SSDBGrid.setCols(2);
     SSDBGrid.setColWidth(0, twipsOfMillimetres(21.4));
     SSDBGrid.setColWidth(1, twipsOfMillimetres(128.9));
+    SSDBGrid.setColCaption(0, QStringLiteral("Bong"));
+    SSDBGrid.setColCaption(1, QStringLiteral("Kundenavn"));
     SSDBGrid.setRows(0);
-    SSDBGrid.onDblClick = [this] { SSDBGrid_DblClick(); };
-    cmdOK.onClick = [this] { cmdOK_Click(); };
-    cmdCancel.onClick = [this] { cmdCancel_Click(); };
-}
-
-const QStringList &FrmFindOrder::columnCaptions()
-{
-    static const QStringList captions{QStringLiteral("Bong"), QStringLiteral("Kundenavn")};
-    return captions;
+    connectHandlers();
 }
 
 void FrmFindOrder::Form_Load()

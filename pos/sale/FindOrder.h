@@ -26,9 +26,6 @@ public:
     BR_CONTROL(CommandButton, cmdCancel, "A&vbryt");
     BR_CONTROL(CommandButton, cmdOK, "&OK");
 
-    // The captions over the list's columns.
-    static const QStringList &columnCaptions();
-
     // Lists every quote.
     void Form_Load() override;
     // The list is read again (a quote saved meanwhile in the main window
@@ -38,9 +35,9 @@ public:
     // letter or digit typed in the list goes to the end of the search box,
     // which takes the focus. The key handler sees every key first.
     void Form_KeyDown(qint16 &KeyCode, qint16 &Shift) override;
-    void SSDBGrid_DblClick();
-    void cmdOK_Click();
-    void cmdCancel_Click();
+    BR_HANDLER(SSDBGrid_DblClick);
+    BR_HANDLER(cmdOK_Click);
+    BR_HANDLER(cmdCancel_Click);
     // Lists the quotes whose customer name holds the search text (every
     // quote for a blank text). The text is a value of the query, never part
     // of its SQL; * and ? in it stay wild as the engine has them.

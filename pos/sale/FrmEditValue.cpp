@@ -12,9 +12,7 @@ FrmEditValue::FrmEditValue(const QString &title, const QString &promptText, cons
     cmdCancel.setTabIndex(2);
     setDefaultButton(&cmdOK);
     setCancelButton(&cmdCancel);
-    tbValue.onGotFocus = [this] { tbValue_GotFocus(); };
-    cmdOK.onClick = [this] { cmdOK_Click(); };
-    cmdCancel.onClick = [this] { cmdCancel_Click(); };
+    connectHandlers();
     moveFocus(&tbValue);
 }
 

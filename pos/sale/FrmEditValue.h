@@ -26,9 +26,9 @@ public:
     // The typed text once OK has closed the dialog; empty otherwise.
     const std::optional<QString> &answer() const { return m_answer; }
 
-    void cmdOK_Click();
-    void cmdCancel_Click();
-    void tbValue_GotFocus();
+    BR_HANDLER(cmdOK_Click);
+    BR_HANDLER(cmdCancel_Click);
+    BR_HANDLER(tbValue_GotFocus);
 
 private:
     std::optional<QString> m_answer;

@@ -32,7 +32,7 @@ FrmFindCustomer::FrmFindCustomer()
     for (int c = 0; c < int(std::size(widths)); ++c)
         SSDBGrid.setColWidth(c, twipsOfMillimetres(widths[c]));
     btEditCustomer.setTabIndex(2);
-    btEditCustomer.onClick = [this] { btEditCustomer_Click(); };
+    connectHandlers();
 }
 
 FindDialog::Filter FrmFindCustomer::filterFor(const QString &text) const

@@ -20,7 +20,7 @@ public:
     QueryListModel &DataFindCustomer() { return list(); }
 
     void SearchCustomers() { search(); }
-    void btEditCustomer_Click();
+    BR_HANDLER(btEditCustomer_Click);
 
 protected:
     Filter filterFor(const QString &text) const override;

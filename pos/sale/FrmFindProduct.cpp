@@ -35,7 +35,7 @@ FrmFindProduct::FrmFindProduct()
         SSDBGrid.setColWidth(c, twipsOfMillimetres(widths[c]));
     SSDBGrid.setHeadLines(2);
     btEditProduct.setTabIndex(2);
-    btEditProduct.onClick = [this] { btEditProduct_Click(); };
+    connectHandlers();
 }
 
 void FrmFindProduct::Form_Activate()

@@ -21,7 +21,7 @@ public:
 
     void Form_Activate() override;
     void SearchProducts() { search(); }
-    void btEditProduct_Click();
+    BR_HANDLER(btEditProduct_Click);
 
     static constexpr int CostPriceColumn = 4;
 

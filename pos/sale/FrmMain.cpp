@@ -76,94 +76,11 @@ FrmMain::FrmMain() : Form(QStringLiteral("frmMain"), QStringLiteral("Butikk for"
     tbDescription.setBackColor(black);
     tbDescription.setForeColor(white);
 
-    wireHandlers();
+    // The sale screen's handlers are the routines of MainWindowRoutines.h.
+    connectHandlers(Handlers::OwnAndRoutines);
 }
 
 FrmMain::~FrmMain() = default;
-
-void FrmMain::wireHandlers()
-{
-    using namespace routines;
-    tbProductID.onChange = tbProductID_Change.caller();
-    tbProductID.onGotFocus = tbProductID_GotFocus.caller();
-    tbProductID.onValidate = tbProductID_Validate.caller();
-    tbCustNo.onValidate = tbCustNo_Validate.caller();
-    tbDescription.onValidate = tbDescription_Validate.caller();
-    tbDiscount.onChange = tbDiscount_Change.caller();
-    tbQty.onGotFocus = tbQty_GotFocus.caller();
-    tbPrice.onGotFocus = tbPrice_GotFocus.caller();
-    tbDiscount.onGotFocus = tbDiscount_GotFocus.caller();
-    tbSelBuy.onGotFocus = tbSelBuy_GotFocus.caller();
-    tbQty.onValidate = tbQty_Validate.caller();
-    tbPrice.onValidate = tbPrice_Validate.caller();
-    tbDiscount.onValidate = tbDiscount_Validate.caller();
-    tbAmount.onValidate = tbAmount_Validate.caller();
-    tbSelBuy.onValidate = tbSelBuy_Validate.caller();
-    tbTotDcP.onValidate = tbTotDcP_Validate.caller();
-    tbTotalAmount.onChange = tbTotalAmount_Change.caller();
-    GridReceipt.onDblClick = CreditGridLine.caller();
-    for (int i = 0; i < 3; ++i)
-        OptionCur[i].onClick = [i] { OptionCur_Click(qint16(i)); };
-
-    cmdFindProduct.onClick = [this] { cmdFindProduct_Click(); };
-    cmdFindCustomer.onClick = [this] { cmdFindCustomer_Click(); };
-    cmdEditQty.onClick = [this] { cmdEditQty_Click(); };
-    cmdEditPrice.onClick = [this] { cmdEditPrice_Click(); };
-    cmdEditDiscount.onClick = [this] { cmdEditDiscount_Click(); };
-    cmdCash.onClick = cmdCash_Click.caller();
-    cmdBank.onClick = cmdBank_Click.caller();
-    cmdCredit.onClick = cmdCredit_Click.caller();
-    for (int index : Image.indexes())
-        Image[index].onClick = [this, index] { Image_Click(qint16(index)); };
-
-    mnuGetPricesVBus.onClick = mnuGetPricesVBus_Click.caller();
-    mnuGetSpecificProductVBus.onClick = mnuGetSpecificProductVBus_Click.caller();
-    mnuFileNewProduct.onClick = mnuFileNewProduct_Click.caller();
-    mnuGetCustomersVBus.onClick = mnuGetCustomersVBus_Click.caller();
-    mnuGetSpecificCustomerVBus.onClick = mnuGetSpecificCustomerVBus_Click.caller();
-    mnuFileNewCustomer.onClick = mnuFileNewCustomer_Click.caller();
-    mnuFileChangeDate.onClick = mnuFileChangeDate_Click.caller();
-    mnuFileLogin.onClick = mnuFileLogin_Click.caller();
-    mnuFileEditTax.onClick = mnuFileEditTax_Click.caller();
-    mnuFileDataEdit2.onClick = mnuFileDataEdit2_Click.caller();
-    mnuFileExit.onClick = mnuFileExit_Click.caller();
-    mnuProcSaveAsQuote.onClick = mnuProcSaveAsQuote_Click.caller();
-    mnuProcSaveAsLoan.onClick = mnuProcSaveAsLoan_Click.caller();
-    mnuProcGoodsReceived.onClick = mnuProcGoodsReceived_Click.caller();
-    mnuProcRetrieveQuote.onClick = mnuProcRetrieveQuote_Click.caller();
-    mnuSaleRecalc.onClick = [this] { mnuSaleRecalc_Click(); };
-    mnuProcDiscountAmount.onClick = [this] { mnuProcDiscountAmount_Click(); };
-    mnuProcDiscountPercent.onClick = [this] { mnuProcDiscountPercent_Click(); };
-    mnuProcEditTrans.onClick = mnuProcEditTrans_Click.caller();
-    mnuProcCtrlF1.onClick = mnuProcCtrlF1_Click.caller();
-    mnuProcCtrlF2.onClick = mnuProcCtrlF2_Click.caller();
-    mnuProcCtrlF3.onClick = mnuProcCtrlF3_Click.caller();
-    mnuProcCtrlF4.onClick = mnuProcCtrlF4_Click.caller();
-    mnuProcCtrlF5.onClick = mnuProcCtrlF5_Click.caller();
-    mnuProcCtrlF6.onClick = mnuProcCtrlF6_Click.caller();
-    mnuProcCtrlF7.onClick = mnuProcCtrlF7_Click.caller();
-    mnuProcCtrlF10.onClick = mnuProcCtrlF10_Click.caller();
-    mnuProcIOU.onClick = mnuProcIOU_Click.caller();
-    mnuProcCtrlF12.onClick = mnuProcCtrlF12_Click.caller();
-    mnuReportsReceiptCopy.onClick = mnuReportsReceiptCopy_Click.caller();
-    mnuReportsDayEnd.onClick = mnuReportsDayEnd_Click.caller();
-    mnuReportsLabels.onClick = mnuReportsLabels_Click.caller();
-    mnuReportsTimeChart.onClick = mnuReportsTimeChart_Click.caller();
-    mnuReportsTimeChart2.onClick = mnuReportsTimeChart2_Click.caller();
-    mnuReportsPriceList.onClick = mnuReportsPriceList_Click.caller();
-    mnuReportQuote.onClick = mnuReportQuote_Click.caller();
-    mnuReportStock.onClick = mnuReportStock_Click.caller();
-    mnuReportSales.onClick = mnuReportSales_Click.caller();
-    mnuSystemBackup.onClick = mnuSystemBackup_Click.caller();
-    mnuSystemRestore.onClick = mnuSystemRestore_Click.caller();
-    mnuSystemRepair.onClick = mnuSystemRepair_Click.caller();
-    mnuSystemReindex.onClick = mnuSystemReindex_Click.caller();
-    mnuCleanUp.onClick = mnuCleanUp_Click.caller();
-    mnuSystemDatabaseEdit.onClick = mnuSystemDatabaseEdit_Click.caller();
-    mnuSystemOptions.onClick = mnuSystemOptions_Click.caller();
-    mnuHelpContents.onClick = mnuHelpContents_Click.caller();
-    mnuHelpAbout.onClick = mnuHelpAbout_Click.caller();
-}
 
 // --- Window events ---
 
@@ -523,6 +440,11 @@ void FrmMain::mnuProcDiscountAmount_Click()
 void FrmMain::mnuProcDiscountPercent_Click()
 {
     routines::AskDiscountPercent();
+}
+
+void FrmMain::GridReceipt_DblClick()
+{
+    routines::CreditGridLine();
 }
 
 // --- The one window ---

@@ -12,7 +12,9 @@ namespace br {
 // buttons, the touch keypad, the status bar and the menu bar. It holds no
 // sale logic of its own; the sale screen's and the tenders' routines read
 // and write its controls. Writing a field's text runs its change handling at
-// once. The routines it runs are those of MainWindowRoutines.h.
+// once. The routines it runs are those of MainWindowRoutines.h: an event
+// runs the routine of its name ("<control>_<Event>") unless the window has
+// a handler of its own.
 class FrmMain : public Form
 {
 public:
@@ -179,15 +181,17 @@ public:
     void ShowLoginState(LoginRole role);
 
     // --- Touch keypad and forwarders ---
-    void Image_Click(qint16 Index);
-    void cmdFindProduct_Click();
-    void cmdFindCustomer_Click();
-    void cmdEditQty_Click();
-    void cmdEditPrice_Click();
-    void cmdEditDiscount_Click();
-    void mnuSaleRecalc_Click();
-    void mnuProcDiscountAmount_Click();
-    void mnuProcDiscountPercent_Click();
+    BR_HANDLER(Image_Click, qint16 Index);
+    BR_HANDLER(cmdFindProduct_Click);
+    BR_HANDLER(cmdFindCustomer_Click);
+    BR_HANDLER(cmdEditQty_Click);
+    BR_HANDLER(cmdEditPrice_Click);
+    BR_HANDLER(cmdEditDiscount_Click);
+    BR_HANDLER(mnuSaleRecalc_Click);
+    BR_HANDLER(mnuProcDiscountAmount_Click);
+    BR_HANDLER(mnuProcDiscountPercent_Click);
+    // Enter or a double click on a line credits it.
+    BR_HANDLER(GridReceipt_DblClick);
 
     // True when the key handler has a rule for the key and shift state.
     bool hasKeyRule(int keyCode, int shift) const override;
@@ -195,7 +199,6 @@ public:
 private:
     struct KeyRule;
     static const std::vector<KeyRule> &keyRules();
-    void wireHandlers();
     void ReceiptReprint();
     void SerialNumberPrompt();
 };

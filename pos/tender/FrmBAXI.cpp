@@ -13,8 +13,7 @@ FrmBAXI::FrmBAXI() : Form(QStringLiteral("frmBAXI"), QStringLiteral("Betalingste
     CancelButton.setTabIndex(1);
     OKButton.setTabIndex(2);
     setCancelButton(&CancelButton);
-    CancelButton.onClick = [this] { CancelButton_Click(); };
-    OKButton.onClick = [this] { OKButton_Click(); };
+    connectHandlers();
 }
 
 void FrmBAXI::Form_Load()

@@ -22,8 +22,8 @@ public:
     void Form_Load() override;
     // Sends the cancel to the module of the running client (gs().BAXIClient)
     // and closes the window; the client goes on waiting for the terminal's report.
-    void CancelButton_Click();
-    void OKButton_Click();
+    BR_HANDLER(CancelButton_Click);
+    BR_HANDLER(OKButton_Click);
 };
 
 } // namespace br

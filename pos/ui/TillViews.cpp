@@ -1,12 +1,12 @@
 #include "TillViews.h"
 
+#include "FindOrder.h"
 #include "FrmBAXI.h"
 #include "FrmBAXIView.h"
-#include "FrmDayEndView.h"
+#include "FrmDayEnd.h"
 #include "FrmEditValue.h"
 #include "FrmFindCustomer.h"
 #include "FrmFindProduct.h"
-#include "FrmFindOrderView.h"
 #include "FrmListDialog.h"
 #include "FrmLogin.h"
 #include "FrmMain.h"
@@ -38,12 +38,12 @@ void registerTillViews(QtOperatorPrompt &prompt)
     prompt.registerView(QStringLiteral("frmReportPreview"),
                         uiView<FrmReportPreview, Ui::FrmReportPreview, FrmReportPreviewView>);
     prompt.registerView(QStringLiteral("frmBAXI"), uiView<FrmBAXI, Ui::FrmBAXI, FrmBAXIView>);
-    prompt.registerView(QStringLiteral("frmDayEnd"), uiView<FrmDayEnd, Ui::FrmDayEnd, FrmDayEndView>);
+    prompt.registerView(QStringLiteral("frmDayEnd"), uiView<FrmDayEnd, Ui::FrmDayEnd>);
     prompt.registerView(QStringLiteral("frmResetDayEnd"), uiView<FrmResetDayEnd, Ui::FrmResetDayEnd>);
     prompt.registerView(QStringLiteral("frmEditValue"), uiView<FrmEditValue, Ui::FrmEditValue>);
     prompt.registerView(QStringLiteral("frmFindProduct"), uiView<FrmFindProduct, Ui::FrmFindProduct>);
     prompt.registerView(QStringLiteral("frmFindCustomer"), uiView<FrmFindCustomer, Ui::FrmFindCustomer>);
-    prompt.registerView(QStringLiteral("frmFindOrder"), uiView<FrmFindOrder, Ui::FrmFindOrder, FrmFindOrderView>);
+    prompt.registerView(QStringLiteral("frmFindOrder"), uiView<FrmFindOrder, Ui::FrmFindOrder>);
 }
 
 } // namespace br

@@ -233,5 +233,146 @@ TEST(Routines, RunTheirBindingOrWhatTheRecorderSays)
     EXPECT_EQ(routines::Last(), 7);
 }
 
+namespace routines {
+Routine<void()> cmdRoutine_Click{"cmdRoutine_Click"};
+Routine<void(qint16 Index)> optPick_Click{"optPick_Click"};
+} // namespace routines
+
+// A window whose handlers are found by their names: its own, and the
+// program's routines when it takes them.
+class HandledForm : public Form
+{
+public:
+    explicit HandledForm(Handlers from = Handlers::Own) : Form(QStringLiteral("frmHandled"))
+    {
+        // The design state, before the handlers are connected.
+        tbCode.setText(QStringLiteral("design"));
+        tbAmount.add(0);
+        optPick.add(0);
+        optPick.add(1);
+        tbCode.setTabIndex(0);
+        cmdOwn.setTabIndex(1);
+        connectHandlers(from);
+    }
+
+    BR_CONTROL(TextBox, tbCode);
+    BR_CONTROL_ARRAY(TextBox, tbAmount);
+    BR_CONTROL(CommandButton, cmdOwn);
+    BR_CONTROL(CommandButton, cmdRoutine);
+    BR_CONTROL_ARRAY(OptionButton, optPick);
+    BR_MENU(mnuFile, this, "&Fil");
+    BR_MENU(mnuFileClose, &mnuFile, "&Lukk");
+
+    BR_HANDLER(tbCode_Change);
+    BR_HANDLER(tbCode_Validate, bool &Cancel);
+    BR_HANDLER(tbAmount_Change, int Index);
+    BR_HANDLER(cmdOwn_Click);
+    BR_HANDLER(mnuFileClose_Click);
+
+    QStringList log;
+    bool refuse = false;
+};
+
+void HandledForm::tbCode_Change()
+{
+    log << QStringLiteral("tbCode_Change:") + tbCode.text();
+}
+
+void HandledForm::tbCode_Validate(bool &Cancel)
+{
+    log << QStringLiteral("tbCode_Validate");
+    Cancel = refuse;
+}
+
+void HandledForm::tbAmount_Change(int Index)
+{
+    log << QStringLiteral("tbAmount_Change(%1)").arg(Index);
+}
+
+void HandledForm::cmdOwn_Click()
+{
+    log << QStringLiteral("cmdOwn_Click");
+}
+
+void HandledForm::mnuFileClose_Click()
+{
+    log << QStringLiteral("mnuFileClose_Click");
+}
+
+TEST(FormHandlers, EachEventRunsTheHandlerOfItsNameOnceTheWindowConnectsThem)
+{
+    HandledForm f;
+    EXPECT_TRUE(f.log.isEmpty()) << "setting the design state runs no handler";
+
+    f.tbCode.setText(QStringLiteral("A1"));
+    f.tbAmount[0].setText(QStringLiteral("5"));
+    f.cmdOwn.click();
+    f.mnuFileClose.click();
+    f.tbCode.SetFocus();
+    f.refuse = true;
+    EXPECT_FALSE(f.cmdOwn.SetFocus());
+    EXPECT_EQ(f.log, (QStringList{"tbCode_Change:A1", "tbAmount_Change(0)", "cmdOwn_Click", "mnuFileClose_Click",
+                                  "tbCode_Validate"}));
+
+    f.log.clear();
+    f.tbAmount.add(7).setText(QStringLiteral("1"));
+    EXPECT_EQ(f.log, QStringList{"tbAmount_Change(7)"}) << "a member added later has the array's handler";
+
+    f.tbCode.onChange = nullptr;
+    f.tbCode.setText(QStringLiteral("B"));
+    EXPECT_EQ(f.log.size(), 1) << "a handler set by hand replaces the one found";
+}
+
+TEST(FormHandlers, AWindowThatTakesRoutinesRunsTheRoutineOfTheEventsName)
+{
+    test::RoutineRecorder recorder;
+    HandledForm own;
+    own.cmdRoutine.click();
+    own.optPick[1].setValue(true);
+    EXPECT_TRUE(recorder.take().isEmpty()) << "only a window that takes routines runs them";
+
+    HandledForm taking(Form::Handlers::OwnAndRoutines);
+    taking.cmdRoutine.click();
+    taking.optPick[1].setValue(true);
+    taking.cmdOwn.click();
+    EXPECT_EQ(recorder.take(), (QStringList{"cmdRoutine_Click", "optPick_Click(1)"}));
+    EXPECT_EQ(taking.log, QStringList{"cmdOwn_Click"}) << "its own handlers come first";
+}
+
+class MisspeltHandlerForm : public Form
+{
+public:
+    MisspeltHandlerForm() : Form(QStringLiteral("frmMisspelt")) { connectHandlers(); }
+    BR_CONTROL(CommandButton, cmdOK);
+    BR_HANDLER(cmdOk_Click);
+};
+void MisspeltHandlerForm::cmdOk_Click() {}
+
+class WrongArgumentsForm : public Form
+{
+public:
+    WrongArgumentsForm() : Form(QStringLiteral("frmWrongArguments")) { connectHandlers(); }
+    BR_CONTROL(TextBox, tbCode);
+    BR_HANDLER(tbCode_Validate);
+};
+void WrongArgumentsForm::tbCode_Validate() {}
+
+class UnconnectedForm : public Form
+{
+public:
+    UnconnectedForm() : Form(QStringLiteral("frmUnconnected")) {}
+    BR_CONTROL(CommandButton, cmdOK);
+    BR_HANDLER(cmdOK_Click);
+};
+void UnconnectedForm::cmdOK_Click() {}
+
+TEST(FormHandlersDeathTest, AHandlerThatNoEventTakesEndsTheProgram)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(MisspeltHandlerForm(), "frmMisspelt has the event of the handler cmdOk_Click");
+    EXPECT_DEATH(WrongArgumentsForm(), "tbCode_Validate does not take the arguments");
+    EXPECT_DEATH(UnconnectedForm(), "frmUnconnected declares handlers but never connects them");
+}
+
 } // namespace
 } // namespace br

@@ -7,7 +7,8 @@
 namespace br::test {
 
 // A small window for testing the window framework: two fields, a button, a
-// menu and a grid. Its handlers note what ran in `log`.
+// menu and a grid. Its handlers, connected by their names, note what ran in
+// `log`.
 class TestForm : public Form
 {
 public:
@@ -17,15 +18,8 @@ public:
         tbName.setTabIndex(1);
         cmdSave.setTabIndex(2);
         Grid.setTabIndex(3);
-        tbCode.onChange = [this] { log << QStringLiteral("tbCode_Change:") + tbCode.text(); };
-        tbCode.onValidate = [this](bool &cancel) {
-            log << QStringLiteral("tbCode_Validate");
-            cancel = refuseLeavingCode;
-        };
-        tbName.onGotFocus = [this] { log << QStringLiteral("tbName_GotFocus"); };
-        cmdSave.onClick = [this] { log << QStringLiteral("cmdSave_Click"); };
-        mnuFileSave.onClick = [this] { log << QStringLiteral("mnuFileSave_Click"); };
         Grid.setCols(2);
+        connectHandlers();
     }
 
     BR_CONTROL(Label, lblCode, "&Kode:");
@@ -36,6 +30,12 @@ public:
 
     BR_MENU(mnuFile, this, "&Fil");
     BR_MENU(mnuFileSave, &mnuFile, "&Lagre", ctrl('S'));
+
+    BR_HANDLER(tbCode_Change);
+    BR_HANDLER(tbCode_Validate, bool &Cancel);
+    BR_HANDLER(tbName_GotFocus);
+    BR_HANDLER(cmdSave_Click);
+    BR_HANDLER(mnuFileSave_Click);
 
     void Form_KeyDown(qint16 &KeyCode, qint16 &Shift) override
     {
@@ -54,5 +54,31 @@ public:
     bool refuseLeavingCode = false;
     QStringList log;
 };
+
+inline void TestForm::tbCode_Change()
+{
+    log << QStringLiteral("tbCode_Change:") + tbCode.text();
+}
+
+inline void TestForm::tbCode_Validate(bool &Cancel)
+{
+    log << QStringLiteral("tbCode_Validate");
+    Cancel = refuseLeavingCode;
+}
+
+inline void TestForm::tbName_GotFocus()
+{
+    log << QStringLiteral("tbName_GotFocus");
+}
+
+inline void TestForm::cmdSave_Click()
+{
+    log << QStringLiteral("cmdSave_Click");
+}
+
+inline void TestForm::mnuFileSave_Click()
+{
+    log << QStringLiteral("mnuFileSave_Click");
+}
 
 } // namespace br::test

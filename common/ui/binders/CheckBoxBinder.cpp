@@ -1,0 +1,42 @@
+#include "ControlBinder.h"
+#include "FormView.h"
+
+#include <QCheckBox>
+
+namespace br {
+
+namespace {
+
+// A check box; the model's 2 (greyed) shows partly checked.
+class CheckBoxBinder : public Binder<CheckBox>
+{
+public:
+    QWidget *make(CheckBox &, QWidget *parent) const override { return new QCheckBox(parent); }
+
+    void connect(CheckBox &check, QWidget *widget, FormView &view) const override
+    {
+        if (auto *box = qobject_cast<QCheckBox *>(widget)) {
+            box->setFocusPolicy(Qt::TabFocus);
+            QObject::connect(box, &QCheckBox::clicked, &view, [&view, &check] {
+                check.press();
+                view.sync(check);
+            });
+        }
+    }
+
+    void sync(CheckBox &check, QWidget *widget, FormView &) const override
+    {
+        if (auto *box = qobject_cast<QCheckBox *>(widget)) {
+            box->setText(check.caption());
+            box->setCheckState(check.value() == 1   ? Qt::Checked
+                               : check.value() == 2 ? Qt::PartiallyChecked
+                                                    : Qt::Unchecked);
+        }
+    }
+};
+
+} // namespace
+
+BR_REGISTER_BINDER(CheckBox, CheckBoxBinder)
+
+} // namespace br

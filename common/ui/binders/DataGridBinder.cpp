@@ -1,0 +1,80 @@
+#include "ControlBinder.h"
+#include "FormView.h"
+
+#include <QHeaderView>
+#include <QTableView>
+
+namespace br {
+
+namespace {
+
+// A grid over an item model made elsewhere: read-only, a whole row current,
+// the column captions from the model's header data over a header of as many
+// lines as the grid asks. A new model is attached when the grid gets one.
+class DataGridBinder : public Binder<DataGrid>
+{
+public:
+    QWidget *make(DataGrid &, QWidget *parent) const override { return new QTableView(parent); }
+
+    void connect(DataGrid &grid, QWidget *widget, FormView &view) const override
+    {
+        auto *table = qobject_cast<QTableView *>(widget);
+        if (!table)
+            return;
+        table->setSelectionBehavior(QAbstractItemView::SelectRows);
+        table->setSelectionMode(QAbstractItemView::SingleSelection);
+        table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        table->setTabKeyNavigation(false);
+        table->setWordWrap(false);
+        table->setFocusPolicy(Qt::StrongFocus);
+        table->horizontalHeader()->setDefaultAlignment(Qt::Alignment(Qt::AlignCenter | Qt::TextWordWrap));
+        QObject::connect(table, &QTableView::doubleClicked, &view,
+                         [&grid](const QModelIndex &at) { grid.dblClick(at.row()); });
+    }
+
+    void sync(DataGrid &grid, QWidget *widget, FormView &view) const override
+    {
+        auto *table = qobject_cast<QTableView *>(widget);
+        if (!table)
+            return;
+        QAbstractItemModel *model = grid.model();
+        if (table->model() != model) {
+            table->setModel(model);
+            if (model) {
+                QObject::connect(table->selectionModel(), &QItemSelectionModel::currentChanged, &view,
+                                 [&view, &grid](const QModelIndex &now) {
+                                     if (!view.syncing() && now.isValid())
+                                         grid.setRow(now.row());
+                                 });
+                // After the view's own reset, which clears its current row.
+                QObject::connect(model, &QAbstractItemModel::modelReset, table, [&view, &grid] { view.sync(grid); });
+            }
+        }
+        if (!model)
+            return;
+        for (int c = 0; c < model->columnCount(); ++c) {
+            const int twips = grid.colWidth(c);
+            const bool hidden = twips >= 0 && FormView::pixels(twips) == 0;
+            table->setColumnHidden(c, hidden);
+            if (twips >= 0 && !hidden && table->columnWidth(c) != FormView::pixels(twips))
+                table->setColumnWidth(c, FormView::pixels(twips));
+        }
+        QHeaderView *header = table->horizontalHeader();
+        const int lineHeight = header->fontMetrics().lineSpacing();
+        header->setMinimumHeight(grid.headLines() * lineHeight + lineHeight / 2);
+        if (grid.row() >= 0 && grid.row() < model->rowCount()) {
+            const int col = std::max(table->currentIndex().column(), 0);
+            const QModelIndex current = model->index(grid.row(), col);
+            if (table->currentIndex() != current) {
+                table->setCurrentIndex(current);
+                table->scrollTo(current);
+            }
+        }
+    }
+};
+
+} // namespace
+
+BR_REGISTER_BINDER(DataGrid, DataGridBinder)
+
+} // namespace br

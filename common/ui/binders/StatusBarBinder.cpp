@@ -1,0 +1,54 @@
+#include "ControlBinder.h"
+#include "FormView.h"
+
+#include <QLabel>
+#include <QStatusBar>
+
+namespace br {
+
+namespace {
+
+// The status bar along the window's foot, a label per panel
+// ("StatusBar.Panel1" ...), each as wide as its panel and framed by its bevel.
+class StatusBarBinder : public Binder<StatusBarControl>
+{
+public:
+    Place place() const override { return Place::Foot; }
+
+    QWidget *make(StatusBarControl &bar, QWidget *parent) const override
+    {
+        auto *statusBar = new QStatusBar(parent);
+        statusBar->setSizeGripEnabled(false);
+        // Panels wider than the window are cut at its edge; they never widen it.
+        statusBar->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        for (int i = 1; i <= bar.panelCount(); ++i) {
+            auto *panel = new QLabel(statusBar);
+            panel->setObjectName(QStringLiteral("%1.Panel%2").arg(bar.name()).arg(i));
+            statusBar->addWidget(panel);
+        }
+        return statusBar;
+    }
+
+    void sync(StatusBarControl &bar, QWidget *widget, FormView &) const override
+    {
+        for (int i = 1; i <= bar.panelCount(); ++i) {
+            auto *panel = widget->findChild<QLabel *>(QStringLiteral("%1.Panel%2").arg(bar.name()).arg(i));
+            if (!panel)
+                continue;
+            const StatusBarControl::Panel &p = bar.panel(i);
+            panel->setText(p.text);
+            panel->setFixedWidth(FormView::pixels(p.width));
+            switch (p.bevel) {
+            case Bevel::None: panel->setFrameStyle(QFrame::NoFrame); break;
+            case Bevel::Inset: panel->setFrameStyle(QFrame::Panel | QFrame::Sunken); break;
+            case Bevel::Raised: panel->setFrameStyle(QFrame::Panel | QFrame::Raised); break;
+            }
+        }
+    }
+};
+
+} // namespace
+
+BR_REGISTER_BINDER(StatusBarControl, StatusBarBinder)
+
+} // namespace br

@@ -1,0 +1,90 @@
+#include "ControlBinder.h"
+#include "FormView.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+namespace br {
+
+namespace {
+
+// A text field: a line edit, or a plain-text edit for a multi-line field.
+// Typed characters reach the model through the window's key road; what the
+// widget edits itself (paste, Delete) and where the operator puts the caret
+// come back here.
+class TextBoxBinder : public Binder<TextBox>
+{
+public:
+    QWidget *make(TextBox &text, QWidget *parent) const override
+    {
+        if (text.multiLine())
+            return new QPlainTextEdit(parent);
+        return new QLineEdit(parent);
+    }
+
+    void connect(TextBox &text, QWidget *widget, FormView &view) const override
+    {
+        if (auto *edit = qobject_cast<QLineEdit *>(widget)) {
+            QObject::connect(edit, &QLineEdit::textEdited, &view, [&view, &text, edit](const QString &typed) {
+                view.fromWidget([&] { text.edit(typed, edit->cursorPosition()); });
+                view.sync(text);
+            });
+            QObject::connect(edit, &QLineEdit::selectionChanged, &view, [&view, &text, edit] {
+                if (view.syncing() || edit->text() != text.text())
+                    return;
+                view.fromWidget([&] {
+                    if (edit->hasSelectedText())
+                        text.setSelection(edit->selectionStart(), int(edit->selectedText().size()));
+                    else
+                        text.setSelection(edit->cursorPosition(), 0);
+                });
+            });
+            QObject::connect(edit, &QLineEdit::cursorPositionChanged, &view, [&view, &text, edit](int, int now) {
+                if (!view.syncing() && !edit->hasSelectedText() && edit->text() == text.text())
+                    view.fromWidget([&] { text.setSelection(now, 0); });
+            });
+        } else if (auto *plain = qobject_cast<QPlainTextEdit *>(widget)) {
+            QObject::connect(plain, &QPlainTextEdit::textChanged, &view, [&view, &text, plain] {
+                if (!view.syncing() && plain->toPlainText() != text.text())
+                    view.fromWidget([&] { text.edit(plain->toPlainText(), plain->textCursor().position()); });
+            });
+        }
+    }
+
+    void sync(TextBox &text, QWidget *widget, FormView &) const override
+    {
+        if (auto *edit = qobject_cast<QLineEdit *>(widget)) {
+            if (edit->text() != text.text())
+                edit->setText(text.text());
+            edit->setAlignment(qtAlignment(text.alignment()));
+            edit->setReadOnly(text.locked());
+            edit->setFocusPolicy(text.tabIndex() >= 0 ? Qt::StrongFocus : Qt::NoFocus);
+            if (!text.passwordChar().isNull()) {
+                edit->setEchoMode(QLineEdit::Password);
+                // The style's own mask is often a bullet; the window shows its own character.
+                edit->setStyleSheet(QStringLiteral("lineedit-password-character: %1").arg(text.passwordChar().unicode()));
+            } else {
+                edit->setEchoMode(QLineEdit::Normal);
+            }
+            if (text.selLength() > 0) {
+                if (edit->selectionStart() != text.selStart() || edit->selectedText().size() != text.selLength())
+                    edit->setSelection(text.selStart(), text.selLength());
+            } else if (edit->hasSelectedText() || edit->cursorPosition() != text.selStart()) {
+                edit->setCursorPosition(text.selStart());
+            }
+            applyColors(edit, text.backColor(), text.foreColor(), QPalette::Base, QPalette::Text);
+        } else if (auto *plain = qobject_cast<QPlainTextEdit *>(widget)) {
+            if (plain->toPlainText() != text.text())
+                plain->setPlainText(text.text());
+            plain->setReadOnly(text.locked());
+            plain->setFocusPolicy(text.tabIndex() >= 0 ? Qt::StrongFocus : Qt::NoFocus);
+            applyColors(plain, text.backColor(), text.foreColor(), QPalette::Base, QPalette::Text);
+        }
+    }
+};
+
+} // namespace
+
+BR_REGISTER_BINDER(TextBox, TextBoxBinder)
+
+} // namespace br
