@@ -1,19 +1,48 @@
-# br_library(<name> FOLDER <dir> [LINKS <targets>...] [PRIVATE_LINKS <targets>...])
+# br_library(<name> FOLDER <dir>... [PREFIX <prefix>] [EXCLUDE <file>...]
+#            [LINKS <targets>...] [PRIVATE_LINKS <targets>...])
 #
-# A static library of the sources in one folder. It exports its own folder
-# only; what it may include of others comes from what it links.
+# A static library of the sources in its folders. It exports one include
+# root, build/include/<name>/, holding a link to each of its files under the
+# folder's prefix (the folder's name, or PREFIX): "db/Database.h". So a file
+# can include a header only by its prefix and only when it links the
+# header's library; no root holds another library's folder, and a link to a
+# file cannot be walked through ("tender/../sale/X.h"). The library's
+# sources are compiled through those links, so that an include relative to
+# a source or a header ("../sale/X.h") looks among this library's own files
+# only. Files added to a folder get their link when the build configures
+# again, which it does by itself when a folder's files change.
 function(br_library name)
-  cmake_parse_arguments(ARG "" "" "FOLDER;LINKS;PRIVATE_LINKS" ${ARGN})
-  set(sources)
-  set(folders)
+  cmake_parse_arguments(ARG "" "PREFIX" "FOLDER;EXCLUDE;LINKS;PRIVATE_LINKS" ${ARGN})
+  set(root "${CMAKE_BINARY_DIR}/include/${name}")
+  set(links)
   foreach(dir IN LISTS ARG_FOLDER)
     get_filename_component(folder "${dir}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
-    file(GLOB found CONFIGURE_DEPENDS "${folder}/*.cpp" "${folder}/*.h" "${folder}/*.ui")
-    list(APPEND sources ${found})
-    list(APPEND folders "${folder}")
+    file(GLOB files CONFIGURE_DEPENDS "${folder}/*.cpp" "${folder}/*.h" "${folder}/*.ui")
+    foreach(excluded IN LISTS ARG_EXCLUDE)
+      get_filename_component(excluded "${excluded}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+      list(REMOVE_ITEM files "${excluded}")
+    endforeach()
+    if(ARG_PREFIX)
+      set(prefix "${ARG_PREFIX}")
+    else()
+      get_filename_component(prefix "${folder}" NAME)
+    endif()
+    foreach(source IN LISTS files)
+      get_filename_component(file "${source}" NAME)
+      file(MAKE_DIRECTORY "${root}/${prefix}")
+      file(CREATE_LINK "${source}" "${root}/${prefix}/${file}" SYMBOLIC)
+      list(APPEND links "${root}/${prefix}/${file}")
+    endforeach()
   endforeach()
-  add_library(${name} STATIC ${sources})
-  target_include_directories(${name} PUBLIC ${folders})
+  # A file that was moved or removed leaves no link behind.
+  file(GLOB_RECURSE present LIST_DIRECTORIES false "${root}/*")
+  foreach(link IN LISTS present)
+    if(NOT link IN_LIST links)
+      file(REMOVE "${link}")
+    endif()
+  endforeach()
+  add_library(${name} STATIC ${links})
+  target_include_directories(${name} PUBLIC "${root}")
   target_link_libraries(${name} PUBLIC ${ARG_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
 endfunction()
 

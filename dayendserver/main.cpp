@@ -1,9 +1,9 @@
 // The day-end server's frame: reads its settings from the program folder,
 // says what it would do, and ends. It shows no window and asks nothing.
 
-#include "INIClass.h"
-#include "Paths.h"
-#include "SalesTables.h"
+#include "base/INIClass.h"
+#include "base/Paths.h"
+#include "sales/SalesTables.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,9 +1,9 @@
 // The export server's frame: reads its settings from the program folder,
 // says what it would export, and ends. It shows no window and asks nothing.
 
-#include "AccountingConnection.h"
-#include "INIClass.h"
-#include "Paths.h"
+#include "accounting/AccountingConnection.h"
+#include "base/INIClass.h"
+#include "base/Paths.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "AccountingConnection.h"
+#include "accounting/AccountingConnection.h"
 
-#include "Hourglass.h"
+#include "prompt/Hourglass.h"
 
 #include <QAtomicInteger>
 #include <QCoreApplication>

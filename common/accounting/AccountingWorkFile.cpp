@@ -1,9 +1,9 @@
-#include "AccountingWorkFile.h"
+#include "accounting/AccountingWorkFile.h"
 
-#include "OperatorPrompt.h"
-#include "OrderFileRecords.h"
-#include "Paths.h"
-#include "WholeFile.h"
+#include "prompt/OperatorPrompt.h"
+#include "accounting/OrderFileRecords.h"
+#include "base/Paths.h"
+#include "base/WholeFile.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
-#include "MasterDataRecords.h"
+#include "accounting/MasterDataRecords.h"
 
-#include "Helpers.h"
+#include "base/Helpers.h"
 
 namespace br {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Value.h"
-#include "VoucherFile.h"
+#include "base/Value.h"
+#include "accounting/VoucherFile.h"
 
 #include <QString>
 #include <QStringList>

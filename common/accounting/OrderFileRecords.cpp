@@ -1,7 +1,7 @@
-#include "OrderFileRecords.h"
+#include "accounting/OrderFileRecords.h"
 
-#include "Helpers.h"
-#include "Windows1252.h"
+#include "base/Helpers.h"
+#include "base/Windows1252.h"
 
 #include <limits>
 

@@ -1,7 +1,7 @@
-#include "VoucherFile.h"
+#include "accounting/VoucherFile.h"
 
-#include "NumberText.h"
-#include "Windows1252.h"
+#include "base/NumberText.h"
+#include "base/Windows1252.h"
 
 #include <cmath>
 

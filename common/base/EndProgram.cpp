@@ -1,4 +1,4 @@
-#include "EndProgram.h"
+#include "base/EndProgram.h"
 
 #include <cstdio>
 #include <cstdlib>

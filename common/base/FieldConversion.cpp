@@ -1,6 +1,6 @@
-#include "FieldConversion.h"
+#include "base/FieldConversion.h"
 
-#include "NumberText.h"
+#include "base/NumberText.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "FileModes.h"
+#include "base/FileModes.h"
 
 #include <cerrno>
 

@@ -1,7 +1,7 @@
-#include "Helpers.h"
+#include "base/Helpers.h"
 
-#include "Clock.h"
-#include "NumberText.h"
+#include "base/Clock.h"
+#include "base/NumberText.h"
 
 namespace br {
 

@@ -1,8 +1,8 @@
-#include "INIClass.h"
+#include "base/INIClass.h"
 
-#include "ReplaceFile.h"
-#include "WholeFile.h"
-#include "Windows1252.h"
+#include "base/ReplaceFile.h"
+#include "base/WholeFile.h"
+#include "base/Windows1252.h"
 
 #include <QFile>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "NumberedError.h"
+#include "base/NumberedError.h"
 
 namespace br {
 

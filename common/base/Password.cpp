@@ -1,4 +1,4 @@
-#include "Password.h"
+#include "base/Password.h"
 
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>

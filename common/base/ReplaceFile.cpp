@@ -1,6 +1,6 @@
-#include "ReplaceFile.h"
+#include "base/ReplaceFile.h"
 
-#include "FileModes.h"
+#include "base/FileModes.h"
 
 #include <QFile>
 #include <QFileInfo>

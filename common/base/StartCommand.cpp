@@ -1,6 +1,6 @@
-#include "StartCommand.h"
+#include "base/StartCommand.h"
 
-#include "Paths.h"
+#include "base/Paths.h"
 
 #include <QProcess>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "Value.h"
+#include "base/Value.h"
 
-#include "NumberText.h"
+#include "base/NumberText.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "WholeFile.h"
+#include "base/WholeFile.h"
 
 #include <cerrno>
 

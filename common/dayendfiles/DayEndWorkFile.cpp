@@ -1,9 +1,9 @@
-#include "DayEndWorkFile.h"
+#include "dayendfiles/DayEndWorkFile.h"
 
-#include "DayEndError.h"
-#include "FileModes.h"
-#include "Paths.h"
-#include "Windows1252.h"
+#include "dayendfiles/DayEndError.h"
+#include "base/FileModes.h"
+#include "base/Paths.h"
+#include "base/Windows1252.h"
 
 #include <QFileInfo>
 

@@ -1,10 +1,10 @@
-#include "PendingDayEndFiles.h"
+#include "dayendfiles/PendingDayEndFiles.h"
 
-#include "Database.h"
-#include "DayEndError.h"
-#include "Helpers.h"
-#include "OperatorPrompt.h"
-#include "ReplaceFile.h"
+#include "db/Database.h"
+#include "dayendfiles/DayEndError.h"
+#include "base/Helpers.h"
+#include "prompt/OperatorPrompt.h"
+#include "base/ReplaceFile.h"
 
 #include <QFileInfo>
 #include <QStringList>

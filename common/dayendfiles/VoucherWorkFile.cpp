@@ -1,7 +1,7 @@
-#include "VoucherWorkFile.h"
+#include "dayendfiles/VoucherWorkFile.h"
 
-#include "AccountingWorkFile.h"
-#include "VoucherFile.h"
+#include "accounting/AccountingWorkFile.h"
+#include "accounting/VoucherFile.h"
 
 namespace br {
 

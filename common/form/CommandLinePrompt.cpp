@@ -1,7 +1,7 @@
-#include "CommandLinePrompt.h"
+#include "form/CommandLinePrompt.h"
 
-#include "EndProgram.h"
-#include "Form.h"
+#include "base/EndProgram.h"
+#include "form/Form.h"
 
 #include <cstdio>
 

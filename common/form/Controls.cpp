@@ -1,6 +1,6 @@
-#include "Controls.h"
+#include "form/Controls.h"
 
-#include "Form.h"
+#include "form/Form.h"
 
 #include <QtGlobal>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "GridModel.h"
+#include "form/GridModel.h"
 
 #include <QDate>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "Form.h"
+#include "form/Form.h"
 
-#include "OperatorPrompt.h"
+#include "prompt/OperatorPrompt.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Controls.h"
-#include "Handlers.h"
+#include "form/Controls.h"
+#include "form/Handlers.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "GridModel.h"
+#include "form/GridModel.h"
 
-#include "NumberText.h"
+#include "base/NumberText.h"
 
 #include <algorithm>
 

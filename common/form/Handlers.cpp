@@ -1,4 +1,4 @@
-#include "Handlers.h"
+#include "form/Handlers.h"
 
 #include <QtGlobal>
 

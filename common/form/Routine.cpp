@@ -1,4 +1,4 @@
-#include "Routine.h"
+#include "form/Routine.h"
 
 #include <algorithm>
 

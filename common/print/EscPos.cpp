@@ -1,6 +1,6 @@
-#include "EscPos.h"
+#include "print/EscPos.h"
 
-#include "Windows1252.h"
+#include "base/Windows1252.h"
 
 namespace br {
 

@@ -1,4 +1,4 @@
-#include "PrintSystem.h"
+#include "print/PrintSystem.h"
 
 #include <cups/cups.h>
 

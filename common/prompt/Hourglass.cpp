@@ -1,4 +1,4 @@
-#include "Hourglass.h"
+#include "prompt/Hourglass.h"
 
 namespace br {
 

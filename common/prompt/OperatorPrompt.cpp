@@ -1,4 +1,4 @@
-#include "OperatorPrompt.h"
+#include "prompt/OperatorPrompt.h"
 
 #include <QtGlobal>
 

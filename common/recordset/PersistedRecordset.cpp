@@ -1,8 +1,8 @@
-#include "PersistedRecordset.h"
+#include "recordset/PersistedRecordset.h"
 
-#include "RecordsetFilter.h"
-#include "RecordsetFormats.h"
-#include "ReplaceFile.h"
+#include "recordset/RecordsetFilter.h"
+#include "recordset/RecordsetFormats.h"
+#include "base/ReplaceFile.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "NumberedError.h"
+#include "base/NumberedError.h"
 
-#include "DbTypes.h"
-#include "Value.h"
+#include "base/DbTypes.h"
+#include "base/Value.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
-#include "RecordsetFilter.h"
+#include "recordset/RecordsetFilter.h"
 
-#include "FieldConversion.h"
-#include "NumberText.h"
-#include "RecordsetFormats.h"
-#include "TextOrder.h"
+#include "base/FieldConversion.h"
+#include "base/NumberText.h"
+#include "recordset/RecordsetFormats.h"
+#include "base/TextOrder.h"
 
 #include <QChar>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PersistedRecordset.h"
+#include "recordset/PersistedRecordset.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "RecordsetFormats.h"
+#include "recordset/RecordsetFormats.h"
 
-#include "FieldConversion.h"
-#include "Windows1252.h"
+#include "base/FieldConversion.h"
+#include "base/Windows1252.h"
 
 #include <QCryptographicHash>
 #include <QDataStream>

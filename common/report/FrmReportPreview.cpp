@@ -1,4 +1,4 @@
-#include "FrmReportPreview.h"
+#include "report/FrmReportPreview.h"
 
 namespace br {
 

@@ -1,13 +1,13 @@
-#include "ReportControl.h"
+#include "report/ReportControl.h"
 
-#include "Database.h"
-#include "FrmReportPreview.h"
-#include "OperatorPrompt.h"
-#include "Paths.h"
-#include "PrintSystem.h"
-#include "ReplaceFile.h"
-#include "ReportEngine.h"
-#include "ReportOutput.h"
+#include "db/Database.h"
+#include "report/FrmReportPreview.h"
+#include "prompt/OperatorPrompt.h"
+#include "base/Paths.h"
+#include "print/PrintSystem.h"
+#include "base/ReplaceFile.h"
+#include "report/ReportEngine.h"
+#include "report/ReportOutput.h"
 
 #include <QDir>
 #include <QFile>

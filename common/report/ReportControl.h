@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ReportError.h"
+#include "report/ReportError.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,9 +1,9 @@
-#include "ReportEngine.h"
+#include "report/ReportEngine.h"
 
-#include "Clock.h"
-#include "Database.h"
-#include "NumberText.h"
-#include "ReportError.h"
+#include "base/Clock.h"
+#include "db/Database.h"
+#include "base/NumberText.h"
+#include "report/ReportError.h"
 
 #include <QRegularExpression>
 

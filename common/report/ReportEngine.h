@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ReportTemplate.h"
-#include "Value.h"
+#include "report/ReportTemplate.h"
+#include "base/Value.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,8 +1,8 @@
-#include "ReportExpression.h"
+#include "report/ReportExpression.h"
 
-#include "NumberText.h"
-#include "ReportError.h"
-#include "TextOrder.h"
+#include "base/NumberText.h"
+#include "report/ReportError.h"
+#include "base/TextOrder.h"
 
 #include <QRegularExpression>
 

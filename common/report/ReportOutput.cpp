@@ -1,9 +1,9 @@
-#include "ReportOutput.h"
+#include "report/ReportOutput.h"
 
-#include "EscPos.h"
-#include "ReportEngine.h"
-#include "ReportError.h"
-#include "Windows1252.h"
+#include "print/EscPos.h"
+#include "report/ReportEngine.h"
+#include "report/ReportError.h"
+#include "base/Windows1252.h"
 
 #include <QBuffer>
 #include <QFont>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ReportExpression.h"
+#include "report/ReportExpression.h"
 
 #include <QString>
 #include <QStringList>

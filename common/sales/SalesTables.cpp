@@ -1,6 +1,6 @@
-#include "SalesTables.h"
+#include "sales/SalesTables.h"
 
-#include "TableColumns.h"
+#include "sales/TableColumns.h"
 
 namespace br {
 

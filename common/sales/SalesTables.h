@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DbTypes.h"
+#include "base/DbTypes.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
-#include "GlobalState.h"
+#include "core/GlobalState.h"
 
-#include "ReportControl.h"
+#include "report/ReportControl.h"
 
 namespace br {
 

@@ -1,9 +1,9 @@
-#include "Login.h"
+#include "core/Login.h"
 
-#include "CoreRoutines.h"
-#include "FrmLogin.h"
-#include "GlobalState.h"
-#include "OperatorPrompt.h"
+#include "core/CoreRoutines.h"
+#include "core/FrmLogin.h"
+#include "core/GlobalState.h"
+#include "prompt/OperatorPrompt.h"
 
 namespace br {
 

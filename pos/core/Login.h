@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Password.h"
-#include "Value.h"
+#include "base/Password.h"
+#include "base/Value.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "Schema.h"
+#include "core/Schema.h"
 
-#include "SalesTables.h"
-#include "TableColumns.h"
+#include "sales/SalesTables.h"
+#include "sales/TableColumns.h"
 
 #include <algorithm>
 

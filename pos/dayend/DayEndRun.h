@@ -1,9 +1,9 @@
 #pragma once
 
-#include "DayEndWorkFile.h"
-#include "MasterDataTransfer.h"
-#include "OptionsSnapshot.h"
-#include "Value.h"
+#include "dayendfiles/DayEndWorkFile.h"
+#include "dayend/MasterDataTransfer.h"
+#include "dayend/OptionsSnapshot.h"
+#include "base/Value.h"
 
 #include <QDate>
 #include <QString>

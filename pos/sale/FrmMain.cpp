@@ -1,13 +1,13 @@
-#include "FrmMain.h"
+#include "sale/FrmMain.h"
 
-#include "Codes.h"
-#include "CoreRoutines.h"
-#include "EndProgram.h"
-#include "GlobalState.h"
-#include "Helpers.h"
-#include "MainWindowRoutines.h"
-#include "NumberText.h"
-#include "OperatorPrompt.h"
+#include "sales/Codes.h"
+#include "core/CoreRoutines.h"
+#include "base/EndProgram.h"
+#include "core/GlobalState.h"
+#include "base/Helpers.h"
+#include "sale/MainWindowRoutines.h"
+#include "base/NumberText.h"
+#include "prompt/OperatorPrompt.h"
 
 #include <algorithm>
 #include <array>

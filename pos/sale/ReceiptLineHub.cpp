@@ -1,16 +1,16 @@
-#include "ReceiptLineHub.h"
+#include "sale/ReceiptLineHub.h"
 
-#include "Codes.h"
-#include "Connections.h"
-#include "CustomerDisplay.h"
-#include "FrmMain.h"
-#include "GlobalState.h"
-#include "Helpers.h"
-#include "NumberText.h"
-#include "OperatorPrompt.h"
-#include "Rounding.h"
-#include "SalesLineRow.h"
-#include "Windows1252.h"
+#include "sales/Codes.h"
+#include "core/Connections.h"
+#include "tender/CustomerDisplay.h"
+#include "sale/FrmMain.h"
+#include "core/GlobalState.h"
+#include "base/Helpers.h"
+#include "base/NumberText.h"
+#include "prompt/OperatorPrompt.h"
+#include "sale/Rounding.h"
+#include "sale/SalesLineRow.h"
+#include "base/Windows1252.h"
 
 #include <cmath>
 

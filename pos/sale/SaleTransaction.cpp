@@ -1,8 +1,8 @@
-#include "SaleTransaction.h"
+#include "sale/SaleTransaction.h"
 
-#include "FrmMain.h"
-#include "GlobalState.h"
-#include "OperatorPrompt.h"
+#include "sale/FrmMain.h"
+#include "core/GlobalState.h"
+#include "prompt/OperatorPrompt.h"
 
 namespace br {
 

@@ -1,12 +1,12 @@
-#include "BAXIClass.h"
+#include "tender/BAXIClass.h"
 
-#include "Clock.h"
-#include "FrmBAXI.h"
-#include "GlobalState.h"
-#include "Helpers.h"
-#include "OperatorPrompt.h"
-#include "Rounding.h"
-#include "SerialPort.h"
+#include "base/Clock.h"
+#include "tender/FrmBAXI.h"
+#include "core/GlobalState.h"
+#include "base/Helpers.h"
+#include "prompt/OperatorPrompt.h"
+#include "sale/Rounding.h"
+#include "tender/SerialPort.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BaxiCtrl.h"
+#include "tender/BaxiCtrl.h"
 
 #include <QString>
 #include <QtGlobal>

@@ -1,7 +1,7 @@
-#include "BaxiCtrl.h"
+#include "tender/BaxiCtrl.h"
 
-#include "BaxiSimulator.h"
-#include "GlobalState.h"
+#include "tender/BaxiSimulator.h"
+#include "core/GlobalState.h"
 
 #include <stdexcept>
 #include <utility>

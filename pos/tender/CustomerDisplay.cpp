@@ -1,9 +1,9 @@
-#include "CustomerDisplay.h"
+#include "tender/CustomerDisplay.h"
 
-#include "GlobalState.h"
-#include "Helpers.h"
-#include "SerialPort.h"
-#include "Windows1252.h"
+#include "core/GlobalState.h"
+#include "base/Helpers.h"
+#include "tender/SerialPort.h"
+#include "base/Windows1252.h"
 
 #include <limits>
 

@@ -1,9 +1,9 @@
-#include "FrmBAXI.h"
+#include "tender/FrmBAXI.h"
 
-#include "BAXIClass.h"
-#include "BaxiCtrl.h"
-#include "GlobalState.h"
-#include "Helpers.h"
+#include "tender/BAXIClass.h"
+#include "tender/BaxiCtrl.h"
+#include "core/GlobalState.h"
+#include "base/Helpers.h"
 
 namespace br {
 

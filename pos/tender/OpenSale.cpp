@@ -1,9 +1,9 @@
-#include "OpenSale.h"
+#include "tender/OpenSale.h"
 
-#include "EntryNumbers.h"
-#include "FrmMain.h"
-#include "GlobalState.h"
-#include "Helpers.h"
+#include "sale/EntryNumbers.h"
+#include "sale/FrmMain.h"
+#include "core/GlobalState.h"
+#include "base/Helpers.h"
 
 #include <QStringList>
 

@@ -1,13 +1,13 @@
-#include "OrderFetch.h"
+#include "tender/OrderFetch.h"
 
-#include "AccountingConnection.h"
-#include "FrmMain.h"
-#include "GlobalState.h"
-#include "Helpers.h"
-#include "MainWindowRoutines.h"
-#include "NumberText.h"
-#include "OperatorPrompt.h"
-#include "SaleStart.h"
+#include "accounting/AccountingConnection.h"
+#include "sale/FrmMain.h"
+#include "core/GlobalState.h"
+#include "base/Helpers.h"
+#include "sale/MainWindowRoutines.h"
+#include "base/NumberText.h"
+#include "prompt/OperatorPrompt.h"
+#include "sale/SaleStart.h"
 
 #include <cmath>
 #include <memory>

@@ -1,7 +1,7 @@
-#include "Printer.h"
+#include "tender/Printer.h"
 
-#include "CustomerDisplay.h"
-#include "PrintSystem.h"
+#include "tender/CustomerDisplay.h"
+#include "print/PrintSystem.h"
 
 #include <QBuffer>
 #include <QFont>

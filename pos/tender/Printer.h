@@ -1,6 +1,6 @@
 #pragma once
 
-#include "EscPos.h"
+#include "print/EscPos.h"
 
 #include <QByteArray>
 #include <QString>

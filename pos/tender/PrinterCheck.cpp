@@ -1,8 +1,8 @@
-#include "PrinterCheck.h"
+#include "tender/PrinterCheck.h"
 
-#include "GlobalState.h"
-#include "OperatorPrompt.h"
-#include "Printer.h"
+#include "core/GlobalState.h"
+#include "prompt/OperatorPrompt.h"
+#include "tender/Printer.h"
 
 namespace br {
 

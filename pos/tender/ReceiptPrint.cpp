@@ -1,16 +1,16 @@
-#include "ReceiptPrint.h"
+#include "tender/ReceiptPrint.h"
 
-#include "Codes.h"
-#include "CustomerDisplay.h"
-#include "FrmMain.h"
-#include "GlobalState.h"
-#include "Helpers.h"
-#include "NumberText.h"
-#include "OperatorPrompt.h"
-#include "Printer.h"
-#include "ReceiptPrinter.h"
-#include "ReceiptReport.h"
-#include "ReportControl.h"
+#include "sales/Codes.h"
+#include "tender/CustomerDisplay.h"
+#include "sale/FrmMain.h"
+#include "core/GlobalState.h"
+#include "base/Helpers.h"
+#include "base/NumberText.h"
+#include "prompt/OperatorPrompt.h"
+#include "tender/Printer.h"
+#include "tender/ReceiptPrinter.h"
+#include "tender/ReceiptReport.h"
+#include "report/ReportControl.h"
 
 #include <QStringList>
 

@@ -1,10 +1,10 @@
-#include "ReceiptPrinter.h"
+#include "tender/ReceiptPrinter.h"
 
-#include "CustomerDisplay.h"
-#include "GlobalState.h"
-#include "Helpers.h"
-#include "Printer.h"
-#include "SerialPort.h"
+#include "tender/CustomerDisplay.h"
+#include "core/GlobalState.h"
+#include "base/Helpers.h"
+#include "tender/Printer.h"
+#include "tender/SerialPort.h"
 
 #include <limits>
 #include <stdexcept>

@@ -1,9 +1,9 @@
-#include "CustomerDisplay.h"
-#include "FrmMain.h"
+#include "tender/CustomerDisplay.h"
+#include "sale/FrmMain.h"
 #include "PseudoTerminal.h"
-#include "ReceiptLineHub.h"
+#include "sale/ReceiptLineHub.h"
 #include "ScriptedPrompt.h"
-#include "SerialPort.h"
+#include "tender/SerialPort.h"
 #include "TestClock.h"
 #include "TillDatabase.h"
 

@@ -1,4 +1,4 @@
-#include "ReceiptLineHub.h"
+#include "sale/ReceiptLineHub.h"
 #include "SaleScreenFixture.h"
 
 namespace br {

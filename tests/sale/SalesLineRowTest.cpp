@@ -1,4 +1,4 @@
-#include "SalesLineRow.h"
+#include "sale/SalesLineRow.h"
 #include "TestClock.h"
 #include "TillDatabase.h"
 

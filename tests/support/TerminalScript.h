@@ -1,8 +1,8 @@
 #pragma once
 
-#include "BaxiCtrl.h"
-#include "BaxiSimulator.h"
-#include "FrmBAXI.h"
+#include "tender/BaxiCtrl.h"
+#include "tender/BaxiSimulator.h"
+#include "tender/FrmBAXI.h"
 #include "ScriptedPrompt.h"
 
 #include <QAbstractItemModel>

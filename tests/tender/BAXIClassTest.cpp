@@ -1,8 +1,8 @@
-#include "BAXIClass.h"
-#include "FrmBAXI.h"
-#include "GlobalState.h"
+#include "tender/BAXIClass.h"
+#include "tender/FrmBAXI.h"
+#include "core/GlobalState.h"
 #include "ScriptedPrompt.h"
-#include "SerialPort.h"
+#include "tender/SerialPort.h"
 #include "TerminalScript.h"
 #include "TestClock.h"
 

@@ -1,6 +1,6 @@
-#include "CustomerDisplay.h"
+#include "tender/CustomerDisplay.h"
 #include "PseudoTerminal.h"
-#include "SerialPort.h"
+#include "tender/SerialPort.h"
 #include "TestClock.h"
 #include "TillDatabase.h"
 
