@@ -6,8 +6,10 @@
 #include "GlobalState.h"
 #include "Helpers.h"
 #include "MainWindowRoutines.h"
+#include "MainWindowScreen.h"
 #include "NumberText.h"
 #include "OperatorPrompt.h"
+#include "SaleModel.h"
 
 #include <algorithm>
 #include <array>
@@ -529,6 +531,8 @@ void FrmMain::mnuProcDiscountPercent_Click()
 
 namespace {
 std::unique_ptr<FrmMain> mainWindow;
+// The main window shows the open sale from the program's start.
+[[maybe_unused]] const bool screenAttached = (openSale().attach(&mainWindowScreen()), true);
 } // namespace
 
 FrmMain &frmMain()
