@@ -1,6 +1,7 @@
 #include "Credit.h"
 
 #include "Codes.h"
+#include "CopyingStoredLines.h"
 #include "EntryNumbers.h"
 #include "FrmMain.h"
 #include "GlobalState.h"

@@ -6,8 +6,10 @@
 #include "GlobalState.h"
 #include "Helpers.h"
 #include "MainWindowRoutines.h"
+#include "MainWindowScreen.h"
 #include "NumberText.h"
 #include "OperatorPrompt.h"
+#include "SaleModel.h"
 
 #include <algorithm>
 #include <array>
@@ -451,6 +453,8 @@ void FrmMain::GridReceipt_DblClick()
 
 namespace {
 std::unique_ptr<FrmMain> mainWindow;
+// The main window shows the open sale from the program's start.
+[[maybe_unused]] const bool screenAttached = (openSale().attach(&mainWindowScreen()), true);
 } // namespace
 
 FrmMain &frmMain()

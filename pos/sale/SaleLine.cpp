@@ -1,6 +1,7 @@
 #include "SaleLine.h"
 
 #include "Connections.h"
+#include "CopyingStoredLines.h"
 #include "EntryNumbers.h"
 #include "FrmMain.h"
 #include "GlobalState.h"
@@ -59,7 +60,6 @@ QString money(double value)
 
 // The products of the chain of linked products and sub-products now being
 // added, outermost first: one that comes round again is not added again.
-int copyingDepth = 0;
 
 std::vector<QString> &productsBeingAdded()
 {
@@ -208,7 +208,7 @@ bool addFoundProduct(int AddLineType)
         w.tbQty.setText(money(number(product.value(QStringLiteral("DefaultQty")))));
     });
 
-    if (g.InRecalc || copyingDepth > 0)
+    if (g.InRecalc || CopyingStoredLines::active())
         return true;
 
     QString linked;
@@ -254,16 +254,6 @@ std::optional<DetailLine> detailLineFor(const QString &qty, const QString &facto
     if (d != 0)
         return DetailLine{price + less + QStringLiteral(" rab."), QStringLiteral("%")};
     return std::nullopt;
-}
-
-CopyingStoredLines::CopyingStoredLines()
-{
-    ++copyingDepth;
-}
-
-CopyingStoredLines::~CopyingStoredLines()
-{
-    --copyingDepth;
 }
 
 void AddSalesLine(int AddLineType)

@@ -2,7 +2,6 @@
 
 #include "Codes.h"
 #include "CustomerDisplay.h"
-#include "FrmMain.h"
 #include "GlobalState.h"
 #include "Helpers.h"
 #include "NumberText.h"
@@ -11,6 +10,7 @@
 #include "ReceiptPrinter.h"
 #include "ReceiptReport.h"
 #include "ReportControl.h"
+#include "SaleModel.h"
 
 #include <QStringList>
 
@@ -131,7 +131,7 @@ void head(const TextOutput &out, qint32 salesID)
         const QDateTime now = GetNow();
         out.leftRight(GetToday().toString(QStringLiteral("dd.MM.yyyy")), now.toString(QStringLiteral("HH:mm")));
     });
-    const QString op = frmMain().tbSelBuyNm.text();
+    const QString op = openSale().operatorName();
     if (out.serial) {
         receiptStep([&] { out.leftRight(QStringLiteral("Kvittering #%1").arg(salesID), QString()); });
         if (!op.trimmed().isEmpty())
@@ -377,7 +377,7 @@ void PrintReceipt(qint32 salesID, qint32 copies, qint32 mode)
         if ((!epson && !meto) || (creditToWin && mode == 0))
             PrintReceiptReport(salesID, copies, mode);
     }
-    receiptStep([] { frmMain().tbProductID.SetFocus(); });
+    receiptStep([] { openSale().focusEntry(); });
     if (!failures.failed.empty()) {
         QStringList lines;
         for (const auto &[part, failure] : failures.failed)

@@ -1,9 +1,9 @@
 #include "OpenSale.h"
 
 #include "EntryNumbers.h"
-#include "FrmMain.h"
 #include "GlobalState.h"
 #include "Helpers.h"
+#include "SaleModel.h"
 
 #include <QStringList>
 
@@ -11,7 +11,7 @@ namespace br {
 
 std::optional<qint32> shownSaleID()
 {
-    const std::optional<qint32> id = wholeNumberKey(frmMain().tbSalesID.text());
+    const std::optional<qint32> id = wholeNumberKey(openSale().salesID());
     if (!id || *id <= 0)
         return std::nullopt;
     return id;
