@@ -9,11 +9,11 @@
 #include "FrmDayEnd.h"
 #include "GlobalState.h"
 #include "Helpers.h"
+#include "NumberedError.h"
 #include "NumberText.h"
 #include "OperatorPrompt.h"
 #include "Paths.h"
 #include "PendingDayEndFiles.h"
-#include "ReportError.h"
 
 #include <QProcess>
 
@@ -58,8 +58,6 @@ Failure currentFailure()
     try {
         throw;
     } catch (const NumberedError &e) {
-        return {e.number(), e.description()};
-    } catch (const ReportError &e) {
         return {e.number(), e.description()};
     } catch (const std::exception &e) {
         return {0, QString::fromLocal8Bit(e.what())};
