@@ -25,7 +25,7 @@
 #include "sale/FindPrice.h"
 #include "core/GlobalState.h"
 #include "core/NewDatabase.h"
-#include "sale/SalesLineRow.h"
+#include "salemodel/SalesLineRow.h"
 #include "sale/SeekProduct.h"
 #include "db/TextCollation.h"
 #include "base/TextOrder.h"

@@ -17,7 +17,7 @@
 #include "sale/FrmMain.h"
 #include "core/GlobalState.h"
 #include "core/NewDatabase.h"
-#include "sale/ReceiptLineHub.h"
+#include "salemodel/ReceiptLineHub.h"
 #include "sale/SeekProduct.h"
 
 #include <benchmark/benchmark.h>

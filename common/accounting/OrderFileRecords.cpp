@@ -9,18 +9,6 @@ namespace br {
 
 namespace {
 
-// Only spaces are trimmed; other blank characters stay.
-QString trimSpaces(const QString &text)
-{
-    qsizetype from = 0;
-    qsizetype to = text.size();
-    while (from < to && text.at(from) == u' ')
-        ++from;
-    while (to > from && text.at(to - 1) == u' ')
-        --to;
-    return text.mid(from, to - from);
-}
-
 // A separator or a line end inside a value would shift every column after
 // it or start a record of its own.
 QString placeable(QString text)

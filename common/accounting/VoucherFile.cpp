@@ -1,5 +1,6 @@
 #include "accounting/VoucherFile.h"
 
+#include "base/Helpers.h"
 #include "base/NumberText.h"
 #include "base/Windows1252.h"
 
@@ -36,17 +37,6 @@ QString plainNumber(double value)
         out = digits.left(exponent + 1) + u',' + digits.mid(exponent + 1);
     }
     return value < 0 ? u'-' + out : out;
-}
-
-QString trimSpaces(const QString &text)
-{
-    qsizetype from = 0;
-    qsizetype to = text.size();
-    while (from < to && text.at(from) == u' ')
-        ++from;
-    while (to > from && text.at(to - 1) == u' ')
-        --to;
-    return text.mid(from, to - from);
 }
 
 QByteArray quotedRow(const std::vector<QString> &texts)

@@ -156,6 +156,17 @@ QString StripIllegalChars(QString &text)
     return text;
 }
 
+QString trimSpaces(const QString &text)
+{
+    qsizetype from = 0;
+    qsizetype to = text.size();
+    while (from < to && text.at(from) == u' ')
+        ++from;
+    while (to > from && text.at(to - 1) == u' ')
+        --to;
+    return text.mid(from, to - from);
+}
+
 QDateTime GetNow()
 {
     const QDateTime now = clock().now();

@@ -44,6 +44,10 @@ double Val(const QString &text);
 // text keeps its length. Changes the argument and returns it.
 QString StripIllegalChars(QString &text);
 
+// The text without its leading and trailing spaces; tabs and other blank
+// characters stay, as the files and the settings rules read them.
+QString trimSpaces(const QString &text);
+
 // Now to the whole second, and today at 00:00, from the program's clock.
 QDateTime GetNow();
 QDateTime GetToday();

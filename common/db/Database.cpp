@@ -60,6 +60,32 @@ int indexOrThrow(const TableInfo &t, const QString &name)
     return i;
 }
 
+// How much of a schema change a failure undoes: a single statement undoes
+// itself; several run inside a savepoint that a failure rolls back.
+enum class SchemaSteps { One, Several };
+
+// Runs a change of the schema. The schema the connection caches is read
+// again afterwards, whether the change succeeded or failed.
+void changeSchema(DbConnection &conn, SchemaSteps steps, const std::function<void()> &change)
+{
+    const bool savepoint = steps == SchemaSteps::Several;
+    if (savepoint)
+        conn.exec(QStringLiteral("SAVEPOINT br_ddl"));
+    try {
+        change();
+        if (savepoint)
+            conn.exec(QStringLiteral("RELEASE br_ddl"));
+    } catch (...) {
+        if (savepoint) {
+            conn.exec(QStringLiteral("ROLLBACK TO br_ddl"));
+            conn.exec(QStringLiteral("RELEASE br_ddl"));
+        }
+        conn.schemaChanged();
+        throw;
+    }
+    conn.schemaChanged();
+}
+
 [[noreturn]] void failRaw(sqlite3 *h, int rc)
 {
     const DbError e = errorFor(rc, sqlite3_extended_errcode(h), QString::fromUtf8(sqlite3_errmsg(h)));
@@ -386,20 +412,12 @@ void Database::CreateTable(const TableSpec &def)
             throw DbError(DbErr::NotSupported, QStringLiteral("En tabell har høyst ett autonummerfelt."));
         defs << columnDefinition(c);
     }
-    m_conn->exec(QStringLiteral("SAVEPOINT br_ddl"));
-    try {
+    changeSchema(*m_conn, SchemaSteps::Several, [&] {
         m_conn->exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(quoteName(def.name), defs.join(QLatin1String(", "))));
         m_conn->schemaChanged();
         for (const IndexSpec &ix : def.indexes)
             AppendIndex(def.name, ix);
-        m_conn->exec(QStringLiteral("RELEASE br_ddl"));
-    } catch (...) {
-        m_conn->exec(QStringLiteral("ROLLBACK TO br_ddl"));
-        m_conn->exec(QStringLiteral("RELEASE br_ddl"));
-        m_conn->schemaChanged();
-        throw;
-    }
-    m_conn->schemaChanged();
+    });
 }
 
 void Database::DeleteTable(const QString &table)
@@ -417,13 +435,9 @@ void Database::AppendField(const QString &table, const ColumnSpec &field)
     if (field.autoIncrement || field.required)
         throw DbError(DbErr::NotSupported,
                       QStringLiteral("Et autonummerfelt eller et påkrevd felt kan ikke legges til i en tabell som allerede finnes ('%1').").arg(field.name));
-    try {
+    changeSchema(*m_conn, SchemaSteps::One, [&] {
         m_conn->exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(quoteName(t->name), columnDefinition(field)));
-    } catch (...) {
-        m_conn->schemaChanged();
-        throw;
-    }
-    m_conn->schemaChanged();
+    });
 }
 
 void Database::DeleteField(const QString &table, const QString &field)
@@ -439,13 +453,9 @@ void Database::DeleteField(const QString &table, const QString &field)
                               QStringLiteral("Kan ikke slette feltet '%1': indeksen '%2' bruker det.").arg(field, ix.name));
         }
     }
-    try {
+    changeSchema(*m_conn, SchemaSteps::One, [&] {
         m_conn->exec(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(quoteName(t->name), quoteName(t->columns[c].name)));
-    } catch (...) {
-        m_conn->schemaChanged();
-        throw;
-    }
-    m_conn->schemaChanged();
+    });
 }
 
 void Database::ChangeField(const QString &table, const ColumnSpec &field)
@@ -464,8 +474,7 @@ void Database::ChangeField(const QString &table, const ColumnSpec &field)
         names << quoteName(col.name);
     }
     const QString cols = names.join(QLatin1String(", "));
-    m_conn->exec(QStringLiteral("SAVEPOINT br_ddl"));
-    try {
+    changeSchema(*m_conn, SchemaSteps::Several, [&] {
         qint64 seq = -1;
         if (t->counterColumn >= 0) {
             // sqlite_sequence exists once a table with a counter does.
@@ -495,14 +504,7 @@ void Database::ChangeField(const QString &table, const ColumnSpec &field)
         m_conn->schemaChanged();
         for (const IndexSpec &ix : def.indexes)
             AppendIndex(t->name, ix);
-        m_conn->exec(QStringLiteral("RELEASE br_ddl"));
-    } catch (...) {
-        m_conn->exec(QStringLiteral("ROLLBACK TO br_ddl"));
-        m_conn->exec(QStringLiteral("RELEASE br_ddl"));
-        m_conn->schemaChanged();
-        throw;
-    }
-    m_conn->schemaChanged();
+    });
 }
 
 std::vector<IndexSpec> Database::Indexes(const QString &table) const
@@ -557,16 +559,12 @@ void Database::AppendIndex(const QString &table, const IndexSpec &index)
                                                  .arg(t->name, f));
         parts << quoteName(t->columns[c].name) + (desc ? QLatin1String(" DESC") : QLatin1String(""));
     }
-    try {
+    changeSchema(*m_conn, SchemaSteps::One, [&] {
         m_conn->exec(QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
                          .arg(index.unique || index.primary ? QStringLiteral("UNIQUE ") : QString(),
                               quoteName(sqliteIndexName(t->name, index.name)), quoteName(t->name),
                               parts.join(QLatin1String(", "))));
-    } catch (...) {
-        m_conn->schemaChanged();
-        throw;
-    }
-    m_conn->schemaChanged();
+    });
 }
 
 void Database::DeleteIndex(const QString &table, const QString &name)

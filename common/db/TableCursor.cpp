@@ -187,8 +187,7 @@ std::vector<TableCursor::Level> TableCursor::levels(bool forward, const std::vec
         }
     };
     const auto add = [&](int level, char kind, bool bind) {
-        Level l;
-        l.key = forward ? "N" : "P";
+        Level l{forward ? "N" : "P", {}, {}};
         equal(level, l);
         l.key += kind;
         l.conds.emplace_back(level, kind);
@@ -197,8 +196,7 @@ std::vector<TableCursor::Level> TableCursor::levels(bool forward, const std::vec
         out.push_back(std::move(l));
     };
     if (inclusive) {
-        Level l;
-        l.key = forward ? "IN" : "IP";
+        Level l{forward ? "IN" : "IP", {}, {}};
         equal(parts, l);
         out.push_back(std::move(l));
     }
@@ -314,8 +312,9 @@ bool TableCursor::read(bool forward, const std::vector<Level> &levels, int limit
 
 bool TableCursor::readFirst(bool forward, int limit, const QString &criteria, const std::vector<Value> &criteriaParams)
 {
-    Level all;
-    all.key = forward ? "F" : "L";
+    // Built with its key: assigning the key afterwards makes an optimised
+    // GCC 12 warn of overlapping copies that cannot happen.
+    Level all{forward ? "F" : "L", {}, {}};
     return read(forward, {all}, limit, criteria, criteriaParams);
 }
 

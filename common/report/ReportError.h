@@ -1,14 +1,12 @@
 #pragma once
 
-#include <QString>
-
-#include <stdexcept>
+#include "base/NumberedError.h"
 
 namespace br {
 
 // A failure of a report job, with the report control's numbers so callers
 // can tell them apart.
-class ReportError : public std::runtime_error
+class ReportError : public NumberedError
 {
 public:
     enum Number {
@@ -19,13 +17,7 @@ public:
         OutputError = 20536,       // the file or the printer refused the report
     };
 
-    ReportError(int number, const QString &description);
-    int number() const { return m_number; }
-    QString description() const { return m_description; }
-
-private:
-    int m_number;
-    QString m_description;
+    using NumberedError::NumberedError;
 };
 
 } // namespace br

@@ -10,13 +10,6 @@
 
 namespace br {
 
-ReportError::ReportError(int number, const QString &description)
-    : std::runtime_error(QStringLiteral("%1 - %2").arg(number).arg(description).toStdString()),
-      m_number(number),
-      m_description(description)
-{
-}
-
 namespace {
 
 ReportError formulaError(const QString &what)

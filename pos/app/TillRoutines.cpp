@@ -24,7 +24,7 @@
 #include "tender/OrderFetch.h"
 #include "dayendfiles/PendingDayEndFiles.h"
 #include "tender/PaymentMenu.h"
-#include "tender/PrinterCheck.h"
+#include "devices/PrinterCheck.h"
 #include "sale/ProductEntry.h"
 #include "tender/ReceiptPrint.h"
 #include "sale/SaleClose.h"

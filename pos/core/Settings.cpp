@@ -14,18 +14,6 @@ bool isSeparator(QChar c)
     return c == QLatin1Char('\\') || c == QLatin1Char('/');
 }
 
-// Trims spaces only, as the settings rules do (tabs stay).
-QString trimSpaces(const QString &s)
-{
-    qsizetype a = 0;
-    qsizetype b = s.size();
-    while (a < b && s.at(a) == QLatin1Char(' '))
-        ++a;
-    while (b > a && s.at(b - 1) == QLatin1Char(' '))
-        --b;
-    return s.mid(a, b - a);
-}
-
 bool isBlanks(const QString &s)
 {
     return trimSpaces(s).isEmpty();

@@ -9,13 +9,14 @@
 #include "dayend/FrmDayEnd.h"
 #include "core/GlobalState.h"
 #include "base/Helpers.h"
+#include "base/NumberedError.h"
 #include "base/NumberText.h"
 #include "prompt/OperatorPrompt.h"
 #include "base/Paths.h"
 #include "dayendfiles/PendingDayEndFiles.h"
-#include "report/ReportError.h"
 #include "base/StartCommand.h"
 
+#include <QProcess>
 
 #include <limits>
 #include <optional>
@@ -58,8 +59,6 @@ Failure currentFailure()
     try {
         throw;
     } catch (const NumberedError &e) {
-        return {e.number(), e.description()};
-    } catch (const ReportError &e) {
         return {e.number(), e.description()};
     } catch (const std::exception &e) {
         return {0, QString::fromLocal8Bit(e.what())};

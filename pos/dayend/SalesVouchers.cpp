@@ -46,7 +46,7 @@ qint64 accountOr(const Value &account, const DayEndContext &ctx, const char *set
 bool writeSales(DayEndContext &ctx)
 {
     std::vector<Value> v = productLines(ctx);
-    v.push_back(0);
+    v.emplace_back(0);
     auto rs = ctx.db.OpenRecordset(
         QStringLiteral("SELECT SalesLines.SalesAccount, SalesLines.VATCode, SUM(SalesLines.Amount), Sales.SalesDate")
             + Lines + ProductLines

@@ -1,7 +1,8 @@
 #include "sale/Credit.h"
 
 #include "sales/Codes.h"
-#include "sale/EntryNumbers.h"
+#include "salemodel/CopyingStoredLines.h"
+#include "salemodel/EntryNumbers.h"
 #include "sale/FrmMain.h"
 #include "core/GlobalState.h"
 #include "base/Helpers.h"

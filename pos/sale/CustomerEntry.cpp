@@ -1,6 +1,6 @@
 #include "sale/CustomerEntry.h"
 
-#include "sale/EntryNumbers.h"
+#include "salemodel/EntryNumbers.h"
 #include "sale/FrmMain.h"
 #include "core/GlobalState.h"
 #include "base/Helpers.h"

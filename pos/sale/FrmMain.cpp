@@ -6,8 +6,10 @@
 #include "core/GlobalState.h"
 #include "base/Helpers.h"
 #include "sale/MainWindowRoutines.h"
+#include "sale/MainWindowScreen.h"
 #include "base/NumberText.h"
 #include "prompt/OperatorPrompt.h"
+#include "salemodel/SaleModel.h"
 
 #include <algorithm>
 #include <array>
@@ -451,6 +453,8 @@ void FrmMain::GridReceipt_DblClick()
 
 namespace {
 std::unique_ptr<FrmMain> mainWindow;
+// The main window shows the open sale from the program's start.
+[[maybe_unused]] const bool screenAttached = (openSale().attach(&mainWindowScreen()), true);
 } // namespace
 
 FrmMain &frmMain()

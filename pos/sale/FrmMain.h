@@ -10,11 +10,12 @@ namespace br {
 // The main window of the till: the entry line of one sale line, the receipt
 // grid, the sale header, the amount to pay, the currency choice, the action
 // buttons, the touch keypad, the status bar and the menu bar. It holds no
-// sale logic of its own; the sale screen's and the tenders' routines read
-// and write its controls. Writing a field's text runs its change handling at
-// once. The routines it runs are those of MainWindowRoutines.h: an event
-// runs the routine of its name ("<control>_<Event>") unless the window has
-// a handler of its own.
+// sale logic of its own; the sale screen's routines read and write its
+// controls, and it is the screen of the open sale (SaleModel.h) through which
+// the tenders and documents change what it shows. Writing a field's text runs
+// its change handling at once. The routines it runs are those of
+// MainWindowRoutines.h: an event runs the routine of its name
+// ("<control>_<Event>") unless the window has a handler of its own.
 class FrmMain : public Form
 {
 public:

@@ -1,6 +1,6 @@
 #include "sale/LineEditing.h"
 
-#include "sale/EntryNumbers.h"
+#include "salemodel/EntryNumbers.h"
 #include "sale/FrmEditValue.h"
 #include "sale/FrmMain.h"
 #include "core/GlobalState.h"

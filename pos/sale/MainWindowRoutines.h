@@ -1,6 +1,7 @@
 #pragma once
 
 #include "form/Routine.h"
+#include "salemodel/SaleRoutines.h"
 
 #include <QtGlobal>
 
@@ -28,12 +29,9 @@ inline Routine<void(bool &Cancel)> tbSelBuy_Validate{"tbSelBuy_Validate"};
 inline Routine<void(bool &Cancel)> tbTotDcP_Validate{"tbTotDcP_Validate"};
 inline Routine<void()> tbTotalAmount_Change{"tbTotalAmount_Change"};
 
-// The sale screen's routines.
-inline Routine<void()> SaleReset{"SaleReset"};
+// The sale screen's routines (and those of SaleRoutines.h).
 inline Routine<bool()> RecoverOpenSales{"RecoverOpenSales"};
-inline Routine<void()> CloseSale{"CloseSale"};
 inline Routine<void()> FindProductForm{"FindProductForm"};
-inline Routine<void()> FindCustomerForm{"FindCustomerForm"};
 inline Routine<void()> FindOrderForm{"FindOrderForm"};
 inline Routine<void()> CreditPreviousSale{"CreditPreviousSale"};
 inline Routine<void()> CreditGridLine{"CreditGridLine"};
@@ -45,7 +43,6 @@ inline Routine<void()> PrintSubTotal{"PrintSubTotal"};
 inline Routine<void()> AskDiscountAmount{"AskDiscountAmount"};
 inline Routine<void()> AskDiscountPercent{"AskDiscountPercent"};
 inline Routine<void()> RecalcSale{"RecalcSale"};
-inline Routine<void(int AddLineType)> AddSalesLine{"AddSalesLine"};
 inline Routine<qint32()> LastSalesID{"LastSalesID"};
 
 // Tenders, documents and receipts.

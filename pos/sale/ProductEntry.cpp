@@ -1,13 +1,13 @@
 #include "sale/ProductEntry.h"
 
 #include "sale/CustomerEntry.h"
-#include "sale/EntryNumbers.h"
+#include "salemodel/EntryNumbers.h"
 #include "sale/FindPrice.h"
 #include "sale/FrmMain.h"
 #include "core/GlobalState.h"
 #include "base/Helpers.h"
 #include "base/NumberText.h"
-#include "sale/Rounding.h"
+#include "core/Rounding.h"
 #include "sale/SeekProduct.h"
 
 #include <algorithm>

@@ -1,20 +1,20 @@
 #include "sale/SaleClose.h"
 
 #include "sales/Codes.h"
-#include "tender/CustomerDisplay.h"
+#include "devices/CustomerDisplay.h"
 #include "sale/FrmMain.h"
 #include "core/GlobalState.h"
 #include "base/Helpers.h"
 #include "sale/MainWindowRoutines.h"
 #include "base/NumberText.h"
 #include "prompt/OperatorPrompt.h"
-#include "sale/ReceiptLineHub.h"
-#include "sale/Rounding.h"
+#include "salemodel/ReceiptLineHub.h"
+#include "core/Rounding.h"
 #include "sale/SaleRecords.h"
 #include "sale/SaleStart.h"
-#include "sale/SaleTransaction.h"
-#include "sale/SalesLineRow.h"
-#include "tender/SerialPort.h"
+#include "salemodel/SaleTransaction.h"
+#include "salemodel/SalesLineRow.h"
+#include "devices/SerialPort.h"
 
 #include <cmath>
 #include <memory>

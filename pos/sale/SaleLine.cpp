@@ -1,7 +1,8 @@
 #include "sale/SaleLine.h"
 
 #include "core/Connections.h"
-#include "sale/EntryNumbers.h"
+#include "salemodel/CopyingStoredLines.h"
+#include "salemodel/EntryNumbers.h"
 #include "sale/FrmMain.h"
 #include "core/GlobalState.h"
 #include "base/Helpers.h"
@@ -9,10 +10,10 @@
 #include "base/NumberText.h"
 #include "prompt/OperatorPrompt.h"
 #include "sale/ProductEntry.h"
-#include "sale/ReceiptLineHub.h"
-#include "sale/Rounding.h"
+#include "salemodel/ReceiptLineHub.h"
+#include "core/Rounding.h"
 #include "sale/SaleStart.h"
-#include "tender/SerialPort.h"
+#include "devices/SerialPort.h"
 
 #include <algorithm>
 #include <functional>
@@ -59,7 +60,6 @@ QString money(double value)
 
 // The products of the chain of linked products and sub-products now being
 // added, outermost first: one that comes round again is not added again.
-int copyingDepth = 0;
 
 std::vector<QString> &productsBeingAdded()
 {
@@ -208,7 +208,7 @@ bool addFoundProduct(int AddLineType)
         w.tbQty.setText(money(number(product.value(QStringLiteral("DefaultQty")))));
     });
 
-    if (g.InRecalc || copyingDepth > 0)
+    if (g.InRecalc || CopyingStoredLines::active())
         return true;
 
     QString linked;
@@ -254,16 +254,6 @@ std::optional<DetailLine> detailLineFor(const QString &qty, const QString &facto
     if (d != 0)
         return DetailLine{price + less + QStringLiteral(" rab."), QStringLiteral("%")};
     return std::nullopt;
-}
-
-CopyingStoredLines::CopyingStoredLines()
-{
-    ++copyingDepth;
-}
-
-CopyingStoredLines::~CopyingStoredLines()
-{
-    --copyingDepth;
 }
 
 void AddSalesLine(int AddLineType)

@@ -23,18 +23,6 @@ namespace br {
 // stored is not counted in the totals.
 void AddSalesLine(int AddLineType);
 
-// While one lives, AddSalesLine adds no linked product and no sub-product
-// for the lines it is given: they come from a stored sale that holds those
-// lines already.
-class CopyingStoredLines
-{
-public:
-    CopyingStoredLines();
-    ~CopyingStoredLines();
-    CopyingStoredLines(const CopyingStoredLines &) = delete;
-    CopyingStoredLines &operator=(const CopyingStoredLines &) = delete;
-};
-
 // The text line that explains a product line, from the entry line's texts of
 // quantity, factor, price and discount as they stand, and its mark ("x", or
 // "%" for a discount alone). None for quantity 0, or quantity 1 without

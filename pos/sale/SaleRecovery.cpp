@@ -8,8 +8,8 @@
 #include "sale/MainWindowRoutines.h"
 #include "base/NumberText.h"
 #include "prompt/OperatorPrompt.h"
-#include "sale/ReceiptLineHub.h"
-#include "sale/Rounding.h"
+#include "salemodel/ReceiptLineHub.h"
+#include "core/Rounding.h"
 #include "sale/StoredLines.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include "sales/Codes.h"
 #include "sale/CustomerEntry.h"
 #include "base/EndProgram.h"
-#include "sale/EntryNumbers.h"
+#include "salemodel/EntryNumbers.h"
 #include "sale/FrmMain.h"
 #include "core/GlobalState.h"
 #include "base/Helpers.h"

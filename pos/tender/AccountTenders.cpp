@@ -1,17 +1,17 @@
 #include "tender/AccountTenders.h"
 
 #include "sales/Codes.h"
-#include "sale/FrmMain.h"
 #include "core/GlobalState.h"
 #include "base/Helpers.h"
-#include "sale/MainWindowRoutines.h"
 #include "base/NumberText.h"
-#include "tender/OpenSale.h"
+#include "salemodel/OpenSale.h"
 #include "prompt/OperatorPrompt.h"
-#include "sale/ReceiptLineHub.h"
-#include "sale/Rounding.h"
-#include "sale/SaleTransaction.h"
-#include "sale/SalesLineRow.h"
+#include "salemodel/ReceiptLineHub.h"
+#include "core/Rounding.h"
+#include "salemodel/SaleModel.h"
+#include "salemodel/SaleRoutines.h"
+#include "salemodel/SaleTransaction.h"
+#include "salemodel/SalesLineRow.h"
 
 #include <cmath>
 #include <functional>
@@ -83,10 +83,10 @@ bool confirmed(const QString &question)
 // True when the sale then has one (or the default customer, where accepted).
 bool customerChecked(bool acceptDefault)
 {
-    FrmMain &w = frmMain();
-    if (w.tbCustNo.text().trimmed().isEmpty() || isDefaultCustomer(w.tbCustNo.text()))
+    const SaleModel &sale = openSale();
+    if (sale.customerNo().trimmed().isEmpty() || isDefaultCustomer(sale.customerNo()))
         routines::FindCustomerForm();
-    const QString customerNo = w.tbCustNo.text();
+    const QString customerNo = sale.customerNo();
     if (customerNo.trimmed().isEmpty())
         return false;
     return acceptDefault || !isDefaultCustomer(customerNo);
@@ -95,31 +95,8 @@ bool customerChecked(bool acceptDefault)
 // "1001HANSEN AS": the customer under a credit or room line.
 QString customerTag()
 {
-    const FrmMain &w = frmMain();
-    return w.tbCustNo.text().trimmed() + w.tbCustNm.text().trimmed().toUpper();
-}
-
-void showDue()
-{
-    frmMain().tbTotalAmount.setText(amountText(gs().AmountDue));
-}
-
-// An account that takes the amount off what is due.
-void takeOffDue(double amount)
-{
-    GlobalState &g = gs();
-    g.PaidTotal += amount;
-    g.AmountDue = RoundAmount(g.AmountDue) - amount;
-    showDue();
-}
-
-// A payment received, which adds to what is due.
-void addToDue(double amount)
-{
-    GlobalState &g = gs();
-    g.PaidTotal -= amount;
-    g.AmountDue += amount;
-    showDue();
+    const SaleModel &sale = openSale();
+    return sale.customerNo().trimmed() + sale.customerName().trimmed().toUpper();
 }
 
 // The sale the line just shown went to: AddReceiptLine has made its row.
@@ -184,7 +161,7 @@ qint32 roomNumberOf(const std::optional<QString> &answer)
 void cmdCredit_Click()
 {
     GlobalState &g = gs();
-    FrmMain &w = frmMain();
+    const SaleModel &shown = openSale();
     if (!customerChecked(false))
         return;
     if (!confirmed(QStringLiteral("Skal dette registreres på kreditt?")))
@@ -194,7 +171,7 @@ void cmdCredit_Click()
     const ShownSale before = ShownSale::now();
     AddReceiptLine(ReceiptLine::Tender, QString(), QStringLiteral("Kreditt"), amountText(amount), QStringLiteral("-"),
                    customerTag());
-    takeOffDue(amount);
+    openSale().takePayment(amount);
 
     const QString ourRef = askReference(
         "CashRef",
@@ -208,13 +185,13 @@ void cmdCredit_Click()
 
     storeTender(before, [&] {
         const qint32 sale = saleOfShownLine();
-        updateSale(sale, {{QStringLiteral("CustomerID"), storedCustomerID(w.tbCustNo.text())},
+        updateSale(sale, {{QStringLiteral("CustomerID"), storedCustomerID(shown.customerNo())},
                           {QStringLiteral("SalesType"), Value(code(SalesTypeCode::Credit))},
                           {QStringLiteral("OurRef"), Value(ourRef)},
                           {QStringLiteral("Project"), Value(project)},
                           {QStringLiteral("YourRef"), Value(yourRef)}});
         const QString description =
-            w.tbCustNo.text().trimmed() + QLatin1Char(' ') + w.tbCustNm.text().trimmed().toUpper();
+            shown.customerNo().trimmed() + QLatin1Char(' ') + shown.customerName().trimmed().toUpper();
         appendSalesLine(accountLine(sale, TransTypeCode::Credit, QStringLiteral("Kreditt"), description, -1.0, amount));
         g.IsCreditSale = true;
         closeWhenPaid();
@@ -223,7 +200,7 @@ void cmdCredit_Click()
 
 void EditAdvancePayment()
 {
-    FrmMain &w = frmMain();
+    const SaleModel &shown = openSale();
     if (!customerChecked(false))
         return;
     const double amount = askAmount(QStringLiteral("Mottat forskudd på kr.:"));
@@ -231,19 +208,19 @@ void EditAdvancePayment()
     const QString text = QStringLiteral("Forskudd");
     const ShownSale before = ShownSale::now();
     AddReceiptLine(ReceiptLine::Tender, QString(), text, amountText(amount), QStringLiteral("+"));
-    addToDue(amount);
+    openSale().receivePayment(amount);
 
     storeTender(before, [&] {
         const qint32 sale = saleOfShownLine();
-        updateSale(sale, {{QStringLiteral("CustomerID"), storedCustomerID(w.tbCustNo.text())},
-                          {QStringLiteral("CustomerName"), Value(w.tbCustNm.text())}});
+        updateSale(sale, {{QStringLiteral("CustomerID"), storedCustomerID(shown.customerNo())},
+                          {QStringLiteral("CustomerName"), Value(shown.customerName())}});
         appendSalesLine(accountLine(sale, TransTypeCode::AdvancePayment, text, text, 1.0, amount));
     });
 }
 
 void EditInvoicePayment()
 {
-    FrmMain &w = frmMain();
+    const SaleModel &shown = openSale();
     if (!customerChecked(true))
         return;
     const double amount = askAmount(QStringLiteral("Mottatt betaling på kr.:"));
@@ -256,12 +233,12 @@ void EditInvoicePayment()
     const QString text = QStringLiteral("Betaling, ref.: ") + invoiceNo;
     const ShownSale before = ShownSale::now();
     AddReceiptLine(ReceiptLine::Tender, QString(), text, amountText(amount), QStringLiteral("+"));
-    addToDue(amount);
+    openSale().receivePayment(amount);
 
     storeTender(before, [&] {
         const qint32 sale = saleOfShownLine();
         updateSale(sale, {{QStringLiteral("OurRef"), Value(invoiceNo)},
-                          {QStringLiteral("CustomerID"), storedCustomerID(w.tbCustNo.text())}});
+                          {QStringLiteral("CustomerID"), storedCustomerID(shown.customerNo())}});
         SalesLineRow row =
             accountLine(sale, TransTypeCode::InvoicePayment, QStringLiteral("Betaling"), text, 1.0, amount);
         row.String1 = invoiceNo;
@@ -272,7 +249,7 @@ void EditInvoicePayment()
 void ChargeToRoom()
 {
     GlobalState &g = gs();
-    FrmMain &w = frmMain();
+    const SaleModel &shown = openSale();
     g.CurrentRoomNumber = roomNumberOf(prompt().inputBox(
         QStringLiteral("Romnummer som skal belastes?\n(Husk å få signatur fra gjesten!)"), QStringLiteral("Romnummer"),
         QStringLiteral("0")));
@@ -285,11 +262,11 @@ void ChargeToRoom()
     const ShownSale before = ShownSale::now();
     AddReceiptLine(ReceiptLine::Tender, QString(), QStringLiteral("Belastet rom ") + QString::number(g.CurrentRoomNumber),
                    amountText(amount), QStringLiteral("-"), customerTag());
-    takeOffDue(amount);
+    openSale().takePayment(amount);
 
     storeTender(before, [&] {
         const qint32 sale = saleOfShownLine();
-        updateSale(sale, {{QStringLiteral("CustomerID"), storedCustomerID(w.tbCustNo.text())},
+        updateSale(sale, {{QStringLiteral("CustomerID"), storedCustomerID(shown.customerNo())},
                           {QStringLiteral("SalesType"), Value(code(SalesTypeCode::RoomBillOpen))},
                           {QStringLiteral("RoomNumber"), Value(double(g.CurrentRoomNumber))}});
         SalesLineRow row =

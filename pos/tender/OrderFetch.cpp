@@ -1,13 +1,12 @@
 #include "tender/OrderFetch.h"
 
 #include "accounting/AccountingConnection.h"
-#include "sale/FrmMain.h"
 #include "core/GlobalState.h"
 #include "base/Helpers.h"
-#include "sale/MainWindowRoutines.h"
 #include "base/NumberText.h"
 #include "prompt/OperatorPrompt.h"
-#include "sale/SaleStart.h"
+#include "salemodel/SaleModel.h"
+#include "salemodel/SaleRoutines.h"
 
 #include <cmath>
 #include <memory>
@@ -35,16 +34,16 @@ QString twoDecimals(const Value &v)
 // A stored line enters the sale as if typed: the product number first, whose
 // change handler looks the product up, then the line's own values over what
 // the look-up filled in.
-void enterLine(FrmMain &f, const AccountingRecordset &line)
+void enterLine(SaleModel &sale, const AccountingRecordset &line)
 {
-    f.tbProductID.setText(NullToSpace(line.value(QStringLiteral("ProductID"))));
-    f.tbDescription.setText(NullToSpace(line.value(QStringLiteral("Description"))));
-    f.tbFactor.setText(twoDecimals(line.value(QStringLiteral("Factor"))));
-    f.tbQty.setText(twoDecimals(line.value(QStringLiteral("Qty"))));
-    f.tbDiscount.setText(twoDecimals(line.value(QStringLiteral("Discount"))));
-    f.tbPrice.setText(twoDecimals(line.value(QStringLiteral("Price"))));
-    f.tbCostPrice.setText(twoDecimals(line.value(QStringLiteral("CostPrice"))));
-    f.tbAmount.setText(twoDecimals(line.value(QStringLiteral("Amount"))));
+    sale.setText(SaleField::ProductID, NullToSpace(line.value(QStringLiteral("ProductID"))));
+    sale.setText(SaleField::Description, NullToSpace(line.value(QStringLiteral("Description"))));
+    sale.setText(SaleField::Factor, twoDecimals(line.value(QStringLiteral("Factor"))));
+    sale.setText(SaleField::Qty, twoDecimals(line.value(QStringLiteral("Qty"))));
+    sale.setText(SaleField::Discount, twoDecimals(line.value(QStringLiteral("Discount"))));
+    sale.setText(SaleField::Price, twoDecimals(line.value(QStringLiteral("Price"))));
+    sale.setText(SaleField::CostPrice, twoDecimals(line.value(QStringLiteral("CostPrice"))));
+    sale.setText(SaleField::Amount, twoDecimals(line.value(QStringLiteral("Amount"))));
     routines::AddSalesLine(0);
 }
 
@@ -93,18 +92,18 @@ void FetchVBusOrder()
         return;
     }
 
-    FrmMain &f = frmMain();
+    SaleModel &sale = openSale();
     if (!lines->Eof()) {
         RetrieveFlag retrieving;
         for (; !lines->Eof(); lines->MoveNext())
-            enterLine(f, *lines);
+            enterLine(sale, *lines);
     }
-    LineReset();
-    f.tbProductID.SetFocus();
+    sale.lineReset();
+    sale.focusEntry();
     if (!head->Eof()) {
-        f.tbCustNo.setText(head->value(QStringLiteral("CustomerID")).toText().trimmed());
-        f.tbCustNm.setText(head->value(QStringLiteral("Name")).toText().trimmed());
-        f.tbTotDcP.setText(head->value(QStringLiteral("Discount")).toText().trimmed());
+        sale.setText(SaleField::CustomerNo, head->value(QStringLiteral("CustomerID")).toText().trimmed());
+        sale.setText(SaleField::CustomerName, head->value(QStringLiteral("Name")).toText().trimmed());
+        sale.setText(SaleField::CustomerDiscount, head->value(QStringLiteral("Discount")).toText().trimmed());
     }
 }
 

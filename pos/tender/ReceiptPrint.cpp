@@ -1,16 +1,16 @@
 #include "tender/ReceiptPrint.h"
 
 #include "sales/Codes.h"
-#include "tender/CustomerDisplay.h"
-#include "sale/FrmMain.h"
+#include "devices/CustomerDisplay.h"
 #include "core/GlobalState.h"
 #include "base/Helpers.h"
 #include "base/NumberText.h"
 #include "prompt/OperatorPrompt.h"
-#include "tender/Printer.h"
-#include "tender/ReceiptPrinter.h"
+#include "devices/Printer.h"
+#include "devices/ReceiptPrinter.h"
 #include "tender/ReceiptReport.h"
 #include "report/ReportControl.h"
+#include "salemodel/SaleModel.h"
 
 #include <QStringList>
 
@@ -131,7 +131,7 @@ void head(const TextOutput &out, qint32 salesID)
         const QDateTime now = GetNow();
         out.leftRight(GetToday().toString(QStringLiteral("dd.MM.yyyy")), now.toString(QStringLiteral("HH:mm")));
     });
-    const QString op = frmMain().tbSelBuyNm.text();
+    const QString op = openSale().operatorName();
     if (out.serial) {
         receiptStep([&] { out.leftRight(QStringLiteral("Kvittering #%1").arg(salesID), QString()); });
         if (!op.trimmed().isEmpty())
@@ -377,7 +377,7 @@ void PrintReceipt(qint32 salesID, qint32 copies, qint32 mode)
         if ((!epson && !meto) || (creditToWin && mode == 0))
             PrintReceiptReport(salesID, copies, mode);
     }
-    receiptStep([] { frmMain().tbProductID.SetFocus(); });
+    receiptStep([] { openSale().focusEntry(); });
     if (!failures.failed.empty()) {
         QStringList lines;
         for (const auto &[part, failure] : failures.failed)

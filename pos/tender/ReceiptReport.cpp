@@ -1,14 +1,14 @@
 #include "tender/ReceiptReport.h"
 
 #include "sales/Codes.h"
-#include "tender/CustomerDisplay.h"
+#include "devices/CustomerDisplay.h"
 #include "core/GlobalState.h"
 #include "base/Helpers.h"
 #include "prompt/OperatorPrompt.h"
 #include "base/Paths.h"
-#include "tender/PrinterCheck.h"
+#include "devices/PrinterCheck.h"
 #include "tender/ReceiptPrint.h"
-#include "tender/ReceiptPrinter.h"
+#include "devices/ReceiptPrinter.h"
 #include "report/ReportControl.h"
 
 namespace br {

@@ -1,17 +1,15 @@
 #include "tender/SaleDocuments.h"
 
 #include "sales/Codes.h"
-#include "sale/FrmMain.h"
+#include "salemodel/CopyingStoredLines.h"
 #include "core/GlobalState.h"
 #include "base/Helpers.h"
-#include "sale/MainWindowRoutines.h"
 #include "base/NumberText.h"
-#include "tender/OpenSale.h"
+#include "salemodel/OpenSale.h"
 #include "prompt/OperatorPrompt.h"
-#include "sale/ProductEntry.h"
-#include "sale/SaleLine.h"
-#include "sale/SaleStart.h"
-#include "sale/SaleTransaction.h"
+#include "salemodel/SaleModel.h"
+#include "salemodel/SaleRoutines.h"
+#include "salemodel/SaleTransaction.h"
 
 #include <algorithm>
 #include <cmath>
@@ -116,18 +114,18 @@ std::vector<StoredLine> productLinesOf(qint32 salesID)
 // over what the look-up filled in; the amount is reckoned anew when added.
 void enterAsStored(const StoredLine &line)
 {
-    FrmMain &w = frmMain();
+    SaleModel &sale = openSale();
     QString productNo = NullToSpace(line.productID);
     while (productNo.size() > 1 && productNo.endsWith(QLatin1Char(' ')))
         productNo.chop(1);
-    enterProductNumber(productNo);
-    w.tbDescription.setText(NullToSpace(line.description));
-    w.tbFactor.setText(twoDecimals(line.factor));
-    w.tbQty.setText(twoDecimals(line.qty));
-    w.tbDiscount.setText(twoDecimals(line.discount));
-    w.tbPrice.setText(twoDecimals(line.price));
-    w.tbCostPrice.setText(twoDecimals(line.costPrice));
-    w.tbAmount.setText(twoDecimals(line.amount));
+    sale.enterProductNumber(productNo);
+    sale.setText(SaleField::Description, NullToSpace(line.description));
+    sale.setText(SaleField::Factor, twoDecimals(line.factor));
+    sale.setText(SaleField::Qty, twoDecimals(line.qty));
+    sale.setText(SaleField::Discount, twoDecimals(line.discount));
+    sale.setText(SaleField::Price, twoDecimals(line.price));
+    sale.setText(SaleField::CostPrice, twoDecimals(line.costPrice));
+    sale.setText(SaleField::Amount, twoDecimals(line.amount));
     // The stored sale holds the line's linked products and sub-products as
     // lines of their own; they are copied, not added again.
     CopyingStoredLines copying;
@@ -138,13 +136,13 @@ void enterAsStored(const StoredLine &line)
 // discount and cost price come from the product and the price search.
 void enterRepriced(const StoredLine &line)
 {
-    FrmMain &w = frmMain();
-    w.tbDescription.setText(line.description.toText().trimmed());
-    w.tbFactor.setText(formatFixed(NullToZero(line.factor).toDouble(), 2));
-    w.tbQty.setText(formatFixed(NullToZero(line.qty).toDouble(), 2));
-    w.tbDiscount.setText(numberToNorwegianText(roundedToOre(line.discount)));
-    w.tbPrice.setText(numberToNorwegianText(roundedToOre(line.price)));
-    enterProductNumber(line.productID.toText().trimmed());
+    SaleModel &sale = openSale();
+    sale.setText(SaleField::Description, line.description.toText().trimmed());
+    sale.setText(SaleField::Factor, formatFixed(NullToZero(line.factor).toDouble(), 2));
+    sale.setText(SaleField::Qty, formatFixed(NullToZero(line.qty).toDouble(), 2));
+    sale.setText(SaleField::Discount, numberToNorwegianText(roundedToOre(line.discount)));
+    sale.setText(SaleField::Price, numberToNorwegianText(roundedToOre(line.price)));
+    sale.enterProductNumber(line.productID.toText().trimmed());
     routines::AddSalesLine(0);
 }
 
@@ -152,23 +150,24 @@ void enterRepriced(const StoredLine &line)
 // only written: the customer field's own look-up does not run.
 void showStoredCustomer(qint32 salesID)
 {
-    FrmMain &w = frmMain();
+    SaleModel &sale = openSale();
     auto rs = gs().db->OpenRecordset(
         QStringLiteral("SELECT Sales.CustomerID, Customers.Name, Customers.Discount FROM Sales, Customers "
                        "WHERE Customers.ID = Sales.CustomerID AND Sales.ID = ?"),
         {Value(qint64(salesID))}, dbOpenSnapshot);
     if (!rs->Eof()) {
-        w.tbCustNo.setText(rs->value(0).toText().trimmed());
-        w.tbCustNm.setText(rs->value(1).toText().trimmed());
-        w.tbTotDcP.setText(rs->value(2).toText().trimmed());
+        sale.setText(SaleField::CustomerNo, rs->value(0).toText().trimmed());
+        sale.setText(SaleField::CustomerName, rs->value(1).toText().trimmed());
+        sale.setText(SaleField::CustomerDiscount, rs->value(2).toText().trimmed());
     }
     rs->Close();
 }
 
 void lineResetAndFocus()
 {
-    LineReset();
-    frmMain().tbProductID.SetFocus();
+    SaleModel &sale = openSale();
+    sale.lineReset();
+    sale.focusEntry();
 }
 
 struct DocumentKind
@@ -184,15 +183,15 @@ void saveAs(const DocumentKind &kind)
     const std::optional<qint32> id = saleToSave();
     if (!id)
         return;
-    FrmMain &w = frmMain();
-    if (w.tbCustNo.text().trimmed().isEmpty() || isDefaultCustomer(w.tbCustNo.text()))
+    SaleModel &sale = openSale();
+    if (sale.customerNo().trimmed().isEmpty() || isDefaultCustomer(sale.customerNo()))
         routines::FindCustomerForm();
-    if (w.tbCustNo.text().trimmed().isEmpty()) {
+    if (sale.customerNo().trimmed().isEmpty()) {
         if (!kind.namedWithoutCustomer)
             return;
         const QString name = NullToSpace(answerOf(
             prompt().inputBox(QStringLiteral("Navn som skal registreres på tilbudet."), ProgramTitle, QString())));
-        w.tbCustNm.setText(name);
+        sale.setText(SaleField::CustomerName, name);
         if (name.trimmed().isEmpty())
             return;
     }
@@ -202,8 +201,8 @@ void saveAs(const DocumentKind &kind)
     // The document's type and its close are stored together.
     storeSaleStep(
         [&] {
-            updateSale(*id, {{QStringLiteral("CustomerID"), storedCustomerID(w.tbCustNo.text())},
-                             {QStringLiteral("CustomerName"), Value(NullToSpace(Value(w.tbCustNm.text())))},
+            updateSale(*id, {{QStringLiteral("CustomerID"), storedCustomerID(sale.customerNo())},
+                             {QStringLiteral("CustomerName"), Value(NullToSpace(Value(sale.customerName())))},
                              {QStringLiteral("SalesType"), Value(code(kind.salesType))}});
             gs().*kind.flag = true;
             routines::CloseSale();
@@ -304,7 +303,7 @@ void mnuProcRetrieveQuote_Click()
 void SaleInsert(qint32 Bong)
 {
     GlobalState &g = gs();
-    FrmMain &w = frmMain();
+    SaleModel &sale = openSale();
     routines::SaleReset();
     if (Bong <= 0)
         return;
@@ -329,9 +328,8 @@ void SaleInsert(qint32 Bong)
                           dbFailOnError);
             g.CurrentLineNo = 1;
         }
-        w.tbTotalAmount.setText(formatFixed(0, 2));
-        w.GridReceipt.clear();
-        w.SetUpGrid();
+        sale.showAmount(0);
+        sale.clearReceipt();
         for (const StoredLine &line : lines)
             enterRepriced(line);
     }

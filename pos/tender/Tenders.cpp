@@ -1,20 +1,20 @@
 #include "tender/Tenders.h"
 
-#include "tender/BAXIClass.h"
-#include "tender/BaxiCtrl.h"
+#include "devices/BAXIClass.h"
+#include "devices/BaxiCtrl.h"
 #include "sales/Codes.h"
 #include "db/Database.h"
-#include "sale/FrmMain.h"
 #include "core/GlobalState.h"
 #include "base/Helpers.h"
-#include "sale/MainWindowRoutines.h"
 #include "base/NumberText.h"
-#include "tender/OpenSale.h"
+#include "salemodel/OpenSale.h"
 #include "prompt/OperatorPrompt.h"
-#include "sale/ReceiptLineHub.h"
-#include "sale/Rounding.h"
-#include "sale/SaleTransaction.h"
-#include "sale/SalesLineRow.h"
+#include "salemodel/ReceiptLineHub.h"
+#include "core/Rounding.h"
+#include "salemodel/SaleModel.h"
+#include "salemodel/SaleRoutines.h"
+#include "salemodel/SaleTransaction.h"
+#include "salemodel/SalesLineRow.h"
 
 #include <memory>
 #include <optional>
@@ -61,17 +61,14 @@ QString roundedDue()
 void takeTender(const QString &receiptText, double amount)
 {
     AddReceiptLine(ReceiptLine::Tender, QString(), receiptText, amountText(amount), QStringLiteral("-"));
-    GlobalState &g = gs();
-    g.PaidTotal += amount;
-    g.AmountDue = RoundAmount(g.AmountDue) - amount;
-    frmMain().tbTotalAmount.setText(amountText(g.AmountDue));
+    openSale().takePayment(amount);
 }
 
 // The stored row of the tender line just shown.
 void storeTender(TransTypeCode type, const QString &productID, const QString &description, double amount)
 {
     SalesLineRow row =
-        newSalesLine(Value(frmMain().tbSalesID.text()).toInteger(), gs().CurrentLineNo - 1, type);
+        newSalesLine(Value(openSale().salesID()).toInteger(), gs().CurrentLineNo - 1, type);
     row.ProductID = productID;
     row.Description = description.left(DescriptionSize);
     row.Qty = -1.0;
@@ -95,7 +92,7 @@ void refuseCurrency(const QString &currency)
 {
     msgBox(QStringLiteral("Kursen for %1 mangler eller er ugyldig. Kontant i %1 kan ikke tas imot.").arg(currency),
            MsgIcon::Exclamation, gs().AppTitle);
-    frmMain().OptionCur[0].setValue(true);
+    openSale().selectCurrency(0);
 }
 
 double rateOf(const QString &currency)
@@ -124,7 +121,7 @@ TransTypeCode bankCardType(const QString &issuer, TransTypeCode otherwise)
 void markOpenSaleCompleted()
 {
     gs().db->Execute(QStringLiteral("UPDATE Sales SET SalesType = ? WHERE ID = ?"),
-                     {Value(code(SalesTypeCode::Completed)), Value(frmMain().tbSalesID.text()).toInteger()},
+                     {Value(code(SalesTypeCode::Completed)), Value(openSale().salesID()).toInteger()},
                      dbFailOnError);
 }
 
@@ -202,7 +199,7 @@ void EditCash()
             storeTender(TransTypeCode::Cash, QStringLiteral("Kontant"),
                         rate == 1 ? QStringLiteral("Kontant") : QStringLiteral("Kontant (") + given + QLatin1Char(')'),
                         amount);
-            frmMain().OptionCur[0].setValue(true);
+            openSale().selectCurrency(0);
             closeWhenPaid();
         },
         before, TenderNotStored);
@@ -322,7 +319,7 @@ void OptionCur_Click(qint16 Index)
 {
     (void)Index;
     GlobalState &g = gs();
-    FrmMain &w = frmMain();
+    SaleModel &sale = openSale();
     const auto showIn = [&](const QString &currency) {
         const double rate = rateOf(currency);
         if (!(rate > 0)) {
@@ -330,15 +327,15 @@ void OptionCur_Click(qint16 Index)
             return;
         }
         g.CurrencyCode = currency;
-        w.tbTotalAmount.setText(amountText(g.AmountDue / rate));
+        sale.showAmount(g.AmountDue / rate);
     };
-    if (w.OptionCur[1].value()) {
+    if (sale.currency() == 1) {
         showIn(QStringLiteral("EUR"));
-    } else if (w.OptionCur[2].value()) {
+    } else if (sale.currency() == 2) {
         showIn(QStringLiteral("USD"));
     } else {
         g.CurrencyCode = Kroner;
-        w.tbTotalAmount.setText(amountText(RoundAmount(g.AmountDue)));
+        sale.showAmount(RoundAmount(g.AmountDue));
     }
 }
 

@@ -1,7 +1,7 @@
 #include "tillui/TillViews.h"
 
 #include "sale/FindOrder.h"
-#include "tender/FrmBAXI.h"
+#include "devices/FrmBAXI.h"
 #include "tillui/FrmBAXIView.h"
 #include "dayend/FrmDayEnd.h"
 #include "sale/FrmEditValue.h"

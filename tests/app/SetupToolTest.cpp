@@ -1,5 +1,5 @@
-#include "tender/BaxiCtrl.h"
-#include "tender/BaxiSimulator.h"
+#include "devices/BaxiCtrl.h"
+#include "devices/BaxiSimulator.h"
 #include "db/Database.h"
 #include "core/GlobalState.h"
 #include "base/INIClass.h"

@@ -1,9 +1,9 @@
-#include "tender/CustomerDisplay.h"
+#include "devices/CustomerDisplay.h"
 #include "sale/FrmMain.h"
 #include "PseudoTerminal.h"
-#include "sale/ReceiptLineHub.h"
+#include "salemodel/ReceiptLineHub.h"
 #include "ScriptedPrompt.h"
-#include "tender/SerialPort.h"
+#include "devices/SerialPort.h"
 #include "TestClock.h"
 #include "TillDatabase.h"
 

@@ -1,14 +1,14 @@
 #include "sales/Codes.h"
-#include "tender/CustomerDisplay.h"
+#include "devices/CustomerDisplay.h"
 #include "db/DbConnection.h"
 #include "base/NumberText.h"
 #include "PseudoTerminal.h"
-#include "sale/ReceiptLineHub.h"
+#include "salemodel/ReceiptLineHub.h"
 #include "sale/SaleClose.h"
 #include "tender/SaleDocuments.h"
 #include "SaleScreenFixture.h"
-#include "sale/SalesLineRow.h"
-#include "tender/SerialPort.h"
+#include "salemodel/SalesLineRow.h"
+#include "devices/SerialPort.h"
 
 #include <QRegularExpression>
 

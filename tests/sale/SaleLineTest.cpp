@@ -1,4 +1,4 @@
-#include "sale/ReceiptLineHub.h"
+#include "salemodel/ReceiptLineHub.h"
 #include "SaleScreenFixture.h"
 
 namespace br {

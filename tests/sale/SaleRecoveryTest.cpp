@@ -1,10 +1,10 @@
 #include "sales/Codes.h"
 #include "base/NumberText.h"
-#include "sale/ReceiptLineHub.h"
+#include "salemodel/ReceiptLineHub.h"
 #include "sale/SaleClose.h"
 #include "sale/SaleRecovery.h"
 #include "SaleScreenFixture.h"
-#include "sale/SalesLineRow.h"
+#include "salemodel/SalesLineRow.h"
 #include "tender/Tenders.h"
 
 namespace br {

@@ -1,6 +1,6 @@
 #include "sales/Codes.h"
 #include "db/DbConnection.h"
-#include "tender/OpenSale.h"
+#include "salemodel/OpenSale.h"
 #include "sale/SaleClose.h"
 #include "SaleScreenFixture.h"
 #include "tender/Tenders.h"

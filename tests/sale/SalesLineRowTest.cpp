@@ -1,4 +1,4 @@
-#include "sale/SalesLineRow.h"
+#include "salemodel/SalesLineRow.h"
 #include "TestClock.h"
 #include "TillDatabase.h"
 

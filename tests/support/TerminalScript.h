@@ -1,8 +1,8 @@
 #pragma once
 
-#include "tender/BaxiCtrl.h"
-#include "tender/BaxiSimulator.h"
-#include "tender/FrmBAXI.h"
+#include "devices/BaxiCtrl.h"
+#include "devices/BaxiSimulator.h"
+#include "devices/FrmBAXI.h"
 #include "ScriptedPrompt.h"
 
 #include <QAbstractItemModel>

@@ -5,7 +5,7 @@
 #include "sale/MainWindowRoutines.h"
 #include "base/NumberText.h"
 #include "tender/PaymentMenu.h"
-#include "sale/ReceiptLineHub.h"
+#include "salemodel/ReceiptLineHub.h"
 #include "RoutineRecorder.h"
 #include "ScriptedPrompt.h"
 #include "tender/Tenders.h"

@@ -3,7 +3,7 @@
 #include "core/GlobalState.h"
 #include "sale/MainWindowRoutines.h"
 #include "ui/QtOperatorPrompt.h"
-#include "sale/ReceiptLineHub.h"
+#include "salemodel/ReceiptLineHub.h"
 #include "RoutineRecorder.h"
 #include "TillDatabase.h"
 #include "app/TillRoutines.h"

@@ -13,7 +13,7 @@ namespace br {
 
 // The open sale's row and customer as the tenders and documents see them.
 // The row is found by the receipt number the main window shows
-// (frmMain().tbSalesID), never by wherever the Sales cursor happens to stand.
+// (SaleModel::salesID), never by wherever the Sales cursor happens to stand.
 
 // The open sale's receipt number; nullopt while no sale is open (no line
 // yet, "<blank>", or a sale already closed).

@@ -22,7 +22,7 @@ constexpr qint64 CheckSumMultiplier = 1;
 constexpr double MaxLineAmount = 2147483647.0 - 255.0;
 
 // Stores one line of the open sale and shows it: creates the sale's Sales row
-// on its first line (the receipt number in frmMain().tbSalesID), stores the
+// on its first line (its receipt number shown in the open sale), stores the
 // SalesLines row of a text or product line (appendSalesLine), appends the
 // grid row (and a row with Str4 when that is not blank), advances
 // gs().CurrentLineNo, and last writes the line to the pole display while
@@ -30,7 +30,7 @@ constexpr double MaxLineAmount = 2147483647.0 - 255.0;
 // the display, the first sale of an empty table only sets its port up). A
 // failure passes to the caller; the line is stored and shown exactly when
 // storedReceiptLines() has moved on. A product line takes
-// its numbers from the entry fields of frmMain() and the product from the
+// its numbers from the open sale's entry line and the product from the
 // current row of gs().rsProducts; an amount beyond MaxLineAmount is refused
 // (DbError 3349) before anything is changed. The totals of the open sale are
 // the caller's. Failures of the database or the display pass to the caller.

@@ -1,8 +1,8 @@
-#include "tender/CustomerDisplay.h"
+#include "devices/CustomerDisplay.h"
 
 #include "core/GlobalState.h"
 #include "base/Helpers.h"
-#include "tender/SerialPort.h"
+#include "devices/SerialPort.h"
 #include "base/Windows1252.h"
 
 #include <limits>

@@ -1,15 +1,16 @@
-#include "sale/ReceiptLineHub.h"
+#include "salemodel/ReceiptLineHub.h"
 
 #include "sales/Codes.h"
 #include "core/Connections.h"
-#include "tender/CustomerDisplay.h"
-#include "sale/FrmMain.h"
+#include "devices/CustomerDisplay.h"
+#include "form/Controls.h"
 #include "core/GlobalState.h"
 #include "base/Helpers.h"
 #include "base/NumberText.h"
 #include "prompt/OperatorPrompt.h"
-#include "sale/Rounding.h"
-#include "sale/SalesLineRow.h"
+#include "core/Rounding.h"
+#include "salemodel/SaleModel.h"
+#include "salemodel/SalesLineRow.h"
 #include "base/Windows1252.h"
 
 #include <cmath>
@@ -23,23 +24,23 @@ const QString DefaultTitle = QStringLiteral("BrastelPOS");
 constexpr int GridRowsInView = 7;
 quint64 storedLines = 0;
 
-double numberIn(const TextBox &field)
+double numberIn(const SaleModel &sale, SaleField field)
 {
-    Value v(field.text());
+    Value v(sale.text(field));
     return ToDouble(v);
 }
 
 // Leaves the Sales cursor on the new row.
-void fillHeader(Recordset &sales, const FrmMain &w)
+void fillHeader(Recordset &sales, const SaleModel &sale)
 {
     GlobalState &g = gs();
     sales.setValue(QStringLiteral("DateTime"), Value(GetNow()));
     sales.setValue(QStringLiteral("SalesDate"), Value(DateToYMD(GetToday())));
     sales.setValue(QStringLiteral("SalesTime"), Value(TimeToHHMM(GetNow())));
     sales.setValue(QStringLiteral("PointID"), Value(NullToSpace(Value(g.PointID))));
-    sales.setValue(QStringLiteral("SelBuy"), NullToZero(Value(w.tbSelBuy.text())));
+    sales.setValue(QStringLiteral("SelBuy"), NullToZero(Value(sale.text(SaleField::Operator))));
     sales.setValue(QStringLiteral("RoomNumber"), Value(g.CurrentRoomNumber));
-    sales.setValue(QStringLiteral("SelBuyNm"), Value(NullToSpace(Value(w.tbSelBuyNm.text()))));
+    sales.setValue(QStringLiteral("SelBuyNm"), Value(NullToSpace(Value(sale.operatorName()))));
     // In progress and not settled, so that the close, the order export and
     // the day-end find the sale by its codes.
     sales.setValue(QStringLiteral("SalesType"), Value(code(SalesTypeCode::InProgress)));
@@ -62,33 +63,32 @@ bool salesTableEmpty()
     return empty;
 }
 
-void clearGrid(FrmMain &w)
+void clearGrid(SaleModel &sale)
 {
-    w.GridReceipt.clear();
-    w.SetUpGrid();
+    sale.clearReceipt();
 }
 
 // The first sale of an empty Sales table takes Options.NextReceiptNo. Its row
 // also takes that number as its counter, so that the counter goes on from it
 // and no later receipt number goes back or repeats.
-void createFirstHeader(FrmMain &w, qint64 n)
+void createFirstHeader(SaleModel &sale, qint64 n)
 {
     GlobalState &g = gs();
-    clearGrid(w);
+    clearGrid(sale);
     Recordset &sales = *g.rsSales;
     // One transaction, so that a failure leaves no half-made sale.
     inTransaction(*g.db, [&] {
         sales.AddNew();
-        fillHeader(sales, w);
+        fillHeader(sales, sale);
         sales.setValue(QStringLiteral("ID"), Value(n));
         sales.setValue(QStringLiteral("RevID"), Value(n));
         sales.Update();
         sales.setBookmark(sales.LastModified());
         setNextReceiptNo(n + 1);
     });
-    w.tbSalesID.setText(QString::number(n));
+    sale.setText(SaleField::SalesID, QString::number(n));
     const qint64 next = g.rsOptions->value(QStringLiteral("NextReceiptNo")).toInteger();
-    if (QString::number(next - 1) != w.tbSalesID.text())
+    if (QString::number(next - 1) != sale.salesID())
         msgBox(QStringLiteral("Feil i nummerering av bong."), MsgIcon::Exclamation, DefaultTitle);
     g.CurrentLineNo = 1;
     // This sale is not greeted on the display, but its lines still need the
@@ -98,16 +98,16 @@ void createFirstHeader(FrmMain &w, qint64 n)
 }
 
 // Every other sale takes the row's own counter as its receipt number.
-void createHeader(FrmMain &w)
+void createHeader(SaleModel &sale)
 {
     GlobalState &g = gs();
-    clearGrid(w);
+    clearGrid(sale);
     Recordset &sales = *g.rsSales;
     qint64 id = 0;
     // One transaction, so that a failure leaves no half-made sale.
     inTransaction(*g.db, [&] {
         sales.AddNew();
-        fillHeader(sales, w);
+        fillHeader(sales, sale);
         // The counter is handed out as soon as the row is begun, so the row
         // is stored once, with its receipt number.
         id = sales.value(QStringLiteral("RevID")).toInteger();
@@ -116,31 +116,31 @@ void createHeader(FrmMain &w)
         sales.setBookmark(sales.LastModified());
         setNextReceiptNo(id + 1);
     });
-    w.tbSalesID.setText(QString::number(id));
+    sale.setText(SaleField::SalesID, QString::number(id));
     g.CurrentLineNo = 1;
     if (DisplaySwitchedOn())
         InitDisplay();
 }
 
-QString totalAsShown(const FrmMain &w)
+QString totalAsShown(const SaleModel &sale)
 {
     double total = 0;
-    if (parseNorwegianNumber(w.tbTotalAmount.text(), &total))
+    if (parseNorwegianNumber(sale.text(SaleField::TotalAmount), &total))
         return formatFixed(total, 2);
-    return w.tbTotalAmount.text();
+    return sale.text(SaleField::TotalAmount);
 }
 
-// A line of the open sale: the receipt number in frmMain().tbSalesID, the line number the grid row shows.
-SalesLineRow lineOfOpenSale(const FrmMain &w, TransTypeCode type)
+// A line of the open sale: the receipt number in the open sale's receipt number, the line number the grid row shows.
+SalesLineRow lineOfOpenSale(const SaleModel &sale, TransTypeCode type)
 {
-    return newSalesLine(Value(w.tbSalesID.text()).toInteger(), gs().CurrentLineNo, type);
+    return newSalesLine(Value(sale.salesID()).toInteger(), gs().CurrentLineNo, type);
 }
 
-void storeTextLine(const FrmMain &w, const QString &str1, const QString &str2, const QString &str3)
+void storeTextLine(const SaleModel &sale, const QString &str1, const QString &str2, const QString &str3)
 {
     Value amountText(str2);
     const double amount = ToDouble(amountText);
-    SalesLineRow row = lineOfOpenSale(w, TransTypeCode::Text);
+    SalesLineRow row = lineOfOpenSale(sale, TransTypeCode::Text);
     row.ProductID = str3 == QLatin1String("x") ? QStringLiteral("x") : str1.left(20);
     row.Description = str1.left(128);
     row.Qty = 1.0;
@@ -156,7 +156,7 @@ qint64 wholeNumberOf(const Value &v)
     return NullToZero(v).toInteger();
 }
 
-void storeProductLine(const FrmMain &w, const QString &str1, const QString &str3, double amount)
+void storeProductLine(const SaleModel &sale, const QString &str1, const QString &str3, double amount)
 {
     GlobalState &g = gs();
     Recordset &product = *g.rsProducts;
@@ -169,13 +169,13 @@ void storeProductLine(const FrmMain &w, const QString &str1, const QString &str3
     const qint64 creditCostAccount = wholeNumberOf(product.value(QStringLiteral("CreditCostAccount")));
     const QString productID = product.value(QStringLiteral("ID")).toText();
 
-    const double factor = numberIn(w.tbFactor);
-    const double qty = numberIn(w.tbQty);
-    const double discount = numberIn(w.tbDiscount);
-    const double price = numberIn(w.tbPrice);
-    const double costPrice = numberIn(w.tbCostPrice);
+    const double factor = numberIn(sale, SaleField::Factor);
+    const double qty = numberIn(sale, SaleField::Qty);
+    const double discount = numberIn(sale, SaleField::Discount);
+    const double price = numberIn(sale, SaleField::Price);
+    const double costPrice = numberIn(sale, SaleField::CostPrice);
 
-    SalesLineRow row = lineOfOpenSale(w, g.ReturnToStock ? TransTypeCode::ReturnToStock : TransTypeCode::Product);
+    SalesLineRow row = lineOfOpenSale(sale, g.ReturnToStock ? TransTypeCode::ReturnToStock : TransTypeCode::Product);
     row.ProductID = productID;
     row.Description = str1.size() > 128 ? str1.left(128) : NullToSpace(Value(str1));
     row.Factor = factor;
@@ -214,7 +214,7 @@ void appendReceiptGridRow(int lineType, qint32 lineNo, const QString &str0, cons
     else
         cells << QStringLiteral("     ") << QStringLiteral(" ") << str1.left(20).leftJustified(20, QLatin1Char(' '));
     cells << amount << marker;
-    frmMain().GridReceipt.addItem(cells.join(QLatin1Char('\t')));
+    openSale().receipt().addItem(cells.join(QLatin1Char('\t')));
 }
 
 Value lineTaxCode(const Value &vatCode)
@@ -243,33 +243,33 @@ void AddReceiptLine(int LineType, const QString &Str0, const QString &Str1, cons
                     const QString &Str4)
 {
     GlobalState &g = gs();
-    FrmMain &w = frmMain();
+    SaleModel &sale = openSale();
 
     double productAmount = 0;
     if (LineType == ReceiptLine::Product) {
-        productAmount = numberIn(w.tbAmount);
+        productAmount = numberIn(sale, SaleField::Amount);
         if (!(std::fabs(productAmount) <= MaxLineAmount))
             throw DbError(DbErr::NumericOverflow,
-                          QStringLiteral("Beløpet %1 er for stort for en salgslinje.").arg(w.tbAmount.text()));
+                          QStringLiteral("Beløpet %1 er for stort for en salgslinje.").arg(sale.text(SaleField::Amount)));
     }
 
     const qint64 n = g.rsOptions->value(QStringLiteral("NextReceiptNo")).toInteger();
     if (salesTableEmpty())
-        createFirstHeader(w, n);
+        createFirstHeader(sale, n);
     else if (g.CurrentLineNo == 0)
-        createHeader(w);
+        createHeader(sale);
 
     // The row is stored before it is shown, and the display comes last: a
     // line that fails to store is not shown, and one that the display fails
     // on stands stored, shown and counted (CurrentLineNo has moved on).
     if (LineType == ReceiptLine::Text)
-        storeTextLine(w, Str1, Str2, Str3);
+        storeTextLine(sale, Str1, Str2, Str3);
     else if (LineType == ReceiptLine::Product)
-        storeProductLine(w, Str1, Str3, productAmount);
+        storeProductLine(sale, Str1, Str3, productAmount);
 
     appendReceiptGridRow(LineType, g.CurrentLineNo, Str0, Str1, Str2, Str3);
     if (!Str4.trimmed().isEmpty()) {
-        w.GridReceipt.addItem(QStringList{QStringLiteral("    "), QStringLiteral(" "), Str4, QString(9, QLatin1Char(' ')),
+        sale.receipt().addItem(QStringList{QStringLiteral("    "), QStringLiteral(" "), Str4, QString(9, QLatin1Char(' ')),
                                           QString(3, QLatin1Char(' '))}
                                   .join(QLatin1Char('\t')));
     }
@@ -277,12 +277,12 @@ void AddReceiptLine(int LineType, const QString &Str0, const QString &Str1, cons
     ++g.CurrentLineNo;
     ++storedLines;
 
-    if (w.GridReceipt.rows() > GridRowsInView)
-        w.GridReceipt.setTopRow(w.GridReceipt.rows() - GridRowsInView);
-    w.tbProductID.SetFocus();
+    if (sale.receipt().rows() > GridRowsInView)
+        sale.receipt().setTopRow(sale.receipt().rows() - GridRowsInView);
+    sale.focusEntry();
 
     if (LineType < ReceiptLine::Note && DisplaySwitchedOn())
-        ShowOnDisplay(Str1.toUpper(), QStringLiteral(" "), Str2, totalAsShown(w));
+        ShowOnDisplay(Str1.toUpper(), QStringLiteral(" "), Str2, totalAsShown(sale));
 }
 
 } // namespace br

@@ -1,4 +1,4 @@
-#include "tender/BaxiSimulator.h"
+#include "devices/BaxiSimulator.h"
 
 #include "base/Clock.h"
 #include "base/INIClass.h"

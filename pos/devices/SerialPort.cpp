@@ -1,4 +1,4 @@
-#include "tender/SerialPort.h"
+#include "devices/SerialPort.h"
 
 #include "base/Clock.h"
 

@@ -1,8 +1,8 @@
-#include "tender/PrinterCheck.h"
+#include "devices/PrinterCheck.h"
 
 #include "core/GlobalState.h"
 #include "prompt/OperatorPrompt.h"
-#include "tender/Printer.h"
+#include "devices/Printer.h"
 
 namespace br {
 

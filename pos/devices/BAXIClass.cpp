@@ -1,12 +1,12 @@
-#include "tender/BAXIClass.h"
+#include "devices/BAXIClass.h"
 
 #include "base/Clock.h"
-#include "tender/FrmBAXI.h"
+#include "devices/FrmBAXI.h"
 #include "core/GlobalState.h"
 #include "base/Helpers.h"
 #include "prompt/OperatorPrompt.h"
-#include "sale/Rounding.h"
-#include "tender/SerialPort.h"
+#include "core/Rounding.h"
+#include "devices/SerialPort.h"
 
 #include <QCoreApplication>
 

@@ -1,4 +1,4 @@
-#include "sale/EntryNumbers.h"
+#include "salemodel/EntryNumbers.h"
 
 #include "form/Controls.h"
 #include "base/Helpers.h"

@@ -1,4 +1,4 @@
-#include "sale/Rounding.h"
+#include "core/Rounding.h"
 
 #include "core/GlobalState.h"
 

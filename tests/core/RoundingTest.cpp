@@ -1,4 +1,4 @@
-#include "sale/Rounding.h"
+#include "core/Rounding.h"
 #include "TillDatabase.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "tender/BAXIClass.h"
-#include "tender/FrmBAXI.h"
+#include "devices/BAXIClass.h"
+#include "devices/FrmBAXI.h"
 #include "core/GlobalState.h"
 #include "ScriptedPrompt.h"
-#include "tender/SerialPort.h"
+#include "devices/SerialPort.h"
 #include "TerminalScript.h"
 #include "TestClock.h"
 

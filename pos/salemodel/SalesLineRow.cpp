@@ -1,4 +1,4 @@
-#include "sale/SalesLineRow.h"
+#include "salemodel/SalesLineRow.h"
 
 #include "core/GlobalState.h"
 #include "base/Helpers.h"

@@ -1,7 +1,7 @@
-#include "tender/FrmBAXI.h"
+#include "devices/FrmBAXI.h"
 
-#include "tender/BAXIClass.h"
-#include "tender/BaxiCtrl.h"
+#include "devices/BAXIClass.h"
+#include "devices/BaxiCtrl.h"
 #include "core/GlobalState.h"
 #include "base/Helpers.h"
 

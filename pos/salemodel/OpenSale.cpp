@@ -1,9 +1,9 @@
-#include "tender/OpenSale.h"
+#include "salemodel/OpenSale.h"
 
-#include "sale/EntryNumbers.h"
-#include "sale/FrmMain.h"
+#include "salemodel/EntryNumbers.h"
 #include "core/GlobalState.h"
 #include "base/Helpers.h"
+#include "salemodel/SaleModel.h"
 
 #include <QStringList>
 
@@ -11,7 +11,7 @@ namespace br {
 
 std::optional<qint32> shownSaleID()
 {
-    const std::optional<qint32> id = wholeNumberKey(frmMain().tbSalesID.text());
+    const std::optional<qint32> id = wholeNumberKey(openSale().salesID());
     if (!id || *id <= 0)
         return std::nullopt;
     return id;

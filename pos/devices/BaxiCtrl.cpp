@@ -1,6 +1,6 @@
-#include "tender/BaxiCtrl.h"
+#include "devices/BaxiCtrl.h"
 
-#include "tender/BaxiSimulator.h"
+#include "devices/BaxiSimulator.h"
 #include "core/GlobalState.h"
 
 #include <stdexcept>

@@ -1,10 +1,10 @@
-#include "tender/ReceiptPrinter.h"
+#include "devices/ReceiptPrinter.h"
 
-#include "tender/CustomerDisplay.h"
+#include "devices/CustomerDisplay.h"
 #include "core/GlobalState.h"
 #include "base/Helpers.h"
-#include "tender/Printer.h"
-#include "tender/SerialPort.h"
+#include "devices/Printer.h"
+#include "devices/SerialPort.h"
 
 #include <limits>
 #include <stdexcept>

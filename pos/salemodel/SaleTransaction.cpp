@@ -1,8 +1,9 @@
-#include "sale/SaleTransaction.h"
+#include "salemodel/SaleTransaction.h"
 
-#include "sale/FrmMain.h"
+#include "form/Controls.h"
 #include "core/GlobalState.h"
 #include "prompt/OperatorPrompt.h"
+#include "salemodel/SaleModel.h"
 
 namespace br {
 
@@ -16,9 +17,9 @@ std::vector<std::function<void()>> queued;
 ShownSale ShownSale::now()
 {
     const GlobalState &g = gs();
-    FrmMain &w = frmMain();
+    SaleModel &sale = openSale();
     ShownSale s;
-    s.gridRows = w.GridReceipt.rows();
+    s.gridRows = sale.receipt().rows();
     s.currentLineNo = g.CurrentLineNo;
     s.amountDue = g.AmountDue;
     s.saleTotal = g.SaleTotal;
@@ -31,17 +32,17 @@ ShownSale ShownSale::now()
     s.isRoomCharge = g.IsRoomCharge;
     s.saleClosed = g.SaleClosed;
     s.currentRoomNumber = g.CurrentRoomNumber;
-    s.salesID = w.tbSalesID.text();
-    s.totalAmount = w.tbTotalAmount.text();
+    s.salesID = sale.salesID();
+    s.totalAmount = sale.text(SaleField::TotalAmount);
     return s;
 }
 
 void ShownSale::putBack() const
 {
     GlobalState &g = gs();
-    FrmMain &w = frmMain();
-    if (w.GridReceipt.rows() > gridRows)
-        w.GridReceipt.setRows(gridRows);
+    SaleModel &sale = openSale();
+    if (sale.receipt().rows() > gridRows)
+        sale.receipt().setRows(gridRows);
     g.CurrentLineNo = currentLineNo;
     g.AmountDue = amountDue;
     g.SaleTotal = saleTotal;
@@ -54,8 +55,8 @@ void ShownSale::putBack() const
     g.IsRoomCharge = isRoomCharge;
     g.SaleClosed = saleClosed;
     g.CurrentRoomNumber = currentRoomNumber;
-    w.tbSalesID.setText(salesID);
-    w.tbTotalAmount.setText(totalAmount);
+    sale.setText(SaleField::SalesID, salesID);
+    sale.setText(SaleField::TotalAmount, totalAmount);
 }
 
 bool storeSaleStep(const std::function<void()> &writes, const ShownSale &before, const QString &failure)

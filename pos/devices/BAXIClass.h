@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tender/BaxiCtrl.h"
+#include "devices/BaxiCtrl.h"
 
 #include <QString>
 #include <QtGlobal>

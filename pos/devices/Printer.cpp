@@ -1,6 +1,6 @@
-#include "tender/Printer.h"
+#include "devices/Printer.h"
 
-#include "tender/CustomerDisplay.h"
+#include "devices/CustomerDisplay.h"
 #include "print/PrintSystem.h"
 
 #include <QBuffer>

@@ -1,0 +1,81 @@
+#include "sale/MainWindowScreen.h"
+
+#include "sale/FrmMain.h"
+#include "sale/ProductEntry.h"
+#include "salemodel/SaleModel.h"
+#include "sale/SaleStart.h"
+
+namespace br {
+
+namespace {
+
+TextBox &fieldOf(FrmMain &w, SaleField field)
+{
+    switch (field) {
+    case SaleField::SalesID:
+        return w.tbSalesID;
+    case SaleField::TotalAmount:
+        return w.tbTotalAmount;
+    case SaleField::CustomerNo:
+        return w.tbCustNo;
+    case SaleField::CustomerName:
+        return w.tbCustNm;
+    case SaleField::CustomerDiscount:
+        return w.tbTotDcP;
+    case SaleField::Operator:
+        return w.tbSelBuy;
+    case SaleField::OperatorName:
+        return w.tbSelBuyNm;
+    case SaleField::ProductID:
+        return w.tbProductID;
+    case SaleField::Description:
+        return w.tbDescription;
+    case SaleField::Factor:
+        return w.tbFactor;
+    case SaleField::Qty:
+        return w.tbQty;
+    case SaleField::Price:
+        return w.tbPrice;
+    case SaleField::Discount:
+        return w.tbDiscount;
+    case SaleField::Amount:
+        return w.tbAmount;
+    case SaleField::CostPrice:
+        return w.tbCostPrice;
+    }
+    return w.tbProductID;
+}
+
+// Always the main window of the moment: tests put a new one in place.
+class MainWindowScreen : public SaleScreen
+{
+public:
+    QString text(SaleField field) const override { return fieldOf(frmMain(), field).text(); }
+    void setText(SaleField field, const QString &text) override { fieldOf(frmMain(), field).setText(text); }
+
+    int currency() const override
+    {
+        FrmMain &w = frmMain();
+        for (int index : {1, 2})
+            if (w.OptionCur[index].value())
+                return index;
+        return 0;
+    }
+    void selectCurrency(int index) override { frmMain().OptionCur[index].setValue(true); }
+
+    FlexGrid &receipt() override { return frmMain().GridReceipt; }
+    void setUpReceipt() override { frmMain().SetUpGrid(); }
+    void focusEntry() override { frmMain().tbProductID.SetFocus(); }
+    void lineReset() override { LineReset(); }
+    void enterProductNumber(const QString &productNo) override { br::enterProductNumber(productNo); }
+};
+
+} // namespace
+
+SaleScreen &mainWindowScreen()
+{
+    static MainWindowScreen screen;
+    return screen;
+}
+
+} // namespace br
