@@ -16,21 +16,21 @@
 // folder); the whole run commits, so that folder's disk shows in its wall
 // time (the CPU time is printed beside it).
 
-#include "Codes.h"
-#include "Connections.h"
-#include "Database.h"
-#include "DayEndRoutines.h"
-#include "DayEndRun.h"
-#include "DayEndSettlement.h"
-#include "DayEndSteps.h"
-#include "DayEndTotals.h"
-#include "DbConnection.h"
-#include "GlobalState.h"
-#include "NewDatabase.h"
-#include "OperatorPrompt.h"
-#include "OptionsSnapshot.h"
-#include "ReportEngine.h"
-#include "ReportTemplate.h"
+#include "sales/Codes.h"
+#include "core/Connections.h"
+#include "db/Database.h"
+#include "dayend/DayEndRoutines.h"
+#include "dayend/DayEndRun.h"
+#include "dayend/DayEndSettlement.h"
+#include "dayend/DayEndSteps.h"
+#include "dayend/DayEndTotals.h"
+#include "db/DbConnection.h"
+#include "core/GlobalState.h"
+#include "core/NewDatabase.h"
+#include "prompt/OperatorPrompt.h"
+#include "dayend/OptionsSnapshot.h"
+#include "report/ReportEngine.h"
+#include "report/ReportTemplate.h"
 
 #include <QDir>
 #include <QElapsedTimer>

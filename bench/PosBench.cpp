@@ -18,17 +18,17 @@
 // three customers with 1,000, 5,000 and 20,000 own prices; one day of 5,000
 // sales of 20 lines.
 
-#include "Codes.h"
-#include "ColumnTypes.h"
-#include "Database.h"
-#include "DbConnection.h"
-#include "FindPrice.h"
-#include "GlobalState.h"
-#include "NewDatabase.h"
-#include "SalesLineRow.h"
-#include "SeekProduct.h"
-#include "TextCollation.h"
-#include "TextOrder.h"
+#include "sales/Codes.h"
+#include "db/ColumnTypes.h"
+#include "db/Database.h"
+#include "db/DbConnection.h"
+#include "sale/FindPrice.h"
+#include "core/GlobalState.h"
+#include "core/NewDatabase.h"
+#include "salemodel/SalesLineRow.h"
+#include "sale/SeekProduct.h"
+#include "db/TextCollation.h"
+#include "base/TextOrder.h"
 
 #include <QCoreApplication>
 #include <QDir>

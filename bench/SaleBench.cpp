@@ -11,14 +11,14 @@
 // folder). Every stored line is a commit that waits for the disk, so the
 // folder's file system shows in the AddReceiptLine figure.
 
-#include "Database.h"
-#include "DbConnection.h"
-#include "FindPrice.h"
-#include "FrmMain.h"
-#include "GlobalState.h"
-#include "NewDatabase.h"
-#include "ReceiptLineHub.h"
-#include "SeekProduct.h"
+#include "db/Database.h"
+#include "db/DbConnection.h"
+#include "sale/FindPrice.h"
+#include "sale/FrmMain.h"
+#include "core/GlobalState.h"
+#include "core/NewDatabase.h"
+#include "salemodel/ReceiptLineHub.h"
+#include "sale/SeekProduct.h"
 
 #include <benchmark/benchmark.h>
 

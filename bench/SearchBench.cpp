@@ -18,16 +18,16 @@
 //
 //   search_bench        BR_BENCH_DIR names the folder for the database.
 
-#include "Connections.h"
-#include "Database.h"
-#include "DbConnection.h"
-#include "FormView.h"
-#include "FrmFindCustomer.h"
-#include "FrmFindProduct.h"
-#include "GlobalState.h"
-#include "NewDatabase.h"
-#include "QtOperatorPrompt.h"
-#include "TillViews.h"
+#include "core/Connections.h"
+#include "db/Database.h"
+#include "db/DbConnection.h"
+#include "ui/FormView.h"
+#include "sale/FrmFindCustomer.h"
+#include "sale/FrmFindProduct.h"
+#include "core/GlobalState.h"
+#include "core/NewDatabase.h"
+#include "ui/QtOperatorPrompt.h"
+#include "tillui/TillViews.h"
 
 #include <QApplication>
 #include <QDir>

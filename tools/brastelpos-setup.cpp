@@ -25,12 +25,12 @@
 // terminal; one line otherwise. The administrator's may not be blank; a
 // blank superuser password removes it.
 
-#include "Codes.h"
-#include "Database.h"
-#include "Login.h"
-#include "INIClass.h"
-#include "NewDatabase.h"
-#include "ReplaceFile.h"
+#include "sales/Codes.h"
+#include "db/Database.h"
+#include "core/Login.h"
+#include "base/INIClass.h"
+#include "core/NewDatabase.h"
+#include "base/ReplaceFile.h"
 
 #include <QCoreApplication>
 #include <QDir>

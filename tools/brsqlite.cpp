@@ -6,7 +6,7 @@
 //   sqlite> .load /path/to/build/tools/brsqlite
 //   sqlite> PRAGMA integrity_check;
 
-#include "TextCollation.h"
+#include "db/TextCollation.h"
 
 #include <sqlite3ext.h>
 SQLITE_EXTENSION_INIT1

@@ -1,8 +1,8 @@
-#include "ColumnTypes.h"
+#include "db/ColumnTypes.h"
 
-#include "DbConnection.h"
+#include "db/DbConnection.h"
 
-#include "FieldConversion.h"
+#include "base/FieldConversion.h"
 
 #include <QDateTime>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DbTypes.h"
-#include "Value.h"
+#include "base/DbTypes.h"
+#include "base/Value.h"
 
 #include <QDateTime>
 #include <QString>

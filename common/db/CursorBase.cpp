@@ -1,4 +1,4 @@
-#include "CursorBase.h"
+#include "db/CursorBase.h"
 
 namespace br {
 

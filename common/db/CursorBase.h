@@ -1,8 +1,8 @@
 #pragma once
 
-#include "DbConnection.h"
-#include "Recordset.h"
-#include "RowWriter.h"
+#include "db/DbConnection.h"
+#include "db/Recordset.h"
+#include "db/RowWriter.h"
 
 #include <memory>
 

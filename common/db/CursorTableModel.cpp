@@ -1,4 +1,4 @@
-#include "CursorTableModel.h"
+#include "db/CursorTableModel.h"
 
 #include <QDateTime>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "DbError.h"
-#include "Recordset.h"
-#include "Value.h"
+#include "db/DbError.h"
+#include "db/Recordset.h"
+#include "base/Value.h"
 
 #include <QAbstractTableModel>
 #include <QString>

@@ -1,11 +1,11 @@
-#include "Database.h"
+#include "db/Database.h"
 
-#include "ColumnTypes.h"
-#include "DbConnection.h"
-#include "QueryCursor.h"
-#include "SqlDialect.h"
-#include "SqlTokens.h"
-#include "TableCursor.h"
+#include "db/ColumnTypes.h"
+#include "db/DbConnection.h"
+#include "db/QueryCursor.h"
+#include "db/SqlDialect.h"
+#include "db/SqlTokens.h"
+#include "db/TableCursor.h"
 
 #include <QFile>
 #include <QFileInfo>

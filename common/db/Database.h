@@ -1,9 +1,9 @@
 #pragma once
 
-#include "DbError.h"
-#include "DbTypes.h"
-#include "Recordset.h"
-#include "Value.h"
+#include "db/DbError.h"
+#include "base/DbTypes.h"
+#include "db/Recordset.h"
+#include "base/Value.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,9 +1,9 @@
-#include "DatabaseFileLock.h"
+#include "db/DatabaseFileLock.h"
 
-#include "DbConnection.h"
-#include "DbError.h"
-#include "EndProgram.h"
-#include "FileModes.h"
+#include "db/DbConnection.h"
+#include "db/DbError.h"
+#include "base/EndProgram.h"
+#include "base/FileModes.h"
 
 #include <QDir>
 #include <QFile>

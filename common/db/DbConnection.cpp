@@ -1,14 +1,14 @@
-#include "DbConnection.h"
+#include "db/DbConnection.h"
 
-#include "ColumnTypes.h"
-#include "DatabaseFileLock.h"
-#include "EndProgram.h"
-#include "FileModes.h"
-#include "LikeRanges.h"
-#include "PackedRows.h"
-#include "SqlDialect.h"
-#include "SqlTokens.h"
-#include "TextCollation.h"
+#include "db/ColumnTypes.h"
+#include "db/DatabaseFileLock.h"
+#include "base/EndProgram.h"
+#include "base/FileModes.h"
+#include "db/LikeRanges.h"
+#include "db/PackedRows.h"
+#include "db/SqlDialect.h"
+#include "db/SqlTokens.h"
+#include "db/TextCollation.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "DatabaseFileLock.h"
-#include "DbError.h"
-#include "DbTypes.h"
-#include "Value.h"
+#include "db/DatabaseFileLock.h"
+#include "db/DbError.h"
+#include "base/DbTypes.h"
+#include "base/Value.h"
 
 #include <QHash>
 #include <QString>

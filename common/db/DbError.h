@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NumberedError.h"
+#include "base/NumberedError.h"
 
 #include <QString>
 

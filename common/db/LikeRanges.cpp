@@ -1,7 +1,7 @@
-#include "LikeRanges.h"
+#include "db/LikeRanges.h"
 
-#include "SqlTokens.h"
-#include "TextCollation.h"
+#include "db/SqlTokens.h"
+#include "db/TextCollation.h"
 
 namespace br {
 

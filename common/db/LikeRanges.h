@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DbConnection.h"
+#include "db/DbConnection.h"
 
 #include <functional>
 #include <memory>

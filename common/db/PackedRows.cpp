@@ -1,6 +1,6 @@
-#include "PackedRows.h"
+#include "db/PackedRows.h"
 
-#include "ColumnTypes.h"
+#include "db/ColumnTypes.h"
 
 #include <QByteArray>
 #include <QString>

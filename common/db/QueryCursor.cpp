@@ -1,9 +1,9 @@
-#include "QueryCursor.h"
+#include "db/QueryCursor.h"
 
-#include "ColumnTypes.h"
-#include "RowCondition.h"
-#include "SqlDialect.h"
-#include "SqlTokens.h"
+#include "db/ColumnTypes.h"
+#include "db/RowCondition.h"
+#include "db/SqlDialect.h"
+#include "db/SqlTokens.h"
 
 #include <sqlite3.h>
 

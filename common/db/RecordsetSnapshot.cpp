@@ -1,4 +1,4 @@
-#include "RecordsetSnapshot.h"
+#include "db/RecordsetSnapshot.h"
 
 #include <QHash>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Database.h"
-#include "PersistedRecordset.h"
-#include "Recordset.h"
+#include "db/Database.h"
+#include "recordset/PersistedRecordset.h"
+#include "db/Recordset.h"
 
 #include <vector>
 

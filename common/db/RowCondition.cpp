@@ -1,9 +1,9 @@
-#include "RowCondition.h"
+#include "db/RowCondition.h"
 
-#include "ColumnTypes.h"
-#include "DbError.h"
-#include "SqlTokens.h"
-#include "TextCollation.h"
+#include "db/ColumnTypes.h"
+#include "db/DbError.h"
+#include "db/SqlTokens.h"
+#include "db/TextCollation.h"
 
 #include <sqlite3.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PackedRows.h"
-#include "Value.h"
+#include "db/PackedRows.h"
+#include "base/Value.h"
 
 #include <QString>
 

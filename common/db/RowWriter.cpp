@@ -1,6 +1,6 @@
-#include "RowWriter.h"
+#include "db/RowWriter.h"
 
-#include "ColumnTypes.h"
+#include "db/ColumnTypes.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
-#include "SqlDialect.h"
+#include "db/SqlDialect.h"
 
-#include "ColumnTypes.h"
-#include "SqlTokens.h"
+#include "db/ColumnTypes.h"
+#include "db/SqlTokens.h"
 
 #include <QDateTime>
 

@@ -1,4 +1,4 @@
-#include "SqlTokens.h"
+#include "db/SqlTokens.h"
 
 namespace br {
 

@@ -1,7 +1,7 @@
-#include "TableCursor.h"
+#include "db/TableCursor.h"
 
-#include "ColumnTypes.h"
-#include "SqlDialect.h"
+#include "db/ColumnTypes.h"
+#include "db/SqlDialect.h"
 
 #include <sqlite3.h>
 

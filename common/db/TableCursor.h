@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CursorBase.h"
-#include "PackedRows.h"
+#include "db/CursorBase.h"
+#include "db/PackedRows.h"
 
 #include <array>
 #include <functional>

@@ -1,6 +1,6 @@
-#include "TextCollation.h"
+#include "db/TextCollation.h"
 
-#include "TextOrder.h"
+#include "base/TextOrder.h"
 
 #include <QChar>
 #include <QString>

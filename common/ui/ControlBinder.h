@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Controls.h"
+#include "form/Controls.h"
 
 #include <QColor>
 #include <QPalette>

@@ -1,6 +1,6 @@
-#include "FormView.h"
+#include "ui/FormView.h"
 
-#include "ControlBinder.h"
+#include "ui/ControlBinder.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "OperatorPrompt.h"
+#include "prompt/OperatorPrompt.h"
 
 #include <QHash>
 #include <QPointer>

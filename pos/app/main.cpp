@@ -1,10 +1,10 @@
-#include "Helpers.h"
-#include "Hourglass.h"
-#include "QtOperatorPrompt.h"
-#include "Startup.h"
-#include "TillApplication.h"
-#include "TillRoutines.h"
-#include "TillViews.h"
+#include "base/Helpers.h"
+#include "prompt/Hourglass.h"
+#include "ui/QtOperatorPrompt.h"
+#include "core/Startup.h"
+#include "tillui/TillApplication.h"
+#include "app/TillRoutines.h"
+#include "tillui/TillViews.h"
 
 #include <QStringList>
 

@@ -1,14 +1,14 @@
-#include "BackOfficeMenu.h"
+#include "backoffice/BackOfficeMenu.h"
 
-#include "CoreRoutines.h"
-#include "EndProgram.h"
-#include "FrmDayEnd.h"
-#include "FrmMain.h"
-#include "GlobalState.h"
-#include "Helpers.h"
-#include "OperatorPrompt.h"
-#include "Login.h"
-#include "MainWindowRoutines.h"
+#include "core/CoreRoutines.h"
+#include "base/EndProgram.h"
+#include "dayend/FrmDayEnd.h"
+#include "sale/FrmMain.h"
+#include "core/GlobalState.h"
+#include "base/Helpers.h"
+#include "prompt/OperatorPrompt.h"
+#include "core/Login.h"
+#include "sale/MainWindowRoutines.h"
 
 #include <cmath>
 

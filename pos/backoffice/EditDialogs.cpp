@@ -1,4 +1,4 @@
-#include "EditDialogs.h"
+#include "backoffice/EditDialogs.h"
 
 namespace br {
 

@@ -1,4 +1,4 @@
-#include "FrmListDialog.h"
+#include "backoffice/FrmListDialog.h"
 
 namespace br {
 

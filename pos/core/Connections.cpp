@@ -1,14 +1,14 @@
-#include "Connections.h"
+#include "core/Connections.h"
 
-#include "CommandLinePrompt.h"
-#include "Database.h"
-#include "DatabaseFileLock.h"
-#include "EndProgram.h"
-#include "Form.h"
-#include "GlobalState.h"
-#include "OperatorPrompt.h"
-#include "Paths.h"
-#include "ReplaceFile.h"
+#include "form/CommandLinePrompt.h"
+#include "db/Database.h"
+#include "db/DatabaseFileLock.h"
+#include "base/EndProgram.h"
+#include "form/Form.h"
+#include "core/GlobalState.h"
+#include "prompt/OperatorPrompt.h"
+#include "base/Paths.h"
+#include "base/ReplaceFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Login.h"
-#include "Routine.h"
+#include "core/Login.h"
+#include "form/Routine.h"
 
 #include <QString>
 

@@ -1,10 +1,10 @@
-#include "FrmLogin.h"
+#include "core/FrmLogin.h"
 
-#include "CoreRoutines.h"
-#include "Database.h"
-#include "GlobalState.h"
-#include "Login.h"
-#include "OperatorPrompt.h"
+#include "core/CoreRoutines.h"
+#include "db/Database.h"
+#include "core/GlobalState.h"
+#include "core/Login.h"
+#include "prompt/OperatorPrompt.h"
 
 namespace br {
 

@@ -1,9 +1,17 @@
-#include "GlobalState.h"
+#include "core/GlobalState.h"
+
+#include "report/ReportControl.h"
 
 namespace br {
 
 namespace {
 std::unique_ptr<GlobalState> block = std::make_unique<GlobalState>();
+
+// The till's reports read its open database and ask under its title.
+[[maybe_unused]] const bool reportsReadTheTill = [] {
+    setReportProgram({[] { return gs().db; }, [] { return gs().AppTitle; }});
+    return true;
+}();
 } // namespace
 
 GlobalState &gs()

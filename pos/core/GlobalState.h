@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Database.h"
-#include "INIClass.h"
-#include "TableCursorSlot.h"
+#include "db/Database.h"
+#include "base/INIClass.h"
+#include "core/TableCursorSlot.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,9 +1,9 @@
-#include "Connections.h"
+#include "core/Connections.h"
 
-#include "Database.h"
-#include "DatabaseFileLock.h"
-#include "GlobalState.h"
-#include "Schema.h"
+#include "db/Database.h"
+#include "db/DatabaseFileLock.h"
+#include "core/GlobalState.h"
+#include "core/Schema.h"
 
 namespace br {
 

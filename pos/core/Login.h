@@ -1,6 +1,7 @@
 #pragma once
 
-#include "Value.h"
+#include "base/Password.h"
+#include "base/Value.h"
 
 #include <QByteArray>
 #include <QString>
@@ -21,28 +22,5 @@ void LogOut();
 // asks for the login when the administrator is not logged in. False, and
 // logged out, when the operator did not log in as the administrator.
 bool requireAdministrator();
-
-// The stored form of a password: a salted PBKDF2-HMAC-SHA256 hash,
-// "pb2$<iterations>$<salt>$<hash>" (Base64 without padding), at most 50
-// characters so that it fits either password column. There is no way back
-// to the password. A blank password (empty or only blanks) gives "".
-QString EncodePassword(const QString &password);
-QString EncodePassword(const QString &password, int iterations);
-inline constexpr int PasswordIterations = 310000;
-
-// True when the typed text (exactly as typed: case and blanks count) is the
-// password of the stored form. A blank or unreadable stored form never matches.
-bool PasswordMatches(const QString &typed, const QString &stored);
-
-// A stored password that is Null, empty or only blanks.
-bool isBlankPassword(const Value &stored);
-
-// Whether a stored password that is not blank is in the form EncodePassword
-// writes. A password in another form (the scrambled form of a database
-// moved from an older till) never matches and must be set again.
-bool isPasswordHash(const QString &stored);
-
-// PBKDF2 with HMAC-SHA256 (RFC 8018).
-QByteArray pbkdf2HmacSha256(const QByteArray &password, const QByteArray &salt, int iterations, int keyLength);
 
 } // namespace br

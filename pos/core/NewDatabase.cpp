@@ -1,8 +1,8 @@
-#include "NewDatabase.h"
+#include "core/NewDatabase.h"
 
-#include "Database.h"
-#include "ReplaceFile.h"
-#include "Schema.h"
+#include "db/Database.h"
+#include "base/ReplaceFile.h"
+#include "core/Schema.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "Rounding.h"
+#include "core/Rounding.h"
 
-#include "GlobalState.h"
+#include "core/GlobalState.h"
 
 #include <QString>
 

@@ -1,4 +1,7 @@
-#include "Schema.h"
+#include "core/Schema.h"
+
+#include "sales/SalesTables.h"
+#include "sales/TableColumns.h"
 
 #include <algorithm>
 
@@ -6,57 +9,7 @@ namespace br {
 
 namespace {
 
-// Sizes of the template's text columns whose length is ours to choose:
-// numbers and codes, names and descriptions, free texts typed by an operator.
-constexpr int CodeSize = 50;
-constexpr int NameSize = 128;
-constexpr int FreeTextSize = 255;
-
-ColumnSpec col(const QString &name, FieldType type)
-{
-    ColumnSpec c;
-    c.name = name;
-    c.type = type;
-    return c;
-}
-
-ColumnSpec text(const QString &name, int size)
-{
-    ColumnSpec c = col(name, FieldType::Text);
-    c.size = size;
-    return c;
-}
-
-ColumnSpec lng(const QString &name) { return col(name, FieldType::Long); }
-ColumnSpec integer(const QString &name) { return col(name, FieldType::Integer); }
-ColumnSpec dbl(const QString &name) { return col(name, FieldType::Double); }
-ColumnSpec date(const QString &name) { return col(name, FieldType::Date); }
-ColumnSpec boolean(const QString &name) { return col(name, FieldType::Boolean); }
-ColumnSpec memo(const QString &name) { return col(name, FieldType::Memo); }
-
-ColumnSpec counter(const QString &name)
-{
-    ColumnSpec c = lng(name);
-    c.autoIncrement = true;
-    return c;
-}
-
-// The customer number is a Long, or with SAP Business One a text of 50.
-ColumnSpec customerNo(const QString &name, bool useSAP)
-{
-    return useSAP ? text(name, 50) : lng(name);
-}
-
-// Tax codes are the accounting system's: 3 with Visma Business, "U1" with SAP.
-ColumnSpec taxCode(const QString &name, bool useSAP)
-{
-    return useSAP ? text(name, 20) : lng(name);
-}
-
-void add(std::vector<ColumnSpec> &to, std::initializer_list<ColumnSpec> cols)
-{
-    to.insert(to.end(), cols);
-}
+using namespace columns;
 
 // Bool1..4, Long1..4, [Double1..4,] String1..4, [Date1..4], filled by the import.
 void addGeneralPurpose(std::vector<ColumnSpec> &to, bool withDoubleAndDate)
@@ -77,14 +30,6 @@ void addGeneralPurpose(std::vector<ColumnSpec> &to, bool withDoubleAndDate)
     }
 }
 
-IndexSpec index(const QString &name, const QStringList &fields)
-{
-    IndexSpec i;
-    i.name = name;
-    i.fields = fields;
-    return i;
-}
-
 std::vector<TableIndexSet> makeRebuiltIndexes()
 {
     const QString pk = QStringLiteral("PrimaryKey");
@@ -97,16 +42,8 @@ std::vector<TableIndexSet> makeRebuiltIndexes()
           index("BarCodeIndex", {"BarCode"}),
           index("LinkedProductIDIndex", {"LinkedProductID"}),
           index("SupplierProductIDIndex", {"SupplierProductID"})}},
-        {QStringLiteral("Sales"),
-         {index(pk, {"ID"}),
-          index("SalesStatus", {"SalesStatus"}),
-          index("SalesDate", {"SalesDate"}),
-          index("RevID", {"RevID"})}},
-        {QStringLiteral("SalesLines"),
-         {index(pk, {"ID"}),
-          index("SalesID", {"SalesID"}),
-          index("SalesDate", {"SalesDate"}),
-          index("ProductID", {"ProductID"})}},
+        {QStringLiteral("Sales"), salesIndexes()},
+        {QStringLiteral("SalesLines"), salesLinesIndexes()},
         {QStringLiteral("PriceMatrix"),
          {index("ProdNoIndex", {"ProdNo", "CustNo"}),
           index("CustNoIndex", {"CustNo", "CustPrGr"}),
@@ -115,71 +52,6 @@ std::vector<TableIndexSet> makeRebuiltIndexes()
           index("ProdPrGrIndex", {"ProdPrGr", "CustNo"}),
           index("ProdPrG2Index", {"ProdPrG2", "CustNo"})}},
     };
-}
-
-TableSpec sales(bool useSAP)
-{
-    TableSpec t{QStringLiteral("Sales"), {}, rebuiltIndexesOf(QStringLiteral("Sales"))};
-    add(t.columns, {
-        lng("ID"),
-        counter("RevID"),
-        date("DateTime"),
-        lng("SalesDate"),
-        lng("SalesTime"),
-        text("PointID", 20),
-        lng("SelBuy"),
-        text("SelBuyNm", CodeSize),
-        customerNo("CustomerID", useSAP),
-        text("CustomerName", NameSize),
-        integer("SalesType"),
-        integer("SalesStatus"),
-        text("OurRef", FreeTextSize),
-        text("YourRef", 20),
-        text("Project", 20),
-        dbl("RoomNumber"),
-        dbl("TableNumber"),
-        lng("DayEndNo"),
-        date("DayEndDate"),
-    });
-    return t;
-}
-
-TableSpec salesLines(bool useSAP)
-{
-    TableSpec t{QStringLiteral("SalesLines"), {}, rebuiltIndexesOf(QStringLiteral("SalesLines"))};
-    add(t.columns, {
-        counter("ID"),
-        lng("SalesID"),
-        lng("LineNo"),
-        text("ProductID", CodeSize),
-        text("Description", NameSize),
-        dbl("Factor"),
-        dbl("Qty"),
-        dbl("Price"),
-        dbl("OriginalPrice"),
-        dbl("CostPrice"),
-        dbl("CostAmount"),
-        dbl("Discount"),
-        dbl("DiscountAmount"),
-        dbl("Amount"),
-        taxCode("VATCode", useSAP),
-        dbl("VATAmount"),
-        lng("SalesAccount"),
-        lng("DebitCostAccount"),
-        lng("CreditCostAccount"),
-        text("SerialNumber", FreeTextSize),
-        integer("TransType"),
-        text("CUR", 10),
-        date("DateTime"),
-        lng("SalesDate"),
-        lng("SalesTime"),
-        dbl("RoomNumber"),
-        dbl("TableNumber"),
-        lng("CheckSum"),
-        text("String1", FreeTextSize),
-        lng("Long4"),
-    });
-    return t;
 }
 
 TableSpec products(bool useSAP)
@@ -471,8 +343,8 @@ TableSpec options()
 std::vector<TableSpec> makeSchema(bool useSAP)
 {
     return {
-        sales(useSAP),
-        salesLines(useSAP),
+        salesTable(useSAP),
+        salesLinesTable(useSAP),
         products(useSAP),
         customers(useSAP),
         priceMatrix(useSAP),

@@ -1,7 +1,7 @@
-#include "GlobalState.h"
+#include "core/GlobalState.h"
 
-#include "Helpers.h"
-#include "Paths.h"
+#include "base/Helpers.h"
+#include "base/Paths.h"
 
 #include <QDir>
 

@@ -1,15 +1,15 @@
-#include "Startup.h"
+#include "core/Startup.h"
 
-#include "BuildInfo.h"
-#include "CommandLinePrompt.h"
-#include "Connections.h"
-#include "CoreRoutines.h"
-#include "DatabaseFileLock.h"
-#include "DbError.h"
-#include "EndProgram.h"
-#include "GlobalState.h"
-#include "NumberedError.h"
-#include "OperatorPrompt.h"
+#include "core/BuildInfo.h"
+#include "form/CommandLinePrompt.h"
+#include "core/Connections.h"
+#include "core/CoreRoutines.h"
+#include "db/DatabaseFileLock.h"
+#include "db/DbError.h"
+#include "base/EndProgram.h"
+#include "core/GlobalState.h"
+#include "base/NumberedError.h"
+#include "prompt/OperatorPrompt.h"
 
 #include <QDir>
 

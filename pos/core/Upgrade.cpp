@@ -1,12 +1,12 @@
-#include "Upgrade.h"
+#include "core/Upgrade.h"
 
-#include "Connections.h"
-#include "Database.h"
-#include "EndProgram.h"
-#include "GlobalState.h"
-#include "Login.h"
-#include "OperatorPrompt.h"
-#include "Schema.h"
+#include "core/Connections.h"
+#include "db/Database.h"
+#include "base/EndProgram.h"
+#include "core/GlobalState.h"
+#include "core/Login.h"
+#include "prompt/OperatorPrompt.h"
+#include "core/Schema.h"
 
 #include <functional>
 #include <vector>

@@ -1,12 +1,12 @@
-#include "DayEndOrders.h"
+#include "dayend/DayEndOrders.h"
 
-#include "Codes.h"
-#include "Connections.h"
-#include "Database.h"
-#include "Helpers.h"
-#include "OptionsSnapshot.h"
-#include "NumberText.h"
-#include "OrderFileRecords.h"
+#include "sales/Codes.h"
+#include "core/Connections.h"
+#include "db/Database.h"
+#include "base/Helpers.h"
+#include "dayend/OptionsSnapshot.h"
+#include "base/NumberText.h"
+#include "accounting/OrderFileRecords.h"
 
 namespace br {
 

@@ -1,11 +1,11 @@
-#include "DayEndReport.h"
+#include "dayend/DayEndReport.h"
 
-#include "DayEndRun.h"
-#include "GlobalState.h"
-#include "Helpers.h"
-#include "NumberText.h"
-#include "OptionsSnapshot.h"
-#include "ReportControl.h"
+#include "dayend/DayEndRun.h"
+#include "core/GlobalState.h"
+#include "base/Helpers.h"
+#include "base/NumberText.h"
+#include "dayend/OptionsSnapshot.h"
+#include "report/ReportControl.h"
 
 #include <QRegularExpression>
 

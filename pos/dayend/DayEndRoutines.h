@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DayEndReport.h"
-#include "Routine.h"
+#include "dayend/DayEndReport.h"
+#include "form/Routine.h"
 
 // What the day-end calls by name: the day-end exports, and its report so a
 // test sees where the run prints it. The app layer binds them.

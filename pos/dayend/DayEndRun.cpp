@@ -1,19 +1,20 @@
-#include "DayEndRun.h"
+#include "dayend/DayEndRun.h"
 
-#include "Codes.h"
-#include "Database.h"
-#include "DayEndError.h"
-#include "DayEndReport.h"
-#include "DayEndRoutines.h"
-#include "DayEndSettlement.h"
-#include "FrmDayEnd.h"
-#include "GlobalState.h"
-#include "Helpers.h"
-#include "NumberedError.h"
-#include "NumberText.h"
-#include "OperatorPrompt.h"
-#include "Paths.h"
-#include "PendingDayEndFiles.h"
+#include "sales/Codes.h"
+#include "db/Database.h"
+#include "dayendfiles/DayEndError.h"
+#include "dayend/DayEndReport.h"
+#include "dayend/DayEndRoutines.h"
+#include "dayend/DayEndSettlement.h"
+#include "dayend/FrmDayEnd.h"
+#include "core/GlobalState.h"
+#include "base/Helpers.h"
+#include "base/NumberedError.h"
+#include "base/NumberText.h"
+#include "prompt/OperatorPrompt.h"
+#include "base/Paths.h"
+#include "dayendfiles/PendingDayEndFiles.h"
+#include "base/StartCommand.h"
 
 #include <QProcess>
 
@@ -175,9 +176,7 @@ bool confirmTransfer(const DayEndInput &in)
 // waited for; no shell reads it.
 void startDayEndCommand(const QString &command)
 {
-    QStringList parts = QProcess::splitCommand(command);
-    const QString program = parts.isEmpty() ? QString() : localPath(parts.takeFirst());
-    if (program.isEmpty() || !QProcess::startDetached(program, parts))
+    if (!startCommand(command))
         msgBox(text("Kommandoen lot seg ikke kjøre"), MsgIcon::Exclamation, gs().AppTitle);
 }
 
@@ -312,7 +311,7 @@ public:
     RunFiles(Database &db, DayEndContext &ctx) : m_db(db), m_ctx(ctx)
     {
         ctx.setWorkFileRecorder([this](const QString &workFile, const QString &target) {
-            RecordWorkFile(m_db, workFile, target, m_ctx.dayEndNo);
+            RecordWorkFile(m_db, workFile, target, m_ctx.dayEndNo, gs().PointID);
             m_recorded << workFile;
         });
     }
@@ -530,6 +529,12 @@ void RunDayEnd(const DayEndInput &input, const DayEndSections &sections)
             showFailure(currentFailure(), text("Dagsoppgjøret er ført, men den nye kassebeholdningen ble ikke lagret."));
         }
     }
+}
+
+bool FinishDayEndFiles(bool beforeRun)
+{
+    GlobalState &g = gs();
+    return FinishDayEndFiles(*g.db, g.PointID, g.AppTitle, beforeRun);
 }
 
 } // namespace br

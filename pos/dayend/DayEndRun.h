@@ -1,9 +1,9 @@
 #pragma once
 
-#include "DayEndWorkFile.h"
-#include "MasterDataTransfer.h"
-#include "OptionsSnapshot.h"
-#include "Value.h"
+#include "dayendfiles/DayEndWorkFile.h"
+#include "dayend/MasterDataTransfer.h"
+#include "dayend/OptionsSnapshot.h"
+#include "base/Value.h"
 
 #include <QDate>
 #include <QString>
@@ -191,5 +191,9 @@ struct DayEndSections
 // records name; FinishDayEndFiles (PendingDayEndFiles.h), at the next start
 // or run, delivers the first and removes the second.
 void RunDayEnd(const DayEndInput &input, const DayEndSections &sections);
+
+// Finishes what earlier day-end runs of this till left (PendingDayEndFiles.h),
+// on the till's database: at the start and before every run.
+bool FinishDayEndFiles(bool beforeRun);
 
 } // namespace br

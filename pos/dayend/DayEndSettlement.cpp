@@ -1,9 +1,9 @@
-#include "DayEndSettlement.h"
+#include "dayend/DayEndSettlement.h"
 
-#include "Codes.h"
-#include "Database.h"
-#include "DayEndError.h"
-#include "Helpers.h"
+#include "sales/Codes.h"
+#include "db/Database.h"
+#include "dayendfiles/DayEndError.h"
+#include "base/Helpers.h"
 
 namespace br {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DayEndRun.h"
+#include "dayend/DayEndRun.h"
 
 namespace br {
 

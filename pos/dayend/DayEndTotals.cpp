@@ -1,7 +1,7 @@
-#include "DayEndTotals.h"
+#include "dayend/DayEndTotals.h"
 
-#include "Codes.h"
-#include "Database.h"
+#include "sales/Codes.h"
+#include "db/Database.h"
 
 namespace br {
 

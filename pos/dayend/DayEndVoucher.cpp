@@ -1,9 +1,9 @@
-#include "DayEndVoucher.h"
+#include "dayend/DayEndVoucher.h"
 
-#include "DayEndError.h"
-#include "DayEndRun.h"
-#include "Helpers.h"
-#include "Recordset.h"
+#include "dayendfiles/DayEndError.h"
+#include "dayend/DayEndRun.h"
+#include "base/Helpers.h"
+#include "db/Recordset.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VoucherFile.h"
+#include "accounting/VoucherFile.h"
 
 namespace br {
 

@@ -1,10 +1,10 @@
-#include "FrmResetDayEnd.h"
+#include "dayend/FrmResetDayEnd.h"
 
-#include "Codes.h"
-#include "Database.h"
-#include "GlobalState.h"
-#include "Helpers.h"
-#include "OperatorPrompt.h"
+#include "sales/Codes.h"
+#include "db/Database.h"
+#include "core/GlobalState.h"
+#include "base/Helpers.h"
+#include "prompt/OperatorPrompt.h"
 
 namespace br {
 

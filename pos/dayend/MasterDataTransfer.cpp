@@ -1,10 +1,10 @@
-#include "MasterDataTransfer.h"
+#include "dayend/MasterDataTransfer.h"
 
-#include "Codes.h"
-#include "Database.h"
-#include "MasterDataRecords.h"
-#include "OptionsSnapshot.h"
-#include "VoucherFile.h"
+#include "sales/Codes.h"
+#include "db/Database.h"
+#include "accounting/MasterDataRecords.h"
+#include "dayend/OptionsSnapshot.h"
+#include "accounting/VoucherFile.h"
 
 namespace br {
 

@@ -1,9 +1,9 @@
-#include "OptionsSnapshot.h"
+#include "dayend/OptionsSnapshot.h"
 
-#include "Database.h"
-#include "DbError.h"
-#include "Helpers.h"
-#include "Recordset.h"
+#include "db/Database.h"
+#include "db/DbError.h"
+#include "base/Helpers.h"
+#include "db/Recordset.h"
 
 namespace br {
 

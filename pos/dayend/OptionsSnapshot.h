@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Value.h"
+#include "base/Value.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
-#include "PaymentVouchers.h"
+#include "dayend/PaymentVouchers.h"
 
-#include "Codes.h"
-#include "Database.h"
-#include "DayEndRun.h"
-#include "DayEndVoucher.h"
+#include "sales/Codes.h"
+#include "db/Database.h"
+#include "dayend/DayEndRun.h"
+#include "dayend/DayEndVoucher.h"
 
 namespace br {
 

@@ -1,10 +1,10 @@
-#include "SalesVouchers.h"
+#include "dayend/SalesVouchers.h"
 
-#include "Codes.h"
-#include "Database.h"
-#include "DayEndRun.h"
-#include "DayEndVoucher.h"
-#include "Helpers.h"
+#include "sales/Codes.h"
+#include "db/Database.h"
+#include "dayend/DayEndRun.h"
+#include "dayend/DayEndVoucher.h"
+#include "base/Helpers.h"
 
 namespace br {
 

@@ -1,8 +1,8 @@
-#include "VismaFirmNo.h"
+#include "dayend/VismaFirmNo.h"
 
-#include "AccountingConnection.h"
-#include "GlobalState.h"
-#include "NumberText.h"
+#include "accounting/AccountingConnection.h"
+#include "core/GlobalState.h"
+#include "base/NumberText.h"
 
 #include <cmath>
 #include <limits>

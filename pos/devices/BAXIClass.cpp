@@ -1,12 +1,12 @@
-#include "BAXIClass.h"
+#include "devices/BAXIClass.h"
 
-#include "Clock.h"
-#include "FrmBAXI.h"
-#include "GlobalState.h"
-#include "Helpers.h"
-#include "OperatorPrompt.h"
-#include "Rounding.h"
-#include "SerialPort.h"
+#include "base/Clock.h"
+#include "devices/FrmBAXI.h"
+#include "core/GlobalState.h"
+#include "base/Helpers.h"
+#include "prompt/OperatorPrompt.h"
+#include "core/Rounding.h"
+#include "devices/SerialPort.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BaxiCtrl.h"
+#include "devices/BaxiCtrl.h"
 
 #include <QString>
 #include <QtGlobal>

@@ -1,7 +1,7 @@
-#include "BaxiCtrl.h"
+#include "devices/BaxiCtrl.h"
 
-#include "BaxiSimulator.h"
-#include "GlobalState.h"
+#include "devices/BaxiSimulator.h"
+#include "core/GlobalState.h"
 
 #include <stdexcept>
 #include <utility>

@@ -1,9 +1,9 @@
-#include "BaxiSimulator.h"
+#include "devices/BaxiSimulator.h"
 
-#include "Clock.h"
-#include "INIClass.h"
-#include "NumberText.h"
-#include "Paths.h"
+#include "base/Clock.h"
+#include "base/INIClass.h"
+#include "base/NumberText.h"
+#include "base/Paths.h"
 
 #include <QMetaObject>
 

@@ -1,9 +1,9 @@
-#include "CustomerDisplay.h"
+#include "devices/CustomerDisplay.h"
 
-#include "GlobalState.h"
-#include "Helpers.h"
-#include "SerialPort.h"
-#include "Windows1252.h"
+#include "core/GlobalState.h"
+#include "base/Helpers.h"
+#include "devices/SerialPort.h"
+#include "base/Windows1252.h"
 
 #include <limits>
 
@@ -90,26 +90,6 @@ void SetDeviceCommands()
     g.SelectDisplayCmd = QString::fromLatin1(DeviceCommand::SelectDisplayCmd);
     g.CutPaperCmd = QString::fromLatin1(DeviceCommand::CutPaperCmd);
     g.OpenDrawerCmd = QString::fromLatin1(DeviceCommand::OpenDrawerCmd);
-}
-
-QByteArray ConvertNordicChars(const QString &text)
-{
-    if (text.isEmpty())
-        return QByteArray("  ");
-    QByteArray out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case 0x00C6: out += char(146); break; // Æ
-        case 0x00D8: out += char(157); break; // Ø
-        case 0x00C5: out += char(143); break; // Å
-        case 0x00E6: out += char(145); break; // æ
-        case 0x00F8: out += char(155); break; // ø
-        case 0x00E5: out += char(134); break; // å
-        default: out += toWindows1252(QString(c)); break;
-        }
-    }
-    return out;
 }
 
 QByteArray displayLine(const QByteArray &left, const QByteArray &right)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "print/EscPos.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -22,11 +24,6 @@ inline const QByteArray OpenDrawerCmd("\x1bp\x00", 3);
 // Puts the command texts into the global state's members of the same names
 // (one character a byte), where the receipt printing reads them.
 void SetDeviceCommands();
-
-// The text in the device's Nordic code page: Æ Ø Å æ ø å become the bytes
-// 146 157 143 145 155 134, every other character its Windows-1252 byte. An
-// empty text gives two blanks.
-QByteArray ConvertNordicChars(const QString &text);
 
 // One 20-character line of the display from an already converted left and
 // right text: the left text cut to leave room for the trimmed right text, a

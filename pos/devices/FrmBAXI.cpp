@@ -1,9 +1,9 @@
-#include "FrmBAXI.h"
+#include "devices/FrmBAXI.h"
 
-#include "BAXIClass.h"
-#include "BaxiCtrl.h"
-#include "GlobalState.h"
-#include "Helpers.h"
+#include "devices/BAXIClass.h"
+#include "devices/BaxiCtrl.h"
+#include "core/GlobalState.h"
+#include "base/Helpers.h"
 
 namespace br {
 

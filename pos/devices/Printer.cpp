@@ -1,7 +1,7 @@
-#include "Printer.h"
+#include "devices/Printer.h"
 
-#include "CustomerDisplay.h"
-#include "PrintSystem.h"
+#include "devices/CustomerDisplay.h"
+#include "print/PrintSystem.h"
 
 #include <QBuffer>
 #include <QFont>

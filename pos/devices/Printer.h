@@ -1,5 +1,7 @@
 #pragma once
 
+#include "print/EscPos.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -66,14 +68,6 @@ QStringList Printers();
 
 // The ESC/POS bytes of a text job, as a raw queue receives them.
 QByteArray escPosDocument(const std::vector<PrintedLine> &lines);
-// The ESC/POS commands behind the device font "control".
-namespace EscPos {
-inline const QByteArray Initialize("\x1b@", 2);
-inline const QByteArray NordicCodePage("\x1bt\x05", 3); // PC865
-inline const QByteArray DrawerKick("\x1bp\x00\x19\xfa", 5); // drawer 1, 50 ms on, 500 ms off
-inline const QByteArray FeedAndCut("\x1dV\x42\x00", 4);      // feed to the cutter, partial cut
-} // namespace EscPos
-
 // A text job laid out as PDF pages (A4), for queues that are not raw. Needs
 // a QGuiApplication (fonts); a PrintError without one.
 QByteArray textPdfDocument(const std::vector<PrintedLine> &lines);

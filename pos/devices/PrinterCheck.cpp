@@ -1,8 +1,8 @@
-#include "PrinterCheck.h"
+#include "devices/PrinterCheck.h"
 
-#include "GlobalState.h"
-#include "OperatorPrompt.h"
-#include "Printer.h"
+#include "core/GlobalState.h"
+#include "prompt/OperatorPrompt.h"
+#include "devices/Printer.h"
 
 namespace br {
 

@@ -1,10 +1,10 @@
-#include "ReceiptPrinter.h"
+#include "devices/ReceiptPrinter.h"
 
-#include "CustomerDisplay.h"
-#include "GlobalState.h"
-#include "Helpers.h"
-#include "Printer.h"
-#include "SerialPort.h"
+#include "devices/CustomerDisplay.h"
+#include "core/GlobalState.h"
+#include "base/Helpers.h"
+#include "devices/Printer.h"
+#include "devices/SerialPort.h"
 
 #include <limits>
 #include <stdexcept>

@@ -1,6 +1,6 @@
-#include "SerialPort.h"
+#include "devices/SerialPort.h"
 
-#include "Clock.h"
+#include "base/Clock.h"
 
 #include <QSerialPort>
 #include <QStringList>

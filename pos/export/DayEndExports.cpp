@@ -1,4 +1,4 @@
-#include "DayEndExports.h"
+#include "export/DayEndExports.h"
 
 namespace br {
 

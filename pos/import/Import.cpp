@@ -1,7 +1,7 @@
-#include "Import.h"
+#include "import/Import.h"
 
-#include "GlobalState.h"
-#include "OperatorPrompt.h"
+#include "core/GlobalState.h"
+#include "prompt/OperatorPrompt.h"
 
 namespace br {
 

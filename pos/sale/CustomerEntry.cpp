@@ -1,14 +1,14 @@
-#include "CustomerEntry.h"
+#include "sale/CustomerEntry.h"
 
-#include "EntryNumbers.h"
-#include "FrmMain.h"
-#include "GlobalState.h"
-#include "Helpers.h"
-#include "MainWindowRoutines.h"
-#include "NumberText.h"
-#include "OperatorPrompt.h"
-#include "Paths.h"
-#include "Windows1252.h"
+#include "salemodel/EntryNumbers.h"
+#include "sale/FrmMain.h"
+#include "core/GlobalState.h"
+#include "base/Helpers.h"
+#include "sale/MainWindowRoutines.h"
+#include "base/NumberText.h"
+#include "prompt/OperatorPrompt.h"
+#include "base/Paths.h"
+#include "base/Windows1252.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,11 +1,11 @@
-#include "FindDialog.h"
+#include "sale/FindDialog.h"
 
-#include "Connections.h"
-#include "CoreRoutines.h"
-#include "GlobalState.h"
-#include "Hourglass.h"
-#include "Login.h"
-#include "OperatorPrompt.h"
+#include "core/Connections.h"
+#include "core/CoreRoutines.h"
+#include "core/GlobalState.h"
+#include "prompt/Hourglass.h"
+#include "core/Login.h"
+#include "prompt/OperatorPrompt.h"
 
 #include <cmath>
 

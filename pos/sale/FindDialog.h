@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Form.h"
-#include "QueryListModel.h"
-#include "Routine.h"
+#include "form/Form.h"
+#include "sale/QueryListModel.h"
+#include "form/Routine.h"
 
 #include <memory>
 #include <optional>

@@ -1,10 +1,10 @@
-#include "FindOrder.h"
+#include "sale/FindOrder.h"
 
-#include "Codes.h"
-#include "FindDialog.h"
-#include "GlobalState.h"
-#include "Helpers.h"
-#include "MainWindowRoutines.h"
+#include "sales/Codes.h"
+#include "sale/FindDialog.h"
+#include "core/GlobalState.h"
+#include "base/Helpers.h"
+#include "sale/MainWindowRoutines.h"
 
 #include <cmath>
 #include <memory>

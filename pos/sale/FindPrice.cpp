@@ -1,10 +1,10 @@
-#include "FindPrice.h"
+#include "sale/FindPrice.h"
 
-#include "Connections.h"
-#include "GlobalState.h"
-#include "Helpers.h"
-#include "NumberText.h"
-#include "OperatorPrompt.h"
+#include "core/Connections.h"
+#include "core/GlobalState.h"
+#include "base/Helpers.h"
+#include "base/NumberText.h"
+#include "prompt/OperatorPrompt.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "FrmEditValue.h"
+#include "sale/FrmEditValue.h"
 
 namespace br {
 

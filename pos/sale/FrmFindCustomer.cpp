@@ -1,13 +1,13 @@
-#include "FrmFindCustomer.h"
+#include "sale/FrmFindCustomer.h"
 
-#include "CustomerEntry.h"
-#include "FrmMain.h"
-#include "GlobalState.h"
-#include "Helpers.h"
-#include "MainWindowRoutines.h"
-#include "NumberText.h"
-#include "OperatorPrompt.h"
-#include "SearchDialogRoutines.h"
+#include "sale/CustomerEntry.h"
+#include "sale/FrmMain.h"
+#include "core/GlobalState.h"
+#include "base/Helpers.h"
+#include "sale/MainWindowRoutines.h"
+#include "base/NumberText.h"
+#include "prompt/OperatorPrompt.h"
+#include "sale/SearchDialogRoutines.h"
 
 #include <cmath>
 

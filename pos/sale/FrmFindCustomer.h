@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FindDialog.h"
+#include "sale/FindDialog.h"
 
 namespace br {
 

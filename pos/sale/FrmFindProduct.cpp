@@ -1,9 +1,9 @@
-#include "FrmFindProduct.h"
+#include "sale/FrmFindProduct.h"
 
-#include "FrmMain.h"
-#include "GlobalState.h"
-#include "ProductEntry.h"
-#include "SearchDialogRoutines.h"
+#include "sale/FrmMain.h"
+#include "core/GlobalState.h"
+#include "sale/ProductEntry.h"
+#include "sale/SearchDialogRoutines.h"
 
 namespace br {
 

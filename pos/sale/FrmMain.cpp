@@ -1,15 +1,15 @@
-#include "FrmMain.h"
+#include "sale/FrmMain.h"
 
-#include "Codes.h"
-#include "CoreRoutines.h"
-#include "EndProgram.h"
-#include "GlobalState.h"
-#include "Helpers.h"
-#include "MainWindowRoutines.h"
-#include "MainWindowScreen.h"
-#include "NumberText.h"
-#include "OperatorPrompt.h"
-#include "SaleModel.h"
+#include "sales/Codes.h"
+#include "core/CoreRoutines.h"
+#include "base/EndProgram.h"
+#include "core/GlobalState.h"
+#include "base/Helpers.h"
+#include "sale/MainWindowRoutines.h"
+#include "sale/MainWindowScreen.h"
+#include "base/NumberText.h"
+#include "prompt/OperatorPrompt.h"
+#include "salemodel/SaleModel.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Form.h"
-#include "Login.h"
+#include "form/Form.h"
+#include "core/Login.h"
 
 #include <QString>
 

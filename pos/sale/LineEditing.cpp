@@ -1,14 +1,14 @@
-#include "LineEditing.h"
+#include "sale/LineEditing.h"
 
-#include "EntryNumbers.h"
-#include "FrmEditValue.h"
-#include "FrmMain.h"
-#include "GlobalState.h"
-#include "Helpers.h"
-#include "NumberText.h"
-#include "OperatorPrompt.h"
-#include "ProductEntry.h"
-#include "SaleRecords.h"
+#include "salemodel/EntryNumbers.h"
+#include "sale/FrmEditValue.h"
+#include "sale/FrmMain.h"
+#include "core/GlobalState.h"
+#include "base/Helpers.h"
+#include "base/NumberText.h"
+#include "prompt/OperatorPrompt.h"
+#include "sale/ProductEntry.h"
+#include "sale/SaleRecords.h"
 
 #include <cmath>
 #include <limits>

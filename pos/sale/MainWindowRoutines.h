@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Routine.h"
-#include "SaleRoutines.h"
+#include "form/Routine.h"
+#include "salemodel/SaleRoutines.h"
 
 #include <QtGlobal>
 

@@ -1,9 +1,9 @@
-#include "MainWindowScreen.h"
+#include "sale/MainWindowScreen.h"
 
-#include "FrmMain.h"
-#include "ProductEntry.h"
-#include "SaleModel.h"
-#include "SaleStart.h"
+#include "sale/FrmMain.h"
+#include "sale/ProductEntry.h"
+#include "salemodel/SaleModel.h"
+#include "sale/SaleStart.h"
 
 namespace br {
 

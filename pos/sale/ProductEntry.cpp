@@ -1,14 +1,14 @@
-#include "ProductEntry.h"
+#include "sale/ProductEntry.h"
 
-#include "CustomerEntry.h"
-#include "EntryNumbers.h"
-#include "FindPrice.h"
-#include "FrmMain.h"
-#include "GlobalState.h"
-#include "Helpers.h"
-#include "NumberText.h"
-#include "Rounding.h"
-#include "SeekProduct.h"
+#include "sale/CustomerEntry.h"
+#include "salemodel/EntryNumbers.h"
+#include "sale/FindPrice.h"
+#include "sale/FrmMain.h"
+#include "core/GlobalState.h"
+#include "base/Helpers.h"
+#include "base/NumberText.h"
+#include "core/Rounding.h"
+#include "sale/SeekProduct.h"
 
 #include <algorithm>
 

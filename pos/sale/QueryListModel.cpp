@@ -1,7 +1,7 @@
-#include "QueryListModel.h"
+#include "sale/QueryListModel.h"
 
-#include "DbConnection.h"
-#include "NumberText.h"
+#include "db/DbConnection.h"
+#include "base/NumberText.h"
 
 #include <QRegularExpression>
 

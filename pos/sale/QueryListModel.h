@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Database.h"
-#include "Recordset.h"
-#include "Value.h"
+#include "db/Database.h"
+#include "db/Recordset.h"
+#include "base/Value.h"
 
 #include <QAbstractTableModel>
 #include <QString>

@@ -1,11 +1,11 @@
-#include "SaleRecords.h"
+#include "sale/SaleRecords.h"
 
-#include "Codes.h"
-#include "FrmMain.h"
-#include "GlobalState.h"
-#include "Helpers.h"
-#include "NumberText.h"
-#include "OperatorPrompt.h"
+#include "sales/Codes.h"
+#include "sale/FrmMain.h"
+#include "core/GlobalState.h"
+#include "base/Helpers.h"
+#include "base/NumberText.h"
+#include "prompt/OperatorPrompt.h"
 
 namespace br {
 

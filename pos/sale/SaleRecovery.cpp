@@ -1,16 +1,16 @@
-#include "SaleRecovery.h"
+#include "sale/SaleRecovery.h"
 
-#include "Codes.h"
-#include "CustomerEntry.h"
-#include "FrmMain.h"
-#include "GlobalState.h"
-#include "Helpers.h"
-#include "MainWindowRoutines.h"
-#include "NumberText.h"
-#include "OperatorPrompt.h"
-#include "ReceiptLineHub.h"
-#include "Rounding.h"
-#include "StoredLines.h"
+#include "sales/Codes.h"
+#include "sale/CustomerEntry.h"
+#include "sale/FrmMain.h"
+#include "core/GlobalState.h"
+#include "base/Helpers.h"
+#include "sale/MainWindowRoutines.h"
+#include "base/NumberText.h"
+#include "prompt/OperatorPrompt.h"
+#include "salemodel/ReceiptLineHub.h"
+#include "core/Rounding.h"
+#include "sale/StoredLines.h"
 
 #include <algorithm>
 #include <tuple>

@@ -1,14 +1,14 @@
-#include "SaleStart.h"
+#include "sale/SaleStart.h"
 
-#include "Codes.h"
-#include "CustomerEntry.h"
-#include "EndProgram.h"
-#include "EntryNumbers.h"
-#include "FrmMain.h"
-#include "GlobalState.h"
-#include "Helpers.h"
-#include "Login.h"
-#include "OperatorPrompt.h"
+#include "sales/Codes.h"
+#include "sale/CustomerEntry.h"
+#include "base/EndProgram.h"
+#include "salemodel/EntryNumbers.h"
+#include "sale/FrmMain.h"
+#include "core/GlobalState.h"
+#include "base/Helpers.h"
+#include "core/Login.h"
+#include "prompt/OperatorPrompt.h"
 
 namespace br {
 

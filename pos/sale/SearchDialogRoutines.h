@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Routine.h"
-#include "Value.h"
+#include "form/Routine.h"
+#include "base/Value.h"
 
 // The routines of the rest of the till that the product and customer search
 // dialogs run by name; the app layer binds them.

@@ -1,9 +1,9 @@
-#include "SeekProduct.h"
+#include "sale/SeekProduct.h"
 
-#include "FrmMain.h"
-#include "GlobalState.h"
-#include "Helpers.h"
-#include "OperatorPrompt.h"
+#include "sale/FrmMain.h"
+#include "core/GlobalState.h"
+#include "base/Helpers.h"
+#include "prompt/OperatorPrompt.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,10 +1,10 @@
-#include "StoredLines.h"
+#include "sale/StoredLines.h"
 
-#include "Codes.h"
-#include "FrmMain.h"
-#include "GlobalState.h"
-#include "Helpers.h"
-#include "NumberText.h"
+#include "sales/Codes.h"
+#include "sale/FrmMain.h"
+#include "core/GlobalState.h"
+#include "base/Helpers.h"
+#include "base/NumberText.h"
 
 namespace br {
 

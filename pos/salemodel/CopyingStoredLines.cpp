@@ -1,4 +1,4 @@
-#include "CopyingStoredLines.h"
+#include "salemodel/CopyingStoredLines.h"
 
 namespace br {
 

@@ -1,7 +1,7 @@
-#include "EntryNumbers.h"
+#include "salemodel/EntryNumbers.h"
 
-#include "Controls.h"
-#include "Helpers.h"
+#include "form/Controls.h"
+#include "base/Helpers.h"
 
 namespace br {
 

@@ -1,9 +1,9 @@
-#include "OpenSale.h"
+#include "salemodel/OpenSale.h"
 
-#include "EntryNumbers.h"
-#include "GlobalState.h"
-#include "Helpers.h"
-#include "SaleModel.h"
+#include "salemodel/EntryNumbers.h"
+#include "core/GlobalState.h"
+#include "base/Helpers.h"
+#include "salemodel/SaleModel.h"
 
 #include <QStringList>
 

@@ -1,9 +1,9 @@
-#include "SaleModel.h"
+#include "salemodel/SaleModel.h"
 
-#include "Controls.h"
-#include "GlobalState.h"
-#include "NumberText.h"
-#include "Rounding.h"
+#include "form/Controls.h"
+#include "core/GlobalState.h"
+#include "base/NumberText.h"
+#include "core/Rounding.h"
 
 #include <stdexcept>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Routine.h"
+#include "form/Routine.h"
 
 // The sale screen's routines that the tenders and the documents run, by
 // name: they lie above the open sale's model, so the app layer binds them.

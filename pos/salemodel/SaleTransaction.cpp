@@ -1,9 +1,9 @@
-#include "SaleTransaction.h"
+#include "salemodel/SaleTransaction.h"
 
-#include "Controls.h"
-#include "GlobalState.h"
-#include "OperatorPrompt.h"
-#include "SaleModel.h"
+#include "form/Controls.h"
+#include "core/GlobalState.h"
+#include "prompt/OperatorPrompt.h"
+#include "salemodel/SaleModel.h"
 
 namespace br {
 

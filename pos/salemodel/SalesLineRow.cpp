@@ -1,8 +1,8 @@
-#include "SalesLineRow.h"
+#include "salemodel/SalesLineRow.h"
 
-#include "GlobalState.h"
-#include "Helpers.h"
-#include "Recordset.h"
+#include "core/GlobalState.h"
+#include "base/Helpers.h"
+#include "db/Recordset.h"
 
 namespace br {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Codes.h"
-#include "Value.h"
+#include "sales/Codes.h"
+#include "base/Value.h"
 
 #include <QDateTime>
 #include <QString>

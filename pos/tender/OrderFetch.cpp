@@ -1,12 +1,12 @@
-#include "OrderFetch.h"
+#include "tender/OrderFetch.h"
 
-#include "AccountingConnection.h"
-#include "GlobalState.h"
-#include "Helpers.h"
-#include "NumberText.h"
-#include "OperatorPrompt.h"
-#include "SaleModel.h"
-#include "SaleRoutines.h"
+#include "accounting/AccountingConnection.h"
+#include "core/GlobalState.h"
+#include "base/Helpers.h"
+#include "base/NumberText.h"
+#include "prompt/OperatorPrompt.h"
+#include "salemodel/SaleModel.h"
+#include "salemodel/SaleRoutines.h"
 
 #include <cmath>
 #include <memory>

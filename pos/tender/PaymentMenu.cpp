@@ -1,8 +1,8 @@
-#include "PaymentMenu.h"
+#include "tender/PaymentMenu.h"
 
-#include "AccountTenders.h"
-#include "GlobalState.h"
-#include "Tenders.h"
+#include "tender/AccountTenders.h"
+#include "core/GlobalState.h"
+#include "tender/Tenders.h"
 
 namespace br {
 

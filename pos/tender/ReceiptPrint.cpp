@@ -1,16 +1,16 @@
-#include "ReceiptPrint.h"
+#include "tender/ReceiptPrint.h"
 
-#include "Codes.h"
-#include "CustomerDisplay.h"
-#include "GlobalState.h"
-#include "Helpers.h"
-#include "NumberText.h"
-#include "OperatorPrompt.h"
-#include "Printer.h"
-#include "ReceiptPrinter.h"
-#include "ReceiptReport.h"
-#include "ReportControl.h"
-#include "SaleModel.h"
+#include "sales/Codes.h"
+#include "devices/CustomerDisplay.h"
+#include "core/GlobalState.h"
+#include "base/Helpers.h"
+#include "base/NumberText.h"
+#include "prompt/OperatorPrompt.h"
+#include "devices/Printer.h"
+#include "devices/ReceiptPrinter.h"
+#include "tender/ReceiptReport.h"
+#include "report/ReportControl.h"
+#include "salemodel/SaleModel.h"
 
 #include <QStringList>
 

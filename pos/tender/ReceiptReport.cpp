@@ -1,15 +1,15 @@
-#include "ReceiptReport.h"
+#include "tender/ReceiptReport.h"
 
-#include "Codes.h"
-#include "CustomerDisplay.h"
-#include "GlobalState.h"
-#include "Helpers.h"
-#include "OperatorPrompt.h"
-#include "Paths.h"
-#include "PrinterCheck.h"
-#include "ReceiptPrint.h"
-#include "ReceiptPrinter.h"
-#include "ReportControl.h"
+#include "sales/Codes.h"
+#include "devices/CustomerDisplay.h"
+#include "core/GlobalState.h"
+#include "base/Helpers.h"
+#include "prompt/OperatorPrompt.h"
+#include "base/Paths.h"
+#include "devices/PrinterCheck.h"
+#include "tender/ReceiptPrint.h"
+#include "devices/ReceiptPrinter.h"
+#include "report/ReportControl.h"
 
 namespace br {
 

@@ -1,15 +1,15 @@
-#include "SaleDocuments.h"
+#include "tender/SaleDocuments.h"
 
-#include "Codes.h"
-#include "CopyingStoredLines.h"
-#include "GlobalState.h"
-#include "Helpers.h"
-#include "NumberText.h"
-#include "OpenSale.h"
-#include "OperatorPrompt.h"
-#include "SaleModel.h"
-#include "SaleRoutines.h"
-#include "SaleTransaction.h"
+#include "sales/Codes.h"
+#include "salemodel/CopyingStoredLines.h"
+#include "core/GlobalState.h"
+#include "base/Helpers.h"
+#include "base/NumberText.h"
+#include "salemodel/OpenSale.h"
+#include "prompt/OperatorPrompt.h"
+#include "salemodel/SaleModel.h"
+#include "salemodel/SaleRoutines.h"
+#include "salemodel/SaleTransaction.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FormView.h"
+#include "ui/FormView.h"
 
 namespace br {
 

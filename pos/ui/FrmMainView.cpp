@@ -1,4 +1,4 @@
-#include "FrmMainView.h"
+#include "tillui/FrmMainView.h"
 
 #include <QLabel>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FormView.h"
-#include "FrmMain.h"
+#include "ui/FormView.h"
+#include "sale/FrmMain.h"
 
 namespace br {
 

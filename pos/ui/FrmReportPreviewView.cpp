@@ -1,4 +1,4 @@
-#include "FrmReportPreviewView.h"
+#include "tillui/FrmReportPreviewView.h"
 
 #include <QLabel>
 #include <QPixmap>

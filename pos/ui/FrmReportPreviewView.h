@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FormView.h"
-#include "FrmReportPreview.h"
+#include "ui/FormView.h"
+#include "report/FrmReportPreview.h"
 
 namespace br {
 

@@ -1,9 +1,9 @@
-#include "TillApplication.h"
+#include "tillui/TillApplication.h"
 
-#include "DbError.h"
-#include "GlobalState.h"
-#include "OperatorPrompt.h"
-#include "Startup.h"
+#include "db/DbError.h"
+#include "core/GlobalState.h"
+#include "prompt/OperatorPrompt.h"
+#include "core/Startup.h"
 
 namespace br {
 

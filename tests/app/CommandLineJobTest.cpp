@@ -1,13 +1,13 @@
-#include "Database.h"
-#include "EndProgram.h"
-#include "FrmMain.h"
-#include "GlobalState.h"
-#include "INIClass.h"
-#include "NewDatabase.h"
+#include "db/Database.h"
+#include "base/EndProgram.h"
+#include "sale/FrmMain.h"
+#include "core/GlobalState.h"
+#include "base/INIClass.h"
+#include "core/NewDatabase.h"
 #include "ScriptedPrompt.h"
-#include "Startup.h"
+#include "core/Startup.h"
 #include "TestHelpers.h"
-#include "TillRoutines.h"
+#include "app/TillRoutines.h"
 
 #include <QDir>
 #include <QFile>

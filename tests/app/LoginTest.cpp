@@ -1,10 +1,10 @@
-#include "FrmLogin.h"
-#include "FrmMain.h"
-#include "GlobalState.h"
-#include "Login.h"
+#include "core/FrmLogin.h"
+#include "sale/FrmMain.h"
+#include "core/GlobalState.h"
+#include "core/Login.h"
 #include "ScriptedPrompt.h"
 #include "TillDatabase.h"
-#include "TillRoutines.h"
+#include "app/TillRoutines.h"
 #include "TestHelpers.h"
 
 #include <gtest/gtest.h>

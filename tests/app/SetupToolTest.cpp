@@ -1,10 +1,10 @@
-#include "BaxiCtrl.h"
-#include "BaxiSimulator.h"
-#include "Database.h"
-#include "GlobalState.h"
-#include "INIClass.h"
-#include "Login.h"
-#include "NewDatabase.h"
+#include "devices/BaxiCtrl.h"
+#include "devices/BaxiSimulator.h"
+#include "db/Database.h"
+#include "core/GlobalState.h"
+#include "base/INIClass.h"
+#include "core/Login.h"
+#include "core/NewDatabase.h"
 #include "TestHelpers.h"
 
 #include <QDir>

@@ -1,11 +1,11 @@
-#include "EndProgram.h"
-#include "FrmMain.h"
-#include "GlobalState.h"
-#include "INIClass.h"
-#include "NewDatabase.h"
+#include "base/EndProgram.h"
+#include "sale/FrmMain.h"
+#include "core/GlobalState.h"
+#include "base/INIClass.h"
+#include "core/NewDatabase.h"
 #include "ScriptedPrompt.h"
-#include "Startup.h"
-#include "TillRoutines.h"
+#include "core/Startup.h"
+#include "app/TillRoutines.h"
 
 #include <QDir>
 #include <QTemporaryDir>

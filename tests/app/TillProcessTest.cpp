@@ -1,7 +1,7 @@
-#include "Database.h"
-#include "DatabaseFileLock.h"
-#include "INIClass.h"
-#include "NewDatabase.h"
+#include "db/Database.h"
+#include "db/DatabaseFileLock.h"
+#include "base/INIClass.h"
+#include "core/NewDatabase.h"
 #include "TestHelpers.h"
 
 #include <QDeadlineTimer>

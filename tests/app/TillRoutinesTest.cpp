@@ -1,10 +1,10 @@
-#include "CoreRoutines.h"
-#include "FrmListDialog.h"
-#include "GlobalState.h"
-#include "MainWindowRoutines.h"
+#include "core/CoreRoutines.h"
+#include "backoffice/FrmListDialog.h"
+#include "core/GlobalState.h"
+#include "sale/MainWindowRoutines.h"
 #include "ScriptedPrompt.h"
 #include "TillDatabase.h"
-#include "TillRoutines.h"
+#include "app/TillRoutines.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "BackOfficeMenu.h"
-#include "CoreRoutines.h"
-#include "MainWindowRoutines.h"
+#include "backoffice/BackOfficeMenu.h"
+#include "core/CoreRoutines.h"
+#include "sale/MainWindowRoutines.h"
 #include "RoutineRecorder.h"
-#include "GlobalState.h"
+#include "core/GlobalState.h"
 #include "ScriptedPrompt.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "AccountingConnection.h"
+#include "accounting/AccountingConnection.h"
 
 #include "AccountingServer.h"
-#include "Hourglass.h"
+#include "prompt/Hourglass.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "AccountingWorkFile.h"
+#include "accounting/AccountingWorkFile.h"
 
 #include "ScriptedPrompt.h"
 #include "TestHelpers.h"

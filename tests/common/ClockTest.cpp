@@ -1,4 +1,4 @@
-#include "Clock.h"
+#include "base/Clock.h"
 #include "TestClock.h"
 
 #include <gtest/gtest.h>

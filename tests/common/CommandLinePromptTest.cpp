@@ -1,5 +1,5 @@
-#include "CommandLinePrompt.h"
-#include "EndProgram.h"
+#include "form/CommandLinePrompt.h"
+#include "base/EndProgram.h"
 #include "TestForm.h"
 #include "TestHelpers.h"
 

@@ -1,5 +1,5 @@
-#include "FileModes.h"
-#include "ReplaceFile.h"
+#include "base/FileModes.h"
+#include "base/ReplaceFile.h"
 #include "TestHelpers.h"
 
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "Form.h"
+#include "form/Form.h"
 #include "RoutineRecorder.h"
 #include "TestForm.h"
 

@@ -1,5 +1,5 @@
-#include "Clock.h"
-#include "Helpers.h"
+#include "base/Clock.h"
+#include "base/Helpers.h"
 #include "TestHelpers.h"
 
 #include <gtest/gtest.h>

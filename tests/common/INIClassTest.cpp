@@ -1,4 +1,4 @@
-#include "INIClass.h"
+#include "base/INIClass.h"
 #include "TestHelpers.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
-#include "NumberText.h"
-#include "Value.h"
+#include "base/NumberText.h"
+#include "base/Value.h"
 
 #include <gtest/gtest.h>
 

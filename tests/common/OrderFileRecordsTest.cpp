@@ -1,4 +1,4 @@
-#include "OrderFileRecords.h"
+#include "accounting/OrderFileRecords.h"
 
 #include <QByteArrayList>
 #include <QString>

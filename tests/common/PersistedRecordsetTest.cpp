@@ -1,4 +1,4 @@
-#include "PersistedRecordset.h"
+#include "recordset/PersistedRecordset.h"
 #include "TestHelpers.h"
 
 #include <QDir>

@@ -2,8 +2,8 @@
 // found or made the same way: each must fail with a numbered error at once,
 // never take memory or time out of proportion to its size.
 
-#include "PersistedRecordset.h"
-#include "RecordsetFormats.h"
+#include "recordset/PersistedRecordset.h"
+#include "recordset/RecordsetFormats.h"
 #include "TestHelpers.h"
 
 #include <QCryptographicHash>

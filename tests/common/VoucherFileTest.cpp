@@ -1,6 +1,6 @@
-#include "VoucherFile.h"
+#include "accounting/VoucherFile.h"
 
-#include "MasterDataRecords.h"
+#include "accounting/MasterDataRecords.h"
 #include "TestHelpers.h"
 
 #include <QByteArrayList>

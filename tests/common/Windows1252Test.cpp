@@ -1,4 +1,4 @@
-#include "Windows1252.h"
+#include "base/Windows1252.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Login.h"
+#include "core/Login.h"
 #include "TestHelpers.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "Rounding.h"
+#include "core/Rounding.h"
 #include "TillDatabase.h"
 
 #include <gtest/gtest.h>

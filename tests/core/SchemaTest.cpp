@@ -1,6 +1,6 @@
-#include "Database.h"
-#include "NewDatabase.h"
-#include "Schema.h"
+#include "db/Database.h"
+#include "core/NewDatabase.h"
+#include "core/Schema.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "Clock.h"
-#include "GlobalState.h"
+#include "base/Clock.h"
+#include "core/GlobalState.h"
 #include "TestHelpers.h"
 
 #include <QFile>

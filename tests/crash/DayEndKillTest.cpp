@@ -1,7 +1,7 @@
-#include "Codes.h"
-#include "DayEndRun.h"
-#include "DayEndSteps.h"
-#include "PendingDayEndFiles.h"
+#include "sales/Codes.h"
+#include "dayend/DayEndRun.h"
+#include "dayend/DayEndSteps.h"
+#include "dayendfiles/PendingDayEndFiles.h"
 #include "TestHelpers.h"
 #include "TillKillFixture.h"
 

@@ -1,6 +1,6 @@
 #include "KillPoints.h"
 
-#include "ReplaceFile.h"
+#include "base/ReplaceFile.h"
 #include "TestHelpers.h"
 
 #include <QFile>

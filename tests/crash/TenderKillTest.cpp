@@ -1,11 +1,11 @@
-#include "Codes.h"
-#include "OrderExport.h"
-#include "OrderFileRecords.h"
+#include "sales/Codes.h"
+#include "tender/OrderExport.h"
+#include "accounting/OrderFileRecords.h"
 #include "TestHelpers.h"
-#include "SaleClose.h"
-#include "SaleRecovery.h"
-#include "SaleStart.h"
-#include "Tenders.h"
+#include "sale/SaleClose.h"
+#include "sale/SaleRecovery.h"
+#include "sale/SaleStart.h"
+#include "tender/Tenders.h"
 #include "TillKillFixture.h"
 
 #include <iostream>

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "Connections.h"
-#include "Database.h"
-#include "FrmMain.h"
-#include "GlobalState.h"
+#include "core/Connections.h"
+#include "db/Database.h"
+#include "sale/FrmMain.h"
+#include "core/GlobalState.h"
 #include "KillPoints.h"
-#include "MainWindowRoutines.h"
-#include "NewDatabase.h"
+#include "sale/MainWindowRoutines.h"
+#include "core/NewDatabase.h"
 #include "RoutineRecorder.h"
 #include "ScriptedPrompt.h"
 

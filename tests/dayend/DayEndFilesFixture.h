@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Codes.h"
+#include "sales/Codes.h"
 #include "ScriptedPrompt.h"
 #include "TestHelpers.h"
 #include "TillDatabase.h"

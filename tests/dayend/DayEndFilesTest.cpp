@@ -3,13 +3,13 @@
 // written to its work file and put in place after the commit that resets
 // the Status.
 
-#include "CommandLinePrompt.h"
+#include "form/CommandLinePrompt.h"
 #include "DayEndFilesFixture.h"
-#include "DayEndRun.h"
-#include "DayEndSteps.h"
-#include "DayEndVoucher.h"
-#include "EndProgram.h"
-#include "VoucherFile.h"
+#include "dayend/DayEndRun.h"
+#include "dayend/DayEndSteps.h"
+#include "dayend/DayEndVoucher.h"
+#include "base/EndProgram.h"
+#include "accounting/VoucherFile.h"
 
 #include <QDir>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CoreRoutines.h"
-#include "GlobalState.h"
+#include "core/CoreRoutines.h"
+#include "core/GlobalState.h"
 #include "RoutineRecorder.h"
 #include "ScriptedPrompt.h"
 #include "TestClock.h"

@@ -1,7 +1,7 @@
-#include "DayEndOrders.h"
+#include "dayend/DayEndOrders.h"
 
 #include "DayEndFilesFixture.h"
-#include "OptionsSnapshot.h"
+#include "dayend/OptionsSnapshot.h"
 
 #include <QByteArrayList>
 

@@ -1,12 +1,12 @@
-#include "AccountingWorkFile.h"
+#include "accounting/AccountingWorkFile.h"
 #include "DayEndFixture.h"
-#include "DayEndReport.h"
-#include "DayEndRoutines.h"
-#include "DayEndRun.h"
-#include "FrmDayEnd.h"
-#include "MasterDataTransfer.h"
-#include "ReportError.h"
-#include "VoucherFile.h"
+#include "dayend/DayEndReport.h"
+#include "dayend/DayEndRoutines.h"
+#include "dayend/DayEndRun.h"
+#include "dayend/FrmDayEnd.h"
+#include "dayend/MasterDataTransfer.h"
+#include "report/ReportError.h"
+#include "accounting/VoucherFile.h"
 
 #include <QDir>
 #include <QFileInfo>

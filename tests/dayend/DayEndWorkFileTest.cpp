@@ -1,6 +1,6 @@
-#include "DayEndError.h"
-#include "DayEndWorkFile.h"
-#include "PendingDayEndFiles.h"
+#include "dayendfiles/DayEndError.h"
+#include "dayendfiles/DayEndWorkFile.h"
+#include "dayendfiles/PendingDayEndFiles.h"
 #include "TestHelpers.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "DayEndFixture.h"
-#include "DayEndRoutines.h"
-#include "FrmDayEnd.h"
-#include "FrmResetDayEnd.h"
+#include "dayend/DayEndRoutines.h"
+#include "dayend/FrmDayEnd.h"
+#include "dayend/FrmResetDayEnd.h"
 
 namespace br {
 namespace {

@@ -1,6 +1,6 @@
 #include "DayEndFixture.h"
-#include "FrmDayEnd.h"
-#include "FrmResetDayEnd.h"
+#include "dayend/FrmDayEnd.h"
+#include "dayend/FrmResetDayEnd.h"
 
 namespace br {
 namespace {

@@ -1,8 +1,8 @@
-#include "MasterDataTransfer.h"
+#include "dayend/MasterDataTransfer.h"
 
 #include "DayEndFilesFixture.h"
-#include "OptionsSnapshot.h"
-#include "VoucherFile.h"
+#include "dayend/OptionsSnapshot.h"
+#include "accounting/VoucherFile.h"
 
 using namespace br;
 using namespace br::test;

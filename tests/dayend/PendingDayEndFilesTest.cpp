@@ -1,7 +1,8 @@
 // What the till's start (and every day-end run, before it starts) does with
 // the work files that earlier runs left, by their records.
 
-#include "PendingDayEndFiles.h"
+#include "dayend/DayEndRun.h"
+#include "dayendfiles/PendingDayEndFiles.h"
 #include "ScriptedPrompt.h"
 #include "TestHelpers.h"
 #include "TillDatabase.h"

@@ -1,4 +1,4 @@
-#include "VismaFirmNo.h"
+#include "dayend/VismaFirmNo.h"
 
 #include "AccountingServer.h"
 #include "TestHelpers.h"

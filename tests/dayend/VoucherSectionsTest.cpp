@@ -4,8 +4,8 @@
 
 #include "DayEndFilesFixture.h"
 #include "DayEndFixture.h"
-#include "DayEndRun.h"
-#include "DayEndSteps.h"
+#include "dayend/DayEndRun.h"
+#include "dayend/DayEndSteps.h"
 
 #include <QDir>
 #include <QTemporaryDir>

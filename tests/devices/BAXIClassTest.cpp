@@ -1,8 +1,8 @@
-#include "BAXIClass.h"
-#include "FrmBAXI.h"
-#include "GlobalState.h"
+#include "devices/BAXIClass.h"
+#include "devices/FrmBAXI.h"
+#include "core/GlobalState.h"
 #include "ScriptedPrompt.h"
-#include "SerialPort.h"
+#include "devices/SerialPort.h"
 #include "TerminalScript.h"
 #include "TestClock.h"
 

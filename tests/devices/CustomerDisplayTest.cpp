@@ -1,6 +1,6 @@
-#include "CustomerDisplay.h"
+#include "devices/CustomerDisplay.h"
 #include "PseudoTerminal.h"
-#include "SerialPort.h"
+#include "devices/SerialPort.h"
 #include "TestClock.h"
 #include "TillDatabase.h"
 

@@ -1,4 +1,4 @@
-#include "ReportControl.h"
+#include "report/ReportControl.h"
 #include "TestHelpers.h"
 #include "TillDatabase.h"
 

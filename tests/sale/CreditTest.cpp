@@ -1,5 +1,5 @@
-#include "Codes.h"
-#include "Credit.h"
+#include "sales/Codes.h"
+#include "sale/Credit.h"
 #include "SaleScreenFixture.h"
 
 namespace br {

@@ -1,5 +1,5 @@
 #include "SaleScreenFixture.h"
-#include "Windows1252.h"
+#include "base/Windows1252.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "Discounts.h"
+#include "sale/Discounts.h"
 #include "SaleScreenFixture.h"
 
 namespace br {

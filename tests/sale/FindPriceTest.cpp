@@ -1,4 +1,4 @@
-#include "FindPrice.h"
+#include "sale/FindPrice.h"
 #include "ScriptedPrompt.h"
 #include "TillDatabase.h"
 

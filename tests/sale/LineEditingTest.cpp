@@ -1,5 +1,5 @@
-#include "FrmEditValue.h"
-#include "LineEditing.h"
+#include "sale/FrmEditValue.h"
+#include "sale/LineEditing.h"
 #include "SaleScreenFixture.h"
 
 namespace br {

@@ -1,4 +1,4 @@
-#include "QueryListModel.h"
+#include "sale/QueryListModel.h"
 #include "TestHelpers.h"
 #include "TillDatabase.h"
 

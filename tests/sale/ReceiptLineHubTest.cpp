@@ -1,9 +1,9 @@
-#include "CustomerDisplay.h"
-#include "FrmMain.h"
+#include "devices/CustomerDisplay.h"
+#include "sale/FrmMain.h"
 #include "PseudoTerminal.h"
-#include "ReceiptLineHub.h"
+#include "salemodel/ReceiptLineHub.h"
 #include "ScriptedPrompt.h"
-#include "SerialPort.h"
+#include "devices/SerialPort.h"
 #include "TestClock.h"
 #include "TillDatabase.h"
 

@@ -1,14 +1,14 @@
-#include "Codes.h"
-#include "CustomerDisplay.h"
-#include "DbConnection.h"
-#include "NumberText.h"
+#include "sales/Codes.h"
+#include "devices/CustomerDisplay.h"
+#include "db/DbConnection.h"
+#include "base/NumberText.h"
 #include "PseudoTerminal.h"
-#include "ReceiptLineHub.h"
-#include "SaleClose.h"
-#include "SaleDocuments.h"
+#include "salemodel/ReceiptLineHub.h"
+#include "sale/SaleClose.h"
+#include "tender/SaleDocuments.h"
 #include "SaleScreenFixture.h"
-#include "SalesLineRow.h"
-#include "SerialPort.h"
+#include "salemodel/SalesLineRow.h"
+#include "devices/SerialPort.h"
 
 #include <QRegularExpression>
 

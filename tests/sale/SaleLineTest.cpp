@@ -1,4 +1,4 @@
-#include "ReceiptLineHub.h"
+#include "salemodel/ReceiptLineHub.h"
 #include "SaleScreenFixture.h"
 
 namespace br {

@@ -1,7 +1,7 @@
-#include "Codes.h"
-#include "DbConnection.h"
-#include "FrmMain.h"
-#include "SaleRecords.h"
+#include "sales/Codes.h"
+#include "db/DbConnection.h"
+#include "sale/FrmMain.h"
+#include "sale/SaleRecords.h"
 #include "ScriptedPrompt.h"
 #include "TillDatabase.h"
 

@@ -1,11 +1,11 @@
-#include "Codes.h"
-#include "NumberText.h"
-#include "ReceiptLineHub.h"
-#include "SaleClose.h"
-#include "SaleRecovery.h"
+#include "sales/Codes.h"
+#include "base/NumberText.h"
+#include "salemodel/ReceiptLineHub.h"
+#include "sale/SaleClose.h"
+#include "sale/SaleRecovery.h"
 #include "SaleScreenFixture.h"
-#include "SalesLineRow.h"
-#include "Tenders.h"
+#include "salemodel/SalesLineRow.h"
+#include "tender/Tenders.h"
 
 namespace br {
 namespace {

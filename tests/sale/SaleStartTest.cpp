@@ -1,4 +1,4 @@
-#include "Login.h"
+#include "core/Login.h"
 #include "SaleScreenFixture.h"
 
 namespace br {

@@ -1,9 +1,9 @@
-#include "Codes.h"
-#include "DbConnection.h"
-#include "OpenSale.h"
-#include "SaleClose.h"
+#include "sales/Codes.h"
+#include "db/DbConnection.h"
+#include "salemodel/OpenSale.h"
+#include "sale/SaleClose.h"
 #include "SaleScreenFixture.h"
-#include "Tenders.h"
+#include "tender/Tenders.h"
 
 #include <sqlite3.h>
 

@@ -1,4 +1,4 @@
-#include "SalesLineRow.h"
+#include "salemodel/SalesLineRow.h"
 #include "TestClock.h"
 #include "TillDatabase.h"
 

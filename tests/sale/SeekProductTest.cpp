@@ -1,7 +1,7 @@
-#include "FrmMain.h"
-#include "MainWindowRoutines.h"
+#include "sale/FrmMain.h"
+#include "sale/MainWindowRoutines.h"
 #include "ScriptedPrompt.h"
-#include "SeekProduct.h"
+#include "sale/SeekProduct.h"
 #include "TillDatabase.h"
 
 #include <gtest/gtest.h>

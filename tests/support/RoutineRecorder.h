@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Routine.h"
+#include "form/Routine.h"
 
 #include <QSet>
 #include <QString>

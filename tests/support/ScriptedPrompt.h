@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Form.h"
-#include "OperatorPrompt.h"
+#include "form/Form.h"
+#include "prompt/OperatorPrompt.h"
 
 #include <gtest/gtest.h>
 

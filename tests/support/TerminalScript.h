@@ -1,8 +1,8 @@
 #pragma once
 
-#include "BaxiCtrl.h"
-#include "BaxiSimulator.h"
-#include "FrmBAXI.h"
+#include "devices/BaxiCtrl.h"
+#include "devices/BaxiSimulator.h"
+#include "devices/FrmBAXI.h"
 #include "ScriptedPrompt.h"
 
 #include <QAbstractItemModel>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Form.h"
+#include "form/Form.h"
 
 #include <QStringList>
 

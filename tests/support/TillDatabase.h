@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Connections.h"
-#include "Database.h"
-#include "GlobalState.h"
-#include "NewDatabase.h"
+#include "core/Connections.h"
+#include "db/Database.h"
+#include "core/GlobalState.h"
+#include "core/NewDatabase.h"
 
 #include <QStringList>
 #include <QTemporaryDir>

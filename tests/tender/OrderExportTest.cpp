@@ -1,8 +1,8 @@
-#include "OrderExport.h"
-#include "OrderFileRecords.h"
+#include "tender/OrderExport.h"
+#include "accounting/OrderFileRecords.h"
 
-#include "Codes.h"
-#include "EndProgram.h"
+#include "sales/Codes.h"
+#include "base/EndProgram.h"
 #include "ScriptedPrompt.h"
 #include "TestClock.h"
 #include "TestHelpers.h"

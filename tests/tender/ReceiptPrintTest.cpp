@@ -1,15 +1,15 @@
 #include "CupsServer.h"
-#include "FrmMain.h"
-#include "PrintSystem.h"
+#include "sale/FrmMain.h"
+#include "print/PrintSystem.h"
 #include "PseudoTerminal.h"
-#include "Printer.h"
-#include "ReceiptPrint.h"
-#include "ReportControl.h"
+#include "devices/Printer.h"
+#include "tender/ReceiptPrint.h"
+#include "report/ReportControl.h"
 #include "ScriptedPrompt.h"
-#include "SerialPort.h"
+#include "devices/SerialPort.h"
 #include "TestClock.h"
 #include "TillDatabase.h"
-#include "Windows1252.h"
+#include "base/Windows1252.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 #include "../sale/SaleScreenFixture.h"
 
-#include "AccountTenders.h"
-#include "Codes.h"
-#include "SaleDocuments.h"
-#include "Tenders.h"
+#include "tender/AccountTenders.h"
+#include "sales/Codes.h"
+#include "tender/SaleDocuments.h"
+#include "tender/Tenders.h"
 
 namespace br {
 namespace {

@@ -1,13 +1,13 @@
-#include "FrmMain.h"
-#include "FrmMainView.h"
-#include "GlobalState.h"
-#include "MainWindowRoutines.h"
-#include "QtOperatorPrompt.h"
-#include "ReceiptLineHub.h"
+#include "sale/FrmMain.h"
+#include "tillui/FrmMainView.h"
+#include "core/GlobalState.h"
+#include "sale/MainWindowRoutines.h"
+#include "ui/QtOperatorPrompt.h"
+#include "salemodel/ReceiptLineHub.h"
 #include "RoutineRecorder.h"
 #include "TillDatabase.h"
-#include "TillRoutines.h"
-#include "TillViews.h"
+#include "app/TillRoutines.h"
+#include "tillui/TillViews.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,11 +1,11 @@
-#include "FindOrder.h"
-#include "FormView.h"
-#include "GlobalState.h"
-#include "QtOperatorPrompt.h"
+#include "sale/FindOrder.h"
+#include "ui/FormView.h"
+#include "core/GlobalState.h"
+#include "ui/QtOperatorPrompt.h"
 #include "RoutineRecorder.h"
 #include "TillDatabase.h"
-#include "TillRoutines.h"
-#include "TillViews.h"
+#include "app/TillRoutines.h"
+#include "tillui/TillViews.h"
 
 #include <QDir>
 #include <QHeaderView>

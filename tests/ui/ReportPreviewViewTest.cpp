@@ -1,7 +1,7 @@
-#include "FormView.h"
-#include "FrmReportPreview.h"
-#include "QtOperatorPrompt.h"
-#include "TillViews.h"
+#include "ui/FormView.h"
+#include "report/FrmReportPreview.h"
+#include "ui/QtOperatorPrompt.h"
+#include "tillui/TillViews.h"
 
 #include <QApplication>
 #include <QDir>

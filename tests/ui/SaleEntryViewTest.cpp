@@ -1,10 +1,10 @@
-#include "FrmMain.h"
-#include "FrmMainView.h"
-#include "GlobalState.h"
-#include "QtOperatorPrompt.h"
+#include "sale/FrmMain.h"
+#include "tillui/FrmMainView.h"
+#include "core/GlobalState.h"
+#include "ui/QtOperatorPrompt.h"
 #include "TillDatabase.h"
-#include "TillRoutines.h"
-#include "TillViews.h"
+#include "app/TillRoutines.h"
+#include "tillui/TillViews.h"
 
 #include <QApplication>
 #include <QDir>

@@ -3,7 +3,7 @@
 // What the window tests share: finding a shown window, playing the operator
 // in a modal one, and saving what a window draws.
 
-#include "FormView.h"
+#include "ui/FormView.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,5 +1,5 @@
-#include "ControlBinder.h"
-#include "FormView.h"
+#include "ui/ControlBinder.h"
+#include "ui/FormView.h"
 
 #include <QHeaderView>
 #include <QScrollBar>

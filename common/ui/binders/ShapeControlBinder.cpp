@@ -1,4 +1,4 @@
-#include "ControlBinder.h"
+#include "ui/ControlBinder.h"
 
 #include <QFrame>
 

@@ -1,6 +1,6 @@
 #include "DatabaseTestSupport.h"
-#include "DbConnection.h"
-#include "SqlDialect.h"
+#include "db/DbConnection.h"
+#include "db/SqlDialect.h"
 
 #include <QFile>
 

@@ -1,7 +1,7 @@
 #include "ChildProcess.h"
-#include "DatabaseFileLock.h"
+#include "db/DatabaseFileLock.h"
 #include "DatabaseTestSupport.h"
-#include "EndProgram.h"
+#include "base/EndProgram.h"
 
 #include <QDir>
 #include <QFile>

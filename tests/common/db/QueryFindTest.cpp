@@ -1,7 +1,7 @@
 #include "DatabaseTestSupport.h"
-#include "DbConnection.h"
-#include "RowCondition.h"
-#include "SqlDialect.h"
+#include "db/DbConnection.h"
+#include "db/RowCondition.h"
+#include "db/SqlDialect.h"
 
 #include <sqlite3.h>
 

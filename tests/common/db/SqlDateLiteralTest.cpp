@@ -1,4 +1,4 @@
-#include "SqlDialect.h"
+#include "db/SqlDialect.h"
 #include "TestHelpers.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "QueryCursor.h"
-#include "SqlTokens.h"
+#include "db/QueryCursor.h"
+#include "db/SqlTokens.h"
 #include "TestHelpers.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "FormView.h"
+#include "ui/FormView.h"
 #include "TestForm.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
-#include "QtOperatorPrompt.h"
+#include "ui/QtOperatorPrompt.h"
 
-#include "Form.h"
+#include "form/Form.h"
 #include "ScriptedPrompt.h"
 
 #include <QApplication>

@@ -1,0 +1,137 @@
+#pragma once
+
+#include "base/Value.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace br {
+
+// A failure of the accounting system's database: the connection could not be
+// made, or a query failed. The description is the driver's text with every
+// secret of the connection string blanked out, so it may be shown.
+class AccountingError : public std::runtime_error
+{
+public:
+    AccountingError(const QString &description, const QString &nativeCode, bool timedOut = false);
+    QString description() const { return m_description; }
+    // The driver's own error code, when it gives one.
+    QString nativeCode() const { return m_nativeCode; }
+    // The server did not answer within the connection's time limit: the
+    // login or the statement was given up, and the statement changed nothing.
+    bool timedOut() const { return m_timedOut; }
+
+private:
+    QString m_description;
+    QString m_nativeCode;
+    bool m_timedOut = false;
+};
+
+// The rows of one query, all read when it is opened (a client-side cursor):
+// the first row is current, or Eof() on an empty result.
+class AccountingRecordset
+{
+public:
+    AccountingRecordset(QStringList names, std::vector<std::vector<Value>> rows);
+
+    bool Eof() const { return m_row >= m_rows.size(); }
+    void MoveNext();                // past the last row: Eof()
+    qint64 RecordCount() const { return qint64(m_rows.size()); }
+    // Zero-based position of the current row; -1 at the end of the rows.
+    qint64 AbsolutePosition() const { return Eof() ? -1 : qint64(m_row); }
+
+    int fieldCount() const { return int(m_names.size()); }
+    QString fieldName(int position) const { return m_names.value(position); }
+    bool hasField(const QString &name) const;
+    // Fields of the current row by name (without regard to case, as the
+    // server may fold the names of the query's columns) or by position.
+    // Null as Null; numbers as whole or decimal numbers, texts as texts.
+    // An unknown field, or no current row, is a std::out_of_range.
+    Value value(const QString &name) const;
+    Value value(int position) const;
+
+private:
+    QStringList m_names;
+    std::vector<std::vector<Value>> m_rows;
+    std::size_t m_row = 0;
+};
+
+// The thread that runs a connection's calls (AccountingConnection.cpp).
+struct AccountingWorker;
+
+// A connection to the accounting system's SQL database. The connection
+// string (Options.ConnectStringOLEDB, or the export server's own setting) is
+// an ODBC connection string, "Driver={...};Server=...;Database=...;UID=...;
+// PWD=...", a data source "DSN=name;..." or a bare data source name. It may
+// hold a password: it is shown only through maskedConnectString, and never
+// put into an error with its password.
+//
+// Queries are sent as they are written; values from an operator or a file
+// go in as bound parameters ("?").
+//
+// Every call is bounded by the connection's time limit (the settings key
+// AccountingQueryTimeout): the login, and each statement with the reading of
+// its rows. The driver runs on a thread of the connection's own; the caller
+// waits with the hourglass, and when it waits in the program's window thread
+// that thread goes on with timers and repaints meanwhile, while the
+// operator's keys and clicks wait until the call has ended. At the limit a
+// statement is cancelled at the server, which leaves the connection open and
+// usable; a login that has not ended, or a statement the driver does not
+// give back within CancelGrace seconds of the cancel, is given up and the
+// connection is closed. Either is an AccountingError with timedOut().
+class AccountingConnection
+{
+public:
+    // Seconds a call may take when no limit is given.
+    static constexpr int DefaultTimeLimit = 60;
+    // Seconds the connection waits for a statement cancelled at its limit.
+    static constexpr int CancelGrace = 5;
+
+    // A limit of 0 or less is the default limit.
+    explicit AccountingConnection(int timeLimit = DefaultTimeLimit);
+    ~AccountingConnection();
+    AccountingConnection(const AccountingConnection &) = delete;
+    AccountingConnection &operator=(const AccountingConnection &) = delete;
+
+    int timeLimit() const { return m_timeLimit; }
+
+    // Connects with the user and password that the string holds. A
+    // connection already open is closed first. Failure: AccountingError.
+    void Open(const QString &connectString);
+    bool isOpen() const;
+    void Close();
+
+    // Runs the query and reads every row. Failure: AccountingError.
+    std::unique_ptr<AccountingRecordset> OpenRecordset(const QString &sql, const std::vector<Value> &params = {});
+
+private:
+    // `sentence` with %1 for the limit.
+    AccountingError timeOut(const QString &sentence) const;
+    // Leaves the thread to end its call and close on its own.
+    void giveUp();
+
+    int m_timeLimit;
+    QString m_connectString;
+    std::shared_ptr<AccountingWorker> m_worker;
+};
+
+// --- Rules of the connection, for it and its tests ---
+
+// The database name that hands the connection string unchanged to Qt's ODBC
+// driver, which takes a name without "DRIVER=" or "SERVER=" as a data source
+// and puts "DSN=" in front of it.
+QString qodbcDatabaseName(const QString &connectString);
+
+// The text with the password values of the connection string (attributes
+// PWD, PASSWORD and the like), and the string itself, replaced by "***".
+QString withoutSecrets(const QString &text, const QString &connectString);
+
+// The connection string with the values of its password attributes replaced
+// by "***", to name the connection in a message.
+QString maskedConnectString(const QString &connectString);
+
+} // namespace br

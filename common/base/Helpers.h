@@ -1,0 +1,72 @@
+#pragma once
+
+#include "base/Value.h"
+
+#include <QDateTime>
+#include <QString>
+
+namespace br {
+
+// The small conversions every part of the system calls. Callers rely on the
+// exact edges: Null and blanks, numbers with a decimal comma or point, the
+// stored date (yyyymmdd) and time (HHMM) forms.
+
+// "Is a number" as the Norwegian till's number test has it: a value of a
+// numeric type, a value never set, or a text that isNorwegianNumber accepts.
+// Null, dates and empty texts are not numbers.
+bool IsNumber(const Value &value);
+
+// Null, a value never set, an empty or blank text give " "; anything else
+// its text with leading blanks removed (trailing blanks stay).
+QString NullToSpace(const Value &value);
+
+// Null, empty, blank and non-numeric values give the whole number 0; a
+// number, or a numeric text, comes back unchanged.
+Value NullToZero(const Value &value);
+
+// Text or number to double; accepts a decimal point as well as a comma.
+// Leaves " " in the argument for Null and non-numbers, and the text with its
+// points turned into commas when it had any.
+double ToDouble(Value &value);
+
+// Number to text with a decimal point, for SQL texts and files. Leaves 0 in
+// the argument for Null and non-numbers, and the text with its commas turned
+// into points when it had any. Nothing is rounded or padded.
+QString ToDotString(Value &value);
+
+// The number a text starts with, as the platform's Val reads it: blanks,
+// tabs and line feeds are skipped wherever they stand, a point is the only
+// decimal separator, and reading stops at the first character that cannot
+// continue the number ("1.2.3" gives 1.2, "12,5" gives 12, "ja" gives 0).
+double Val(const QString &text);
+
+// Replaces every double quote, "(", ")", "@", ";" and "'" by a blank; the
+// text keeps its length. Changes the argument and returns it.
+QString StripIllegalChars(QString &text);
+
+// The text without its leading and trailing spaces; tabs and other blank
+// characters stay, as the files and the settings rules read them.
+QString trimSpaces(const QString &text);
+
+// Now to the whole second, and today at 00:00, from the program's clock.
+QDateTime GetNow();
+QDateTime GetToday();
+
+// yyyymmdd of the date; 19000101 for anything not later than 1 January 2001 00:00.
+qint32 DateToYMD(const QDateTime &date);
+// The date of a yyyymmdd number; the empty date for numbers up to 10000000;
+// a beep and today for a number that forms no date.
+QDateTime YMDToDate(qint32 ymd);
+// "HHMM" of the time of day.
+QString TimeToHHMM(const QDateTime &time);
+
+// Waits the given seconds, fractions included, without using the processor.
+void Pause(double seconds);
+
+// The system beep. Programs with a window set the real one; until then, and in
+// tests, a beep is only counted.
+void Beep();
+void setBeepHandler(void (*handler)());
+int beepCount();
+
+} // namespace br

@@ -1,0 +1,146 @@
+#include "base/NumberText.h"
+
+#include <cmath>
+
+namespace br {
+
+namespace {
+
+bool isBlank(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QChar(0x00A0);
+}
+
+bool isGroupSeparator(QChar c)
+{
+    return c == QLatin1Char('.') || c == QLatin1Char(' ') || c == QChar(0x00A0);
+}
+
+QString trimBlanks(const QString &text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && isBlank(text.at(start)))
+        ++start;
+    while (end > start && isBlank(text.at(end - 1)))
+        --end;
+    return text.mid(start, end - start);
+}
+
+// Turns an accepted text into the C form ("-1234.5e3"), or returns an empty
+// string when the text is not a number.
+QString toCForm(const QString &text)
+{
+    const QString t = trimBlanks(text);
+    qsizetype i = 0;
+    const qsizetype n = t.size();
+    QString out;
+    if (i < n && (t.at(i) == QLatin1Char('+') || t.at(i) == QLatin1Char('-'))) {
+        if (t.at(i) == QLatin1Char('-'))
+            out += QLatin1Char('-');
+        ++i;
+    }
+    int intDigits = 0;
+    while (i < n) {
+        const QChar c = t.at(i);
+        if (c.isDigit() && c.unicode() < 128) {
+            out += c;
+            ++intDigits;
+            ++i;
+        } else if (isGroupSeparator(c) && intDigits > 0 && i + 1 < n && t.at(i + 1).isDigit()) {
+            ++i; // grouping between digits only
+        } else {
+            break;
+        }
+    }
+    int fracDigits = 0;
+    if (i < n && t.at(i) == QLatin1Char(',')) {
+        out += QLatin1Char('.');
+        ++i;
+        while (i < n && t.at(i).isDigit() && t.at(i).unicode() < 128) {
+            out += t.at(i);
+            ++fracDigits;
+            ++i;
+        }
+    }
+    if (intDigits + fracDigits == 0)
+        return QString();
+    if (i < n && (t.at(i) == QLatin1Char('e') || t.at(i) == QLatin1Char('E'))) {
+        qsizetype j = i + 1;
+        QString exp = QStringLiteral("e");
+        if (j < n && (t.at(j) == QLatin1Char('+') || t.at(j) == QLatin1Char('-')))
+            exp += t.at(j++);
+        int expDigits = 0;
+        while (j < n && t.at(j).isDigit() && t.at(j).unicode() < 128) {
+            exp += t.at(j++);
+            ++expDigits;
+        }
+        if (expDigits == 0)
+            return QString();
+        out += exp;
+        i = j;
+    }
+    return i == n ? out : QString();
+}
+
+double roundHalfAwayFromZero(double value, int decimals)
+{
+    const double scale = std::pow(10.0, decimals);
+    // Round the scaled value as the 15 significant digits it shows, so that
+    // 2.345 (stored as 2.34499...) rounds as the decimal number it stands for.
+    const double scaled = QString::number(value * scale, 'g', 15).toDouble();
+    return std::round(scaled) / scale;
+}
+
+} // namespace
+
+bool isNorwegianNumber(const QString &text)
+{
+    double d;
+    return parseNorwegianNumber(text, &d);
+}
+
+bool parseNorwegianNumber(const QString &text, double *out)
+{
+    const QString c = toCForm(text);
+    if (c.isEmpty())
+        return false;
+    bool ok = false;
+    double d = c.toDouble(&ok);
+    if (!ok) {
+        // Qt refuses a number beyond a double (giving infinity) and one too
+        // small to tell from 0 (giving 0): only the first is no number.
+        if (d != 0.0)
+            return false;
+        d = 0.0;
+    }
+    *out = d;
+    return true;
+}
+
+QString numberToNorwegianText(double value)
+{
+    if (value == 0.0)
+        return QStringLiteral("0");
+    QString s = QString::number(value, 'g', 15);
+    s.replace(QLatin1Char('.'), QLatin1Char(','));
+    s.replace(QLatin1Char('e'), QLatin1Char('E'));
+    return s;
+}
+
+QString formatFixedDot(double value, int decimals)
+{
+    double r = roundHalfAwayFromZero(value, decimals);
+    if (r == 0.0)
+        r = 0.0; // no "-0.00"
+    return QString::number(r, 'f', decimals);
+}
+
+QString formatFixed(double value, int decimals)
+{
+    QString s = formatFixedDot(value, decimals);
+    s.replace(QLatin1Char('.'), QLatin1Char(','));
+    return s;
+}
+
+} // namespace br

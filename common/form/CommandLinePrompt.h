@@ -1,0 +1,34 @@
+#pragma once
+
+#include "prompt/OperatorPrompt.h"
+
+#include <QString>
+
+namespace br {
+
+// Writes one message to standard error, each line after "<program>: ".
+void toStandardError(const QString &program, const QString &text);
+
+// The operator prompt of a job started from the command line, where nobody
+// is there to answer: every message goes to standard error, and a question
+// (a box with more than one button, an input box, a modal window) takes the
+// answer that ends the job: the program ends at once with status 1. A box
+// with one OK button answers OK; a window that is not modal has no view
+// (its model goes on as shown).
+class CommandLinePrompt : public OperatorPrompt
+{
+public:
+    explicit CommandLinePrompt(QString program) : m_program(std::move(program)) {}
+
+    MsgResult messageBox(const QString &text, MsgButtons buttons, MsgIcon icon, const QString &title) override;
+    std::optional<QString> inputBox(const QString &prompt, const QString &title, const QString &defaultText = QString(),
+                                    bool masked = false) override;
+    void showForm(Form &form, bool modal) override;
+
+private:
+    [[noreturn]] void endJob();
+
+    QString m_program;
+};
+
+} // namespace br

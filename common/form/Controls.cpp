@@ -1,0 +1,993 @@
+#include "form/Controls.h"
+
+#include "form/Form.h"
+
+#include <QtGlobal>
+
+#include <algorithm>
+
+namespace br {
+
+int Observed::addChangeListener(std::function<void()> listener)
+{
+    m_listeners.emplace_back(++m_lastId, std::move(listener));
+    return m_lastId;
+}
+
+void Observed::removeChangeListener(int id)
+{
+    std::erase_if(m_listeners, [id](const auto &entry) { return entry.first == id; });
+}
+
+void Observed::changed()
+{
+    // A listener may remove listeners while being told.
+    const auto listeners = m_listeners;
+    for (const auto &entry : listeners) {
+        const bool still = std::any_of(m_listeners.begin(), m_listeners.end(),
+                                       [&](const auto &e) { return e.first == entry.first; });
+        if (still)
+            entry.second();
+    }
+}
+
+// --- Control ---
+
+Control::Control(Form *form, QString name) : m_form(form), m_name(std::move(name))
+{
+    if (m_form)
+        m_form->addControl(this);
+}
+
+QString Control::objectName() const
+{
+    return m_index >= 0 ? QStringLiteral("%1_%2").arg(m_name).arg(m_index) : m_name;
+}
+
+void Control::setVisible(bool visible)
+{
+    if (visible == m_visible)
+        return;
+    m_visible = visible;
+    changed();
+    if (!visible && m_form)
+        m_form->controlCannotFocus(this);
+}
+
+void Control::setEnabled(bool enabled)
+{
+    if (enabled == m_enabled)
+        return;
+    m_enabled = enabled;
+    changed();
+    if (!enabled && m_form)
+        m_form->controlCannotFocus(this);
+}
+
+void Control::setGeometry(const TwipRect &rect)
+{
+    m_geometry = rect;
+    changed();
+}
+
+void Control::setTabIndex(int tabIndex)
+{
+    m_tabIndex = tabIndex;
+    changed();
+}
+
+void Control::setTabStop(bool tabStop)
+{
+    if (tabStop == m_tabStop)
+        return;
+    m_tabStop = tabStop;
+    changed();
+}
+
+void Control::setBackColor(std::optional<OleColor> color)
+{
+    if (color == m_backColor)
+        return;
+    m_backColor = color;
+    changed();
+}
+
+void Control::setForeColor(std::optional<OleColor> color)
+{
+    if (color == m_foreColor)
+        return;
+    m_foreColor = color;
+    changed();
+}
+
+void Control::setFontName(const QString &fontName)
+{
+    m_fontName = fontName;
+    changed();
+}
+
+void Control::setFontSize(double points)
+{
+    m_fontSize = points;
+    changed();
+}
+
+void Control::setFontBold(bool bold)
+{
+    m_fontBold = bold;
+    changed();
+}
+
+bool Control::canFocus() const
+{
+    return m_tabIndex >= 0 && m_visible && m_enabled;
+}
+
+bool Control::hasFocus() const
+{
+    return m_form && m_form->activeControl() == this;
+}
+
+bool Control::SetFocus()
+{
+    return m_form && m_form->moveFocus(this);
+}
+
+void Control::connectEvents(EventConnector &connect)
+{
+    connect(onGotFocus, "GotFocus");
+    connect(onLostFocus, "LostFocus");
+    connect(onValidate, "Validate");
+}
+
+// --- Label ---
+
+Label::Label(Form *form, QString name, QString caption)
+    : Control(form, std::move(name)), m_caption(std::move(caption))
+{
+}
+
+void Label::setCaption(const QString &caption)
+{
+    if (caption == m_caption)
+        return;
+    m_caption = caption;
+    changed();
+}
+
+void Label::setAlignment(Align alignment)
+{
+    m_alignment = alignment;
+    changed();
+}
+
+bool Label::click()
+{
+    if (!visible() || !enabled())
+        return false;
+    if (onClick)
+        onClick();
+    return true;
+}
+
+void Label::connectEvents(EventConnector &connect)
+{
+    Control::connectEvents(connect);
+    connect(onClick, "Click");
+}
+
+// --- TextBox ---
+
+TextBox::TextBox(Form *form, QString name, QString text)
+    : Control(form, std::move(name)), m_text(std::move(text))
+{
+}
+
+void TextBox::setText(const QString &text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    m_selStart = 0;
+    m_selLength = 0;
+    changed();
+    if (onChange)
+        onChange();
+}
+
+void TextBox::setSelStart(int start)
+{
+    m_selStart = std::clamp(start, 0, int(m_text.size()));
+    m_selLength = 0;
+    changed();
+}
+
+void TextBox::setSelLength(int length)
+{
+    m_selLength = std::clamp(length, 0, int(m_text.size()) - m_selStart);
+    changed();
+}
+
+void TextBox::setSelection(int start, int length)
+{
+    m_selStart = std::clamp(start, 0, int(m_text.size()));
+    m_selLength = std::clamp(length, 0, int(m_text.size()) - m_selStart);
+    changed();
+}
+
+void TextBox::edit(const QString &text, int caret)
+{
+    const bool differs = text != m_text;
+    m_text = text;
+    m_selStart = std::clamp(caret, 0, int(m_text.size()));
+    m_selLength = 0;
+    changed();
+    if (differs && onChange)
+        onChange();
+}
+
+void TextBox::typeText(const QString &typed)
+{
+    if (m_locked || !enabled())
+        return;
+    const int caret = m_selStart + int(typed.size());
+    const QString text = m_text.left(m_selStart) + typed + m_text.mid(m_selStart + m_selLength);
+    if (text == m_text) {
+        m_selStart = caret;
+        m_selLength = 0;
+        changed();
+        return;
+    }
+    m_text = text;
+    m_selStart = caret;
+    m_selLength = 0;
+    changed();
+    if (onChange)
+        onChange();
+}
+
+void TextBox::typeBackspace()
+{
+    if (m_locked || !enabled())
+        return;
+    if (m_selLength == 0) {
+        if (m_selStart == 0)
+            return;
+        m_selStart -= 1;
+        m_selLength = 1;
+    }
+    typeText(QString());
+}
+
+void TextBox::setLocked(bool locked)
+{
+    m_locked = locked;
+    changed();
+}
+
+void TextBox::setAlignment(Align alignment)
+{
+    m_alignment = alignment;
+    changed();
+}
+
+void TextBox::setMultiLine(bool multiLine)
+{
+    m_multiLine = multiLine;
+    changed();
+}
+
+void TextBox::setPasswordChar(QChar mask)
+{
+    m_passwordChar = mask;
+    changed();
+}
+
+void TextBox::connectEvents(EventConnector &connect)
+{
+    Control::connectEvents(connect);
+    connect(onChange, "Change");
+}
+
+// --- CommandButton ---
+
+CommandButton::CommandButton(Form *form, QString name, QString caption)
+    : Control(form, std::move(name)), m_caption(std::move(caption))
+{
+}
+
+void CommandButton::setCaption(const QString &caption)
+{
+    if (caption == m_caption)
+        return;
+    m_caption = caption;
+    changed();
+}
+
+void CommandButton::setPictureName(const QString &picture)
+{
+    m_picture = picture;
+    changed();
+}
+
+bool CommandButton::click()
+{
+    if (!visible() || !enabled())
+        return false;
+    if (onClick)
+        onClick();
+    return true;
+}
+
+bool CommandButton::press()
+{
+    if (!visible() || !enabled())
+        return false;
+    if (canFocus() && !SetFocus())
+        return false;
+    return click();
+}
+
+void CommandButton::connectEvents(EventConnector &connect)
+{
+    Control::connectEvents(connect);
+    connect(onClick, "Click");
+}
+
+// --- OptionButton ---
+
+OptionButton::OptionButton(Form *form, QString name, QString caption)
+    : Control(form, std::move(name)), m_caption(std::move(caption))
+{
+}
+
+void OptionButton::setCaption(const QString &caption)
+{
+    if (caption == m_caption)
+        return;
+    m_caption = caption;
+    changed();
+}
+
+void OptionButton::setValue(bool value)
+{
+    if (value == m_value)
+        return;
+    m_value = value;
+    if (value) {
+        for (OptionButton *other : group()) {
+            if (other != this && other->m_value) {
+                other->m_value = false;
+                other->changed();
+            }
+        }
+    }
+    changed();
+    if (value && onClick)
+        onClick();
+}
+
+std::vector<OptionButton *> OptionButton::group() const
+{
+    std::vector<OptionButton *> out;
+    if (!form())
+        return out;
+    for (Control *c : form()->controls())
+        if (auto *option = dynamic_cast<OptionButton *>(c); option && option->name() == name())
+            out.push_back(option);
+    return out;
+}
+
+bool OptionButton::press()
+{
+    if (!visible() || !enabled())
+        return false;
+    if (canFocus() && !SetFocus())
+        return false;
+    if (m_value) {
+        if (onClick)
+            onClick();
+    } else {
+        setValue(true);
+    }
+    return true;
+}
+
+void OptionButton::connectEvents(EventConnector &connect)
+{
+    Control::connectEvents(connect);
+    connect(onClick, "Click");
+}
+
+// --- CheckBox ---
+
+CheckBox::CheckBox(Form *form, QString name, QString caption) : Control(form, std::move(name)), m_caption(std::move(caption))
+{
+}
+
+void CheckBox::setCaption(const QString &caption)
+{
+    if (caption == m_caption)
+        return;
+    m_caption = caption;
+    changed();
+}
+
+void CheckBox::setValue(int value)
+{
+    if (value == m_value)
+        return;
+    m_value = value;
+    changed();
+    if (onClick)
+        onClick();
+}
+
+bool CheckBox::press()
+{
+    if (!visible() || !enabled())
+        return false;
+    if (canFocus() && !SetFocus())
+        return false;
+    setValue(m_value == 1 ? 0 : 1);
+    return true;
+}
+
+void CheckBox::connectEvents(EventConnector &connect)
+{
+    Control::connectEvents(connect);
+    connect(onClick, "Click");
+}
+
+// --- ListControl, ListBox ---
+
+ListControl::ListControl(Form *form, QString name) : Control(form, std::move(name))
+{
+}
+
+void ListControl::AddItem(const QString &item)
+{
+    const int at = m_items.rowCount();
+    m_items.insertRows(at, 1);
+    m_items.setData(m_items.index(at), item);
+}
+
+QString ListControl::List(int index) const
+{
+    return index >= 0 && index < m_items.rowCount() ? m_items.index(index).data().toString() : QString();
+}
+
+void ListControl::connectEvents(EventConnector &connect)
+{
+    Control::connectEvents(connect);
+    connect(onClick, "Click");
+}
+
+ListBox::ListBox(Form *form, QString name) : ListControl(form, std::move(name))
+{
+}
+
+void ListBox::RemoveItem(int index)
+{
+    if (index < 0 || index >= m_items.rowCount())
+        return;
+    m_items.removeRows(index, 1);
+    if (m_listIndex >= m_items.rowCount()) {
+        m_listIndex = m_items.rowCount() - 1;
+        changed();
+    }
+}
+
+void ListBox::Clear()
+{
+    m_items.setStringList({});
+    if (m_listIndex != -1) {
+        m_listIndex = -1;
+        changed();
+    }
+}
+
+void ListBox::setListIndex(int index)
+{
+    if (index < -1 || index >= m_items.rowCount() || index == m_listIndex)
+        return;
+    m_listIndex = index;
+    changed();
+    if (onClick)
+        onClick();
+}
+
+void ListBox::dblClick(int index)
+{
+    if (!visible() || !enabled() || index < 0 || index >= m_items.rowCount())
+        return;
+    setListIndex(index);
+    if (onDblClick)
+        onDblClick();
+}
+
+void ListBox::connectEvents(EventConnector &connect)
+{
+    ListControl::connectEvents(connect);
+    connect(onDblClick, "DblClick");
+}
+
+// --- ComboBox ---
+
+ComboBox::ComboBox(Form *form, QString name) : ListControl(form, std::move(name))
+{
+}
+
+void ComboBox::Clear()
+{
+    m_items.setStringList({});
+    m_listIndex = -1;
+    changed();
+}
+
+void ComboBox::setListIndex(int index)
+{
+    if (index < -1 || index >= m_items.rowCount() || index == m_listIndex)
+        return;
+    m_listIndex = index;
+    m_text = List(index);
+    changed();
+    if (onClick)
+        onClick();
+}
+
+void ComboBox::setText(const QString &text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    m_listIndex = int(m_items.stringList().indexOf(text));
+    changed();
+    if (onChange)
+        onChange();
+}
+
+void ComboBox::connectEvents(EventConnector &connect)
+{
+    ListControl::connectEvents(connect);
+    connect(onChange, "Change");
+}
+
+// --- ImageControl ---
+
+ImageControl::ImageControl(Form *form, QString name, QString picture)
+    : Control(form, std::move(name)), m_picture(std::move(picture))
+{
+}
+
+void ImageControl::setPictureName(const QString &picture)
+{
+    m_picture = picture;
+    changed();
+}
+
+bool ImageControl::click()
+{
+    if (!visible() || !enabled())
+        return false;
+    if (onClick)
+        onClick();
+    return true;
+}
+
+void ImageControl::connectEvents(EventConnector &connect)
+{
+    Control::connectEvents(connect);
+    connect(onClick, "Click");
+}
+
+// --- ShapeControl ---
+
+ShapeControl::ShapeControl(Form *form, QString name)
+    : Control(form, std::move(name))
+{
+}
+
+void ShapeControl::setFillColor(std::optional<OleColor> color)
+{
+    if (color == m_fill)
+        return;
+    m_fill = color;
+    changed();
+}
+
+void ShapeControl::setBorderColor(std::optional<OleColor> color)
+{
+    if (color == m_border)
+        return;
+    m_border = color;
+    changed();
+}
+
+// --- StatusBarControl ---
+
+StatusBarControl::StatusBarControl(Form *form, QString name, std::vector<int> panelWidths)
+    : Control(form, std::move(name))
+{
+    for (int width : panelWidths) {
+        Panel p;
+        p.width = width;
+        m_panels.push_back(p);
+    }
+}
+
+const StatusBarControl::Panel &StatusBarControl::panel(int number) const
+{
+    Q_ASSERT(number >= 1 && number <= int(m_panels.size()));
+    return m_panels.at(std::size_t(number - 1));
+}
+
+StatusBarControl::Panel &StatusBarControl::at(int number)
+{
+    Q_ASSERT(number >= 1 && number <= int(m_panels.size()));
+    return m_panels.at(std::size_t(number - 1));
+}
+
+void StatusBarControl::setPanelText(int number, const QString &text)
+{
+    at(number).text = text;
+    changed();
+}
+
+void StatusBarControl::setPanelBevel(int number, Bevel bevel)
+{
+    at(number).bevel = bevel;
+    changed();
+}
+
+void StatusBarControl::setPanelWidth(int number, int width)
+{
+    at(number).width = width;
+    changed();
+}
+
+// --- FlexGrid ---
+
+FlexGrid::FlexGrid(Form *form, QString name) : Control(form, std::move(name))
+{
+}
+
+void FlexGrid::clampPosition()
+{
+    m_row = std::clamp(m_row, 0, std::max(rows() - 1, 0));
+    m_topRow = std::clamp(m_topRow, 0, std::max(rows() - 1, 0));
+    m_col = std::clamp(m_col, 0, std::max(cols() - 1, 0));
+}
+
+void FlexGrid::setRows(int rows)
+{
+    m_cells.setRowCount(rows);
+    clampPosition();
+    changed();
+}
+
+void FlexGrid::setCols(int cols)
+{
+    m_cells.setColumnCount(cols);
+    m_columns.resize(std::size_t(this->cols()));
+    clampPosition();
+    changed();
+}
+
+const FlexGrid::Column &FlexGrid::column(int col) const
+{
+    Q_ASSERT(col >= 0 && col < cols());
+    return m_columns.at(std::size_t(col));
+}
+
+FlexGrid::Column &FlexGrid::column(int col)
+{
+    Q_ASSERT(col >= 0 && col < cols());
+    return m_columns.at(std::size_t(col));
+}
+
+int FlexGrid::colWidth(int col) const
+{
+    return column(col).width;
+}
+
+void FlexGrid::setColWidth(int col, int twips)
+{
+    column(col).width = twips;
+    changed();
+}
+
+void FlexGrid::setColAlignment(int col, GridAlign alignment)
+{
+    m_cells.setColAlignment(col, alignment);
+}
+
+QString FlexGrid::colFormat(int col) const
+{
+    return column(col).format;
+}
+
+void FlexGrid::setColFormat(int col, const QString &format)
+{
+    column(col).format = format;
+}
+
+void FlexGrid::setColCaption(int col, const QString &caption)
+{
+    m_cells.setCaption(col, caption);
+    changed();
+}
+
+void FlexGrid::addItem(const QString &tabbedTexts)
+{
+    m_cells.appendRow(tabbedTexts.split(QLatin1Char('\t')));
+}
+
+void FlexGrid::setRow(int row)
+{
+    m_row = std::clamp(row, 0, std::max(rows() - 1, 0));
+    changed();
+}
+
+void FlexGrid::setCol(int col)
+{
+    m_col = std::clamp(col, 0, std::max(cols() - 1, 0));
+    changed();
+}
+
+void FlexGrid::setTopRow(int row)
+{
+    m_topRow = std::clamp(row, 0, std::max(rows() - 1, 0));
+    changed();
+}
+
+void FlexGrid::setColors(const Colors &colors)
+{
+    m_colors = colors;
+    changed();
+}
+
+void FlexGrid::dblClick(int row)
+{
+    if (!visible() || !enabled() || row < 0 || row >= rows())
+        return;
+    setRow(row);
+    if (onDblClick)
+        onDblClick();
+}
+
+void FlexGrid::connectEvents(EventConnector &connect)
+{
+    Control::connectEvents(connect);
+    connect(onDblClick, "DblClick");
+}
+
+// --- DataGrid ---
+
+DataGrid::DataGrid(Form *form, QString name) : Control(form, std::move(name))
+{
+}
+
+DataGrid::~DataGrid() = default;
+
+void DataGrid::setModel(QAbstractItemModel *model)
+{
+    m_watcher = std::make_unique<QObject>();
+    m_model = model;
+    if (model) {
+        QObject *w = m_watcher.get();
+        QObject::connect(model, &QAbstractItemModel::modelReset, w, [this] {
+            m_row = rows() > 0 ? 0 : -1;
+            changed();
+        });
+        QObject::connect(model, &QAbstractItemModel::rowsInserted, w, [this] { followModel(); });
+        QObject::connect(model, &QAbstractItemModel::rowsRemoved, w, [this] { followModel(); });
+        QObject::connect(model, &QObject::destroyed, w, [this] {
+            m_model = nullptr;
+            m_row = -1;
+            changed();
+        });
+    }
+    m_row = rows() > 0 ? 0 : -1;
+    changed();
+}
+
+int DataGrid::rows() const
+{
+    return m_model ? m_model->rowCount() : 0;
+}
+
+void DataGrid::followModel()
+{
+    const int row = std::min(std::max(m_row, 0), rows() - 1);
+    if (row != m_row) {
+        m_row = row;
+        changed();
+    }
+}
+
+void DataGrid::setRow(int row)
+{
+    m_row = rows() > 0 ? std::clamp(row, 0, rows() - 1) : -1;
+    changed();
+}
+
+int DataGrid::colWidth(int col) const
+{
+    const auto it = m_widths.find(col);
+    return it == m_widths.end() ? -1 : it->second;
+}
+
+void DataGrid::setColWidth(int col, int twips)
+{
+    m_widths[col] = twips;
+    changed();
+}
+
+void DataGrid::setHeadLines(int lines)
+{
+    m_headLines = std::max(lines, 1);
+    changed();
+}
+
+void DataGrid::dblClick(int row)
+{
+    if (!visible() || !enabled() || row < 0 || row >= rows())
+        return;
+    setRow(row);
+    if (onDblClick)
+        onDblClick();
+}
+
+void DataGrid::connectEvents(EventConnector &connect)
+{
+    Control::connectEvents(connect);
+    connect(onDblClick, "DblClick");
+}
+
+// --- MonthView ---
+
+MonthView::MonthView(Form *form, QString name) : Control(form, std::move(name))
+{
+}
+
+void MonthView::setValue(const QDate &day)
+{
+    if (day == m_value)
+        return;
+    m_value = day;
+    changed();
+}
+
+void MonthView::setSelection(const QDate &first, const QDate &last)
+{
+    m_selStart = std::min(first, last);
+    m_selEnd = std::max(first, last);
+    changed();
+}
+
+void MonthView::setMaxSelCount(int days)
+{
+    m_maxSelCount = std::max(1, days);
+    changed();
+}
+
+void MonthView::clickDate(const QDate &day, bool extend)
+{
+    if (!day.isValid() || !visible() || !enabled())
+        return;
+    if (extend && m_value.isValid()) {
+        const qint64 reach = m_maxSelCount - 1;
+        const QDate limited = day < m_value ? std::max(day, m_value.addDays(-reach))
+                                            : std::min(day, m_value.addDays(reach));
+        m_selStart = std::min(m_value, limited);
+        m_selEnd = std::max(m_value, limited);
+    } else {
+        m_value = day;
+        m_selStart = m_selEnd = day;
+    }
+    changed();
+    if (onDateClick)
+        onDateClick(day);
+}
+
+void MonthView::connectEvents(EventConnector &connect)
+{
+    Control::connectEvents(connect);
+    connect(onDateClick, "DateClick");
+}
+
+// --- ProgressBarControl ---
+
+ProgressBarControl::ProgressBarControl(Form *form, QString name) : Control(form, std::move(name))
+{
+}
+
+void ProgressBarControl::setRange(int min, int max)
+{
+    m_min = min;
+    m_max = std::max(min, max);
+    m_value = std::clamp(m_value, m_min, m_max);
+    changed();
+}
+
+void ProgressBarControl::setValue(int value)
+{
+    value = std::clamp(value, m_min, m_max);
+    if (value == m_value)
+        return;
+    m_value = value;
+    changed();
+}
+
+// --- MenuItem ---
+
+MenuItem::MenuItem(Form *form, QString name, QString caption, Shortcut shortcut)
+    : m_name(std::move(name)), m_caption(std::move(caption)), m_shortcut(shortcut)
+{
+    if (form)
+        form->addMenu(this);
+}
+
+MenuItem::MenuItem(MenuItem *parent, QString name, QString caption, Shortcut shortcut)
+    : m_name(std::move(name)), m_caption(std::move(caption)), m_shortcut(shortcut), m_parent(parent)
+{
+    if (parent)
+        parent->m_children.push_back(this);
+}
+
+void MenuItem::setCaption(const QString &caption)
+{
+    if (caption == m_caption)
+        return;
+    m_caption = caption;
+    changed();
+}
+
+void MenuItem::setChecked(bool checked)
+{
+    if (checked == m_checked)
+        return;
+    m_checked = checked;
+    changed();
+}
+
+void MenuItem::setEnabled(bool enabled)
+{
+    if (enabled == m_enabled)
+        return;
+    m_enabled = enabled;
+    changed();
+}
+
+void MenuItem::setVisible(bool visible)
+{
+    if (visible == m_visible)
+        return;
+    m_visible = visible;
+    changed();
+}
+
+bool MenuItem::reachable() const
+{
+    for (const MenuItem *item = this; item; item = item->m_parent)
+        if (!item->m_visible || !item->m_enabled)
+            return false;
+    return true;
+}
+
+bool MenuItem::click()
+{
+    if (isSeparator() || !reachable())
+        return false;
+    if (onClick)
+        onClick();
+    return true;
+}
+
+void MenuItem::connectEvents(EventConnector &connect)
+{
+    connect(onClick, "Click");
+}
+
+} // namespace br

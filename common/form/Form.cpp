@@ -1,0 +1,448 @@
+#include "form/Form.h"
+
+#include "prompt/OperatorPrompt.h"
+
+#include <algorithm>
+
+namespace br {
+
+namespace {
+
+// Windows live in the one window thread, so the list needs no lock. The
+// list is never destroyed: a window held in static storage is destroyed at
+// program end, after a function-local list would already be gone, and still
+// takes itself off the list.
+std::vector<Form *> &loadedList()
+{
+    static auto *list = new std::vector<Form *>;
+    return *list;
+}
+
+template <class Listeners>
+void tell(const Listeners &listeners, const Listeners &current, auto call)
+{
+    // A listener may remove itself (or others) while being told.
+    for (const auto &[id, listener] : listeners) {
+        const bool still = std::any_of(current.begin(), current.end(), [id = id](const auto &e) { return e.first == id; });
+        if (still)
+            call(listener);
+    }
+}
+
+} // namespace
+
+Form::Form(QString name, QString caption) : m_name(std::move(name)), m_caption(std::move(caption))
+{
+    registerLoaded();
+}
+
+Form::~Form()
+{
+    if (m_handlersWaiting)
+        qFatal("The window %s declares handlers but never connects them (connectHandlers)", qPrintable(m_name));
+    unregisterLoaded();
+    notify(WindowChange::Destroyed);
+}
+
+void Form::setCaption(const QString &caption)
+{
+    if (caption == m_caption)
+        return;
+    m_caption = caption;
+    m_windowChanges.changed();
+}
+
+void Form::setGeometry(const TwipRect &rect)
+{
+    m_geometry = rect;
+    m_windowChanges.changed();
+}
+
+// --- Loading and showing ---
+
+void Form::Load()
+{
+    if (m_unloaded) {
+        m_unloaded = false;
+        registerLoaded();
+    }
+    if (m_loadRan)
+        return;
+    m_loadRan = true;
+    Form_Load();
+}
+
+void Form::Show(bool modal)
+{
+    Load();
+    prompt().showForm(*this, modal);
+}
+
+void Form::setVisible(bool visible)
+{
+    if (visible && m_unloaded) {
+        m_unloaded = false;
+        m_loadRan = false;
+        registerLoaded();
+    }
+    if (visible == m_visible)
+        return;
+    m_visible = visible;
+    notify(visible ? WindowChange::Shown : WindowChange::Hidden);
+}
+
+void Form::unload()
+{
+    if (m_unloaded)
+        return;
+    m_unloaded = true;
+    m_loadRan = false;
+    m_visible = false;
+    unregisterLoaded();
+    notify(WindowChange::Unloaded);
+}
+
+void Form::closeByFrame()
+{
+    qint16 cancel = 0;
+    Form_Unload(cancel);
+    if (cancel == 0)
+        unload();
+}
+
+void Form::activate()
+{
+    // Questions asked while activating activate the window again when they close.
+    if (m_activating || !m_visible)
+        return;
+    m_activating = true;
+    Form_Activate();
+    m_activating = false;
+}
+
+void Form::registerLoaded()
+{
+    loadedList().push_back(this);
+}
+
+void Form::unregisterLoaded()
+{
+    std::erase(loadedList(), this);
+}
+
+std::vector<Form *> Form::loadedForms()
+{
+    return loadedList();
+}
+
+std::vector<Form *> Form::loadedForms(const QString &name)
+{
+    std::vector<Form *> out;
+    for (Form *form : loadedList())
+        if (form->name() == name)
+            out.push_back(form);
+    return out;
+}
+
+bool Form::isLoaded(const Form *form)
+{
+    const auto &list = loadedList();
+    return std::find(list.begin(), list.end(), form) != list.end();
+}
+
+int Form::addWindowListener(WindowListener listener)
+{
+    m_windowListeners.emplace_back(++m_lastWindowListener, std::move(listener));
+    return m_lastWindowListener;
+}
+
+void Form::removeWindowListener(int id)
+{
+    std::erase_if(m_windowListeners, [id](const auto &entry) { return entry.first == id; });
+}
+
+void Form::notify(WindowChange change)
+{
+    const auto listeners = m_windowListeners;
+    tell(listeners, m_windowListeners, [change](const WindowListener &l) { l(change); });
+}
+
+// --- Controls and focus ---
+
+Control *Form::control(const QString &name, int index) const
+{
+    for (Control *c : m_controls)
+        if (c->index() == index && c->name().compare(name, Qt::CaseInsensitive) == 0)
+            return c;
+    return nullptr;
+}
+
+QString Form::activeControlName() const
+{
+    return m_active ? m_active->name() : QString();
+}
+
+void Form::tellFocusListeners()
+{
+    const auto listeners = m_focusListeners;
+    tell(listeners, m_focusListeners, [](const std::function<void()> &l) { l(); });
+}
+
+bool Form::moveFocus(Control *to)
+{
+    if (to == m_active)
+        return true;
+    if (to && !to->canFocus())
+        return false;
+    // The leave check of one control cannot be interrupted by another move.
+    if (m_validating)
+        return false;
+    Control *from = m_active;
+    if (from && from->onValidate) {
+        bool cancel = false;
+        m_validating = true;
+        from->onValidate(cancel);
+        m_validating = false;
+        if (cancel) {
+            tellFocusListeners();
+            return false;
+        }
+    }
+    // The leave check may itself have moved the focus or locked the target.
+    if (m_active != from)
+        return m_active == to;
+    if (to && !to->canFocus())
+        return false;
+    m_active = to;
+    if (from && from->onLostFocus)
+        from->onLostFocus();
+    tellFocusListeners();
+    if (to && m_active == to && to->onGotFocus)
+        to->onGotFocus();
+    return m_active == to;
+}
+
+Control *Form::nextInTabOrder(Control *from, bool backwards) const
+{
+    std::vector<Control *> order;
+    for (Control *c : m_controls)
+        if (c->tabIndex() >= 0)
+            order.push_back(c);
+    std::stable_sort(order.begin(), order.end(), [](Control *a, Control *b) { return a->tabIndex() < b->tabIndex(); });
+    if (order.empty())
+        return nullptr;
+    const auto n = std::ptrdiff_t(order.size());
+    std::ptrdiff_t start = -1;
+    if (from) {
+        const auto it = std::find(order.begin(), order.end(), from);
+        if (it != order.end())
+            start = it - order.begin();
+    }
+    for (std::ptrdiff_t step = 1; step <= n; ++step) {
+        std::ptrdiff_t i;
+        if (start < 0)
+            i = backwards ? n - step : step - 1;
+        else
+            i = ((start + (backwards ? -step : step)) % n + n) % n;
+        if (order[std::size_t(i)]->canFocus() && order[std::size_t(i)]->tabStop())
+            return order[std::size_t(i)];
+    }
+    return nullptr;
+}
+
+int Form::addFocusListener(std::function<void()> listener)
+{
+    m_focusListeners.emplace_back(++m_lastFocusListener, std::move(listener));
+    return m_lastFocusListener;
+}
+
+void Form::removeFocusListener(int id)
+{
+    std::erase_if(m_focusListeners, [id](const auto &entry) { return entry.first == id; });
+}
+
+void Form::controlCannotFocus(Control *control)
+{
+    // A control that is hidden or disabled while it has the focus hands it on.
+    if (control != m_active)
+        return;
+    Control *next = nextInTabOrder(control);
+    m_active = next;
+    tellFocusListeners();
+    if (next && next->onGotFocus)
+        next->onGotFocus();
+}
+
+// --- Handlers ---
+
+void Form::connectHandlers(Handlers from)
+{
+    m_handlersFrom = from;
+    const QHash<QString, RoutineBase *> routines = routineHandlers();
+    const auto *withRoutines = routines.isEmpty() ? nullptr : &routines;
+    for (Control *c : m_controls) {
+        EventConnector connect(m_handlers, withRoutines, c->name(), c->index());
+        c->connectEvents(connect);
+    }
+    for (MenuItem *item : allMenuItems()) {
+        EventConnector connect(m_handlers, withRoutines, item->name(), -1);
+        item->connectEvents(connect);
+    }
+    m_handlersConnected = true;
+    m_handlersWaiting = false;
+    if (const QStringList unmatched = m_handlers.unconnected(); !unmatched.isEmpty())
+        qFatal("No control of the window %s has the event of the handler %s", qPrintable(m_name),
+               qPrintable(unmatched.join(QLatin1String(", "))));
+}
+
+QHash<QString, RoutineBase *> Form::routineHandlers() const
+{
+    QHash<QString, RoutineBase *> routines;
+    if (m_handlersFrom == Handlers::OwnAndRoutines)
+        for (RoutineBase *routine : RoutineBase::all())
+            routines.insert(routine->name(), routine);
+    return routines;
+}
+
+void connectAddedControl(Control &control)
+{
+    // A member added to an array after the window connected its handlers.
+    Form *form = control.form();
+    if (!form || !form->m_handlersConnected)
+        return;
+    const QHash<QString, RoutineBase *> routines = form->routineHandlers();
+    EventConnector connect(form->m_handlers, routines.isEmpty() ? nullptr : &routines, control.name(),
+                           control.index());
+    control.connectEvents(connect);
+}
+
+// --- Menus ---
+
+std::vector<MenuItem *> Form::allMenuItems() const
+{
+    std::vector<MenuItem *> out;
+    const std::function<void(MenuItem *)> walk = [&](MenuItem *item) {
+        out.push_back(item);
+        for (MenuItem *child : item->children())
+            walk(child);
+    };
+    for (MenuItem *top : m_menuBar)
+        walk(top);
+    return out;
+}
+
+MenuItem *Form::menuItem(const QString &name) const
+{
+    for (MenuItem *item : allMenuItems())
+        if (item->name().compare(name, Qt::CaseInsensitive) == 0)
+            return item;
+    return nullptr;
+}
+
+MenuItem *Form::menuItemForShortcut(int keyCode, int shift) const
+{
+    const Shortcut key{keyCode, shift};
+    for (MenuItem *item : allMenuItems())
+        if (!item->shortcut().isNone() && item->shortcut() == key && !item->isSeparator() && item->reachable())
+            return item;
+    return nullptr;
+}
+
+// --- Keys ---
+
+bool Form::takesKey(int keyCode, int shift) const
+{
+    return keyCode != 0 && (menuItemForShortcut(keyCode, shift) || (m_keyPreview && hasKeyRule(keyCode, shift)));
+}
+
+bool Form::typeKey(int keyCode, int shift, QChar character)
+{
+    if (keyCode == 0)
+        return false;
+    // A menu shortcut is taken before the key handler sees the key, so one
+    // key press runs one action.
+    if (MenuItem *item = menuItemForShortcut(keyCode, shift)) {
+        item->click();
+        return true;
+    }
+    if (m_keyPreview) {
+        qint16 code = qint16(keyCode);
+        qint16 state = qint16(shift);
+        Form_KeyDown(code, state);
+        if (code == 0)
+            return true;
+    }
+    const bool ctrlOrAlt = (shift & (vbCtrlMask | vbAltMask)) != 0;
+    if (keyCode == vbKeyTab) {
+        if (!ctrlOrAlt)
+            moveFocus(nextInTabOrder(m_active, (shift & vbShiftMask) != 0));
+        return true;
+    }
+    // Alt with a letter never types into a field.
+    if ((shift & (vbAltMask | vbCtrlMask)) == vbAltMask && !character.isNull())
+        return true;
+
+    int ascii = 0;
+    if (keyCode == vbKeyReturn)
+        // Ctrl+Enter types a line feed, so it is no Enter.
+        ascii = (shift & vbCtrlMask) != 0 ? 10 : vbKeyReturn;
+    else if ((keyCode == vbKeyBack || keyCode == vbKeyEscape) && !ctrlOrAlt)
+        ascii = keyCode;
+    else if (!ctrlOrAlt && character.unicode() >= 32)
+        ascii = character.unicode();
+    if (ascii == 0)
+        return false;
+
+    if (ascii == vbKeyReturn && m_defaultButton && !dynamic_cast<CommandButton *>(m_active)) {
+        m_defaultButton->click();
+        return true;
+    }
+    if (ascii == vbKeyEscape && m_cancelButton) {
+        m_cancelButton->click();
+        return true;
+    }
+    if (m_keyPreview) {
+        qint16 value = qint16(ascii);
+        Form_KeyPress(value);
+        ascii = value;
+        if (ascii == 0)
+            return true;
+    }
+    deliverCharacter(ascii);
+    return true;
+}
+
+void Form::deliverCharacter(int ascii)
+{
+    if (auto *field = dynamic_cast<TextBox *>(m_active)) {
+        if (ascii == vbKeyBack)
+            field->typeBackspace();
+        else if ((ascii == vbKeyReturn || ascii == 10) && field->multiLine())
+            field->typeText(QStringLiteral("\n"));
+        else if (ascii >= 32)
+            field->typeText(QString(QChar(char16_t(ascii))));
+    } else if (auto *button = dynamic_cast<CommandButton *>(m_active)) {
+        if (ascii == vbKeyReturn || ascii == vbKeySpace)
+            button->press();
+    } else if (auto *option = dynamic_cast<OptionButton *>(m_active)) {
+        if (ascii == vbKeySpace)
+            option->press();
+    } else if (auto *check = dynamic_cast<CheckBox *>(m_active)) {
+        if (ascii == vbKeySpace)
+            check->press();
+    }
+}
+
+void Form::typeKeys(const QString &keys)
+{
+    for (QChar c : keys) {
+        if (c == QLatin1Char('\t'))
+            typeKey(vbKeyTab, 0, c);
+        else if (c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+            typeKey(vbKeyReturn, 0, QChar(u'\r'));
+        else
+            typeKey(c.toUpper().unicode(), 0, c);
+    }
+}
+
+} // namespace br

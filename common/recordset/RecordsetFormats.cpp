@@ -1,0 +1,1125 @@
+#include "recordset/RecordsetFormats.h"
+
+#include "base/FieldConversion.h"
+#include "base/Windows1252.h"
+
+#include <QCryptographicHash>
+#include <QDataStream>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStringDecoder>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+namespace br {
+
+namespace {
+
+const QString nsSchema = QStringLiteral("uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882");
+const QString nsDataType = QStringLiteral("uuid:C2F41010-65B3-11d1-A29F-00AA00C14882");
+const QString nsRowset = QStringLiteral("urn:schemas-microsoft-com:rowset");
+const QString nsRow = QStringLiteral("#RowsetSchema");
+
+// The size the XML layout gives a memo field.
+constexpr int memoMaxLength = 536870910;
+
+RecordsetError conversionError(const RecordsetField &f)
+{
+    return RecordsetError(RecordsetErr::TypeConversion,
+                          QStringLiteral("Data type conversion error: the value does not fit the field '%1'.").arg(f.name));
+}
+
+QString shortest(double d)
+{
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, d);
+    return QString::fromLatin1(buf, r.ptr - buf);
+}
+
+QString shortest(float f)
+{
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, f);
+    return QString::fromLatin1(buf, r.ptr - buf);
+}
+
+// A text as the field's type holds it in a file.
+QString fileText(const RecordsetField &f, const Value &v)
+{
+    // A ui8 beyond the 64-bit range is held as a double, the largest of them
+    // as 2^64: written as the whole number it stands for, within the range.
+    if (f.whole == WholeType::UI8 && v.type() == Value::Type::Double) {
+        const double d = v.toDouble();
+        return d >= 18446744073709551615.0 ? QStringLiteral("18446744073709551615") : QString::number(quint64(d));
+    }
+    if (f.type == FieldType::Single)
+        return shortest(float(v.toDouble()));
+    return recordsetText(v);
+}
+
+// XML 1.0 carries every character but most controls, lone surrogates and U+FFFE/U+FFFF.
+int firstNonXmlChar(const QString &s)
+{
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const char16_t c = s[i].unicode();
+        if (c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D)
+            return c;
+        if (c == 0xFFFE || c == 0xFFFF)
+            return c;
+        if (QChar::isHighSurrogate(c)) {
+            if (i + 1 < s.size() && QChar::isLowSurrogate(s[i + 1].unicode()))
+                ++i;
+            else
+                return c;
+        } else if (QChar::isLowSurrogate(c)) {
+            return c;
+        }
+    }
+    return -1;
+}
+
+bool isXmlName(const QString &s)
+{
+    if (s.isEmpty() || !(s[0].isLetter() || s[0] == u'_'))
+        return false;
+    if (s.startsWith(QLatin1String("xml"), Qt::CaseInsensitive))
+        return false;
+    for (QChar c : s) {
+        if (!(c.isLetterOrNumber() || c == u'_' || c == u'-' || c == u'.'))
+            return false;
+    }
+    return true;
+}
+
+// The attribute name of each field in the rows: the field's own name where
+// XML allows it and no field before took it (hidden columns may share a
+// name), else c<position> with the real name in rs:name.
+std::vector<QString> xmlNames(const std::vector<RecordsetField> &fields)
+{
+    QSet<QString> taken;
+    for (const RecordsetField &f : fields)
+        taken.insert(f.name);
+    QSet<QString> used;
+    std::vector<QString> names;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (isXmlName(fields[i].name) && !used.contains(fields[i].name)) {
+            names.push_back(fields[i].name);
+            used.insert(fields[i].name);
+            continue;
+        }
+        QString n = QStringLiteral("c%1").arg(i);
+        while (taken.contains(n))
+            n += u'_';
+        taken.insert(n);
+        names.push_back(n);
+    }
+    return names;
+}
+
+struct WholeSpec
+{
+    WholeType kind;
+    const char *name; // dt:type
+    FieldType type;   // the field type that holds it
+    qint64 lo;
+    quint64 hi;
+    int maxLength;
+    int precision;
+};
+
+constexpr WholeSpec wholeSpecs[] = {
+    {WholeType::I1, "i1", FieldType::Integer, -128, 127, 1, 3},
+    {WholeType::UI2, "ui2", FieldType::Long, 0, 65535, 2, 5},
+    {WholeType::UI4, "ui4", FieldType::Double, 0, 4294967295u, 4, 10},
+    {WholeType::I8, "i8", FieldType::Double, std::numeric_limits<qint64>::min(), quint64(std::numeric_limits<qint64>::max()), 8, 19},
+    {WholeType::UI8, "ui8", FieldType::Double, 0, std::numeric_limits<quint64>::max(), 8, 20},
+};
+
+const WholeSpec *wholeSpec(WholeType t)
+{
+    for (const WholeSpec &s : wholeSpecs) {
+        if (s.kind == t)
+            return &s;
+    }
+    return nullptr;
+}
+
+const WholeSpec *wholeSpec(const QString &dtType)
+{
+    for (const WholeSpec &s : wholeSpecs) {
+        if (dtType == QLatin1String(s.name))
+            return &s;
+    }
+    return nullptr;
+}
+
+// A whole number written in decimal digits, within the type's range.
+bool wholeFromText(const WholeSpec &s, QStringView text, Value *out)
+{
+    bool ok = false;
+    const qint64 n = text.toLongLong(&ok);
+    if (ok) {
+        if (n < s.lo || (n > 0 && quint64(n) > s.hi))
+            return false;
+        *out = Value(n);
+        return true;
+    }
+    const quint64 u = text.toULongLong(&ok);
+    if (!ok || u > s.hi)
+        return false;
+    *out = Value(double(u));
+    return true;
+}
+
+struct XmlType
+{
+    const char *type;
+    int maxLength;   // 0: none written
+    int precision;   // 0: none written
+    bool fixed;
+    const char *dbtype; // nullptr: none written
+};
+
+XmlType xmlType(const RecordsetField &f)
+{
+    if (const WholeSpec *w = wholeSpec(f.whole))
+        return {w->name, w->maxLength, w->precision, true, nullptr};
+    switch (f.type) {
+    case FieldType::Boolean:
+        return {"boolean", 2, 0, true, nullptr};
+    case FieldType::Byte:
+        return {"ui1", 1, 3, true, nullptr};
+    case FieldType::Integer:
+        return {"i2", 2, 5, true, nullptr};
+    case FieldType::Long:
+        return {"int", 4, 10, true, nullptr};
+    case FieldType::Currency:
+        return {"number", 8, 19, true, "currency"};
+    case FieldType::Single:
+        return {"r4", 4, 7, true, nullptr};
+    case FieldType::Double:
+        return {"float", 8, 15, true, nullptr};
+    case FieldType::Date:
+        return {"dateTime", 16, 0, true, "variantdate"};
+    case FieldType::Text:
+        return {"string", f.size, 0, false, nullptr};
+    case FieldType::Memo:
+        return {"string", memoMaxLength, 0, false, nullptr};
+    }
+    return {"string", 0, 0, false, nullptr};
+}
+
+RecordsetError damaged(const QString &source, const QString &why)
+{
+    return RecordsetError(RecordsetErr::NotARecordset,
+                          QStringLiteral("The file %1 is not a saved recordset or is damaged: %2.").arg(source, why));
+}
+
+void checkFieldNames(const std::vector<RecordsetField> &fields, const QString &source)
+{
+    QSet<QString> seen;
+    for (const RecordsetField &f : fields) {
+        if (f.name.isEmpty())
+            throw damaged(source, QStringLiteral("a field has no name"));
+        const QString key = f.name.toCaseFolded();
+        if (seen.contains(key))
+            throw damaged(source, QStringLiteral("the field \"%1\" is there twice").arg(f.name));
+        seen.insert(key);
+    }
+}
+
+// --- XML ---
+
+bool attrTrue(QStringView v)
+{
+    return v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || v == u"1";
+}
+
+std::optional<QString> attrValue(const QXmlStreamAttributes &a, const QString &ns, const char *name)
+{
+    if (!a.hasAttribute(ns, QLatin1String(name)))
+        return std::nullopt;
+    return a.value(ns, QLatin1String(name)).toString();
+}
+
+FieldType typeFromXml(const QString &dtType, const QString &dbtype, bool isLong)
+{
+    const QString t = dtType.toLower();
+    if (t == u"boolean")
+        return FieldType::Boolean;
+    if (t == u"ui1")
+        return FieldType::Byte;
+    if (const WholeSpec *w = wholeSpec(t))
+        return w->type;
+    if (t == u"i2")
+        return FieldType::Integer;
+    if (t == u"int" || t == u"i4")
+        return FieldType::Long;
+    if (t == u"number")
+        return dbtype.compare(QLatin1String("currency"), Qt::CaseInsensitive) == 0 ? FieldType::Currency : FieldType::Double;
+    if (t == u"fixed.14.4")
+        return FieldType::Currency;
+    if (t == u"float" || t == u"r8")
+        return FieldType::Double;
+    if (t == u"r4")
+        return FieldType::Single;
+    if (t.startsWith(u"datetime") || t == u"date")
+        return FieldType::Date;
+    if (t == u"string" && !isLong)
+        return FieldType::Text;
+    // Long texts and the types the system never saves read as texts.
+    return FieldType::Memo;
+}
+
+// yyyy-mm-dd, then T (or a blank) and hh:mm, :ss and a fraction of 1 to 9
+// digits, rounded to the millisecond the value keeps.
+QDateTime dateTimeFromXml(const QString &text)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})(?:[T ](\\d{2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,9}))?)?)?$"));
+    const QRegularExpressionMatch m = form.match(text);
+    if (!m.hasMatch())
+        return QDateTime();
+    QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    const int h = m.captured(4).toInt();
+    const int mi = m.captured(5).toInt();
+    const int s = m.captured(6).toInt();
+    if (!date.isValid() || h > 23 || mi > 59 || s > 59)
+        return QDateTime();
+    qint64 ms = ((h * 60LL + mi) * 60 + s) * 1000;
+    const qint64 nanoseconds = m.captured(7).leftJustified(9, u'0').toLongLong();
+    ms += (nanoseconds + 500000) / 1000000;
+    if (ms >= 86400000) {
+        date = date.addDays(1);
+        ms -= 86400000;
+    }
+    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(int(ms)));
+}
+
+bool valueFromXml(const RecordsetField &f, const QString &text, Value *out)
+{
+    if (const WholeSpec *w = wholeSpec(f.whole))
+        return wholeFromText(*w, QStringView(text).trimmed(), out);
+    switch (f.type) {
+    case FieldType::Boolean: {
+        const QString t = text.trimmed();
+        if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 || t == u"1" || t == u"-1")
+            *out = Value(true);
+        else if (t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0 || t == u"0")
+            *out = Value(false);
+        else
+            return false;
+        return true;
+    }
+    case FieldType::Byte:
+    case FieldType::Integer:
+    case FieldType::Long: {
+        bool ok = false;
+        const qint64 n = text.trimmed().toLongLong(&ok);
+        if (!ok || !inWholeRange(f.type, double(n)))
+            return false;
+        *out = Value(n);
+        return true;
+    }
+    case FieldType::Currency:
+    case FieldType::Single:
+    case FieldType::Double: {
+        bool ok = false;
+        const double d = text.trimmed().toDouble(&ok);
+        if (!ok || !std::isfinite(d))
+            return false;
+        *out = toFieldValue(f, Value(d));
+        return true;
+    }
+    case FieldType::Date: {
+        const QDateTime dt = dateTimeFromXml(text.trimmed());
+        if (!dt.isValid())
+            return false;
+        *out = Value(dt);
+        return true;
+    }
+    case FieldType::Text:
+    case FieldType::Memo:
+        if (f.type == FieldType::Text && f.size > 0 && text.size() > f.size)
+            return false;
+        *out = Value(text);
+        return true;
+    }
+    return false;
+}
+
+// The encoding an XML declaration names, or the empty text.
+QString declaredEncoding(const QByteArray &data)
+{
+    static const QRegularExpression declaration(
+        QStringLiteral("^<\\?xml[^>]*?\\sencoding\\s*=\\s*[\"']([A-Za-z][A-Za-z0-9._-]*)[\"']"));
+    return declaration.match(QString::fromLatin1(data.left(256))).captured(1);
+}
+
+// The text of an XML file: told by its byte-order mark, else by the encoding
+// its declaration names, else UTF-8 (UTF-16 without a mark is told by its
+// first "<", as XML allows).
+QString xmlText(const QByteArray &data, const QString &source)
+{
+    QStringConverter::Encoding encoding = QStringConverter::Utf8;
+    QByteArrayView body(data);
+    if (data.startsWith("\xEF\xBB\xBF")) {
+        body = body.sliced(3);
+    } else if (data.startsWith("\xFF\xFE")) {
+        encoding = QStringConverter::Utf16LE;
+        body = body.sliced(2);
+    } else if (data.startsWith("\xFE\xFF")) {
+        encoding = QStringConverter::Utf16BE;
+        body = body.sliced(2);
+    } else if (data.startsWith(QByteArrayView("<\0", 2))) {
+        encoding = QStringConverter::Utf16LE;
+    } else if (data.startsWith(QByteArrayView("\0<", 2))) {
+        encoding = QStringConverter::Utf16BE;
+    } else {
+        const QString name = declaredEncoding(data);
+        const QString folded = name.toLower();
+        if (folded == u"windows-1252" || folded == u"cp1252")
+            return fromWindows1252(data);
+        if (!name.isEmpty() && folded != u"utf-8") {
+            QStringDecoder decoder(name.toLatin1().constData(), QStringConverter::Flag::Stateless);
+            if (!decoder.isValid())
+                throw damaged(source, QStringLiteral("its encoding \"%1\" is not known").arg(name));
+            QString text = decoder.decode(body);
+            if (decoder.hasError())
+                throw damaged(source, QStringLiteral("it is not valid %1 text").arg(name));
+            return text;
+        }
+    }
+    QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
+    QString text = decoder.decode(body);
+    if (decoder.hasError() || (encoding != QStringConverter::Utf8 && body.size() % 2 != 0))
+        throw damaged(source, QStringLiteral("it is not valid %1 text (another encoding must be named in its XML declaration)")
+                                  .arg(encoding == QStringConverter::Utf8 ? QStringLiteral("UTF-8") : QStringLiteral("UTF-16")));
+    return text;
+}
+
+class XmlRecordsetReader
+{
+public:
+    // Rows may leave out their Null values, so a few bytes can stand for many
+    // values: more than a file of this size may hold (four per character,
+    // past a floor for small files) is refused before the memory is taken.
+    XmlRecordsetReader(const QString &text, const QString &source)
+        : m_xml(text), m_source(source), m_valueBudget(quint64(text.size()) * 4 + (quint64(1) << 18))
+    {
+    }
+
+    RecordsetContent read()
+    {
+        if (!m_xml.readNextStartElement()) {
+            checkXml();
+            fail(QStringLiteral("the root element is not <xml>"));
+        }
+        if (m_xml.name() != u"xml" || !m_xml.namespaceUri().isEmpty())
+            fail(QStringLiteral("the root element is not <xml>"));
+        bool sawSchema = false;
+        bool sawData = false;
+        while (m_xml.readNextStartElement()) {
+            if (m_xml.namespaceUri() == nsSchema && m_xml.name() == u"Schema") {
+                if (sawSchema)
+                    fail(QStringLiteral("there are two schemas"));
+                readSchema();
+                sawSchema = true;
+            } else if (m_xml.namespaceUri() == nsRowset && m_xml.name() == u"data") {
+                if (!sawSchema)
+                    fail(QStringLiteral("the rows come before the schema"));
+                if (sawData)
+                    fail(QStringLiteral("there are two blocks of rows"));
+                readData();
+                sawData = true;
+            } else {
+                fail(QStringLiteral("unexpected element <%1>").arg(m_xml.qualifiedName()));
+            }
+        }
+        checkXml();
+        // Anything after the root element is an error of the reader too.
+        while (!m_xml.atEnd())
+            m_xml.readNext();
+        checkXml();
+        if (!sawSchema)
+            fail(QStringLiteral("the schema is missing"));
+        if (!sawData)
+            fail(QStringLiteral("the rows are missing"));
+        return std::move(m_content);
+    }
+
+private:
+    // One column as the schema declares it.
+    struct Column
+    {
+        QString xmlName; // the name in the rows
+        RecordsetField field;
+        int number = 0;  // rs:number, or the place in the row type
+    };
+
+    [[noreturn]] void fail(const QString &why)
+    {
+        throw damaged(m_source, QStringLiteral("%1 (line %2)").arg(why).arg(m_xml.lineNumber()));
+    }
+
+    void checkXml()
+    {
+        if (m_xml.hasError())
+            fail(m_xml.errorString());
+    }
+
+    bool at(const QString &ns, const char16_t *name) const
+    {
+        return m_xml.namespaceUri() == ns && m_xml.name() == QStringView(name);
+    }
+
+    // Field types may be declared in the row type or, referenced from it by
+    // <s:attribute type='…'/>, in the schema itself.
+    void readSchema()
+    {
+        QHash<QString, Column> declared;
+        std::vector<Column> columns;
+        std::vector<std::pair<QString, int>> references; // name, place
+        bool sawRow = false;
+        while (m_xml.readNextStartElement()) {
+            if (at(nsSchema, u"AttributeType")) {
+                Column c = readAttributeType(0);
+                if (declared.contains(c.xmlName))
+                    fail(QStringLiteral("the field \"%1\" is declared twice").arg(c.xmlName));
+                declared.insert(c.xmlName, std::move(c));
+            } else if (at(nsSchema, u"ElementType") && m_xml.attributes().value(QLatin1String("name")) == u"row") {
+                if (sawRow)
+                    fail(QStringLiteral("the rows are described twice"));
+                readRowType(columns, references);
+                sawRow = true;
+            } else {
+                m_xml.skipCurrentElement();
+            }
+        }
+        checkXml();
+        if (!sawRow)
+            fail(QStringLiteral("the schema does not describe the rows"));
+
+        QSet<QString> local;
+        for (const Column &c : columns)
+            local.insert(c.xmlName);
+        for (const auto &[name, place] : references) {
+            if (local.contains(name))
+                continue;
+            if (!declared.contains(name))
+                fail(QStringLiteral("the rows refer to the undeclared field \"%1\"").arg(name));
+            Column c = declared.value(name);
+            if (c.number == 0)
+                c.number = place;
+            local.insert(name);
+            columns.push_back(std::move(c));
+        }
+        std::stable_sort(columns.begin(), columns.end(), [](const Column &x, const Column &y) { return x.number < y.number; });
+
+        std::vector<RecordsetField> shown;
+        for (Column &c : columns) {
+            if (m_column.contains(c.xmlName))
+                fail(QStringLiteral("two fields share the name \"%1\"").arg(c.xmlName));
+            m_column.insert(c.xmlName, int(m_content.fields.size()));
+            if (!c.field.hidden)
+                shown.push_back(c.field);
+            m_content.fields.push_back(std::move(c.field));
+        }
+        checkFieldNames(shown, m_source);
+    }
+
+    void readRowType(std::vector<Column> &columns, std::vector<std::pair<QString, int>> &references)
+    {
+        int place = 0;
+        while (m_xml.readNextStartElement()) {
+            if (at(nsSchema, u"AttributeType")) {
+                columns.push_back(readAttributeType(++place));
+            } else if (at(nsSchema, u"attribute")) {
+                const QString type = m_xml.attributes().value(QLatin1String("type")).toString();
+                if (type.isEmpty())
+                    fail(QStringLiteral("a field reference names no field"));
+                references.emplace_back(type, ++place);
+                m_xml.skipCurrentElement();
+            } else if (at(nsSchema, u"ElementType") || at(nsSchema, u"element")) {
+                // A field whose value is a recordset of child rows (a chapter).
+                const QXmlStreamAttributes a = m_xml.attributes();
+                const QString name = a.hasAttribute(QLatin1String("name")) ? a.value(QLatin1String("name")).toString()
+                                                                           : a.value(QLatin1String("type")).toString();
+                throw RecordsetError(RecordsetErr::NotSupported,
+                                     QStringLiteral("The file %1 holds a hierarchical recordset: the field \"%2\" holds child rows, "
+                                                    "which cannot be read as plain fields (line %3).")
+                                         .arg(m_source, name)
+                                         .arg(m_xml.lineNumber()));
+            } else {
+                m_xml.skipCurrentElement();
+            }
+        }
+        checkXml();
+    }
+
+    // The field's details stand on <s:AttributeType> or on its
+    // <s:datatype>, which wins where both give one.
+    Column readAttributeType(int place)
+    {
+        const QXmlStreamAttributes a = m_xml.attributes();
+        Column c;
+        c.xmlName = a.value(QLatin1String("name")).toString();
+        if (c.xmlName.isEmpty())
+            fail(QStringLiteral("a field has no name"));
+        c.field.name = attrValue(a, nsRowset, "name").value_or(c.xmlName);
+        c.number = place;
+        if (const auto number = attrValue(a, nsRowset, "number")) {
+            bool ok = false;
+            c.number = number->toInt(&ok);
+            if (!ok || c.number < 1)
+                fail(QStringLiteral("the field \"%1\" has no valid number").arg(c.field.name));
+        }
+        QHash<QString, QString> details;
+        const auto take = [&details](const QXmlStreamAttributes &from) {
+            for (const char *name : {"type", "maxLength"}) {
+                if (const auto v = attrValue(from, nsDataType, name))
+                    details.insert(QLatin1String(name), *v);
+            }
+            for (const char *name : {"dbtype", "long", "maybenull", "nullable", "hidden"}) {
+                if (const auto v = attrValue(from, nsRowset, name))
+                    details.insert(QLatin1String(name), *v);
+            }
+        };
+        take(a);
+        while (m_xml.readNextStartElement()) {
+            if (at(nsSchema, u"datatype"))
+                take(m_xml.attributes());
+            m_xml.skipCurrentElement();
+        }
+        checkXml();
+
+        // Without a type a field holds texts.
+        const QString dtType = details.value(QStringLiteral("type"), QStringLiteral("string")).toLower();
+        const bool isLong = attrTrue(details.value(QStringLiteral("long")));
+        c.field.type = typeFromXml(dtType, details.value(QStringLiteral("dbtype")), isLong);
+        if (const WholeSpec *w = wholeSpec(dtType))
+            c.field.whole = w->kind;
+        const QString maxLength = details.value(QStringLiteral("maxLength"));
+        if (c.field.type == FieldType::Text && !maxLength.isEmpty()) {
+            bool ok = false;
+            c.field.size = maxLength.toInt(&ok);
+            if (!ok || c.field.size < 0)
+                fail(QStringLiteral("the field \"%1\" has no valid size").arg(c.field.name));
+        }
+        // As documented: without rs:maybenull a field holds no Null, without
+        // rs:nullable none may be written to it.
+        c.field.nullable = attrTrue(details.value(QStringLiteral("maybenull")));
+        c.field.acceptsNull = attrTrue(details.value(QStringLiteral("nullable")));
+        c.field.hidden = attrTrue(details.value(QStringLiteral("hidden")));
+        return c;
+    }
+
+    std::vector<Value> emptyRow()
+    {
+        const quint64 width = m_content.fields.size();
+        if (width > m_valueBudget)
+            fail(QStringLiteral("its rows leave out more values than a file of its size can stand for"));
+        m_valueBudget -= width;
+        return std::vector<Value>(width, Value::null());
+    }
+
+    void readData()
+    {
+        while (m_xml.readNextStartElement()) {
+            if (at(nsRow, u"row")) {
+                m_content.rows.push_back(readRow(emptyRow()));
+            } else if (at(nsRowset, u"insert")) {
+                // Rows added and saved before an update of the batch.
+                while (m_xml.readNextStartElement()) {
+                    expectRow();
+                    m_content.rows.push_back(readRow(emptyRow()));
+                }
+            } else if (at(nsRowset, u"update")) {
+                readUpdate();
+            } else if (at(nsRowset, u"delete")) {
+                // Rows deleted before an update of the batch are gone.
+                while (m_xml.readNextStartElement()) {
+                    expectRow();
+                    m_xml.skipCurrentElement();
+                }
+            } else {
+                fail(QStringLiteral("unexpected element <%1> among the rows").arg(m_xml.qualifiedName()));
+            }
+            checkXml();
+        }
+        checkXml();
+    }
+
+    // Each changed row follows its whole original row; it holds the values
+    // that changed, and rs:forcenull names the fields that became Null.
+    void readUpdate()
+    {
+        std::optional<std::vector<Value>> original;
+        while (m_xml.readNextStartElement()) {
+            if (at(nsRowset, u"original")) {
+                if (original)
+                    fail(QStringLiteral("an updated row has no changed row"));
+                if (!m_xml.readNextStartElement())
+                    fail(QStringLiteral("an updated row has no original row"));
+                expectRow();
+                original = readRow(emptyRow());
+                if (m_xml.readNextStartElement())
+                    fail(QStringLiteral("an updated row has two original rows"));
+                checkXml();
+            } else {
+                expectRow();
+                if (!original)
+                    fail(QStringLiteral("a changed row has no original row"));
+                m_content.rows.push_back(readRow(std::move(*original)));
+                original.reset();
+            }
+        }
+        checkXml();
+        if (original)
+            fail(QStringLiteral("an updated row has no changed row"));
+    }
+
+    void expectRow()
+    {
+        if (!at(nsRow, u"row"))
+            fail(QStringLiteral("unexpected element <%1>").arg(m_xml.qualifiedName()));
+    }
+
+    std::vector<Value> readRow(std::vector<Value> row)
+    {
+        QStringList forceNull;
+        for (const QXmlStreamAttribute &attr : m_xml.attributes()) {
+            if (attr.namespaceUri() == nsRowset && attr.name() == u"forcenull")
+                forceNull = attr.value().toString().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+            if (!attr.namespaceUri().isEmpty())
+                continue;
+            // An attribute the schema does not declare is ignored, as ADO does.
+            const int c = m_column.value(attr.name().toString(), -1);
+            if (c < 0)
+                continue;
+            const RecordsetField &f = m_content.fields[size_t(c)];
+            if (!valueFromXml(f, attr.value().toString(), &row[size_t(c)]))
+                fail(QStringLiteral("the value \"%1\" does not fit the field \"%2\"").arg(attr.value(), f.name));
+        }
+        for (const QString &name : forceNull) {
+            const int c = m_column.value(name, -1);
+            if (c >= 0)
+                row[size_t(c)] = Value::null();
+        }
+        m_xml.skipCurrentElement();
+        return row;
+    }
+
+    QXmlStreamReader m_xml;
+    QString m_source;
+    quint64 m_valueBudget;
+    RecordsetContent m_content;
+    QHash<QString, int> m_column; // by the name in the rows
+};
+
+// --- ADTG ---
+
+const QByteArray adtgMagic("\x89" "BRADTG\r\n\x1a\n", 11);
+constexpr quint16 adtgVersion = 1;
+constexpr int hashSize = 32;
+
+enum Tag : quint8 { TagNull = 0, TagBool = 1, TagInteger = 2, TagDouble = 3, TagText = 4, TagDate = 5 };
+
+Tag tagFor(FieldType t)
+{
+    if (t == FieldType::Boolean)
+        return TagBool;
+    if (isWholeType(t))
+        return TagInteger;
+    if (isFractionType(t))
+        return TagDouble;
+    if (t == FieldType::Date)
+        return TagDate;
+    return TagText;
+}
+
+void writeText(QDataStream &out, const QString &s)
+{
+    const QByteArray utf8 = s.toUtf8();
+    out << quint32(utf8.size());
+    out.writeRawData(utf8.constData(), int(utf8.size()));
+}
+
+class AdtgReader
+{
+public:
+    AdtgReader(const QByteArray &body, const QString &source) : m_body(body), m_in(body), m_source(source)
+    {
+        m_in.setVersion(QDataStream::Qt_6_0);
+    }
+
+    template <typename T>
+    T get()
+    {
+        T v{};
+        m_in >> v;
+        if (m_in.status() != QDataStream::Ok)
+            throw damaged(m_source, QStringLiteral("it ends too soon"));
+        return v;
+    }
+
+    QString text()
+    {
+        const quint32 n = get<quint32>();
+        if (n > quint32(m_body.size() - m_in.device()->pos()))
+            throw damaged(m_source, QStringLiteral("a text runs past the end"));
+        QByteArray bytes(qsizetype(n), Qt::Uninitialized);
+        if (m_in.readRawData(bytes.data(), int(n)) != int(n))
+            throw damaged(m_source, QStringLiteral("it ends too soon"));
+        return QString::fromUtf8(bytes);
+    }
+
+    bool atEnd() const { return m_in.atEnd(); }
+    qint64 bytesLeft() const { return m_body.size() - m_in.device()->pos(); }
+
+private:
+    const QByteArray &m_body;
+    QDataStream m_in;
+    QString m_source;
+};
+
+RecordsetError overflowError(const RecordsetField &f)
+{
+    return RecordsetError(RecordsetErr::NumericOverflow, QStringLiteral("Numeric field overflow in the field '%1'.").arg(f.name));
+}
+
+// A whole number of the type's range: exact from whole numbers and their
+// texts, rounded half to even from anything else that converts to a number.
+Value toWholeValue(const RecordsetField &f, const WholeSpec &w, const Value &v)
+{
+    if (v.isNull() || v.isEmpty())
+        return Value::null();
+    Value out;
+    if (v.type() == Value::Type::Integer) {
+        const qint64 n = v.toInteger();
+        if (n < w.lo || (n > 0 && quint64(n) > w.hi))
+            throw overflowError(f);
+        return v;
+    }
+    if (v.isText() && wholeFromText(w, QStringView(v.toText()).trimmed(), &out))
+        return out;
+    const FieldConversion converted = convertForField(FieldType::Double, 0, v);
+    if (converted.fault != ConversionFault::None)
+        throw conversionError(f);
+    const double d = std::nearbyint(converted.value.toDouble());
+    // double(hi) + 1 is the first value above the range, also where hi
+    // itself has no exact double.
+    if (d < double(w.lo) || d >= double(w.hi) + 1.0)
+        throw overflowError(f);
+    if (d < 9223372036854775808.0)
+        return Value(qint64(d));
+    return Value(d);
+}
+
+} // namespace
+
+Value toFieldValue(const RecordsetField &f, const Value &v, bool checkSize)
+{
+    if (const WholeSpec *w = wholeSpec(f.whole))
+        return toWholeValue(f, *w, v);
+    const FieldConversion converted = convertForField(f.type, checkSize ? f.size : 0, v);
+    switch (converted.fault) {
+    case ConversionFault::None:
+        return converted.value;
+    case ConversionFault::TypeConversion:
+        throw conversionError(f);
+    case ConversionFault::FieldTooSmall:
+        throw RecordsetError(RecordsetErr::FieldTooSmall,
+                             QStringLiteral("The field '%1' is too small to accept the amount of data you attempted to add.").arg(f.name));
+    case ConversionFault::NumericOverflow:
+        break;
+    }
+    throw overflowError(f);
+}
+
+QString recordsetText(const Value &v)
+{
+    switch (v.type()) {
+    case Value::Type::Boolean:
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case Value::Type::Integer:
+        return QString::number(v.toInteger());
+    case Value::Type::Double:
+        return shortest(v.toDouble());
+    case Value::Type::DateTime: {
+        const QDateTime dt = v.toDateTime();
+        return dt.toString(dt.time().msec() != 0 ? QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz") : QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    }
+    default:
+        return v.toText();
+    }
+}
+
+QByteArray writeRecordsetXml(const std::vector<RecordsetField> &fields, const RecordsetRows &rows)
+{
+    for (const std::vector<Value> *row : rows) {
+        for (size_t c = 0; c < fields.size(); ++c) {
+            const Value &v = (*row)[c];
+            if (!v.isText())
+                continue;
+            const int bad = firstNonXmlChar(v.toText());
+            if (bad >= 0)
+                throw RecordsetError(RecordsetErr::TypeConversion,
+                                     QStringLiteral("The text of the field '%1' holds the character U+%2, which the XML form cannot carry.")
+                                         .arg(fields[c].name)
+                                         .arg(bad, 4, 16, QLatin1Char('0')));
+        }
+    }
+
+    QByteArray out;
+    QXmlStreamWriter xml(&out);
+    xml.setAutoFormatting(true);
+    xml.writeStartDocument();
+    xml.writeStartElement(QStringLiteral("xml"));
+    xml.writeNamespace(nsSchema, QStringLiteral("s"));
+    xml.writeNamespace(nsDataType, QStringLiteral("dt"));
+    xml.writeNamespace(nsRowset, QStringLiteral("rs"));
+    xml.writeNamespace(nsRow, QStringLiteral("z"));
+
+    const std::vector<QString> names = xmlNames(fields);
+    xml.writeStartElement(nsSchema, QStringLiteral("Schema"));
+    xml.writeAttribute(QStringLiteral("id"), QStringLiteral("RowsetSchema"));
+    xml.writeStartElement(nsSchema, QStringLiteral("ElementType"));
+    xml.writeAttribute(QStringLiteral("name"), QStringLiteral("row"));
+    xml.writeAttribute(QStringLiteral("content"), QStringLiteral("eltOnly"));
+    xml.writeAttribute(nsRowset, QStringLiteral("updatable"), QStringLiteral("true"));
+    const QString yes = QStringLiteral("true");
+    const QString no = QStringLiteral("false");
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const RecordsetField &f = fields[i];
+        xml.writeStartElement(nsSchema, QStringLiteral("AttributeType"));
+        xml.writeAttribute(QStringLiteral("name"), names[i]);
+        if (names[i] != f.name)
+            xml.writeAttribute(nsRowset, QStringLiteral("name"), f.name);
+        xml.writeAttribute(nsRowset, QStringLiteral("number"), QString::number(i + 1));
+        xml.writeAttribute(nsRowset, QStringLiteral("nullable"), f.acceptsNull.value_or(f.nullable) ? yes : no);
+        if (f.hidden)
+            xml.writeAttribute(nsRowset, QStringLiteral("hidden"), yes);
+        xml.writeAttribute(nsRowset, QStringLiteral("writeunknown"), yes);
+        const XmlType t = xmlType(f);
+        xml.writeEmptyElement(nsSchema, QStringLiteral("datatype"));
+        xml.writeAttribute(nsDataType, QStringLiteral("type"), QLatin1String(t.type));
+        if (t.dbtype)
+            xml.writeAttribute(nsRowset, QStringLiteral("dbtype"), QLatin1String(t.dbtype));
+        if (t.maxLength > 0)
+            xml.writeAttribute(nsDataType, QStringLiteral("maxLength"), QString::number(t.maxLength));
+        if (t.precision > 0)
+            xml.writeAttribute(nsRowset, QStringLiteral("precision"), QString::number(t.precision));
+        if (t.fixed)
+            xml.writeAttribute(nsRowset, QStringLiteral("fixedlength"), yes);
+        if (f.type == FieldType::Memo)
+            xml.writeAttribute(nsRowset, QStringLiteral("long"), yes);
+        xml.writeAttribute(nsRowset, QStringLiteral("maybenull"), f.nullable ? yes : no);
+        xml.writeEndElement();
+    }
+    xml.writeEmptyElement(nsSchema, QStringLiteral("extends"));
+    xml.writeAttribute(QStringLiteral("type"), QStringLiteral("rs:rowbase"));
+    xml.writeEndElement(); // ElementType
+    xml.writeEndElement(); // Schema
+
+    xml.writeStartElement(nsRowset, QStringLiteral("data"));
+    for (const std::vector<Value> *row : rows) {
+        xml.writeEmptyElement(nsRow, QStringLiteral("row"));
+        for (size_t c = 0; c < fields.size(); ++c) {
+            const Value &v = (*row)[c];
+            if (v.isNull() || v.isEmpty())
+                continue;
+            xml.writeAttribute(names[c], fileText(fields[c], v));
+        }
+    }
+    xml.writeEndElement(); // data
+    xml.writeEndElement(); // xml
+    xml.writeEndDocument();
+    return out;
+}
+
+QByteArray writeRecordsetAdtg(const std::vector<RecordsetField> &fields, const RecordsetRows &rows)
+{
+    // A row takes a byte per field in this form: rows of no field could not
+    // be told from a damaged row count.
+    if (fields.empty() && !rows.empty())
+        throw RecordsetError(RecordsetErr::NotSupported,
+                             QStringLiteral("Rows without fields (hidden columns only) cannot be saved in the compact form; "
+                                            "save them as XML."));
+    QByteArray body;
+    {
+        QDataStream out(&body, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_6_0);
+        out << quint32(fields.size());
+        for (const RecordsetField &f : fields) {
+            writeText(out, f.name);
+            out << qint32(f.type) << qint32(f.size) << quint8(f.nullable ? 1 : 0);
+        }
+        out << quint64(rows.size());
+        for (const std::vector<Value> *row : rows) {
+            for (size_t c = 0; c < fields.size(); ++c) {
+                const Value &v = (*row)[c];
+                if (v.isNull() || v.isEmpty()) {
+                    out << quint8(TagNull);
+                    continue;
+                }
+                const Tag tag = tagFor(fields[c].type);
+                out << quint8(tag);
+                switch (tag) {
+                case TagBool:
+                    out << quint8(v.toBool() ? 1 : 0);
+                    break;
+                case TagInteger:
+                    out << qint64(v.toInteger());
+                    break;
+                case TagDouble:
+                    out << v.toDouble();
+                    break;
+                case TagDate: {
+                    const QDateTime dt = v.toDateTime();
+                    out << qint64(dt.date().toJulianDay()) << qint32(dt.time().msecsSinceStartOfDay());
+                    break;
+                }
+                case TagText:
+                case TagNull:
+                    writeText(out, v.toText());
+                    break;
+                }
+            }
+        }
+    }
+    QByteArray file = adtgMagic;
+    {
+        QDataStream out(&file, QIODevice::Append);
+        out << adtgVersion;
+    }
+    file += body;
+    file += QCryptographicHash::hash(file, QCryptographicHash::Sha256);
+    return file;
+}
+
+bool isRecordsetAdtg(const QByteArray &data)
+{
+    return data.startsWith(adtgMagic);
+}
+
+RecordsetContent readRecordsetXml(const QByteArray &data, const QString &source)
+{
+    return XmlRecordsetReader(xmlText(data, source), source).read();
+}
+
+RecordsetContent readRecordsetAdtg(const QByteArray &data, const QString &source)
+{
+    const qsizetype head = adtgMagic.size() + 2;
+    if (!isRecordsetAdtg(data) || data.size() < head + hashSize)
+        throw damaged(source, QStringLiteral("it ends too soon"));
+    const QByteArray stored = data.right(hashSize);
+    const QByteArray signedPart = data.left(data.size() - hashSize);
+    if (QCryptographicHash::hash(signedPart, QCryptographicHash::Sha256) != stored)
+        throw damaged(source, QStringLiteral("its checksum does not match (cut short or changed)"));
+    const quint16 version = quint16((quint8(data[head - 2]) << 8) | quint8(data[head - 1]));
+    if (version != adtgVersion)
+        throw damaged(source, QStringLiteral("its version %1 is not known").arg(version));
+
+    const QByteArray body = signedPart.mid(head);
+    AdtgReader in(body, source);
+    RecordsetContent content;
+    // A field takes at least 13 bytes (an empty name, type, size, nullable).
+    const quint32 fieldCount = in.get<quint32>();
+    if (fieldCount > quint64(in.bytesLeft()) / 13)
+        throw damaged(source, QStringLiteral("the field count is not valid"));
+    for (quint32 i = 0; i < fieldCount; ++i) {
+        RecordsetField f;
+        f.name = in.text();
+        const qint32 type = in.get<qint32>();
+        f.size = in.get<qint32>();
+        const quint8 nullable = in.get<quint8>();
+        switch (FieldType(type)) {
+        case FieldType::Boolean:
+        case FieldType::Byte:
+        case FieldType::Integer:
+        case FieldType::Long:
+        case FieldType::Currency:
+        case FieldType::Single:
+        case FieldType::Double:
+        case FieldType::Date:
+        case FieldType::Text:
+        case FieldType::Memo:
+            break;
+        default:
+            throw damaged(source, QStringLiteral("the field \"%1\" has the unknown type %2").arg(f.name).arg(type));
+        }
+        f.type = FieldType(type);
+        if (f.size < 0 || nullable > 1)
+            throw damaged(source, QStringLiteral("the field \"%1\" is not valid").arg(f.name));
+        f.nullable = nullable == 1;
+        content.fields.push_back(f);
+    }
+    checkFieldNames(content.fields, source);
+
+    // Each value takes at least its tag byte: a row count the rest of the
+    // file cannot hold is refused before any row is made.
+    const quint64 rowCount = in.get<quint64>();
+    const quint64 left = quint64(in.bytesLeft());
+    if (content.fields.empty() ? rowCount > 0 : rowCount > left / content.fields.size())
+        throw damaged(source, QStringLiteral("its row count %1 does not fit its size").arg(rowCount));
+    for (quint64 r = 0; r < rowCount; ++r) {
+        std::vector<Value> row;
+        row.reserve(content.fields.size());
+        for (const RecordsetField &f : content.fields) {
+            const quint8 tag = in.get<quint8>();
+            if (tag == TagNull) {
+                row.push_back(Value::null());
+                continue;
+            }
+            if (tag != tagFor(f.type))
+                throw damaged(source, QStringLiteral("row %1 holds a value of the wrong type in the field \"%2\"").arg(r + 1).arg(f.name));
+            switch (tag) {
+            case TagBool: {
+                const quint8 b = in.get<quint8>();
+                if (b > 1)
+                    throw damaged(source, QStringLiteral("row %1 holds a value not valid in the field \"%2\"").arg(r + 1).arg(f.name));
+                row.emplace_back(b == 1);
+                break;
+            }
+            case TagInteger:
+                row.emplace_back(in.get<qint64>());
+                break;
+            case TagDouble:
+                row.emplace_back(in.get<double>());
+                break;
+            case TagDate: {
+                const QDate d = QDate::fromJulianDay(in.get<qint64>());
+                const qint32 ms = in.get<qint32>();
+                if (!d.isValid() || ms < 0 || ms >= 86400000)
+                    throw damaged(source, QStringLiteral("row %1 holds a date not valid in the field \"%2\"").arg(r + 1).arg(f.name));
+                row.push_back(Value(QDateTime(d, QTime::fromMSecsSinceStartOfDay(ms))));
+                break;
+            }
+            default:
+                row.push_back(Value(in.text()));
+                break;
+            }
+            // A value the field cannot hold (a Byte of 1000, NaN, a text
+            // longer than its field) is damage, as it is in the XML form.
+            try {
+                row.back() = toFieldValue(f, row.back());
+            } catch (const RecordsetError &) {
+                throw damaged(source, QStringLiteral("row %1 holds a value not valid in the field \"%2\"").arg(r + 1).arg(f.name));
+            }
+        }
+        content.rows.push_back(std::move(row));
+    }
+    if (!in.atEnd())
+        throw damaged(source, QStringLiteral("data follow the last row"));
+    return content;
+}
+
+} // namespace br

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "recordset/PersistedRecordset.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <vector>
+
+namespace br {
+
+// The value converted to the field's type: Null for Null and Empty, else a
+// boolean, a whole number (Byte, Integer, Long), a double (Currency rounded
+// to 4 decimals, Single to float precision), a date-time or a text. Texts
+// convert to numbers by the Norwegian rules or with a decimal point.
+// 3421 when it does not convert, 3349 out of range, 3163 for a text longer
+// than its field when checkSize is set.
+Value toFieldValue(const RecordsetField &f, const Value &v, bool checkSize = true);
+
+// The text files hold for a value: a decimal point, yyyy-MM-ddTHH:mm:ss,
+// True/False.
+QString recordsetText(const Value &v);
+
+struct RecordsetContent
+{
+    std::vector<RecordsetField> fields;
+    std::vector<std::vector<Value>> rows;
+};
+
+using RecordsetRows = std::vector<const std::vector<Value> *>;
+
+// The rows in the XML rowset layout, UTF-8, with ADO's namespaces; hidden
+// columns marked rs:hidden. 3421 when a text holds a character that XML
+// cannot carry.
+QByteArray writeRecordsetXml(const std::vector<RecordsetField> &fields, const RecordsetRows &rows);
+// The rows in our compact binary form, closed by a checksum; 3251 for rows
+// without fields.
+QByteArray writeRecordsetAdtg(const std::vector<RecordsetField> &fields, const RecordsetRows &rows);
+
+bool isRecordsetAdtg(const QByteArray &data);
+// Both raise 3343 with the reason when the data are damaged; `source` names
+// the file in the description. A value its field cannot hold is damage.
+// Both take memory and time in proportion to the data: a row count the
+// compact form cannot hold, or XML rows that leave out more values than four
+// per character, are refused before the rows are made. The XML reader takes
+// the fields in rs:number order, hidden columns among them, and raises 3251
+// for a field of child rows (a hierarchical recordset).
+RecordsetContent readRecordsetXml(const QByteArray &data, const QString &source);
+RecordsetContent readRecordsetAdtg(const QByteArray &data, const QString &source);
+
+} // namespace br

@@ -1,0 +1,330 @@
+#include "report/ReportEngine.h"
+
+#include "base/Clock.h"
+#include "db/Database.h"
+#include "base/NumberText.h"
+#include "report/ReportError.h"
+
+#include <QRegularExpression>
+
+namespace br {
+
+namespace {
+
+const QRegularExpression &identifierPattern()
+{
+    static const QRegularExpression p(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*\\.[A-Za-z_][A-Za-z0-9_]*$"));
+    return p;
+}
+
+QString checkedField(const QString &field)
+{
+    if (!identifierPattern().match(field).hasMatch())
+        throw ReportError(ReportError::FormulaError, QStringLiteral("Ugyldig feltnavn: %1").arg(field));
+    return field;
+}
+
+QString sortTerm(const QString &term)
+{
+    const QStringList parts = term.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QString out = checkedField(parts.value(0));
+    if (parts.size() == 2 && parts[1].compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0)
+        out += QStringLiteral(" DESC");
+    else if (parts.size() != 1 && !(parts.size() == 2 && parts[1].compare(QLatin1String("ASC"), Qt::CaseInsensitive) == 0))
+        throw ReportError(ReportError::FormulaError, QStringLiteral("Ugyldig sortering: %1").arg(term));
+    return out;
+}
+
+// A caller's formula value: a quoted text is data, taken whole.
+ReportExprPtr callerFormulaValue(const QString &value)
+{
+    const QString v = value.trimmed();
+    if (v.size() >= 2 && (v.front() == QLatin1Char('\'') || v.front() == QLatin1Char('"')) && v.back() == v.front()) {
+        auto e = std::make_shared<ReportExpr>();
+        e->kind = ReportExpr::Kind::Literal;
+        e->value = Value(v.mid(1, v.size() - 2));
+        return e;
+    }
+    return parseReportExpression(v);
+}
+
+} // namespace
+
+QString formatReportValue(const Value &value, const QString &format)
+{
+    if (value.isNull() || value.isEmpty())
+        return QString();
+    if (format == QLatin1String("date")) {
+        if (value.isDateTime())
+            return value.toDateTime().toString(QStringLiteral("dd.MM.yyyy"));
+        const QDate d = QDate::fromString(QString::number(value.toInteger()), QStringLiteral("yyyyMMdd"));
+        return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : value.toText();
+    }
+    if (format == QLatin1String("time")) {
+        if (value.isDateTime())
+            return value.toDateTime().toString(QStringLiteral("HH:mm"));
+        const QString t = value.toText().trimmed();
+        return t.size() == 4 ? t.left(2) + QLatin1Char(':') + t.mid(2) : t;
+    }
+    if (format == QLatin1String("upper"))
+        return value.toText().toUpper();
+    if (!format.isEmpty()) {
+        const qsizetype point = format.indexOf(QLatin1Char('.'));
+        return formatFixed(value.toDouble(), point < 0 ? 0 : int(format.size() - point - 1));
+    }
+    if (value.isDateTime())
+        return value.toDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm"));
+    return value.toText();
+}
+
+QString alignReportText(const QString &text, QChar align, int width)
+{
+    if (width <= 0)
+        return text;
+    if (text.size() >= width)
+        return align == QLatin1Char('>') ? text.right(width) : text.left(width);
+    if (align == QLatin1Char('>'))
+        return text.rightJustified(width);
+    if (align == QLatin1Char('^')) {
+        const qsizetype left = (width - text.size()) / 2;
+        return (QString(left, QLatin1Char(' ')) + text).leftJustified(width);
+    }
+    return text.leftJustified(width);
+}
+
+ReportRun::ReportRun(ReportTemplate layout, const QStringList &formulas, const QString &selection, Database &db)
+    : m_t(std::move(layout))
+{
+    for (const QString &f : formulas) {
+        if (f.trimmed().isEmpty())
+            continue;
+        const qsizetype eq = f.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            throw ReportError(ReportError::FormulaError, QStringLiteral("Ugyldig formel: %1").arg(f));
+        m_callerFormulas[f.left(eq).trimmed().toLower()] = callerFormulaValue(f.mid(eq + 1));
+    }
+    for (const auto &[name, text] : m_t.formulas)
+        m_templateFormulas[name] = parseReportExpression(text);
+
+    QStringList fields = templateFields(m_t);
+    for (const auto &[name, expr] : m_callerFormulas)
+        collectFields(*expr, fields);
+    QStringList select;
+    for (const QString &f : fields) {
+        select << checkedField(f);
+        m_columns << f.toLower();
+    }
+    if (select.isEmpty())
+        select << QStringLiteral("1");
+
+    QStringList where;
+    const auto formulaValue = [this](const QString &name) { return formula(name, Place{}); };
+    if (m_t.select)
+        where << reportExpressionToSql(*m_t.select, m_params, formulaValue);
+    if (!selection.trimmed().isEmpty())
+        where << reportExpressionToSql(*parseReportExpression(selection), m_params, formulaValue);
+    QStringList order;
+    for (const QString &g : m_t.groups)
+        order << sortTerm(g);
+    for (const QString &s : m_t.sort)
+        order << sortTerm(s);
+
+    m_sql = QStringLiteral("SELECT %1 FROM %2").arg(select.join(QStringLiteral(", ")), m_t.from);
+    if (!m_t.joins.isEmpty())
+        m_sql += QLatin1Char(' ') + m_t.joins.join(QLatin1Char(' '));
+    if (!where.isEmpty())
+        m_sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    if (!order.isEmpty())
+        m_sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
+
+    try {
+        auto rs = db.OpenRecordset(m_sql, m_params, dbOpenSnapshot);
+        const int n = int(m_columns.size());
+        while (!rs->Eof()) {
+            std::vector<Value> row;
+            row.reserve(size_t(n));
+            for (int i = 0; i < n; ++i)
+                row.push_back(rs->value(i));
+            m_rows.push_back(std::move(row));
+            rs->MoveNext();
+        }
+    } catch (const DbError &e) {
+        throw ReportError(ReportError::DatabaseError, e.description());
+    }
+}
+
+Value ReportRun::field(const QString &name, qsizetype row) const
+{
+    const qsizetype column = m_columns.indexOf(name.toLower());
+    if (column < 0 || row < 0 || row >= qsizetype(m_rows.size()))
+        return Value::null();
+    return m_rows[size_t(row)][size_t(column)];
+}
+
+Value ReportRun::formula(const QString &name, const Place &at) const
+{
+    const QString key = name.toLower();
+    auto it = m_callerFormulas.find(key);
+    if (it == m_callerFormulas.end()) {
+        it = m_templateFormulas.find(key);
+        if (it == m_templateFormulas.end())
+            throw ReportError(ReportError::FormulaError, QStringLiteral("Formelen @%1 finnes ikke.").arg(name));
+    }
+    if (m_formulaDepth > 32)
+        throw ReportError(ReportError::FormulaError, QStringLiteral("Formelen @%1 viser til seg selv.").arg(name));
+    ++m_formulaDepth;
+    try {
+        const Value v = evaluateReportExpression(*it->second, scope(at));
+        --m_formulaDepth;
+        return v;
+    } catch (...) {
+        --m_formulaDepth;
+        throw;
+    }
+}
+
+Value ReportRun::namedValue(const QString &name, const Place &at) const
+{
+    const QString n = name.toLower();
+    if (n == QLatin1String("pagenumber"))
+        return Value(qint64(at.page));
+    if (n == QLatin1String("printdate"))
+        return Value(clock().now().toString(QStringLiteral("dd.MM.yyyy")));
+    if (n == QLatin1String("printtime"))
+        return Value(clock().now().toString(QStringLiteral("HH:mm")));
+    if (n == QLatin1String("recordnumber"))
+        return Value(qint64(at.row + 1));
+    if (n == QLatin1String("reporttitle"))
+        return Value(m_t.title);
+    throw ReportError(ReportError::FormulaError, QStringLiteral("Ukjent navn: %1").arg(name));
+}
+
+ReportScope ReportRun::scope(const Place &at) const
+{
+    ReportScope s;
+    s.field = [this, at](const QString &name) { return field(name, at.row); };
+    s.formula = [this, at](const QString &name) { return formula(name, at); };
+    s.name = [this, at](const QString &name) { return namedValue(name, at); };
+    s.eachRow = [this, at](const std::function<void(const ReportScope &)> &each) {
+        for (qsizetype r = at.begin; r < at.end; ++r)
+            each(scope(Place{r, r, r + 1, at.page}));
+    };
+    return s;
+}
+
+QString ReportRun::renderSegment(const ReportSegment &seg, const ReportScope &s) const
+{
+    if (!seg.expr)
+        return seg.literal;
+    return alignReportText(formatReportValue(evaluateReportExpression(*seg.expr, s), seg.format), seg.align, seg.width);
+}
+
+QStringList ReportRun::renderBand(const ReportBand &band, const Place &at) const
+{
+    QStringList out;
+    const ReportScope s = scope(at);
+    // Each open %if: whether its lines print, and whether its parent prints.
+    std::vector<std::pair<bool, bool>> conditions;
+    auto printing = [&conditions] { return conditions.empty() || conditions.back().first; };
+    for (const ReportBandLine &line : band) {
+        switch (line.kind) {
+        case ReportBandLine::Kind::If: {
+            const bool parent = printing();
+            conditions.push_back({parent && isTrue(evaluateReportExpression(*line.condition, s)), parent});
+            break;
+        }
+        case ReportBandLine::Kind::Else:
+            conditions.back().first = conditions.back().second && !conditions.back().first;
+            break;
+        case ReportBandLine::Kind::EndIf:
+            conditions.pop_back();
+            break;
+        case ReportBandLine::Kind::Text:
+            if (printing()) {
+                QString text;
+                for (const ReportSegment &seg : line.segments)
+                    text += renderSegment(seg, s);
+                // A line of blanks is a blank line; trailing blanks are not kept.
+                while (text.endsWith(QLatin1Char(' ')))
+                    text.chop(1);
+                out << text;
+            }
+            break;
+        }
+    }
+    return out;
+}
+
+QStringList ReportRun::body() const
+{
+    const qsizetype n = qsizetype(m_rows.size());
+    const Place all{n ? 0 : -1, 0, n, 1};
+    QStringList out = renderBand(m_t.reportHeader, all);
+    const size_t levels = size_t(m_t.groups.size());
+    std::vector<qsizetype> groupColumns;
+    for (const QString &g : m_t.groups)
+        groupColumns.push_back(m_columns.indexOf(g.section(QLatin1Char(' '), 0, 0).toLower()));
+    auto sameGroup = [&](qsizetype a, qsizetype b, size_t level) {
+        for (size_t l = 0; l <= level; ++l) {
+            const qsizetype c = groupColumns[l];
+            if (!(m_rows[size_t(a)][size_t(c)] == m_rows[size_t(b)][size_t(c)]))
+                return false;
+        }
+        return true;
+    };
+    auto groupEnd = [&](qsizetype from, size_t level) {
+        qsizetype r = from + 1;
+        while (r < n && sameGroup(from, r, level))
+            ++r;
+        return r;
+    };
+    // Each group's end is found once, where it begins: the rows are walked
+    // once per level, not once per row.
+    std::vector<qsizetype> begins(levels, 0);
+    std::vector<qsizetype> ends(levels, n);
+    for (qsizetype r = 0; r < n; ++r) {
+        // Headers of the groups that start on this row, outermost first.
+        for (size_t l = 0; l < levels; ++l) {
+            if (r == 0 || !sameGroup(r - 1, r, l)) {
+                for (size_t k = l; k < levels; ++k) {
+                    begins[k] = r;
+                    ends[k] = groupEnd(r, k);
+                    out += renderBand(m_t.groupHeaders[k], Place{r, r, ends[k], 1});
+                }
+                break;
+            }
+        }
+        const qsizetype detailBegin = levels ? begins[levels - 1] : 0;
+        const qsizetype detailEnd = levels ? ends[levels - 1] : n;
+        out += renderBand(m_t.detail, Place{r, detailBegin, detailEnd, 1});
+        // Footers of the groups that end on this row, innermost first.
+        for (size_t l = 0; l < levels; ++l) {
+            if (r + 1 == n || !sameGroup(r, r + 1, l)) {
+                for (size_t k = levels; k-- > l;)
+                    out += renderBand(m_t.groupFooters[k], Place{r, begins[k], r + 1, 1});
+                break;
+            }
+        }
+    }
+    out += renderBand(m_t.reportFooter, Place{n ? n - 1 : -1, 0, n, 1});
+    return out;
+}
+
+QStringList ReportRun::pageHeader(int page) const
+{
+    const qsizetype n = qsizetype(m_rows.size());
+    return renderBand(m_t.pageHeader, Place{n ? 0 : -1, 0, n, page});
+}
+
+QStringList ReportRun::pageFooter(int page) const
+{
+    const qsizetype n = qsizetype(m_rows.size());
+    return renderBand(m_t.pageFooter, Place{n ? n - 1 : -1, 0, n, page});
+}
+
+QStringList ReportRun::textLines() const
+{
+    return pageHeader(1) + body() + pageFooter(1);
+}
+
+} // namespace br

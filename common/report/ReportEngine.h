@@ -1,0 +1,74 @@
+#pragma once
+
+#include "report/ReportTemplate.h"
+#include "base/Value.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <vector>
+
+namespace br {
+
+class Database;
+
+// One run of a report: the template's data read with the selection, laid
+// out in lines of text. The outputs (text file, pages, receipt printer) are
+// drawn from these lines.
+class ReportRun
+{
+public:
+    // `formulas` are the caller's "Name=value" texts; a value in quotes is a
+    // text taken whole (apostrophes included), any other value an expression.
+    // `selection` is the caller's selection formula (may be empty).
+    // ReportError 20515 for a formula or selection that does not parse,
+    // 20534 when the query fails.
+    ReportRun(ReportTemplate layout, const QStringList &formulas, const QString &selection, Database &db);
+
+    const ReportTemplate &layout() const { return m_t; }
+    qsizetype rowCount() const { return qsizetype(m_rows.size()); }
+
+    // The report header, groups, details and report footer.
+    QStringList body() const;
+    QStringList pageHeader(int page) const;
+    QStringList pageFooter(int page) const;
+    // The whole report as one page of text: page header, body, page footer.
+    QStringList textLines() const;
+
+    // The SQL text of the query and its values (for tests of what reaches the database).
+    const QString &sql() const { return m_sql; }
+    const std::vector<Value> &sqlParams() const { return m_params; }
+
+private:
+    struct Place
+    {
+        qsizetype row = -1;           // the current row, -1 for none
+        qsizetype begin = 0, end = 0; // the rows aggregates run over
+        int page = 1;
+    };
+
+    Value field(const QString &name, qsizetype row) const;
+    Value formula(const QString &name, const Place &at) const;
+    Value namedValue(const QString &name, const Place &at) const;
+    ReportScope scope(const Place &at) const;
+    QStringList renderBand(const ReportBand &band, const Place &at) const;
+    QString renderSegment(const ReportSegment &seg, const ReportScope &scope) const;
+
+    ReportTemplate m_t;
+    std::map<QString, ReportExprPtr> m_callerFormulas; // lower-case name
+    std::map<QString, ReportExprPtr> m_templateFormulas;
+    QStringList m_columns; // lower-case "table.field"
+    std::vector<std::vector<Value>> m_rows;
+    QString m_sql;
+    std::vector<Value> m_params;
+    mutable int m_formulaDepth = 0;
+};
+
+// A value as a report shows it in the given format ("0.00" style number
+// formats with a decimal comma, "date" for yyyymmdd numbers, "time" for
+// HHMM texts, "upper"), then laid into `width` columns by `align` (< > ^).
+QString formatReportValue(const Value &value, const QString &format);
+QString alignReportText(const QString &text, QChar align, int width);
+
+} // namespace br
