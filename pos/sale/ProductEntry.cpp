@@ -53,14 +53,15 @@ bool seekCustomer(const QString &custNo)
 
 // A field the operator has not set by hand takes the price search's value,
 // or the product's own when the search found none.
-void fillUnlessEdited(TextBox &field, bool edited, double matrixValue, const Value &productValue)
+void fillUnlessEdited(SaleField field, bool edited, double matrixValue, const Value &productValue)
 {
     if (edited)
         return;
-    if (Val(field.text()) == 0 && matrixValue == 0)
-        field.setText(money(NullToZero(productValue).toDouble()));
+    SaleModel &sale = openSale();
+    if (Val(sale.text(field)) == 0 && matrixValue == 0)
+        sale.setText(field, money(NullToZero(productValue).toDouble()));
     else
-        field.setText(money(matrixValue));
+        sale.setText(field, money(matrixValue));
 }
 
 } // namespace
@@ -171,9 +172,9 @@ void UpdateProduct()
     w.tbFactor.setVisible(showFactor);
     w.lblFactor.setVisible(showFactor);
 
-    fillUnlessEdited(w.tbDiscount, g.DiscountEdited, g.MatrixDiscount, product.value(QStringLiteral("DefaultDiscount")));
-    fillUnlessEdited(w.tbPrice, g.PriceEdited, g.MatrixPrice, product.value(QStringLiteral("Price")));
-    fillUnlessEdited(w.tbCostPrice, g.CostPriceEdited, g.MatrixCostPrice, product.value(QStringLiteral("CostPrice")));
+    fillUnlessEdited(SaleField::Discount, g.DiscountEdited, g.MatrixDiscount, product.value(QStringLiteral("DefaultDiscount")));
+    fillUnlessEdited(SaleField::Price, g.PriceEdited, g.MatrixPrice, product.value(QStringLiteral("Price")));
+    fillUnlessEdited(SaleField::CostPrice, g.CostPriceEdited, g.MatrixCostPrice, product.value(QStringLiteral("CostPrice")));
 
     // A sub-product of a product structure is sold at price 0.
     if (g.AddingSubProduct) {
