@@ -13,6 +13,7 @@
 #include "sale/SaleRecords.h"
 #include "sale/SaleStart.h"
 #include "sale/StoredLines.h"
+#include "salemodel/SaleModel.h"
 
 namespace br {
 
@@ -31,7 +32,7 @@ void writeProductNumber(const QString &productNo)
         enterProductNumber(productNo);
         return;
     }
-    frmMain().tbProductID.setText(productNo);
+    openSale().setText(SaleField::ProductID, productNo);
     gs().ProductFound = false;
 }
 
@@ -47,7 +48,7 @@ void CreditGridLine()
 {
     GlobalState &g = gs();
     FrmMain &w = frmMain();
-    const double saleNo = NullToZero(Value(w.tbSalesID.text())).toDouble();
+    const double saleNo = NullToZero(Value(openSale().text(SaleField::SalesID))).toDouble();
     const int row = w.GridReceipt.row();
     const double lineNo = w.GridReceipt.rows() > 0 && row >= 0 && row < w.GridReceipt.rows()
                               ? Val(w.GridReceipt.textMatrix(row, 0))
@@ -65,14 +66,14 @@ void CreditGridLine()
                                 == MsgResult::Yes;
             const double qty = NullToZero(rs->value(QStringLiteral("Qty"))).toDouble();
             writeProductNumber(rs->value(QStringLiteral("ProductID")).toText().trimmed());
-            w.tbDescription.setText(rs->value(QStringLiteral("Description")).toText().trimmed());
-            w.tbFactor.setText(money(rs->value(QStringLiteral("Factor"))));
-            w.tbQty.setText(formatFixed(credit ? -qty : qty, 2));
-            w.tbDiscount.setText(money(rs->value(QStringLiteral("Discount"))));
-            w.tbPrice.setText(money(rs->value(QStringLiteral("Price"))));
-            w.tbCostPrice.setText(money(rs->value(QStringLiteral("CostPrice"))));
-            w.tbAmount.setText(money(rs->value(QStringLiteral("Amount"))));
-            w.tbProductID.SetFocus();
+            openSale().setText(SaleField::Description, rs->value(QStringLiteral("Description")).toText().trimmed());
+            openSale().setText(SaleField::Factor, money(rs->value(QStringLiteral("Factor"))));
+            openSale().setText(SaleField::Qty, formatFixed(credit ? -qty : qty, 2));
+            openSale().setText(SaleField::Discount, money(rs->value(QStringLiteral("Discount"))));
+            openSale().setText(SaleField::Price, money(rs->value(QStringLiteral("Price"))));
+            openSale().setText(SaleField::CostPrice, money(rs->value(QStringLiteral("CostPrice"))));
+            openSale().setText(SaleField::Amount, money(rs->value(QStringLiteral("Amount"))));
+            openSale().focusEntry();
         }
         rs->Close();
     }
@@ -82,8 +83,7 @@ void CreditGridLine()
 void CreditPreviousSale()
 {
     GlobalState &g = gs();
-    FrmMain &w = frmMain();
-    if (fieldNumber(w.tbTotalAmount) > 0) {
+    if (fieldNumber(SaleField::TotalAmount) > 0) {
         msgBox(QStringLiteral("Salget må avsluttes før du kan angre."), MsgIcon::Exclamation, g.AppTitle);
         return;
     }
@@ -98,17 +98,17 @@ void CreditPreviousSale()
         for (const StoredLine &line : storedProductLines(saleNo)) {
             SubProductLine sub(line.subProduct);
             writeProductNumber(line.productID.trimmed());
-            w.tbDescription.setText(line.description.trimmed());
-            w.tbFactor.setText(formatFixed(line.factor, 2));
-            w.tbQty.setText(formatFixed(-line.qty, 2));
-            w.tbDiscount.setText(formatFixed(line.discount, 2));
-            w.tbPrice.setText(formatFixed(line.price, 2));
+            openSale().setText(SaleField::Description, line.description.trimmed());
+            openSale().setText(SaleField::Factor, formatFixed(line.factor, 2));
+            openSale().setText(SaleField::Qty, formatFixed(-line.qty, 2));
+            openSale().setText(SaleField::Discount, formatFixed(line.discount, 2));
+            openSale().setText(SaleField::Price, formatFixed(line.price, 2));
             AddSalesLine(line.lineKind());
         }
     }
     LineReset();
     showCustomerOfSale(saleNo);
-    w.tbProductID.SetFocus();
+    openSale().focusEntry();
 }
 
 } // namespace br

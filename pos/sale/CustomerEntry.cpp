@@ -9,6 +9,7 @@
 #include "prompt/OperatorPrompt.h"
 #include "base/Paths.h"
 #include "base/Windows1252.h"
+#include "salemodel/SaleModel.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -60,9 +61,8 @@ void tbCustNo_Validate(bool &Cancel)
 {
     (void)Cancel;
     GlobalState &g = gs();
-    FrmMain &w = frmMain();
 
-    const std::optional<Value> key = customerKey(w.tbCustNo.text());
+    const std::optional<Value> key = customerKey(openSale().text(SaleField::CustomerNo));
     if (!key) {
         ShowDefaultCustomer();
         return;
@@ -76,9 +76,9 @@ void tbCustNo_Validate(bool &Cancel)
         ShowDefaultCustomer();
         return;
     }
-    w.tbCustNo.setText(customer->value(QStringLiteral("ID")).toText().trimmed());
-    w.tbCustNm.setText(customer->value(QStringLiteral("Name")).toText().trimmed());
-    w.tbTotDcP.setText(numberToNorwegianText(NullToZero(customer->value(QStringLiteral("Discount"))).toDouble()));
+    openSale().setText(SaleField::CustomerNo, customer->value(QStringLiteral("ID")).toText().trimmed());
+    openSale().setText(SaleField::CustomerName, customer->value(QStringLiteral("Name")).toText().trimmed());
+    openSale().setText(SaleField::CustomerDiscount, numberToNorwegianText(NullToZero(customer->value(QStringLiteral("Discount"))).toDouble()));
     const Value notification = customer->value(QStringLiteral("NotificationText"));
     const Value memoFile = customer->value(QStringLiteral("MemoFileName"));
     customer->Close();
@@ -129,12 +129,11 @@ void LoadMemo(const Value &fileName)
 
 void ShowDefaultCustomer()
 {
-    FrmMain &w = frmMain();
     const Value defaultCustomer = gs().rsOptions->value(QStringLiteral("DefaultCustomerID"));
     const QString number = NullToSpace(defaultCustomer);
-    w.tbCustNo.setText(number.trimmed().isEmpty() ? QString() : number);
-    w.tbCustNm.setText(QStringLiteral("<KONTANTSALG>"));
-    w.tbTotDcP.setText(QStringLiteral("0"));
+    openSale().setText(SaleField::CustomerNo, number.trimmed().isEmpty() ? QString() : number);
+    openSale().setText(SaleField::CustomerName, QStringLiteral("<KONTANTSALG>"));
+    openSale().setText(SaleField::CustomerDiscount, QStringLiteral("0"));
 }
 
 void AskRecalcSale()

@@ -13,6 +13,7 @@
 #include "sale/SaleLine.h"
 #include "sale/SaleStart.h"
 #include "sale/StoredLines.h"
+#include "salemodel/SaleModel.h"
 
 #include <functional>
 
@@ -51,7 +52,6 @@ using FillEntryLine = std::function<void(const StoredLine &)>;
 void keepLine(qint64 saleNo, const StoredLine &line)
 {
     GlobalState &g = gs();
-    FrmMain &w = frmMain();
     if (const auto detail = detailLineFor(money(line.qty), money(line.factor), money(line.price), money(line.discount)))
         AddReceiptLine(ReceiptLine::Text, QString(), detail->text, QString(), detail->mark);
     g.db->Execute(QStringLiteral("UPDATE SalesLines SET LineNo = ? WHERE SalesID = ? AND LineNo = ?"),
@@ -61,7 +61,7 @@ void keepLine(qint64 saleNo, const StoredLine &line)
     g.VatTotal += line.vatAmount;
     const QString mark = line.subProduct ? QStringLiteral("s") : line.price >= 0 ? QStringLiteral("+") : QStringLiteral("-");
     AddReceiptLine(ReceiptLine::Tender, line.productID.trimmed(), line.description, money(line.amount), mark);
-    w.tbTotalAmount.setText(money(RoundAmount(g.AmountDue)));
+    openSale().setText(SaleField::TotalAmount, money(RoundAmount(g.AmountDue)));
 }
 
 void reAdd(qint64 saleNo, const StoredLine &line, const FillEntryLine &fill)
@@ -82,8 +82,7 @@ void reAdd(qint64 saleNo, const StoredLine &line, const FillEntryLine &fill)
 void rework(const char *refusal, const FillEntryLine &fill)
 {
     GlobalState &g = gs();
-    FrmMain &w = frmMain();
-    const Value shown(w.tbSalesID.text());
+    const Value shown(openSale().text(SaleField::SalesID));
     if (!IsNumber(shown) || !(NullToZero(shown).toDouble() > 0))
         return;
     const qint64 saleNo = qint64(NullToZero(shown).toDouble());
@@ -104,8 +103,7 @@ void rework(const char *refusal, const FillEntryLine &fill)
         g.SaleTotal = 0;
         g.PaidTotal = 0;
         g.VatTotal = 0;
-        w.GridReceipt.clear();
-        w.SetUpGrid();
+        openSale().clearReceipt();
         // Values the operator set for the entry line are not the stored lines' values.
         g.QtyEdited = false;
         g.PriceEdited = false;
@@ -115,16 +113,15 @@ void rework(const char *refusal, const FillEntryLine &fill)
             reAdd(saleNo, line, fill);
     }
     LineReset();
-    w.tbProductID.SetFocus();
+    openSale().focusEntry();
     showCustomerOfSale(double(saleNo));
 }
 
 void fillDescriptionFactorQty(const StoredLine &line)
 {
-    FrmMain &w = frmMain();
-    w.tbDescription.setText(line.description.trimmed());
-    w.tbFactor.setText(money(line.factor));
-    w.tbQty.setText(money(line.qty));
+    openSale().setText(SaleField::Description, line.description.trimmed());
+    openSale().setText(SaleField::Factor, money(line.factor));
+    openSale().setText(SaleField::Qty, money(line.qty));
 }
 
 double askNumber(const QString &promptText)
@@ -153,55 +150,52 @@ void DistributeDiscountAmount(double Discount)
     if (factor == 1)
         return;
     rework("Kan ikke distribuere etter at betalingsmidler er mottatt.", [factor](const StoredLine &line) {
-        FrmMain &w = frmMain();
         enterProductNumber(line.productID.trimmed());
         fillDescriptionFactorQty(line);
-        w.tbDiscount.setText(money(line.discount));
-        w.tbPrice.setText(money(line.price * factor));
-        w.tbAmount.setText(money(line.amount * factor));
+        openSale().setText(SaleField::Discount, money(line.discount));
+        openSale().setText(SaleField::Price, money(line.price * factor));
+        openSale().setText(SaleField::Amount, money(line.amount * factor));
     });
 }
 
 void DistributeDiscountPercent(double Percent)
 {
     rework("Kan ikke sette rabatt etter at betalingsmidler er mottatt.", [Percent](const StoredLine &line) {
-        FrmMain &w = frmMain();
         enterProductNumber(line.productID.trimmed());
         fillDescriptionFactorQty(line);
         if (line.discount != 0) {
-            w.tbDiscount.setText(money(line.discount));
+            openSale().setText(SaleField::Discount, money(line.discount));
         } else {
             const bool excluded =
                 gs().ProductFound && NullToZero(gs().rsProducts->value(QStringLiteral("ExcDisc"))).toDouble() > 0;
-            w.tbDiscount.setText(money(excluded ? 0 : Percent));
+            openSale().setText(SaleField::Discount, money(excluded ? 0 : Percent));
         }
-        w.tbPrice.setText(money(line.price));
+        openSale().setText(SaleField::Price, money(line.price));
     });
 }
 
 void RecalcSale()
 {
     rework("Kan ikke rekalkulere etter at betalingsmidler er mottatt.", [](const StoredLine &line) {
-        FrmMain &w = frmMain();
         fillDescriptionFactorQty(line);
         const double d = twoDecimals(line.discount);
         const double p = twoDecimals(line.price);
         const double a = twoDecimals(line.amount);
         const auto putBack = [&] {
-            w.tbDiscount.setText(numberToNorwegianText(d));
-            w.tbPrice.setText(numberToNorwegianText(p));
-            w.tbAmount.setText(numberToNorwegianText(a));
+            openSale().setText(SaleField::Discount, numberToNorwegianText(d));
+            openSale().setText(SaleField::Price, numberToNorwegianText(p));
+            openSale().setText(SaleField::Amount, numberToNorwegianText(a));
         };
-        w.tbDiscount.setText(numberToNorwegianText(d));
-        w.tbPrice.setText(numberToNorwegianText(p));
+        openSale().setText(SaleField::Discount, numberToNorwegianText(d));
+        openSale().setText(SaleField::Price, numberToNorwegianText(p));
         enterProductNumber(line.productID.trimmed());
         if (!gs().ProductFound)
             return;
         // The new price only where the amount does not rise, and never a fall
         // to 0 unless the new discount is full.
-        if (fieldNumber(w.tbAmount) == 0 && a != 0 && fieldToDouble(w.tbDiscount) != 100)
+        if (fieldNumber(SaleField::Amount) == 0 && a != 0 && fieldToDouble(SaleField::Discount) != 100)
             putBack();
-        if (fieldNumber(w.tbAmount) > a)
+        if (fieldNumber(SaleField::Amount) > a)
             putBack();
     });
 }

@@ -8,6 +8,7 @@
 #include "base/NumberText.h"
 #include "prompt/OperatorPrompt.h"
 #include "sale/SearchDialogRoutines.h"
+#include "salemodel/SaleModel.h"
 
 #include <cmath>
 
@@ -54,11 +55,10 @@ void FrmFindCustomer::pick()
 {
     if (const auto row = currentRecord()) {
         const QString title = gs().AppTitle;
-        FrmMain &main = frmMain();
         // A customer made in the till may have no name or discount yet: "" and 0.
-        main.tbCustNo.setText(row->value(QStringLiteral("ID")).toText());
-        main.tbCustNm.setText(row->value(QStringLiteral("Name")).toText());
-        main.tbTotDcP.setText(formatFixed(row->value(QStringLiteral("Discount")).toDouble(), 2));
+        openSale().setText(SaleField::CustomerNo, row->value(QStringLiteral("ID")).toText());
+        openSale().setText(SaleField::CustomerName, row->value(QStringLiteral("Name")).toText());
+        openSale().setText(SaleField::CustomerDiscount, formatFixed(row->value(QStringLiteral("Discount")).toDouble(), 2));
         if (row->value(QStringLiteral("CrSusp")).toDouble() != 0)
             msgBox(QStringLiteral("Kunden er kredittsperret. Sjekk interne rutiner for fremgangsmåte for salg til "
                                   "kunde med kredittsperre."),
@@ -89,7 +89,7 @@ void FindCustomerForm()
     frmFindCustomer().Show(true);
     if (gs().SaleTotal != 0)
         AskRecalcSale();
-    frmMain().tbProductID.SetFocus();
+    openSale().focusEntry();
 }
 
 } // namespace br

@@ -4,6 +4,7 @@
 #include "core/GlobalState.h"
 #include "sale/ProductEntry.h"
 #include "sale/SearchDialogRoutines.h"
+#include "salemodel/SaleModel.h"
 
 namespace br {
 
@@ -63,7 +64,7 @@ FindDialog::Filter FrmFindProduct::filterFor(const QString &text) const
 void FrmFindProduct::pick()
 {
     const auto row = currentRecord();
-    frmMain().tbProductID.setText(row ? row->value(QStringLiteral("ID")).toText() : QString());
+    openSale().setText(SaleField::ProductID, row ? row->value(QStringLiteral("ID")).toText() : QString());
     Hide();
 }
 
@@ -82,7 +83,7 @@ FrmFindProduct &frmFindProduct()
 void FindProductForm()
 {
     frmFindProduct().Show(true);
-    frmMain().tbProductID.SetFocus();
+    openSale().focusEntry();
 }
 
 } // namespace br

@@ -459,14 +459,19 @@ std::unique_ptr<FrmMain> mainWindow;
 
 FrmMain &frmMain()
 {
-    if (!mainWindow)
+    if (!mainWindow) {
         mainWindow = std::make_unique<FrmMain>();
+        showOpenSale(*mainWindow);
+    }
     return *mainWindow;
 }
 
 void resetFrmMain()
 {
+    // A new window, and the sale's texts as a new window shows them.
     mainWindow = std::make_unique<FrmMain>();
+    openSale().reset();
+    showOpenSale(*mainWindow);
 }
 
 } // namespace br

@@ -9,6 +9,7 @@
 #include "prompt/OperatorPrompt.h"
 #include "sale/ProductEntry.h"
 #include "sale/SaleRecords.h"
+#include "salemodel/SaleModel.h"
 
 #include <cmath>
 #include <limits>
@@ -46,7 +47,7 @@ void editField(const EditDialog &row)
         field.setText(formatFixed(ToDouble(typed), 2));
     }
     g.*row.edited = true;
-    w.tbProductID.SetFocus();
+    openSale().focusEntry();
 }
 
 void selectTrimmed(TextBox &field)
@@ -168,14 +169,13 @@ void tbAmount_Validate(bool &Cancel)
 void tbSelBuy_Validate(bool &Cancel)
 {
     (void)Cancel;
-    FrmMain &w = frmMain();
-    const double typed = NullToZero(Value(w.tbSelBuy.text())).toDouble();
+    const double typed = NullToZero(Value(openSale().text(SaleField::Operator))).toDouble();
     const double number = std::nearbyint(typed); // a half to the even number
     if (number < double(std::numeric_limits<qint32>::min()) || number > double(std::numeric_limits<qint32>::max())) {
         // No operator has a number beyond the column's range.
         msgBox(QStringLiteral("Finner ikke selgernummeret i databasen."), MsgIcon::Exclamation, gs().AppTitle);
-        w.tbSelBuy.setText(QString());
-        w.tbSelBuyNm.setText(QString());
+        openSale().setText(SaleField::Operator, QString());
+        openSale().setText(SaleField::OperatorName, QString());
         return;
     }
     FindSelBuy(qint32(number));
@@ -184,7 +184,7 @@ void tbSelBuy_Validate(bool &Cancel)
 void tbTotalAmount_Change()
 {
     FrmMain &w = frmMain();
-    w.tbTotalText.setCaption(fieldNumber(w.tbTotalAmount) <= 0 ? QStringLiteral("Tilbake")
+    w.tbTotalText.setCaption(fieldNumber(SaleField::TotalAmount) <= 0 ? QStringLiteral("Tilbake")
                                                                : QStringLiteral("Å betale"));
 }
 

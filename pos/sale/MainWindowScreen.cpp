@@ -50,8 +50,7 @@ TextBox &fieldOf(FrmMain &w, SaleField field)
 class MainWindowScreen : public SaleScreen
 {
 public:
-    QString text(SaleField field) const override { return fieldOf(frmMain(), field).text(); }
-    void setText(SaleField field, const QString &text) override { fieldOf(frmMain(), field).setText(text); }
+    void showText(SaleField field, const QString &text) override { fieldOf(frmMain(), field).setText(text); }
 
     int currency() const override
     {
@@ -71,6 +70,19 @@ public:
 };
 
 } // namespace
+
+void showOpenSale(FrmMain &window)
+{
+    SaleModel &sale = openSale();
+    for (int index = 0; index < saleFieldCount; ++index) {
+        const auto field = SaleField(index);
+        TextBox &box = fieldOf(window, field);
+        // Before the field's own change handling, so that it reads the sale
+        // as the field now shows it.
+        box.addChangeListener([&sale, &box, field] { sale.entered(field, box.text()); });
+        box.setText(sale.text(field));
+    }
+}
 
 SaleScreen &mainWindowScreen()
 {

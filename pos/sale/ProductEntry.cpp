@@ -9,6 +9,7 @@
 #include "base/NumberText.h"
 #include "core/Rounding.h"
 #include "sale/SeekProduct.h"
+#include "salemodel/SaleModel.h"
 
 #include <algorithm>
 
@@ -52,14 +53,15 @@ bool seekCustomer(const QString &custNo)
 
 // A field the operator has not set by hand takes the price search's value,
 // or the product's own when the search found none.
-void fillUnlessEdited(TextBox &field, bool edited, double matrixValue, const Value &productValue)
+void fillUnlessEdited(SaleField field, bool edited, double matrixValue, const Value &productValue)
 {
     if (edited)
         return;
-    if (Val(field.text()) == 0 && matrixValue == 0)
-        field.setText(money(NullToZero(productValue).toDouble()));
+    SaleModel &sale = openSale();
+    if (Val(sale.text(field)) == 0 && matrixValue == 0)
+        sale.setText(field, money(NullToZero(productValue).toDouble()));
     else
-        field.setText(money(matrixValue));
+        sale.setText(field, money(matrixValue));
 }
 
 } // namespace
@@ -68,7 +70,7 @@ void tbProductID_Change()
 {
     GlobalState &g = gs();
     if (lookupOnChange()) {
-        const QString number = NullToSpace(Value(frmMain().tbProductID.text()));
+        const QString number = NullToSpace(Value(openSale().text(SaleField::ProductID)));
         if (!number.trimmed().isEmpty())
             SeekProduct(number);
     } else {
@@ -112,13 +114,13 @@ void UpdateProduct()
     Recordset &options = *g.rsOptions;
 
     if (!g.InRecalc && !g.QtyEdited)
-        w.tbQty.setText(QString());
+        openSale().setText(SaleField::Qty, QString());
     if (!g.DiscountEdited)
-        w.tbDiscount.setText(QString());
+        openSale().setText(SaleField::Discount, QString());
     if (!g.PriceEdited)
-        w.tbPrice.setText(QString());
+        openSale().setText(SaleField::Price, QString());
     if (!g.CostPriceEdited)
-        w.tbCostPrice.setText(QString());
+        openSale().setText(SaleField::CostPrice, QString());
 
     if (NullToZero(options.value(QStringLiteral("StockNo"))).toDouble() > 0) {
         const double stock = NullToZero(product.value(QStringLiteral("StockBalance"))).toDouble();
@@ -128,7 +130,7 @@ void UpdateProduct()
     g.MatrixPrice = 0;
     g.MatrixCostPrice = 0;
     g.MatrixDiscountAmount = 0;
-    g.MatrixDiscount = std::max(fieldToDouble(w.tbTotDcP), fieldToDouble(w.tbDiscount));
+    g.MatrixDiscount = std::max(fieldToDouble(SaleField::CustomerDiscount), fieldToDouble(SaleField::Discount));
 
     const qint32 prodPrGr = int32Of(product.value(QStringLiteral("ProdPrGr")));
     const qint32 prodPrG2 = int32Of(product.value(QStringLiteral("ProdPrG2")));
@@ -136,7 +138,7 @@ void UpdateProduct()
     QString customerNo;
     qint32 custPrGr = 0;
     qint32 custPrG2 = 0;
-    if (seekCustomer(w.tbCustNo.text())) {
+    if (seekCustomer(openSale().text(SaleField::CustomerNo))) {
         Recordset &customer = *g.rsCustomers;
         customerNo = customer.value(QStringLiteral("ID")).toText();
         custPrGr = int32Of(customer.value(QStringLiteral("CustPrGr")));
@@ -156,54 +158,53 @@ void UpdateProduct()
     if (!g.InRecalc) {
         const Value description = product.value(QStringLiteral("Description"));
         if (!NullToSpace(description).trimmed().isEmpty())
-            w.tbDescription.setText(description.toText());
-        w.tbFactor.setText(money(NullToZero(product.value(QStringLiteral("Factor"))).toDouble()));
+            openSale().setText(SaleField::Description, description.toText());
+        openSale().setText(SaleField::Factor, money(NullToZero(product.value(QStringLiteral("Factor"))).toDouble()));
     }
     // Tab reaches the description only when the operator has one to write.
-    w.tbDescription.setTabStop(NullToSpace(Value(w.tbDescription.text())).trimmed().isEmpty());
+    w.tbDescription.setTabStop(NullToSpace(Value(openSale().text(SaleField::Description))).trimmed().isEmpty());
 
-    if (fieldNumber(w.tbQty) == 0 && !g.QtyEdited)
-        w.tbQty.setText(money(NullToZero(product.value(QStringLiteral("DefaultQty"))).toDouble()));
+    if (fieldNumber(SaleField::Qty) == 0 && !g.QtyEdited)
+        openSale().setText(SaleField::Qty, money(NullToZero(product.value(QStringLiteral("DefaultQty"))).toDouble()));
 
-    const double factor = fieldNumber(w.tbFactor);
+    const double factor = fieldNumber(SaleField::Factor);
     const bool showFactor = factor != 0 && factor != 1;
     w.tbFactor.setVisible(showFactor);
     w.lblFactor.setVisible(showFactor);
 
-    fillUnlessEdited(w.tbDiscount, g.DiscountEdited, g.MatrixDiscount, product.value(QStringLiteral("DefaultDiscount")));
-    fillUnlessEdited(w.tbPrice, g.PriceEdited, g.MatrixPrice, product.value(QStringLiteral("Price")));
-    fillUnlessEdited(w.tbCostPrice, g.CostPriceEdited, g.MatrixCostPrice, product.value(QStringLiteral("CostPrice")));
+    fillUnlessEdited(SaleField::Discount, g.DiscountEdited, g.MatrixDiscount, product.value(QStringLiteral("DefaultDiscount")));
+    fillUnlessEdited(SaleField::Price, g.PriceEdited, g.MatrixPrice, product.value(QStringLiteral("Price")));
+    fillUnlessEdited(SaleField::CostPrice, g.CostPriceEdited, g.MatrixCostPrice, product.value(QStringLiteral("CostPrice")));
 
     // A sub-product of a product structure is sold at price 0.
     if (g.AddingSubProduct) {
-        w.tbDiscount.setText(money(0));
-        w.tbPrice.setText(money(0));
-        w.tbCostPrice.setText(money(0));
+        openSale().setText(SaleField::Discount, money(0));
+        openSale().setText(SaleField::Price, money(0));
+        openSale().setText(SaleField::CostPrice, money(0));
     }
 
-    w.tbPrice.setText(money(RoundPrice(fieldToDouble(w.tbPrice))));
+    openSale().setText(SaleField::Price, money(RoundPrice(fieldToDouble(SaleField::Price))));
     CalcLineAmount();
 }
 
 void CalcLineAmount()
 {
-    FrmMain &w = frmMain();
-    for (const TextBox *field : {&w.tbDiscount, &w.tbQty, &w.tbPrice})
-        if (!IsNumber(Value(field->text())))
+    for (SaleField field : {SaleField::Discount, SaleField::Qty, SaleField::Price})
+        if (!IsNumber(Value(openSale().text(field))))
             return;
-    const double f = fieldNumber(w.tbFactor);
-    const double p = fieldNumber(w.tbPrice);
-    const double d = fieldNumber(w.tbDiscount);
-    const double q = fieldNumber(w.tbQty);
-    w.tbAmount.setText(money((p - p * d / 100) * q * (f != 0 ? f : 1)));
+    const double f = fieldNumber(SaleField::Factor);
+    const double p = fieldNumber(SaleField::Price);
+    const double d = fieldNumber(SaleField::Discount);
+    const double q = fieldNumber(SaleField::Qty);
+    openSale().setText(SaleField::Amount, money((p - p * d / 100) * q * (f != 0 ? f : 1)));
 }
 
 void enterProductNumber(const QString &productNo)
 {
     GlobalState &g = gs();
-    TextBox &field = frmMain().tbProductID;
-    const bool changes = field.text() != productNo;
-    field.setText(productNo);
+    SaleModel &sale = openSale();
+    const bool changes = sale.text(SaleField::ProductID) != productNo;
+    sale.setText(SaleField::ProductID, productNo);
     if (changes && lookupOnChange() && !productNo.trimmed().isEmpty())
         return;
     g.ProductFound = false;

@@ -15,6 +15,7 @@
 #include "salemodel/SaleTransaction.h"
 #include "salemodel/SalesLineRow.h"
 #include "devices/SerialPort.h"
+#include "salemodel/SaleModel.h"
 
 #include <cmath>
 #include <memory>
@@ -48,7 +49,7 @@ double optionNumber(const char *column)
 // The receipt number shown in tbSalesID; "<blank>" and other texts give 0.
 qint32 shownSaleNumber()
 {
-    const double n = std::nearbyint(NullToZero(Value(frmMain().tbSalesID.text())).toDouble());
+    const double n = std::nearbyint(NullToZero(Value(openSale().text(SaleField::SalesID))).toDouble());
     if (!(n >= double(std::numeric_limits<qint32>::min()) && n <= double(std::numeric_limits<qint32>::max())))
         return 0;
     return qint32(n);
@@ -126,12 +127,11 @@ void writeChangeRow(qint32 saleNo, double change)
 void completeSalesRow(qint32 saleNo)
 {
     GlobalState &g = gs();
-    FrmMain &w = frmMain();
-    const Value customer = g.UseSAP ? Value(NullToSpace(Value(w.tbCustNo.text())))
-                                    : NullToZero(Value(w.tbCustNo.text()));
+    const Value customer = g.UseSAP ? Value(NullToSpace(Value(openSale().text(SaleField::CustomerNo))))
+                                    : NullToZero(Value(openSale().text(SaleField::CustomerNo)));
     Database &db = *g.db;
     const qint64 rows = db.Execute(QStringLiteral("UPDATE Sales SET CustomerID = ?, CustomerName = ? WHERE ID = ?"),
-                                   {customer, Value(NullToSpace(Value(w.tbCustNm.text()))), Value(saleNo)},
+                                   {customer, Value(NullToSpace(Value(openSale().text(SaleField::CustomerName)))), Value(saleNo)},
                                    dbFailOnError);
     if (rows != 1)
         throw DbError(DbErr::NoCurrentRow, QStringLiteral("Bong nr. %1 finnes ikke i Sales.").arg(saleNo));
@@ -189,14 +189,13 @@ namespace {
 void finishClose(ClosingLines &lines)
 {
     GlobalState &g = gs();
-    FrmMain &w = frmMain();
     const qint32 saleNo = shownSaleNumber();
     ValidSale(saleNo);
     const double change = g.SaleTotal - g.PaidTotal;
     if (DisplaySwitchedOn())
         lines.show(QStringLiteral("Totalt"), money(g.SaleTotal), QStringLiteral("Tilbake"), money(change));
     lines.reportDisplayFailure();
-    w.tbTotalAmount.setText(money(change));
+    openSale().setText(SaleField::TotalAmount, money(change));
 
     const Printing printing = printingOf(g);
     routines::PrintReceipt(saleNo, printing.copies, printing.mode);

@@ -14,6 +14,7 @@
 #include "core/Rounding.h"
 #include "sale/SaleStart.h"
 #include "devices/SerialPort.h"
+#include "salemodel/SaleModel.h"
 
 #include <algorithm>
 #include <functional>
@@ -121,7 +122,7 @@ bool subProductsOn()
 
 void showAmountDue()
 {
-    frmMain().tbTotalAmount.setText(money(RoundAmount(gs().AmountDue)));
+    openSale().setText(SaleField::TotalAmount, money(RoundAmount(gs().AmountDue)));
 }
 
 // Steps of one line once its product is found. False when the operator gave
@@ -129,7 +130,6 @@ void showAmountDue()
 bool addFoundProduct(int AddLineType)
 {
     GlobalState &g = gs();
-    FrmMain &w = frmMain();
     Recordset &product = *g.rsProducts;
     const QString productNo = product.value(QStringLiteral("ID")).toText();
     Adding adding(productNo);
@@ -151,21 +151,21 @@ bool addFoundProduct(int AddLineType)
     });
 
     const bool dialogs = !g.InRecalc && !g.AddingSubProduct;
-    if (fieldNumber(w.tbQty) == 0 && dialogs) {
+    if (fieldNumber(SaleField::Qty) == 0 && dialogs) {
         routines::EditQty();
-        if (fieldNumber(w.tbQty) == 0)
+        if (fieldNumber(SaleField::Qty) == 0)
             return false;
     }
-    if (fieldNumber(w.tbPrice) == 0 && dialogs)
+    if (fieldNumber(SaleField::Price) == 0 && dialogs)
         routines::EditPrice();
 
-    const double f = fieldNumber(w.tbFactor);
-    const double p = fieldNumber(w.tbPrice);
-    const double d = fieldNumber(w.tbDiscount);
-    const double q = fieldNumber(w.tbQty);
-    w.tbAmount.setText(money((p - p * d / 100) * q * (f != 0 ? f : 1)));
+    const double f = fieldNumber(SaleField::Factor);
+    const double p = fieldNumber(SaleField::Price);
+    const double d = fieldNumber(SaleField::Discount);
+    const double q = fieldNumber(SaleField::Qty);
+    openSale().setText(SaleField::Amount, money((p - p * d / 100) * q * (f != 0 ? f : 1)));
 
-    const double amount = fieldNumber(w.tbAmount);
+    const double amount = fieldNumber(SaleField::Amount);
     double rate = 0;
     step([&] { rate = GetTaxRate(lineTaxCode(product.value(QStringLiteral("VATCode")))); });
     g.LineVat = amount - roundHalfEven(amount / (100 + rate) * 100, 2);
@@ -178,21 +178,21 @@ bool addFoundProduct(int AddLineType)
     g.VatTotal += g.LineVat;
     step(showAmountDue);
 
-    if (const auto detail = detailLineFor(w.tbQty.text(), w.tbFactor.text(), w.tbPrice.text(), w.tbDiscount.text()))
+    if (const auto detail = detailLineFor(openSale().text(SaleField::Qty), openSale().text(SaleField::Factor), openSale().text(SaleField::Price), openSale().text(SaleField::Discount)))
         step([&] { AddReceiptLine(ReceiptLine::Text, QString(), detail->text, QString(), detail->mark); });
 
-    if (fieldNumber(w.tbQty) < 0 && number(g.rsOptions->value(QStringLiteral("StockNo"))) > 0
+    if (fieldNumber(SaleField::Qty) < 0 && number(g.rsOptions->value(QStringLiteral("StockNo"))) > 0
         && prompt().messageBox(QStringLiteral("Skal varen legges inn igjen på lager?"), MsgButtons::YesNo,
                                MsgIcon::Question, g.AppTitle)
                == MsgResult::Yes)
         g.ReturnToStock = true;
 
     const QString mark = AddLineType == 2 ? QStringLiteral("s")
-                         : fieldNumber(w.tbPrice) >= 0 ? QStringLiteral("+")
+                         : fieldNumber(SaleField::Price) >= 0 ? QStringLiteral("+")
                                                        : QStringLiteral("-");
     const quint64 storedBefore = storedReceiptLines();
     step([&] {
-        AddReceiptLine(ReceiptLine::Product, productNo, w.tbDescription.text(), money(fieldNumber(w.tbAmount)), mark);
+        AddReceiptLine(ReceiptLine::Product, productNo, openSale().text(SaleField::Description), money(fieldNumber(SaleField::Amount)), mark);
     });
     // The totals count only what is stored.
     if (storedReceiptLines() == storedBefore) {
@@ -204,8 +204,8 @@ bool addFoundProduct(int AddLineType)
 
     // A repeated Enter adds the product again with its own quantity and factor.
     step([&] {
-        w.tbFactor.setText(money(number(product.value(QStringLiteral("Factor")))));
-        w.tbQty.setText(money(number(product.value(QStringLiteral("DefaultQty")))));
+        openSale().setText(SaleField::Factor, money(number(product.value(QStringLiteral("Factor")))));
+        openSale().setText(SaleField::Qty, money(number(product.value(QStringLiteral("DefaultQty")))));
     });
 
     if (g.InRecalc || CopyingStoredLines::active())
@@ -226,9 +226,9 @@ bool addFoundProduct(int AddLineType)
                 continue;
             AddingSubProduct sub;
             step([&] { enterProductNumber(part.productNo); });
-            w.tbDescription.setText(part.description);
-            w.tbFactor.setText(money(q * part.factor));
-            w.tbQty.setText(money(q * part.defaultQty));
+            openSale().setText(SaleField::Description, part.description);
+            openSale().setText(SaleField::Factor, money(q * part.factor));
+            openSale().setText(SaleField::Qty, money(q * part.defaultQty));
             AddSalesLine(2);
         }
     }
@@ -261,11 +261,11 @@ void AddSalesLine(int AddLineType)
     GlobalState &g = gs();
     FrmMain &w = frmMain();
 
-    step([&] { w.OptionCur[0].setValue(true); });
+    step([&] { openSale().selectCurrency(0); });
     if (g.SaleClosed)
         step(SaleReset);
 
-    if (!w.tbProductID.text().trimmed().isEmpty() && g.ProductFound) {
+    if (!openSale().text(SaleField::ProductID).trimmed().isEmpty() && g.ProductFound) {
         bool added = true;
         step([&] { added = addFoundProduct(AddLineType); });
         if (!added)
@@ -276,7 +276,7 @@ void AddSalesLine(int AddLineType)
         if (number(g.rsOptions->value(QStringLiteral("AutoNewLine"))) != 0)
             LineReset();
     });
-    w.tbProductID.setSelection(0, int(w.tbProductID.text().trimmed().size()));
+    w.tbProductID.setSelection(0, int(openSale().text(SaleField::ProductID).trimmed().size()));
 }
 
 } // namespace br

@@ -6,6 +6,7 @@
 #include "base/Helpers.h"
 #include "base/NumberText.h"
 #include "prompt/OperatorPrompt.h"
+#include "salemodel/SaleModel.h"
 
 namespace br {
 
@@ -36,14 +37,13 @@ void FindSelBuy(qint32 SelBuyNo)
     Recordset &selBuy = *g.rsSelBuy;
     selBuy.setIndex(QStringLiteral("PrimaryKey"));
     selBuy.Seek(QStringLiteral("="), {Value(SelBuyNo)});
-    FrmMain &w = frmMain();
     if (selBuy.NoMatch()) {
         msgBox(QStringLiteral("Finner ikke selgernummeret i databasen."), MsgIcon::Exclamation, g.AppTitle);
-        w.tbSelBuy.setText(QString());
-        w.tbSelBuyNm.setText(QString());
+        openSale().setText(SaleField::Operator, QString());
+        openSale().setText(SaleField::OperatorName, QString());
         return;
     }
-    w.tbSelBuyNm.setText(NullToSpace(selBuy.value(QStringLiteral("Name"))));
+    openSale().setText(SaleField::OperatorName, NullToSpace(selBuy.value(QStringLiteral("Name"))));
 }
 
 qint32 NextSalesID()

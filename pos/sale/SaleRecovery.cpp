@@ -11,6 +11,7 @@
 #include "salemodel/ReceiptLineHub.h"
 #include "core/Rounding.h"
 #include "sale/StoredLines.h"
+#include "salemodel/SaleModel.h"
 
 #include <algorithm>
 #include <tuple>
@@ -116,9 +117,7 @@ StoredSale readSale(qint64 id)
 void showSale(const UnfinishedSale &unfinished, const StoredSale &sale)
 {
     GlobalState &g = gs();
-    FrmMain &w = frmMain();
-    w.GridReceipt.clear();
-    w.SetUpGrid();
+    openSale().clearReceipt();
     for (const auto &[kind, lineNo, str0, str1, str2, str3] : sale.rows)
         appendReceiptGridRow(kind, lineNo, str0, str1, str2, str3);
     g.SaleTotal = sale.total;
@@ -127,8 +126,8 @@ void showSale(const UnfinishedSale &unfinished, const StoredSale &sale)
     g.AmountDue = RoundAmount(sale.total + sale.received) - sale.tendered;
     g.CurrentLineNo = qint32(sale.lastLine + 1);
     g.SaleClosed = false;
-    w.tbSalesID.setText(QString::number(unfinished.id));
-    w.tbTotalAmount.setText(money(g.AmountDue));
+    openSale().setText(SaleField::SalesID, QString::number(unfinished.id));
+    openSale().setText(SaleField::TotalAmount, money(g.AmountDue));
     // The customer the sale stored (an account tender stores it), else the till's own.
     ShowDefaultCustomer();
     showCustomerOfSale(unfinished.id);

@@ -9,6 +9,7 @@
 #include "base/Helpers.h"
 #include "core/Login.h"
 #include "prompt/OperatorPrompt.h"
+#include "salemodel/SaleModel.h"
 
 namespace br {
 
@@ -22,10 +23,10 @@ double optionNumber(const char *column)
     return NullToZero(gs().rsOptions->value(QString::fromLatin1(column))).toDouble();
 }
 
-void clearOperator(FrmMain &w)
+void clearOperator()
 {
-    w.tbSelBuy.setText(QString());
-    w.tbSelBuyNm.setText(QString());
+    openSale().setText(SaleField::Operator, QString());
+    openSale().setText(SaleField::OperatorName, QString());
 }
 
 [[noreturn]] void endWithoutOperator(const QString &what)
@@ -34,12 +35,12 @@ void clearOperator(FrmMain &w)
     EndProgram(0);
 }
 
-bool operatorByNumber(FrmMain &w)
+bool operatorByNumber()
 {
     GlobalState &g = gs();
     const QString answer = prompt().inputBox(QStringLiteral("Selgernummer/Operatør:"), OperatorTitle, QString())
                                .value_or(QString());
-    w.tbSelBuy.setText(answer);
+    openSale().setText(SaleField::Operator, answer);
     if (answer.isEmpty())
         endWithoutOperator(QStringLiteral("Selger må legges inn."));
 
@@ -50,22 +51,22 @@ bool operatorByNumber(FrmMain &w)
             selBuy.setIndex(QStringLiteral("PrimaryKey"));
         selBuy.Seek(QStringLiteral("="), {Value(qint64(*number))});
         if (!selBuy.NoMatch()) {
-            w.tbSelBuyNm.setText(NullToSpace(selBuy.value(QStringLiteral("Name"))));
+            openSale().setText(SaleField::OperatorName, NullToSpace(selBuy.value(QStringLiteral("Name"))));
             return true;
         }
         if (*number == g.SelBuyBypassNo) {
-            clearOperator(w);
+            clearOperator();
             return true;
         }
     }
     msgBox(OperatorNotFound, MsgIcon::Exclamation, g.AppTitle);
-    clearOperator(w);
+    clearOperator();
     return false;
 }
 
 // The typed password is checked against each operator's stored hash; it
 // never becomes part of a query.
-bool operatorByPassword(FrmMain &w)
+bool operatorByPassword()
 {
     GlobalState &g = gs();
     const std::optional<QString> typed =
@@ -78,24 +79,24 @@ bool operatorByPassword(FrmMain &w)
         g.db->OpenRecordset(QStringLiteral("SELECT ID, Name, Pwd FROM SelBuy ORDER BY ID"), std::vector<Value>{}, dbOpenSnapshot);
     for (; !operators->Eof(); operators->MoveNext()) {
         if (PasswordMatches(answer, operators->value(QStringLiteral("Pwd")).toText())) {
-            w.tbSelBuy.setText(operators->value(QStringLiteral("ID")).toText());
-            w.tbSelBuyNm.setText(NullToSpace(operators->value(QStringLiteral("Name"))));
+            openSale().setText(SaleField::Operator, operators->value(QStringLiteral("ID")).toText());
+            openSale().setText(SaleField::OperatorName, NullToSpace(operators->value(QStringLiteral("Name"))));
             operators->Close();
             return true;
         }
     }
     operators->Close();
     msgBox(OperatorNotFound, MsgIcon::Exclamation, g.AppTitle);
-    clearOperator(w);
+    clearOperator();
     return false;
 }
 
 // Marks the open sale's row as cancelled, but only the row of the receipt
 // number shown: any other row under the cursor is left alone and reported.
-void markCancelled(FrmMain &w)
+void markCancelled()
 {
     Recordset &sales = *gs().rsSales;
-    const std::optional<qint32> shown = wholeNumberKey(w.tbSalesID.text());
+    const std::optional<qint32> shown = wholeNumberKey(openSale().text(SaleField::SalesID));
     const bool onShownSale = shown && sales.AbsolutePosition() >= 0
                              && sales.value(QStringLiteral("ID")).toInteger() == *shown;
     if (!onShownSale) {
@@ -114,9 +115,8 @@ void markCancelled(FrmMain &w)
 
 void AskForOperator()
 {
-    FrmMain &w = frmMain();
     const bool byPassword = optionNumber("SelBuyPwd") != 0;
-    while (!(byPassword ? operatorByPassword(w) : operatorByNumber(w))) {
+    while (!(byPassword ? operatorByPassword() : operatorByNumber())) {
     }
 }
 
@@ -125,25 +125,25 @@ void SaleReset()
     GlobalState &g = gs();
     FrmMain &w = frmMain();
 
-    if (fieldNumber(w.tbTotalAmount) > 0 && !g.IsQuote && !g.IsLoan && !g.IsGoodsReceived) {
+    if (fieldNumber(SaleField::TotalAmount) > 0 && !g.IsQuote && !g.IsLoan && !g.IsGoodsReceived) {
         if (prompt().messageBox(QStringLiteral("Skal salget avbrytes?"), MsgButtons::YesNo, MsgIcon::Question,
                                 g.AppTitle)
             != MsgResult::Yes)
             return;
-        w.tbTotalAmount.setText(QStringLiteral("0"));
-        markCancelled(w);
+        openSale().setText(SaleField::TotalAmount, QStringLiteral("0"));
+        markCancelled();
     }
 
     if (optionNumber("MandatorySelBuy") == 1 && g.rsSelBuy->RecordCount() > 0)
         AskForOperator();
     else
-        clearOperator(w);
+        clearOperator();
 
     g.CurrentLineNo = 0;
-    if (IsNumber(Value(w.tbPrice.text())) && fieldNumber(w.tbPrice) != 0)
-        w.tbProductID.SetFocus();
+    if (IsNumber(Value(openSale().text(SaleField::Price))) && fieldNumber(SaleField::Price) != 0)
+        openSale().focusEntry();
 
-    w.tbSalesID.setText(QStringLiteral("<blank>"));
+    openSale().setText(SaleField::SalesID, QStringLiteral("<blank>"));
     g.AmountDue = 0;
     g.SaleTotal = 0;
     g.PaidTotal = 0;
@@ -179,9 +179,9 @@ void LineReset()
 {
     GlobalState &g = gs();
     FrmMain &w = frmMain();
-    for (TextBox *field : {&w.tbProductID, &w.tbDescription, &w.tbFactor, &w.tbQty, &w.tbDiscount, &w.tbPrice,
-                           &w.tbCostPrice, &w.tbAmount})
-        field->setText(QString());
+    for (SaleField field : {SaleField::ProductID, SaleField::Description, SaleField::Factor, SaleField::Qty,
+                            SaleField::Discount, SaleField::Price, SaleField::CostPrice, SaleField::Amount})
+        openSale().setText(field, QString());
     g.EntrySerialNo.clear();
     w.lblQty.setCaption(QStringLiteral("Ant."));
     w.lblFactor.setVisible(false);

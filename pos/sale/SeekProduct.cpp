@@ -1,4 +1,5 @@
 #include "sale/SeekProduct.h"
+#include "salemodel/SaleModel.h"
 
 #include "sale/FrmMain.h"
 #include "core/GlobalState.h"
@@ -70,9 +71,8 @@ void followScanCode(const QString &productNo)
     if (isBeingFollowed(productNo))
         return; // back at a code of this chain: not found
     Following following(productNo);
-    TextBox &field = frmMain().tbProductID;
-    field.setText(target);
-    SeekProduct(NullToSpace(Value(field.text())));
+    openSale().setText(SaleField::ProductID, target);
+    SeekProduct(NullToSpace(Value(openSale().text(SaleField::ProductID))));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "core/GlobalState.h"
 #include "base/Helpers.h"
 #include "base/NumberText.h"
+#include "salemodel/SaleModel.h"
 
 namespace br {
 
@@ -61,10 +62,9 @@ void showCustomerOfSale(double saleNo)
                        "WHERE Customers.ID = Sales.CustomerID AND Sales.ID = ?"),
         {Value(saleNo)}, dbOpenSnapshot);
     if (!rs->Eof()) {
-        FrmMain &w = frmMain();
-        w.tbCustNo.setText(NullToSpace(rs->value(0)).trimmed());
-        w.tbCustNm.setText(NullToSpace(rs->value(1)).trimmed());
-        w.tbTotDcP.setText(numberToNorwegianText(NullToZero(rs->value(2)).toDouble()));
+        openSale().setText(SaleField::CustomerNo, NullToSpace(rs->value(0)).trimmed());
+        openSale().setText(SaleField::CustomerName, NullToSpace(rs->value(1)).trimmed());
+        openSale().setText(SaleField::CustomerDiscount, numberToNorwegianText(NullToZero(rs->value(2)).toDouble()));
     }
     rs->Close();
 }

@@ -2,6 +2,7 @@
 
 #include "form/Controls.h"
 #include "base/Helpers.h"
+#include "salemodel/SaleModel.h"
 
 namespace br {
 
@@ -13,6 +14,17 @@ double fieldNumber(const TextBox &field)
 double fieldToDouble(const TextBox &field)
 {
     Value v(field.text());
+    return ToDouble(v);
+}
+
+double fieldNumber(SaleField field)
+{
+    return NullToZero(Value(openSale().text(field))).toDouble();
+}
+
+double fieldToDouble(SaleField field)
+{
+    Value v(openSale().text(field));
     return ToDouble(v);
 }
 

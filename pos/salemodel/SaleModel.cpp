@@ -16,14 +16,36 @@ SaleScreen &SaleModel::screen() const
     return *m_screen;
 }
 
-QString SaleModel::text(SaleField field) const
+std::array<QString, saleFieldCount> SaleModel::emptySale()
 {
-    return screen().text(field);
+    std::array<QString, saleFieldCount> fields;
+    fields[int(SaleField::SalesID)] = QStringLiteral("<new>");
+    fields[int(SaleField::CustomerName)] = QStringLiteral("<KONTANTSALG>");
+    fields[int(SaleField::OperatorName)] = QStringLiteral("<ingen>");
+    fields[int(SaleField::TotalAmount)] = QStringLiteral("0,00");
+    return fields;
+}
+
+void SaleModel::reset()
+{
+    m_fields = emptySale();
 }
 
 void SaleModel::setText(SaleField field, const QString &text)
 {
-    screen().setText(field, text);
+    m_fields[int(field)] = text;
+    if (m_screen)
+        m_screen->showText(field, text);
+}
+
+double SaleModel::amountDue() const
+{
+    return gs().AmountDue;
+}
+
+double SaleModel::paidTotal() const
+{
+    return gs().PaidTotal;
 }
 
 void SaleModel::showAmount(double amount)

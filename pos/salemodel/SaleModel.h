@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <array>
+
 namespace br {
 
 class FlexGrid;
@@ -26,16 +28,19 @@ enum class SaleField {
     CostPrice,
 };
 
+constexpr int saleFieldCount = int(SaleField::CostPrice) + 1;
+
 // The window that shows the open sale and observes it: the main window. It
-// runs a field's own change handling when the model writes the field, as
-// typing does, and takes part in the sale through the entry line's own
-// routines (emptying the line, looking a product number up).
+// shows each field the model changes and runs the field's own change
+// handling at once, as typing does; what the operator types in a field it
+// hands back to the model with SaleModel::entered. It takes part in the sale
+// through the entry line's own routines (emptying the line, looking a
+// product number up).
 class SaleScreen
 {
 public:
     virtual ~SaleScreen() = default;
-    virtual QString text(SaleField field) const = 0;
-    virtual void setText(SaleField field, const QString &text) = 0;
+    virtual void showText(SaleField field, const QString &text) = 0;
     // 0 kroner, 1 euro, 2 dollars.
     virtual int currency() const = 0;
     virtual void selectCurrency(int index) = 0;
@@ -49,26 +54,40 @@ public:
 };
 
 // The open sale as the tenders, the documents, the receipt and the sale's
-// own routines see and change it: what the screen shows of it and what is
-// paid. The totals and the kind of sale stay in the global state, where the
-// day's code reads them; every change of what is shown goes through here to
-// the screen that observes the sale. Nothing here knows the main window.
+// own routines see and change it: its header (receipt number, customer,
+// operator), the amount to pay, the entry line and what is paid. The model
+// holds the texts; the screen shows them. The totals and the kind of sale
+// stay in the global state, where the day's code and its tests read and
+// reset them; the model changes them only through a payment. Nothing here
+// knows the main window.
 class SaleModel
 {
 public:
     // The screen that shows the sale from now on (the main window attaches
-    // itself); nullptr detaches. Without one, showing anything is a logic error.
+    // itself); nullptr detaches. Without one the sale keeps its texts, and
+    // only the receipt, the currency and the entry line's routines need one.
     void attach(SaleScreen *screen) { m_screen = screen; }
 
-    QString text(SaleField field) const;
-    // Runs the field's change handling at once, before the writer's next step.
+    const QString &text(SaleField field) const { return m_fields[int(field)]; }
+    // Holds the text and shows it; the screen runs the field's change
+    // handling at once, before the writer's next step. Writing the text the
+    // field holds changes nothing and runs nothing.
     void setText(SaleField field, const QString &text);
+    // A text the screen's field took by itself (typed, or written by the
+    // window's own code): held without showing it again.
+    void entered(SaleField field, const QString &text) { m_fields[int(field)] = text; }
+    // The header and entry line of a till without a sale, as a new window
+    // shows them; tells no one (a new screen shows them itself).
+    void reset();
 
-    QString salesID() const { return text(SaleField::SalesID); }
-    QString customerNo() const { return text(SaleField::CustomerNo); }
-    QString customerName() const { return text(SaleField::CustomerName); }
-    QString operatorName() const { return text(SaleField::OperatorName); }
+    const QString &salesID() const { return text(SaleField::SalesID); }
+    const QString &customerNo() const { return text(SaleField::CustomerNo); }
+    const QString &customerName() const { return text(SaleField::CustomerName); }
+    const QString &operatorName() const { return text(SaleField::OperatorName); }
 
+    // What is still due and what is paid so far of the open sale.
+    double amountDue() const;
+    double paidTotal() const;
     // The amount to pay as "###0.00".
     void showAmount(double amount);
     // A payment taken off what is due (a tender, an account): the due is
@@ -94,6 +113,9 @@ private:
     SaleScreen &screen() const;
 
     SaleScreen *m_screen = nullptr;
+    std::array<QString, saleFieldCount> m_fields = emptySale();
+
+    static std::array<QString, saleFieldCount> emptySale();
 };
 
 // The one open sale of the till.
