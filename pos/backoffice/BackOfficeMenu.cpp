@@ -9,6 +9,7 @@
 #include "prompt/OperatorPrompt.h"
 #include "core/Login.h"
 #include "sale/MainWindowRoutines.h"
+#include "salemodel/SaleModel.h"
 
 #include <cmath>
 
@@ -143,7 +144,7 @@ void mnuReportsReceiptCopy_Click()
 void mnuReportsDayEnd_Click()
 {
     GlobalState &g = gs();
-    if (g.AmountDue != 0) {
+    if (openSale().amountDue() != 0) {
         msgBox(QString::fromUtf8("Du må avslutte gjeldende salg før du kan endre i databasen."), MsgIcon::Information,
                g.AppTitle);
         return;

@@ -19,9 +19,22 @@ GlobalState &gs()
     return *block;
 }
 
+static std::vector<std::function<void()>> &resets()
+{
+    static std::vector<std::function<void()>> list;
+    return list;
+}
+
+void onGlobalStateReset(std::function<void()> reset)
+{
+    resets().push_back(std::move(reset));
+}
+
 void resetGlobalState()
 {
     block = std::make_unique<GlobalState>();
+    for (const auto &reset : resets())
+        reset();
 }
 
 } // namespace br

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -109,16 +110,11 @@ struct GlobalState
     bool IsSuperuser = false;
 
     // --- State of the open sale ---
-    double AmountDue = 0;
     double SaleTotal = 0;
     double VatTotal = 0;
-    double PaidTotal = 0;
     qint32 CurrentLineNo = 0;
     qint32 CurrentRoomNumber = 0;
     bool IsCreditSale = false;
-    bool IsQuote = false;
-    bool IsLoan = false;
-    bool IsGoodsReceived = false;
     bool IsRoomCharge = false;
     bool RoomBillRetrieved = false;
     // The receipt numbers of the room bills this sale took over (while RoomBillRetrieved).
@@ -162,6 +158,9 @@ struct GlobalState
 GlobalState &gs();
 // Puts a new, empty block in place (tests, and nothing else).
 void resetGlobalState();
+// Runs at each resetGlobalState, for the state a higher layer holds for the
+// till's session (the open sale's totals).
+void onGlobalStateReset(std::function<void()> reset);
 
 // Reads the 46 keys of section General through gs().INI (the file is read
 // once) and applies each key's rule right after reading it. The accounting-system flags are set

@@ -56,12 +56,12 @@ void keepLine(qint64 saleNo, const StoredLine &line)
         AddReceiptLine(ReceiptLine::Text, QString(), detail->text, QString(), detail->mark);
     g.db->Execute(QStringLiteral("UPDATE SalesLines SET LineNo = ? WHERE SalesID = ? AND LineNo = ?"),
                   {Value(g.CurrentLineNo), Value(saleNo), Value(line.lineNo)}, dbFailOnError);
-    g.AmountDue += line.amount;
+    openSale().setAmountDue(openSale().amountDue() + line.amount);
     g.SaleTotal += line.amount;
     g.VatTotal += line.vatAmount;
     const QString mark = line.subProduct ? QStringLiteral("s") : line.price >= 0 ? QStringLiteral("+") : QStringLiteral("-");
     AddReceiptLine(ReceiptLine::Tender, line.productID.trimmed(), line.description, money(line.amount), mark);
-    openSale().setText(SaleField::TotalAmount, money(RoundAmount(g.AmountDue)));
+    openSale().setText(SaleField::TotalAmount, money(RoundAmount(openSale().amountDue())));
 }
 
 void reAdd(qint64 saleNo, const StoredLine &line, const FillEntryLine &fill)
@@ -89,7 +89,7 @@ void rework(const char *refusal, const FillEntryLine &fill)
     const std::vector<StoredLine> lines = storedProductLines(double(saleNo));
 
     Recalculating recalculating;
-    if (g.PaidTotal != 0) {
+    if (openSale().paidTotal() != 0) {
         msgBox(QString::fromUtf8(refusal) + QStringLiteral("\nSalget blir ikke endret. Sjekk evt. kundens priser manuelt."),
                MsgIcon::Exclamation, g.AppTitle);
         return;
@@ -99,9 +99,9 @@ void rework(const char *refusal, const FillEntryLine &fill)
         g.db->Execute(QStringLiteral("DELETE FROM SalesLines WHERE TransType <> ? AND TransType <> ? AND SalesID = ?"),
                       {Value(code(TransTypeCode::Product)), Value(code(TransTypeCode::ReturnToStock)), Value(saleNo)},
                       dbFailOnError);
-        g.AmountDue = 0;
+        openSale().setAmountDue(0);
         g.SaleTotal = 0;
-        g.PaidTotal = 0;
+        openSale().setPaidTotal(0);
         g.VatTotal = 0;
         openSale().clearReceipt();
         // Values the operator set for the entry line are not the stored lines' values.
@@ -145,7 +145,7 @@ void AskDiscountPercent()
 
 void DistributeDiscountAmount(double Discount)
 {
-    const double due = RoundAmount(gs().AmountDue);
+    const double due = RoundAmount(openSale().amountDue());
     const double factor = due == 0 ? 1 : 1 - Discount / due;
     if (factor == 1)
         return;

@@ -151,7 +151,7 @@ void addClosingLines(ClosingLines &lines)
     g.SaleTotal = rounded;
     lines.add(ReceiptLine::Text, QStringLiteral("TOTAL"), money(g.SaleTotal), QStringLiteral("*"));
     lines.add(ReceiptLine::Text, QStringLiteral("Herav MVA"), money(g.VatTotal), QStringLiteral(" "));
-    const double change = cents(g.SaleTotal - g.PaidTotal);
+    const double change = cents(g.SaleTotal - openSale().paidTotal());
     lines.add(ReceiptLine::Tender, QStringLiteral("Tilbake"), money(change), QStringLiteral(" "));
     const qint32 saleNo = shownSaleNumber();
     if (change != 0)
@@ -173,9 +173,9 @@ Printing printingOf(const GlobalState &g)
         const double copies = optionNumber("Long3");
         return {copies > 0 ? qint32(copies) : qint32(optionNumber("ReceiptCopies")) + 1, 0};
     }
-    if (g.IsQuote)
+    if (openSale().is(SaleKind::Quote))
         return {1, 2};
-    if (g.IsGoodsReceived)
+    if (openSale().is(SaleKind::GoodsReceived))
         return {1, 6};
     return {qint32(optionNumber("ReceiptCopies")), 1};
 }
@@ -191,7 +191,7 @@ void finishClose(ClosingLines &lines)
     GlobalState &g = gs();
     const qint32 saleNo = shownSaleNumber();
     ValidSale(saleNo);
-    const double change = g.SaleTotal - g.PaidTotal;
+    const double change = g.SaleTotal - openSale().paidTotal();
     if (DisplaySwitchedOn())
         lines.show(QStringLiteral("Totalt"), money(g.SaleTotal), QStringLiteral("Tilbake"), money(change));
     lines.reportDisplayFailure();
@@ -203,7 +203,7 @@ void finishClose(ClosingLines &lines)
         routines::WriteEDIOrder(saleNo);
 
     g.SaleClosed = true;
-    g.PaidTotal = 0;
+    openSale().setPaidTotal(0);
     LineReset();
     SaleReset();
 }
@@ -238,7 +238,7 @@ void CloseSale()
 
     storeSaleStep(
         [&] {
-            if (!g.IsGoodsReceived && !g.IsQuote)
+            if (!openSale().is(SaleKind::GoodsReceived) && !openSale().is(SaleKind::Quote))
                 addClosingLines(*lines);
             if (optionNumber("StockNo") > 0)
                 CalcStockBalance(shownSaleNumber());

@@ -122,7 +122,7 @@ bool subProductsOn()
 
 void showAmountDue()
 {
-    openSale().setText(SaleField::TotalAmount, money(RoundAmount(gs().AmountDue)));
+    openSale().setText(SaleField::TotalAmount, money(RoundAmount(openSale().amountDue())));
 }
 
 // Steps of one line once its product is found. False when the operator gave
@@ -170,10 +170,10 @@ bool addFoundProduct(int AddLineType)
     step([&] { rate = GetTaxRate(lineTaxCode(product.value(QStringLiteral("VATCode")))); });
     g.LineVat = amount - roundHalfEven(amount / (100 + rate) * 100, 2);
 
-    const double amountDue = g.AmountDue;
+    const double amountDue = openSale().amountDue();
     const double saleTotal = g.SaleTotal;
     const double vatTotal = g.VatTotal;
-    g.AmountDue += amount;
+    openSale().setAmountDue(openSale().amountDue() + amount);
     g.SaleTotal += amount;
     g.VatTotal += g.LineVat;
     step(showAmountDue);
@@ -196,7 +196,7 @@ bool addFoundProduct(int AddLineType)
     });
     // The totals count only what is stored.
     if (storedReceiptLines() == storedBefore) {
-        g.AmountDue = amountDue;
+        openSale().setAmountDue(amountDue);
         g.SaleTotal = saleTotal;
         g.VatTotal = vatTotal;
         step(showAmountDue);

@@ -13,7 +13,7 @@ namespace br {
 void CalcStockBalance(qint32 Bong)
 {
     GlobalState &g = gs();
-    if (g.IsQuote || g.IsGoodsReceived)
+    if (openSale().is(SaleKind::Quote) || openSale().is(SaleKind::GoodsReceived))
         return;
     auto lines = g.db->OpenRecordset(
         QStringLiteral("SELECT Qty, ProductID FROM SalesLines WHERE (TransType = ? OR TransType = ?) AND SalesID = ? "

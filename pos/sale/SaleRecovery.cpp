@@ -122,12 +122,12 @@ void showSale(const UnfinishedSale &unfinished, const StoredSale &sale)
         appendReceiptGridRow(kind, lineNo, str0, str1, str2, str3);
     g.SaleTotal = sale.total;
     g.VatTotal = sale.vat;
-    g.PaidTotal = sale.tendered - sale.received;
-    g.AmountDue = RoundAmount(sale.total + sale.received) - sale.tendered;
+    openSale().setPaidTotal(sale.tendered - sale.received);
+    openSale().setAmountDue(RoundAmount(sale.total + sale.received) - sale.tendered);
     g.CurrentLineNo = qint32(sale.lastLine + 1);
     g.SaleClosed = false;
     openSale().setText(SaleField::SalesID, QString::number(unfinished.id));
-    openSale().setText(SaleField::TotalAmount, money(g.AmountDue));
+    openSale().setText(SaleField::TotalAmount, money(openSale().amountDue()));
     // The customer the sale stored (an account tender stores it), else the till's own.
     ShowDefaultCustomer();
     showCustomerOfSale(unfinished.id);

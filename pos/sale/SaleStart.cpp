@@ -125,7 +125,9 @@ void SaleReset()
     GlobalState &g = gs();
     FrmMain &w = frmMain();
 
-    if (fieldNumber(SaleField::TotalAmount) > 0 && !g.IsQuote && !g.IsLoan && !g.IsGoodsReceived) {
+    const SaleModel &sale = openSale();
+    if (fieldNumber(SaleField::TotalAmount) > 0 && !sale.is(SaleKind::Quote) && !sale.is(SaleKind::Loan)
+        && !sale.is(SaleKind::GoodsReceived)) {
         if (prompt().messageBox(QStringLiteral("Skal salget avbrytes?"), MsgButtons::YesNo, MsgIcon::Question,
                                 g.AppTitle)
             != MsgResult::Yes)
@@ -144,9 +146,9 @@ void SaleReset()
         openSale().focusEntry();
 
     openSale().setText(SaleField::SalesID, QStringLiteral("<blank>"));
-    g.AmountDue = 0;
+    openSale().setAmountDue(0);
     g.SaleTotal = 0;
-    g.PaidTotal = 0;
+    openSale().setPaidTotal(0);
     g.VatTotal = 0;
     w.tbMemo.setVisible(false);
 
@@ -166,9 +168,9 @@ void SaleReset()
 
     const bool wasClosed = g.SaleClosed;
     g.IsCreditSale = false;
-    g.IsQuote = false;
-    g.IsLoan = false;
-    g.IsGoodsReceived = false;
+    openSale().setKind(SaleKind::Quote, false);
+    openSale().setKind(SaleKind::Loan, false);
+    openSale().setKind(SaleKind::GoodsReceived, false);
     // A closed sale has had its entry line emptied already.
     if (!wasClosed)
         LineReset();

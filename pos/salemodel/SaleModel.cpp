@@ -38,14 +38,11 @@ void SaleModel::setText(SaleField field, const QString &text)
         m_screen->showText(field, text);
 }
 
-double SaleModel::amountDue() const
+void SaleModel::resetTotals()
 {
-    return gs().AmountDue;
-}
-
-double SaleModel::paidTotal() const
-{
-    return gs().PaidTotal;
+    m_amountDue = 0;
+    m_paidTotal = 0;
+    m_kinds = {};
 }
 
 void SaleModel::showAmount(double amount)
@@ -55,18 +52,16 @@ void SaleModel::showAmount(double amount)
 
 void SaleModel::takePayment(double amount)
 {
-    GlobalState &g = gs();
-    g.PaidTotal += amount;
-    g.AmountDue = RoundAmount(g.AmountDue) - amount;
-    showAmount(g.AmountDue);
+    m_paidTotal += amount;
+    m_amountDue = RoundAmount(m_amountDue) - amount;
+    showAmount(m_amountDue);
 }
 
 void SaleModel::receivePayment(double amount)
 {
-    GlobalState &g = gs();
-    g.PaidTotal -= amount;
-    g.AmountDue += amount;
-    showAmount(g.AmountDue);
+    m_paidTotal -= amount;
+    m_amountDue += amount;
+    showAmount(m_amountDue);
 }
 
 int SaleModel::currency() const
@@ -110,5 +105,13 @@ SaleModel &openSale()
     static SaleModel model;
     return model;
 }
+
+namespace {
+// What was the global state's before the open sale held it is fresh with it.
+[[maybe_unused]] const bool totalsResetWithTheGlobalState = [] {
+    onGlobalStateReset([] { openSale().resetTotals(); });
+    return true;
+}();
+} // namespace
 
 } // namespace br

@@ -30,6 +30,14 @@ enum class SaleField {
 
 constexpr int saleFieldCount = int(SaleField::CostPrice) + 1;
 
+// What the open sale is stored as besides a sale: a quote, a loan or goods
+// received (each set when the document is saved, cleared by the next sale).
+enum class SaleKind {
+    Quote,
+    Loan,
+    GoodsReceived,
+};
+
 // The window that shows the open sale and observes it: the main window. It
 // shows each field the model changes and runs the field's own change
 // handling at once, as typing does; what the operator types in a field it
@@ -55,11 +63,9 @@ public:
 
 // The open sale as the tenders, the documents, the receipt and the sale's
 // own routines see and change it: its header (receipt number, customer,
-// operator), the amount to pay, the entry line and what is paid. The model
-// holds the texts; the screen shows them. The totals and the kind of sale
-// stay in the global state, where the day's code and its tests read and
-// reset them; the model changes them only through a payment. Nothing here
-// knows the main window.
+// operator), the amount to pay, the entry line, what is due and paid, and
+// the kind of document it is. The model holds the texts; the screen shows
+// them. Nothing here knows the main window.
 class SaleModel
 {
 public:
@@ -85,9 +91,19 @@ public:
     const QString &customerName() const { return text(SaleField::CustomerName); }
     const QString &operatorName() const { return text(SaleField::OperatorName); }
 
-    // What is still due and what is paid so far of the open sale.
-    double amountDue() const;
-    double paidTotal() const;
+    // What is still due and what is paid so far of the open sale. Setting
+    // them shows nothing: the sale's routines show the amount when they
+    // have made it.
+    double amountDue() const { return m_amountDue; }
+    double paidTotal() const { return m_paidTotal; }
+    void setAmountDue(double amount) { m_amountDue = amount; }
+    void setPaidTotal(double amount) { m_paidTotal = amount; }
+
+    bool is(SaleKind kind) const { return m_kinds[int(kind)]; }
+    void setKind(SaleKind kind, bool on) { m_kinds[int(kind)] = on; }
+    // What is due and paid at 0 and no kind set, as at the till's start (the
+    // global state's reset runs it too); shows nothing.
+    void resetTotals();
     // The amount to pay as "###0.00".
     void showAmount(double amount);
     // A payment taken off what is due (a tender, an account): the due is
@@ -114,6 +130,9 @@ private:
 
     SaleScreen *m_screen = nullptr;
     std::array<QString, saleFieldCount> m_fields = emptySale();
+    double m_amountDue = 0;
+    double m_paidTotal = 0;
+    std::array<bool, 3> m_kinds{};
 
     static std::array<QString, saleFieldCount> emptySale();
 };

@@ -58,7 +58,7 @@ double twoDecimals(double amount)
 // What an account takes over: the rounded amount due, to whole øre.
 double roundedDue()
 {
-    return twoDecimals(RoundAmount(gs().AmountDue));
+    return twoDecimals(RoundAmount(openSale().amountDue()));
 }
 
 // The answer of an input box as the till reads it: Null when cancelled.
@@ -132,7 +132,7 @@ void storeTender(const ShownSale &before, const std::function<void()> &writes)
 // Judged on the two-decimal text, so less than half an øre left counts as paid.
 void closeWhenPaid()
 {
-    if (twoDecimals(gs().AmountDue) <= 0)
+    if (twoDecimals(openSale().amountDue()) <= 0)
         routines::CloseSale();
 }
 

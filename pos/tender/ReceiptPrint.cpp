@@ -275,7 +275,7 @@ void serialReceipt(qint32 salesID, qint32 copies, qint32 mode)
     const ReceiptPart display(DisplayPart);
     receiptStep([] {
         ShowOnDisplay(QStringLiteral("Totalt"), formatFixed(gs().SaleTotal, 2), QStringLiteral("Tilbake"),
-                      formatFixed(gs().SaleTotal - gs().PaidTotal, 2));
+                      formatFixed(gs().SaleTotal - openSale().paidTotal(), 2));
     });
 }
 

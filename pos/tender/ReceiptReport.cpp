@@ -10,6 +10,7 @@
 #include "tender/ReceiptPrint.h"
 #include "devices/ReceiptPrinter.h"
 #include "report/ReportControl.h"
+#include "salemodel/SaleModel.h"
 
 namespace br {
 
@@ -50,14 +51,14 @@ void setPrinter(ReportControl &report, const QString &prefix)
 
 // What the printed sale is, by its own SalesType; the open sale's flags only
 // when the sale's row cannot be read.
-struct SaleKind
+struct PrintedKind
 {
     bool quote = false;
     bool roomCharge = false;
     bool goodsReceived = false;
 };
 
-SaleKind saleKind(qint32 salesID)
+PrintedKind saleKind(qint32 salesID)
 {
     const GlobalState &g = gs();
     try {
@@ -70,7 +71,7 @@ SaleKind saleKind(qint32 salesID)
         }
     } catch (const DbError &) {
     }
-    return {g.IsQuote, g.IsRoomCharge, g.IsGoodsReceived};
+    return {openSale().is(SaleKind::Quote), g.IsRoomCharge, openSale().is(SaleKind::GoodsReceived)};
 }
 
 } // namespace
@@ -84,7 +85,7 @@ void PrintReceiptReport(qint32 salesID, qint32 copies, qint32 mode)
     Pause(0.1);
     receiptStep([&] { report.begin(); });
 
-    const SaleKind kind = saleKind(salesID);
+    const PrintedKind kind = saleKind(salesID);
     receiptStep([&] {
         if (kind.quote)
             report.ReportFileName = g.QuoteReportFileName.size() >= 1 ? g.QuoteReportFileName : g.ReceiptReportFileName;

@@ -175,7 +175,7 @@ struct DocumentKind
     SalesTypeCode salesType;
     bool namedWithoutCustomer; // a quote takes a typed name; a loan needs a customer number
     const char *question;
-    bool GlobalState::*flag;
+    SaleKind saleKind;
 };
 
 void saveAs(const DocumentKind &kind)
@@ -204,7 +204,7 @@ void saveAs(const DocumentKind &kind)
             updateSale(*id, {{QStringLiteral("CustomerID"), storedCustomerID(sale.customerNo())},
                              {QStringLiteral("CustomerName"), Value(NullToSpace(Value(sale.customerName())))},
                              {QStringLiteral("SalesType"), Value(code(kind.salesType))}});
-            gs().*kind.flag = true;
+            sale.setKind(kind.saleKind, true);
             routines::CloseSale();
         },
         ShownSale::now(), DocumentNotStored);
@@ -249,12 +249,12 @@ void turnLinesIntoGoodsReceived(qint32 salesID)
 
 void mnuProcSaveAsQuote_Click()
 {
-    saveAs({SalesTypeCode::Quote, true, "Skal dette registreres som et tilbud?", &GlobalState::IsQuote});
+    saveAs({SalesTypeCode::Quote, true, "Skal dette registreres som et tilbud?", SaleKind::Quote});
 }
 
 void mnuProcSaveAsLoan_Click()
 {
-    saveAs({SalesTypeCode::Loan, false, "Skal dette registreres som et utlån?", &GlobalState::IsLoan});
+    saveAs({SalesTypeCode::Loan, false, "Skal dette registreres som et utlån?", SaleKind::Loan});
 }
 
 void RegisterGoodsReceived()
@@ -272,7 +272,7 @@ void RegisterGoodsReceived()
                              {QStringLiteral("CustomerName"), Value(GoodsReceivedName)},
                              {QStringLiteral("SalesType"), Value(code(SalesTypeCode::GoodsReceived))}});
             turnLinesIntoGoodsReceived(*id);
-            gs().IsGoodsReceived = true;
+            openSale().setKind(SaleKind::GoodsReceived, true);
             routines::CloseSale();
         },
         ShownSale::now(), DocumentNotStored);
@@ -310,16 +310,16 @@ void SaleInsert(qint32 Bong)
     const std::vector<StoredLine> lines = productLinesOf(Bong);
     Raised recalculating(g.InRecalc);
 
-    if (g.PaidTotal != 0) {
+    if (openSale().paidTotal() != 0) {
         msgBox(QStringLiteral("Kan ikke sette inn ordrelinjer etter at betalingsmidler er mottatt.\n"
                               "Salget blir ikke endret."),
                MsgIcon::Exclamation, g.AppTitle);
         return;
     }
     if (!lines.empty()) {
-        g.AmountDue = 0;
+        openSale().setAmountDue(0);
         g.SaleTotal = 0;
-        g.PaidTotal = 0;
+        openSale().setPaidTotal(0);
         g.VatTotal = 0;
         // A sale kept at SaleReset's question gives up its lines to the
         // picked ones: what leaves the screen leaves the stored sale too.

@@ -54,7 +54,7 @@ double askAmount(const QString &text, const QString &title, const QString &defau
 
 QString roundedDue()
 {
-    return amountText(RoundAmount(gs().AmountDue));
+    return amountText(RoundAmount(openSale().amountDue()));
 }
 
 // Shows the tender's line and takes its amount (kroner) off what is due.
@@ -82,7 +82,7 @@ void storeTender(TransTypeCode type, const QString &productID, const QString &de
 void closeWhenPaid()
 {
     double due = 0;
-    parseNorwegianNumber(amountText(gs().AmountDue), &due);
+    parseNorwegianNumber(amountText(openSale().amountDue()), &due);
     if (due <= 0)
         routines::CloseSale();
 }
@@ -186,7 +186,8 @@ void EditCash()
     }
 
     Value noCashTotal(g.NoCashTotal);
-    const QString defaultText = ToDouble(noCashTotal) == 1 ? amountText(0) : amountText(RoundAmount(g.AmountDue / rate));
+    const QString defaultText =
+        ToDouble(noCashTotal) == 1 ? amountText(0) : amountText(RoundAmount(openSale().amountDue() / rate));
     const double typed = askAmount(QStringLiteral("Kontanter (") + currency + QStringLiteral("):"), PaymentTitle,
                                    defaultText);
     const double amount = rate != 1 ? typed * rate : typed;
@@ -327,7 +328,7 @@ void OptionCur_Click(qint16 Index)
             return;
         }
         g.CurrencyCode = currency;
-        sale.showAmount(g.AmountDue / rate);
+        sale.showAmount(openSale().amountDue() / rate);
     };
     if (sale.currency() == 1) {
         showIn(QStringLiteral("EUR"));
@@ -335,7 +336,7 @@ void OptionCur_Click(qint16 Index)
         showIn(QStringLiteral("USD"));
     } else {
         g.CurrencyCode = Kroner;
-        sale.showAmount(RoundAmount(g.AmountDue));
+        sale.showAmount(RoundAmount(openSale().amountDue()));
     }
 }
 

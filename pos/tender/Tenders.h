@@ -5,8 +5,8 @@
 namespace br {
 
 // The tenders of the open sale. Each asks for its amount, shows its receipt
-// line, adds the amount (kroner) to gs().PaidTotal and takes it off
-// gs().AmountDue (rounded first), shows what is due in frmMain().tbTotalAmount,
+// line, adds the amount (kroner) to what the open sale has paid and takes it
+// off what is due (rounded first), shows what is due as the sale's amount,
 // stores its SalesLines row (quantity -1, the amount negated) and closes the
 // sale (routine CloseSale) once nothing is left to pay.
 

@@ -6,6 +6,7 @@
 #include "ScriptedPrompt.h"
 #include "TestClock.h"
 #include "TillDatabase.h"
+#include "salemodel/SaleModel.h"
 
 #include <gtest/gtest.h>
 
@@ -36,14 +37,14 @@ protected:
 
 TEST_F(DayEndMenuTest, RefusedWhileASaleIsOpenAndWithoutTheLogin)
 {
-    gs().AmountDue = 12.5;
+    openSale().setAmountDue(12.5);
     script.expectMessage(QString::fromUtf8("Du må avslutte gjeldende salg før du kan endre i databasen."), MsgResult::OK)
         .withIcon(MsgIcon::Information)
         .withTitle("Kasse 1");
     mnuReportsDayEnd_Click();
     EXPECT_TRUE(recorder.take().isEmpty());
 
-    gs().AmountDue = 0;
+    openSale().setAmountDue(0);
     grant = false;
     mnuReportsDayEnd_Click();
     EXPECT_EQ(recorder.take(), QStringList({"ShowLogin", "LogOut"}));

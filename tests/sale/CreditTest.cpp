@@ -1,6 +1,7 @@
 #include "sales/Codes.h"
 #include "sale/Credit.h"
 #include "SaleScreenFixture.h"
+#include "salemodel/SaleModel.h"
 
 namespace br {
 namespace {
@@ -142,7 +143,7 @@ TEST_F(CreditPreviousSaleTest, F5CopiesTheProductLinesWithOppositeQuantitiesAndT
     EXPECT_EQ(w().tbCustNo.text(), "10");
     EXPECT_EQ(w().tbCustNm.text(), "Hansen AS");
     EXPECT_EQ(w().tbTotDcP.text(), "10");
-    EXPECT_NEAR(gs().AmountDue, -199.72, 1e-9);
+    EXPECT_NEAR(openSale().amountDue(), -199.72, 1e-9);
     EXPECT_EQ(w().tbProductID.text(), "") << "the entry line is reset";
     EXPECT_EQ(w().activeControl(), &w().tbProductID);
 

@@ -1,5 +1,6 @@
 #include "sale/Discounts.h"
 #include "SaleScreenFixture.h"
+#include "salemodel/SaleModel.h"
 
 namespace br {
 namespace {
@@ -195,7 +196,7 @@ TEST_F(DiscountsTest, NothingChangesOnceATenderIsTakenOrBeforeTheFirstLine)
 
     sell("CHEAP");
     sell("DEAR");
-    gs().PaidTotal = 50;
+    openSale().setPaidTotal(50);
     const QStringList before = productRows();
     struct Case
     {
@@ -215,7 +216,7 @@ TEST_F(DiscountsTest, NothingChangesOnceATenderIsTakenOrBeforeTheFirstLine)
         c.run();
         script.verify();
         EXPECT_EQ(productRows(), before);
-        EXPECT_DOUBLE_EQ(gs().PaidTotal, 50);
+        EXPECT_DOUBLE_EQ(openSale().paidTotal(), 50);
     }
     DistributeDiscountAmount(0);
     EXPECT_EQ(script.asked().size(), 3u) << "a discount of 0 kroner says nothing";

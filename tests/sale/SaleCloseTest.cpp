@@ -9,6 +9,7 @@
 #include "SaleScreenFixture.h"
 #include "salemodel/SalesLineRow.h"
 #include "devices/SerialPort.h"
+#include "salemodel/SaleModel.h"
 
 #include <QRegularExpression>
 
@@ -50,8 +51,8 @@ protected:
         row.Price = amount;
         row.Amount = -amount;
         appendSalesLine(row);
-        gs().PaidTotal += amount;
-        gs().AmountDue -= amount;
+        openSale().setPaidTotal(openSale().paidTotal() + amount);
+        openSale().setAmountDue(openSale().amountDue() - amount);
     }
 
     Value salesValue(const char *column, qint64 id = 1000)
@@ -142,7 +143,7 @@ TEST_F(SaleCloseTest, ClosingLinesFollowTheRoundingAndThePayment)
         // The next sale has started.
         EXPECT_EQ(w().tbSalesID.text(), "<blank>");
         EXPECT_EQ(w().GridReceipt.rows(), 0);
-        EXPECT_EQ(gs().PaidTotal, 0);
+        EXPECT_EQ(openSale().paidTotal(), 0);
         EXPECT_EQ(gs().SaleTotal, 0);
         EXPECT_FALSE(gs().SaleClosed);
         EXPECT_EQ(w().tbProductID.text(), "");
@@ -183,26 +184,26 @@ TEST_F(SaleCloseTest, QuotesAndGoodsReceivedGetNoClosingLinesAndOneCopyInTheirMo
 {
     struct Case
     {
-        bool GlobalState::*flag;
+        SaleKind kind;
         int salesType;
         const char *print;
     };
-    for (const Case &c : {Case{&GlobalState::IsQuote, 3, "PrintReceipt(1000,1,2)"},
-                          Case{&GlobalState::IsGoodsReceived, 6, "PrintReceipt(1000,1,6)"}}) {
+    for (const Case &c : {Case{SaleKind::Quote, 3, "PrintReceipt(1000,1,2)"},
+                          Case{SaleKind::GoodsReceived, 6, "PrintReceipt(1000,1,6)"}}) {
         till.db().Execute("DELETE FROM SalesLines");
         till.db().Execute("DELETE FROM Sales");
         till.setOption("NextReceiptNo", 1000);
         till.setOption("StockNo", 1);
         scan("P95");
         till.db().Execute("UPDATE Sales SET SalesType = ?", {Value(c.salesType)});
-        gs().*c.flag = true;
+        openSale().setKind(c.kind, true);
         recorder.take();
         CloseSale();
         EXPECT_EQ(storedLines(), QStringList{"P95|Vare|1|95|1"});
         EXPECT_EQ(salesValue("SalesType").toInteger(), c.salesType);
         EXPECT_TRUE(salesValue("CustomerName").isNull()) << "the Sales row is left as it was";
         EXPECT_EQ(recorder.take().filter("PrintReceipt"), QStringList{c.print});
-        EXPECT_FALSE(gs().*c.flag) << "the next sale has started";
+        EXPECT_FALSE(openSale().is(c.kind)) << "the next sale has started";
     }
 }
 
@@ -211,19 +212,21 @@ TEST_F(SaleCloseTest, CreditSalesAndLoansKeepTheirTypeAndPrintTheirCopies)
     struct Case
     {
         const char *name;
-        bool GlobalState::*flag;
+        void (*mark)(); // marks the open sale as what it is
         int salesType;
         Value long3;
         double paid;
         const char *print;
         const char *change; // the change row, "" for none
     };
+    const auto creditSale = [] { gs().IsCreditSale = true; };
+    const auto loan = [] { openSale().setKind(SaleKind::Loan, true); };
     const Case cases[] = {
-        {"credit sale, no own copies", &GlobalState::IsCreditSale, 2, Value::null(), 95, "PrintReceipt(%1,2,0)", ""},
-        {"credit sale, copies 0", &GlobalState::IsCreditSale, 2, Value(0), 95, "PrintReceipt(%1,2,0)", ""},
-        {"credit sale, three copies", &GlobalState::IsCreditSale, 2, Value(3), 95, "PrintReceipt(%1,3,0)", ""},
+        {"credit sale, no own copies", creditSale, 2, Value::null(), 95, "PrintReceipt(%1,2,0)", ""},
+        {"credit sale, copies 0", creditSale, 2, Value(0), 95, "PrintReceipt(%1,2,0)", ""},
+        {"credit sale, three copies", creditSale, 2, Value(3), 95, "PrintReceipt(%1,3,0)", ""},
         // A loan is not paid: "Tilbake" is the whole total, and so is the change row.
-        {"loan", &GlobalState::IsLoan, 4, Value::null(), 0, "PrintReceipt(%1,1,1)", "Tilbake|Tilbake|-1|-95|11"},
+        {"loan", loan, 4, Value::null(), 0, "PrintReceipt(%1,1,1)", "Tilbake|Tilbake|-1|-95|11"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -234,7 +237,7 @@ TEST_F(SaleCloseTest, CreditSalesAndLoansKeepTheirTypeAndPrintTheirCopies)
         till.db().Execute("UPDATE Sales SET SalesType = ? WHERE ID = ?", {Value(c.salesType), Value(saleNo)});
         if (c.paid != 0)
             pay(c.paid, TransTypeCode::Credit, "Kreditt");
-        gs().*c.flag = true;
+        c.mark();
         w().tbCustNo.setText("10");
         w().tbCustNm.setText("Hansen AS");
         recorder.take();
@@ -260,7 +263,7 @@ TEST_F(SaleCloseTest, StockIsTakenOnlyForProductsTheTillKeepsStockOf)
         tbProductID_Validate(cancel);
         w().tbQty.setText("3");
         AddSalesLine(0);
-        pay(gs().AmountDue);
+        pay(openSale().amountDue());
         CloseSale();
     }
     EXPECT_DOUBLE_EQ(till.scalar("SELECT StockBalance FROM Products WHERE ID = '1001'").toDouble(), 9);
@@ -380,7 +383,7 @@ TEST_F(SaleCloseTest, AFailedWriteLeavesTheSaleOpenAndSaysSo)
     EXPECT_EQ(w().tbSalesID.text(), "1000");
     EXPECT_EQ(gs().CurrentLineNo, lineNo);
     EXPECT_DOUBLE_EQ(gs().SaleTotal, 144.90);
-    EXPECT_DOUBLE_EQ(gs().PaidTotal, 200);
+    EXPECT_DOUBLE_EQ(openSale().paidTotal(), 200);
     EXPECT_FALSE(gs().SaleClosed);
     QStringList gridAfter;
     for (int r = 0; r < w().GridReceipt.rows(); ++r)

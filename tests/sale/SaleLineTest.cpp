@@ -1,5 +1,6 @@
 #include "salemodel/ReceiptLineHub.h"
 #include "SaleScreenFixture.h"
+#include "salemodel/SaleModel.h"
 
 namespace br {
 namespace {
@@ -44,7 +45,7 @@ TEST_F(SaleLineTest, EnterAddsTheScannedProductWithItsDetailLineAndTotals)
 
     EXPECT_EQ(w().tbSalesID.text(), "1000");
     EXPECT_EQ(storedLines(), (QStringList{"1001|Kaffe|1|49,9|1", "x|2,00 x 49,90 - 10,00%|1|0|0", "1001|Kaffe|2|89,82|1"}));
-    EXPECT_DOUBLE_EQ(gs().AmountDue, 49.90 + 89.82);
+    EXPECT_DOUBLE_EQ(openSale().amountDue(), 49.90 + 89.82);
     EXPECT_DOUBLE_EQ(gs().SaleTotal, 49.90 + 89.82);
     EXPECT_NEAR(gs().VatTotal, 9.98 + 17.96, 1e-9);
     EXPECT_EQ(w().tbTotalAmount.text(), "139,72");
@@ -178,7 +179,7 @@ TEST_F(SaleLineTest, LinkedProductsFollowInTurnAndACycleAddsEachOnce)
         scan("C1");
         EXPECT_EQ(storedLines(), (QStringList{"C1|Ring 1|1|10|1", "C2|Ring 2|1|20|1"}));
     }
-    EXPECT_DOUBLE_EQ(gs().AmountDue, 2 * (10 + 20 + 30 + 10 + 20));
+    EXPECT_DOUBLE_EQ(openSale().amountDue(), 2 * (10 + 20 + 30 + 10 + 20));
 }
 
 TEST_F(SaleLineTest, SubProductsFollowAtPriceZeroOnlyWithTheSetting)
@@ -199,7 +200,7 @@ TEST_F(SaleLineTest, SubProductsFollowAtPriceZeroOnlyWithTheSetting)
                                           "C|Del C i sett|2|0|1"}));
     EXPECT_EQ(till.scalar("SELECT COUNT(*) FROM SalesLines WHERE Long4 = 2").toInteger(), 2);
     EXPECT_EQ(w().GridReceipt.textMatrix(w().GridReceipt.rows() - 1, 4), "  s");
-    EXPECT_DOUBLE_EQ(gs().AmountDue, 49.90 + 99.80) << "only A's amount reaches the totals";
+    EXPECT_DOUBLE_EQ(openSale().amountDue(), 49.90 + 99.80) << "only A's amount reaches the totals";
     EXPECT_FALSE(gs().AddingSubProduct);
 
     gs().SubProducts = QStringLiteral("2");
@@ -218,7 +219,7 @@ TEST_F(SaleLineTest, ALineThatCannotBeStoredIsReportedAndNotCounted)
     AddSalesLine(0);
     script.verify();
     EXPECT_TRUE(storedLines().isEmpty());
-    EXPECT_EQ(gs().AmountDue, 0);
+    EXPECT_EQ(openSale().amountDue(), 0);
     EXPECT_EQ(gs().VatTotal, 0);
     EXPECT_EQ(w().tbTotalAmount.text(), "0,00");
     EXPECT_EQ(w().GridReceipt.rows(), 0);
@@ -241,7 +242,7 @@ TEST_F(SaleLineTest, AClosedSaleIsLeftAndTheLineStartsTheNext)
     EXPECT_EQ(w().tbSalesID.text(), "1001");
     EXPECT_FALSE(gs().SaleClosed);
     EXPECT_EQ(w().GridReceipt.rows(), 2);
-    EXPECT_DOUBLE_EQ(gs().AmountDue, 250);
+    EXPECT_DOUBLE_EQ(openSale().amountDue(), 250);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "sale/SaleRecords.h"
 #include "ScriptedPrompt.h"
 #include "TillDatabase.h"
+#include "salemodel/SaleModel.h"
 
 #include <gtest/gtest.h>
 
@@ -78,10 +79,10 @@ TEST_F(SaleRecordsTest, QuotesAndGoodsReceivedLeaveTheStockAlone)
 {
     product("A", 10, 0);
     line(7, 1, "A", 2, Product);
-    gs().IsQuote = true;
+    openSale().setKind(SaleKind::Quote, true);
     CalcStockBalance(7);
-    gs().IsQuote = false;
-    gs().IsGoodsReceived = true;
+    openSale().setKind(SaleKind::Quote, false);
+    openSale().setKind(SaleKind::GoodsReceived, true);
     CalcStockBalance(7);
     EXPECT_DOUBLE_EQ(balance("A"), 10);
 }

@@ -6,6 +6,7 @@
 #include "SaleScreenFixture.h"
 #include "salemodel/SalesLineRow.h"
 #include "tender/Tenders.h"
+#include "salemodel/SaleModel.h"
 
 namespace br {
 namespace {
@@ -40,7 +41,9 @@ protected:
         w().setKeyPreview(true);
         GlobalState &g = gs();
         g.CurrentLineNo = 0;
-        g.SaleTotal = g.AmountDue = g.PaidTotal = g.VatTotal = 0;
+        g.SaleTotal = g.VatTotal = 0;
+        openSale().setAmountDue(0);
+        openSale().setPaidTotal(0);
         g.SaleClosed = false;
         recorder.take();
     }

@@ -1,5 +1,6 @@
 #include "core/Login.h"
 #include "SaleScreenFixture.h"
+#include "salemodel/SaleModel.h"
 
 namespace br {
 namespace {
@@ -45,7 +46,7 @@ TEST_F(SaleStartTest, CancellingAnOpenSaleMarksItsRowAndStartsAfresh)
     EXPECT_EQ(w().tbTotalAmount.text(), "0");
     EXPECT_EQ(w().tbSalesID.text(), "<blank>");
     EXPECT_EQ(gs().CurrentLineNo, 0);
-    EXPECT_EQ(gs().AmountDue, 0);
+    EXPECT_EQ(br::openSale().amountDue(), 0);
     EXPECT_EQ(gs().SaleTotal, 0);
     EXPECT_EQ(gs().VatTotal, 0);
     EXPECT_FALSE(gs().IsCreditSale);
@@ -72,7 +73,7 @@ TEST_F(SaleStartTest, NoToTheQuestionLeavesTheSaleOpenAsItWas)
     EXPECT_EQ(w().tbTotalAmount.text(), "49,90");
     EXPECT_EQ(w().GridReceipt.rows(), 1);
     EXPECT_EQ(w().tbProductID.text(), "1001");
-    EXPECT_DOUBLE_EQ(gs().AmountDue, 49.90);
+    EXPECT_DOUBLE_EQ(br::openSale().amountDue(), 49.90);
     EXPECT_EQ(saleValue("CustomerName"), "");
     scan("2002");
     EXPECT_EQ(w().tbSalesID.text(), "1000");
@@ -98,7 +99,7 @@ TEST_F(SaleStartTest, OnlyTheRowOfTheShownReceiptIsMarked)
 TEST_F(SaleStartTest, NothingToPayOrAStoredDocumentAsksNothing)
 {
     openSale();
-    gs().IsQuote = true;
+    br::openSale().setKind(SaleKind::Quote, true);
     SaleReset();
     EXPECT_EQ(saleValue("CustomerName"), "");
     EXPECT_EQ(w().tbSalesID.text(), "<blank>");

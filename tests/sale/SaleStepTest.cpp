@@ -4,6 +4,7 @@
 #include "sale/SaleClose.h"
 #include "SaleScreenFixture.h"
 #include "tender/Tenders.h"
+#include "salemodel/SaleModel.h"
 
 #include <sqlite3.h>
 
@@ -45,8 +46,8 @@ protected:
     QStringList state()
     {
         return storedLines() + grid()
-               + QStringList{w().tbTotalAmount.text(), QString::number(gs().PaidTotal),
-                             QString::number(gs().AmountDue), QString::number(gs().CurrentLineNo),
+               + QStringList{w().tbTotalAmount.text(), QString::number(openSale().paidTotal()),
+                             QString::number(openSale().amountDue()), QString::number(gs().CurrentLineNo),
                              till.scalar("SELECT SalesType FROM Sales WHERE ID = 1000").toText(),
                              till.scalar("SELECT StockBalance FROM Products WHERE ID = 'P95'").toText()};
     }

@@ -105,8 +105,8 @@ TEST(SaleModel, PaymentsChangeWhatIsDueAndPaidAndShowTheDue)
     SaleModel sale;
     RecordingScreen screen;
     sale.attach(&screen);
-    gs().AmountDue = 100.0;
-    gs().PaidTotal = 0.0;
+    sale.setAmountDue(100.0);
+    sale.setPaidTotal(0.0);
 
     sale.takePayment(40.0); // a tender
     EXPECT_DOUBLE_EQ(sale.amountDue(), 60.0);

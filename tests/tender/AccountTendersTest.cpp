@@ -11,6 +11,7 @@
 #include "tender/Tenders.h"
 #include "TestClock.h"
 #include "TillDatabase.h"
+#include "salemodel/SaleModel.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +60,7 @@ protected:
     {
         AddReceiptLine(ReceiptLine::Text, QString(), QStringLiteral("Kaffe"), formatFixed(due, 2), QStringLiteral(" "));
         gs().SaleTotal = due;
-        gs().AmountDue = due;
+        br::openSale().setAmountDue(due);
     }
 
     void expectYesNo(const QString &question, MsgResult answer)
@@ -140,8 +141,8 @@ TEST_F(AccountTendersTest, CreditSaleBooksTheRoundedDueToTheCustomerWithItsRefer
     EXPECT_DOUBLE_EQ(credit->price, 123.46);
     EXPECT_DOUBLE_EQ(credit->amount, -123.46);
     EXPECT_EQ(credit->lineNo, 2) << "the number its grid row shows";
-    EXPECT_EQ(gs().AmountDue, 0);
-    EXPECT_DOUBLE_EQ(gs().PaidTotal, 123.46);
+    EXPECT_EQ(br::openSale().amountDue(), 0);
+    EXPECT_DOUBLE_EQ(br::openSale().paidTotal(), 123.46);
     EXPECT_EQ(w().tbTotalAmount.text(), "0,00");
     EXPECT_EQ(sale("CustomerID"), "1001");
     EXPECT_EQ(sale("SalesType"), "2");
@@ -229,8 +230,8 @@ TEST_F(AccountTendersTest, AnAdvancePaymentOpensTheSaleAndAddsToWhatIsDueUntilCa
     EXPECT_EQ((QStringList{advance->productID, advance->description}), (QStringList{"Forskudd", "Forskudd"}));
     EXPECT_EQ(advance->qty, 1);
     EXPECT_EQ(advance->amount, 500);
-    EXPECT_EQ(gs().AmountDue, 500);
-    EXPECT_EQ(gs().PaidTotal, -500);
+    EXPECT_EQ(br::openSale().amountDue(), 500);
+    EXPECT_EQ(br::openSale().paidTotal(), -500);
     EXPECT_EQ(w().tbTotalAmount.text(), "500,00");
     EXPECT_EQ(sale("CustomerID"), "1001");
     EXPECT_EQ(sale("CustomerName"), " Hansen AS ");
@@ -262,7 +263,7 @@ TEST_F(AccountTendersTest, AnInvoicePaymentKeepsTheInvoiceNumberAsItsReference)
     EXPECT_EQ(payment->qty, 1);
     EXPECT_DOUBLE_EQ(payment->amount, 250.5);
     EXPECT_EQ(sale("OurRef"), "12345");
-    EXPECT_DOUBLE_EQ(gs().AmountDue, 350.5);
+    EXPECT_DOUBLE_EQ(br::openSale().amountDue(), 350.5);
     EXPECT_EQ(closes(), 0);
 }
 
@@ -320,7 +321,7 @@ TEST_F(AccountTendersTest, ARoomChargeLeavesTheSaleAsAnOpenBillOfTheRoom)
     EXPECT_EQ(sale("RoomNumber"), "12");
     EXPECT_EQ(sale("CustomerID"), "1001");
     EXPECT_TRUE(gs().IsRoomCharge);
-    EXPECT_EQ(gs().AmountDue, 0);
+    EXPECT_EQ(br::openSale().amountDue(), 0);
     EXPECT_EQ(closes(), 1);
 }
 

@@ -10,6 +10,7 @@
 #include "TestClock.h"
 #include "TillDatabase.h"
 #include "base/Windows1252.h"
+#include "salemodel/SaleModel.h"
 
 #include <QDir>
 #include <QFile>
@@ -84,7 +85,7 @@ protected:
         line(57, 5, " ", "Kontant", -1, 100, 0, -100, 10);
         line(57, 6, " ", "Tilbake", -1, -50, 0, 50, 11);
         gs().SaleTotal = 50;
-        gs().PaidTotal = 100;
+        openSale().setPaidTotal(100);
     }
     void TearDown() override
     {
@@ -538,10 +539,10 @@ TEST_F(ReceiptReportPrinting, AReprintChoosesItsReportByThePrintedSalesOwnType)
     sale(60, "Kunde AS", 3);
     line(60, 1, " ", "Tilbudstekst", 0, 0, 0, 0, 0);
     // A quote is open on the screen; the reprinted sale 57 is an ordinary sale.
-    gs().IsQuote = true;
+    openSale().setKind(SaleKind::Quote, true);
     PrintReceipt(57, 1, 1);
     EXPECT_EQ(CrystalReport().ReportFileName, "receipt.rpt");
-    gs().IsQuote = false;
+    openSale().setKind(SaleKind::Quote, false);
     PrintReceipt(60, 1, 1);
     EXPECT_EQ(CrystalReport().ReportFileName, "tilbud.rpt");
 }

@@ -4,6 +4,7 @@
 #include "sales/Codes.h"
 #include "tender/SaleDocuments.h"
 #include "tender/Tenders.h"
+#include "salemodel/SaleModel.h"
 
 namespace br {
 namespace {
@@ -133,7 +134,7 @@ TEST_F(SaleDocumentsTest, AQuoteWithoutACustomerNumberTakesATypedName)
     EXPECT_EQ(sale(1000, "SalesType"), "3");
     EXPECT_EQ(sale(1000, "CustomerID"), "0");
     EXPECT_EQ(sale(1000, "CustomerName"), "Ola Nordmann");
-    EXPECT_TRUE(gs().IsQuote);
+    EXPECT_TRUE(openSale().is(SaleKind::Quote));
     SaleReset();
 
     // No customer 0 in the register: the retrieval leaves the customer fields.
@@ -162,8 +163,8 @@ TEST_F(SaleDocumentsTest, ALoanNeedsACustomerNumberAndTakesTheDefaultCustomer)
     script.verify();
     EXPECT_EQ(sale(1000, "SalesType"), "4");
     EXPECT_EQ(sale(1000, "CustomerID"), "20");
-    EXPECT_TRUE(gs().IsLoan);
-    EXPECT_FALSE(gs().IsQuote);
+    EXPECT_TRUE(openSale().is(SaleKind::Loan));
+    EXPECT_FALSE(openSale().is(SaleKind::Quote));
     EXPECT_EQ(recorder.calls.count("CloseSale"), 1);
 }
 
@@ -222,7 +223,7 @@ TEST_F(SaleDocumentsTest, GoodsReceivedKeepsTheProductLinesAtCostAndRaisesTheSto
     EXPECT_EQ(sale(1000, "SalesType"), "6");
     EXPECT_EQ(sale(1000, "CustomerID"), "0");
     EXPECT_EQ(sale(1000, "CustomerName"), "<VAREMOTTAK>");
-    EXPECT_TRUE(gs().IsGoodsReceived);
+    EXPECT_TRUE(openSale().is(SaleKind::GoodsReceived));
     EXPECT_EQ(recorder.calls.count("CloseSale"), 1);
 }
 
@@ -249,7 +250,7 @@ TEST_F(SaleDocumentsTest, GoodsReceivedThatFailsHalfWayChangesNothing)
     EXPECT_DOUBLE_EQ(till.scalar("SELECT StockBalance FROM Products WHERE ID = '1001'").toDouble(), 3.6);
     EXPECT_EQ(sale(1000, "SalesType"), "0");
     EXPECT_EQ(sale(1000, "CustomerName"), "");
-    EXPECT_FALSE(gs().IsGoodsReceived);
+    EXPECT_FALSE(openSale().is(SaleKind::GoodsReceived));
     EXPECT_EQ(recorder.calls.count("CloseSale"), 0);
 }
 
@@ -267,7 +268,7 @@ TEST_F(SaleDocumentsTest, SaleInsertAfterYesStartsANewSaleWithTheLinesPricedAfre
     EXPECT_EQ(w().tbSalesID.text(), "1002");
     // Priced for the cash customer: Kaffe at its price, Te at 20 less its 5 %.
     EXPECT_EQ(unnumbered(linesOf(1002, {1})), (QStringList{"1001|1|49,9|0|49,9|1", "3003|1|20|5|19|1"}));
-    EXPECT_DOUBLE_EQ(gs().AmountDue, 68.9);
+    EXPECT_DOUBLE_EQ(openSale().amountDue(), 68.9);
     EXPECT_EQ(customerFields(), (QStringList{"10", "Hansen AS", "10"}));
     EXPECT_FALSE(gs().InRecalc);
     EXPECT_EQ(linesOf(1000, {1}).size(), 2) << "the quote stays";
@@ -287,7 +288,7 @@ TEST_F(SaleDocumentsTest, SaleInsertAfterNoReplacesTheKeptSalesLinesOnScreenAndI
     EXPECT_EQ(stored, (QStringList{"1|1001|1|49,9|0|49,9|1", "2|20,00 - 5,00% rab.|1|0|0|0|0", "3|3003|1|20|5|19|1"}));
     EXPECT_EQ(w().GridReceipt.rows(), stored.size());
     EXPECT_EQ(w().GridReceipt.textMatrix(0, 0), "001");
-    EXPECT_DOUBLE_EQ(gs().AmountDue, 68.9);
+    EXPECT_DOUBLE_EQ(openSale().amountDue(), 68.9);
     EXPECT_EQ(w().tbTotalAmount.text(), "68,90");
 }
 
@@ -306,7 +307,7 @@ TEST_F(SaleDocumentsTest, SaleInsertIsRefusedOnceTendersAreTaken)
     SaleInsert(1000);
     script.verify();
     EXPECT_EQ(linesOf(1001), before);
-    EXPECT_DOUBLE_EQ(gs().AmountDue, 150);
+    EXPECT_DOUBLE_EQ(openSale().amountDue(), 150);
     EXPECT_FALSE(gs().InRecalc);
 }
 

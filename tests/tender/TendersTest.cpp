@@ -12,6 +12,7 @@
 #include "TerminalScript.h"
 #include "TestClock.h"
 #include "TillDatabase.h"
+#include "salemodel/SaleModel.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,7 +54,7 @@ protected:
     {
         AddReceiptLine(ReceiptLine::Text, QString(), QStringLiteral("Kaffe"), formatFixed(due, 2), QStringLiteral(" "));
         gs().SaleTotal = due;
-        gs().AmountDue = due;
+        br::openSale().setAmountDue(due);
     }
 
     void expectAmount(const char *prompt, const char *title, const char *defaultText, std::optional<QString> answer)
@@ -119,8 +120,8 @@ TEST_F(TendersTest, CashInKronerShowsAndStoresTheTenderAndClosesWhenPaid)
     EditCash();
 
     EXPECT_EQ(lastGridRow(), (QStringList{"Kontanter (NOK 500)", "   500,00", "  -"}));
-    EXPECT_EQ(gs().PaidTotal, 500);
-    EXPECT_EQ(gs().AmountDue, -80);
+    EXPECT_EQ(br::openSale().paidTotal(), 500);
+    EXPECT_EQ(br::openSale().amountDue(), -80);
     EXPECT_EQ(w().tbTotalAmount.text(), "-80,00");
     expectRows({{"Kontant", "Kontant", 500, -500, 10}});
     EXPECT_EQ(till.scalar("SELECT LineNo FROM SalesLines WHERE TransType = 10").toInteger(), 2)
@@ -130,7 +131,7 @@ TEST_F(TendersTest, CashInKronerShowsAndStoresTheTenderAndClosesWhenPaid)
 
 TEST_F(TendersTest, CashPromptOffersTheDueAmountUnlessNoCashTotalIsOne)
 {
-    gs().AmountDue = 420;
+    br::openSale().setAmountDue(420);
     for (const auto &[setting, offered] : std::vector<std::pair<const char *, const char *>>{
              {"1", "0,00"}, {"", "420,00"}, {"2", "420,00"}, {"ja", "420,00"}}) {
         gs().NoCashTotal = setting;
@@ -146,7 +147,7 @@ TEST_F(TendersTest, CancelledCashBooksZeroAndKeepsTheSaleOpen)
     expectAmount("Kontanter (NOK):", "BETALING", "420,00", std::nullopt);
     EditCash();
     EXPECT_EQ(lastGridRow(), (QStringList{"Kontanter (NOK 0)", "     0,00", "  -"}));
-    EXPECT_EQ(gs().AmountDue, 420);
+    EXPECT_EQ(br::openSale().amountDue(), 420);
     expectRows({{"Kontant", "Kontant", 0, 0, 10}});
     EXPECT_EQ(closes(), 0);
 }
@@ -201,7 +202,7 @@ TEST_F(TendersTest, LessThanHalfAnOreLeftCountsAsPaid)
 {
     for (const auto &[paid, closed] : std::vector<std::pair<const char *, bool>>{{"9,996", true}, {"9,994", false}}) {
         recorder.take();
-        gs().AmountDue = 10;
+        br::openSale().setAmountDue(10);
         expectAmount("Kontanter (NOK):", "BETALING", "10,00", paid);
         EditCash();
         EXPECT_EQ(closes(), closed ? 1 : 0) << paid;
@@ -223,7 +224,7 @@ TEST_F(TendersTest, BankCardWithoutTheTerminalIsBookedAsBankCard)
     openSale(500);
     for (const auto &[enabled, typed] : std::vector<std::pair<bool, const char *>>{{false, "250,50"}, {true, "0"}}) {
         gs().BAXIEnabled = enabled;
-        gs().AmountDue = 500;
+        br::openSale().setAmountDue(500);
         expectAmount("Belast bankkort med:", "BETALING", "500,00", typed);
         EditBank(); // no terminal window is expected
         script.verify();
@@ -254,7 +255,7 @@ protected:
     {
         EXPECT_EQ(lastGridRow(), (QStringList{"Ingen transaksjon", "     0,00", "  -"}));
         expectRows({{"Bankkort", "Ingen transaksjon", 0, 0, 0}});
-        EXPECT_EQ(gs().AmountDue, 500);
+        EXPECT_EQ(br::openSale().amountDue(), 500);
         EXPECT_EQ(salesType(), 0);
         EXPECT_EQ(closes(), 0);
     }
@@ -263,8 +264,8 @@ protected:
     {
         EXPECT_TRUE(tenderRows().empty());
         EXPECT_EQ(w().GridReceipt.rows(), 1);
-        EXPECT_EQ(gs().AmountDue, 500);
-        EXPECT_EQ(gs().PaidTotal, 0);
+        EXPECT_EQ(br::openSale().amountDue(), 500);
+        EXPECT_EQ(br::openSale().paidTotal(), 0);
         EXPECT_EQ(closes(), 0);
     }
 
@@ -308,7 +309,7 @@ TEST_P(Issuer, AnApprovalNamesTheCardAndMarksTheSaleCompletedAtOnce)
     expectRows({{"Bankkort", text, 250.5, -250.5, GetParam().transType}});
     EXPECT_EQ(terminal.journal().count("TransferAmount_V2(0000,48,25050,48,0,48,0,,)"), 1);
     EXPECT_EQ(salesType(), code(SalesTypeCode::Completed)) << "completed although 249,50 is still due";
-    EXPECT_EQ(gs().AmountDue, 249.5);
+    EXPECT_EQ(br::openSale().amountDue(), 249.5);
     EXPECT_EQ(closes(), 0);
     EXPECT_TRUE(gs().BAXIClient) << "the client is kept until the next payment";
 }
@@ -325,7 +326,7 @@ TEST_F(BankCardTest, AnApprovalOfTheWholeAmountClosesTheSale)
 {
     expectPayment("500");
     EditBank();
-    EXPECT_EQ(gs().AmountDue, 0);
+    EXPECT_EQ(br::openSale().amountDue(), 0);
     EXPECT_EQ(closes(), 1);
 }
 
@@ -526,8 +527,8 @@ TEST_F(TendersTest, ANegativeAmountIssuesAVoucherAndRaisesTheAmountDue)
     gs().CurrencyCode = QStringLiteral("EUR"); // the named keys take kroner and store the code as they find it
     script.expectInput("Belast Tilgodelapp med:", QStringLiteral("-50"));
     EditIOU();
-    EXPECT_EQ(gs().AmountDue, 350);
-    EXPECT_EQ(gs().PaidTotal, -50);
+    EXPECT_EQ(br::openSale().amountDue(), 350);
+    EXPECT_EQ(br::openSale().paidTotal(), -50);
     EXPECT_EQ(lastGridRow(), (QStringList{"Tilgodelapp", "   -50,00", "  -"}));
     expectRows({{"Tilgodelapp", "Tilgodelapp", -50, 50, 16, "EUR"}});
     EXPECT_EQ(closes(), 0);

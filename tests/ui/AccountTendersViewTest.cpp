@@ -8,6 +8,7 @@
 #include "TillDatabase.h"
 #include "app/TillRoutines.h"
 #include "tillui/TillViews.h"
+#include "salemodel/SaleModel.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -87,7 +88,8 @@ TEST_F(AccountTendersViewTest, CtrlRChargesTheSaleToTheRoomTheOperatorTypes)
     frmMain().tbCustNo.setText(QStringLiteral("1001"));
     frmMain().tbCustNm.setText(QStringLiteral("Hansen AS"));
     AddReceiptLine(ReceiptLine::Text, QString(), QStringLiteral("Overnatting"), QStringLiteral("1250,00"), QStringLiteral(" "));
-    gs().SaleTotal = gs().AmountDue = 1250;
+    gs().SaleTotal = 1250;
+    openSale().setAmountDue(1250);
 
     OperatorHand hand({
         [](QWidget *box) {

@@ -12,6 +12,7 @@
 #include "app/TillRoutines.h"
 #include "tillui/TillViews.h"
 #include "ViewTestHelpers.h"
+#include "salemodel/SaleModel.h"
 
 #include <QApplication>
 #include <QDir>
@@ -75,7 +76,8 @@ TEST_F(BankCardOnTheWindowTest, F11PaysAtTheTerminalWhileItsWindowShowsTheTexts)
 {
     ASSERT_NE(view, nullptr);
     AddReceiptLine(ReceiptLine::Text, QString(), QStringLiteral("Kaffe"), QStringLiteral("250,50"), QStringLiteral(" "));
-    gs().SaleTotal = gs().AmountDue = 250.5;
+    gs().SaleTotal = 250.5;
+    openSale().setAmountDue(250.5);
 
     // The operator answers the amount box once; a second box is a fault.
     QObject operatorHand;

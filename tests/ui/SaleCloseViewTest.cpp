@@ -12,6 +12,7 @@
 #include "app/TillRoutines.h"
 #include "tillui/TillViews.h"
 #include "ViewTestHelpers.h"
+#include "salemodel/SaleModel.h"
 
 #include <QApplication>
 #include <QDir>
@@ -107,7 +108,7 @@ TEST(SaleCloseView, TheQuantityDialogThenTheCloseOnTheRealWindow)
     cash.Price = 100.0;
     cash.Amount = -100.0;
     appendSalesLine(cash);
-    gs().PaidTotal = 100;
+    openSale().setPaidTotal(100);
     routines::CloseSale();
 
     EXPECT_EQ(grid->model()->rowCount(), 0) << "the next sale has started";
