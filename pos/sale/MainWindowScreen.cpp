@@ -46,6 +46,11 @@ TextBox &fieldOf(FrmMain &w, SaleField field)
     return w.tbProductID;
 }
 
+void showRow(FlexGrid &grid, const ReceiptRow &row)
+{
+    grid.addItem(QStringList{row.lineNo, row.productID, row.text, row.amount, row.marker}.join(QLatin1Char('\t')));
+}
+
 // Always the main window of the moment: tests put a new one in place.
 class MainWindowScreen : public SaleScreen
 {
@@ -62,8 +67,20 @@ public:
     }
     void selectCurrency(int index) override { frmMain().OptionCur[index].setValue(true); }
 
-    FlexGrid &receipt() override { return frmMain().GridReceipt; }
-    void setUpReceipt() override { frmMain().SetUpGrid(); }
+    void addReceiptRow(const ReceiptRow &row) override { showRow(frmMain().GridReceipt, row); }
+    void cutReceipt(int count) override
+    {
+        FlexGrid &grid = frmMain().GridReceipt;
+        if (count == 0)
+            grid.clear();
+        grid.setRows(count);
+    }
+    void scrollReceipt(int topRow) override { frmMain().GridReceipt.setTopRow(topRow); }
+    void setUpReceipt() override
+    {
+        frmMain().GridReceipt.clear();
+        frmMain().SetUpGrid();
+    }
     void focusEntry() override { frmMain().tbProductID.SetFocus(); }
     void lineReset() override { LineReset(); }
     void enterProductNumber(const QString &productNo) override { br::enterProductNumber(productNo); }
@@ -82,6 +99,8 @@ void showOpenSale(FrmMain &window)
         box.addChangeListener([&sale, &box, field] { sale.entered(field, box.text()); });
         box.setText(sale.text(field));
     }
+    for (const ReceiptRow &row : sale.receiptRows())
+        showRow(window.GridReceipt, row);
 }
 
 SaleScreen &mainWindowScreen()
