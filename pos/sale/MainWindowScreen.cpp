@@ -57,15 +57,7 @@ class MainWindowScreen : public SaleScreen
 public:
     void showText(SaleField field, const QString &text) override { fieldOf(frmMain(), field).setText(text); }
 
-    int currency() const override
-    {
-        FrmMain &w = frmMain();
-        for (int index : {1, 2})
-            if (w.OptionCur[index].value())
-                return index;
-        return 0;
-    }
-    void selectCurrency(int index) override { frmMain().OptionCur[index].setValue(true); }
+    void showCurrency(int index) override { frmMain().OptionCur[index].setValue(true); }
 
     void addReceiptRow(const ReceiptRow &row) override { showRow(frmMain().GridReceipt, row); }
     void cutReceipt(int count) override
@@ -99,6 +91,16 @@ void showOpenSale(FrmMain &window)
         box.addChangeListener([&sale, &box, field] { sale.entered(field, box.text()); });
         box.setText(sale.text(field));
     }
+    for (int index = 0; index < 3; ++index) {
+        OptionButton &button = window.OptionCur[index];
+        // Before the button's click handling, which reads the sale's currency.
+        button.addChangeListener([&sale, &button, index] {
+            if (button.value())
+                sale.currencyChosen(index);
+        });
+    }
+    // A new window shows kroner, as a new sale does.
+    sale.currencyChosen(0);
     for (const ReceiptRow &row : sale.receiptRows())
         showRow(window.GridReceipt, row);
 }

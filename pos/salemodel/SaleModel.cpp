@@ -29,6 +29,7 @@ void SaleModel::reset()
 {
     m_fields = emptySale();
     m_rows.clear();
+    m_currency = 0;
 }
 
 void SaleModel::setText(SaleField field, const QString &text)
@@ -65,14 +66,11 @@ void SaleModel::receivePayment(double amount)
     showAmount(m_amountDue);
 }
 
-int SaleModel::currency() const
-{
-    return screen().currency();
-}
-
 void SaleModel::selectCurrency(int index)
 {
-    screen().selectCurrency(index);
+    m_currency = index;
+    if (m_screen)
+        m_screen->showCurrency(index);
 }
 
 void SaleModel::addReceiptRow(const ReceiptRow &row)

@@ -58,9 +58,9 @@ class SaleScreen
 public:
     virtual ~SaleScreen() = default;
     virtual void showText(SaleField field, const QString &text) = 0;
-    // 0 kroner, 1 euro, 2 dollars.
-    virtual int currency() const = 0;
-    virtual void selectCurrency(int index) = 0;
+    // The currency the amount is shown in (0 kroner, 1 euro, 2 dollars);
+    // the screen runs the choice's own handling at once, as a click does.
+    virtual void showCurrency(int index) = 0;
     // The receipt: a row added at its end, the rows cut back to `count`,
     // `topRow` the first row in view.
     virtual void addReceiptRow(const ReceiptRow &row) = 0;
@@ -82,8 +82,8 @@ class SaleModel
 {
 public:
     // The screen that shows the sale from now on (the main window attaches
-    // itself); nullptr detaches. Without one the sale keeps its texts and
-    // its receipt's rows, and only laying the receipt out, the currency and
+    // itself); nullptr detaches. Without one the sale keeps its texts, its
+    // receipt's rows and its currency, and only laying the receipt out and
     // the entry line's routines need one.
     void attach(SaleScreen *screen) { m_screen = screen; }
 
@@ -95,8 +95,8 @@ public:
     // A text the screen's field took by itself (typed, or written by the
     // window's own code): held without showing it again.
     void entered(SaleField field, const QString &text) { m_fields[int(field)] = text; }
-    // The header, entry line and (empty) receipt of a till without a sale,
-    // as a new window shows them; tells no one (a new screen shows them
+    // The header, entry line, (empty) receipt and currency (kroner) of a
+    // till without a sale, as a new window shows them; tells no one (a new screen shows them
     // itself).
     void reset();
 
@@ -126,8 +126,13 @@ public:
     // A payment received that adds to what is due (an advance, an invoice).
     void receivePayment(double amount);
 
-    int currency() const;
+    // The currency the amount to pay is shown in: 0 kroner, 1 euro, 2
+    // dollars. Selecting one shows it (the screen converts the amount at
+    // once); the one the operator picked on the screen is handed back with
+    // currencyChosen, held without showing it again.
+    int currency() const { return m_currency; }
     void selectCurrency(int index);
+    void currencyChosen(int index) { m_currency = index; }
 
     // The receipt's rows, first to last, as the screen shows them.
     const std::vector<ReceiptRow> &receiptRows() const { return m_rows; }
@@ -158,6 +163,7 @@ private:
     double m_paidTotal = 0;
     std::array<bool, 3> m_kinds{};
     std::vector<ReceiptRow> m_rows;
+    int m_currency = 0;
 
     static std::array<QString, saleFieldCount> emptySale();
 };

@@ -26,8 +26,7 @@ public:
         if (onShow)
             onShow(field, text);
     }
-    int currency() const override { return m_currency; }
-    void selectCurrency(int index) override { m_currency = index; }
+    void showCurrency(int index) override { currencies.push_back(index); }
     void addReceiptRow(const ReceiptRow &row) override { rows.push_back(row); }
     void cutReceipt(int count) override { rows.resize(std::size_t(count)); }
     void scrollReceipt(int row) override { topRow = row; }
@@ -45,9 +44,7 @@ public:
     std::vector<ReceiptRow> rows;
     int topRow = 0;
     int setUps = 0;
-
-private:
-    int m_currency = 0;
+    std::vector<int> currencies;
 };
 
 ReceiptRow row(const QString &lineNo, const QString &text)
@@ -105,12 +102,14 @@ TEST(SaleModel, IsReadAndWrittenWithoutAScreen)
     sale.scrollReceipt(0);
     EXPECT_EQ(sale.receiptRowCount(), 1);
     EXPECT_THROW(sale.clearReceipt(), std::logic_error);
-    EXPECT_THROW(sale.selectCurrency(1), std::logic_error);
+    sale.selectCurrency(1);
+    EXPECT_EQ(sale.currency(), 1);
 
     sale.reset();
     EXPECT_EQ(sale.customerNo(), QString());
     EXPECT_EQ(sale.operatorName(), QStringLiteral("<ingen>"));
     EXPECT_EQ(sale.receiptRowCount(), 0);
+    EXPECT_EQ(sale.currency(), 0);
 }
 
 TEST(SaleModel, PaymentsChangeWhatIsDueAndPaidAndShowTheDue)
@@ -176,8 +175,20 @@ TEST(SaleModel, HoldsTheReceiptsRowsAndTheScreenShowsThem)
     sale.resetTotals();
     EXPECT_EQ(sale.receiptRowCount(), 0);
 
+}
+
+TEST(SaleModel, HoldsTheCurrencyAndShowsOnlyWhatItSelects)
+{
+    SaleModel sale;
+    RecordingScreen screen;
+    sale.attach(&screen);
+    EXPECT_EQ(sale.currency(), 0);
     sale.selectCurrency(2);
     EXPECT_EQ(sale.currency(), 2);
+    // The operator's own pick on the screen is held, not shown back.
+    sale.currencyChosen(1);
+    EXPECT_EQ(sale.currency(), 1);
+    EXPECT_EQ(screen.currencies, std::vector<int>{2});
 }
 
 } // namespace
