@@ -46,24 +46,33 @@ TextBox &fieldOf(FrmMain &w, SaleField field)
     return w.tbProductID;
 }
 
+void showRow(FlexGrid &grid, const ReceiptRow &row)
+{
+    grid.addItem(QStringList{row.lineNo, row.productID, row.text, row.amount, row.marker}.join(QLatin1Char('\t')));
+}
+
 // Always the main window of the moment: tests put a new one in place.
 class MainWindowScreen : public SaleScreen
 {
 public:
     void showText(SaleField field, const QString &text) override { fieldOf(frmMain(), field).setText(text); }
 
-    int currency() const override
-    {
-        FrmMain &w = frmMain();
-        for (int index : {1, 2})
-            if (w.OptionCur[index].value())
-                return index;
-        return 0;
-    }
-    void selectCurrency(int index) override { frmMain().OptionCur[index].setValue(true); }
+    void showCurrency(int index) override { frmMain().OptionCur[index].setValue(true); }
 
-    FlexGrid &receipt() override { return frmMain().GridReceipt; }
-    void setUpReceipt() override { frmMain().SetUpGrid(); }
+    void addReceiptRow(const ReceiptRow &row) override { showRow(frmMain().GridReceipt, row); }
+    void cutReceipt(int count) override
+    {
+        FlexGrid &grid = frmMain().GridReceipt;
+        if (count == 0)
+            grid.clear();
+        grid.setRows(count);
+    }
+    void scrollReceipt(int topRow) override { frmMain().GridReceipt.setTopRow(topRow); }
+    void setUpReceipt() override
+    {
+        frmMain().GridReceipt.clear();
+        frmMain().SetUpGrid();
+    }
     void focusEntry() override { frmMain().tbProductID.SetFocus(); }
     void lineReset() override { LineReset(); }
     void enterProductNumber(const QString &productNo) override { br::enterProductNumber(productNo); }
@@ -82,6 +91,18 @@ void showOpenSale(FrmMain &window)
         box.addChangeListener([&sale, &box, field] { sale.entered(field, box.text()); });
         box.setText(sale.text(field));
     }
+    for (int index = 0; index < 3; ++index) {
+        OptionButton &button = window.OptionCur[index];
+        // Before the button's click handling, which reads the sale's currency.
+        button.addChangeListener([&sale, &button, index] {
+            if (button.value())
+                sale.currencyChosen(index);
+        });
+    }
+    // A new window shows kroner, as a new sale does.
+    sale.currencyChosen(0);
+    for (const ReceiptRow &row : sale.receiptRows())
+        showRow(window.GridReceipt, row);
 }
 
 SaleScreen &mainWindowScreen()

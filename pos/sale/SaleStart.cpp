@@ -163,8 +163,7 @@ void SaleReset()
     g.IsRoomCharge = false;
     g.RoomBillRetrieved = false;
     g.ReturnToStock = false;
-    w.GridReceipt.clear();
-    w.GridReceipt.setRows(0);
+    openSale().emptyReceipt();
 
     const bool wasClosed = g.SaleClosed;
     g.IsCreditSale = false;

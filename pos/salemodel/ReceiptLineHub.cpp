@@ -3,7 +3,6 @@
 #include "sales/Codes.h"
 #include "core/Connections.h"
 #include "devices/CustomerDisplay.h"
-#include "form/Controls.h"
 #include "core/GlobalState.h"
 #include "base/Helpers.h"
 #include "base/NumberText.h"
@@ -206,15 +205,19 @@ void storeProductLine(const SaleModel &sale, const QString &str1, const QString 
 void appendReceiptGridRow(int lineType, qint32 lineNo, const QString &str0, const QString &str1, const QString &str2,
                           const QString &str3)
 {
-    const QString amount = str2.rightJustified(9, QLatin1Char(' '));
-    const QString marker = str3.rightJustified(3, QLatin1Char(' '));
-    QStringList cells;
-    if (lineType < ReceiptLine::Note)
-        cells << QStringLiteral("%1").arg(lineNo, 3, 10, QLatin1Char('0')) << str0 << str1;
-    else
-        cells << QStringLiteral("     ") << QStringLiteral(" ") << str1.left(20).leftJustified(20, QLatin1Char(' '));
-    cells << amount << marker;
-    openSale().receipt().addItem(cells.join(QLatin1Char('\t')));
+    ReceiptRow row;
+    if (lineType < ReceiptLine::Note) {
+        row.lineNo = QStringLiteral("%1").arg(lineNo, 3, 10, QLatin1Char('0'));
+        row.productID = str0;
+        row.text = str1;
+    } else {
+        row.lineNo = QStringLiteral("     ");
+        row.productID = QStringLiteral(" ");
+        row.text = str1.left(20).leftJustified(20, QLatin1Char(' '));
+    }
+    row.amount = str2.rightJustified(9, QLatin1Char(' '));
+    row.marker = str3.rightJustified(3, QLatin1Char(' '));
+    openSale().addReceiptRow(row);
 }
 
 Value lineTaxCode(const Value &vatCode)
@@ -269,16 +272,15 @@ void AddReceiptLine(int LineType, const QString &Str0, const QString &Str1, cons
 
     appendReceiptGridRow(LineType, g.CurrentLineNo, Str0, Str1, Str2, Str3);
     if (!Str4.trimmed().isEmpty()) {
-        sale.receipt().addItem(QStringList{QStringLiteral("    "), QStringLiteral(" "), Str4, QString(9, QLatin1Char(' ')),
-                                          QString(3, QLatin1Char(' '))}
-                                  .join(QLatin1Char('\t')));
+        sale.addReceiptRow(ReceiptRow{QStringLiteral("    "), QStringLiteral(" "), Str4, QString(9, QLatin1Char(' ')),
+                                      QString(3, QLatin1Char(' '))});
     }
 
     ++g.CurrentLineNo;
     ++storedLines;
 
-    if (sale.receipt().rows() > GridRowsInView)
-        sale.receipt().setTopRow(sale.receipt().rows() - GridRowsInView);
+    if (sale.receiptRowCount() > GridRowsInView)
+        sale.scrollReceipt(sale.receiptRowCount() - GridRowsInView);
     sale.focusEntry();
 
     if (LineType < ReceiptLine::Note && DisplaySwitchedOn())

@@ -1,6 +1,5 @@
 #include "salemodel/SaleModel.h"
 
-#include "form/Controls.h"
 #include "core/GlobalState.h"
 #include "base/NumberText.h"
 #include "core/Rounding.h"
@@ -29,6 +28,8 @@ std::array<QString, saleFieldCount> SaleModel::emptySale()
 void SaleModel::reset()
 {
     m_fields = emptySale();
+    m_rows.clear();
+    m_currency = 0;
 }
 
 void SaleModel::setText(SaleField field, const QString &text)
@@ -43,6 +44,7 @@ void SaleModel::resetTotals()
     m_amountDue = 0;
     m_paidTotal = 0;
     m_kinds = {};
+    m_rows.clear();
 }
 
 void SaleModel::showAmount(double amount)
@@ -64,25 +66,46 @@ void SaleModel::receivePayment(double amount)
     showAmount(m_amountDue);
 }
 
-int SaleModel::currency() const
-{
-    return screen().currency();
-}
-
 void SaleModel::selectCurrency(int index)
 {
-    screen().selectCurrency(index);
+    m_currency = index;
+    if (m_screen)
+        m_screen->showCurrency(index);
 }
 
-FlexGrid &SaleModel::receipt()
+void SaleModel::addReceiptRow(const ReceiptRow &row)
 {
-    return screen().receipt();
+    m_rows.push_back(row);
+    if (m_screen)
+        m_screen->addReceiptRow(row);
+}
+
+void SaleModel::cutReceipt(int count)
+{
+    if (count < 0 || count >= receiptRowCount())
+        return;
+    m_rows.resize(std::size_t(count));
+    if (m_screen)
+        m_screen->cutReceipt(count);
+}
+
+void SaleModel::scrollReceipt(int topRow)
+{
+    if (m_screen)
+        m_screen->scrollReceipt(topRow);
 }
 
 void SaleModel::clearReceipt()
 {
-    screen().receipt().clear();
+    m_rows.clear();
     screen().setUpReceipt();
+}
+
+void SaleModel::emptyReceipt()
+{
+    m_rows.clear();
+    if (m_screen)
+        m_screen->cutReceipt(0);
 }
 
 void SaleModel::focusEntry()

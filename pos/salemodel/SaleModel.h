@@ -3,10 +3,9 @@
 #include <QString>
 
 #include <array>
+#include <vector>
 
 namespace br {
-
-class FlexGrid;
 
 // What the screen shows of the open sale: its header, the amount to pay and
 // the entry line of one sale line.
@@ -30,6 +29,16 @@ enum class SaleField {
 
 constexpr int saleFieldCount = int(SaleField::CostPrice) + 1;
 
+// One row of the receipt as the screen shows it: the line number (blank on
+// a row that continues a line or notes a closed sale), the product number,
+// the text, the amount right-aligned and the marker.
+struct ReceiptRow
+{
+    QString lineNo, productID, text, amount, marker;
+
+    bool operator==(const ReceiptRow &) const = default;
+};
+
 // What the open sale is stored as besides a sale: a quote, a loan or goods
 // received (each set when the document is saved, cleared by the next sale).
 enum class SaleKind {
@@ -49,11 +58,14 @@ class SaleScreen
 public:
     virtual ~SaleScreen() = default;
     virtual void showText(SaleField field, const QString &text) = 0;
-    // 0 kroner, 1 euro, 2 dollars.
-    virtual int currency() const = 0;
-    virtual void selectCurrency(int index) = 0;
-    // The receipt's rows, one grid row per shown line.
-    virtual FlexGrid &receipt() = 0;
+    // The currency the amount is shown in (0 kroner, 1 euro, 2 dollars);
+    // the screen runs the choice's own handling at once, as a click does.
+    virtual void showCurrency(int index) = 0;
+    // The receipt: a row added at its end, the rows cut back to `count`,
+    // `topRow` the first row in view.
+    virtual void addReceiptRow(const ReceiptRow &row) = 0;
+    virtual void cutReceipt(int count) = 0;
+    virtual void scrollReceipt(int topRow) = 0;
     // Lays the empty receipt out again.
     virtual void setUpReceipt() = 0;
     virtual void focusEntry() = 0;
@@ -70,8 +82,9 @@ class SaleModel
 {
 public:
     // The screen that shows the sale from now on (the main window attaches
-    // itself); nullptr detaches. Without one the sale keeps its texts, and
-    // only the receipt, the currency and the entry line's routines need one.
+    // itself); nullptr detaches. Without one the sale keeps its texts, its
+    // receipt's rows and its currency, and only laying the receipt out and
+    // the entry line's routines need one.
     void attach(SaleScreen *screen) { m_screen = screen; }
 
     const QString &text(SaleField field) const { return m_fields[int(field)]; }
@@ -82,8 +95,9 @@ public:
     // A text the screen's field took by itself (typed, or written by the
     // window's own code): held without showing it again.
     void entered(SaleField field, const QString &text) { m_fields[int(field)] = text; }
-    // The header and entry line of a till without a sale, as a new window
-    // shows them; tells no one (a new screen shows them itself).
+    // The header, entry line, (empty) receipt and currency (kroner) of a
+    // till without a sale, as a new window shows them; tells no one (a new screen shows them
+    // itself).
     void reset();
 
     const QString &salesID() const { return text(SaleField::SalesID); }
@@ -101,8 +115,8 @@ public:
 
     bool is(SaleKind kind) const { return m_kinds[int(kind)]; }
     void setKind(SaleKind kind, bool on) { m_kinds[int(kind)] = on; }
-    // What is due and paid at 0 and no kind set, as at the till's start (the
-    // global state's reset runs it too); shows nothing.
+    // What is due and paid at 0, no kind set and no receipt rows, as at the
+    // till's start (the global state's reset runs it too); shows nothing.
     void resetTotals();
     // The amount to pay as "###0.00".
     void showAmount(double amount);
@@ -112,12 +126,27 @@ public:
     // A payment received that adds to what is due (an advance, an invoice).
     void receivePayment(double amount);
 
-    int currency() const;
+    // The currency the amount to pay is shown in: 0 kroner, 1 euro, 2
+    // dollars. Selecting one shows it (the screen converts the amount at
+    // once); the one the operator picked on the screen is handed back with
+    // currencyChosen, held without showing it again.
+    int currency() const { return m_currency; }
     void selectCurrency(int index);
+    void currencyChosen(int index) { m_currency = index; }
 
-    FlexGrid &receipt();
+    // The receipt's rows, first to last, as the screen shows them.
+    const std::vector<ReceiptRow> &receiptRows() const { return m_rows; }
+    int receiptRowCount() const { return int(m_rows.size()); }
+    void addReceiptRow(const ReceiptRow &row);
+    // Drops the rows after the first `count` (a step rolled back); fewer
+    // rows stay as they are.
+    void cutReceipt(int count);
+    // The receipt scrolled so that `topRow` is the first row in view.
+    void scrollReceipt(int topRow);
     // Empties the receipt and lays it out again.
     void clearReceipt();
+    // Empties the receipt as a new sale does, its layout kept.
+    void emptyReceipt();
 
     // The entry line: focus to the product field, emptied, or a product
     // number entered and looked up as typed.
@@ -133,6 +162,8 @@ private:
     double m_amountDue = 0;
     double m_paidTotal = 0;
     std::array<bool, 3> m_kinds{};
+    std::vector<ReceiptRow> m_rows;
+    int m_currency = 0;
 
     static std::array<QString, saleFieldCount> emptySale();
 };

@@ -1,6 +1,5 @@
 #include "salemodel/SaleTransaction.h"
 
-#include "form/Controls.h"
 #include "core/GlobalState.h"
 #include "prompt/OperatorPrompt.h"
 #include "salemodel/SaleModel.h"
@@ -19,7 +18,7 @@ ShownSale ShownSale::now()
     const GlobalState &g = gs();
     SaleModel &sale = openSale();
     ShownSale s;
-    s.gridRows = sale.receipt().rows();
+    s.gridRows = sale.receiptRowCount();
     s.currentLineNo = g.CurrentLineNo;
     s.amountDue = openSale().amountDue();
     s.saleTotal = g.SaleTotal;
@@ -41,8 +40,7 @@ void ShownSale::putBack() const
 {
     GlobalState &g = gs();
     SaleModel &sale = openSale();
-    if (sale.receipt().rows() > gridRows)
-        sale.receipt().setRows(gridRows);
+    sale.cutReceipt(gridRows);
     g.CurrentLineNo = currentLineNo;
     openSale().setAmountDue(amountDue);
     g.SaleTotal = saleTotal;

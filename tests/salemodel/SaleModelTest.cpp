@@ -2,8 +2,6 @@
 
 #include "TillDatabase.h"
 #include "core/GlobalState.h"
-#include "form/Controls.h"
-#include "form/Form.h"
 
 #include <gtest/gtest.h>
 
@@ -28,23 +26,31 @@ public:
         if (onShow)
             onShow(field, text);
     }
-    int currency() const override { return m_currency; }
-    void selectCurrency(int index) override { m_currency = index; }
-    FlexGrid &receipt() override { return m_grid; }
-    void setUpReceipt() override { ++setUps; }
+    void showCurrency(int index) override { currencies.push_back(index); }
+    void addReceiptRow(const ReceiptRow &row) override { rows.push_back(row); }
+    void cutReceipt(int count) override { rows.resize(std::size_t(count)); }
+    void scrollReceipt(int row) override { topRow = row; }
+    void setUpReceipt() override
+    {
+        rows.clear();
+        ++setUps;
+    }
     void focusEntry() override {}
     void lineReset() override {}
     void enterProductNumber(const QString &) override {}
 
     Shown shown;
     std::function<void(SaleField, const QString &)> onShow;
+    std::vector<ReceiptRow> rows;
+    int topRow = 0;
     int setUps = 0;
-
-private:
-    int m_currency = 0;
-    Form m_form{QStringLiteral("frmRecording")};
-    FlexGrid m_grid{&m_form, QStringLiteral("GridReceipt")};
+    std::vector<int> currencies;
 };
+
+ReceiptRow row(const QString &lineNo, const QString &text)
+{
+    return ReceiptRow{lineNo, QStringLiteral("P1"), text, QStringLiteral("    10,00"), QStringLiteral("  *")};
+}
 
 TEST(SaleModel, HoldsItsTextsAndTellsTheScreenOfEachChangeAtOnce)
 {
@@ -90,12 +96,20 @@ TEST(SaleModel, IsReadAndWrittenWithoutAScreen)
     EXPECT_EQ(sale.customerNo(), QStringLiteral("20"));
     EXPECT_EQ(sale.operatorName(), QStringLiteral("Kari"));
 
-    // What only a screen has (its receipt grid) is a logic error to ask for.
-    EXPECT_THROW(sale.receipt(), std::logic_error);
+    // The receipt's rows are held without a screen too; laying the receipt
+    // out is the screen's and a logic error to ask for without one.
+    sale.addReceiptRow(row(QStringLiteral("001"), QStringLiteral("Kaffe")));
+    sale.scrollReceipt(0);
+    EXPECT_EQ(sale.receiptRowCount(), 1);
+    EXPECT_THROW(sale.clearReceipt(), std::logic_error);
+    sale.selectCurrency(1);
+    EXPECT_EQ(sale.currency(), 1);
 
     sale.reset();
     EXPECT_EQ(sale.customerNo(), QString());
     EXPECT_EQ(sale.operatorName(), QStringLiteral("<ingen>"));
+    EXPECT_EQ(sale.receiptRowCount(), 0);
+    EXPECT_EQ(sale.currency(), 0);
 }
 
 TEST(SaleModel, PaymentsChangeWhatIsDueAndPaidAndShowTheDue)
@@ -124,19 +138,57 @@ TEST(SaleModel, PaymentsChangeWhatIsDueAndPaidAndShowTheDue)
     EXPECT_EQ(sale.text(SaleField::TotalAmount), QStringLiteral("0,00"));
 }
 
-TEST(SaleModel, ClearsTheScreensReceiptAndLaysItOutAgain)
+TEST(SaleModel, HoldsTheReceiptsRowsAndTheScreenShowsThem)
 {
     SaleModel sale;
     RecordingScreen screen;
     sale.attach(&screen);
-    sale.receipt().setRows(1);
-    sale.receipt().setCols(2);
-    sale.receipt().setTextMatrix(0, 1, QStringLiteral("Kaffe"));
+    const std::vector<ReceiptRow> three{row(QStringLiteral("001"), QStringLiteral("Kaffe")),
+                                        row(QStringLiteral("002"), QStringLiteral("Te")),
+                                        row(QStringLiteral("003"), QStringLiteral("Kakao"))};
+    for (const ReceiptRow &r : three)
+        sale.addReceiptRow(r);
+    EXPECT_EQ(sale.receiptRows(), three);
+    EXPECT_EQ(screen.rows, three);
+    sale.scrollReceipt(2);
+    EXPECT_EQ(screen.topRow, 2);
+
+    // Cut back to a count (a step rolled back); more than it holds is no cut.
+    sale.cutReceipt(5);
+    EXPECT_EQ(sale.receiptRowCount(), 3);
+    sale.cutReceipt(1);
+    EXPECT_EQ(sale.receiptRows(), std::vector<ReceiptRow>(three.begin(), three.begin() + 1));
+    EXPECT_EQ(screen.rows, sale.receiptRows());
+
+    // Cleared and laid out again; emptied as a new sale does; fresh with the
+    // totals at the global state's reset.
     sale.clearReceipt();
-    EXPECT_EQ(sale.receipt().textMatrix(0, 1), QString());
+    EXPECT_EQ(sale.receiptRowCount(), 0);
+    EXPECT_TRUE(screen.rows.empty());
     EXPECT_EQ(screen.setUps, 1);
+    sale.addReceiptRow(three[0]);
+    sale.emptyReceipt();
+    EXPECT_EQ(sale.receiptRowCount(), 0);
+    EXPECT_TRUE(screen.rows.empty());
+    EXPECT_EQ(screen.setUps, 1);
+    sale.addReceiptRow(three[0]);
+    sale.resetTotals();
+    EXPECT_EQ(sale.receiptRowCount(), 0);
+
+}
+
+TEST(SaleModel, HoldsTheCurrencyAndShowsOnlyWhatItSelects)
+{
+    SaleModel sale;
+    RecordingScreen screen;
+    sale.attach(&screen);
+    EXPECT_EQ(sale.currency(), 0);
     sale.selectCurrency(2);
     EXPECT_EQ(sale.currency(), 2);
+    // The operator's own pick on the screen is held, not shown back.
+    sale.currencyChosen(1);
+    EXPECT_EQ(sale.currency(), 1);
+    EXPECT_EQ(screen.currencies, std::vector<int>{2});
 }
 
 } // namespace
