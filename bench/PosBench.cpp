@@ -29,6 +29,7 @@
 #include "sale/SeekProduct.h"
 #include "db/TextCollation.h"
 #include "base/TextOrder.h"
+#include "BenchMachine.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -1096,44 +1097,6 @@ Road sale20Lines()
 
 // --- Report ---
 
-// The kind of disk under the folder: its device, file system and whether the
-// kernel calls it rotational.
-std::string diskKind(const QString &folder)
-{
-    struct stat st{};
-    if (stat(folder.toLocal8Bit().constData(), &st) != 0)
-        return "unknown";
-    const unsigned maj = major(st.st_dev), min = minor(st.st_dev);
-    std::string device = "?", fs = "?";
-    if (FILE *m = std::fopen("/proc/self/mountinfo", "r")) {
-        char line[4096];
-        const std::string id = std::to_string(maj) + ":" + std::to_string(min);
-        while (std::fgets(line, sizeof line, m)) {
-            char mid[64], root[1024], point[1024], rest[2048];
-            int a, b;
-            if (std::sscanf(line, "%d %d %63s %1023s %1023s %2047[^\n]", &a, &b, mid, root, point, rest) == 6 && id == mid) {
-                const char *dash = std::strstr(rest, " - ");
-                if (dash) {
-                    char type[64], source[512];
-                    if (std::sscanf(dash + 3, "%63s %511s", type, source) == 2) {
-                        fs = type;
-                        device = source;
-                    }
-                }
-            }
-        }
-        std::fclose(m);
-    }
-    std::string rotational = "?";
-    const std::string base = device.rfind("/dev/", 0) == 0 ? device.substr(5) : device;
-    QFile rot(QStringLiteral("/sys/class/block/%1/queue/rotational").arg(QString::fromStdString(base)));
-    if (!rot.exists())
-        rot.setFileName(QStringLiteral("/sys/class/block/%1/../queue/rotational").arg(QString::fromStdString(base)));
-    if (rot.open(QIODevice::ReadOnly))
-        rotational = rot.readAll().trimmed().toStdString();
-    return device + " (" + fs + ", rotational=" + rotational + ")";
-}
-
 size_t heapInUse()
 {
     const struct mallinfo2 m = mallinfo2();
@@ -1282,13 +1245,8 @@ int main(int argc, char **argv)
         runRoads(analyzed, rounds, only);
     }
 
-    char load[128] = "?";
-    if (FILE *f = std::fopen("/proc/loadavg", "r")) {
-        if (!std::fgets(load, sizeof load, f))
-            std::strcpy(load, "?");
-        std::fclose(f);
-    }
-    std::printf("\nDatabase on %s; load average at the end: %s", diskKind(folder).c_str(), load);
+    std::printf("\n");
+    bench::printMachine("At the end", folder);
     if (only.empty() || std::string("memory").find(only) != std::string::npos)
         reportMemory();
     roads.insert(roads.end(), analyzed.begin(), analyzed.end());
