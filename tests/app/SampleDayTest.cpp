@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 
 namespace br {
@@ -151,6 +152,30 @@ protected:
     RecordingPrintSystem *print = nullptr;
     std::unique_ptr<PrintSystem> previousPrintSystem;
 };
+
+TEST_F(SampleDay, ProductsAtTwoRatesWithValidBarCodes)
+{
+    auto rs = gs().db->OpenRecordset(T("SELECT ID, BarCode, VATCode, SalesAccount, StockBalance FROM Products"),
+                                     dbOpenSnapshot);
+    int count = 0;
+    std::map<qint64, qint64> accountOfRate;
+    for (; !rs->Eof(); rs->MoveNext(), ++count) {
+        const QString id = rs->value(0).toText();
+        const QString code = rs->value(1).toText();
+        SCOPED_TRACE(id.toStdString());
+        ASSERT_EQ(code.size(), 13);
+        int sum = 0;
+        for (int i = 0; i < 12; ++i)
+            sum += code.at(i).digitValue() * (i % 2 == 0 ? 1 : 3);
+        EXPECT_EQ(code.at(12).digitValue(), (10 - sum % 10) % 10) << code.toStdString();
+        const qint64 rate = rs->value(2).toInteger();
+        EXPECT_TRUE(rate == 3 || rate == 31);
+        EXPECT_EQ(accountOfRate.emplace(rate, rs->value(3).toInteger()).first->second, rs->value(3).toInteger());
+        EXPECT_GT(rs->value(4).toDouble(), 0);
+    }
+    EXPECT_GE(count, 24);
+    EXPECT_EQ(accountOfRate, (std::map<qint64, qint64>{{3, 3000}, {31, 3010}}));
+}
 
 TEST_F(SampleDay, ACashACardAndACreditSaleGiveVouchersOnRealAccountsThatBalance)
 {
