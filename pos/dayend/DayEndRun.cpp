@@ -163,7 +163,8 @@ bool acceptMissingAccounts(const DayEndContext &ctx)
         return true;
     QStringList settings;
     for (const auto &[setting, rowText] : ctx.missingAccounts)
-        settings << QStringLiteral("Options.%1 (%2)").arg(setting, rowText.trimmed());
+        settings << (rowText.trimmed().isEmpty() ? QStringLiteral("Options.") + setting
+                                                 : QStringLiteral("Options.%1 (%2)").arg(setting, rowText.trimmed()));
     const QString question =
         text("Disse kontoinnstillingene mangler (konto 0):\n%1\n\n"
              "Bilagslinjene som bruker dem, får konto 0 i bilagsfilen og kan ikke føres riktig i regnskapet. "
