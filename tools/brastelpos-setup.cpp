@@ -3,12 +3,11 @@
 //   brastelpos-setup --create-sample [--group <group>] <folder>
 //
 // Creates the folder when needed, a settings file BrastelPOS.ini whose
-// Datapath names the folder and whose CardTerminal names the simulator, the
-// simulator's settings file baxi.ini, and a new database BrastelPOS.mdb at
-// the current schema holding a small sample register (tax codes, products
-// with bar codes, a price rule, a customer, an operator, the card terminal
-// switched on, two exchange rates and named card keys). A file that is
-// already there is left as it is.
+// Datapath names the folder (with the day-end's files and the report files,
+// and CardTerminal naming the simulator), the simulator's settings file
+// baxi.ini with every key set, and a new database BrastelPOS.mdb at the
+// current schema holding the register of a small sample shop (see
+// fillSampleRegister). A file that is already there is left as it is.
 //
 // The folder is closed to other users: a new one is made 0700. With a group
 // it is shared with that group instead: it takes the group and the mode
@@ -86,50 +85,95 @@ void insert(br::Database &db, const char *table, const QStringList &columns, con
                values, br::dbFailOnError);
 }
 
+// The sample shop: a small Norwegian shop selling food (15 % VAT) and
+// household and office goods (25 %), whose accounts follow the Norwegian
+// standard chart of accounts (NS 4102). The README lists what a real shop
+// changes.
 void fillSampleRegister(br::Database &db)
 {
     const auto T = [](const char *s) { return Value(QString::fromUtf8(s)); };
     db.BeginTrans();
 
+    // The standard tax codes of Norwegian VAT, which the accounting system
+    // posts to its output VAT accounts (2700-series).
     const QStringList taxColumns{"TaxCode", "Description", "Rate"};
-    insert(db, "Tax", taxColumns, {Value(3), T("Høy sats"), Value(25.0)});
-    insert(db, "Tax", taxColumns, {Value(31), T("Middels sats"), Value(15.0)});
-    insert(db, "Tax", taxColumns, {Value(5), T("Fritatt"), Value(0.0)});
+    insert(db, "Tax", taxColumns, {Value(3), T("Utgående mva, høy sats"), Value(25.0)});
+    insert(db, "Tax", taxColumns, {Value(31), T("Utgående mva, middels sats"), Value(15.0)});
 
     const QStringList productColumns{"ID", "BarCode", "Description", "Price", "CostPrice", "VATCode", "DefaultQty",
                                      "Factor", "StockStatus", "StockBalance", "ProdPrGr", "UseSN", "ExcDisc",
-                                     "Status"};
+                                     "SalesAccount", "Status"};
     struct Product
     {
         const char *id;
-        const char *barcode12;
         const char *description;
         double price;
         double cost;
-        int tax;
-        int group;
+        int group; // 1 food, 2 office supplies, 3 household goods
     };
+    // Bar codes in the shop's own range (prefix 20, free for use within a
+    // shop), made from the product number.
     const Product products[] = {
-        {"1001", "704000000001", "Kaffe, kokmalt 250 g", 59.90, 32.00, 31, 1},
-        {"1002", "704000000002", "Rundstykker, 6 stk", 34.50, 15.00, 31, 1},
-        {"1003", "704000000003", "Appelsinjuice 1 l", 29.90, 14.50, 31, 1},
-        {"2001", "704000000004", "Notatbok A5", 49.00, 20.00, 3, 2},
-        {"2002", "704000000005", "Kulepenn, blå", 12.50, 4.00, 3, 2},
-        {"9001", "704000000006", "Avis", 40.00, 30.00, 5, 3},
+        {"1001", "Kaffe, kokmalt 250 g", 59.90, 32.00, 1},
+        {"1002", "Rundstykker, 6 stk", 34.50, 15.00, 1},
+        {"1003", "Appelsinjuice 1 l", 29.90, 14.50, 1},
+        {"1004", "Lettmelk 1 l", 21.90, 14.00, 1},
+        {"1005", "Brunost 500 g", 79.90, 52.00, 1},
+        {"1006", "Grovbrød, skåret 750 g", 39.90, 18.00, 1},
+        {"1007", "Smør 250 g", 32.90, 21.00, 1},
+        {"1008", "Egg, frittgående 12 stk", 54.90, 34.00, 1},
+        {"1009", "Blåbærsyltetøy 400 g", 36.90, 19.00, 1},
+        {"1010", "Røkt laks 200 g", 89.90, 55.00, 1},
+        {"1011", "Fiskekaker 500 g", 64.90, 38.00, 1},
+        {"1012", "Kjøttkaker i brun saus", 49.90, 29.00, 1},
+        {"1013", "Epler, røde 1 kg", 34.90, 18.00, 1},
+        {"1014", "Gulrøtter 1 kg", 19.90, 9.00, 1},
+        {"1015", "Mandelpoteter 1,5 kg", 44.90, 22.00, 1},
+        {"1016", "Melkesjokolade 200 g", 39.90, 22.00, 1},
+        {"1017", "Kanelboller, 4 stk", 45.00, 18.00, 1},
+        {"1018", "Grønn te, 20 poser", 34.90, 16.00, 1},
+        {"1019", "Havregryn 1 kg", 27.90, 12.00, 1},
+        {"1020", "Gulost, skivet 150 g", 42.90, 25.00, 1},
+        {"2001", "Notatbok A5, linjert", 49.00, 20.00, 2},
+        {"2002", "Kulepenn, blå", 12.50, 4.00, 2},
+        {"2003", "Konvolutter C5, 10 stk", 29.00, 11.00, 2},
+        {"2004", "Binders, 100 stk", 19.00, 6.00, 2},
+        {"2005", "Teip 19 mm", 24.00, 9.00, 2},
+        {"2006", "Blyant HB, 3 stk", 22.00, 7.00, 2},
+        {"2007", "Kopipapir A4, 500 ark", 69.00, 38.00, 2},
+        {"2008", "Hullemaskin", 89.00, 41.00, 2},
+        {"3001", "Oppvaskmiddel 500 ml", 34.90, 15.00, 3},
+        {"3002", "Tørkerull, 4 ruller", 49.90, 24.00, 3},
+        {"3003", "Stearinlys, hvite 10 stk", 59.00, 25.00, 3},
+        {"3004", "Batterier AA, 4 stk", 69.00, 30.00, 3},
+        {"3005", "Lyspære LED E27", 79.00, 32.00, 3},
+        {"3006", "Håndsåpe 300 ml", 39.90, 16.00, 3},
+        {"3007", "Søppelsekker 30 l, 20 stk", 32.90, 12.00, 3},
+        {"3008", "Fyrstikker, 10 esker", 25.00, 9.00, 3},
+        {"3009", "Servietter, 50 stk", 29.90, 11.00, 3},
+        {"3010", "Paraply, sammenleggbar", 149.00, 60.00, 3},
     };
     for (const Product &p : products) {
+        // Food is sold at the middle rate (15 %) to account 3010, the rest at
+        // the high rate (25 %) to 3000.
+        const bool food = p.group == 1;
         insert(db, "Products", productColumns,
-               {T(p.id), Value(ean13(QString::fromLatin1(p.barcode12))), T(p.description), Value(p.price),
-                Value(p.cost), Value(p.tax), Value(1.0), Value(1.0), Value(0), Value(20.0), Value(p.group), Value(0),
-                Value(0), Value(code(ExportStatusCode::InStep))});
+               {T(p.id), Value(ean13(QStringLiteral("20000000") + QString::fromLatin1(p.id))), T(p.description),
+                Value(p.price), Value(p.cost), Value(food ? 31 : 3), Value(1.0), Value(1.0), Value(0), Value(24.0),
+                Value(p.group), Value(0), Value(0), Value(food ? 3010 : 3000),
+                Value(code(ExportStatusCode::InStep))});
     }
 
-    insert(db, "Customers", {"ID", "Name", "Address1", "PostalCode", "PostalAddress", "Phone", "CustPrGr", "Discount",
-                             "CrSusp", "Status"},
+    const QStringList customerColumns{"ID",    "Name",     "Address1", "PostalCode", "PostalAddress",
+                                      "Phone", "CustPrGr", "Discount", "CrSusp",     "Status"};
+    insert(db, "Customers", customerColumns,
            {Value(10001), T("Eksempel Kontor AS"), T("Storgata 1"), T("0155"), T("OSLO"), T("22 00 00 01"), Value(1),
             Value(0.0), Value(0), Value(code(ExportStatusCode::InStep))});
+    insert(db, "Customers", customerColumns,
+           {Value(10002), T("Lønnebakken barnehage"), T("Skoleveien 12"), T("0486"), T("OSLO"), T("22 00 00 02"),
+            Value(2), Value(0.0), Value(0), Value(code(ExportStatusCode::InStep))});
 
-    // The customer gets 10 % on office supplies (product group 2).
+    // The office customer gets 10 % on office supplies (product group 2).
     // Selectors that do not apply hold 0, which matches every value.
     insert(db, "PriceMatrix", {"ProdNo", "CustNo", "CustPrGr", "CustPrG2", "ProdPrGr", "ProdPrG2", "R1", "R2", "R3",
                                "R4", "R5", "R6", "FrDt", "ToDt", "SalePr", "SaleDcP", "Fixed", "Status"},
@@ -139,14 +183,38 @@ void fillSampleRegister(br::Database &db)
 
     insert(db, "SelBuy", {"ID", "Name"}, {Value(1), T("Kasserer 1")});
 
-    db.Execute(QStringLiteral("UPDATE Options SET NextReceiptNo = 1, NextCustomerNo = 10002, DefaultVATCode = '3', "
-                              "TopText1 = ?, TopText2 = ?, TotalText1 = ?"),
-               {T("Eksempelbutikken"), T("Storgata 1, 0155 Oslo"), T("Takk for handelen!")}, br::dbFailOnError);
+    db.Execute(QStringLiteral("UPDATE Options SET NextReceiptNo = 1, NextCustomerNo = 10003, DefaultVATCode = '3', "
+                              "DefaultVATRate = 25, TopText1 = ?, TopText2 = ?, TopText3 = ?, TotalText1 = ?, "
+                              "TotalText2 = ?"),
+               {T("Eksempelbutikken"), T("Storgata 1, 0155 Oslo"), T("Org.nr. 999 999 999 MVA"),
+                T("Takk for handelen!"), T("Åpent hverdager 9–18, lørdag 10–16")},
+               br::dbFailOnError);
     // Every tender can be tried: the card terminal (its simulator), euro and
-    // dollar cash, named card keys and the IOU key.
+    // dollar cash, the named card keys (Visa, Mastercard, Diners and Amex
+    // are the keys a terminal's answer names) and the IOU key.
     db.Execute(QStringLiteral("UPDATE Options SET BAXI = -1, RateEUR = 11.5, RateUSD = 10.5, Card1Name = ?, "
                               "Card2Name = ?, Card3Name = ?, Card4Name = ?, Card5Name = ?, IOUName = ?"),
                {T("Gavekort"), T("Visa"), T("Mastercard"), T("Diners"), T("Amex"), T("Tilgodelapp")},
+               br::dbFailOnError);
+    // The accounts the day-end posts to (NS 4102): cash 1900, every card
+    // through the card clearing account 1940 until the acquirer pays it into
+    // the bank, gift cards and IOU notes as prepayments from customers 2900,
+    // sales without an account of their own 3000, rounding 7740, cost of
+    // goods from stock 1460 to 4300, cash differences 7790 and the interim
+    // account of cash sales to the customer ledger 2990. Customers post to
+    // their own ledger numbers (10001 ...). Keys 6 and 7 have no name, so no
+    // sale can use them.
+    db.Execute(QStringLiteral("UPDATE Options SET CashAccount = 1900, BankAccount = '1940', Card1Account = 2900, "
+                              "Card2Account = 1940, Card3Account = 1940, Card4Account = 1940, Card5Account = 1940, "
+                              "IOUAccount = 2900, SalesAccount = 3000, Long1 = 7740, CostAccounting = -1, "
+                              "DebitCostAccount = 4300, CreditCostAccount = 1460, DifferenceAccount = 7790, "
+                              "DetailedCustomerTransactionsAccount = 2990, DeptNo = '1', VoTp = 88"),
+               br::dbFailOnError);
+    // Stock is kept (stock number 1), totals are rounded to whole kroner, and
+    // receipts go to the receipt printer of the print system (a raw queue),
+    // which opens the cash drawer at the close of a sale.
+    db.Execute(QStringLiteral("UPDATE Options SET StockNo = 1, RoundOff = 3, RoundOffPrice = 0, Epson = -1, "
+                              "MetoPrinterSetup = 0, MetoDrawerSetup = 0, MetoDisplaySetup = 0, ReceiptCopies = 1"),
                br::dbFailOnError);
     db.CommitTrans();
 }
@@ -191,8 +259,18 @@ bool createSettings(const QString &folder, const QString &path, QString *error)
         {"Company", QString::fromUtf8("Eksempelbutikken")},
         {"PointID", QStringLiteral("Kasse 1")},
         {"ColumnFlags", QStringLiteral("000000")},
+        // The day-end's files for the accounting system, in the data folder.
+        {"VoucherFileName", QDir(folder).filePath(QStringLiteral("bilag.txt"))},
+        {"EDIFileName", QDir(folder).filePath(QStringLiteral("ordre.edi"))},
+        // Report files the till ships (pos/reports), looked for beside the program.
+        {"ReceiptReportFileName", QStringLiteral("receipt.rpt")},
+        {"ReceiptReportFileName2", QStringLiteral("receipt2.rpt")},
+        {"QuoteReportFileName", QStringLiteral("tilbud.rpt")},
+        {"GoodsReceivedReportFileName", QStringLiteral("varemottak.rpt")},
+        {"DayEndReportFileName", QStringLiteral("dayend.rpt")},
         // The sample register has the card terminal on; here it is simulated.
         {"CardTerminal", QStringLiteral("Simulator")},
+        {"BAXITimeout", QStringLiteral("120")},
     };
     for (const auto &[key, value] : values) {
         if (!ini.WriteValue(section, QString::fromLatin1(key), value)) {
@@ -266,13 +344,26 @@ bool createSimulatorSettings(const QString &path, QString *error)
                        "[Simulator]\r\n"
                        "; Approved, Declined, NotPaymentCard, or None (the terminal never answers)\r\n"
                        "Answer=Approved\r\n"
-                       "; card issuer of an approval: 3 Visa, 4 Eurocard, 5 American Express, 14 Maestro, ...\r\n"
+                       "; card issuer of an approval: 3 Visa, 4 Eurocard, 5 American Express,\r\n"
+                       "; 6 Diners Club, 14 Maestro, 1 Norwegian bank card, ...\r\n"
                        "Issuer=3\r\n"
                        "; 1: the customer must sign the receipt\r\n"
                        "Signature=0\r\n"
-                       "; seconds from opening to \"ready\" and from the amount to the answer\r\n"
+                       "; reference of an approval; empty: a running number\r\n"
+                       "Reference=\r\n"
+                       "; seconds from opening to \"ready\", from the amount to the answer, and\r\n"
+                       "; from a cancel to its report\r\n"
                        "ReadyDelay=1\r\n"
-                       "AnswerDelay=3\r\n";
+                       "AnswerDelay=3\r\n"
+                       "CancelDelay=0.5\r\n"
+                       "; not 1: the module does not open\r\n"
+                       "Open=1\r\n"
+                       "; 0: the terminal ignores a cancel\r\n"
+                       "AnswerCancel=1\r\n"
+                       "; a terminal error number shown once while the card is read (0: none)\r\n"
+                       "Error=0\r\n"
+                       "; the terminal's serial port\r\n"
+                       "CommPort=3\r\n";
     br::ReplaceFailure failure;
     if (!br::replaceFile(path, QByteArray(text), &failure, br::ReplaceMode::KeepExisting)) {
         *error = failure.text;

@@ -50,9 +50,10 @@ void WriteCustomerLedgerVoucher(DayEndContext &ctx, const Recordset &sale)
     const Value total = rs->value(0);
     if (total.isNull() || roundToCents(total.toDouble()) == 0)
         return;
-    VoucherRow r = dayEndVoucher(ctx, column(sale, "SalesDate"), ctx.options.value(QStringLiteral("VoTp")),
-                                 QStringLiteral("Kontantsalg til reskontro"), customer,
-                                 ctx.options.whole(QStringLiteral("DetailedCustomerTransactionsAccount")),
+    const QString text = QStringLiteral("Kontantsalg til reskontro");
+    VoucherRow r = dayEndVoucher(ctx, column(sale, "SalesDate"), ctx.options.value(QStringLiteral("VoTp")), text,
+                                 customer,
+                                 accountSetting(ctx, QStringLiteral("DetailedCustomerTransactionsAccount"), text),
                                  total.toDouble());
     r.Ref = r.AgRef = QString();
     writeDayEndVoucher(ctx, r);

@@ -153,6 +153,28 @@ void runSections(DayEndContext &ctx, const DayEndSections &sections)
     }
 }
 
+// A voucher row on account 0 lands in no account the accounting system
+// keeps: before the file is made the operator hears which settings are empty
+// and decides, No being the default. No ends the run with nothing changed.
+bool acceptMissingAccounts(const DayEndContext &ctx)
+{
+    const DayEndWorkFile *file = ctx.workFile(DayEndFile::Vouchers);
+    if (ctx.missingAccounts.empty() || !file || !file->markedForDelivery())
+        return true;
+    QStringList settings;
+    for (const auto &[setting, rowText] : ctx.missingAccounts)
+        settings << (rowText.trimmed().isEmpty() ? QStringLiteral("Options.") + setting
+                                                 : QStringLiteral("Options.%1 (%2)").arg(setting, rowText.trimmed()));
+    const QString question =
+        text("Disse kontoinnstillingene mangler (konto 0):\n%1\n\n"
+             "Bilagslinjene som bruker dem, får konto 0 i bilagsfilen og kan ikke føres riktig i regnskapet. "
+             "Vil du likevel lage bilagsfilen?")
+            .arg(settings.join(QLatin1Char('\n')));
+    return prompt().messageBoxWithDefault(question, MsgButtons::YesNo, MsgIcon::Exclamation, gs().AppTitle,
+                                          MsgResult::No)
+           == MsgResult::Yes;
+}
+
 // The final question; No also when the run refuses the transfer itself.
 bool confirmTransfer(const DayEndInput &in)
 {
@@ -485,6 +507,8 @@ void RunDayEnd(const DayEndInput &input, const DayEndSections &sections)
             throw DayEndError(DayEndError::RunState, text("Et steg i dagsoppgjøret lot en transaksjon stå åpen."));
         reader.CommitTrans();
 
+        if (!acceptMissingAccounts(ctx))
+            return;
         if (input.printReport)
             routines::PrintDayEndReport(input, ctx.options, DayEndReportKind::Print);
         if (!transfer)

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace br {
@@ -87,6 +88,11 @@ public:
     // The master-data rows whose records the voucher work file holds, as
     // read; the run resets their Status when it delivers that file.
     MasterDataRows masterData;
+    // The Options account settings that are empty or 0 where a voucher row
+    // written by the run takes its account from them: the column and the
+    // text of the first such row, each setting once, in the order met. The
+    // run asks before it delivers a file with such rows.
+    std::vector<std::pair<QString, QString>> missingAccounts;
 
     // The selected sales (the unsettled completed sales, credit sales, loans
     // and goods received of the days), by ID, ascending.
@@ -149,7 +155,9 @@ private:
 //                  customerLedger
 //                differenceVoucher
 //                (with hasVouchers the run marks the voucher file for delivery)
-//   (the read transaction ends; the report, when ticked; warnings and the
+//   (the read transaction ends; when the voucher file to deliver has rows
+//    on account 0, the question naming their empty settings, No ending the
+//    run with nothing changed; the report, when ticked; warnings and the
 //    final question, with no transaction open)
 //   at commit, the voucher file marked for delivery:
 //                closeVoucherFile       the end of the firm frame

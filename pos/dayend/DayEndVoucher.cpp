@@ -5,6 +5,7 @@
 #include "base/Helpers.h"
 #include "db/Recordset.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace br {
@@ -54,6 +55,20 @@ void writeDayEndVoucher(DayEndContext &ctx, const VoucherRow &row)
 qint64 wholeNumber(const Value &value)
 {
     return NullToZero(value).toInteger();
+}
+
+qint64 accountSetting(DayEndContext &ctx, const QString &setting, const QString &text)
+{
+    const qint64 account = ctx.options.whole(setting);
+    if (account != 0)
+        return account;
+    auto &missing = ctx.missingAccounts;
+    const bool noted = std::any_of(missing.begin(), missing.end(), [&](const auto &m) {
+        return m.first.compare(setting, Qt::CaseInsensitive) == 0;
+    });
+    if (!noted)
+        missing.emplace_back(setting, text);
+    return 0;
 }
 
 Value column(const Recordset &rs, const char *name)

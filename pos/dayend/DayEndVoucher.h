@@ -27,6 +27,11 @@ void writeToVoucherFile(DayEndContext &ctx, const QByteArray &bytes);
 // number give 0.
 qint64 wholeNumber(const Value &value);
 
+// The account in the Options column `setting` for a voucher row about to be
+// written with the text `text`; an empty setting or 0 gives 0 and is noted
+// in the run's missingAccounts.
+qint64 accountSetting(DayEndContext &ctx, const QString &setting, const QString &text);
+
 // A column of the current row by name.
 Value column(const Recordset &rs, const char *name);
 

@@ -73,8 +73,8 @@ void WritePaymentTotals(DayEndContext &ctx)
         const Value text = t->name.isEmpty() ? Value(t->totalText) : ctx.options.value(t->name);
         const Value type = iou ? Value(1) : ctx.options.value(QStringLiteral("VoTp"));
         writeDayEndVoucher(ctx, dayEndVoucher(ctx, rs->value(QStringLiteral("SalesDate")), type, text,
-                                              ctx.options.whole(t->account), wholeNumber(rs->value(4)),
-                                              rs->value(1).toDouble()));
+                                              accountSetting(ctx, t->account, text.toText()),
+                                              wholeNumber(rs->value(4)), rs->value(1).toDouble()));
     }
 }
 
@@ -96,8 +96,8 @@ void WriteDetailedPayment(DayEndContext &ctx, const Recordset &sale, const Recor
         text = ctx.options.text(t->name) + u' ' + column(line, "Description").toText();
         ref = column(sale, "OurRef");
     }
-    VoucherRow r = dayEndVoucher(ctx, column(sale, "SalesDate"), type, text, ctx.options.whole(t->account), 0,
-                                 column(line, "Amount").toDouble());
+    VoucherRow r = dayEndVoucher(ctx, column(sale, "SalesDate"), type, text, accountSetting(ctx, t->account, text),
+                                 0, column(line, "Amount").toDouble());
     r.Ref = ref;
     writeDayEndVoucher(ctx, r);
 }

@@ -36,10 +36,10 @@ std::vector<Value> productLines(const DayEndContext &ctx)
 const QString ProductLines = QStringLiteral(" AND SalesLines.TransType IN (?, ?)");
 
 // The account of a group, or the default when it names none.
-qint64 accountOr(const Value &account, const DayEndContext &ctx, const char *setting)
+qint64 accountOr(const Value &account, DayEndContext &ctx, const char *setting, const QString &text)
 {
     const qint64 a = wholeNumber(account);
-    return a > 0 ? a : ctx.options.whole(QString::fromLatin1(setting));
+    return a > 0 ? a : accountSetting(ctx, QString::fromLatin1(setting), text);
 }
 
 // Sales, per date, account and tax code.
@@ -60,7 +60,7 @@ bool writeSales(DayEndContext &ctx)
         const double sum = roundToCents(rs->value(2).toDouble());
         if (sum == 0)
             continue;
-        const qint64 account = accountOr(rs->value(0), ctx, "SalesAccount");
+        const qint64 account = accountOr(rs->value(0), ctx, "SalesAccount", QStringLiteral("Salg"));
         const qint64 taxCode = wholeNumber(rs->value(1)) > 0 ? wholeNumber(rs->value(1))
                                                              : ctx.options.whole(QStringLiteral("DefaultVATCode"));
         VoucherRow r = dayEndVoucher(ctx, rs->value(3), 11, QStringLiteral("Salg"), account, 0, sum);
@@ -80,11 +80,12 @@ void writeRounding(DayEndContext &ctx)
             + QStringLiteral(" AND UPPER(SalesLines.ProductID) = ? AND SalesLines.TransType = ?"
                              " GROUP BY Sales.SalesDate ORDER BY Sales.SalesDate"),
         values(ctx, {QStringLiteral("AVRUNDING"), code(TransTypeCode::Text)}), dbOpenForwardOnly);
-    const qint64 account = ctx.options.whole(QStringLiteral("Long1"));
+    const QString text = QStringLiteral("Avrunding");
     for (; !rs->Eof(); rs->MoveNext()) {
         const double sum = roundToCents(rs->value(0).toDouble());
         if (sum != 0)
-            writeDayEndVoucher(ctx, dayEndVoucher(ctx, rs->value(1), 39, QStringLiteral("Avrunding"), account, 0, sum));
+            writeDayEndVoucher(ctx, dayEndVoucher(ctx, rs->value(1), 39, text,
+                                                  accountSetting(ctx, QStringLiteral("Long1"), text), 0, sum));
     }
 }
 
@@ -106,8 +107,9 @@ void writeCost(DayEndContext &ctx, const char *accountColumn, const char *defaul
         const double sum = roundToCents(rs->value(1).toDouble());
         if (sum == 0)
             continue;
-        writeDayEndVoucher(ctx, dayEndVoucher(ctx, rs->value(2), 11, QStringLiteral("Solgte varers kost"),
-                                              accountOr(rs->value(0), ctx, defaultSetting), 0,
+        const QString text = QStringLiteral("Solgte varers kost");
+        writeDayEndVoucher(ctx, dayEndVoucher(ctx, rs->value(2), 11, text,
+                                              accountOr(rs->value(0), ctx, defaultSetting, text), 0,
                                               debitSide ? -sum : sum));
     }
 }

@@ -267,4 +267,56 @@ TEST_F(DayEndFilesTest, AFailedDeliveryResetsNothing)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"bilag.txt"});
 }
 
+// The day's completed sale takes its sales and cash accounts from settings
+// that are empty: the run names them and asks before it goes on.
+TEST_F(DayEndFilesTest, RowsOnAccountZeroAreNamedAndNoStopsTheRunWithNothingWritten)
+{
+    gs().VoucherFileName = voucherFile();
+    gs().EDIFileName = orderFile();
+    gs().Overwrite = T("0");
+    // A product without a sales account of its own, as the close stores it.
+    till.db().Execute(T("UPDATE SalesLines SET SalesAccount = 0, Amount = 50 WHERE SalesID = 1234 AND LineNo = 1"));
+    const QString question = T("Disse kontoinnstillingene mangler (konto 0):\n"
+                               "Options.SalesAccount (Salg)\nOptions.CashAccount (Kontanter)\n\n");
+    DayEndInput in;
+    in.firstDate = in.lastDate = QDate(2024, 1, 31);
+    in.orders = in.vouchers = true;
+    const auto marked = [this] {
+        return till.scalar(T("SELECT COUNT(*) FROM Sales WHERE SalesStatus <> 0 AND ID BETWEEN 1234 AND 1237"))
+            .toInteger();
+    };
+
+    script.expectMessage(T("Skal det skrives et dagsoppgjør?"), MsgResult::Yes);
+    script.expectMessage(question, MsgResult::No)
+        .withButtons(MsgButtons::YesNo)
+        .withIcon(MsgIcon::Exclamation)
+        .withDefaultButton(MsgResult::No);
+    RunDayEnd(in, defaultDayEndSections());
+    script.verify();
+    EXPECT_EQ(script.messageTexts().size(), 2) << "No says nothing more";
+    EXPECT_EQ(marked(), 0);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{});
+    EXPECT_EQ(till.scalar(T("SELECT COUNT(*) FROM PendingFiles")).toInteger(), 0);
+
+    script.expectMessage(T("Skal det skrives et dagsoppgjør?"), MsgResult::Yes);
+    script.expectMessage(question, MsgResult::Yes);
+    script.expectMessage(T("Skal transaksjonene merkes som overført?"), MsgResult::Yes);
+    RunDayEnd(in, defaultDayEndSections());
+    script.verify();
+    EXPECT_EQ(marked(), 4);
+    EXPECT_TRUE(fileBytes(voucherFile()).contains("\"Kontanter\" \"0\" \"0\""));
+    EXPECT_TRUE(QFile::exists(orderFile()));
+
+    // With the accounts set nothing is asked.
+    till.db().Execute(T("UPDATE Sales SET SalesStatus = 0 WHERE ID BETWEEN 1234 AND 1237"));
+    till.setOption(T("SalesAccount"), 3000);
+    till.setOption(T("CashAccount"), 1900);
+    gs().Overwrite = T("1");
+    script.expectMessage(T("Skal det skrives et dagsoppgjør?"), MsgResult::Yes);
+    script.expectMessage(T("Skal transaksjonene merkes som overført?"), MsgResult::Yes);
+    RunDayEnd(in, defaultDayEndSections());
+    script.verify();
+    EXPECT_EQ(marked(), 4);
+}
+
 } // namespace
