@@ -295,6 +295,12 @@ LikePattern::LikePattern(const char *utf8, int len, char32_t escape) : m_escape(
             m_items.push_back(character(textSortWeight(c)));
         }
     }
+    int needs = 0;
+    for (auto it = m_items.rbegin(); it != m_items.rend(); ++it) {
+        if (it->kind != Item::AnyRun)
+            ++needs;
+        it->needs = needs;
+    }
 }
 
 // Greedy matching that goes back only to the last run wild card: a later run
@@ -320,17 +326,20 @@ bool LikePattern::matches(const char *utf8, int len) const
             if (item.kind == Item::Char && p == runAt + 1 && t == runText) {
                 // Trying the character after a run: the run takes every
                 // ASCII byte that cannot be it (an ASCII byte is one
-                // character; any other byte is tried in full).
+                // character; any other byte is tried in full), as long as
+                // the bytes left can hold the rest of the pattern. Where
+                // they cannot, neither can they from any later start.
+                if (end - t < item.needs)
+                    return false;
+                const unsigned char *last = end - item.needs;
                 if (item.asciiWeight) {
-                    while (t < end && *t < 0x80 && *t != item.lower && *t != item.upper)
+                    while (t < last && *t < 0x80 && *t != item.lower && *t != item.upper)
                         ++t;
                 } else {
-                    while (t < end && *t < 0x80)
+                    while (t < last && *t < 0x80)
                         ++t;
                 }
                 runText = t;
-                if (t == end)
-                    break;
             }
             const unsigned char *next = t;
             if (item.kind == Item::AnyOne) {

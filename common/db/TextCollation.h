@@ -41,6 +41,9 @@ public:
         // every other ASCII byte without decoding.
         unsigned char lower = 0, upper = 0;
         bool asciiWeight = false;
+        // The characters the pattern needs from this item on: the text's
+        // bytes left can be no fewer.
+        int needs = 0;
     };
 
 private:
