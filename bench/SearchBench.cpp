@@ -1,46 +1,66 @@
 // The product and customer search dialogs on a till of 100,000 products and
-// 50,000 customers: the time from the search text (Enter in the search box)
-// to the first screenful of rows painted in the real list, for a word that
-// begins descriptions, a part inside words ("*røkt*") and a number, under
-// each sort setting; and the memory the open result holds.
+// 50,000 customers: from Enter in the search box to the first screenful of
+// rows painted in the real list (offscreen), beside the same first page read
+// on raw SQLite handles, for a word that begins descriptions, a part inside
+// words, a number and a text that nothing holds, under each sort setting.
 //
-// Five ways are run interleaved, 31 times each after 3 warm-up runs (the
-// whole read every fifth run):
-//   road   Enter in the dialog, its list read, the window painted (offscreen)
-//   model  the list's first page through the database layer, no window
-//   raw    the same first-page SQL on a raw SQLite handle, 64 rows stepped
-//   floor  the raw read with each LIKE replaced by SQLite's instr() on the
-//          bare text: what walking the rows costs without the LIKE function
-//   whole  every matching row read through the layer's snapshot, as a list
-//          that reads its whole result would
-// Figures are medians in milliseconds with the 10th-90th percentile. Memory is
-// the heap the result holds (glibc's allocated bytes before and after).
+// Each round runs every way once, in an order that turns from round to round:
+//   road    Enter in the dialog, its list read, the window's events handled
+//           (which paint the list's rows)
+//   list    the list's first page read again through the layer, no window
+//   LIKE    the same SQL on a raw handle with the layer's LIKE function
+//   sqlite  the same on a raw handle with SQLite's own LIKE (% for *; folds
+//           ASCII letters only)
+//   instr   the same with each LIKE replaced by instr(column, text) > 0 (case
+//           sensitive): the floor of walking the rows and looking at the texts
+// The raw handles get the layer's page cache (fitPageCache), so every way
+// reads the same pages the same way. Figures are wall-clock milliseconds:
+// the median of the rounds with the lowest and highest round; "x instr" is a
+// median divided by instr's.
 //
-//   search_bench        BR_BENCH_DIR names the folder for the database.
+// Then the page cache, on the search that reads every product (nothing
+// matches): a new handle with the file dropped from the OS cache (cold) or
+// not (warm), the same search again on that handle, and again after the
+// till's connection committed a change, with SQLite's default cache, a cache
+// for the file, the file mapped, both, and the layer's choice; and the
+// dialog's road in the same states (a new handle: the dialog loaded anew).
+// Wall and CPU time: the cold read waits for the disk.
+//
+//   search_bench [rounds]    BR_BENCH_DIR names the folder for the database.
+//   BR_BENCH_DROP_ALL=1      drop the whole OS cache (/proc/sys/vm/drop_caches)
+//                            for a cold read, not only the database's files
+
+#include "BenchMachine.h"
 
 #include "core/Connections.h"
-#include "db/Database.h"
-#include "db/DbConnection.h"
-#include "ui/FormView.h"
-#include "sale/FrmFindCustomer.h"
-#include "sale/FrmFindProduct.h"
 #include "core/GlobalState.h"
 #include "core/NewDatabase.h"
-#include "ui/QtOperatorPrompt.h"
+#include "db/Database.h"
+#include "db/DbConnection.h"
+#include "db/TextCollation.h"
+#include "sale/FrmFindCustomer.h"
+#include "sale/FrmFindProduct.h"
 #include "tillui/TillViews.h"
+#include "ui/QtOperatorPrompt.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -51,8 +71,9 @@ namespace {
 
 constexpr int productCount = 100000;
 constexpr int customerCount = 50000;
-constexpr int runs = 31;
-constexpr int warmUps = 3;
+constexpr int warmUps = 2;
+int rounds = 15;
+int cacheRounds = 7;
 
 std::mt19937 rng(20240614);
 int below(int n) { return int(rng() % unsigned(n)); }
@@ -202,24 +223,18 @@ qint64 heapInUse()
     return qint64(m.uordblks + m.hblkhd);
 }
 
-struct Spread
-{
-    double median = 0, p10 = 0, p90 = 0;
-};
-
-Spread spread(std::vector<double> ms)
-{
-    std::sort(ms.begin(), ms.end());
-    return {ms[ms.size() / 2], ms[ms.size() / 10], ms[ms.size() * 9 / 10]};
-}
-
 double msSince(const QElapsedTimer &t)
 {
     return double(t.nsecsElapsed()) / 1e6;
 }
 
+QString cell(const bench::Spread &s)
+{
+    return QStringLiteral("%1 (%2-%3)").arg(s.median, 0, 'f', 1).arg(s.low, 0, 'f', 1).arg(s.high, 0, 'f', 1);
+}
+
 // One search of a dialog: its text, the WHERE of the same rows with the
-// dialog's parameters for the raw and whole reads.
+// dialog's parameters for the raw reads.
 struct Search
 {
     const char *label;
@@ -241,117 +256,195 @@ void bindRaw(sqlite3_stmt *s, const std::vector<Value> &params)
     }
 }
 
-void measure(FindDialog &dialog, QWidget &view, const QString &table, const QString &columns, const QString &sortOption,
-             const QString &sort, const std::vector<Search> &searches, sqlite3 *raw, Database &whole)
+sqlite3_stmt *prepare(sqlite3 *h, const QString &sql)
+{
+    sqlite3_stmt *s = nullptr;
+    check(sqlite3_prepare_v2(h, sql.toUtf8().constData(), -1, &s, nullptr), h, "prepare");
+    return s;
+}
+
+// Steps the statement to its end reading every column, as the list reads a
+// page; the time it took.
+double readAll(sqlite3_stmt *s, const std::vector<Value> &params)
+{
+    QElapsedTimer t;
+    t.start();
+    sqlite3_reset(s);
+    bindRaw(s, params);
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        for (int c = 0; c < sqlite3_column_count(s); ++c)
+            (void)sqlite3_column_text(s, c);
+    }
+    return msSince(t);
+}
+
+int compareNoCase(void *, int len1, const void *s1, int len2, const void *s2)
+{
+    return compareText(static_cast<const char *>(s1), len1, static_cast<const char *>(s2), len2);
+}
+
+// A handle with SQLite's own LIKE and instr(): only the layer's collation,
+// which the tables' text columns name.
+sqlite3 *plainHandle(const QString &path)
+{
+    sqlite3 *h = nullptr;
+    check(sqlite3_open_v2(path.toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr), h, "open");
+    sqlite3_create_collation(h, "NOCASE_NO", SQLITE_UTF8, nullptr, compareNoCase);
+    return h;
+}
+
+// The first page the dialog's list reads (QueryListModel): the rows a filter
+// finds are sorted rather than read along the sort column's index.
+QString firstPage(const QString &table, const QString &columns, const QString &where, const QString &sort)
+{
+    const QString mark = where.isEmpty() ? QString() : QStringLiteral("+");
+    const QString order = (sort.isEmpty() ? QString() : mark + sort + QStringLiteral(", ")) + QStringLiteral("rowid");
+    return QStringLiteral("SELECT rowid, %1 FROM %2%3 ORDER BY %4 LIMIT 64")
+        .arg(columns, table, where.isEmpty() ? QString() : QStringLiteral(" WHERE (%1)").arg(where), order);
+}
+
+// The same first page three ways: the layer's LIKE, SQLite's own LIKE and instr().
+struct RawReads
+{
+    QString likeSql, instrSql;
+    std::vector<Value> likeParams, sqliteParams, instrParams;
+};
+
+RawReads rawReads(const QString &sql, const std::vector<Value> &params)
+{
+    RawReads r;
+    r.likeSql = sql;
+    r.instrSql = sql;
+    r.instrSql.replace(QRegularExpression(QStringLiteral(R"((\w+) LIKE \? ESCAPE '\\')")),
+                       QStringLiteral("instr(\\1, ?) > 0"));
+    r.likeParams = params;
+    for (const Value &v : params) {
+        if (!v.isText()) {
+            r.sqliteParams.push_back(v);
+            r.instrParams.push_back(v);
+            continue;
+        }
+        QString own = v.toText();
+        own.replace(u'*', u'%').replace(u'?', u'_');
+        r.sqliteParams.push_back(Value(own));
+        r.instrParams.push_back(Value(v.toText().remove(u'*')));
+    }
+    return r;
+}
+
+// Counts the paint events of the list's rows.
+class PaintCounter : public QObject
+{
+public:
+    int painted = 0;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++painted;
+        return false;
+    }
+};
+
+// Enter in the dialog's search box with the text, then the window's events
+// handled, as the program's loop does next: they paint what the search
+// changed (the list's rows) and show it. Should no paint of the rows have
+// come, they are painted then.
+double road(FindDialog &dialog, QWidget &view, const QString &text)
+{
+    auto *list = view.findChild<QAbstractItemView *>();
+    PaintCounter counter;
+    list->viewport()->installEventFilter(&counter);
+    dialog.tbSearchText.setText(text);
+    QCoreApplication::processEvents();
+    QElapsedTimer t;
+    t.start();
+    dialog.typeKey(vbKeyReturn);
+    QCoreApplication::processEvents();
+    if (counter.painted == 0)
+        list->viewport()->repaint();
+    const double ms = msSince(t);
+    list->viewport()->removeEventFilter(&counter);
+    return ms;
+}
+
+void measure(FindDialog &dialog, QWidget &view, const QString &table, const QString &columns,
+             const QString &sortOption, const QString &sort, const std::vector<Search> &searches, sqlite3 *raw,
+             sqlite3 *plain)
 {
     gs().db->Execute(QStringLiteral("UPDATE Options SET %1 = ?").arg(sortOption), {Value(sort)}, dbFailOnError);
     dialog.tbSearchText.SetFocus();
-    const QString orderBy = (sort.isEmpty() ? QString() : sort + QStringLiteral(", ")) + QStringLiteral("rowid");
-    // The list sorts the rows a filter finds rather than walk the sort index.
-    const QString filteredOrderBy = (sort.isEmpty() ? QString() : QLatin1Char('+') + sort + QStringLiteral(", "))
-                                    + QStringLiteral("rowid");
-    std::printf("\n%s, sorted by %s\n", qPrintable(table), sort.isEmpty() ? "the table's order" : qPrintable(sort));
-    std::printf("  %-26s %7s %18s %18s %18s %18s %22s %16s %12s\n", "search", "matches", "road ms", "model ms",
-                "raw ms", "floor ms", "whole ms", "list holds", "whole holds");
+    std::printf("\n%s, sorted by %s; %s\n", qPrintable(table),
+                sort.isEmpty() ? "the table's order" : qPrintable(sort), bench::machineLoad().c_str());
+    std::printf("  %-24s %7s %17s %17s %17s %17s %17s %8s %8s %10s\n", "search", "matches", "road", "list", "LIKE",
+                "sqlite", "instr", "road", "LIKE", "list holds");
+    std::printf("  %-24s %7s %17s %17s %17s %17s %17s %8s %8s\n", "", "", "", "", "", "", "", "x instr", "x instr");
     for (const Search &s : searches) {
-        const QString where = s.where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + s.where;
-        const QString firstPage = QStringLiteral("SELECT rowid, %1 FROM %2%3 ORDER BY %4 LIMIT 64")
-                                      .arg(columns, table, where, s.where.isEmpty() ? orderBy : filteredOrderBy);
-        sqlite3_stmt *stmt = nullptr;
-        check(sqlite3_prepare_v2(raw, firstPage.toUtf8().constData(), -1, &stmt, nullptr), raw, "raw");
-        QString floorPage = firstPage;
-        floorPage.replace(QRegularExpression(QStringLiteral(R"((\w+) LIKE \? ESCAPE '\\')")),
-                          QStringLiteral("instr(\\1, ?) > 0"));
-        std::vector<Value> floorParams;
-        for (const Value &v : s.params)
-            floorParams.push_back(v.isText() ? Value(v.toText().remove(QLatin1Char('*'))) : v);
-        sqlite3_stmt *floorStmt = nullptr;
-        check(sqlite3_prepare_v2(raw, floorPage.toUtf8().constData(), -1, &floorStmt, nullptr), raw, "floor");
-        const qint64 matches =
-            whole.OpenRecordset(QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(table, where), s.params, dbOpenSnapshot)
-                ->value(0)
-                .toInteger();
+        const QString sql = firstPage(table, columns, s.where, sort);
+        const RawReads r = rawReads(sql, s.params);
+        sqlite3_stmt *like = prepare(raw, r.likeSql);
+        sqlite3_stmt *own = prepare(plain, r.likeSql);
+        sqlite3_stmt *instr = prepare(plain, r.instrSql);
+        qint64 matches = 0;
+        {
+            sqlite3_stmt *count = prepare(
+                raw, QStringLiteral("SELECT COUNT(*) FROM %1%2")
+                         .arg(table, s.where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + s.where));
+            bindRaw(count, s.params);
+            if (sqlite3_step(count) == SQLITE_ROW)
+                matches = sqlite3_column_int64(count, 0);
+            sqlite3_finalize(count);
+        }
 
-        std::vector<double> road, model, rawMs, floorMs, wholeMs;
-        for (int run = 0; run < warmUps + runs; ++run) {
-            QElapsedTimer t;
-            // The operator's road: Enter in the search box, then the window painted.
-            dialog.tbSearchText.setText(s.text);
-            t.start();
-            dialog.typeKey(vbKeyReturn);
-            QCoreApplication::processEvents();
-            view.repaint();
-            const double roadMs = msSince(t);
-
-            t.start();
-            dialog.list().requery();
-            const double modelMs = msSince(t);
-
-            t.start();
-            sqlite3_reset(stmt);
-            bindRaw(stmt, s.params);
-            int rows = 0;
-            while (sqlite3_step(stmt) == SQLITE_ROW) {
-                for (int c = 0; c < sqlite3_column_count(stmt); ++c)
-                    (void)sqlite3_column_text(stmt, c);
-                ++rows;
-            }
-            const double rawTime = msSince(t);
-
-            t.start();
-            sqlite3_reset(floorStmt);
-            bindRaw(floorStmt, floorParams);
-            while (sqlite3_step(floorStmt) == SQLITE_ROW) {
-                for (int c = 0; c < sqlite3_column_count(floorStmt); ++c)
-                    (void)sqlite3_column_text(floorStmt, c);
-            }
-            const double floorTime = msSince(t);
-
-            if (run >= warmUps) {
-                road.push_back(roadMs);
-                model.push_back(modelMs);
-                rawMs.push_back(rawTime);
-                floorMs.push_back(floorTime);
-            }
-            // The whole read is slow and its figure steady: every fifth run.
-            if (run % 5 == 0) {
-                t.start();
-                auto all = whole.OpenRecordset(
-                    QStringLiteral("SELECT * FROM %1%2 ORDER BY %3").arg(table, where, orderBy), s.params,
-                    dbOpenSnapshot);
-                const double wholeTime = msSince(t);
-                all->Close();
+        std::vector<double> ms[5];
+        for (int run = 0; run < warmUps + rounds; ++run) {
+            for (int k = 0; k < 5; ++k) {
+                const int way = (k + run) % 5;
+                double t = 0;
+                switch (way) {
+                case 0:
+                    t = road(dialog, view, s.text);
+                    break;
+                case 1: {
+                    QElapsedTimer timer;
+                    timer.start();
+                    dialog.list().requery();
+                    t = msSince(timer);
+                    break;
+                }
+                case 2:
+                    t = readAll(like, r.likeParams);
+                    break;
+                case 3:
+                    t = readAll(own, r.sqliteParams);
+                    break;
+                default:
+                    t = readAll(instr, r.instrParams);
+                    break;
+                }
                 if (run >= warmUps)
-                    wholeMs.push_back(wholeTime);
+                    ms[way].push_back(t);
             }
         }
-        sqlite3_finalize(stmt);
-        sqlite3_finalize(floorStmt);
+        sqlite3_finalize(like);
+        sqlite3_finalize(own);
+        sqlite3_finalize(instr);
 
-        // The heap the open result holds: the dialog's list after its first
-        // page, and a whole read of the same rows.
+        // The heap the list holds after its first page.
         dialog.tbSearchText.setText(QStringLiteral("intet treff her"));
         dialog.typeKey(vbKeyReturn);
-        qint64 before = heapInUse();
+        const qint64 before = heapInUse();
         dialog.tbSearchText.setText(s.text);
         dialog.typeKey(vbKeyReturn);
         const qint64 listBytes = std::max<qint64>(heapInUse() - before, 0);
-        const int listRows = dialog.list().rowCount();
-        before = heapInUse();
-        qint64 wholeBytes = 0;
-        {
-            auto all = whole.OpenRecordset(QStringLiteral("SELECT * FROM %1%2 ORDER BY %3").arg(table, where, orderBy),
-                                           s.params, dbOpenSnapshot);
-            wholeBytes = std::max<qint64>(heapInUse() - before, 0);
-        }
 
-        auto cell = [](const Spread &x) {
-            return QStringLiteral("%1 (%2-%3)").arg(x.median, 0, 'f', 1).arg(x.p10, 0, 'f', 1).arg(x.p90, 0, 'f', 1);
-        };
-        std::printf("  %-26s %7lld %18s %18s %18s %18s %22s %4d rows %3lld kB %9lld kB\n", s.label, matches,
-                    qPrintable(cell(spread(road))), qPrintable(cell(spread(model))), qPrintable(cell(spread(rawMs))),
-                    qPrintable(cell(spread(floorMs))), qPrintable(cell(spread(wholeMs))), listRows, listBytes / 1024,
-                    wholeBytes / 1024);
+        bench::Spread spread[5];
+        for (int w = 0; w < 5; ++w)
+            spread[w] = bench::spreadOf(ms[w]);
+        const double floor = std::max(spread[4].median, 1e-3);
+        std::printf("  %-24s %7lld %17s %17s %17s %17s %17s %8.2f %8.2f %7lld kB\n", s.label, matches,
+                    qPrintable(cell(spread[0])), qPrintable(cell(spread[1])), qPrintable(cell(spread[2])),
+                    qPrintable(cell(spread[3])), qPrintable(cell(spread[4])), spread[0].median / floor,
+                    spread[2].median / floor, listBytes / 1024);
         std::fflush(stdout);
     }
 }
@@ -363,17 +456,174 @@ QString productWhere()
 
 Search productSearch(const char *label, const QString &text)
 {
-    const Value pattern(QLatin1Char('*') + text + QLatin1Char('*'));
+    const Value pattern(containsPattern(text));
     return {label, text, productWhere(), {pattern, pattern, pattern}};
 }
 
 Search customerSearch(const char *label, const QString &text, qint64 id)
 {
-    const Value pattern(QLatin1Char('*') + text + QLatin1Char('*'));
+    const Value pattern(containsPattern(text));
     return {label, text,
             QStringLiteral("Name LIKE ? ESCAPE '\\' OR ID = ? OR Address1 LIKE ? ESCAPE '\\' OR PostalAddress LIKE ? "
                            "ESCAPE '\\'"),
             {pattern, Value(id), pattern, pattern}};
+}
+
+// Drops the database's files from the OS cache (all of the OS cache with
+// BR_BENCH_DROP_ALL=1); the share of the file still cached after it.
+double dropOsCache(const QString &path)
+{
+    static const bool all = qEnvironmentVariableIntValue("BR_BENCH_DROP_ALL") == 1;
+    if (all) {
+        ::sync();
+        if (FILE *f = std::fopen("/proc/sys/vm/drop_caches", "w")) {
+            std::fputs("3\n", f);
+            std::fclose(f);
+        }
+    } else {
+        for (const QString &p : {path, path + QStringLiteral("-wal")}) {
+            const int fd = ::open(QFile::encodeName(p).constData(), O_RDONLY);
+            if (fd < 0)
+                continue;
+            ::fdatasync(fd);
+            ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+            ::close(fd);
+        }
+    }
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    const off_t size = fd >= 0 ? ::lseek(fd, 0, SEEK_END) : 0;
+    double share = -1;
+    if (size > 0) {
+        void *map = ::mmap(nullptr, size_t(size), PROT_READ, MAP_SHARED, fd, 0);
+        if (map != MAP_FAILED) {
+            const long page = ::sysconf(_SC_PAGESIZE);
+            std::vector<unsigned char> in(size_t((size + page - 1) / page));
+            if (::mincore(map, size_t(size), in.data()) == 0)
+                share = double(std::count_if(in.begin(), in.end(), [](unsigned char c) { return c & 1; }))
+                        / double(in.size());
+            ::munmap(map, size_t(size));
+        }
+    }
+    if (fd >= 0)
+        ::close(fd);
+    return share;
+}
+
+// A commit by the till's own connection, as a sold line makes one.
+void commitElsewhere()
+{
+    gs().db->Execute(QStringLiteral("UPDATE Options SET ViewCostPrice = -1"), {}, dbFailOnError);
+}
+
+double cpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+void pageCache(const QString &path, QtOperatorPrompt &prompt)
+{
+    const Search s = productSearch("no match", QStringLiteral("tyttebærsaft"));
+    gs().db->Execute(QStringLiteral("UPDATE Options SET ProductSort = ''"), {}, dbFailOnError);
+    const QString productColumns = QStringLiteral(
+        "ID, Description, Price, StockBalance, CostPrice, VATCode, UseSN, SalesAccount, DebitCostAccount, "
+        "CreditCostAccount, Double1");
+    const QString sql = firstPage(QStringLiteral("Products"), productColumns, s.where, QString());
+    const qint64 fileBytes = QFile(path).size();
+    // The size fitPageCache gives: the file rounded up to whole 8 MB, at most 64 MB.
+    const qint64 fitted = std::clamp<qint64>((fileBytes + (8 << 20) - 1) / (8 << 20) * (8 << 20), 8 << 20, 64 << 20);
+    const auto pragmas = [](qint64 cacheBytes, qint64 mapBytes) {
+        return [=](sqlite3 *h) {
+            const QByteArray sql = QStringLiteral("PRAGMA cache_size = -%1; PRAGMA mmap_size = %2")
+                                       .arg(cacheBytes / 1024)
+                                       .arg(mapBytes)
+                                       .toUtf8();
+            sqlite3_exec(h, sql.constData(), nullptr, nullptr, nullptr);
+        };
+    };
+    struct Setting
+    {
+        const char *label;
+        std::function<void(sqlite3 *)> apply;
+    };
+    const Setting settings[] = {
+        {"SQLite's default (2 MB cache)", pragmas(2000 * 1024, 0)},
+        {"cache for the file", pragmas(fitted, 0)},
+        {"2 MB cache, file mapped", pragmas(2000 * 1024, fitted)},
+        {"cache for the file, mapped", pragmas(fitted, fitted)},
+        {"the layer's (fitPageCache)", [&path](sqlite3 *h) { fitPageCache(h, path); }},
+    };
+    constexpr int settingCount = int(std::size(settings));
+    enum { Cold, Warm, Again, AfterCommit, States };
+    std::vector<double> wall[settingCount + 1][States], cpu[settingCount + 1][States];
+    double stillCached = 0;
+    const auto drop = [&] { stillCached = std::max(stillCached, dropOsCache(path)); };
+
+    std::printf("\nPage cache: the products' search that reads every row (nothing matches), %lld kB file, %d rounds; "
+                "%s\n",
+                fileBytes / 1024, cacheRounds, bench::machineLoad().c_str());
+    for (int run = 0; run < cacheRounds; ++run) {
+        for (int k = 0; k <= settingCount; ++k) {
+            const int which = (k + run) % (settingCount + 1);
+            const auto sample = [&](int state, const std::function<double()> &work) {
+                const double c = cpuMs();
+                wall[which][state].push_back(work());
+                cpu[which][state].push_back(cpuMs() - c);
+            };
+            if (which < settingCount) {
+                for (bool cold : {true, false}) {
+                    if (cold)
+                        drop();
+                    sqlite3 *h = openHandle(path, SQLITE_OPEN_READONLY);
+                    settings[which].apply(h);
+                    sqlite3_stmt *stmt = prepare(h, sql);
+                    const auto read = [&] { return readAll(stmt, s.params); };
+                    sample(cold ? Cold : Warm, read);
+                    if (cold) {
+                        sample(Again, read);
+                        commitElsewhere();
+                        sample(AfterCommit, read);
+                    }
+                    sqlite3_finalize(stmt);
+                    sqlite3_close(h);
+                }
+                continue;
+            }
+            // The dialog: its first search after it is loaded, cold and warm.
+            for (bool cold : {true, false}) {
+                if (cold)
+                    drop();
+                FrmFindProduct &dialog = frmFindProduct();
+                dialog.Show(false);
+                QWidget *view = prompt.viewOf(dialog);
+                QCoreApplication::processEvents();
+                const auto enter = [&] { return road(dialog, *view, s.text); };
+                sample(cold ? Cold : Warm, enter);
+                if (cold) {
+                    sample(Again, enter);
+                    commitElsewhere();
+                    sample(AfterCommit, enter);
+                }
+                // Unloading closes its connection and the file's map with it.
+                dialog.unload();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
+        }
+    }
+
+    std::printf("  ms wall (lowest-highest), cpu %-5s %23s %23s %23s %23s\n", "", "cold, new handle",
+                "warm, new handle", "again, same handle", "after another's commit");
+    for (int w = 0; w <= settingCount; ++w) {
+        std::printf("  %-36s", w < settingCount ? settings[w].label : "dialog's road (the layer's)");
+        for (int st = 0; st < States; ++st) {
+            const bench::Spread sw = bench::spreadOf(wall[w][st]);
+            const bench::Spread sc = bench::spreadOf(cpu[w][st]);
+            std::printf(" %17s %5.1f", qPrintable(cell(sw)), sc.median);
+        }
+        std::printf("\n");
+    }
+    std::printf("  (after each drop at most %.0f%% of the file stayed in the OS cache)\n", stillCached * 100);
 }
 
 } // namespace
@@ -383,6 +633,8 @@ int main(int argc, char **argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (argc > 1)
+        rounds = std::max(1, std::atoi(argv[1]));
 
     QTemporaryDir tmp;
     const QString folder = qEnvironmentVariableIsSet("BR_BENCH_DIR") ? qEnvironmentVariable("BR_BENCH_DIR") : tmp.path();
@@ -400,17 +652,21 @@ int main(int argc, char **argv)
     g.cn = g.db;
     fill(g.db->connection()->handle());
     g.db->Execute(QStringLiteral("UPDATE Options SET ViewCostPrice = -1"));
+    // The day starts with the log written into the file, as a till opens it.
+    sqlite3_exec(g.db->connection()->handle(), "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
 
     QtOperatorPrompt prompt;
     registerTillViews(prompt);
     setPrompt(&prompt);
     sqlite3 *raw = openHandle(path, SQLITE_OPEN_READONLY);
-    Database whole;
-    whole.open(path, Database::OpenMode::ReadOnly);
+    fitPageCache(raw, path);
+    sqlite3 *plain = plainHandle(path);
+    fitPageCache(plain, path);
 
-    std::printf("Search dialogs: %d products, %d customers; %d runs after %d warm-ups, medians (10th-90th "
-                "percentile)\n",
-                productCount, customerCount, runs, warmUps);
+    std::printf("Search dialogs: %d products, %d customers; %d rounds after %d warm-ups; ms: median (lowest-highest "
+                "round)\n",
+                productCount, customerCount, rounds, warmUps);
+    bench::printMachine("At the start", folder);
 
     FrmFindProduct &products = frmFindProduct();
     products.Show(false);
@@ -430,7 +686,7 @@ int main(int argc, char **argv)
     productSearches[0].params.clear();
     for (const QString &sort : {QString(), QStringLiteral("Description"), QStringLiteral("ID")})
         measure(products, *productView, QStringLiteral("Products"), productColumns, QStringLiteral("ProductSort"),
-                sort, productSearches, raw, whole);
+                sort, productSearches, raw, plain);
     products.unload();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
@@ -450,12 +706,15 @@ int main(int argc, char **argv)
     for (const QString &sort : {QString(), QStringLiteral("Name")})
         measure(customers, *customerView, QStringLiteral("Customers"),
                 QStringLiteral("ID, Name, Address1, PostalAddress, Discount"), QStringLiteral("CustomerSort"), sort,
-                customerSearches, raw, whole);
+                customerSearches, raw, plain);
     customers.unload();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     sqlite3_close(raw);
-    whole.Close();
+    sqlite3_close(plain);
+    pageCache(path, prompt);
+
+    bench::printMachine("\nAt the end", folder);
     resetGlobalState();
     return 0;
 }

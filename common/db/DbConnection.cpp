@@ -199,6 +199,25 @@ sqlite3 *openHandle(const QString &path, int flags)
     return h;
 }
 
+// SQLite's page cache is 2 MB by default, while a search reads a whole table
+// (some 20 MB for 100,000 products), so each search read the file again. The
+// cache takes the file's size rounded up to whole 8 MB (room for the day's
+// growth), at most 64 MB; it only grows as pages are read. The file is also
+// mapped into memory up to the same size: pages are then read from the
+// operating system's cache without a copy into the connection's own, which
+// keeps a read-only connection small, and a new connection does not first
+// fill a cache of its own (search_bench shows each way). SQLite maps no more
+// than the file holds and reads pages in the log as before.
+void fitPageCache(sqlite3 *h, const QString &path)
+{
+    constexpr qint64 step = 8 << 20;
+    constexpr qint64 most = 64 << 20;
+    const qint64 bytes = std::clamp((QFileInfo(path).size() + step - 1) / step * step, step, most);
+    const QByteArray sql = QStringLiteral("PRAGMA cache_size = -%1; PRAGMA mmap_size = %2").arg(bytes / 1024).arg(bytes).toUtf8();
+    // Only a hint: a handle that refuses it reads as before.
+    sqlite3_exec(h, sql.constData(), nullptr, nullptr, nullptr);
+}
+
 namespace {
 
 // The programs' own databases carry this number in their header, so that a
@@ -344,6 +363,7 @@ void DbConnection::open(const QString &path, Mode mode)
         close();
         throw;
     }
+    fitPageCache(m_db, path);
 }
 
 void DbConnection::close()

@@ -85,6 +85,11 @@ constexpr int busyTimeoutMs = 5000;
 // sqlite3_open_v2's. A failure raises its DbError and leaves no handle.
 sqlite3 *openHandle(const QString &path, int flags);
 
+// Sizes a handle's page cache and memory map for its database file (see
+// DbConnection.cpp); the connections of the layer get it when they open, a
+// raw handle that should read as they do can take the same.
+void fitPageCache(sqlite3 *h, const QString &path);
+
 // Makes the empty file of a new database with the mode for its folder
 // (FileModes.h), which SQLite keeps and gives the database's log files: 3204
 // when the file is there already, 3024 when it cannot be made.

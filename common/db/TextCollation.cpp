@@ -12,15 +12,15 @@ SQLITE_EXTENSION_INIT3
 #include <sqlite3.h>
 #endif
 
+#include <array>
 #include <cstring>
-#include <vector>
 
 namespace br {
 
 namespace {
 
 // Decodes one UTF-8 character; invalid bytes pass as themselves.
-char32_t nextChar(const unsigned char *&p, const unsigned char *end)
+inline char32_t nextChar(const unsigned char *&p, const unsigned char *end)
 {
     const unsigned char c = *p++;
     if (c < 0x80)
@@ -47,51 +47,27 @@ char32_t nextChar(const unsigned char *&p, const unsigned char *end)
     return cp;
 }
 
+// The weights of the first 256 characters (Norwegian letters among them),
+// without a call into Qt's case tables.
+const std::array<quint32, 256> latin1Weights = [] {
+    std::array<quint32, 256> w{};
+    for (char32_t c = 0; c < 256; ++c)
+        w[c] = textSortWeight(c);
+    return w;
+}();
+
+// The sort weight of the character at p, p moved past it.
+inline quint32 weightAt(const unsigned char *&p, const unsigned char *end)
+{
+    if (*p < 0x80)
+        return latin1Weights[*p++];
+    const char32_t c = nextChar(p, end);
+    return c < 256 ? latin1Weights[c] : textSortWeight(c);
+}
+
 int compareNoCase(void *, int len1, const void *s1, int len2, const void *s2)
 {
     return compareText(static_cast<const char *>(s1), len1, static_cast<const char *>(s2), len2);
-}
-
-// The characters' weights of a text, in a buffer kept for the next text.
-const std::vector<quint32> &weightsOf(const char *utf8, int len)
-{
-    thread_local std::vector<quint32> out;
-    out.clear();
-    const auto *p = reinterpret_cast<const unsigned char *>(utf8);
-    const unsigned char *end = p + len;
-    while (p < end)
-        out.push_back(textSortWeight(nextChar(p, end)));
-    return out;
-}
-
-using PatternItem = LikePattern::Item;
-
-// Greedy matching that goes back only to the last run wild card: a later run
-// can take any text an earlier one would have left it, so no earlier choice
-// needs trying again. At most pattern length times text length steps.
-bool likeMatch(const std::vector<PatternItem> &pat, const std::vector<quint32> &txt)
-{
-    size_t p = 0, t = 0;
-    size_t runAt = pat.size(); // the last run wild card passed, none yet
-    size_t runText = 0;        // where the text after it was tried from
-    while (t < txt.size()) {
-        if (p < pat.size() && pat[p].kind == PatternItem::AnyRun) {
-            runAt = p++;
-            runText = t;
-        } else if (p < pat.size() && (pat[p].kind == PatternItem::AnyOne || pat[p].weight == txt[t])) {
-            ++p;
-            ++t;
-        } else if (runAt < pat.size()) {
-            // The run takes one character more.
-            p = runAt + 1;
-            t = ++runText;
-        } else {
-            return false;
-        }
-    }
-    while (p < pat.size() && pat[p].kind == PatternItem::AnyRun)
-        ++p;
-    return p == pat.size();
 }
 
 // The smallest character (by its code) that sorts after every character of
@@ -138,6 +114,11 @@ bool isWildCard(char32_t c)
     return c == U'*' || c == U'%' || c == U'?' || c == U'_';
 }
 
+void deletePattern(void *p)
+{
+    delete static_cast<LikePattern *>(p);
+}
+
 void likeFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     // like(pattern, text[, escape])
@@ -145,39 +126,37 @@ void likeFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         sqlite3_result_null(ctx);
         return;
     }
-    const auto *pat = sqlite3_value_text(argv[0]);
-    const int patLen = sqlite3_value_bytes(argv[0]);
-    const auto *txt = sqlite3_value_text(argv[1]);
-    const int txtLen = sqlite3_value_bytes(argv[1]);
     char32_t escape = 0;
-    bool hasEscape = false;
     if (argc == 3 && sqlite3_value_type(argv[2]) != SQLITE_NULL) {
         const auto *e = sqlite3_value_text(argv[2]);
         const int eLen = sqlite3_value_bytes(argv[2]);
         if (eLen > 0) {
             const unsigned char *p = e;
             escape = nextChar(p, e + eLen);
-            hasEscape = escape != 0;
         }
     }
-    const char *text = reinterpret_cast<const char *>(txt);
-    if (argc == 2) {
-        // A constant pattern is compiled once per statement, not once a row.
-        auto *kept = static_cast<LikePattern *>(sqlite3_get_auxdata(ctx, 0));
+    // SQLite keeps the compiled pattern of a constant pattern (a literal or a
+    // bound parameter) for the statement's run, and drops it after each row
+    // where the pattern is read from the row; an escape that changes from
+    // row to row compiles it again.
+    auto *kept = static_cast<LikePattern *>(sqlite3_get_auxdata(ctx, 0));
+    if (!kept || kept->escape() != escape) {
+        const auto *pat = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
+        const int patLen = sqlite3_value_bytes(argv[0]);
+        sqlite3_set_auxdata(ctx, 0, new LikePattern(pat, patLen, escape), deletePattern);
+        kept = static_cast<LikePattern *>(sqlite3_get_auxdata(ctx, 0));
         if (!kept) {
-            kept = new LikePattern(reinterpret_cast<const char *>(pat), patLen);
-            sqlite3_set_auxdata(ctx, 0, kept, [](void *p) { delete static_cast<LikePattern *>(p); });
-            kept = static_cast<LikePattern *>(sqlite3_get_auxdata(ctx, 0));
-            if (!kept) {
-                sqlite3_result_int(ctx, LikePattern(reinterpret_cast<const char *>(pat), patLen).matches(text, txtLen) ? 1 : 0);
-                return;
-            }
+            // Out of memory for SQLite's record of it: this row alone.
+            const LikePattern once(pat, patLen, escape);
+            sqlite3_result_int(ctx, once.matches(reinterpret_cast<const char *>(sqlite3_value_text(argv[1])),
+                                                 sqlite3_value_bytes(argv[1]))
+                                        ? 1
+                                        : 0);
+            return;
         }
-        sqlite3_result_int(ctx, kept->matches(text, txtLen) ? 1 : 0);
-        return;
     }
-    const LikePattern pattern(reinterpret_cast<const char *>(pat), patLen, hasEscape ? escape : 0);
-    sqlite3_result_int(ctx, pattern.matches(text, txtLen) ? 1 : 0);
+    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[1]));
+    sqlite3_result_int(ctx, kept->matches(text, sqlite3_value_bytes(argv[1])) ? 1 : 0);
 }
 
 void caseFunction(sqlite3_context *ctx, int, sqlite3_value **argv, bool upper)
@@ -275,8 +254,8 @@ int compareText(const char *a, int aLen, const char *b, int bLen)
             ++p2;
             continue;
         }
-        const quint32 w1 = textSortWeight(nextChar(p1, e1));
-        const quint32 w2 = textSortWeight(nextChar(p2, e2));
+        const quint32 w1 = weightAt(p1, e1);
+        const quint32 w2 = weightAt(p2, e2);
         if (w1 != w2)
             return w1 < w2 ? -1 : 1;
     }
@@ -289,28 +268,102 @@ int compareText(const char *a, int aLen, const char *b, int bLen)
 
 // Wild cards of both the engine's forms: * and % for any run, ? and _ for one
 // character. The escape character makes the next one literal.
-LikePattern::LikePattern(const char *utf8, int len, char32_t escape)
+LikePattern::LikePattern(const char *utf8, int len, char32_t escape) : m_escape(escape)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(utf8);
     const unsigned char *end = p + len;
+    const auto character = [](quint32 weight) {
+        Item item{Item::Char, weight};
+        if (weight % 4 == 0 && weight / 4 < 0x80) {
+            item.asciiWeight = true;
+            item.lower = item.upper = static_cast<unsigned char>(weight / 4);
+            if (item.lower >= 'a' && item.lower <= 'z')
+                item.upper = static_cast<unsigned char>(item.lower - ('a' - 'A'));
+        }
+        return item;
+    };
     while (p < end) {
         const char32_t c = nextChar(p, end);
         if (escape && textSortWeight(c) == textSortWeight(escape) && p < end) {
-            m_items.push_back({Item::Char, textSortWeight(nextChar(p, end))});
+            m_items.push_back(character(textSortWeight(nextChar(p, end))));
         } else if (c == U'*' || c == U'%') {
             if (m_items.empty() || m_items.back().kind != Item::AnyRun)
                 m_items.push_back({Item::AnyRun, 0});
         } else if (c == U'?' || c == U'_') {
             m_items.push_back({Item::AnyOne, 0});
         } else {
-            m_items.push_back({Item::Char, textSortWeight(c)});
+            m_items.push_back(character(textSortWeight(c)));
         }
+    }
+    int needs = 0;
+    for (auto it = m_items.rbegin(); it != m_items.rend(); ++it) {
+        if (it->kind != Item::AnyRun)
+            ++needs;
+        it->needs = needs;
     }
 }
 
+// Greedy matching that goes back only to the last run wild card: a later run
+// can take any text an earlier one would have left it, so no earlier choice
+// needs trying again. At most pattern length times text length steps.
 bool LikePattern::matches(const char *utf8, int len) const
 {
-    return likeMatch(m_items, weightsOf(utf8, len));
+    const Item *pat = m_items.data();
+    const size_t n = m_items.size();
+    const auto *t = reinterpret_cast<const unsigned char *>(utf8);
+    const unsigned char *end = t + len;
+    size_t p = 0;
+    size_t runAt = n;                   // the last run wild card passed, none yet
+    const unsigned char *runText = t;   // where the text after it was tried from
+    while (t < end) {
+        if (p < n) {
+            const Item &item = pat[p];
+            if (item.kind == Item::AnyRun) {
+                runAt = p++;
+                runText = t;
+                continue;
+            }
+            if (item.kind == Item::Char && p == runAt + 1 && t == runText) {
+                // Trying the character after a run: the run takes every
+                // ASCII byte that cannot be it (an ASCII byte is one
+                // character; any other byte is tried in full), as long as
+                // the bytes left can hold the rest of the pattern. Where
+                // they cannot, neither can they from any later start.
+                if (end - t < item.needs)
+                    return false;
+                const unsigned char *last = end - item.needs;
+                if (item.asciiWeight) {
+                    while (t < last && *t < 0x80 && *t != item.lower && *t != item.upper)
+                        ++t;
+                } else {
+                    while (t < last && *t < 0x80)
+                        ++t;
+                }
+                runText = t;
+            }
+            const unsigned char *next = t;
+            if (item.kind == Item::AnyOne) {
+                nextChar(next, end);
+                ++p;
+                t = next;
+                continue;
+            }
+            if (weightAt(next, end) == item.weight) {
+                ++p;
+                t = next;
+                continue;
+            }
+        }
+        if (runAt >= n)
+            return false;
+        // The run takes one character more.
+        p = runAt + 1;
+        nextChar(runText, end);
+        t = runText;
+    }
+    while (p < n && pat[p].kind == Item::AnyRun)
+        ++p;
+    return p == n;
 }
 
 bool likeRange(const char *utf8, int len, std::string *low, std::string *high)

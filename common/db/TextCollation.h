@@ -26,17 +26,29 @@ public:
     // escape 0: none.
     LikePattern(const char *utf8, int len, char32_t escape = 0);
 
-    // At most pattern length times text length steps.
+    // At most pattern length times text length steps; reads the text as it
+    // goes and allocates nothing.
     bool matches(const char *utf8, int len) const;
+
+    char32_t escape() const { return m_escape; }
 
     struct Item
     {
         enum Kind { AnyRun, AnyOne, Char } kind;
         quint32 weight = 0;
+        // For a character: the ASCII bytes that have its weight (none when it
+        // is not an ASCII weight), so a run wild card before it can pass
+        // every other ASCII byte without decoding.
+        unsigned char lower = 0, upper = 0;
+        bool asciiWeight = false;
+        // The characters the pattern needs from this item on: the text's
+        // bytes left can be no fewer.
+        int needs = 0;
     };
 
 private:
     std::vector<Item> m_items;
+    char32_t m_escape = 0;
 };
 
 // The texts a pattern without an escape can match lie in [low, high) in the

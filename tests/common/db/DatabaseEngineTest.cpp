@@ -102,6 +102,35 @@ TEST_F(EngineRules, LikeTakesBothWildCardFormsAndAnEscape)
     EXPECT_TRUE(like(as + u'b', T("%a_a%a%a_a%a%a%a%b")));
 }
 
+// A pattern is compiled once for a statement's run only while it and its
+// escape stay the same: read from the row, or with the escape read from the
+// row, or bound anew, each row is matched against its own.
+TEST_F(EngineRules, LikeMatchesEachRowWithItsOwnPatternAndEscape)
+{
+    createItems();
+    struct Row { const char *pattern, *name, *escape; };
+    const Row rows[] = {{"5!*2", "5*2", "!"}, {"5!*2", "5!x2", ""}, {"5!*2", "5!x2", "!"}, {"*a*", "5*2", ""},
+                        {"5?2", "5x2", "!"}};
+    for (const Row &r : rows)
+        db.Execute(QStringLiteral("INSERT INTO Items (ID, Name, Note) VALUES (?, ?, ?)"),
+                   {Value(T(r.pattern)), Value(T(r.name)), Value(T(r.escape))}, dbFailOnError);
+    const auto column = [&](const QString &sql, std::vector<Value> params = {}) {
+        QString out;
+        auto q = db.OpenRecordset(sql + QStringLiteral(" FROM Items ORDER BY RevID"), params, dbOpenSnapshot);
+        for (; !q->Eof(); q->MoveNext())
+            out += q->value(0).toText();
+        return out;
+    };
+    EXPECT_EQ(column(QStringLiteral("SELECT Name LIKE ID ESCAPE Note")), QStringLiteral("11001"));
+    EXPECT_EQ(column(QStringLiteral("SELECT Name LIKE ID ESCAPE '!'")), QStringLiteral("10001"));
+    EXPECT_EQ(column(QStringLiteral("SELECT Name LIKE ID")), QStringLiteral("01101"));
+    EXPECT_EQ(column(QStringLiteral("SELECT Name LIKE ? ESCAPE Note"), {Value(T("5!*2"))}), QStringLiteral("11000"));
+    // The same statement run again with another pattern bound.
+    const std::pair<const char *, const char *> bound[] = {{"5!*2", "10010"}, {"5?2", "10011"}, {"*!**", "10010"}};
+    for (const auto &[pattern, matches] : bound)
+        EXPECT_EQ(column(QStringLiteral("SELECT Name LIKE ? ESCAPE '!'"), {Value(T(pattern))}), T(matches)) << pattern;
+}
+
 // Reports and grids that need a view of their own open a second connection
 // on the program's file: it reads with the same rules, sees what the first
 // has committed, is not held up by its open transaction, and writes nothing.

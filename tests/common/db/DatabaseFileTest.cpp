@@ -1,5 +1,6 @@
 #include "ChildProcess.h"
 #include "db/DatabaseFileLock.h"
+#include "db/DbConnection.h"
 #include "DatabaseTestSupport.h"
 #include "base/EndProgram.h"
 
@@ -12,6 +13,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
 
 namespace br {
@@ -170,6 +172,40 @@ TEST(DatabaseFile, TheLastConnectionToCloseWritesTheLogIntoTheFile)
     second.Close();
     EXPECT_FALSE(QFile::exists(path + T("-wal")));
     EXPECT_EQ(itemsInFileAlone(path), (QStringList{T("andre"), T("første")}));
+}
+
+// A search reads a whole table: the read-write and the read-only connections
+// keep and map as much as the file holds, in whole 8 MB, at most 64 MB.
+TEST(DatabaseFile, ConnectionsCacheAndMapTheirFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(T("BrastelPOS.mdb"));
+    makeDatabase(path);
+    const auto pragma = [](sqlite3 *h, const char *name) {
+        sqlite3_stmt *s = nullptr;
+        sqlite3_prepare_v2(h, (std::string("PRAGMA ") + name).c_str(), -1, &s, nullptr);
+        const qint64 value = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 0;
+        sqlite3_finalize(s);
+        return value;
+    };
+    constexpr qint64 mb = 1 << 20;
+    for (const auto mode : {Database::OpenMode::Existing, Database::OpenMode::ReadOnly}) {
+        Database db;
+        db.open(path, mode);
+        EXPECT_EQ(pragma(db.connection()->handle(), "cache_size"), -8 * 1024);
+        EXPECT_EQ(pragma(db.connection()->handle(), "mmap_size"), 8 * mb);
+    }
+    Database db;
+    db.open(path, Database::OpenMode::ReadOnly);
+    QFile grown(dir.filePath(T("grown.mdb")));
+    ASSERT_TRUE(grown.open(QIODevice::WriteOnly));
+    const std::pair<qint64, qint64> sizes[] = {{9 * mb, 16 * mb}, {64 * mb, 64 * mb}, {100 * mb, 64 * mb}};
+    for (const auto &[file, cache] : sizes) {
+        ASSERT_TRUE(grown.resize(file));
+        fitPageCache(db.connection()->handle(), grown.fileName());
+        EXPECT_EQ(pragma(db.connection()->handle(), "cache_size"), -cache / 1024) << file;
+        EXPECT_EQ(pragma(db.connection()->handle(), "mmap_size"), cache) << file;
+    }
 }
 
 TEST(DatabaseFile, TheProgramsEndClosesItsConnectionsFirst)
