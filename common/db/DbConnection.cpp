@@ -531,7 +531,7 @@ PreparedStatement &DbConnection::keptStatement(const QString &textKey, const QSt
     }
     // A new statement may stand where a closed connection's was.
     PreparedStatement &kept = m_kept[s];
-    kept = PreparedStatement{s, nullptr, -1, 0};
+    kept = PreparedStatement{s, nullptr, -1, 0, 0};
     return kept;
 }
 

@@ -92,6 +92,7 @@ struct PreparedStatement
     std::shared_ptr<const QueryColumns> columns;
     int columnsReprepared = -1;
     quint64 columnsGeneration = 0;
+    size_t lastRowCount = 0; // the rows a query cursor read the last time
 };
 
 // Folds a name of a table, field or index for look-ups without regard to case.
