@@ -176,12 +176,14 @@ std::shared_ptr<const ExecPlan> makeExecPlan(DbConnection &conn, const QString &
             if (!rest.nextSignificant(&next) || !isWord(QStringView(text).mid(first.end()), next, QLatin1String("OR")))
                 text.insert(first.end(), QLatin1String(" OR IGNORE"));
         }
-        st.kind = change                                            ? Kind::Change
-                  : is("DELETE")                                    ? Kind::Delete
-                  : is("SELECT")                                    ? Kind::Select
-                  : is("CREATE") || is("ALTER") || is("DROP")       ? Kind::Definition
-                                                                    : Kind::Other;
-        plan->changesSchema = plan->changesSchema || st.kind == Kind::Definition;
+        if (change)
+            st.kind = Kind::Change;
+        else if (is("DELETE"))
+            st.kind = Kind::Delete;
+        else if (is("SELECT"))
+            st.kind = Kind::Select;
+        else if (is("CREATE") || is("ALTER") || is("DROP"))
+            st.kind = Kind::Definition;
         if (st.kept()) {
             st.key = DbConnection::statementKey(text, DbConnection::SqlForm::SQLite);
             if (DbConnection::mayHaveLike(text))

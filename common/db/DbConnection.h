@@ -79,7 +79,6 @@ struct ExecPlan
         bool kept() const { return kind == Kind::Select || kind == Kind::Change || kind == Kind::Delete; }
     };
     std::vector<Statement> statements;
-    bool changesSchema = false; // a CREATE, ALTER or DROP among them
 };
 
 struct QueryColumns;
