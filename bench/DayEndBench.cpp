@@ -10,8 +10,14 @@
 // times as many settled sales of the weeks before) show whether the times
 // and the memory grow with the lines.
 //
-//   dayend_bench [repeats]
+// The side-by-side roads run in rounds, the layer first in one round and raw
+// SQLite first in the next, so that load on the machine falls on both alike;
+// each prints the median with the lowest and highest round, and the ratio of
+// the medians with the lowest and highest ratio of one round.
 //
+//   dayend_bench [repeats] [--marking]
+//
+// --marking runs only the settlement marking of 10,000 sales (for a profile).
 // BR_BENCH_DIR names the folder for the database (default: a temporary
 // folder); the whole run commits, so that folder's disk shows in its wall
 // time (the CPU time is printed beside it).
@@ -26,11 +32,13 @@
 #include "dayend/DayEndTotals.h"
 #include "db/DbConnection.h"
 #include "core/GlobalState.h"
+#include "base/Helpers.h"
 #include "core/NewDatabase.h"
 #include "prompt/OperatorPrompt.h"
 #include "dayend/OptionsSnapshot.h"
 #include "report/ReportEngine.h"
 #include "report/ReportTemplate.h"
+#include "BenchMachine.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -41,7 +49,6 @@
 
 #include <sqlite3.h>
 #include <sys/resource.h>
-#include <sys/vfs.h>
 
 #include <algorithm>
 #include <atomic>
@@ -199,20 +206,8 @@ double cpuSeconds()
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-struct Figures
-{
-    std::vector<double> ms;
-    double median()
-    {
-        std::sort(ms.begin(), ms.end());
-        return ms.empty() ? 0 : ms[ms.size() / 2];
-    }
-    double spread() // the middle half: 75th less 25th percentile
-    {
-        std::sort(ms.begin(), ms.end());
-        return ms.empty() ? 0 : ms[ms.size() * 3 / 4] - ms[ms.size() / 4];
-    }
-};
+// One road's samples in milliseconds, one per round.
+using Figures = std::vector<double>;
 
 double timed(const std::function<void()> &work)
 {
@@ -237,14 +232,24 @@ void raw(sqlite3 *h, const char *sql, const std::vector<int> &values)
     sqlite3_finalize(st);
 }
 
-// One statement through raw SQLite for each value, prepared once.
-void rawEach(sqlite3 *h, const char *sql, const std::vector<qint32> &values)
+// The settlement marking as a program on raw SQLite writes it: one UPDATE
+// by the sale's key, prepared once, bound with the same values the layer's
+// marking binds and checked for the one row it must change.
+void rawMarking(sqlite3 *h, const std::vector<qint32> &sales, qint32 dayEndNo)
 {
     sqlite3_stmt *st = nullptr;
+    const char *sql = "UPDATE Sales SET SalesStatus = ?, DayEndNo = ?, DayEndDate = ? WHERE ID = ? AND +SalesStatus = ?";
     check(sqlite3_prepare_v2(h, sql, -1, &st, nullptr), h, sql);
-    for (qint32 v : values) {
-        sqlite3_bind_int(st, 1, v);
+    const std::string now = GetNow().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
+    for (qint32 id : sales) {
+        sqlite3_bind_int(st, 1, code(SalesStatusCode::Settled));
+        sqlite3_bind_int(st, 2, dayEndNo);
+        sqlite3_bind_text(st, 3, now.data(), int(now.size()), SQLITE_STATIC);
+        sqlite3_bind_int(st, 4, id);
+        sqlite3_bind_int(st, 5, code(SalesStatusCode::NotSettled));
         check(sqlite3_step(st), h, sql);
+        if (sqlite3_changes(h) != 1)
+            std::exit(3);
         sqlite3_reset(st);
     }
     sqlite3_finalize(st);
@@ -331,22 +336,7 @@ public:
     void showForm(Form &, bool) override {}
 };
 
-QString fileSystemOf(const QString &folder)
-{
-    struct statfs fs{};
-    if (statfs(QFile::encodeName(folder).constData(), &fs) != 0)
-        return QStringLiteral("?");
-    switch (static_cast<unsigned long>(fs.f_type)) {
-    case 0xEF53: return QStringLiteral("ext4");
-    case 0x01021994: return QStringLiteral("tmpfs");
-    case 0x794C7630: return QStringLiteral("overlayfs");
-    case 0x58465342: return QStringLiteral("xfs");
-    case 0x9123683E: return QStringLiteral("btrfs");
-    default: return QStringLiteral("type 0x%1").arg(qulonglong(fs.f_type), 0, 16);
-    }
-}
-
-void runSize(const QString &folder, int open, int repeats)
+void runSize(const QString &folder, int open, int repeats, bool markingOnly)
 {
     const QString path = QDir(folder).filePath(QStringLiteral("BrastelPOS.mdb"));
     QFile::remove(path);
@@ -386,8 +376,7 @@ void runSize(const QString &folder, int open, int repeats)
     const std::string selectionSql = ("SELECT ID FROM Sales WHERE " + DayEndContext::salesCondition() +
                                       QStringLiteral(" ORDER BY ID")).toStdString();
     const std::string markSql =
-        "UPDATE Sales SET SalesStatus = 1, DayEndNo = 99, DayEndDate = '2024-06-14 18:00:00' WHERE ID = ? "
-        "AND +SalesStatus = 0";
+        "UPDATE Sales SET SalesStatus = ?, DayEndNo = ?, DayEndDate = ? WHERE ID = ? AND +SalesStatus = ?";
     const std::vector<int> selectionValues{1, 2, 4, 6, 0, first, last};
 
     QFile templ(QStringLiteral(BR_REPORT_DIR) + QStringLiteral("/dayend.rpt"));
@@ -399,29 +388,72 @@ void runSize(const QString &folder, int open, int repeats)
             .arg(last);
     qsizetype reportRows = 0;
 
+    // "median (lowest-highest)" of a road's rounds, and beside it raw SQLite's
+    // and the ratio of the medians (lowest-highest ratio of one round).
+    const auto row = [&](const char *what, const Figures &layer, const Figures *rawFigures) {
+        const bench::Spread l = bench::spreadOf(layer);
+        std::printf("  %-20s %8.2f ms (%.2f-%.2f)", what, l.median, l.low, l.high);
+        if (rawFigures) {
+            const bench::Spread r = bench::spreadOf(*rawFigures);
+            std::vector<double> ratios;
+            for (size_t i = 0; i < layer.size() && i < rawFigures->size(); ++i)
+                ratios.push_back(layer[i] / (*rawFigures)[i]);
+            const bench::Spread q = bench::spreadOf(ratios);
+            std::printf("   raw SQLite %8.2f ms (%.2f-%.2f)   layer/raw %5.2f (%.2f-%.2f)", r.median, r.low, r.high,
+                        r.median > 0 ? l.median / r.median : 0, q.low, q.high);
+        }
+        std::printf("   %7.2f ms per 10,000 lines\n", l.median * 10000.0 / lines);
+    };
+
+    // Layer and raw side by side, the one first in one round and the other
+    // in the next.
+    const auto pair = [](int round, Figures &layerSide, const std::function<void()> &layerWork, Figures &rawSide,
+                         const std::function<void()> &rawWork) {
+        if (round % 2 == 0) {
+            layerSide.push_back(timed(layerWork));
+            rawSide.push_back(timed(rawWork));
+        } else {
+            rawSide.push_back(timed(rawWork));
+            layerSide.push_back(timed(layerWork));
+        }
+    };
+    // The marking changes nothing that stays: each side runs in a
+    // transaction that is rolled back.
+    const auto rolledBack = [&](const std::function<void()> &work) {
+        return [&db, work] {
+            db.BeginTrans();
+            work();
+            db.Rollback();
+        };
+    };
+    DayEndContext ctx(in, db, OptionsSnapshot(*g.rsOptions));
+    const auto selectSales = [&] {
+        auto rs = db.OpenRecordset(QString::fromStdString(selectionSql), ctx.salesConditionValues(), dbOpenForwardOnly);
+        std::vector<qint32> ids;
+        for (; !rs->Eof(); rs->MoveNext())
+            ids.push_back(qint32(rs->value(0).toInteger()));
+        ctx.setSales(std::move(ids));
+    };
+    selectSales();
+    // Both sides mark every sale with one time, read once per run.
+    const auto markLayer = rolledBack([&] {
+        const QDateTime settledAt = GetNow();
+        for (qint32 id : ctx.sales())
+            MarkSale(db, id, ctx.dayEndNo, settledAt);
+    });
+    const auto markRawSide = rolledBack([&] { rawMarking(h, ctx.sales(), ctx.dayEndNo); });
+    // One round of each to warm the caches.
+    markLayer();
+    markRawSide();
     for (int r = 0; r < repeats; ++r) {
-        sums.ms.push_back(timed([&] { calculatedTotals(db, first, last); }));
-        sumsRaw.ms.push_back(timed([&] { raw(h, totalsSql.c_str(), {first, last}); }));
-        DayEndContext ctx(in, db, OptionsSnapshot(*g.rsOptions));
-        select.ms.push_back(timed([&] {
-            auto rs = db.OpenRecordset(QString::fromStdString(selectionSql), ctx.salesConditionValues(),
-                                       dbOpenForwardOnly);
-            std::vector<qint32> ids;
-            for (; !rs->Eof(); rs->MoveNext())
-                ids.push_back(qint32(rs->value(0).toInteger()));
-            ctx.setSales(std::move(ids));
-        }));
-        selectRaw.ms.push_back(timed([&] { raw(h, selectionSql.c_str(), selectionValues); }));
-        db.BeginTrans();
-        mark.ms.push_back(timed([&] {
-            for (qint32 id : ctx.sales())
-                MarkSale(db, id, ctx.dayEndNo);
-        }));
-        db.Rollback();
-        db.BeginTrans();
-        markRaw.ms.push_back(timed([&] { rawEach(h, markSql.c_str(), ctx.sales()); }));
-        db.Rollback();
-        report.ms.push_back(timed([&] {
+        if (!markingOnly) {
+            pair(r, sums, [&] { calculatedTotals(db, first, last); }, sumsRaw, [&] { raw(h, totalsSql.c_str(), {first, last}); });
+            pair(r, select, selectSales, selectRaw, [&] { raw(h, selectionSql.c_str(), selectionValues); });
+        }
+        pair(r, mark, markLayer, markRaw, markRawSide);
+        if (markingOnly)
+            continue;
+        report.push_back(timed([&] {
             Database own;
             own.open(path, Database::OpenMode::ReadOnly);
             const ReportRun run(layout, {}, reportSelection, own);
@@ -429,6 +461,14 @@ void runSize(const QString &folder, int open, int repeats)
             if (run.textLines().isEmpty())
                 std::exit(3);
         }));
+    }
+    if (markingOnly) {
+        std::printf("%d unsettled sales; %d rounds\n", open, repeats);
+        row("settlement marking", mark, &markRaw);
+        CloseTables();
+        CloseConnections();
+        resetGlobalState();
+        return;
     }
 
     // The whole run, committed: the sums, the first question, the selection,
@@ -498,13 +538,6 @@ void runSize(const QString &folder, int open, int repeats)
             std::printf("  plan: %s\n", qPrintable(steps.join(QStringLiteral(" | "))));
         }
     }
-    const auto row = [&](const char *what, Figures &layer, Figures *rawFigures) {
-        std::printf("  %-22s %9.1f ms (spread %6.1f)", what, layer.median(), layer.spread());
-        if (rawFigures)
-            std::printf("   raw SQLite %8.1f ms (spread %6.1f)   layer/raw %5.2f", rawFigures->median(),
-                        rawFigures->spread(), rawFigures->median() > 0 ? layer.median() / rawFigures->median() : 0);
-        std::printf("   %7.2f ms per 10,000 lines\n", layer.median() * 10000.0 / lines);
-    };
     std::printf("%d unsettled sales, %d lines (beside %d settled sales, %d lines); medians of %d\n", open, lines,
                 settled, settled * linesPerSale, repeats);
     row("dialog sums", sums, &sumsRaw);
@@ -533,14 +566,29 @@ int main(int argc, char **argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv); // the report's PDF needs fonts
-    const int repeats = argc > 1 ? std::max(3, std::atoi(argv[1])) : 9;
+    int repeats = 9;
+    bool markingOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--marking") == 0)
+            markingOnly = true;
+        else
+            repeats = std::max(3, std::atoi(argv[i]));
+    }
     QTemporaryDir tmp;
     const QString folder = qEnvironmentVariableIsSet("BR_BENCH_DIR") ? qEnvironmentVariable("BR_BENCH_DIR") : tmp.path();
     QDir::setCurrent(folder);
     QFile::remove(QDir(folder).filePath(QStringLiteral("dayend.rpt")));
     QFile::copy(QStringLiteral(BR_REPORT_DIR) + QStringLiteral("/dayend.rpt"), QDir(folder).filePath(QStringLiteral("dayend.rpt")));
-    std::printf("Day-end benchmark in %s (%s)\n\n", qPrintable(folder), qPrintable(fileSystemOf(folder)));
-    for (int open : {2500, 5000, 10000})
-        runSize(folder, open, repeats);
+    std::printf("Day-end benchmark in %s\n", qPrintable(folder));
+    bench::printMachine("At the start", folder);
+    std::printf("\n");
+    if (markingOnly) {
+        runSize(folder, 10000, repeats, true);
+    } else {
+        for (int open : {2500, 5000, 10000})
+            runSize(folder, open, repeats, false);
+    }
+    std::printf("\n");
+    bench::printMachine("At the end", folder);
     return 0;
 }

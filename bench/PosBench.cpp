@@ -7,7 +7,7 @@
 // commit give the CPU time beside the wall time: the disk's sync dominates the
 // wall time there, and the disk is named above the table.
 //
-//   pos_bench [--rounds N] [--only TEXT]   (TEXT: part of the road names to run)
+//   pos_bench [--rounds N] [--only TEXT]   (TEXT: part of the road names to run; several as A|B)
 //
 // BR_BENCH_DIR names the folder for the database (default: a temporary folder).
 // With BR_BENCH_REUSE set, a database left there by an earlier run is used
@@ -111,6 +111,14 @@ Sample timed(double budget, long maxOps, const std::function<bool(long)> &op, co
     if (finish)
         finish();
     return {(now() - w0) / double(n), (cpuNow() - c0) / double(n)};
+}
+
+// Runs `work` once: `count` operations; the time per operation.
+Sample timedBatch(long count, const std::function<void()> &work)
+{
+    const double w0 = now(), c0 = cpuNow();
+    work();
+    return {(now() - w0) / double(count), (cpuNow() - c0) / double(count)};
 }
 
 struct Road
@@ -644,30 +652,37 @@ std::unique_ptr<Recordset> dayLines()
                                  {Value(dayYmd)}, dbOpenSnapshot);
 }
 
+// The finds of a day-end: each sale's first line found in a snapshot of the
+// day's lines, the snapshot opened (and the sorted column the finds use
+// built) within the measured time. A program on raw SQLite asks the table,
+// by its index, for the sale's first line.
 Road findFirstOnDayLines()
 {
-    Road road{"FindFirst SalesID = n in a day's lines (query cursor)", "find", false, {}, {}, {}, {}};
-    static std::unique_ptr<Recordset> lines;
+    Road road{"FindFirst SalesID = n in a day's lines: snapshot opened + 5,000 finds", "find", false, {}, {}, {}, {}};
     road.layer = [] {
-        if (!lines)
-            lines = dayLines();
-        return timed(budget, 1 << 20, [&](long i) {
-            lines->FindFirst(QStringLiteral("SalesID = ?"), {Value(qint64(1 + (i * 2741) % saleCount))});
-            if (lines->NoMatch())
-                std::exit(3);
-            return true;
+        return timedBatch(saleCount, [] {
+            auto lines = dayLines();
+            for (long i = 0; i < saleCount; ++i) {
+                lines->FindFirst(QStringLiteral("SalesID = ?"), {Value(qint64(1 + (i * 2741) % saleCount))});
+                if (lines->NoMatch())
+                    std::exit(3);
+                sink = sink + long(lines->value(QStringLiteral("Amount")).toDouble());
+            }
         });
     };
-    // The same search by SQLite: through the rows in the table's order.
     road.raw = [] {
-        sqlite3_stmt *s = prepare(data->raw, "SELECT rowid FROM SalesLines NOT INDEXED WHERE SalesDate = ? AND SalesID = ? LIMIT 1");
-        const Sample t = timed(budget, 1 << 20, [&](long i) {
-            sqlite3_bind_int(s, 1, dayYmd);
-            sqlite3_bind_int(s, 2, int(1 + (i * 2741) % saleCount));
-            if (sqlite3_step(s) != SQLITE_ROW)
-                std::exit(3);
-            sqlite3_reset(s);
-            return true;
+        // The plus keeps SQLite on the sale's index without statistics, as
+        // the day-end's own statements do.
+        sqlite3_stmt *s = prepare(data->raw, "SELECT * FROM SalesLines WHERE +SalesDate = ? AND SalesID = ? ORDER BY LineNo LIMIT 1");
+        const Sample t = timedBatch(saleCount, [&] {
+            for (long i = 0; i < saleCount; ++i) {
+                sqlite3_bind_int(s, 1, dayYmd);
+                sqlite3_bind_int(s, 2, int(1 + (i * 2741) % saleCount));
+                if (sqlite3_step(s) != SQLITE_ROW)
+                    std::exit(3);
+                consumeRow(s);
+                sqlite3_reset(s);
+            }
         });
         sqlite3_finalize(s);
         return t;
@@ -675,37 +690,34 @@ Road findFirstOnDayLines()
     return road;
 }
 
-// The day-end: each sale's lines found and read in the day's snapshot. The
-// sales are taken spread over the day, so that the time of one stands for the
-// average of all 5,000.
+// The day-end: each sale's lines found and read in the day's snapshot,
+// opened within the measured time; a program on raw SQLite asks the table
+// for each sale's lines.
 Road dayEndLoop()
 {
-    Road road{"Day-end: FindFirst + lines of a sale (of 5,000)", "sale", false, {}, {}, {}, {}};
-    static std::unique_ptr<Recordset> lines;
-    static long next = 0;
+    Road road{"Day-end: snapshot opened + FindFirst and lines of each of 5,000 sales", "sale", false, {}, {}, {}, {}};
     road.layer = [] {
-        if (!lines)
-            lines = dayLines();
-        return timed(budget, saleCount, [&](long) {
-            const qint64 id = 1 + (next++ * 2741) % saleCount;
-            lines->FindFirst(QStringLiteral("SalesID = ?"), {Value(id)});
-            if (lines->NoMatch())
-                std::exit(3);
-            for (; !lines->Eof() && lines->value(QStringLiteral("SalesID")).toInteger() == id; lines->MoveNext())
-                sink = sink + long(lines->value(QStringLiteral("Amount")).toDouble());
-            return true;
+        return timedBatch(saleCount, [] {
+            auto lines = dayLines();
+            for (long n = 0; n < saleCount; ++n) {
+                const qint64 id = 1 + (n * 2741) % saleCount;
+                lines->FindFirst(QStringLiteral("SalesID = ?"), {Value(id)});
+                if (lines->NoMatch())
+                    std::exit(3);
+                for (; !lines->Eof() && lines->value(QStringLiteral("SalesID")).toInteger() == id; lines->MoveNext())
+                    sink = sink + long(lines->value(QStringLiteral("Amount")).toDouble());
+            }
         });
     };
-    // A raw program asks the table for each sale's lines.
     road.raw = [] {
         sqlite3_stmt *s = prepare(data->raw, "SELECT * FROM SalesLines WHERE SalesID = ? ORDER BY SalesID, LineNo");
-        static long rawNext = 0;
-        const Sample t = timed(budget, saleCount, [&](long) {
-            sqlite3_bind_int64(s, 1, 1 + (rawNext++ * 2741) % saleCount);
-            while (sqlite3_step(s) == SQLITE_ROW)
-                sink = sink + long(sqlite3_column_double(s, 13));
-            sqlite3_reset(s);
-            return true;
+        const Sample t = timedBatch(saleCount, [&] {
+            for (long n = 0; n < saleCount; ++n) {
+                sqlite3_bind_int64(s, 1, 1 + (n * 2741) % saleCount);
+                while (sqlite3_step(s) == SQLITE_ROW)
+                    sink = sink + long(sqlite3_column_double(s, 13));
+                sqlite3_reset(s);
+            }
         });
         sqlite3_finalize(s);
         return t;
@@ -713,28 +725,31 @@ Road dayEndLoop()
     return road;
 }
 
+// A snapshot of all products, opened within the measured time, and finds
+// that match nothing; raw SQLite asks the table, by its index where it has one.
 Road findFirstOnAllProducts()
 {
-    Road road{"FindFirst Description = ?, no match, 100,000-row query cursor", "find", false, {}, {}, {}, {}};
-    static std::unique_ptr<Recordset> products;
+    constexpr long finds = 1000;
+    Road road{"FindFirst Description = ?, no match: snapshot of 100,000 opened + 1,000 finds", "find", false, {}, {}, {}, {}};
     road.layer = [] {
-        if (!products)
-            products = layer().OpenRecordset(QStringLiteral("SELECT * FROM Products"), dbOpenSnapshot);
-        return timed(budget, 1 << 20, [&](long) {
-            products->FindFirst(QStringLiteral("Description = ?"), {Value(QStringLiteral("Ingen slik vare"))});
-            if (!products->NoMatch())
-                std::exit(3);
-            return true;
+        return timedBatch(finds, [] {
+            auto products = layer().OpenRecordset(QStringLiteral("SELECT * FROM Products"), dbOpenSnapshot);
+            for (long i = 0; i < finds; ++i) {
+                products->FindFirst(QStringLiteral("Description = ?"), {Value(QStringLiteral("Ingen slik vare"))});
+                if (!products->NoMatch())
+                    std::exit(3);
+            }
         });
     };
     road.raw = [] {
-        sqlite3_stmt *s = prepare(data->raw, "SELECT rowid FROM Products NOT INDEXED WHERE Description = ? LIMIT 1");
-        const Sample t = timed(budget, 1 << 20, [&](long) {
-            bindText(s, 1, "Ingen slik vare");
-            if (sqlite3_step(s) != SQLITE_DONE)
-                std::exit(3);
-            sqlite3_reset(s);
-            return true;
+        sqlite3_stmt *s = prepare(data->raw, "SELECT * FROM Products WHERE Description = ? LIMIT 1");
+        const Sample t = timedBatch(finds, [&] {
+            for (long i = 0; i < finds; ++i) {
+                bindText(s, 1, "Ingen slik vare");
+                if (sqlite3_step(s) != SQLITE_DONE)
+                    std::exit(3);
+                sqlite3_reset(s);
+            }
         });
         sqlite3_finalize(s);
         return t;
@@ -745,26 +760,27 @@ Road findFirstOnAllProducts()
 // A condition that no column kept sorted can answer: every row is tested.
 Road findFirstTestingEveryRow()
 {
-    Road road{"FindFirst Price < 0, no match, each of 100,000 rows tested", "find", false, {}, {}, {}, {}};
-    static std::unique_ptr<Recordset> products;
+    constexpr long finds = 10;
+    Road road{"FindFirst Price < 0, no match, every row tested: snapshot opened + 10 finds", "find", false, {}, {}, {}, {}};
     road.layer = [] {
-        if (!products)
-            products = layer().OpenRecordset(QStringLiteral("SELECT * FROM Products"), dbOpenSnapshot);
-        return timed(budget, 1 << 20, [&](long) {
-            products->FindFirst(QStringLiteral("Price < ?"), {Value(0.0)});
-            if (!products->NoMatch())
-                std::exit(3);
-            return true;
+        return timedBatch(finds, [] {
+            auto products = layer().OpenRecordset(QStringLiteral("SELECT * FROM Products"), dbOpenSnapshot);
+            for (long i = 0; i < finds; ++i) {
+                products->FindFirst(QStringLiteral("Price < ?"), {Value(0.0)});
+                if (!products->NoMatch())
+                    std::exit(3);
+            }
         });
     };
     road.raw = [] {
-        sqlite3_stmt *s = prepare(data->raw, "SELECT rowid FROM Products NOT INDEXED WHERE Price < ? LIMIT 1");
-        const Sample t = timed(budget, 1 << 20, [&](long) {
-            sqlite3_bind_double(s, 1, 0.0);
-            if (sqlite3_step(s) != SQLITE_DONE)
-                std::exit(3);
-            sqlite3_reset(s);
-            return true;
+        sqlite3_stmt *s = prepare(data->raw, "SELECT * FROM Products WHERE Price < ? LIMIT 1");
+        const Sample t = timedBatch(finds, [&] {
+            for (long i = 0; i < finds; ++i) {
+                sqlite3_bind_double(s, 1, 0.0);
+                if (sqlite3_step(s) != SQLITE_DONE)
+                    std::exit(3);
+                sqlite3_reset(s);
+            }
         });
         sqlite3_finalize(s);
         return t;
@@ -1162,10 +1178,27 @@ void printTable(const std::vector<Road> &roads, int rounds)
     std::printf("(%d rounds)\n", rounds);
 }
 
+// Whether a road's name holds one of the texts of --only (A|B|...).
+bool chosen(const std::string &name, const std::string &only)
+{
+    if (only.empty())
+        return true;
+    size_t from = 0;
+    for (;;) {
+        const size_t bar = only.find('|', from);
+        const std::string part = only.substr(from, bar == std::string::npos ? std::string::npos : bar - from);
+        if (!part.empty() && name.find(part) != std::string::npos)
+            return true;
+        if (bar == std::string::npos)
+            return false;
+        from = bar + 1;
+    }
+}
+
 void runRoads(std::vector<Road> &roads, int rounds, const std::string &only)
 {
     for (Road &r : roads) {
-        if (!only.empty() && r.name.find(only) == std::string::npos)
+        if (!chosen(r.name, only))
             continue;
         std::fprintf(stderr, "  %s\n", r.name.c_str());
         // One round to warm the caches, then the measured ones.
@@ -1214,6 +1247,7 @@ int main(int argc, char **argv)
     if (reuse)
         exec(d.raw, "DROP TABLE IF EXISTS sqlite_stat1");
     openTill(d.path);
+    bench::printMachine("At the start", folder);
 
     std::vector<Road> roads;
     roads.push_back(moveNextInIndexOrder());
@@ -1239,7 +1273,7 @@ int main(int argc, char **argv)
     std::vector<Road> analyzed;
     for (size_t c = 0; c < std::size(customers); ++c)
         analyzed.push_back(findPrice(c, ", after ANALYZE"));
-    if (std::any_of(analyzed.begin(), analyzed.end(), [&](const Road &r) { return r.name.find(only) != std::string::npos; })) {
+    if (std::any_of(analyzed.begin(), analyzed.end(), [&](const Road &r) { return chosen(r.name, only); })) {
         exec(d.raw, "ANALYZE");
         layer().Refresh();
         runRoads(analyzed, rounds, only);
@@ -1247,7 +1281,7 @@ int main(int argc, char **argv)
 
     std::printf("\n");
     bench::printMachine("At the end", folder);
-    if (only.empty() || std::string("memory").find(only) != std::string::npos)
+    if (chosen("memory", only))
         reportMemory();
     roads.insert(roads.end(), analyzed.begin(), analyzed.end());
     printTable(roads, rounds);

@@ -31,7 +31,33 @@ DbError conversionError(const ColumnSpec &c)
 
 QString dateToStorage(const QDateTime &dt)
 {
+    const QDate d = dt.date();
     const QTime t = dt.time();
+    // Written digit by digit: a format string is read anew at every call,
+    // and a loop that writes a date per row pays for that.
+    if (d.isValid() && t.isValid() && d.year() >= 1000 && d.year() <= 9999) {
+        char16_t out[23];
+        const auto put = [&](int at, int value, int digits) {
+            for (int i = digits - 1; i >= 0; --i, value /= 10)
+                out[at + i] = char16_t(u'0' + value % 10);
+        };
+        put(0, d.year(), 4);
+        out[4] = u'-';
+        put(5, d.month(), 2);
+        out[7] = u'-';
+        put(8, d.day(), 2);
+        out[10] = u' ';
+        put(11, t.hour(), 2);
+        out[13] = u':';
+        put(14, t.minute(), 2);
+        out[16] = u':';
+        put(17, t.second(), 2);
+        if (t.msec() == 0)
+            return QString(reinterpret_cast<const QChar *>(out), 19);
+        out[19] = u'.';
+        put(20, t.msec(), 3);
+        return QString(reinterpret_cast<const QChar *>(out), 23);
+    }
     if (t.msec() != 0)
         return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
     return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));

@@ -148,15 +148,65 @@ qint64 Database::Execute(const QString &sql, int options)
     return Execute(sql, {}, options);
 }
 
-qint64 Database::Execute(const QString &sql, const std::vector<Value> &params, int options)
+namespace {
+
+// Takes a text apart into its statements as Execute runs them.
+std::shared_ptr<const ExecPlan> makeExecPlan(DbConnection &conn, const QString &sql, bool failOnError)
 {
-    m_conn->ensureOpen();
+    auto plan = std::make_shared<ExecPlan>();
+    plan->generation = conn.schemaGeneration();
     const QString translated = translateSql(sql);
     std::vector<QStringView> statements;
     if (translated.contains(u';'))
         statements = splitSqlStatements(translated);
     else
         statements.emplace_back(translated);
+    using Kind = ExecPlan::Statement::Kind;
+    for (const QStringView statement : statements) {
+        ExecPlan::Statement st;
+        QString text = statement.size() == translated.size() ? translated : statement.toString();
+        SqlToken first;
+        const bool any = leadingToken(text, &first);
+        const auto is = [&](const char *word) { return any && isWord(text, first, QLatin1String(word)); };
+        const bool change = is("UPDATE") || is("INSERT");
+        if (change && !failOnError) {
+            // Without fail-on-error the engine passes over rows it cannot change.
+            SqlTokenizer rest(QStringView(text).mid(first.end()));
+            SqlToken next;
+            if (!rest.nextSignificant(&next) || !isWord(QStringView(text).mid(first.end()), next, QLatin1String("OR")))
+                text.insert(first.end(), QLatin1String(" OR IGNORE"));
+        }
+        if (change)
+            st.kind = Kind::Change;
+        else if (is("DELETE"))
+            st.kind = Kind::Delete;
+        else if (is("SELECT"))
+            st.kind = Kind::Select;
+        else if (is("CREATE") || is("ALTER") || is("DROP"))
+            st.kind = Kind::Definition;
+        if (st.kept()) {
+            st.key = DbConnection::statementKey(text, DbConnection::SqlForm::SQLite);
+            if (DbConnection::mayHaveLike(text))
+                st.likePlan = conn.plan(text, DbConnection::SqlForm::SQLite);
+        }
+        st.text = std::move(text);
+        plan->statements.push_back(std::move(st));
+    }
+    return plan;
+}
+
+} // namespace
+
+qint64 Database::Execute(const QString &sql, const std::vector<Value> &params, int options)
+{
+    m_conn->ensureOpen();
+    // A text run again is looked up, not translated and taken apart again.
+    const bool failOnError = options & dbFailOnError;
+    std::shared_ptr<const ExecPlan> plan = m_conn->execPlan(sql, failOnError);
+    if (!plan) {
+        plan = makeExecPlan(*m_conn, sql, failOnError);
+        m_conn->keepExecPlan(sql, failOnError, plan);
+    }
 
     sqlite3 *h = m_conn->handle();
     size_t used = 0;
@@ -170,37 +220,24 @@ qint64 Database::Execute(const QString &sql, const std::vector<Value> &params, i
     };
     bool schema = false;
     qint64 affected = 0;
-    for (const QStringView statement : statements) {
-        QString text = statement.size() == translated.size() ? translated : statement.toString();
-        SqlToken first;
-        const bool any = leadingToken(text, &first);
-        const auto is = [&](const char *word) { return any && isWord(text, first, QLatin1String(word)); };
-        const bool change = is("UPDATE") || is("INSERT");
-        if (change && !(options & dbFailOnError)) {
-            // Without fail-on-error the engine passes over rows it cannot change.
-            SqlTokenizer rest(QStringView(text).mid(first.end()));
-            SqlToken next;
-            if (!rest.nextSignificant(&next) || !isWord(QStringView(text).mid(first.end()), next, QLatin1String("OR")))
-                text.insert(first.end(), QLatin1String(" OR IGNORE"));
-        }
-        const bool definition = is("CREATE") || is("ALTER") || is("DROP");
-        schema = schema || definition;
+    for (const ExecPlan::Statement &st : plan->statements) {
+        schema = schema || st.kind == ExecPlan::Statement::Kind::Definition;
 
         // A statement that changes or reads rows is kept prepared: the sale
         // runs the same few again and again. Definitions run once and are not.
         sqlite3_stmt *s = nullptr;
         std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> once(nullptr, sqlite3_finalize);
-        if (!is("SELECT"))
+        if (st.kind != ExecPlan::Statement::Kind::Select)
             m_conn->noteChange(); // cursors read again what they read ahead
-        if (change || is("DELETE") || is("SELECT")) {
+        if (st.kept()) {
             if (used == 0) {
-                s = m_conn->prepared(text, DbConnection::SqlForm::SQLite, &params);
+                s = m_conn->statementByKey(st.key, st.text, st.likePlan.get(), &params).stmt;
             } else {
                 const std::vector<Value> rest(params.begin() + std::ptrdiff_t(used), params.end());
-                s = m_conn->prepared(text, DbConnection::SqlForm::SQLite, &rest);
+                s = m_conn->statementByKey(st.key, st.text, st.likePlan.get(), &rest).stmt;
             }
         } else {
-            const QByteArray utf8 = text.toUtf8();
+            const QByteArray utf8 = st.text.toUtf8();
             const int rc = sqlite3_prepare_v2(h, utf8.constData(), int(utf8.size()), &s, nullptr);
             if (rc != SQLITE_OK)
                 m_conn->fail(rc);

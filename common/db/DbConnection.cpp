@@ -383,6 +383,8 @@ void DbConnection::close()
     m_lruByText.clear();
     m_kept.clear();
     m_tables.clear();
+    m_execPlans[0].clear();
+    m_execPlans[1].clear();
     ++m_schemaGeneration;
     // With every statement finalized the handle closes at once; the last
     // connection on the file writes the log into it and removes the log.
@@ -419,9 +421,19 @@ sqlite3_stmt *DbConnection::cached(const std::string &sql)
     return s;
 }
 
+QString DbConnection::statementKey(const QString &sql, SqlForm form)
+{
+    return (form == SqlForm::Engine ? QLatin1Char('E') : QLatin1Char('S')) + sql;
+}
+
+bool DbConnection::mayHaveLike(const QString &sql)
+{
+    return sql.contains(QLatin1String("like"), Qt::CaseInsensitive);
+}
+
 std::shared_ptr<SqlPlan> DbConnection::plan(const QString &sql, SqlForm form)
 {
-    const QString key = (form == SqlForm::Engine ? QLatin1Char('E') : QLatin1Char('S')) + sql;
+    const QString key = statementKey(sql, form);
     auto it = m_plans.find(key);
     if (it != m_plans.end() && it.value()->generation == m_schemaGeneration)
         return it.value();
@@ -430,7 +442,7 @@ std::shared_ptr<SqlPlan> DbConnection::plan(const QString &sql, SqlForm form)
     auto p = std::make_shared<SqlPlan>();
     p->generation = m_schemaGeneration;
     p->translated = form == SqlForm::Engine ? translateSql(sql) : sql;
-    if (p->translated.contains(QLatin1String("like"), Qt::CaseInsensitive))
+    if (mayHaveLike(p->translated))
         p->likeSites = findLikeSites(p->translated, [this](const QString &name) { return table(name); });
     for (const SqlPlan::LikeSite &site : p->likeSites) {
         if (site.parameter > 0)
@@ -438,6 +450,24 @@ std::shared_ptr<SqlPlan> DbConnection::plan(const QString &sql, SqlForm form)
     }
     m_plans.insert(key, p);
     return p;
+}
+
+std::shared_ptr<const ExecPlan> DbConnection::execPlan(const QString &sql, bool failOnError) const
+{
+    const auto &plans = m_execPlans[failOnError ? 1 : 0];
+    const auto it = plans.constFind(sql);
+    if (it == plans.constEnd() || it.value()->generation != m_schemaGeneration)
+        return nullptr;
+    return it.value();
+}
+
+void DbConnection::keepExecPlan(const QString &sql, bool failOnError, std::shared_ptr<const ExecPlan> plan)
+{
+    auto &plans = m_execPlans[failOnError ? 1 : 0];
+    // Texts with values spliced in would fill it without end.
+    if (plans.size() >= planCacheSize)
+        plans.clear();
+    plans.insert(sql, std::move(plan));
 }
 
 sqlite3_stmt *DbConnection::prepared(const QString &sql, SqlForm form, const std::vector<Value> *params)
@@ -448,23 +478,37 @@ sqlite3_stmt *DbConnection::prepared(const QString &sql, SqlForm form, const std
 PreparedStatement &DbConnection::statement(const QString &sql, SqlForm form, const std::vector<Value> *params)
 {
     ensureOpen();
-    QString key = (form == SqlForm::Engine ? QLatin1Char('E') : QLatin1Char('S')) + sql;
-
     // The plan is only needed for a text with a LIKE, to choose its variant.
-    const bool mayLike = sql.contains(QLatin1String("like"), Qt::CaseInsensitive);
-    QString variant;
-    std::shared_ptr<const SqlPlan> p;
-    if (mayLike) {
-        p = plan(sql, form);
+    if (!mayHaveLike(sql))
+        return keptStatement(statementKey(sql, form), sql, form, nullptr, params);
+    const std::shared_ptr<const SqlPlan> p = plan(sql, form);
+    return keptStatement(statementKey(sql, form), sql, form, p.get(), params);
+}
+
+PreparedStatement &DbConnection::statementByKey(const QString &key, const QString &sql, const SqlPlan *likePlan,
+                                                const std::vector<Value> *params)
+{
+    ensureOpen();
+    return keptStatement(key, sql, SqlForm::SQLite, likePlan, params);
+}
+
+PreparedStatement &DbConnection::keptStatement(const QString &textKey, const QString &sql, SqlForm form,
+                                               const SqlPlan *p, const std::vector<Value> *params)
+{
+    const QString *key = &textKey;
+    QString variant, variantKey;
+    if (p) {
         for (int n : p->likeParameters) {
             const bool prefixed = params && size_t(n) <= params->size() && hasLikePrefix((*params)[size_t(n) - 1]);
             variant += prefixed ? QLatin1Char('1') : QLatin1Char('0');
         }
         // The ranges were read from the schema of the plan's time.
-        if (!p->likeSites.empty())
-            key += QChar(0) + variant + QChar(0) + QString::number(p->generation);
+        if (!p->likeSites.empty()) {
+            variantKey = textKey + QChar(0) + variant + QChar(0) + QString::number(p->generation);
+            key = &variantKey;
+        }
     }
-    const auto hit = m_lruByText.constFind(key);
+    const auto hit = m_lruByText.constFind(*key);
     if (hit != m_lruByText.constEnd()) {
         m_lru.splice(m_lru.begin(), m_lru, hit.value());
         sqlite3_stmt *s = hit.value()->second;
@@ -472,8 +516,7 @@ PreparedStatement &DbConnection::statement(const QString &sql, SqlForm form, con
         kept.stmt = s;
         return kept;
     }
-    const QString text = mayLike ? withLikeRanges(*p, variant)
-                                 : (form == SqlForm::Engine ? translateSql(sql) : sql);
+    const QString text = p ? withLikeRanges(*p, variant) : (form == SqlForm::Engine ? translateSql(sql) : sql);
     QStringView statement(text);
     if (text.contains(u';')) {
         const std::vector<QStringView> statements = splitSqlStatements(text);
@@ -497,8 +540,8 @@ PreparedStatement &DbConnection::statement(const QString &sql, SqlForm form, con
     if (tail && tail < end)
         throw DbError(DbErr::TextAfterStatement, QStringLiteral("Det står tegn etter slutten av SQL-setningen."));
     guard.release();
-    m_lru.emplace_front(key, s);
-    m_lruByText.insert(key, m_lru.begin());
+    m_lru.emplace_front(*key, s);
+    m_lruByText.insert(*key, m_lru.begin());
     if (m_lru.size() > lruSize) {
         sqlite3_stmt *old = m_lru.back().second;
         m_kept.erase(old);
@@ -508,7 +551,7 @@ PreparedStatement &DbConnection::statement(const QString &sql, SqlForm form, con
     }
     // A new statement may stand where a closed connection's was.
     PreparedStatement &kept = m_kept[s];
-    kept = PreparedStatement{s, nullptr, -1, 0};
+    kept = PreparedStatement{s, nullptr, -1, 0, 0};
     return kept;
 }
 

@@ -61,6 +61,26 @@ struct SqlPlan
     int rowidAt = 0;
 };
 
+// What Execute made of one SQL text: its statements in SQLite's form, kept
+// while the schema stays as it is, so that a text run again is neither
+// translated nor taken apart again.
+struct ExecPlan
+{
+    quint64 generation = 0; // the schema it was made for
+    struct Statement
+    {
+        enum class Kind { Select, Change, Delete, Definition, Other };
+        Kind kind = Kind::Other;
+        QString text; // SQLite's form, with OR IGNORE where the options want it
+        QString key;  // the text's key in the statement cache
+        // The plan of a text with LIKE, which chooses its statement by the
+        // pattern's value.
+        std::shared_ptr<const SqlPlan> likePlan;
+        bool kept() const { return kind == Kind::Select || kind == Kind::Change || kind == Kind::Delete; }
+    };
+    std::vector<Statement> statements;
+};
+
 struct QueryColumns;
 
 // A prepared statement kept by the connection, with what a query cursor read
@@ -71,6 +91,7 @@ struct PreparedStatement
     std::shared_ptr<const QueryColumns> columns;
     int columnsReprepared = -1;
     quint64 columnsGeneration = 0;
+    size_t lastRowCount = 0; // the rows a query cursor read the last time
 };
 
 // Folds a name of a table, field or index for look-ups without regard to case.
@@ -143,9 +164,21 @@ public:
     sqlite3_stmt *prepared(const QString &sql, SqlForm form = SqlForm::Engine, const std::vector<Value> *params = nullptr);
     // The same, with what is kept with the statement.
     PreparedStatement &statement(const QString &sql, SqlForm form, const std::vector<Value> *params = nullptr);
+    // The same for a text of SQLite's form whose cache key (statementKey)
+    // and plan (for a text with LIKE, else nullptr) the caller keeps: nothing
+    // of the text is searched or copied when its statement is kept.
+    PreparedStatement &statementByKey(const QString &key, const QString &sql, const SqlPlan *likePlan,
+                                      const std::vector<Value> *params);
+    static QString statementKey(const QString &sql, SqlForm form);
+    // Whether a text may hold a LIKE, which needs the text's plan.
+    static bool mayHaveLike(const QString &sql);
     // The plan of a text (its translation, its LIKE ranges, its base table),
     // kept while the schema stays as it is.
     std::shared_ptr<SqlPlan> plan(const QString &sql, SqlForm form);
+    // Execute's plan of a text kept for its options (nullptr when none is
+    // kept for the schema as it is), and keeping one.
+    std::shared_ptr<const ExecPlan> execPlan(const QString &sql, bool failOnError) const;
+    void keepExecPlan(const QString &sql, bool failOnError, std::shared_ptr<const ExecPlan> plan);
     // Runs SQL without rows (DDL, pragmas, savepoints).
     void exec(const QString &sql);
     // Steps a statement that may write. When another connection holds the
@@ -181,6 +214,8 @@ public:
 
 private:
     std::shared_ptr<TableInfo> readTable(const QString &name);
+    PreparedStatement &keptStatement(const QString &textKey, const QString &sql, SqlForm form, const SqlPlan *likePlan,
+                                          const std::vector<Value> *params);
     // Whether the failure `rc` is a busy file that the question may retry.
     bool mayRetryBusy(int rc) const;
 
@@ -194,6 +229,7 @@ private:
     // starts with nothing kept.
     std::unordered_map<sqlite3_stmt *, PreparedStatement> m_kept;
     QHash<QString, std::shared_ptr<SqlPlan>> m_plans;
+    QHash<QString, std::shared_ptr<const ExecPlan>> m_execPlans[2]; // without and with fail-on-error
     QHash<QString, std::shared_ptr<TableInfo>> m_tables;
     quint64 m_schemaGeneration = 1;
     quint64 m_localChanges = 0;

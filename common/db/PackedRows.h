@@ -54,6 +54,9 @@ public:
     void release();
     // Gives back what the row index holds beyond its rows.
     void shrink();
+    // Makes room in the row index for `rows` rows, so that it does not grow
+    // by copies while they are appended.
+    void reserveRows(size_t rows) { m_rows.reserve(rows); }
 
     // Appends the statement's current row: `count` columns from `first`. With
     // `reads`, a typed column's value is kept in the form it reads as and is

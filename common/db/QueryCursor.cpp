@@ -204,6 +204,10 @@ void QueryCursor::run()
     m_rows.clear();
     m_rows.setUtf8Database(m_conn->isUtf8());
     m_rowids.clear();
+    // A query opened again mostly gives about as many rows as the last time.
+    m_rows.reserveRows(prepared->lastRowCount);
+    if (m_base)
+        m_rowids.reserve(prepared->lastRowCount);
     for (; rc == SQLITE_ROW; rc = sqlite3_step(s)) {
         if (m_base)
             m_rowids.push_back(sqlite3_column_int64(s, 0));
@@ -211,6 +215,7 @@ void QueryCursor::run()
     }
     if (rc != SQLITE_DONE)
         m_conn->fail(rc);
+    prepared->lastRowCount = m_rows.size();
     m_rows.shrink();
     m_sorted.clear();
     m_equalityFinds.clear();

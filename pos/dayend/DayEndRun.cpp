@@ -410,8 +410,11 @@ std::vector<DayEndWorkFile *> commitRun(Database &db, DayEndContext &ctx, RunFil
         throw DayEndError(DayEndError::RunState, text("Et steg i dagsoppgjøret lot en transaksjon stå åpen."));
     inTransaction(db, [&] {
         if (settles) {
+            // One reading of the clock: the local time is costly to read
+            // 10,000 times, and the marks of one run are one moment.
+            const QDateTime settledAt = GetNow();
             for (qint32 id : ctx.sales())
-                MarkSale(db, id, ctx.dayEndNo);
+                MarkSale(db, id, ctx.dayEndNo, settledAt);
             AdvanceCounters(db, ctx.dayEndNo, ctx.voucherNo, ctx.input.vouchers);
         }
         if (DayEndWorkFile *vouchers = ctx.workFile(DayEndFile::Vouchers); vouchers && vouchers->markedForDelivery())

@@ -7,13 +7,13 @@
 
 namespace br {
 
-void MarkSale(Database &db, const Value &saleId, qint32 dayEndNo)
+void MarkSale(Database &db, const Value &saleId, qint32 dayEndNo, const QDateTime &settledAt)
 {
     // Found by the key: the unary plus keeps SQLite from walking the index
     // of unsettled sales for every sale instead.
     const qint64 rows = db.Execute(
         QStringLiteral("UPDATE Sales SET SalesStatus = ?, DayEndNo = ?, DayEndDate = ? WHERE ID = ? AND +SalesStatus = ?"),
-        {code(SalesStatusCode::Settled), dayEndNo, GetNow(), saleId, code(SalesStatusCode::NotSettled)}, dbFailOnError);
+        {code(SalesStatusCode::Settled), dayEndNo, settledAt, saleId, code(SalesStatusCode::NotSettled)}, dbFailOnError);
     if (rows != 1)
         throw DayEndError(DayEndError::Changed,
                           QStringLiteral("Bong nr. %1 er merket som overført eller endret av en annen kasse etter at "

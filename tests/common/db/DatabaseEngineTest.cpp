@@ -272,6 +272,12 @@ TEST_F(EngineRules, ValuesThatDoNotFitTheirColumnAreRefused)
     // Without fail-on-error the rows that cannot change are passed over.
     EXPECT_EQ(db.Execute(QStringLiteral("UPDATE Items SET Count = 'U1'")), 0);
     EXPECT_EQ(db.RecordsAffected(), 0);
+    // The same text keeps both ways, whichever ran first and however often.
+    const QString setCount = QStringLiteral("UPDATE Items SET Count = ?");
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(db.Execute(setCount, {Value("U1")}), 0);
+        EXPECT_EQ(errorOf([&] { db.Execute(setCount, {Value("U1")}, dbFailOnError); }), DbErr::TypeConversion);
+    }
 }
 
 TEST_F(EngineRules, BooleansNullsTextsAndDatesKeepTheirKind)
