@@ -121,6 +121,15 @@ Sample timedBatch(long count, const std::function<void()> &work)
     return {(now() - w0) / double(count), (cpuNow() - c0) / double(count)};
 }
 
+// The same work done another way, timed in the same rounds and shown under
+// the road (SQLite's own LIKE, the instr() floor).
+struct Beside
+{
+    std::string name;
+    std::function<Sample()> run;
+    std::vector<Sample> samples;
+};
+
 struct Road
 {
     std::string name;
@@ -129,6 +138,7 @@ struct Road
     std::function<Sample()> layer;
     std::function<Sample()> raw;
     std::vector<Sample> layerSamples, rawSamples;
+    std::vector<Beside> beside = {};
 };
 
 double median(std::vector<double> v)
@@ -230,6 +240,7 @@ struct Data
 {
     QString path;
     sqlite3 *raw = nullptr;
+    sqlite3 *plain = nullptr; // SQLite's own LIKE
     std::vector<QString> ids, barCodes; // by product
     std::vector<std::string> rawIds, rawBarCodes;
     std::vector<int> groups, groups2;
@@ -415,6 +426,25 @@ sqlite3 *openRaw(const QString &path)
     sqlite3_busy_timeout(h, 5000);
     exec(h, "PRAGMA journal_mode=WAL");
     exec(h, "PRAGMA synchronous=FULL");
+    return h;
+}
+
+int plainCompare(void *, int len1, const void *s1, int len2, const void *s2)
+{
+    return compareText(static_cast<const char *>(s1), len1, static_cast<const char *>(s2), len2);
+}
+
+// A handle with only the collation the schema names: LIKE, upper() and the
+// rest are SQLite's own, as on a program that knows nothing of the layer.
+sqlite3 *openPlain(const QString &path)
+{
+    sqlite3 *h = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "cannot open %s\n", qPrintable(path));
+        std::exit(2);
+    }
+    sqlite3_create_collation(h, "NOCASE_NO", SQLITE_UTF8, nullptr, plainCompare);
+    sqlite3_busy_timeout(h, 5000);
     return h;
 }
 
@@ -805,25 +835,45 @@ Road likeSearch(const char *pattern, const char *prefix)
     const std::string rawPattern = pat.toStdString();
     const std::string lo = prefix ? QString::fromUtf8(prefix).toStdString() : std::string();
     const std::string hi = prefix ? upperBound(QString::fromUtf8(prefix)) : std::string();
-    road.raw = [rawPattern, lo, hi, prefix] {
-        // A fixed prefix is an index range in the collation's order.
-        sqlite3_stmt *s = prefix ? prepare(data->raw, "SELECT ID, Description, Price FROM Products WHERE Description >= ?2 "
-                                                      "AND Description < ?3 AND Description LIKE ?1")
-                                 : prepare(data->raw, "SELECT ID, Description, Price FROM Products WHERE Description LIKE ?1");
-        const Sample t = timed(budget, 1 << 20, [&](long) {
-            bindText(s, 1, rawPattern);
-            if (prefix) {
-                bindText(s, 2, lo);
-                bindText(s, 3, hi);
-            }
-            while (sqlite3_step(s) == SQLITE_ROW)
-                sink = sink + sqlite3_column_bytes(s, 1);
-            sqlite3_reset(s);
-            return true;
-        });
-        sqlite3_finalize(s);
-        return t;
+    // The same search on raw SQLite: `h` with the layer's LIKE or SQLite's
+    // own, or `instr` in place of the LIKE (the floor of reading the rows).
+    const auto search = [lo, hi, prefix](sqlite3 *const *h, const std::string &test, const std::string &value) {
+        return [h, test, value, lo, hi, prefix] {
+            // A fixed prefix is an index range in the collation's order.
+            const std::string sql = std::string("SELECT ID, Description, Price FROM Products WHERE ")
+                                    + (prefix ? "Description >= ?2 AND Description < ?3 AND " : "") + test;
+            sqlite3_stmt *s = prepare(*h, sql);
+            const Sample t = timed(budget, 1 << 20, [&](long) {
+                bindText(s, 1, value);
+                if (prefix) {
+                    bindText(s, 2, lo);
+                    bindText(s, 3, hi);
+                }
+                while (sqlite3_step(s) == SQLITE_ROW)
+                    sink = sink + sqlite3_column_bytes(s, 1);
+                sqlite3_reset(s);
+                return true;
+            });
+            sqlite3_finalize(s);
+            return t;
+        };
     };
+    road.raw = search(&data->raw, "Description LIKE ?1", rawPattern);
+    // SQLite's own LIKE knows % and _ only; instr() takes the text between
+    // the wild cards.
+    std::string sqlitePattern = rawPattern, literal;
+    for (char &c : sqlitePattern) {
+        if (c == '*')
+            c = '%';
+        else if (c == '?')
+            c = '_';
+    }
+    for (char c : rawPattern) {
+        if (c != '*' && c != '%' && c != '?' && c != '_')
+            literal += c;
+    }
+    road.beside.push_back({"SQLite's own LIKE", search(&data->plain, "Description LIKE ?1", sqlitePattern), {}});
+    road.beside.push_back({"instr() floor", search(&data->plain, "instr(Description, ?1) > 0", literal), {}});
     return road;
 }
 
@@ -1174,6 +1224,16 @@ void printTable(const std::vector<Road> &roads, int rounds)
         if (r.commits)
             std::printf("%-64s %-6s %-30s %-30s %-20s\n", "  (CPU time)", r.unit.c_str(), spread(lc).c_str(),
                         spread(rc).c_str(), ratioText(lc, rc, cpuRatios).c_str());
+        // Beside: its time in the raw column, and layer / beside as the ratio.
+        for (const Beside &b : r.beside) {
+            std::vector<double> bw, bRatios;
+            for (size_t i = 0; i < b.samples.size() && i < lw.size(); ++i) {
+                bw.push_back(b.samples[i].wall);
+                bRatios.push_back(lw[i] / b.samples[i].wall);
+            }
+            std::printf("%-64s %-6s %-30s %-30s %-20s\n", ("  beside: " + b.name).c_str(), r.unit.c_str(), "",
+                        spread(bw).c_str(), ratioText(lw, bw, bRatios).c_str());
+        }
     }
     std::printf("(%d rounds)\n", rounds);
 }
@@ -1204,6 +1264,8 @@ void runRoads(std::vector<Road> &roads, int rounds, const std::string &only)
         // One round to warm the caches, then the measured ones.
         r.layer();
         r.raw();
+        for (Beside &b : r.beside)
+            b.run();
         for (int i = 0; i < rounds; ++i) {
             if (i % 2 == 0) {
                 r.layerSamples.push_back(r.layer());
@@ -1212,6 +1274,8 @@ void runRoads(std::vector<Road> &roads, int rounds, const std::string &only)
                 r.rawSamples.push_back(r.raw());
                 r.layerSamples.push_back(r.layer());
             }
+            for (Beside &b : r.beside)
+                b.samples.push_back(b.run());
         }
     }
 }
@@ -1244,6 +1308,7 @@ int main(int argc, char **argv)
     }
     d.raw = openRaw(d.path);
     fill(d, !reuse);
+    d.plain = openPlain(d.path);
     if (reuse)
         exec(d.raw, "DROP TABLE IF EXISTS sqlite_stat1");
     openTill(d.path);
@@ -1287,6 +1352,7 @@ int main(int argc, char **argv)
     printTable(roads, rounds);
 
     resetGlobalState();
+    sqlite3_close(d.plain);
     sqlite3_close(d.raw);
     if (qEnvironmentVariableIsSet("BR_BENCH_DIR") && !qEnvironmentVariableIsSet("BR_BENCH_REUSE")) {
         for (const char *suffix : {"", "-wal", "-shm"})
