@@ -124,8 +124,7 @@ void FormView::setContent(QWidget *content)
             bind(*c, widget);
     }
     addFoot();
-    m_layoutMinimum = minimumSizeHint();
-    m_layoutSize = sizeHint().expandedTo(m_layoutMinimum);
+    m_layoutSize = sizeHint().expandedTo(minimumSizeHint());
     // The layout at its own size, in a scroll area for a smaller screen.
     m_layout->removeWidget(content);
     m_scroll = scrollAreaFor(content);
@@ -559,9 +558,12 @@ void FormView::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     // A layout that has room needs no scroll bars, not even for a moment
     // while a page or a list in it changes its size.
-    if (m_scroll && m_layoutMinimum.isValid()) {
-        const bool room = width() >= m_layoutMinimum.width() && height() >= m_layoutMinimum.height();
-        const Qt::ScrollBarPolicy policy = room ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded;
+    if (m_scroll && m_scroll->widgetResizable() && m_scroll->widget()) {
+        const QWidget *content = m_scroll->widget();
+        const QSize least = content->minimumSizeHint().expandedTo(content->minimumSize());
+        const QSize room = m_scroll->maximumViewportSize();
+        const bool fits = room.width() >= least.width() && room.height() >= least.height();
+        const Qt::ScrollBarPolicy policy = fits ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded;
         m_scroll->setHorizontalScrollBarPolicy(policy);
         m_scroll->setVerticalScrollBarPolicy(policy);
     }

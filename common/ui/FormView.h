@@ -129,7 +129,6 @@ private:
     QMenuBar *m_menuBar = nullptr;
     QScrollArea *m_scroll = nullptr;
     QSize m_layoutSize;
-    QSize m_layoutMinimum; // of a .ui layout, which scrolls only below it
     std::map<const Control *, QWidget *> m_widgets;
     QHash<QWidget *, Control *> m_controls;
     std::map<const MenuItem *, QAction *> m_actions;

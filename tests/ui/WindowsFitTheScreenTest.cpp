@@ -192,25 +192,55 @@ TEST_F(WindowsFitTheScreenTest, EveryWindowOpensInsideTheScreen)
     dayEnd.unload();
 }
 
-// Where a layout is larger than the screen its window scrolls: the day-end's
-// Avbryt is reached and clicked on a 1024x768 screen.
-TEST_F(WindowsFitTheScreenTest, TheDayEndsCancelIsReachedOnASmallScreen)
+// The day-end's layout fits 1024x768 whole: its buttons are in sight
+// without scrolling, and Avbryt closes it.
+TEST_F(WindowsFitTheScreenTest, TheDayEndsButtonsAreInSightOnASmallScreen)
 {
     FrmDayEnd dayEnd;
     dayEnd.Show(false);
     FormView *view = shownView(QStringLiteral("frmDayEnd"));
     ASSERT_NE(view, nullptr);
-    QApplication::processEvents();
+    QTest::qWait(50);
+    ASSERT_NE(view->scrollArea(), nullptr);
+    EXPECT_FALSE(view->scrollArea()->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(view->scrollArea()->verticalScrollBar()->isVisible());
     auto *cancel = qobject_cast<QPushButton *>(view->widgetFor(dayEnd.btCancel));
     ASSERT_NE(cancel, nullptr);
-    ASSERT_NE(view->scrollArea(), nullptr);
-    view->scrollArea()->ensureWidgetVisible(cancel);
-    QApplication::processEvents();
     const QRect onWindow(cancel->mapTo(view, QPoint()), cancel->size());
     EXPECT_TRUE(view->rect().contains(onWindow)) << "Avbryt lies at " << onWindow.x() << "," << onWindow.y();
-    saveShot(*view, QStringLiteral("screen1024-frmDayEnd-cancel.png"));
     QTest::mouseClick(cancel, Qt::LeftButton);
     EXPECT_TRUE(dayEnd.isUnloaded());
+}
+
+// A layout larger than the screen scrolls inside a window that fits, and
+// what lies beyond the screen's edge is scrolled into sight.
+TEST_F(WindowsFitTheScreenTest, ALayoutLargerThanTheScreenScrolls)
+{
+    FrmListDialog list;
+    list.setCaption(QStringLiteral("Butikk for TEST"));
+    bool seen = false;
+    whenShown(QStringLiteral("frmListDialog"), [&](FormView &view) {
+        seen = true;
+        QTest::qWait(50);
+        EXPECT_TRUE(view.screen()->availableGeometry().contains(view.frameGeometry()));
+        // The layout grows past the screen while the window is up.
+        view.scrollArea()->widget()->setMinimumSize(1400, 1000);
+        view.resize(view.size() + QSize(0, 1));
+        QTest::qWait(50);
+        EXPECT_TRUE(view.scrollArea()->horizontalScrollBar()->isVisible());
+        EXPECT_TRUE(view.scrollArea()->verticalScrollBar()->isVisible());
+        auto *close = view.findChild<QPushButton *>();
+        ASSERT_NE(close, nullptr);
+        view.scrollArea()->ensureWidgetVisible(close);
+        QTest::qWait(20);
+        const QRect onWindow(close->mapTo(&view, QPoint()), close->size());
+        EXPECT_TRUE(view.rect().contains(onWindow)) << onWindow.x() << "," << onWindow.y();
+        saveShot(view, QStringLiteral("screen1024-scrolled.png"));
+        QTest::mouseClick(close, Qt::LeftButton);
+    });
+    qtPrompt.showForm(list, true);
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(list.isUnloaded());
 }
 
 // The preview shows the page as wide as its window leaves room for: no
