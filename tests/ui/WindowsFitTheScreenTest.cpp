@@ -105,13 +105,13 @@ protected:
         if (&view != main) {
             EXPECT_EQ(view.parentWidget(), main) << name;
             // Centred on the sale screen, unless the screen's edge stops it.
-            const QPoint off = frame.center() - main->frameGeometry().center();
-            if (frame.left() > area.left() && frame.right() < area.right()) {
-                EXPECT_LE(std::abs(off.x()), 1) << name;
-            }
-            if (frame.top() > area.top() && frame.bottom() < area.bottom()) {
-                EXPECT_LE(std::abs(off.y()), 1) << name;
-            }
+            QRect centred(QPoint(), frame.size());
+            centred.moveCenter(main->frameGeometry().center());
+            centred.moveLeft(std::max(area.left(), std::min(centred.left(), area.right() + 1 - centred.width())));
+            centred.moveTop(std::max(area.top(), std::min(centred.top(), area.bottom() + 1 - centred.height())));
+            EXPECT_LE((frame.topLeft() - centred.topLeft()).manhattanLength(), 2)
+                << name << " lies at " << frame.x() << "," << frame.y() << ", not at " << centred.x() << ","
+                << centred.y();
         }
         saveShot(view, QStringLiteral("screen1024-%1.png").arg(view.objectName()));
     }
