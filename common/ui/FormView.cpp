@@ -10,6 +10,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
+#include <QResizeEvent>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QTimer>
@@ -27,7 +30,47 @@ ControlBinder::Place placeOf(const Control &control)
     return binder ? binder->place() : ControlBinder::Place::Content;
 }
 
+QPointer<QWidget> &mainWindow()
+{
+    static QPointer<QWidget> window;
+    return window;
+}
+
+QScrollArea *scrollAreaFor(QWidget *content)
+{
+    auto *scroll = new QScrollArea;
+    scroll->setWidget(content);
+    scroll->setFrameShape(QFrame::NoFrame);
+    // The scroll area must not take the keys the window routes itself.
+    scroll->setFocusPolicy(Qt::NoFocus);
+    return scroll;
+}
+
+// The frame the window system draws around a shown window.
+QMargins frameMargins(const QWidget &window)
+{
+    const QRect frame = window.frameGeometry();
+    const QRect inner = window.geometry();
+    return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+            frame.bottom() - inner.bottom()};
+}
+
 } // namespace
+
+QWidget *FormView::dialogOwner()
+{
+    if (QWidget *modal = QApplication::activeModalWidget())
+        return modal;
+    if (QWidget *active = QApplication::activeWindow())
+        return active;
+    QWidget *main = mainWindow();
+    return main && main->isVisible() ? main : nullptr;
+}
+
+void FormView::setMainWindow(QWidget *window)
+{
+    mainWindow() = window;
+}
 
 FormView::FormView(Form &form, QWidget *parent) : QWidget(parent, parent ? Qt::Dialog : Qt::Window), m_form(form)
 {
@@ -81,7 +124,13 @@ void FormView::setContent(QWidget *content)
             bind(*c, widget);
     }
     addFoot();
-    resize(sizeHint());
+    m_layoutSize = sizeHint().expandedTo(minimumSizeHint());
+    // The layout at its own size, in a scroll area for a smaller screen.
+    m_layout->removeWidget(content);
+    m_scroll = scrollAreaFor(content);
+    m_scroll->setWidgetResizable(true);
+    m_layout->insertWidget(0, m_scroll, 1);
+    resize(m_layoutSize);
     syncWindow();
     syncFocus();
 }
@@ -91,11 +140,7 @@ void FormView::placeControls(int widthTwips, int heightTwips, const std::vector<
     auto *area = new QWidget;
     area->setObjectName(QStringLiteral("designArea"));
     area->setFixedSize(pixels(widthTwips), pixels(heightTwips));
-    m_scroll = new QScrollArea;
-    m_scroll->setWidget(area);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    // The scroll area must not take the keys the window routes itself.
-    m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_scroll = scrollAreaFor(area);
     m_layout->addWidget(m_scroll, 1);
 
     std::vector<std::pair<Control *, QRect>> placed;
@@ -273,7 +318,64 @@ void FormView::syncWindow()
     if (const auto &g = m_form.geometry()) {
         move(pixels(g->left), pixels(g->top));
         resize(pixels(g->width), pixels(g->height));
+        if (isVisible())
+            fitToScreen();
     }
+}
+
+QSize FormView::openingSize() const
+{
+    if (const auto &g = m_form.geometry())
+        return {pixels(g->width), pixels(g->height)};
+    return m_layoutSize.isValid() ? m_layoutSize : sizeHint();
+}
+
+void FormView::setVisible(bool visible)
+{
+    const bool opening = visible && isWindow() && !isVisible();
+    if (opening)
+        fitToScreen();
+    QWidget::setVisible(visible);
+    if (!opening)
+        return;
+    // The window system may draw a frame other than the one guessed, and
+    // tell it only once the window is up (or a little later).
+    auto refit = [this] {
+        if (isVisible() && screen() && !screen()->availableGeometry().contains(frameGeometry()))
+            fitToScreen();
+    };
+    refit();
+    QTimer::singleShot(0, this, refit);
+}
+
+void FormView::fitToScreen()
+{
+    QWidget *owner = isWindow() && parentWidget() ? parentWidget()->window() : nullptr;
+    const auto &placed = m_form.geometry();
+    QScreen *screen = owner ? owner->screen() : nullptr;
+    if (!screen && placed)
+        screen = QGuiApplication::screenAt(QPoint(pixels(placed->left), pixels(placed->top)));
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    // Before it is first shown the window's own frame is not known yet; its
+    // owner's is as good a guess as any.
+    QMargins frame = frameMargins(*this);
+    if (owner && frame.isNull())
+        frame = frameMargins(*owner);
+
+    const QSize size = openingSize().boundedTo(area.size().shrunkBy(frame)).expandedTo(minimumSize());
+    QRect outer(QPoint(), size.grownBy(frame));
+    if (placed)
+        outer.moveTopLeft(QPoint(pixels(placed->left), pixels(placed->top)));
+    else
+        outer.moveCenter(owner ? owner->frameGeometry().center() : area.center());
+    outer.moveLeft(std::max(area.left(), std::min(outer.left(), area.right() + 1 - outer.width())));
+    outer.moveTop(std::max(area.top(), std::min(outer.top(), area.bottom() + 1 - outer.height())));
+    resize(size);
+    move(outer.topLeft());
 }
 
 // --- Look-ups ---
@@ -308,6 +410,9 @@ void FormView::syncFocus()
         return;
     ++m_syncing;
     widget->setFocus(Qt::OtherFocusReason);
+    // A field that lies off a window too small for its layout comes into sight.
+    if (m_scroll && m_scroll->isAncestorOf(widget))
+        m_scroll->ensureWidgetVisible(widget);
     --m_syncing;
 }
 
@@ -446,6 +551,22 @@ void FormView::changeEvent(QEvent *event)
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && !m_formGone)
         m_form.activate();
     QWidget::changeEvent(event);
+}
+
+void FormView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // A layout that has room needs no scroll bars, not even for a moment
+    // while a page or a list in it changes its size.
+    if (m_scroll && m_scroll->widgetResizable() && m_scroll->widget()) {
+        const QWidget *content = m_scroll->widget();
+        const QSize least = content->minimumSizeHint().expandedTo(content->minimumSize());
+        const QSize room = m_scroll->maximumViewportSize();
+        const bool fits = room.width() >= least.width() && room.height() >= least.height();
+        const Qt::ScrollBarPolicy policy = fits ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded;
+        m_scroll->setHorizontalScrollBarPolicy(policy);
+        m_scroll->setVerticalScrollBarPolicy(policy);
+    }
 }
 
 void FormView::showEvent(QShowEvent *event)

@@ -45,10 +45,19 @@ public:
     explicit FormView(Form &form, QWidget *parent = nullptr);
     ~FormView() override;
 
+    // The window a dialog opens over: the modal window that is up, else the
+    // active one, else the main window; nullptr before there is one. A view
+    // made with it as parent is that window's child, opens centred on it and
+    // stays above it, with or without a window manager.
+    static QWidget *dialogOwner();
+    // The program's main window, which dialogs belong to when no window is active.
+    static void setMainWindow(QWidget *window);
+
     Form &form() { return m_form; }
 
     // Lays the window out as a .ui file's widget tree (the view takes it)
-    // and binds each control to the widget of its name.
+    // and binds each control to the widget of its name. The tree scrolls
+    // when the window is smaller than it.
     void setContent(QWidget *content);
     // Lays the window out as a design area of the given size (twips), each
     // control at its place; the area scrolls when the window is smaller.
@@ -79,7 +88,16 @@ public:
     static QString shortcutText(const Shortcut &shortcut);
     static int pixels(int twips) { return (twips + 7) / 15; }
 
+    // Showing a window fits it into the available area of the screen it
+    // opens on (its owner's): the size its layout or its code asks for, no
+    // larger than that area, centred on its owner unless its code placed it.
+    void setVisible(bool visible) override;
+
 protected:
+    // The size the window asks for before it fits the screen: the one its
+    // code set, else its layout's.
+    virtual QSize openingSize() const;
+
     // A window's own view makes the widget of a control that needs a
     // special look; nullptr leaves it to the generic one.
     virtual QWidget *makeWidget(Control &control, QWidget *parent);
@@ -88,6 +106,7 @@ protected:
 
     bool eventFilter(QObject *watched, QEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
@@ -99,6 +118,7 @@ private:
     void addMenuItem(MenuItem &item, QMenu *into);
     void syncMenuItem(MenuItem &item);
     void syncWindow();
+    void fitToScreen();
     void syncFocus();
     void onQtFocusChanged(QWidget *now);
     bool routeKey(QKeyEvent *event);
@@ -108,6 +128,7 @@ private:
     QVBoxLayout *m_layout = nullptr;
     QMenuBar *m_menuBar = nullptr;
     QScrollArea *m_scroll = nullptr;
+    QSize m_layoutSize;
     std::map<const Control *, QWidget *> m_widgets;
     QHash<QWidget *, Control *> m_controls;
     std::map<const MenuItem *, QAction *> m_actions;
@@ -127,7 +148,7 @@ QWidget *uiView(Form &form)
     auto *model = dynamic_cast<Model *>(&form);
     if (!model)
         return nullptr;
-    auto *view = new View(*model, QApplication::activeWindow());
+    auto *view = new View(*model, FormView::dialogOwner());
     auto *content = new QWidget;
     Ui ui;
     ui.setupUi(content);

@@ -1,6 +1,7 @@
 #include "ui/QtOperatorPrompt.h"
 
 #include "form/Form.h"
+#include "ui/FormView.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -113,7 +114,7 @@ MsgResult QtOperatorPrompt::messageBox(const QString &text, MsgButtons buttons, 
 MsgResult QtOperatorPrompt::messageBoxWithDefault(const QString &text, MsgButtons buttons, MsgIcon icon,
                                                   const QString &title, MsgResult defaultButton)
 {
-    QMessageBox box(qtIcon(icon), title, text, QMessageBox::NoButton, QApplication::activeWindow());
+    QMessageBox box(qtIcon(icon), title, text, QMessageBox::NoButton, FormView::dialogOwner());
     const MsgResult escape = escapeAnswer(buttons);
     std::vector<std::pair<QAbstractButton *, MsgResult>> answers;
     for (MsgResult result : buttonsOf(buttons)) {
@@ -136,7 +137,7 @@ MsgResult QtOperatorPrompt::messageBoxWithDefault(const QString &text, MsgButton
 std::optional<QString> QtOperatorPrompt::inputBox(const QString &prompt, const QString &title,
                                                   const QString &defaultText, bool masked)
 {
-    QInputDialog dialog(QApplication::activeWindow());
+    QInputDialog dialog(FormView::dialogOwner());
     dialog.setInputMode(QInputDialog::TextInput);
     dialog.setWindowTitle(title);
     dialog.setLabelText(prompt);

@@ -118,6 +118,8 @@ FrmMainView::FrmMainView(FrmMain &model, QWidget *parent) : FormView(model, pare
     placeControls(designWidth, designHeight, designPlaces());
     // The controls end left of a vertical scroll bar; the keypad lies below.
     scrollArea()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Dialogs opened while no window is active are the sale screen's.
+    setMainWindow(this);
 }
 
 QWidget *FrmMainView::makeWidget(Control &control, QWidget *parent)

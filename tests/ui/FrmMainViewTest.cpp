@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QScreen>
 #include <QClipboard>
 #include <QDir>
 #include <QHeaderView>
@@ -85,9 +86,15 @@ TEST_F(FrmMainViewTest, TheLoadedWindowShowsThePartsControlsGridAndMenus)
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(recorder.calls.last(), "SaleReset") << "loading started the first sale";
 
-    // The window: the title, 1023 x 767 pixels at the top left.
+    // The window: the title, 1023 x 767 pixels at the top left, less what
+    // its frame takes on the tests' 1024 x 768 screen.
     EXPECT_EQ(view->windowTitle(), "BUTIKK AS - Kasse 1");
-    EXPECT_EQ(view->size(), QSize(1023, 767));
+    const QRect frame = view->frameGeometry();
+    const QRect inner = view->geometry();
+    const QMargins frameMargins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                                frame.bottom() - inner.bottom());
+    EXPECT_EQ(view->size(), QSize(1023, 767).boundedTo(view->screen()->availableGeometry().size().shrunkBy(frameMargins)));
+    EXPECT_EQ(frame.topLeft(), QPoint(0, 0));
     EXPECT_EQ(w().caption(), "BUTIKK AS - Kasse 1");
 
     // The entry line and its captions, in tab order from the product number.

@@ -44,7 +44,11 @@ TEST(ReportPreviewView, ShowsThePagesPagesThroughThemAndCloses)
         auto *next = qobject_cast<QPushButton *>(view->widgetFor(preview.cmdNext));
         next->click();
         EXPECT_EQ(preview.currentPage(), 1);
-        EXPECT_EQ(image->pixmap().toImage(), preview.pages()[1].convertToFormat(image->pixmap().toImage().format()));
+        // The page zoomed to the width of the preview.
+        const QImage shown = image->pixmap().toImage();
+        EXPECT_EQ(shown, preview.pages()[1]
+                             .scaledToWidth(shown.width(), Qt::SmoothTransformation)
+                             .convertToFormat(shown.format()));
         EXPECT_EQ(qobject_cast<QLabel *>(view->widgetFor(preview.lblPage))->text(), "Side 2 av 2");
         EXPECT_FALSE(next->isEnabled());
         QDir().mkpath(BR_SCREENSHOT_DIR);
