@@ -357,6 +357,10 @@ void printSpread(const char *what, const ScanSamples &samples)
 // alternates sales between relaxed and full commits.
 void scanRoad(const QString &folder, int scans, const QString &sync)
 {
+    // The sales the services above left open would each be shown at the
+    // start as a sale left by a crash.
+    gs().db->Execute(QStringLiteral("DELETE FROM SalesLines"));
+    gs().db->Execute(QStringLiteral("DELETE FROM Sales"));
     resetFrmMain();
     resetGlobalState();
     GlobalState &g = gs();
