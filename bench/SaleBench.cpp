@@ -5,15 +5,32 @@
 // percentile in microseconds. Before the runs it prints the plan of each of
 // the price search's queries.
 //
-//   sale_bench [Google Benchmark flags]
+// Then the road the operator waits for, on the real main window (offscreen
+// unless QT_QPA_PLATFORM says otherwise): a random bar code of the register
+// typed into the product field, Enter, and the clock stopped when the
+// receipt grid has painted the new row (the line stored and committed
+// before). A new sale every 20-50 lines; the end of a sale (cancelled,
+// a full commit) is not timed. Sales alternate between the open sale's
+// relaxed commits (the till's way) and a full sync at every commit, so the
+// two are measured side by side.
+//
+//   sale_bench [--scans=N] [--sync=both|relaxed|full] [--window-only] [Google Benchmark flags]
 //
 // BR_BENCH_DIR names the folder for the database (default: a temporary
-// folder). Every stored line is a commit that waits for the disk, so the
-// folder's file system shows in the AddReceiptLine figure.
+// folder). Every commit that syncs waits for the disk, so the folder's file
+// system shows in the AddReceiptLine figure and in the full-sync scans.
 
+#include "BenchMachine.h"
+#include "app/TillRoutines.h"
+#include "core/Connections.h"
 #include "db/Database.h"
 #include "db/DbConnection.h"
+#include "salemodel/SaleModel.h"
+#include "tillui/FrmMainView.h"
+#include "tillui/TillViews.h"
+#include "ui/QtOperatorPrompt.h"
 #include "sale/FindPrice.h"
+#include "sale/SaleStart.h"
 #include "sale/FrmMain.h"
 #include "core/GlobalState.h"
 #include "core/NewDatabase.h"
@@ -22,16 +39,20 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <random>
 #include <string>
 #include <vector>
@@ -51,6 +72,7 @@ QString productId(int i) { return QStringLiteral("P%1").arg(i, 6, 10, QLatin1Cha
 int productGroup(int i) { return 1 + i % 500; }
 int productGroup2(int i) { return 1 + i % 50; }
 int targetProduct(int k) { return 1000 + k * 1501; }
+QString barCode(int i) { return QStringLiteral("704%1").arg(i * 7 + 11, 10, 10, QLatin1Char('0')); }
 
 void check(int rc, sqlite3 *h, const char *what)
 {
@@ -70,12 +92,12 @@ void fill(sqlite3 *h)
     sqlite3_stmt *p = nullptr;
     check(sqlite3_prepare_v2(h,
                              "INSERT INTO Products (ID, BarCode, Description, Price, CostPrice, ProdPrGr, ProdPrG2, "
-                             "VATCode, SalesAccount, StockStatus) VALUES (?, ?, ?, ?, ?, ?, ?, 3, 3000, 0)",
+                             "VATCode, SalesAccount, StockStatus, DefaultQty, Factor) VALUES (?, ?, ?, ?, ?, ?, ?, 3, 3000, 0, 1, 1)",
                              -1, &p, nullptr),
           h, "products");
     for (int i = 0; i < productCount; ++i) {
         const std::string id = productId(i).toStdString();
-        const std::string bar = QStringLiteral("704%1").arg(i * 7 + 11, 10, 10, QLatin1Char('0')).toStdString();
+        const std::string bar = barCode(i).toStdString();
         const std::string desc = "Vare " + std::to_string(i);
         sqlite3_bind_text(p, 1, id.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(p, 2, bar.c_str(), -1, SQLITE_TRANSIENT);
@@ -271,11 +293,202 @@ void BM_AddReceiptLineProduct(benchmark::State &state)
 }
 BENCHMARK(BM_AddReceiptLineProduct)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
+
+double cpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// The real dialogs, but a sale set aside is cancelled without a question,
+// and any other question is printed and answered with its default.
+class BenchPrompt : public QtOperatorPrompt
+{
+public:
+    MsgResult messageBox(const QString &text, MsgButtons buttons, MsgIcon icon, const QString &title) override
+    {
+        if (text == QLatin1String("Skal salget avbrytes?"))
+            return MsgResult::Yes;
+        std::fprintf(stderr, "question: %s\n", qPrintable(text));
+        Q_UNUSED(buttons);
+        Q_UNUSED(icon);
+        Q_UNUSED(title);
+        return MsgResult::OK;
+    }
+    std::optional<QString> inputBox(const QString &prompt, const QString &title, const QString &defaultText,
+                                    bool masked) override
+    {
+        std::fprintf(stderr, "input: %s\n", qPrintable(prompt));
+        Q_UNUSED(title);
+        Q_UNUSED(masked);
+        return defaultText;
+    }
+};
+
+// Counts the paintings of a widget.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+struct ScanSamples
+{
+    std::vector<double> wallMs, cpuMs;
+};
+
+void printSpread(const char *what, const ScanSamples &samples)
+{
+    const bench::Spread wall = bench::spreadOf(samples.wallMs);
+    const bench::Spread cpu = bench::spreadOf(samples.cpuMs);
+    std::printf("  %-26s %4zu scans: wall median %6.2f ms, p90 %6.2f, low %6.2f, high %7.2f; "
+                "CPU median %5.2f ms, p90 %5.2f\n",
+                what, wall.count, wall.median, wall.p90, wall.low, wall.high, cpu.median, cpu.p90);
+}
+
+// Scan -> line stored and shown on the real main window. `sync`: "both"
+// alternates sales between relaxed and full commits.
+void scanRoad(const QString &folder, int scans, const QString &sync)
+{
+    // The sales the services above left open would each be shown at the
+    // start as a sale left by a crash.
+    gs().db->Execute(QStringLiteral("DELETE FROM SalesLines"));
+    gs().db->Execute(QStringLiteral("DELETE FROM Sales"));
+    resetFrmMain();
+    resetGlobalState();
+    GlobalState &g = gs();
+    g.Datapath = folder;
+    g.AppTitle = QStringLiteral("BrastelPOS");
+    OpenConnections();
+    OpenTables();
+    g.CurrencyCode = QStringLiteral("NOK");
+    bindTillRoutines();
+    BenchPrompt prompt;
+    registerTillViews(prompt);
+    OperatorPrompt *previous = setPrompt(&prompt);
+
+    FrmMain &w = frmMain();
+    w.Show();
+    auto *view = qobject_cast<FrmMainView *>(prompt.viewOf(w));
+    if (!view) {
+        std::fprintf(stderr, "the main window was not shown\n");
+        std::exit(2);
+    }
+    view->activateWindow();
+    if (!QTest::qWaitForWindowExposed(view))
+        std::fprintf(stderr, "the main window was not exposed\n");
+    auto *productID = qobject_cast<QLineEdit *>(view->widgetFor(w.tbProductID));
+    auto *grid = qobject_cast<QTableView *>(view->widgetFor(w.GridReceipt));
+    PaintCounter painted;
+    grid->viewport()->installEventFilter(&painted);
+    QCoreApplication::processEvents();
+
+    std::mt19937 random(7);
+    ScanSamples relaxed, full, typing;
+    int saleNo = 0, left = 0;
+    bool fullSync = false;
+    for (int n = 0; n < scans + 10; ++n) {
+        if (left == 0) {
+            // The sale so far is cancelled (a full commit) and the next begins.
+            if (g.CurrentLineNo > 0)
+                SaleReset();
+            left = 20 + int(random() % 31);
+            fullSync = sync == QLatin1String("full") || (sync == QLatin1String("both") && saleNo % 2 == 1);
+            g.db->connection()->mayRelaxCommits = !fullSync;
+            ++saleNo;
+            QCoreApplication::processEvents();
+        }
+        --left;
+        productID->setFocus();
+        productID->selectAll();
+        const QString code = barCode(int(random() % productCount));
+        QElapsedTimer typed;
+        typed.start();
+        const double typedCpu = cpuMs();
+        QTest::keyClicks(productID, code);
+        const double typingMs = typed.nsecsElapsed() / 1e6, typingCpu = cpuMs() - typedCpu;
+        QCoreApplication::processEvents();
+
+        const int rowsBefore = grid->model()->rowCount();
+        const int paintsBefore = painted.paints;
+        QElapsedTimer timer;
+        timer.start();
+        const double cpu0 = cpuMs();
+        QTest::keyClick(productID, Qt::Key_Return);
+        // The line is stored and in the model once the key is handled; the
+        // grid paints it with the next update of the window.
+        while (painted.paints == paintsBefore && timer.elapsed() < 2000)
+            QCoreApplication::processEvents();
+        const double wall = timer.nsecsElapsed() / 1e6, cpu = cpuMs() - cpu0;
+        if (grid->model()->rowCount() <= rowsBefore || painted.paints == paintsBefore) {
+            std::fprintf(stderr, "scan %d (%s): no row added or painted\n", n, qPrintable(code));
+            std::exit(2);
+        }
+        if (n < 10)
+            continue; // warming up
+        ScanSamples &into = fullSync ? full : relaxed;
+        into.wallMs.push_back(wall);
+        into.cpuMs.push_back(cpu);
+        typing.wallMs.push_back(typingMs);
+        typing.cpuMs.push_back(typingCpu);
+    }
+    if (g.CurrentLineNo > 0)
+        SaleReset();
+
+    std::printf("Scan -> line stored and shown, real main window (%s), %d products, %d sales:\n",
+                qPrintable(QGuiApplication::platformName()), productCount, saleNo);
+    if (!relaxed.wallMs.empty())
+        printSpread("relaxed line commits", relaxed);
+    if (!full.wallMs.empty())
+        printSpread("full sync at every commit", full);
+    printSpread("typing the 13 digits", typing);
+    if (!relaxed.wallMs.empty() && !full.wallMs.empty())
+        std::printf("  the sync costs %.2f ms of the median scan\n",
+                    bench::spreadOf(full.wallMs).median - bench::spreadOf(relaxed.wallMs).median);
+    bench::printMachine("Scan road", folder);
+
+    g.db->connection()->mayRelaxCommits = true;
+    setPrompt(previous);
+    resetFrmMain();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // The bench's own flags; the rest are Google Benchmark's.
+    int scans = 400;
+    QString sync = QStringLiteral("both");
+    bool windowOnly = false;
+    std::vector<char *> rest;
+    for (int i = 0; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg.startsWith(QLatin1String("--scans=")))
+            scans = arg.mid(8).toInt();
+        else if (arg.startsWith(QLatin1String("--sync=")))
+            sync = arg.mid(7);
+        else if (arg == QLatin1String("--window-only"))
+            windowOnly = true;
+        else
+            rest.push_back(argv[i]);
+    }
+    if (sync != QLatin1String("both") && sync != QLatin1String("relaxed") && sync != QLatin1String("full")) {
+        std::fprintf(stderr, "--sync takes both, relaxed or full\n");
+        return 1;
+    }
+    argc = int(rest.size());
+    argv = rest.data();
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
@@ -289,10 +502,15 @@ int main(int argc, char **argv)
     CreateNewDatabase(path);
     openTill(path);
     fill(gs().db->connection()->handle());
-    printPlans();
-
-    benchmark::RunSpecifiedBenchmarks();
+    bench::printMachine("At the start", folder);
+    if (!windowOnly) {
+        printPlans();
+        benchmark::RunSpecifiedBenchmarks();
+    }
     benchmark::Shutdown();
+    std::fflush(stdout);
+    if (scans > 0)
+        scanRoad(folder, scans, sync);
     resetGlobalState();
     return 0;
 }

@@ -324,6 +324,7 @@ void Database::CommitTrans()
     else
         m_conn->exec(QStringLiteral("RELEASE br_sp%1").arg(level - 1));
     m_conn->transactionLevel = level - 1;
+    m_conn->settleSync();
 }
 
 void Database::Rollback()
@@ -339,6 +340,7 @@ void Database::Rollback()
         m_conn->exec(QStringLiteral("RELEASE br_sp%1").arg(level - 1));
     }
     m_conn->transactionLevel = level - 1;
+    m_conn->settleSync();
     // A rolled-back CREATE/ALTER must not stay in the cached definitions.
     m_conn->schemaChanged();
 }
@@ -703,6 +705,34 @@ bool Database::checkpointFile(const QString &path)
     oneRowOnFile(path, "PRAGMA wal_checkpoint(TRUNCATE)",
                  [&](sqlite3_stmt *s) { busy = sqlite3_column_int(s, 0) != 0; });
     return !busy;
+}
+
+RelaxedCommits::RelaxedCommits(Database &db)
+{
+    std::shared_ptr<DbConnection> conn = db.connection();
+    if (!conn || !conn->isOpen() || !conn->mayRelaxCommits)
+        return;
+    if (conn->relaxedScopes == 0) {
+        // Inside a transaction opened before, its own commit decides.
+        if (conn->transactionLevel > 0 || sqlite3_get_autocommit(conn->handle()) == 0)
+            return;
+        conn->setFullSync(false);
+    }
+    ++conn->relaxedScopes;
+    m_conn = std::move(conn);
+}
+
+RelaxedCommits::~RelaxedCommits()
+{
+    if (!m_conn || m_conn->relaxedScopes == 0)
+        return;
+    if (--m_conn->relaxedScopes > 0 || !m_conn->isOpen())
+        return;
+    try {
+        m_conn->setFullSync(true);
+    } catch (const DbError &) {
+        // The pragma touches no file; a closed handle opens with FULL again.
+    }
 }
 
 } // namespace br

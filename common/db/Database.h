@@ -168,4 +168,25 @@ private:
 // the database was closed) does not hide the first failure.
 void inTransaction(Database &db, const std::function<void()> &work);
 
+// While one lives, the commits on the database that do not sit in a
+// transaction opened before it (single writes and transactions begun under
+// it) do not wait for the disk. A crash of the program loses none of them; a
+// power cut leaves the file whole but may lose them, back to the last commit
+// that waited. Every other commit waits, and makes the earlier ones durable
+// with it. For the lines of an open sale only: a commit that stores money,
+// or that an effect outside the database follows (a file, a print, the card
+// terminal), is never made under one. Made inside a transaction it changes
+// nothing: that transaction's commit waits. They nest.
+class RelaxedCommits
+{
+public:
+    explicit RelaxedCommits(Database &db);
+    ~RelaxedCommits();
+    RelaxedCommits(const RelaxedCommits &) = delete;
+    RelaxedCommits &operator=(const RelaxedCommits &) = delete;
+
+private:
+    std::shared_ptr<DbConnection> m_conn; // null when it relaxed nothing
+};
+
 } // namespace br

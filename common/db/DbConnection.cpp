@@ -359,6 +359,9 @@ void DbConnection::open(const QString &path, Mode mode)
         if (mode != Mode::Reading)
             exec(QStringLiteral("PRAGMA journal_mode=WAL"));
         exec(QStringLiteral("PRAGMA synchronous=FULL"));
+        m_fullSync = true;
+        m_fullSyncOwed = false;
+        relaxedScopes = 0;
     } catch (...) {
         close();
         throw;
@@ -587,6 +590,26 @@ quint64 DbConnection::dataVersion() const
 bool DbConnection::mayRetryBusy(int rc) const
 {
     return (rc & 0xff) == SQLITE_BUSY && transactionLevel == 0 && sqlite3_get_autocommit(m_db) != 0 && busyQuestion;
+}
+
+void DbConnection::setFullSync(bool full)
+{
+    ensureOpen();
+    if (sqlite3_get_autocommit(m_db) == 0) {
+        m_fullSyncOwed = full && !m_fullSync;
+        return;
+    }
+    m_fullSyncOwed = false;
+    if (full == m_fullSync)
+        return;
+    exec(full ? QStringLiteral("PRAGMA synchronous=FULL") : QStringLiteral("PRAGMA synchronous=NORMAL"));
+    m_fullSync = full;
+}
+
+void DbConnection::settleSync()
+{
+    if (m_fullSyncOwed && m_db && sqlite3_get_autocommit(m_db) != 0)
+        setFullSync(true);
 }
 
 void DbConnection::exec(const QString &sql)

@@ -209,6 +209,16 @@ public:
     // Transactions as savepoints.
     int transactionLevel = 0;
 
+    // Whether a commit waits for the disk: FULL (every commit, the default)
+    // or NORMAL (in WAL mode the file stays whole, but a power cut may lose
+    // the commits since the last FULL one). SQLite takes the change only
+    // outside a transaction; asked for inside one, it is made when the
+    // outermost transaction ends. RelaxedCommits (Database.h) is the way in.
+    void setFullSync(bool full);
+    void settleSync(); // makes a change held back by a transaction
+    int relaxedScopes = 0;      // RelaxedCommits alive on this connection
+    bool mayRelaxCommits = true; // false: every commit waits (a bench's comparison)
+
     // Raises the DbError for the last failure of the handle.
     [[noreturn]] void fail(int rc, const QString &context = QString()) const;
 
@@ -236,6 +246,8 @@ private:
     quint64 m_rowFunctionGeneration = 0; // the generation br_row() was registered in
     quint64 m_encodingGeneration = 0;
     bool m_utf8 = true;
+    bool m_fullSync = true;
+    bool m_fullSyncOwed = false; // FULL asked for inside a transaction
     std::unique_ptr<DatabaseFileLock> m_lock;
 };
 

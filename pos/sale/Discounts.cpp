@@ -1,6 +1,7 @@
 #include "sale/Discounts.h"
 
 #include "sales/Codes.h"
+#include "db/Database.h"
 #include "salemodel/EntryNumbers.h"
 #include "sale/FrmMain.h"
 #include "core/GlobalState.h"
@@ -95,6 +96,9 @@ void rework(const char *refusal, const FillEntryLine &fill)
         return;
     }
     if (!lines.empty()) {
+        // Only lines of the unpaid open sale change: they wait for the disk
+        // with the sale's next commit that does.
+        RelaxedCommits openSaleLines(*g.db);
         // Text lines are written again with the lines they belong to.
         g.db->Execute(QStringLiteral("DELETE FROM SalesLines WHERE TransType <> ? AND TransType <> ? AND SalesID = ?"),
                       {Value(code(TransTypeCode::Product)), Value(code(TransTypeCode::ReturnToStock)), Value(saleNo)},

@@ -1,6 +1,7 @@
 #include "sale/SaleLine.h"
 
 #include "core/Connections.h"
+#include "db/Database.h"
 #include "salemodel/CopyingStoredLines.h"
 #include "salemodel/EntryNumbers.h"
 #include "sale/FrmMain.h"
@@ -179,7 +180,10 @@ bool addFoundProduct(int AddLineType)
     step(showAmountDue);
 
     if (const auto detail = detailLineFor(openSale().text(SaleField::Qty), openSale().text(SaleField::Factor), openSale().text(SaleField::Price), openSale().text(SaleField::Discount)))
-        step([&] { AddReceiptLine(ReceiptLine::Text, QString(), detail->text, QString(), detail->mark); });
+        step([&] {
+            RelaxedCommits openSaleLine(*g.db);
+            AddReceiptLine(ReceiptLine::Text, QString(), detail->text, QString(), detail->mark);
+        });
 
     if (fieldNumber(SaleField::Qty) < 0 && number(g.rsOptions->value(QStringLiteral("StockNo"))) > 0
         && prompt().messageBox(QStringLiteral("Skal varen legges inn igjen på lager?"), MsgButtons::YesNo,
@@ -192,6 +196,9 @@ bool addFoundProduct(int AddLineType)
                                                        : QStringLiteral("-");
     const quint64 storedBefore = storedReceiptLines();
     step([&] {
+        // A line of the open sale waits for the disk with the next commit
+        // that does: the tender, the close or the cancel of the sale.
+        RelaxedCommits openSaleLine(*g.db);
         AddReceiptLine(ReceiptLine::Product, productNo, openSale().text(SaleField::Description), money(fieldNumber(SaleField::Amount)), mark);
     });
     // The totals count only what is stored.

@@ -18,6 +18,7 @@ namespace br::test {
 static std::string armedFolder; // with a trailing '/'; empty when not armed
 static int killAt = 0;
 static int passed = 0;
+static int syncs = 0;
 
 // The folder itself (its own fsync) or anything below it.
 static bool pathBelowArmed(const char *path)
@@ -70,6 +71,7 @@ void armKillPoints(const QString &folder, int n)
     armedFolder = QFile::encodeName(canonical).toStdString() + '/';
     killAt = n;
     passed = 0;
+    syncs = 0;
 }
 
 void disarmKillPoints()
@@ -81,6 +83,18 @@ void disarmKillPoints()
 int killPointsPassed()
 {
     return passed;
+}
+
+int syncPointsPassed()
+{
+    return syncs;
+}
+
+static void passSyncPoint(bool counts)
+{
+    if (counts)
+        ++syncs;
+    passPoint(counts);
 }
 
 QString KillTally::summary() const
@@ -144,6 +158,7 @@ KillTally runKillSweep(const KillSweep &sweep)
 using br::test::fdBelowArmed;
 using br::test::pathBelowArmed;
 using br::test::passPoint;
+using br::test::passSyncPoint;
 
 extern "C" {
 
@@ -178,14 +193,14 @@ ssize_t pwrite64(int fd, const void *buf, size_t n, off64_t offset)
 int fsync(int fd)
 {
     static const auto next = br::test::real<int (*)(int)>("fsync");
-    passPoint(fdBelowArmed(fd));
+    passSyncPoint(fdBelowArmed(fd));
     return next(fd);
 }
 
 int fdatasync(int fd)
 {
     static const auto next = br::test::real<int (*)(int)>("fdatasync");
-    passPoint(fdBelowArmed(fd));
+    passSyncPoint(fdBelowArmed(fd));
     return next(fd);
 }
 

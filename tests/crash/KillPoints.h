@@ -21,6 +21,8 @@ void armKillPoints(const QString &folder, int killAt);
 void disarmKillPoints();
 // The points passed since armKillPoints.
 int killPointsPassed();
+// Of those, the fsync and fdatasync calls: what a power cut cannot undo.
+int syncPointsPassed();
 
 enum class KillOutcome {
     Whole,      // the scenario's change stands whole

@@ -44,9 +44,14 @@ public:
                          });
         QObject::connect(table, &QTableView::doubleClicked, &view,
                          [&grid](const QModelIndex &at) { grid.dblClick(at.row()); });
-        // New rows show at once; the model says which.
+        // New rows show at once, sized to their texts; the model says which.
+        // The rows already there keep their height, so a new line lays out
+        // and paints itself alone.
         QObject::connect(grid.model(), &QAbstractItemModel::rowsInserted, table,
-                         [table] { table->resizeRowsToContents(); });
+                         [table](const QModelIndex &, int first, int last) {
+                             for (int row = first; row <= last; ++row)
+                                 table->resizeRowToContents(row);
+                         });
     }
 
     void sync(FlexGrid &grid, QWidget *widget, FormView &) const override
