@@ -1062,7 +1062,9 @@ void layerLine(Recordset &rs, qint64 saleId, int lineNo)
     row.VATCode = Value(3);
     row.VATAmount = 19.96;
     row.DateTime = saleDate;
-    row.SalesDate = dayYmd;
+    // The next day, as the raw side's lines: the day the finds read stays
+    // the same size from run to run on a reused database.
+    row.SalesDate = dayYmd + 1;
     row.SalesTime = 1405;
     appendSalesLine(rs, row);
 }
@@ -1102,7 +1104,13 @@ void rawLine(sqlite3_stmt *s, qint64 saleId, int lineNo)
 Road sale20Lines()
 {
     Road road{"Sale of 20 lines, one commit", "sale", true, {}, {}, {}, {}};
-    static qint64 layerId = 100000, rawId = 900000;
+    // New numbers above those of any earlier run on a reused database.
+    static qint64 layerId = 0, rawId = 0;
+    sqlite3_stmt *top = prepare(data->raw, "SELECT coalesce(max(ID), 0) FROM Sales");
+    sqlite3_step(top);
+    layerId = std::max<qint64>(100000, sqlite3_column_int64(top, 0));
+    rawId = layerId + 5000000;
+    sqlite3_finalize(top);
     road.layer = [] {
         auto sales = layer().OpenRecordset(QStringLiteral("Sales"), dbOpenTable);
         auto lines = layer().OpenRecordset(QStringLiteral("SalesLines"), dbOpenTable);
