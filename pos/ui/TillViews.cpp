@@ -11,6 +11,7 @@
 #include "core/FrmLogin.h"
 #include "sale/FrmMain.h"
 #include "core/FrmProgress.h"
+#include "tillui/FrmProgressView.h"
 #include "tillui/FrmMainView.h"
 #include "tillui/FrmReportPreviewView.h"
 #include "dayend/FrmResetDayEnd.h"
@@ -46,7 +47,7 @@ void registerTillViews(QtOperatorPrompt &prompt)
     prompt.registerView(QStringLiteral("frmFindProduct"), uiView<FrmFindProduct, Ui::FrmFindProduct>);
     prompt.registerView(QStringLiteral("frmFindCustomer"), uiView<FrmFindCustomer, Ui::FrmFindCustomer>);
     prompt.registerView(QStringLiteral("frmFindOrder"), uiView<FrmFindOrder, Ui::FrmFindOrder>);
-    prompt.registerView(QStringLiteral("frmProgress"), uiView<FrmProgress, Ui::FrmProgress>);
+    prompt.registerView(QStringLiteral("frmProgress"), uiView<FrmProgress, Ui::FrmProgress, FrmProgressView>);
 }
 
 } // namespace br

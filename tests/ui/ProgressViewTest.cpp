@@ -29,6 +29,8 @@ TEST(ProgressView, TheBarFillsTheWindowAndHidesTheLabel)
     ASSERT_NE(view, nullptr);
     QApplication::processEvents();
     EXPECT_EQ(view->windowTitle(), QString::fromUtf8("Arbeid pågår..."));
+    EXPECT_EQ(view->windowType(), Qt::Tool);
+    EXPECT_FALSE(view->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
 
     progress.ProgressBar.setRange(1, 5);
     progress.ProgressBar.setValue(3);
