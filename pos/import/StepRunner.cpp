@@ -22,6 +22,8 @@ void StepRunner::handle(const NumberedError &e)
         Pause(2);
         return;
     }
+    if (m_beforeQuestion)
+        m_beforeQuestion();
     ShowError(e);
 }
 

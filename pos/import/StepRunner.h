@@ -2,7 +2,7 @@
 
 #include "base/NumberedError.h"
 
-#include <initializer_list>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -55,6 +55,11 @@ public:
         StepRunner &m_runner;
     };
 
+    // Runs before every question, so that what the operation has stored
+    // is kept whichever way the operator answers (a section commits its
+    // transaction and begins the next). Empty: nothing.
+    void setBeforeQuestion(std::function<void()> action) { m_beforeQuestion = std::move(action); }
+
     // The failures given up so far, passed over or answered.
     int failures() const { return m_failures; }
 
@@ -62,6 +67,7 @@ private:
     void handle(const NumberedError &e);
 
     ErrorPolicy m_policy;
+    std::function<void()> m_beforeQuestion;
     int m_quiet = 0;
     int m_failures = 0;
 };

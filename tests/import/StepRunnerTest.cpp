@@ -52,13 +52,19 @@ TEST(StepRunner, PassesOverTheOperationsNumbersAndShowsTheRest)
     }
 }
 
+// What was stored before the question is kept: the operation's own step
+// before it runs first, and only before a question.
 TEST(StepRunner, YesInTheErrorQuestionEndsTheProgram)
 {
     ScriptedPrompt script;
     ScopedPrompt scoped{script};
-    script.expectMessage(T("3022 Dobbel nøkkel."), MsgResult::Yes);
+    int committed = 0;
+    script.expectMessage(T("3022 Dobbel nøkkel."), MsgResult::Yes).whileShown([&] { EXPECT_EQ(committed, 1); });
     const EndProgramHandler before = setEndProgramHandler(throwProgramEnded);
     StepRunner runner(fullImportPolicy());
+    runner.setBeforeQuestion([&] { ++committed; });
+    runner.step([] { throw DbError(DbErr::NoSuchItem, T("Kolonnen finnes ikke.")); });
+    EXPECT_EQ(committed, 0);
     std::optional<int> ended;
     bool next = false;
     try {
@@ -70,6 +76,7 @@ TEST(StepRunner, YesInTheErrorQuestionEndsTheProgram)
     setEndProgramHandler(before);
     EXPECT_EQ(ended, 1);
     EXPECT_FALSE(next);
+    EXPECT_EQ(committed, 1);
 }
 
 TEST(StepRunner, AQuietStretchPassesOverEveryFailure)
