@@ -2,6 +2,9 @@
 
 #include "base/Clock.h"
 #include "base/NumberText.h"
+#include "base/NumberedError.h"
+
+#include <cmath>
 
 namespace br {
 
@@ -112,29 +115,86 @@ QString ToDotString(Value &value)
 
 double Val(const QString &text)
 {
-    QString number;
-    bool sign = false;
+    QString t;
+    t.reserve(text.size());
+    for (const QChar c : text)
+        if (c != u' ' && c != u'\t' && c != u'\n')
+            t += c;
+
+    const auto digitOf = [](QChar c, int base) {
+        const int d = c >= u'0' && c <= u'9'   ? c.unicode() - '0'
+                      : c >= u'a' && c <= u'f' ? c.unicode() - 'a' + 10
+                      : c >= u'A' && c <= u'F' ? c.unicode() - 'A' + 10
+                                               : -1;
+        return d < base ? d : -1;
+    };
+
+    if (t.size() >= 2 && t.at(0) == u'&') {
+        const QChar kind = t.at(1).toUpper();
+        const int base = kind == u'H' ? 16 : kind == u'O' ? 8 : 0;
+        double whole = 0.0;
+        for (qsizetype i = 2; base != 0 && i < t.size(); ++i) {
+            const int d = digitOf(t.at(i), base);
+            if (d < 0)
+                break;
+            whole = whole * base + d;
+        }
+        return whole;
+    }
+
+    qsizetype i = 0;
+    const auto isDigit = [&t](qsizetype at) { return at < t.size() && t.at(at) >= u'0' && t.at(at) <= u'9'; };
+    const auto isSign = [&t](qsizetype at) { return at < t.size() && (t.at(at) == u'+' || t.at(at) == u'-'); };
+    if (isSign(i))
+        ++i;
     bool digits = false;
-    bool point = false;
-    for (const QChar c : text) {
-        if (c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n'))
-            continue;
-        if ((c == QLatin1Char('+') || c == QLatin1Char('-')) && !sign && !digits && !point) {
-            sign = true;
-            number += c;
-        } else if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+    while (isDigit(i)) {
+        digits = true;
+        ++i;
+    }
+    if (i < t.size() && t.at(i) == u'.') {
+        ++i;
+        while (isDigit(i)) {
             digits = true;
-            number += c;
-        } else if (c == QLatin1Char('.') && !point) {
-            point = true;
-            number += c;
-        } else {
-            break;
+            ++i;
         }
     }
     if (!digits)
         return 0.0;
+    QString number = t.left(i);
+    // An exponent counts only with a digit after its letter (and sign).
+    if (i < t.size() && QStringLiteral("EeDd").contains(t.at(i))) {
+        qsizetype e = i + 1;
+        if (isSign(e))
+            ++e;
+        if (isDigit(e)) {
+            while (isDigit(e))
+                ++e;
+            number += u'e' + t.mid(i + 1, e - i - 1);
+        }
+    }
     return number.toDouble();
+}
+
+double Val(const Value &value)
+{
+    switch (value.type()) {
+    case Value::Type::Null:
+        throw NumberedError(ConversionErr::InvalidUseOfNull, QStringLiteral("Ugyldig bruk av Null"));
+    case Value::Type::Boolean:
+        return value.toBool() ? -1.0 : 0.0;
+    case Value::Type::Integer:
+    case Value::Type::Double:
+        return value.toDouble();
+    case Value::Type::Text: {
+        const double d = Val(value.toText());
+        if (!std::isfinite(d))
+            throw NumberedError(ConversionErr::Overflow, QStringLiteral("Overflyt"));
+        return d;
+    }
+    default:
+        return Val(value.toText());
+    }
 }
 
 QString StripIllegalChars(QString &text)

@@ -34,11 +34,26 @@ double ToDouble(Value &value);
 // into points when it had any. Nothing is rounded or padded.
 QString ToDotString(Value &value);
 
-// The number a text starts with, as the platform's Val reads it: blanks,
-// tabs and line feeds are skipped wherever they stand, a point is the only
-// decimal separator, and reading stops at the first character that cannot
-// continue the number ("1.2.3" gives 1.2, "12,5" gives 12, "ja" gives 0).
+// The leading-number rule: the number a text starts with, as the platform's
+// Val reads it. Blanks, tabs and line feeds are skipped wherever they stand;
+// then an optional sign, digits with at most one point as the decimal
+// separator (a comma ends the number) and an optional exponent after E or D
+// ("1.5E2" and "1,5D2" give 150 and 1); or &H or &O and a hexadecimal or octal
+// whole number ("&H1F" 31, "&O17" 15). Reading stops at the first character
+// that cannot continue the number ("1.2.3" gives 1.2, "ja" 0); an exponent
+// beyond the double's range gives an infinity.
 double Val(const QString &text);
+
+// The run-time errors of the conversions.
+namespace ConversionErr {
+constexpr int Overflow = 6;
+constexpr int InvalidUseOfNull = 94;
+} // namespace ConversionErr
+
+// The same rule for a field's value: a number reads as itself, a yes/no
+// value as -1 or 0, anything else by its text. Null is an error
+// (NumberedError 94), and so is a text beyond the double's range (6).
+double Val(const Value &value);
 
 // Replaces every double quote, "(", ")", "@", ";" and "'" by a blank; the
 // text keeps its length. Changes the argument and returns it.

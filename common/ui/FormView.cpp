@@ -129,6 +129,9 @@ void FormView::setContent(QWidget *content)
     m_layout->removeWidget(content);
     m_scroll = scrollAreaFor(content);
     m_scroll->setWidgetResizable(true);
+    // A layout smaller than the room for the scroll bars (a one-line progress
+    // window) keeps its own size, as it needs no scrolling.
+    m_scroll->setMinimumSize(m_scroll->minimumSizeHint().boundedTo(content->minimumSizeHint()));
     m_layout->insertWidget(0, m_scroll, 1);
     resize(m_layoutSize);
     syncWindow();

@@ -10,6 +10,8 @@
 #include "backoffice/FrmListDialog.h"
 #include "core/FrmLogin.h"
 #include "sale/FrmMain.h"
+#include "core/FrmProgress.h"
+#include "tillui/FrmProgressView.h"
 #include "tillui/FrmMainView.h"
 #include "tillui/FrmReportPreviewView.h"
 #include "dayend/FrmResetDayEnd.h"
@@ -22,6 +24,7 @@
 #include "ui_FrmFindOrder.h"
 #include "ui_FrmListDialog.h"
 #include "ui_FrmLogin.h"
+#include "ui_FrmProgress.h"
 #include "ui_FrmReportPreview.h"
 #include "ui_FrmResetDayEnd.h"
 
@@ -44,6 +47,7 @@ void registerTillViews(QtOperatorPrompt &prompt)
     prompt.registerView(QStringLiteral("frmFindProduct"), uiView<FrmFindProduct, Ui::FrmFindProduct>);
     prompt.registerView(QStringLiteral("frmFindCustomer"), uiView<FrmFindCustomer, Ui::FrmFindCustomer>);
     prompt.registerView(QStringLiteral("frmFindOrder"), uiView<FrmFindOrder, Ui::FrmFindOrder>);
+    prompt.registerView(QStringLiteral("frmProgress"), uiView<FrmProgress, Ui::FrmProgress, FrmProgressView>);
 }
 
 } // namespace br

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace br;
 
 namespace {
@@ -121,7 +123,32 @@ TEST(Helpers, ValReadsTheLeadingNumber)
         {"12", 12},   {" 1x", 1},  {"+3", 3},     {"0.5", 0.5}, {".5", 0.5}, {"1.2.3", 1.2},
         {"0 1", 1},   {"12,5", 12}, {"-1", -1},   {"- 2", -2},  {"ja", 0},   {"", 0},
         {".", 0},     {"1-", 1},    {"x1", 0},
+        // Exponents after E or D, blanks anywhere; a letter without a digit after it ends the number.
+        {"1.5E2", 150}, {"1,5D2", 1}, {"2d-1", 0.2}, {"1 e + 3", 1000}, {"-.5e1", -5}, {"1.e1", 10},
+        {"3e", 3},      {"3e+", 3},   {"3ex", 3},    {"1E2.5", 100},    {"e3", 0},      {"\t4\n2", 42},
+        // Hexadecimal and octal whole numbers, either letter case; a digit beyond the base ends them.
+        {"&H1F", 31},  {"&h ff", 255}, {"&O17", 15}, {"&o18", 1},  {"&H1G", 1},  {"&H", 0},
+        {"&X1", 0},    {"&", 0},       {"-&H10", 0}, {"&HFFFFFFFF", 4294967295.0},
     };
     for (const Case &c : cases)
         EXPECT_DOUBLE_EQ(Val(T(c.text)), c.value) << c.text;
+    EXPECT_TRUE(std::isinf(Val(T("1e400"))));
+}
+
+TEST(Helpers, ValOfAFieldReadsNumbersAsThemselves)
+{
+    struct Case { Value value; double result; int error; };
+    const Case cases[] = {
+        {Value(12.75), 12.75, 0},          {Value(qint64(20240131)), 20240131, 0},
+        {Value(true), -1, 0},              {Value(false), 0, 0},
+        {Value(T(" 3 5 kr")), 35, 0},      {Value(T("1,5")), 1, 0},
+        {Value(T("&H10")), 16, 0},         {Value(T("")), 0, 0},
+        {Value(), 0, 0},                   {Value::null(), 0, ConversionErr::InvalidUseOfNull},
+        {Value(T("1e400")), 0, ConversionErr::Overflow},
+    };
+    for (const Case &c : cases) {
+        double result = 0;
+        EXPECT_EQ(test::errorOf([&] { result = Val(c.value); }), c.error) << c.value.toText().toStdString();
+        EXPECT_DOUBLE_EQ(result, c.result) << c.value.toText().toStdString();
+    }
 }

@@ -4,6 +4,7 @@
 #include "core/CoreRoutines.h"
 #include "core/GlobalState.h"
 #include "core/FrmLogin.h"
+#include "core/FrmProgress.h"
 #include "dayend/FrmDayEnd.h"
 #include "devices/FrmBAXI.h"
 #include "report/FrmReportPreview.h"
@@ -169,6 +170,8 @@ TEST_F(WindowsFitTheScreenTest, EveryWindowOpensInsideTheScreen)
     expectFitsWhenOpened(QStringLiteral("frmListDialog"), [&] { qtPrompt.showForm(list, true); });
     FrmBAXI terminal;
     expectFitsWhenOpenedModeless(QStringLiteral("frmBAXI"), [&] { qtPrompt.showForm(terminal, false); });
+    FrmProgress progress;
+    expectFitsWhenOpenedModeless(QStringLiteral("frmProgress"), [&] { qtPrompt.showForm(progress, false); });
     FrmReportPreview preview({a4Page(), a4Page()}, QStringLiteral("Dagsoppgjør"));
     expectFitsWhenOpened(QStringLiteral("frmReportPreview"), [&] { qtPrompt.showForm(preview, true); });
 

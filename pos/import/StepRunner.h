@@ -1,0 +1,79 @@
+#pragma once
+
+#include "base/NumberedError.h"
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace br {
+
+// How one master-data operation meets a failing step. A step is one
+// statement: a test, one call on a source, cursor or window, one field's
+// assignment with its conversions. A failing step is given up and the
+// operation goes on with the next: the numbers the operation expects (a
+// missing column 3265, no current row 3021) are passed over without a word,
+// the file-lock count (3052) after a pause of 2 seconds where the operation
+// waits for it, and every other failure is put to the operator by ShowError
+// (Yes ends the program). Inside a quiet stretch (the row loops of the
+// updates) every failure is passed over.
+struct ErrorPolicy
+{
+    std::vector<int> passedOver;
+    bool pauseOnLockCount = false;
+};
+
+class StepRunner
+{
+public:
+    explicit StepRunner(ErrorPolicy policy) : m_policy(std::move(policy)) {}
+
+    // Runs one step. True when it ended without a failure; false when it
+    // failed and the failure was passed over or answered No.
+    template <class Step>
+    bool step(Step &&run)
+    {
+        try {
+            std::forward<Step>(run)();
+            return true;
+        } catch (const NumberedError &e) {
+            handle(e);
+            return false;
+        }
+    }
+
+    // While one lives, every failure of this runner's steps is passed over.
+    class QuietStretch
+    {
+    public:
+        explicit QuietStretch(StepRunner &runner) : m_runner(runner) { ++m_runner.m_quiet; }
+        ~QuietStretch() { --m_runner.m_quiet; }
+        QuietStretch(const QuietStretch &) = delete;
+        QuietStretch &operator=(const QuietStretch &) = delete;
+
+    private:
+        StepRunner &m_runner;
+    };
+
+    // Runs before every question, so that what the operation has stored
+    // is kept whichever way the operator answers (a section commits its
+    // transaction and begins the next). Empty: nothing.
+    void setBeforeQuestion(std::function<void()> action) { m_beforeQuestion = std::move(action); }
+
+    // The failures given up so far, passed over or answered.
+    int failures() const { return m_failures; }
+
+private:
+    void handle(const NumberedError &e);
+
+    ErrorPolicy m_policy;
+    std::function<void()> m_beforeQuestion;
+    int m_quiet = 0;
+    int m_failures = 0;
+};
+
+// The policies of the full imports and of the updates and single fetches.
+ErrorPolicy fullImportPolicy();  // 3265, 3021; 3052 after a pause
+ErrorPolicy updatePolicy();      // 3265, 3021
+
+} // namespace br
