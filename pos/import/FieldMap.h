@@ -1,0 +1,63 @@
+#pragma once
+
+#include "base/Value.h"
+
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+namespace br {
+
+class ImportSource;
+class Recordset;
+class StepRunner;
+
+// One assignment of a field map: a target column, the source column it reads
+// and the conversion on the way. Without a conversion the value goes as it
+// is (Null stays Null) and the target column converts it to its type. An
+// assignment that reads more than one column of the row (the product's price)
+// gives a row rule instead of a source column.
+struct FieldAssignment
+{
+    using Conversion = Value (*)(const Value &);
+    using RowRule = std::function<Value(const ImportSource &)>;
+
+    QString target;
+    QString source;
+    Conversion convert = nullptr;
+    RowRule fromRow;
+};
+
+// The assignments of a section in their order: each is one step of the
+// operation, so a failing one (a column missing in the source or the target,
+// 3265; a Null where a text is needed, 94) is given up alone and the others
+// go on.
+using FieldMap = std::vector<FieldAssignment>;
+
+// The conversions of the maps.
+// NullToSpace: leading blanks removed, Null or blank one space.
+Value spacedText(const Value &value);
+// NullToSpace, then every double quote, "(", ")", "@", ";" and "'" a blank.
+Value spacedStrippedText(const Value &value);
+// The value's text, those characters blanked, not trimmed; Null is error 94.
+Value strippedText(const Value &value);
+
+// Products.Price from the row: the source's Price, with the rate of its
+// VATCode added when the accounting system's prices are without VAT
+// (Options.GrossPrices 0, read at each row; Null counts as with VAT), then
+// rounded as the till rounds prices. A text price reads by ToDouble's rule,
+// not the locale; Null or not a number is 0. A code taxRate does not know
+// gives 0. A missing Price, or VATCode where it is read, is 3265: the step is
+// given up.
+FieldAssignment::RowRule productPriceRule(std::function<double(const Value &)> taxRate);
+
+// The Products map: ID, BarCode, Description, the price by the given rule,
+// then the columns copied as they are, ExcDisc last.
+FieldMap productsFieldMap(FieldAssignment::RowRule price);
+
+// Runs the map's assignments on the source's current row into the target's
+// pending row, each as a step of the runner.
+void assignFields(StepRunner &runner, const FieldMap &map, const ImportSource &source, Recordset &target);
+
+} // namespace br

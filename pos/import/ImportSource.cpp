@@ -1,0 +1,132 @@
+#include "import/ImportSource.h"
+
+#include "accounting/AccountingConnection.h"
+#include "base/Paths.h"
+#include "db/DbError.h"
+#include "recordset/PersistedRecordset.h"
+
+namespace br {
+
+namespace {
+
+[[noreturn]] void noSuchColumn(const QString &name)
+{
+    throw ImportSourceError(DbErr::NoSuchItem, QStringLiteral("Kolonnen %1 finnes ikke i kilden.").arg(name));
+}
+
+[[noreturn]] void noCurrentRow()
+{
+    throw ImportSourceError(DbErr::NoCurrentRow, QStringLiteral("Kilden har ingen gjeldende rad."));
+}
+
+// A master-data file: the saved recordset itself, read in place.
+class FileSource final : public ImportSource
+{
+public:
+    explicit FileSource(PersistedRecordset rs) : m_rs(std::move(rs)) {}
+
+    qint64 RecordCount() const override { return m_rs.RecordCount(); }
+    qint64 AbsolutePosition() const override { return m_rs.AbsolutePosition(); }
+    void MoveNext() override
+    {
+        if (!m_rs.Eof())
+            m_rs.MoveNext();
+    }
+    int fieldIndex(const QString &name) const override { return m_rs.fieldIndex(name); }
+    Value value(int position) const override
+    {
+        if (position < 0 || position >= m_rs.fieldCount())
+            noSuchColumn(QString::number(position));
+        if (m_rs.Eof())
+            noCurrentRow();
+        return m_rs.value(position);
+    }
+
+private:
+    PersistedRecordset m_rs;
+};
+
+// A query's rows over the connection that read them.
+class QuerySource final : public ImportSource
+{
+public:
+    QuerySource(std::unique_ptr<AccountingConnection> cn, std::unique_ptr<AccountingRecordset> rs)
+        : m_cn(std::move(cn)), m_rs(std::move(rs))
+    {
+    }
+
+    qint64 RecordCount() const override { return m_rs->RecordCount(); }
+    qint64 AbsolutePosition() const override { return m_rs->AbsolutePosition(); }
+    void MoveNext() override { m_rs->MoveNext(); }
+    int fieldIndex(const QString &name) const override
+    {
+        for (int i = 0; i < m_rs->fieldCount(); ++i) {
+            if (m_rs->fieldName(i).compare(name, Qt::CaseInsensitive) == 0)
+                return i;
+        }
+        return -1;
+    }
+    Value value(int position) const override
+    {
+        if (position < 0 || position >= m_rs->fieldCount())
+            noSuchColumn(QString::number(position));
+        if (m_rs->Eof())
+            noCurrentRow();
+        return m_rs->value(position);
+    }
+
+private:
+    std::unique_ptr<AccountingConnection> m_cn;
+    std::unique_ptr<AccountingRecordset> m_rs;
+};
+
+ImportSourceError numbered(const AccountingError &e, int number)
+{
+    return ImportSourceError(e.timedOut() ? SourceErr::TimedOut : number, e.description());
+}
+
+} // namespace
+
+Value ImportSource::value(const QString &name) const
+{
+    const int position = fieldIndex(name);
+    if (position < 0)
+        noSuchColumn(name);
+    return value(position);
+}
+
+std::unique_ptr<ImportSource> openSourceFile(const QString &fileName)
+{
+    return std::make_unique<FileSource>(PersistedRecordset::open(localPath(fileName)));
+}
+
+std::unique_ptr<ImportSource> openSourceQuery(const QString &connectString, const QString &query, int timeLimit)
+{
+    auto cn = std::make_unique<AccountingConnection>(timeLimit);
+    try {
+        cn->Open(connectString);
+    } catch (const AccountingError &e) {
+        throw numbered(e, SourceErr::ConnectionFailed);
+    }
+    try {
+        auto rs = cn->OpenRecordset(query);
+        // A blank text, or a statement that is not a query, gives no result
+        // to read: the source is not open, as it would not be at the server.
+        if (rs->fieldCount() == 0)
+            throw ImportSourceError(SourceErr::QueryFailed,
+                                    QStringLiteral("Spørringen ga ikke noe resultat med kolonner."));
+        return std::make_unique<QuerySource>(std::move(cn), std::move(rs));
+    } catch (const AccountingError &e) {
+        throw numbered(e, SourceErr::QueryFailed);
+    }
+}
+
+std::unique_ptr<ImportSource> openImportSource(const QString &fileSetting, const QString &connectString,
+                                               const QString &query, int timeLimit)
+{
+    if (!fileSetting.isEmpty())
+        return openSourceFile(fileSetting);
+    return openSourceQuery(connectString, query, timeLimit);
+}
+
+} // namespace br
