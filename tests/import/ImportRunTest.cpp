@@ -236,6 +236,34 @@ TEST_F(ImportRunTest, AProductSourceThatFailsOrIsEmptyLeavesProductsWhole)
     }
 }
 
+// A value its column cannot take (a bar code longer than the column) is
+// asked about; on No the product is stored without it and the run goes on.
+TEST_F(ImportRunTest, AValueTheColumnCannotTakeIsAskedAndLeftOut)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(T("Product.DAT"));
+    {
+        QFile in(productsFile);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        QString text = QString::fromUtf8(in.readAll());
+        text.replace(T("dt:maxLength='20'"), T("dt:maxLength='400'"));
+        text.replace(T("ID='1002'"), T("ID='1002' BarCode='%1'").arg(QString(300, u'7')));
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(text.toUtf8());
+    }
+    gs().XMLFileNameForProducts = file;
+    gs().XMLFileNameForPriceMatrix.clear();
+    till.setOption(T("PriceImportQuery"), Value::null());
+    script.expectForm(T("frmProgress"), [](Form &) {});
+    script.expectMessage(endQuestion, MsgResult::No).withTitle(T("Feilmelding"));
+    EXPECT_EQ(run(true), std::nullopt);
+    script.verify();
+    EXPECT_TRUE(script.messageTexts().first().startsWith(T("3163 "))) << script.messageTexts().first().toStdString();
+    EXPECT_EQ(column("SELECT ID, BarCode, Description FROM Products ORDER BY ID").join(T("\n")).toStdString(),
+              "1001 |7038010000010|Blåbærsyltetøy  Mor s  450 g\n1002|<null>|Ål\n1003| |Kaffe  malt ");
+}
+
 // Which sections run: each one that reads over the dead connection asks its
 // error question once, so the count of questions shows which ran.
 TEST_F(ImportRunTest, TheSectionsRunUnderTheirConditions)
