@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <optional>
 
 namespace br {
@@ -135,8 +136,16 @@ TEST_F(ImportRunTest, NoShowsTheProgressWindowAndClosesItWithNothingChanged)
 // asked once, and the run ends normally without the closing steps.
 TEST_F(ImportRunTest, ASilentRunReplacesProductsAndPriceRulesFromTheFiles)
 {
-    FrmProgress *window = nullptr;
-    script.expectForm(T("frmProgress"), [&](Form &f) { window = dynamic_cast<FrmProgress *>(&f); });
+    // The bar as the window is unloaded: the last section's range, full.
+    std::optional<std::array<int, 3>> bar;
+    script.expectForm(T("frmProgress"), [&](Form &f) {
+        auto *window = dynamic_cast<FrmProgress *>(&f);
+        ASSERT_NE(window, nullptr);
+        window->addWindowListener([&bar, window](Form::WindowChange change) {
+            if (change == Form::WindowChange::Unloaded)
+                bar = {window->ProgressBar.min(), window->ProgressBar.max(), window->ProgressBar.value()};
+        });
+    });
     expectSourceError();
     gs().IsAdministrator = true;
     bool result = false;
@@ -161,10 +170,7 @@ TEST_F(ImportRunTest, ASilentRunReplacesProductsAndPriceRulesFromTheFiles)
     EXPECT_EQ(column("SELECT ScanCode FROM ScanCode"), QStringList{T("111")});
     // No index rebuild: the login keeps its rights.
     EXPECT_TRUE(gs().IsAdministrator);
-    ASSERT_NE(window, nullptr);
-    EXPECT_EQ(window->ProgressBar.min(), 1);
-    EXPECT_EQ(window->ProgressBar.max(), 4);
-    EXPECT_EQ(window->ProgressBar.value(), 4);
+    EXPECT_EQ(bar, (std::array<int, 3>{1, 4, 4}));
     EXPECT_TRUE(Form::loadedForms(T("frmProgress")).empty());
     // The shared cursors are open on the new rows.
     EXPECT_EQ(gs().rsProducts->RecordCount(), 3);
