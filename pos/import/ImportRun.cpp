@@ -33,6 +33,7 @@ ImportRun::ImportRun(ErrorPolicy policy, bool silent)
     : m_silent(silent), m_runner(std::move(policy)), m_progress(std::make_unique<FrmProgress>())
 {
     m_runner.setBeforeQuestion([this] { commitBeforeQuestion(); });
+    m_runner.setAfterQuestion([this] { beginAfterQuestion(); });
     m_sinceEvents.start();
 }
 
@@ -40,7 +41,7 @@ ImportRun::~ImportRun()
 {
     // A section left open by a failure that passed to the caller keeps what
     // it stored, as a question would have.
-    if (m_inSection) {
+    if (m_inSection && !m_suspended) {
         try {
             gs().db->CommitTrans();
         } catch (...) {
@@ -130,13 +131,28 @@ void ImportRun::commitBeforeQuestion()
     Database &db = *gs().db;
     try {
         db.CommitTrans();
-        db.BeginTrans();
+        m_suspended = true;
     } catch (...) {
+        // What the section wrote is undone: its table stays as it was.
         try {
             while (db.transactionLevel() > 0)
                 db.Rollback();
         } catch (...) {
         }
+        m_inSection = false;
+    }
+}
+
+void ImportRun::beginAfterQuestion()
+{
+    if (!m_suspended)
+        return;
+    m_suspended = false;
+    try {
+        gs().db->BeginTrans();
+    } catch (...) {
+        // The section cannot go on without its transaction: it stops here,
+        // keeping what it committed.
         m_inSection = false;
     }
 }

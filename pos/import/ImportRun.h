@@ -20,8 +20,9 @@ class TableCursorSlot;
 //
 // Each section writes in one transaction of the till's connection (its clear
 // and its rows), committed when the section ends and before every question
-// of the run, so that a crash keeps the old table whole and an answer that
-// ends the program keeps what was stored. While a run works, window events
+// of the run, so that a crash keeps the old table whole, an answer that ends
+// the program keeps what was stored, and no transaction is open while the
+// operator reads a question; the section goes on in a new one after No. While a run works, window events
 // run with the operator's input held back: a sale's writes on the same
 // connection must not join a section's transaction.
 class ImportRun
@@ -69,11 +70,13 @@ public:
 
 private:
     void commitBeforeQuestion();
+    void beginAfterQuestion();
 
     bool m_silent;
     StepRunner m_runner;
     std::unique_ptr<FrmProgress> m_progress;
     bool m_inSection = false;
+    bool m_suspended = false; // committed for a question, not yet begun again
     QElapsedTimer m_sinceEvents;
 };
 

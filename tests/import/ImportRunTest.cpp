@@ -302,12 +302,16 @@ TEST_F(ImportRunTest, TheSectionsRunUnderTheirConditions)
 }
 
 // A Null price group cannot be read as a number: the error is asked, and on
-// No the rule is stored with the column's default group.
+// No the rule is stored with the column's default group (none).
 TEST_F(ImportRunTest, ANullPriceGroupIsAskedAndTheRuleStoredWithoutIt)
 {
     gs().XMLFileNameForPriceMatrix = T(BR_TEST_FIXTURES "/import/pricematrix-nullgroup.xml");
     script.expectForm(T("frmProgress"), [](Form &) {});
-    script.expectMessage(T("94 "), MsgResult::No).withTitle(T("Feilmelding"));
+    // Mid-section, what was stored is committed and nothing waits on the
+    // operator inside a transaction.
+    script.expectMessage(T("94 "), MsgResult::No).withTitle(T("Feilmelding")).whileShown([] {
+        EXPECT_EQ(gs().db->transactionLevel(), 0);
+    });
     expectSourceError();
     EXPECT_EQ(run(true), std::nullopt);
     script.verify();
