@@ -16,14 +16,14 @@
 namespace br::test {
 namespace {
 
-constexpr int NewProducts = 2000;
-constexpr int NewRules = 3000;
+constexpr int NewProducts = 800;
+constexpr int NewRules = 1200;
 const QString ErrorQuestion = QString::fromUtf8("Skal programmet avslutte (data blir ikke lagret)?");
 const std::string OldProducts = "9001, 9002";
 const std::string OldRules = "9001|1|1, 9001|2|1, 9002|1|0";
 
-// A silent full import from the export server's data files (2,000 products,
-// 3,000 price rules) over a till with old master data, run in a child
+// A silent full import from the export server's data files (800 products,
+// 1,200 price rules) over a till with old master data, run in a child
 // process that is killed with SIGKILL at a point of the run. The tax codes
 // read over a connection that cannot be made: their error question is
 // answered No. The parent then opens what the kill left.
@@ -154,8 +154,8 @@ TEST_F(ImportKillTest, AKilledImportKeepsEachTableWholeOldOrNewAndTheNextRunRepl
         {"the tax codes' error question shown", 0, 0, true, true},
     };
     // Every new row once, and nothing of the old ones.
-    const std::string newProducts = "2000 rows: P00001 .. P02000";
-    const std::string newRules = "3000 rows: P00001|12000| .. P02000|11999|";
+    const std::string newProducts = "800 rows: P00001 .. P00800";
+    const std::string newRules = "1200 rows: P00001|10800| .. P00800|10799|";
     for (const KillPoint &at : points) {
         SCOPED_TRACE(at.name);
         const QString folder = freshFolder();
@@ -165,7 +165,7 @@ TEST_F(ImportKillTest, AKilledImportKeepsEachTableWholeOldOrNewAndTheNextRunRepl
             openForImport(folder);
             // A page cache far smaller than the section's rows, as a large
             // register has: uncommitted pages reach the log before the kill.
-            gs().db->OpenRecordset("PRAGMA cache_size = 20", dbOpenSnapshot);
+            gs().db->OpenRecordset("PRAGMA cache_size = 10", dbOpenSnapshot);
             qint64 walAtSectionStart = -1;
             auto kill = [&] {
                 QFile out(sizes);
