@@ -28,6 +28,7 @@
 #include "sale/ProductEntry.h"
 #include "tender/ReceiptPrint.h"
 #include "sale/SaleClose.h"
+#include "salemodel/SaleModel.h"
 #include "tender/SaleDocuments.h"
 #include "sale/SaleLine.h"
 #include "sale/SaleRecords.h"
@@ -70,6 +71,7 @@ void bindTillRoutines()
     routines::UpgradeDatabase.bind(upgradeWithList);
     BR_BIND(ImportProductsVBus);
     BR_BIND(ImportCustomersVBus);
+    routines::AmountDue.bind([] { return openSale().amountDue(); });
     BR_BIND(CheckDefaultPrinter);
     BR_BIND(CheckReceiptPrinter);
     routines::FinishDayEndFiles.bind([] { br::FinishDayEndFiles(false); });

@@ -25,6 +25,8 @@ inline Routine<bool(QString *error)> ReindexDatabase{"ReindexDatabase"};
 // The schema upgrade with its list of what it did; false when it failed.
 inline Routine<bool()> UpgradeDatabase{"UpgradeDatabase"};
 inline Routine<bool(bool Silent)> ImportProductsVBus{"ImportProductsVBus"};
+// What is still due on the open sale: not 0 while a sale is open.
+inline Routine<double()> AmountDue{"AmountDue"};
 inline Routine<bool(bool Silent)> ImportCustomersVBus{"ImportCustomersVBus"};
 inline Routine<void()> CheckDefaultPrinter{"CheckDefaultPrinter"};
 inline Routine<void()> CheckReceiptPrinter{"CheckReceiptPrinter"};

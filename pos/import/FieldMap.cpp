@@ -28,6 +28,22 @@ Value strippedText(const Value &value)
     return Value(StripIllegalChars(text));
 }
 
+Value zeroDefault(const Value &value)
+{
+    return NullToZero(value);
+}
+
+Value amount(const Value &value)
+{
+    Value v = value;
+    return Value(ToDouble(v));
+}
+
+Value leadingNumber(const Value &value)
+{
+    return Value(Val(value));
+}
+
 FieldAssignment::RowRule productPriceRule(std::function<double(const Value &)> taxRate)
 {
     return [taxRate = std::move(taxRate)](const ImportSource &source) {
@@ -63,6 +79,60 @@ FieldMap productsFieldMap(FieldAssignment::RowRule price)
     return map;
 }
 
+FieldMap subProductsFieldMap()
+{
+    return {
+        {QStringLiteral("ProductID"), QStringLiteral("ProdNo"), spacedText, {}},
+        {QStringLiteral("SubProductID"), QStringLiteral("SubProd"), spacedText, {}},
+        {QStringLiteral("Factor"), QString(), nullptr, [](const ImportSource &) { return Value(qint64(1)); }},
+        {QStringLiteral("DefaultQty"), QStringLiteral("NoPerStr"), nullptr, {}},
+    };
+}
+
+FieldMap scanCodeFieldMap()
+{
+    return {
+        {QStringLiteral("ScanCode"), QStringLiteral("SCd"), spacedText, {}},
+        {QStringLiteral("ProductID"), QStringLiteral("ProdNo"), spacedText, {}},
+    };
+}
+
+FieldMap priceMatrixFieldMap()
+{
+    struct Column
+    {
+        const char *name;
+        FieldAssignment::Conversion convert;
+    };
+    static const Column columns[] = {
+        {"ProdNo", spacedText},       {"CustNo", nullptr},          {"SaleDcP", amount},
+        {"SaleDcAm", amount},         {"CustPrGr", leadingNumber},  {"CustPrG2", leadingNumber},
+        {"ProdPrGr", leadingNumber},  {"ProdPrG2", leadingNumber},  {"FrDt", leadingNumber},
+        {"ToDt", leadingNumber},      {"R1", leadingNumber},        {"R2", leadingNumber},
+        {"R3", leadingNumber},        {"R4", leadingNumber},        {"R5", leadingNumber},
+        {"R6", leadingNumber},        {"SalePr", amount},           {"CstPr", amount},
+        {"PurcPr", amount},           {"Fixed", leadingNumber},     {"Long1", leadingNumber},
+        {"Long2", leadingNumber},     {"Long3", leadingNumber},     {"Long4", leadingNumber},
+        {"String1", spacedText},      {"String2", spacedText},      {"String3", spacedText},
+        {"String4", spacedText},      {"Bool1", leadingNumber},     {"Bool2", leadingNumber},
+        {"Bool3", leadingNumber},     {"Bool4", leadingNumber},
+    };
+    FieldMap map;
+    for (const Column &c : columns)
+        map.push_back({QString::fromLatin1(c.name), QString::fromLatin1(c.name), c.convert, {}});
+    return map;
+}
+
+FieldMap taxFieldMap()
+{
+    return {
+        {QStringLiteral("TaxCode"), QStringLiteral("TaxCode"), zeroDefault, {}},
+        {QStringLiteral("Description"), QStringLiteral("Description"), spacedText, {}},
+        {QStringLiteral("Rate"), QStringLiteral("Rate"), zeroDefault, {}},
+        {QStringLiteral("LinkedTaxCode"), QStringLiteral("LinkedTaxCode"), zeroDefault, {}},
+    };
+}
+
 void assignFields(StepRunner &runner, const FieldMap &map, const ImportSource &source, Recordset &target)
 {
     for (const FieldAssignment &a : map) {
@@ -74,6 +144,33 @@ void assignFields(StepRunner &runner, const FieldMap &map, const ImportSource &s
                 v = a.convert(source.value(a.source));
             else
                 v = source.value(a.source);
+            target.setValue(a.target, v);
+        });
+    }
+}
+
+BoundFieldMap::BoundFieldMap(const FieldMap &map, const ImportSource &source) : m_map(map)
+{
+    m_positions.reserve(map.size());
+    for (const FieldAssignment &a : map)
+        m_positions.push_back(a.fromRow ? -1 : source.fieldIndex(a.source));
+}
+
+void BoundFieldMap::assign(StepRunner &runner, const ImportSource &source, Recordset &target) const
+{
+    for (std::size_t i = 0; i < m_map.size(); ++i) {
+        const FieldAssignment &a = m_map[i];
+        const int position = m_positions[i];
+        runner.step([&] {
+            Value v;
+            if (a.fromRow)
+                v = a.fromRow(source);
+            else if (position < 0)
+                v = source.value(a.source); // 3265, naming the column
+            else
+                v = source.value(position);
+            if (a.convert)
+                v = a.convert(v);
             target.setValue(a.target, v);
         });
     }

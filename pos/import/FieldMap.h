@@ -43,6 +43,14 @@ Value spacedStrippedText(const Value &value);
 // The value's text, those characters blanked, not trimmed; Null is error 94.
 Value strippedText(const Value &value);
 
+// NullToZero: 0 for Null or a value that does not read as a number.
+Value zeroDefault(const Value &value);
+// ToDouble: the number with a decimal point or comma; 0 for Null or blank.
+Value amount(const Value &value);
+// The number at the start of the value's text (Val); a number stays itself,
+// yes/no is -1 or 0, and Null is error 94.
+Value leadingNumber(const Value &value);
+
 // Products.Price from the row: the source's Price, with the rate of its
 // VATCode added when the accounting system's prices are without VAT
 // (Options.GrossPrices 0, read at each row; Null counts as with VAT), then
@@ -56,8 +64,29 @@ FieldAssignment::RowRule productPriceRule(std::function<double(const Value &)> t
 // then the columns copied as they are, ExcDisc last.
 FieldMap productsFieldMap(FieldAssignment::RowRule price);
 
+// The maps of the sections after the products, each column in the order of
+// writing. The tax map is the tax-code import's too.
+FieldMap subProductsFieldMap(); // ProductID, SubProductID, Factor 1, DefaultQty
+FieldMap scanCodeFieldMap();    // ScanCode, ProductID
+FieldMap priceMatrixFieldMap(); // the 32 columns of a price rule
+FieldMap taxFieldMap();         // TaxCode, Description, Rate, LinkedTaxCode
+
 // Runs the map's assignments on the source's current row into the target's
 // pending row, each as a step of the runner.
 void assignFields(StepRunner &runner, const FieldMap &map, const ImportSource &source, Recordset &target);
+
+// A map with the source's column positions looked up once, for a section's
+// many rows. A column the source lacks still fails its step with 3265 on
+// every row, as a lookup by name would.
+class BoundFieldMap
+{
+public:
+    BoundFieldMap(const FieldMap &map, const ImportSource &source);
+    void assign(StepRunner &runner, const ImportSource &source, Recordset &target) const;
+
+private:
+    const FieldMap &m_map;
+    std::vector<int> m_positions;
+};
 
 } // namespace br

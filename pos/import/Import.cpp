@@ -1,34 +1,177 @@
 #include "import/Import.h"
 
+#include "base/Helpers.h"
+#include "core/Connections.h"
 #include "core/GlobalState.h"
+#include "db/Database.h"
+#include "db/Recordset.h"
+#include "import/FieldMap.h"
+#include "import/ImportRun.h"
 #include "prompt/OperatorPrompt.h"
+#include "base/EndProgram.h"
+
+#include <QHash>
 
 namespace br {
 
 namespace {
 
-// The master-data import is not part of this build yet: say so rather than
-// end as if something had been fetched.
-bool notBuilt(const QString &what)
+const char *const SubProductsQuery = "SELECT ProdNo, SubProd, NoPerStr FROM Struct";
+const char *const TaxQuery = "SELECT TxCd.TxCdNo as TaxCode, SUBSTRING(TxCd.Descr,1,50) as Description, "
+                             "isnull(Vat.Rt,0) as Rate, 0 as LinkedTaxCode FROM TxCd, Vat "
+                             "WHERE TxCd.VatNo = Vat.VatNo";
+
+// The rates of the till's tax codes as they stand before the run (the tax
+// codes are refreshed last), each code looked up once.
+class TaxRatesBeforeRun
 {
-    const QString text = what + QString::fromUtf8(" fra regnskapssystemet er ikke med i denne versjonen av kassen. "
-                                                  "Ingenting er hentet.");
-    prompt().messageBox(text, MsgButtons::OK, MsgIcon::Exclamation, gs().AppTitle);
-    return false;
+public:
+    double operator()(const Value &code)
+    {
+        const QString key = code.isNull() ? QString() : code.toText();
+        const auto found = m_rates.constFind(key);
+        if (found != m_rates.constEnd())
+            return *found;
+        const double rate = GetTaxRate(code);
+        m_rates.insert(key, rate);
+        return rate;
+    }
+
+private:
+    QHash<QString, double> m_rates;
+};
+
+void importProducts(ImportRun &run)
+{
+    const QString query = importQuery("ProductImportQuery");
+    std::unique_ptr<ImportSource> source = run.openSource(gs().XMLFileNameForProducts, query);
+    auto rates = std::make_shared<TaxRatesBeforeRun>();
+    const FieldMap map = productsFieldMap(productPriceRule([rates](const Value &code) { return (*rates)(code); }));
+    runReplaceSection(run, source.get(), {QStringLiteral("Products"), &gs().rsProducts, &map});
+}
+
+void importSubProducts(ImportRun &run)
+{
+    std::unique_ptr<ImportSource> source = run.openSource(QString(), QString::fromLatin1(SubProductsQuery));
+    const FieldMap map = subProductsFieldMap();
+    runReplaceSection(run, source.get(), {QStringLiteral("SubProducts"), nullptr, &map});
+}
+
+void importScanCodes(ImportRun &run, const QString &query)
+{
+    std::unique_ptr<ImportSource> source = run.openSource(QString(), query);
+    const FieldMap map = scanCodeFieldMap();
+    runReplaceSection(run, source.get(), {QStringLiteral("ScanCode"), nullptr, &map});
+}
+
+void importPriceMatrix(ImportRun &run, const QString &query)
+{
+    std::unique_ptr<ImportSource> source = run.openSource(gs().XMLFileNameForPriceMatrix, query);
+    const FieldMap map = priceMatrixFieldMap();
+    runReplaceSection(run, source.get(), {QStringLiteral("PriceMatrix"), &gs().rsPriceMatrix, &map});
+}
+
+// Refills Tax through its shared cursor, row by row; the bar is left alone.
+// True when the codes were imported.
+bool importTaxCodes(ImportRun &run)
+{
+    std::unique_ptr<ImportSource> source = run.openSource(QString(), QString::fromLatin1(TaxQuery));
+    if (!source)
+        return false;
+    if (source->AbsolutePosition() < 0) {
+        if (!run.silent())
+            prompt().messageBox(QStringLiteral("Finner ingen avgiftskoder i Visma."), MsgButtons::YesNo,
+                                MsgIcon::Question, gs().AppTitle);
+        return false;
+    }
+    if (!run.beginSection())
+        return false;
+    StepRunner &runner = run.runner();
+    Recordset *tax = nullptr;
+    runner.step([&] { tax = &*gs().rsTax; });
+    if (!tax) {
+        run.endSection();
+        return false;
+    }
+    qint64 old = 0;
+    runner.step([&] {
+        if (tax->RecordCount() > 0)
+            tax->MoveFirst();
+        old = tax->RecordCount();
+    });
+    for (qint64 i = 0; i < old && run.sectionIntact(); ++i) {
+        runner.step([&] { tax->Delete(); });
+        runner.step([&] { tax->MoveNext(); });
+        run.letEventsRun();
+    }
+    const FieldMap taxMap = taxFieldMap();
+    const BoundFieldMap map(taxMap, *source);
+    const qint64 rows = source->RecordCount();
+    for (qint64 i = 0; i < rows && run.sectionIntact(); ++i) {
+        if (runner.step([&] { tax->AddNew(); })) {
+            map.assign(runner, *source, *tax);
+            if (!runner.step([&] { tax->Update(); })) {
+                try {
+                    tax->CancelUpdate();
+                } catch (...) {
+                }
+            }
+        }
+        runner.step([&] { source->MoveNext(); });
+        run.letEventsRun();
+    }
+    run.endSection();
+    return true;
 }
 
 } // namespace
 
 bool ImportProductsVBus(bool Silent)
 {
-    (void)Silent;
-    return notBuilt(QStringLiteral("Import av produkter og priser"));
+    GlobalState &g = gs();
+    ImportRun run(fullImportPolicy(), Silent);
+    if (!run.noSaleOpen())
+        return false;
+    const bool yes = run.ask(QString::fromUtf8("Skal import av produkter og priser startes?\n"
+                                               "(husk å ta sikkerhetskopi av databasen først)"));
+    // The window shows before the answer is looked at, as the operator has
+    // always seen it.
+    run.showProgress();
+    if (!yes) {
+        run.closeProgress();
+        return false;
+    }
+
+    importProducts(run);
+    if (Val(g.SubProducts) == 1)
+        importSubProducts(run);
+    const QString scanQuery = importQuery("ScanCodeImportQuery");
+    if (!scanQuery.trimmed().isEmpty())
+        importScanCodes(run, scanQuery);
+    const QString priceQuery = importQuery("PriceImportQuery");
+    if (priceQuery.size() > 5) {
+        importPriceMatrix(run, priceQuery);
+        importTaxCodes(run);
+    }
+    // From here on a failure is the caller's: nothing is left to pass over.
+    run.closeProgress();
+    if (Silent)
+        return true;
+    RebuildIndexes();
+    prompt().messageBox(QString::fromUtf8("Import er nå ferdig.\nProgrammet avsluttes og må startes på nytt."),
+                        MsgButtons::OK, MsgIcon::Information, g.AppTitle);
+    EndProgram(0);
 }
 
 bool ImportCustomersVBus(bool Silent)
 {
     (void)Silent;
-    return notBuilt(QStringLiteral("Import av kunder og selgere"));
+    // The customer import is not part of this build yet: say so rather than
+    // end as if something had been fetched.
+    prompt().messageBox(QString::fromUtf8("Import av kunder og selgere fra regnskapssystemet er ikke med i denne "
+                                          "versjonen av kassen. Ingenting er hentet."),
+                        MsgButtons::OK, MsgIcon::Exclamation, gs().AppTitle);
+    return false;
 }
 
 } // namespace br

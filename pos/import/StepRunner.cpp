@@ -25,6 +25,8 @@ void StepRunner::handle(const NumberedError &e)
     if (m_beforeQuestion)
         m_beforeQuestion();
     ShowError(e);
+    if (m_afterQuestion)
+        m_afterQuestion();
 }
 
 ErrorPolicy fullImportPolicy()

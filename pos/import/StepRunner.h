@@ -59,6 +59,10 @@ public:
     // is kept whichever way the operator answers (a section commits its
     // transaction and begins the next). Empty: nothing.
     void setBeforeQuestion(std::function<void()> action) { m_beforeQuestion = std::move(action); }
+    // Runs when the operator has answered No and the operation goes on (a
+    // section begins its next transaction): nothing waits for the operator
+    // inside one.
+    void setAfterQuestion(std::function<void()> action) { m_afterQuestion = std::move(action); }
 
     // The failures given up so far, passed over or answered.
     int failures() const { return m_failures; }
@@ -68,6 +72,7 @@ private:
 
     ErrorPolicy m_policy;
     std::function<void()> m_beforeQuestion;
+    std::function<void()> m_afterQuestion;
     int m_quiet = 0;
     int m_failures = 0;
 };

@@ -150,6 +150,9 @@ const char *const notBuilt = "fra regnskapssystemet er ikke med i denne versjone
 const char *const notOurs = "BrastelPOS: 3343 - Filen";
 const char *const asked = "Skal programmet avsluttes?";
 const char *const nobodyAnswers = "Ingen kan svare på spørsmålet";
+// A new database names no accounting system: the product source cannot be
+// opened, and the error's question ends the job.
+const char *const importFails = "Skal programmet avslutte (data blir ikke lagret)?";
 
 INSTANTIATE_TEST_SUITE_P(
     Jobs, CommandLineJob,
@@ -162,9 +165,9 @@ INSTANTIATE_TEST_SUITE_P(
         JobCase{"ReindexEmpty", "-REINDEX", "empty", 1, {notOurs}},
         JobCase{"ReindexDamaged", "-REINDEX", "damaged", 1, {"-REINDEX: Indeksene er bygget på nytt, men databasen er ikke i orden: 3343 - "}},
         JobCase{"ReindexWithoutOptions", "-REINDEX", "without Options", 1, {asked, nobodyAnswers}},
-        JobCase{"ProductsGood", "-PRODIMP", "good", 1, {notBuilt}},
+        JobCase{"ProductsGood", "-PRODIMP", "good", 1, {importFails, nobodyAnswers}},
         JobCase{"ProductsEmpty", "-PRODIMP", "empty", 1, {notOurs}},
-        JobCase{"ProductsDamaged", "-PRODIMP", "damaged", 1, {notBuilt}},
+        JobCase{"ProductsDamaged", "-PRODIMP", "damaged", 1, {importFails, nobodyAnswers}},
         JobCase{"ProductsWithoutOptions", "-PRODIMP", "without Options", 1, {asked, nobodyAnswers}},
         JobCase{"CustomersGood", "-CUSTIMP", "good", 1, {notBuilt}},
         JobCase{"CustomersEmpty", "-CUSTIMP", "empty", 1, {notOurs}},

@@ -1,0 +1,242 @@
+#include "import/ImportRun.h"
+
+#include "base/Helpers.h"
+#include "core/CoreRoutines.h"
+#include "core/FrmProgress.h"
+#include "core/GlobalState.h"
+#include "core/TableCursorSlot.h"
+#include "db/Database.h"
+#include "db/Recordset.h"
+#include "prompt/OperatorPrompt.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <limits>
+
+namespace br {
+
+namespace {
+
+// How often a run lets window events run: enough for the bar to move and
+// the windows to repaint, without paying for it on every one of many rows.
+constexpr qint64 EventsEveryMs = 40;
+
+int barNumber(qint64 n)
+{
+    return int(std::clamp<qint64>(n, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+} // namespace
+
+ImportRun::ImportRun(ErrorPolicy policy, bool silent)
+    : m_silent(silent), m_runner(std::move(policy)), m_progress(std::make_unique<FrmProgress>())
+{
+    m_runner.setBeforeQuestion([this] { commitBeforeQuestion(); });
+    m_runner.setAfterQuestion([this] { beginAfterQuestion(); });
+    m_sinceEvents.start();
+}
+
+ImportRun::~ImportRun()
+{
+    // A section left open by a failure that passed to the caller keeps what
+    // it stored, as a question would have.
+    if (m_inSection && !m_suspended) {
+        try {
+            gs().db->CommitTrans();
+        } catch (...) {
+        }
+    }
+    closeProgress();
+}
+
+bool ImportRun::noSaleOpen()
+{
+    if (routines::AmountDue() == 0)
+        return true;
+    prompt().messageBox(QString::fromUtf8("Du må avslutte og nullstille (F4) salget før import kan startes."),
+                        MsgButtons::OK, MsgIcon::Critical, gs().AppTitle);
+    return false;
+}
+
+bool ImportRun::ask(const QString &question)
+{
+    if (m_silent)
+        return true;
+    return prompt().messageBox(question, MsgButtons::YesNo, MsgIcon::Question, gs().AppTitle) == MsgResult::Yes;
+}
+
+void ImportRun::showProgress()
+{
+    m_progress->Show(false);
+}
+
+void ImportRun::closeProgress()
+{
+    if (Form::isLoaded(m_progress.get()))
+        m_progress->unload();
+}
+
+void ImportRun::setProgressRange(qint64 rows)
+{
+    m_progress->ProgressBar.setRange(1, barNumber(rows + 1));
+}
+
+void ImportRun::setProgressValue(qint64 value)
+{
+    m_progress->ProgressBar.setValue(barNumber(value));
+}
+
+void ImportRun::fillProgress()
+{
+    m_progress->ProgressBar.setValue(m_progress->ProgressBar.max());
+}
+
+std::unique_ptr<ImportSource> ImportRun::openSource(const QString &fileSetting, const QString &query)
+{
+    std::unique_ptr<ImportSource> source;
+    m_runner.step([&] {
+        source = openImportSource(fileSetting, importConnectString(), query, ImportQueryTimeLimit);
+    });
+    return source;
+}
+
+bool ImportRun::beginSection()
+{
+    const bool begun = m_runner.step([] { gs().db->BeginTrans(); });
+    m_inSection = begun;
+    return begun;
+}
+
+void ImportRun::endSection()
+{
+    if (!m_inSection)
+        return;
+    m_inSection = false;
+    if (!m_runner.step([] { gs().db->CommitTrans(); })) {
+        // A commit that failed leaves the section's work undone: the old
+        // table stays whole.
+        try {
+            while (gs().db->transactionLevel() > 0)
+                gs().db->Rollback();
+        } catch (...) {
+        }
+    }
+}
+
+void ImportRun::commitBeforeQuestion()
+{
+    if (!m_inSection)
+        return;
+    Database &db = *gs().db;
+    try {
+        db.CommitTrans();
+        m_suspended = true;
+    } catch (...) {
+        // What the section wrote is undone: its table stays as it was.
+        try {
+            while (db.transactionLevel() > 0)
+                db.Rollback();
+        } catch (...) {
+        }
+        m_inSection = false;
+    }
+}
+
+void ImportRun::beginAfterQuestion()
+{
+    if (!m_suspended)
+        return;
+    m_suspended = false;
+    try {
+        gs().db->BeginTrans();
+    } catch (...) {
+        // The section cannot go on without its transaction: it stops here,
+        // keeping what it committed.
+        m_inSection = false;
+    }
+}
+
+void ImportRun::letEventsRun()
+{
+    if (m_sinceEvents.elapsed() < EventsEveryMs)
+        return;
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    m_sinceEvents.restart();
+}
+
+void runReplaceSection(ImportRun &run, ImportSource *source, const ReplaceSection &section)
+{
+    // A source that could not be opened or read, or one without rows,
+    // leaves the table as it was.
+    if (!source || source->AbsolutePosition() < 0)
+        return;
+    if (!run.beginSection())
+        return;
+    StepRunner &runner = run.runner();
+    Database &db = *gs().db;
+    std::unique_ptr<Recordset> own;
+    Recordset *target = nullptr;
+    runner.step([&] {
+        if (section.shared) {
+            target = &**section.shared;
+        } else {
+            own = db.OpenRecordset(section.table, dbOpenTable);
+            target = own.get();
+        }
+    });
+    if (!target) {
+        run.endSection();
+        return;
+    }
+    bool cleared = false;
+    runner.step([&] {
+        if (target->RecordCount() > 0)
+            db.Execute(QStringLiteral("DELETE * FROM ") + section.table);
+        cleared = true;
+    });
+    if (!cleared) {
+        // Rows added on top of the old ones would double the table.
+        run.endSection();
+        return;
+    }
+    run.setProgressRange(source->RecordCount());
+    const BoundFieldMap map(*section.map, *source);
+    const qint64 rows = source->RecordCount();
+    qint64 counter = 1;
+    for (qint64 i = 0; i < rows && run.sectionIntact(); ++i) {
+        if (runner.step([&] { target->AddNew(); })) {
+            map.assign(runner, *source, *target);
+            if (!runner.step([&] { target->Update(); })) {
+                // The refused row is given up.
+                try {
+                    target->CancelUpdate();
+                } catch (...) {
+                }
+            }
+        }
+        runner.step([&] { source->MoveNext(); });
+        ++counter;
+        run.setProgressValue(counter);
+        run.letEventsRun();
+    }
+    run.fillProgress();
+    if (section.shared)
+        runner.step([&] { *section.shared = db.OpenRecordset(section.table, dbOpenTable); });
+    else
+        runner.step([&] { own->Close(); });
+    run.endSection();
+}
+
+QString importConnectString()
+{
+    return gs().rsOptions->value(QStringLiteral("ConnectstringOLEDB")).toText();
+}
+
+QString importQuery(const char *column)
+{
+    return NullToSpace(gs().rsOptions->value(QString::fromLatin1(column)));
+}
+
+} // namespace br

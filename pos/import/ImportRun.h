@@ -1,0 +1,101 @@
+#pragma once
+
+#include "import/FieldMap.h"
+#include "import/ImportSource.h"
+#include "import/StepRunner.h"
+
+#include <QElapsedTimer>
+#include <QString>
+
+#include <memory>
+
+namespace br {
+
+class FrmProgress;
+class TableCursorSlot;
+
+// The frame that the master-data runs share: the open-sale guard, the start
+// question, the progress window, each section's source and transaction, and
+// the error policy that every step runs under.
+//
+// Each section writes in one transaction of the till's connection (its clear
+// and its rows), committed when the section ends and before every question
+// of the run, so that a crash keeps the old table whole, an answer that ends
+// the program keeps what was stored, and no transaction is open while the
+// operator reads a question; the section goes on in a new one after No. While a run works, window events
+// run with the operator's input held back: a sale's writes on the same
+// connection must not join a section's transaction.
+class ImportRun
+{
+public:
+    ImportRun(ErrorPolicy policy, bool silent);
+    ~ImportRun();
+    ImportRun(const ImportRun &) = delete;
+    ImportRun &operator=(const ImportRun &) = delete;
+
+    bool silent() const { return m_silent; }
+    StepRunner &runner() { return m_runner; }
+
+    // False with "Du må avslutte og nullstille (F4) salget før import kan
+    // startes." while a sale is open.
+    bool noSaleOpen();
+    // The start question, Yes the default; Yes without asking when silent.
+    bool ask(const QString &question);
+
+    // frmProgress, modeless; unloaded by closeProgress() or at the end.
+    void showProgress();
+    void closeProgress();
+    FrmProgress &progress() { return *m_progress; }
+    void setProgressRange(qint64 rows);   // Min 1, Max rows + 1
+    void setProgressValue(qint64 value);
+    void fillProgress();                  // Value = Max
+
+    // A section's source, opened as one step: the file when fileSetting is
+    // not empty, else the query over a new connection. Null when it could not
+    // be opened or read and the operator went on: the section then leaves its
+    // table as it was.
+    std::unique_ptr<ImportSource> openSource(const QString &fileSetting, const QString &query);
+
+    // The section's transaction. begin is a step: false when it failed
+    // (the section then ends without touching its table).
+    bool beginSection();
+    void endSection();
+    // False once a commit before a question failed and the section's work
+    // was rolled back: the section must stop.
+    bool sectionIntact() const { return m_inSection; }
+
+    // Lets window events run (repaint, timers), the operator's input held
+    // back, at most every few hundredths of a second.
+    void letEventsRun();
+
+private:
+    void commitBeforeQuestion();
+    void beginAfterQuestion();
+
+    bool m_silent;
+    StepRunner m_runner;
+    std::unique_ptr<FrmProgress> m_progress;
+    bool m_inSection = false;
+    bool m_suspended = false; // committed for a question, not yet begun again
+    QElapsedTimer m_sinceEvents;
+};
+
+// A section that replaces a table's rows with its source's rows: cleared by
+// one statement when the source has rows, refilled row by row through the
+// table's shared cursor (replaced by a new table cursor at the end) or, where
+// none is shared, a table cursor of its own. The counter and bar run from
+// 1 to the source's row count + 1.
+struct ReplaceSection
+{
+    QString table;
+    TableCursorSlot *shared = nullptr;
+    const FieldMap *map = nullptr;
+};
+void runReplaceSection(ImportRun &run, ImportSource *source, const ReplaceSection &section);
+
+// Every section reads over the connection in Options.ConnectStringOLEDB.
+QString importConnectString();
+// An Options column as a section reads its query: NullToSpace.
+QString importQuery(const char *column);
+
+} // namespace br
