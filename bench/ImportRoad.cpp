@@ -790,6 +790,11 @@ void ImportRoad::prepare()
     }
     d->keepTables();
     d->taxLoad = {"Tax", {}, {}};
+    // The page cache and map the layer gives its connection on a file this
+    // size: with SQLite's 2 MB the raw side's index inserts in random order
+    // would wait for the file, and the ratio would flatter the layer.
+    exec(d->raw, "PRAGMA cache_size = -65536");
+    exec(d->raw, "PRAGMA mmap_size = 67108864");
 }
 
 ImportTimes ImportRoad::layerFromFiles()

@@ -1408,9 +1408,10 @@ int main(int argc, char **argv)
                     "Raw = on a raw connection, per table BEGIN IMMEDIATE, DELETE, prepared INSERTs of the rows already\n"
                     "converted (Products, PriceMatrix; over ODBC also Tax), COMMIT; then per table of the rebuild\n"
                     "(Customers, Products, Sales, SalesLines, PriceMatrix) BEGIN, DROP and CREATE of its indexes as the\n"
-                    "layer makes them, COMMIT. Raw reads no source. Every sample starts from the same tables, put back\n"
-                    "untimed, with the log emptied. The data files' tax section reads over a connection string that no\n"
-                    "driver answers (it fails at once); the bench's prompt answers its question No.\n");
+                    "layer makes them, COMMIT. Raw reads no source; it has the layer's page cache and map (64 MB each).\n"
+                    "Every sample starts from the same tables, put back untimed, with the log emptied. The data files'\n"
+                    "tax section reads over a connection string that no driver answers (it fails at once); the\n"
+                    "bench's prompt answers its question No.\n");
         std::printf("Questions the layer's runs asked:\n");
         import->printQuestions();
         std::printf("The memory of a source (in a child process: heap in use after opening it, and the growth of the\n"
