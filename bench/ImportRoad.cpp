@@ -896,15 +896,16 @@ void ImportRoad::printSources(bool odbc)
 
 void ImportRoad::printParts(int rounds) const
 {
-    std::printf("\n%-64s %-30s %-30s %-10s\n", "full import, its parts (medians)", "layer wall / CPU",
-                "raw SQLite wall / CPU", "ratio wall");
+    std::printf("\n%-64s %-30s %-30s %s\n", "full import, its parts (medians)", "layer wall / CPU",
+                "raw SQLite wall / CPU", "ratio wall / CPU");
     auto part = [](const char *name, const std::vector<ImportTimes> &layer, const std::vector<ImportTimes> &raw) {
         if (layer.empty() || raw.empty())
             return;
+        // The first sample of each side is the warm-up round's.
         const auto pick = [](const std::vector<ImportTimes> &v, double ImportTimes::*m) {
             std::vector<double> x;
-            for (const ImportTimes &t : v)
-                x.push_back(t.*m);
+            for (size_t i = v.size() > 1 ? 1 : 0; i < v.size(); ++i)
+                x.push_back(v[i].*m);
             return median(x);
         };
         const std::pair<const char *, std::pair<double ImportTimes::*, double ImportTimes::*>> parts[] = {
@@ -914,13 +915,14 @@ void ImportRoad::printParts(int rounds) const
         for (const auto &[what, m] : parts) {
             const double lw = pick(layer, m.first), lc = pick(layer, m.second);
             const double rw = pick(raw, m.first), rc = pick(raw, m.second);
-            std::printf("%-64s %-30s %-30s %.2fx\n", (std::string(name) + ": " + what).c_str(),
-                        (human(lw) + " / " + human(lc)).c_str(), (human(rw) + " / " + human(rc)).c_str(), lw / rw);
+            std::printf("%-64s %-30s %-30s %.2fx / %.2fx\n", (std::string(name) + ": " + what).c_str(),
+                        (human(lw) + " / " + human(lc)).c_str(), (human(rw) + " / " + human(rc)).c_str(), lw / rw,
+                        lc / rc);
         }
     };
     part("from data files", d->layerFiles, d->raws);
     part("over ODBC", d->layerOdbc, d->rawsTax);
-    std::printf("(%d rounds and the warm-up round)\n", rounds);
+    std::printf("(%d rounds)\n", rounds);
 }
 
 bool ImportRoad::startOdbc(std::string *why)
