@@ -529,13 +529,13 @@ void ImportRoad::Private::makeSources()
             row.push_back(cellInt(v.toInteger()));
         }
         for (double a : {price, cost, 0.0}) {
-            file.push_back(a);
+            file.emplace_back(a);
             row.push_back(cellReal(a));
         }
-        file.push_back(0); // Fixed
+        file.emplace_back(0); // Fixed
         row.push_back(cellInt(0));
         for (int i = 0; i < 4; ++i) { // Long1..4
-            file.push_back(0);
+            file.emplace_back(0);
             row.push_back(cellInt(0));
         }
         for (int i = 0; i < 4; ++i) { // String1..4: Null, one space in the till
@@ -543,7 +543,7 @@ void ImportRoad::Private::makeSources()
             row.push_back(cellText(QStringLiteral(" ")));
         }
         for (int i = 0; i < 4; ++i) { // Bool1..4
-            file.push_back(false);
+            file.emplace_back(false);
             row.push_back(cellInt(0));
         }
         prices.appendRow(std::move(file));
