@@ -156,8 +156,9 @@ bool updateSelBuy(ImportRun &run)
         return true;
     }
     updateRows(run, *source, g.rsSelBuy, selBuyUpdateFieldMap());
-    selBuyStep([&] { g.rsSelBuy->Close(); });
     source.reset();
+    // The new cursor takes the old one's place only once it is open: the
+    // reopen of all cursors that follows needs every one of them open.
     selBuyStep([&] { g.rsSelBuy = g.db->OpenRecordset(QStringLiteral("SelBuy"), dbOpenTable); });
     return true;
 }

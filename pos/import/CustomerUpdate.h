@@ -12,8 +12,10 @@ namespace br {
 // open-sale guard.
 bool UpdateCustomersVBus(bool Silent);
 // The salespeople's part, run by the customer update on every path past its
-// question. Silent also leaves an empty source unasked and the salespeople
-// as they are.
+// question; a blank Options.SelBuyImportQuery turns it off. Silent also
+// leaves an empty source unasked and the salespeople as they are. It ends by
+// reopening the shared cursors (an open sale kept) whatever happened before.
+// True when it read its source.
 bool UpdateSelBuyVBus(bool Silent);
 
 // What the update writes: the full import's maps without the columns that
