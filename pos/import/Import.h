@@ -7,5 +7,8 @@ namespace br {
 // operator-run import. True when the import ran to its end.
 bool ImportProductsVBus(bool Silent);
 bool ImportCustomersVBus(bool Silent);
+// The salespeople, run by the customer import as its last step, whatever
+// became of the customers once the operator said Yes.
+void ImportSelBuyVBus(bool Silent);
 
 } // namespace br
