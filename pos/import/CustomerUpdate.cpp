@@ -118,21 +118,19 @@ void updateCustomers(ImportRun &run)
     run.closeProgress();
 }
 
-// After its loop the salesperson update reports a failure in a box of its
-// own and goes on; a missing column is passed over.
-template <class Step>
-void selBuyStep(Step &&step)
+// After its loop the salesperson update tells a failure in a message of its
+// own, with no question of ending the program, and goes on; a missing column
+// is passed over.
+ErrorPolicy selBuyTailPolicy()
 {
-    try {
-        std::forward<Step>(step)();
-    } catch (const NumberedError &e) {
-        if (e.number() != DbErr::NoSuchItem)
-            msgBox(QString::number(e.number()) + u' ' + e.description(), MsgIcon::Critical, gs().AppTitle);
-    }
+    return {{DbErr::NoSuchItem}, false, [](const NumberedError &e) {
+                prompt().messageBox(QString::number(e.number()) + u' ' + e.description(), MsgButtons::OK,
+                                    MsgIcon::Critical, QStringLiteral("Feilmelding"));
+            }};
 }
 
 // Up to its loop a failure is put to the operator by ShowError and ends the
-// salesperson part; what cleans up after it is the caller's.
+// salesperson part; the clean-up after it is the caller's.
 bool updateSelBuy(ImportRun &run)
 {
     GlobalState &g = gs();
@@ -156,10 +154,11 @@ bool updateSelBuy(ImportRun &run)
         return true;
     }
     updateRows(run, *source, g.rsSelBuy, selBuyUpdateFieldMap());
+    runner.exchangePolicy(selBuyTailPolicy());
     source.reset();
     // The new cursor takes the old one's place only once it is open: the
     // reopen of all cursors that follows needs every one of them open.
-    selBuyStep([&] { g.rsSelBuy = g.db->OpenRecordset(QStringLiteral("SelBuy"), dbOpenTable); });
+    runner.step([&] { g.rsSelBuy = g.db->OpenRecordset(QStringLiteral("SelBuy"), dbOpenTable); });
     return true;
 }
 
@@ -204,14 +203,12 @@ bool UpdateCustomersVBus(bool Silent)
 
 bool UpdateSelBuyVBus(bool Silent)
 {
-    bool updated = false;
-    {
-        ImportRun run(updatePolicy(), Silent);
-        updated = updateSelBuy(run);
-    }
-    // On every path, a failure before the loop included: the window is gone
-    // with the run, and the cursors are reopened, an open sale kept.
-    selBuyStep([&] { ReopenTables(Silent ? Reopen::Cursors : Reopen::CursorsThenIndexes); });
+    ImportRun run(updatePolicy(), Silent);
+    const bool updated = updateSelBuy(run);
+    // On every path, a failure before the loop included: the window goes and
+    // the cursors are reopened, an open sale kept.
+    run.closeProgress();
+    run.runner().step([&] { ReopenTables(Silent ? Reopen::Cursors : Reopen::CursorsThenIndexes); });
     return updated;
 }
 

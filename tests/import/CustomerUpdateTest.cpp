@@ -286,6 +286,27 @@ TEST(CustomerUpdate, MissingColumnsLeaveTheirValuesUnasked)
     EXPECT_TRUE(PasswordMatches(T("gammelt"), till.password(1)));
 }
 
+// Inside the row loop a failure asks nothing: a value its column cannot take
+// is left out, a row the table refuses is not stored, and the next row goes on.
+TEST(CustomerUpdate, AFailingRowIsPassedOverUnasked)
+{
+    Till till;
+    till.till.db().AppendIndex(T("Customers"), {T("UniqueName"), {T("Name")}, false, true});
+    till.setOption("CustomerImportQuery",
+                   T("SELECT ID, Name, Address1 FROM (VALUES (10001, 'Kunde AS', repeat('x', 200)), "
+                     "(10002, 'Bare i kassen', 'Ny vei'), (10008, 'Ny kunde', 'Ny vei')) AS t(ID, Name, Address1) "
+                     "WHERE 1 = 1"));
+    till.setOption("SelBuyImportQuery", T(" "));
+    ScriptedPrompt script;
+    ScopedPrompt scoped{script};
+    expectProgress(script);
+    EXPECT_TRUE(UpdateCustomersVBus(true));
+    script.verify();
+    EXPECT_EQ(till.rows("SELECT ID, Name, Address1 FROM Customers ORDER BY ID"),
+              QStringList({T("777|Bare i kassen|<null>"), T("10001|Kunde AS|<null>"), T("10003|Gammel tre|<null>"),
+                           T("10008|Ny kunde|Ny vei")}));
+}
+
 // Refused by the customer part, and once more by the salespeople's unless
 // their query is blank: no row changes, the cursors are reopened, and rsSales
 // stands on the open sale's row afterwards, rebuilt indexes or not.
