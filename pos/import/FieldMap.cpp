@@ -112,10 +112,10 @@ FieldMap customersFieldMap(bool useSAP)
         FieldAssignment::Conversion convert;
     };
     static const Column leading[] = {
-        {"Name", spacedText},     {"Address1", spacedText},   {"Address2", spacedText},
+        {"Name", spacedText},       {"Address1", spacedText},      {"Address2", spacedText},
         {"PostalCode", spacedText}, {"PostalAddress", spacedText}, {"CustPrGr", zeroDefault},
-        {"CustPrG2", zeroDefault}, {"Phone", spacedText},      {"Fax", spacedText},
-        {"BSNo", spacedText},     {"EMail", spacedText},      {"MemoFileName", spacedText},
+        {"CustPrG2", zeroDefault},  {"Phone", spacedText},         {"Fax", spacedText},
+        {"BSNo", spacedText},       {"EMail", spacedText},         {"MemoFileName", spacedText},
         {"Discount", zeroDefault},
     };
     FieldMap map = {{QStringLiteral("ID"), QStringLiteral("ID"), useSAP ? spacedText : zeroDefault, {}}};

@@ -314,7 +314,8 @@ TEST_F(CustomerImportTest, MissingOptionalColumnsKeepTheirDefaults)
 }
 
 // A salesperson row the table refuses is told in the salesperson part's own
-// message, with no question of ending; the other rows are stored.
+// message, with no question of ending and no transaction open while it is
+// read; the other rows are stored.
 TEST_F(CustomerImportTest, ARefusedSalespersonIsToldAndTheOthersAreStored)
 {
     QTemporaryDir dir;
@@ -331,7 +332,10 @@ TEST_F(CustomerImportTest, ARefusedSalespersonIsToldAndTheOthersAreStored)
     gs().XMLFileNameForSelBuy = dir.filePath(T("SelBuy.DAT"));
     expectProgress();
     expectProgress();
-    script.expectMessage(T(""), MsgResult::OK).withButtons(MsgButtons::OK).withTitle(T("Feilmelding"));
+    script.expectMessage(T(""), MsgResult::OK)
+        .withButtons(MsgButtons::OK)
+        .withTitle(T("Feilmelding"))
+        .whileShown([] { EXPECT_EQ(gs().db->transactionLevel(), 0); });
     EXPECT_EQ(run(true), std::nullopt);
     script.verify();
     EXPECT_FALSE(script.messageTexts().first().contains(endQuestion)) << script.messageTexts().first().toStdString();
