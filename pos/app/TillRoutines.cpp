@@ -28,6 +28,7 @@
 #include "sale/ProductEntry.h"
 #include "tender/ReceiptPrint.h"
 #include "sale/SaleClose.h"
+#include "salemodel/OpenSale.h"
 #include "salemodel/SaleModel.h"
 #include "tender/SaleDocuments.h"
 #include "sale/SaleLine.h"
@@ -72,6 +73,7 @@ void bindTillRoutines()
     BR_BIND(ImportProductsVBus);
     BR_BIND(ImportCustomersVBus);
     routines::AmountDue.bind([] { return openSale().amountDue(); });
+    routines::OpenSaleID.bind([] { return openSaleID(); });
     BR_BIND(CheckDefaultPrinter);
     BR_BIND(CheckReceiptPrinter);
     routines::FinishDayEndFiles.bind([] { br::FinishDayEndFiles(false); });
