@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 namespace br {
 
 // The fetches of products and prices, and of customers and salespeople, from
@@ -7,5 +9,10 @@ namespace br {
 // operator-run import. True when the import ran to its end.
 bool ImportProductsVBus(bool Silent);
 bool ImportCustomersVBus(bool Silent);
+
+// Brings the product of that number from the accounting system's own tables
+// into Products, replacing the till's row of that number whole or adding it,
+// and says so; no question, no window, no index rebuild, open sale or not.
+void GetSpecificProductVBus(const QString &number);
 
 } // namespace br
