@@ -133,15 +133,17 @@ TEST_F(ProductFetch, BringsTheProductInByTheProductMap)
         Rows after; // the till's rows afterwards
         QString shownID;
         bool nullDescription;
+        bool heldTwice = false; // a second row of the number, which the index lets in
     };
+    const Rows replaced1002 = {
+        "1002|70380  2    9|Blåbærsyltetøy  Mor s   450 g    2 |50,6|20|21|21|1|31|0|1|3010|4310|1461|7,5|<null>|"
+        "<null>|<null>|<null>|<null>|<null>",
+        oldRows[1]};
     const Case cases[] = {
         // Several price rules: the highest price and cost. Serial numbers,
         // normal stock 2, the characters the till blanks. Typed with blanks.
-        {"held by the till", " 1002 ",
-         {"1002|70380  2    9|Blåbærsyltetøy  Mor s   450 g    2 |50,6|20|21|21|1|31|0|1|3010|4310|1461|7,5|<null>|"
-          "<null>|<null>|<null>|<null>|<null>",
-          oldRows[1]},
-         T("1002"), false},
+        {"held by the till", " 1002 ", replaced1002, T("1002"), false},
+        {"held twice by the till", "1002", replaced1002, T("1002"), false, true},
         {"new", "1001",
          {"1001|7038010000010|Kaffe, hele bønner 500 g|99|10|0|40|1|3|0|0|3000|4300|1460|12|<null>|<null>|<null>|<null>|"
           "<null>|<null>",
@@ -159,6 +161,8 @@ TEST_F(ProductFetch, BringsTheProductInByTheProductMap)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         putOldRows();
+        if (c.heldTwice)
+            till.insert(T("Products"), {{T("ID"), T("1002")}, {T("Description"), T("Dobbel")}});
         if (c.nullDescription)
             expectError(94);
         script.expectMessage(T("Produkt '") + c.shownID + T("' er hentet inn i BrastelPOS."), MsgResult::OK)
