@@ -72,6 +72,7 @@ void bindTillRoutines()
     routines::UpgradeDatabase.bind(upgradeWithList);
     BR_BIND(ImportProductsVBus);
     BR_BIND(ImportCustomersVBus);
+    BR_BIND(GetSpecificProductVBus);
     routines::AmountDue.bind([] { return openSale().amountDue(); });
     routines::OpenSaleID.bind([] { return openSaleID(); });
     BR_BIND(CheckDefaultPrinter);

@@ -33,6 +33,7 @@ inline Routine<double()> AmountDue{"AmountDue"};
 // sale is open.
 inline Routine<std::optional<qint32>()> OpenSaleID{"OpenSaleID"};
 inline Routine<bool(bool Silent)> ImportCustomersVBus{"ImportCustomersVBus"};
+inline Routine<void(const QString &number)> GetSpecificProductVBus{"GetSpecificProductVBus"};
 inline Routine<void()> CheckDefaultPrinter{"CheckDefaultPrinter"};
 inline Routine<void()> CheckReceiptPrinter{"CheckReceiptPrinter"};
 // Finishes what day-end runs that a crash or a failure stopped left: their
