@@ -16,6 +16,8 @@
 #include "backoffice/FrmListDialog.h"
 #include "sale/FrmMain.h"
 #include "core/GlobalState.h"
+#include "import/CustomerFetch.h"
+#include "import/CustomerUpdate.h"
 #include "import/Import.h"
 #include "sale/LineEditing.h"
 #include "core/Login.h"
@@ -72,6 +74,10 @@ void bindTillRoutines()
     routines::UpgradeDatabase.bind(upgradeWithList);
     BR_BIND(ImportProductsVBus);
     BR_BIND(ImportCustomersVBus);
+    BR_BIND(ImportSelBuyVBus);
+    BR_BIND(UpdateCustomersVBus);
+    BR_BIND(UpdateSelBuyVBus);
+    BR_BIND(GetSpecificCustomerVBus);
     BR_BIND(GetSpecificProductVBus);
     routines::AmountDue.bind([] { return openSale().amountDue(); });
     routines::OpenSaleID.bind([] { return openSaleID(); });

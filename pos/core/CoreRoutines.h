@@ -33,6 +33,10 @@ inline Routine<double()> AmountDue{"AmountDue"};
 // sale is open.
 inline Routine<std::optional<qint32>()> OpenSaleID{"OpenSaleID"};
 inline Routine<bool(bool Silent)> ImportCustomersVBus{"ImportCustomersVBus"};
+inline Routine<void(bool Silent)> ImportSelBuyVBus{"ImportSelBuyVBus"};
+inline Routine<bool(bool Silent)> UpdateCustomersVBus{"UpdateCustomersVBus"};
+inline Routine<bool(bool Silent)> UpdateSelBuyVBus{"UpdateSelBuyVBus"};
+inline Routine<bool(qint32 customerNumber)> GetSpecificCustomerVBus{"GetSpecificCustomerVBus"};
 inline Routine<void(const QString &number)> GetSpecificProductVBus{"GetSpecificProductVBus"};
 inline Routine<void()> CheckDefaultPrinter{"CheckDefaultPrinter"};
 inline Routine<void()> CheckReceiptPrinter{"CheckReceiptPrinter"};
