@@ -1,0 +1,167 @@
+#include "backoffice/FrmOptions.h"
+
+#include "base/Helpers.h"
+#include "core/Connections.h"
+#include "core/GlobalState.h"
+#include "db/DbError.h"
+#include "prompt/OperatorPrompt.h"
+#include "sale/FrmMain.h"
+
+namespace br {
+
+namespace {
+
+const QString ColorSample = QStringLiteral("tbColorSample");
+
+double zeroRuleNumber(const TextBox &box)
+{
+    return NullToZero(Value(box.text())).toDouble();
+}
+
+} // namespace
+
+FrmOptions::FrmOptions() : Form(QStringLiteral("frmOptions"), QStringLiteral("Instillinger..."))
+{
+    for (TextBox *box : {&tbTotalText, &tbCompanyInfo, &tbProductImportQuery, &tbPriceImportQuery,
+                         &tbCustomerImportQuery, &tbSubProductsImportQuery, &tbScanCodeImportQuery,
+                         &tbSelBuyImportQuery, &tbColorSample})
+        box->setMultiLine(true);
+    tbReceiptPrinter.setEnabled(false);
+    tbDefaultPrinter.setEnabled(false);
+    tbSubProductsImportQuery.setEnabled(false);
+    tbConnectString.setVisible(false);
+    tbColorSample.setFontName(QStringLiteral("Arial"));
+    tbColorSample.setLocked(true);
+
+    int tab = 0;
+    for (Control *c : controls())
+        c->setTabIndex(tab++);
+    setCancelButton(&cmdCancel);
+    connectHandlers();
+}
+
+void FrmOptions::Form_Load()
+{
+    ComboRoundOff.Clear();
+    for (const QString &item : roundOffItems())
+        ComboRoundOff.AddItem(item);
+    ComboRoundOffPrice.Clear();
+    for (const QString &item : roundOffPriceItems())
+        ComboRoundOffPrice.AddItem(item);
+    showContents(loadOptions(*gs().rsOptions));
+    // Setting the box runs its rule only when its value changes.
+    CheckNarrowPrint_Click();
+}
+
+void FrmOptions::showContents(const OptionsContents &contents)
+{
+    for (const OptionsColumn &column : optionsColumns()) {
+        const Value content = contents.value(QString::fromLatin1(column.column));
+        Control *c = control(QString::fromLatin1(column.control));
+        if (column.load == OptionsLoad::Colour) {
+            const auto colour = OleColor(content.toInteger());
+            column.foreground ? c->setForeColor(colour) : c->setBackColor(colour);
+        } else if (auto *box = dynamic_cast<TextBox *>(c)) {
+            box->setText(content.toText());
+        } else if (auto *check = dynamic_cast<CheckBox *>(c)) {
+            check->setValue(int(content.toInteger()));
+        } else if (auto *list = dynamic_cast<ComboBox *>(c)) {
+            list->setListIndex(int(content.toInteger()));
+        }
+    }
+}
+
+OptionsContents FrmOptions::contents() const
+{
+    OptionsContents out;
+    for (const OptionsColumn &column : optionsColumns()) {
+        const QString name = QString::fromLatin1(column.column);
+        const Control *c = control(QString::fromLatin1(column.control));
+        if (column.load == OptionsLoad::Colour) {
+            const auto colour = column.foreground ? c->foreColor() : c->backColor();
+            out.insert(name, Value(qint64(colour.value_or(column.nullColour))));
+        } else if (const auto *box = dynamic_cast<const TextBox *>(c)) {
+            out.insert(name, Value(box->text()));
+        } else if (const auto *check = dynamic_cast<const CheckBox *>(c)) {
+            out.insert(name, Value(check->value()));
+        } else if (const auto *list = dynamic_cast<const ComboBox *>(c)) {
+            out.insert(name, Value(list->ListIndex()));
+        }
+    }
+    return out;
+}
+
+bool FrmOptions::SetOptions()
+{
+    GlobalState &g = gs();
+    try {
+        saveOptions(*g.rsOptions, contents());
+    } catch (const DbError &e) {
+        msgBox(QStringLiteral("Innstillingene ble ikke lagret.\n%1 %2").arg(e.number()).arg(e.description()),
+               MsgIcon::Critical, g.AppTitle);
+        return false;
+    }
+    g.UseDynamicFindProduct = CheckDynamicFindProduct.value() == 1;
+    FrmMain &main = frmMain();
+    main.SetupMenu();
+    RefreshOptionsCursor();
+    main.SetColors();
+    return true;
+}
+
+void FrmOptions::cmdOK_Click()
+{
+    const QString &title = gs().AppTitle;
+    if (CheckProductNotFound.value() == 1 && CheckDynamicFindProduct.value() == 1) {
+        msgBox(QStringLiteral("'Dynamisk søk' og 'Melding når produkt ikke finnes' lar seg ikke kombinere."),
+               MsgIcon::Critical, title);
+        return;
+    }
+    if (ComboRoundOff.ListIndex() != 0 && (zeroRuleNumber(tbRateEUR) != 0 || zeroRuleNumber(tbRateUSD) != 0)) {
+        msgBox(QStringLiteral("Man kan ikke ha avrunding av totaler i tillegg til valutahåndtering\n"
+                              "da det kan føre til problemer med total og mottak av betalingsmiddel."),
+               MsgIcon::Critical, title);
+        return;
+    }
+    if (SetOptions())
+        unload();
+}
+
+void FrmOptions::cmdCancel_Click()
+{
+    RefreshOptionsCursor();
+    unload();
+}
+
+void FrmOptions::CheckNarrowPrint_Click()
+{
+    const bool narrow = CheckNarrowPrint.value() == 1;
+    tbTotalText.setEnabled(!narrow);
+    tbCompanyInfo.setEnabled(!narrow);
+    for (TextBox *line : {&tbTopText1, &tbTopText2, &tbTopText3, &tbTopText4, &tbTotalText1, &tbTotalText2,
+                          &tbTotalText3, &tbTotalText4, &tbTotalText5, &tbTotalText6, &tbTotalText7})
+        line->setEnabled(narrow);
+}
+
+void ShowOptionsDialog()
+{
+    GlobalState &g = gs();
+    bool hasRow = false;
+    try {
+        if (Recordset *options = g.rsOptions.get()) {
+            options->MoveFirst();
+            hasRow = !options->Eof();
+        }
+    } catch (const DbError &) {
+    }
+    if (!hasRow) {
+        msgBox(QStringLiteral("Innstillingene finnes ikke i databasen (tabellen Options er tom), "
+                              "så de kan ikke vises."),
+               MsgIcon::Exclamation, g.AppTitle);
+        return;
+    }
+    FrmOptions dialog;
+    dialog.Show(true);
+}
+
+} // namespace br
