@@ -1,6 +1,7 @@
 #include "backoffice/FrmOptions.h"
 
 #include "base/Helpers.h"
+#include "base/Password.h"
 #include "core/Connections.h"
 #include "core/GlobalState.h"
 #include "db/DbError.h"
@@ -11,7 +12,8 @@ namespace br {
 
 namespace {
 
-const QString ColorSample = QStringLiteral("tbColorSample");
+// Boxes without a title of their own show the program's name.
+const QString ProgramTitle = QStringLiteral("BrastelPOS");
 
 double zeroRuleNumber(const TextBox &box)
 {
@@ -141,6 +143,56 @@ void FrmOptions::CheckNarrowPrint_Click()
     for (TextBox *line : {&tbTopText1, &tbTopText2, &tbTopText3, &tbTopText4, &tbTotalText1, &tbTotalText2,
                           &tbTotalText3, &tbTotalText4, &tbTotalText5, &tbTotalText6, &tbTotalText7})
         line->setEnabled(narrow);
+}
+
+void FrmOptions::btSuperuser_Click()
+{
+    setPassword(QStringLiteral("SuperuserPWD"), QStringLiteral("superbruker"), true);
+}
+
+void FrmOptions::btAdministrator_Click()
+{
+    setPassword(QStringLiteral("AdministratorPWD"), QStringLiteral("administrator"), false);
+}
+
+void FrmOptions::setPassword(const QString &column, const QString &who, bool blankAllowed)
+{
+    const QString &title = gs().AppTitle;
+    QString stored;
+    for (;;) {
+        const auto first = prompt().inputBox(QStringLiteral("Passord for %1:").arg(who), ProgramTitle, QString(), true);
+        if (!first)
+            return;
+        const QString typed = NullToSpace(Value(*first));
+        if (trimSpaces(typed).isEmpty()) {
+            if (blankAllowed) {
+                // EncodePassword gives "" for a blank; one space is "no password".
+                stored = QStringLiteral(" ");
+                break;
+            }
+            msgBox(QStringLiteral("Passordet kan ikke være blankt."), MsgIcon::Exclamation, title);
+            continue;
+        }
+        const auto again = prompt().inputBox(QStringLiteral("Skriv passordet for %1 en gang til:").arg(who), title,
+                                             QString(), true);
+        if (!again)
+            return;
+        if (NullToSpace(Value(*again)) != typed) {
+            msgBox(QStringLiteral("Passordene var ikke like. Prøv igjen."), MsgIcon::Exclamation, title);
+            continue;
+        }
+        stored = EncodePassword(typed);
+        break;
+    }
+    Recordset &options = *gs().rsOptions;
+    options.Edit();
+    try {
+        options.setValue(column, Value(stored));
+        options.Update();
+    } catch (...) {
+        options.CancelUpdate();
+        throw;
+    }
 }
 
 void ShowOptionsDialog()

@@ -166,9 +166,16 @@ public:
     // Ticked: the eleven receipt lines are edited; otherwise the two
     // cash-note boxes.
     BR_HANDLER(CheckNarrowPrint_Click);
+    // Ask for a new password, masked and twice, and store its hash at once,
+    // whatever becomes of the dialog. Cancel changes nothing; a blank answer
+    // removes the superuser's password and is refused for the
+    // administrator, whom a blank password would lock out.
+    BR_HANDLER(btSuperuser_Click);
+    BR_HANDLER(btAdministrator_Click);
 
 private:
     void showContents(const OptionsContents &contents);
+    void setPassword(const QString &column, const QString &who, bool blankAllowed);
 };
 
 // Opens the settings dialog modally when the settings row exists; a

@@ -1,5 +1,7 @@
 #include "backoffice/FrmOptions.h"
 
+#include "base/Password.h"
+
 #include "ScriptedPrompt.h"
 #include "TillDatabase.h"
 #include "core/GlobalState.h"
@@ -11,6 +13,7 @@
 #include <QRegularExpression>
 
 #include <memory>
+#include <optional>
 
 namespace br {
 namespace {
@@ -202,6 +205,86 @@ TEST_F(FrmOptionsTest, TheDialogOpensModally)
     }).modal();
     ShowOptionsDialog();
     script.verify();
+}
+
+class PasswordTest : public FrmOptionsTest
+{
+protected:
+    PasswordTest()
+    {
+        till.setOption("AdministratorPWD", EncodePassword("gammel", 1000));
+        till.setOption("SuperuserPWD", EncodePassword("super", 1000));
+    }
+    void first(const char *who, std::optional<QString> answer)
+    {
+        script.expectInput(QStringLiteral("Passord for %1:").arg(QLatin1String(who)), answer)
+            .withTitle("BrastelPOS")
+            .withDefault("")
+            .masked();
+    }
+    void again(const char *who, std::optional<QString> answer)
+    {
+        script.expectInput(QStringLiteral("Skriv passordet for %1 en gang til:").arg(QLatin1String(who)), answer)
+            .withTitle("Kasse 1")
+            .masked();
+    }
+    QString storedText(const char *column) { return stored(column).toText(); }
+};
+
+TEST_F(PasswordTest, APasswordTypedTwiceIsStoredAsItsHashWithoutItsLeadingBlanks)
+{
+    auto dialog = open();
+    first("administrator", "  ny pass ");
+    again("administrator", "feil");
+    script.expectMessage("Passordene var ikke like. Prøv igjen.", MsgResult::OK).withIcon(MsgIcon::Exclamation);
+    first("administrator", "  ny pass ");
+    again("administrator", "ny pass ");
+    dialog->btAdministrator.click();
+    script.verify();
+
+    const QString hash = storedText("AdministratorPWD");
+    EXPECT_FALSE(hash.contains("ny pass"));
+    EXPECT_TRUE(PasswordMatches("ny pass ", hash)) << "trailing blanks stay";
+    EXPECT_FALSE(PasswordMatches("ny pass", hash));
+    EXPECT_TRUE(PasswordMatches("super", storedText("SuperuserPWD")));
+
+    // Written at once: neither Cancel nor a later OK undoes it.
+    dialog->cmdCancel.click();
+    EXPECT_EQ(storedText("AdministratorPWD"), hash);
+    auto second = open();
+    second->cmdOK.click();
+    EXPECT_EQ(storedText("AdministratorPWD"), hash);
+}
+
+TEST_F(PasswordTest, BlankAndCancelledAnswers)
+{
+    const QString admin = storedText("AdministratorPWD");
+    auto dialog = open();
+
+    // A blank for the superuser removes the password without a second entry.
+    first("superbruker", "   ");
+    dialog->btSuperuser.click();
+    script.verify();
+    EXPECT_EQ(stored("SuperuserPWD"), Value(" "));
+
+    // The administrator is never left without a password.
+    first("administrator", "");
+    script.expectMessage("Passordet kan ikke være blankt.", MsgResult::OK).withIcon(MsgIcon::Exclamation);
+    first("administrator", std::nullopt);
+    dialog->btAdministrator.click();
+    script.verify();
+    EXPECT_EQ(storedText("AdministratorPWD"), admin);
+    EXPECT_TRUE(PasswordMatches("gammel", storedText("AdministratorPWD")));
+
+    // Cancel at either entry changes nothing.
+    first("superbruker", std::nullopt);
+    dialog->btSuperuser.click();
+    first("administrator", "nytt");
+    again("administrator", std::nullopt);
+    dialog->btAdministrator.click();
+    script.verify();
+    EXPECT_EQ(stored("SuperuserPWD"), Value(" "));
+    EXPECT_EQ(storedText("AdministratorPWD"), admin);
 }
 
 } // namespace
