@@ -1,5 +1,6 @@
 #include "backoffice/FrmOptions.h"
 
+#include "accounting/AccountingConnection.h"
 #include "base/Helpers.h"
 #include "base/Password.h"
 #include "core/Connections.h"
@@ -50,7 +51,13 @@ void FrmOptions::Form_Load()
     ComboRoundOffPrice.Clear();
     for (const QString &item : roundOffPriceItems())
         ComboRoundOffPrice.AddItem(item);
-    showContents(loadOptions(*gs().rsOptions));
+    OptionsContents contents = loadOptions(*gs().rsOptions);
+    // The password inside the connection string is not shown.
+    const QString connect = QStringLiteral("ConnectStringOLEDB");
+    m_storedConnectString = contents.value(connect).toText();
+    m_shownConnectString = maskedConnectString(m_storedConnectString);
+    contents.insert(connect, Value(m_shownConnectString));
+    showContents(contents);
     // Setting the box runs its rule only when its value changes.
     CheckNarrowPrint_Click();
 }
@@ -82,6 +89,8 @@ OptionsContents FrmOptions::contents() const
         if (column.load == OptionsLoad::Colour) {
             const auto colour = column.foreground ? c->foreColor() : c->backColor();
             out.insert(name, Value(qint64(colour.value_or(column.nullColour))));
+        } else if (c == &tbConnectStringOLEDB) {
+            out.insert(name, Value(typedConnectString()));
         } else if (const auto *box = dynamic_cast<const TextBox *>(c)) {
             out.insert(name, Value(box->text()));
         } else if (const auto *check = dynamic_cast<const CheckBox *>(c)) {
@@ -193,6 +202,56 @@ void FrmOptions::setPassword(const QString &column, const QString &who, bool bla
         options.CancelUpdate();
         throw;
     }
+}
+
+QString FrmOptions::typedConnectString() const
+{
+    const QString &typed = tbConnectStringOLEDB.text();
+    return typed == m_shownConnectString ? m_storedConnectString : typed;
+}
+
+void FrmOptions::btBlank1_Click()
+{
+    blankPrinter(QStringLiteral("ReceiptPrinter"), tbReceiptPrinter);
+}
+
+void FrmOptions::btBlank2_Click()
+{
+    blankPrinter(QStringLiteral("DefaultPrinter"), tbDefaultPrinter);
+}
+
+void FrmOptions::blankPrinter(const QString &prefix, TextBox &nameBox)
+{
+    Recordset &options = *gs().rsOptions;
+    options.Edit();
+    try {
+        for (const char *part : {"Name", "Port", "Driver"})
+            options.setValue(prefix + QLatin1String(part), Value(NullToSpace(Value(QString()))));
+        options.Update();
+    } catch (...) {
+        options.CancelUpdate();
+        throw;
+    }
+    nameBox.setText(QString());
+}
+
+void FrmOptions::btTestConnection_Click()
+{
+    const QString &title = gs().AppTitle;
+    bool failed = false;
+    try {
+        AccountingConnection test(2);
+        test.Open(typedConnectString());
+        test.Close();
+    } catch (const AccountingError &e) {
+        failed = true;
+        msgBox(QStringLiteral("Følgende feil ble rapportert fra ADO:\n\n%1 %2").arg(e.nativeCode(), e.description()),
+               MsgIcon::Exclamation, title);
+    }
+    if (failed)
+        msgBox(QStringLiteral("Det ble oppdaget feil i testen. Korriger og prøv igjen."), MsgIcon::Exclamation, title);
+    else
+        msgBox(QStringLiteral("Koblingen fungerte OK."), MsgIcon::Information, title);
 }
 
 void ShowOptionsDialog()

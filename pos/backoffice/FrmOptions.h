@@ -172,10 +172,26 @@ public:
     // administrator, whom a blank password would lock out.
     BR_HANDLER(btSuperuser_Click);
     BR_HANDLER(btAdministrator_Click);
+    // Clear the stored receipt printer (btBlank1) or general printer
+    // (btBlank2) at once: one blank in its name, port and driver.
+    BR_HANDLER(btBlank1_Click);
+    BR_HANDLER(btBlank2_Click);
+    // Tries the accounting connection string as typed (the stored password
+    // where the mask stands) with a 2-second login; stores nothing.
+    BR_HANDLER(btTestConnection_Click);
+
+    // The accounting connection string as typed, with the stored one in
+    // place of its masked form when that was left as shown.
+    QString typedConnectString() const;
 
 private:
     void showContents(const OptionsContents &contents);
     void setPassword(const QString &column, const QString &who, bool blankAllowed);
+    void blankPrinter(const QString &prefix, TextBox &nameBox);
+
+    // The stored connection string and the masked form the box shows of it.
+    QString m_storedConnectString;
+    QString m_shownConnectString;
 };
 
 // Opens the settings dialog modally when the settings row exists; a

@@ -2,6 +2,7 @@
 
 #include "base/Password.h"
 
+#include "AccountingServer.h"
 #include "ScriptedPrompt.h"
 #include "TillDatabase.h"
 #include "core/GlobalState.h"
@@ -205,6 +206,61 @@ TEST_F(FrmOptionsTest, TheDialogOpensModally)
     }).modal();
     ShowOptionsDialog();
     script.verify();
+}
+
+TEST_F(FrmOptionsTest, BlankClearsOnePrinterAtOnce)
+{
+    for (const char *column : {"ReceiptPrinterName", "ReceiptPrinterPort", "ReceiptPrinterDriver",
+                               "DefaultPrinterName", "DefaultPrinterPort", "DefaultPrinterDriver"})
+        till.setOption(column, "kø");
+    auto dialog = open();
+    EXPECT_EQ(dialog->tbReceiptPrinter.text(), "kø");
+    dialog->btBlank1.click();
+    dialog->cmdCancel.click();
+    EXPECT_EQ(dialog->tbReceiptPrinter.text(), "");
+    for (const char *column : {"ReceiptPrinterName", "ReceiptPrinterPort", "ReceiptPrinterDriver"})
+        EXPECT_EQ(stored(column), Value(" ")) << column;
+    for (const char *column : {"DefaultPrinterName", "DefaultPrinterPort", "DefaultPrinterDriver"})
+        EXPECT_EQ(stored(column), Value("kø")) << column;
+}
+
+TEST_F(FrmOptionsTest, TheConnectionStringsPasswordIsShownMaskedAndKept)
+{
+    const QString connect = "Driver={PostgreSQL Unicode};Server=10.0.0.5;UID=visma;PWD=hemmelig";
+    till.setOption("ConnectStringOLEDB", connect);
+    auto dialog = open();
+    EXPECT_FALSE(dialog->tbConnectStringOLEDB.text().contains("hemmelig"));
+    EXPECT_TRUE(dialog->tbConnectStringOLEDB.text().startsWith("Driver={PostgreSQL Unicode};Server=10.0.0.5"));
+    dialog->cmdOK.click();
+    EXPECT_EQ(stored("ConnectStringOLEDB"), Value(connect));
+
+    dialog = open();
+    dialog->tbConnectStringOLEDB.setText("DSN=visma;PWD=nytt");
+    dialog->cmdOK.click();
+    EXPECT_EQ(stored("ConnectStringOLEDB"), Value("DSN=visma;PWD=nytt"));
+}
+
+TEST_F(FrmOptionsTest, TheConnectionTestTriesTheStringAsTypedAndStoresNothing)
+{
+    test::AccountingServer &server = test::AccountingServer::instance();
+    till.setOption("ConnectStringOLEDB", server.connectString());
+
+    // The stored password stands where the mask is shown.
+    auto dialog = open();
+    script.expectMessage("Koblingen fungerte OK.", MsgResult::OK).withIcon(MsgIcon::Information).withTitle("Kasse 1");
+    dialog->btTestConnection.click();
+    script.verify();
+
+    const QString wrong = server.connectString(0, "feil-passord");
+    dialog->tbConnectStringOLEDB.setText(wrong);
+    script.expectMessage("Følgende feil ble rapportert fra ADO:\n\n", MsgResult::OK).withIcon(MsgIcon::Exclamation);
+    script.expectMessage("Det ble oppdaget feil i testen. Korriger og prøv igjen.", MsgResult::OK)
+        .withIcon(MsgIcon::Exclamation);
+    dialog->btTestConnection.click();
+    script.verify();
+    EXPECT_FALSE(script.messageTexts().join("|").contains("feil-passord"));
+    EXPECT_FALSE(script.messageTexts().join("|").contains(server.password()));
+    EXPECT_EQ(stored("ConnectStringOLEDB"), Value(server.connectString()));
 }
 
 class PasswordTest : public FrmOptionsTest
