@@ -254,6 +254,21 @@ void FrmOptions::btTestConnection_Click()
         msgBox(QStringLiteral("Koblingen fungerte OK."), MsgIcon::Information, title);
 }
 
+void FrmOptions::btFgColor_Click()
+{
+    // Both buttons share one colour dialog, and its title.
+    if (const auto colour = prompt().chooseColor(QStringLiteral("Forgrunnsfarge"),
+                                                 tbColorSample.foreColor().value_or(rgbColor(0, 0, 0))))
+        tbColorSample.setForeColor(*colour);
+}
+
+void FrmOptions::btBgColor_Click()
+{
+    if (const auto colour = prompt().chooseColor(QStringLiteral("Forgrunnsfarge"),
+                                                 tbColorSample.backColor().value_or(rgbColor(255, 255, 255))))
+        tbColorSample.setBackColor(*colour);
+}
+
 void ShowOptionsDialog()
 {
     GlobalState &g = gs();

@@ -179,6 +179,10 @@ public:
     // Tries the accounting connection string as typed (the stored password
     // where the mask stands) with a 2-second login; stores nothing.
     BR_HANDLER(btTestConnection_Click);
+    // Pick the sample's text or background colour; only OK stores them, and
+    // a cancelled choice leaves the sample as it was.
+    BR_HANDLER(btFgColor_Click);
+    BR_HANDLER(btBgColor_Click);
 
     // The accounting connection string as typed, with the stored one in
     // place of its masked form when that was left as shown.

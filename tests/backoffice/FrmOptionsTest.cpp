@@ -263,6 +263,28 @@ TEST_F(FrmOptionsTest, TheConnectionTestTriesTheStringAsTypedAndStoresNothing)
     EXPECT_EQ(stored("ConnectStringOLEDB"), Value(server.connectString()));
 }
 
+TEST_F(FrmOptionsTest, TheColourButtonsPaintTheSampleAndOKStoresIt)
+{
+    till.setOption("FgColor", qint64(rgbColor(0, 0, 128)));
+    auto dialog = open();
+    script.expectColor("Forgrunnsfarge", rgbColor(200, 0, 0));
+    script.expectColor("Forgrunnsfarge", std::nullopt); // a cancelled choice changes nothing
+    dialog->btBgColor.click();
+    dialog->btFgColor.click();
+    script.verify();
+    ASSERT_EQ(script.asked().size(), 2u);
+    EXPECT_EQ(script.asked()[0].color, rgbColor(255, 255, 255)) << "the dialog starts at the sample's colour";
+    EXPECT_EQ(script.asked()[1].color, rgbColor(0, 0, 128));
+    EXPECT_EQ(dialog->tbColorSample.backColor(), rgbColor(200, 0, 0));
+    EXPECT_EQ(dialog->tbColorSample.foreColor(), rgbColor(0, 0, 128));
+    EXPECT_EQ(stored("BgColor").toInteger(), 0xFFFFFF) << "nothing stored before OK";
+
+    dialog->cmdOK.click();
+    EXPECT_EQ(stored("BgColor").toInteger(), qint64(rgbColor(200, 0, 0)));
+    EXPECT_EQ(stored("FgColor").toInteger(), qint64(rgbColor(0, 0, 128)));
+    EXPECT_EQ(frmMain().tbProductID.backColor(), rgbColor(200, 0, 0));
+}
+
 class PasswordTest : public FrmOptionsTest
 {
 protected:
