@@ -36,6 +36,12 @@ std::vector<MsgResult> buttonsOf(MsgButtons buttons)
     return {MsgResult::OK};
 }
 
+std::optional<quint32> OperatorPrompt::chooseColor(const QString &title, quint32 current)
+{
+    (void)title, (void)current;
+    return std::nullopt;
+}
+
 MsgResult escapeAnswer(MsgButtons buttons)
 {
     switch (buttons) {

@@ -36,6 +36,11 @@ public:
                                             const QString &defaultText = QString(),
                                             bool masked = false) = 0;
 
+    // A colour picked in a colour dialog that starts at `current`: Windows
+    // colour values (red in the low byte, then green, then blue); nullopt
+    // when the operator cancelled. A prompt without a colour dialog cancels.
+    virtual std::optional<quint32> chooseColor(const QString &title, quint32 current);
+
     // Shows another window. A modal window returns when it has closed;
     // a window that is not modal returns at once.
     virtual void showForm(Form &form, bool modal) = 0;

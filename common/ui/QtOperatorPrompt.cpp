@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QColorDialog>
 #include <QEvent>
 #include <QEventLoop>
 #include <QInputDialog>
@@ -148,6 +149,16 @@ std::optional<QString> QtOperatorPrompt::inputBox(const QString &prompt, const Q
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.textValue();
+}
+
+std::optional<quint32> QtOperatorPrompt::chooseColor(const QString &title, quint32 current)
+{
+    const QColor chosen = QColorDialog::getColor(
+        QColor(int(current & 0xFF), int((current >> 8) & 0xFF), int((current >> 16) & 0xFF)),
+        FormView::dialogOwner(), title);
+    if (!chosen.isValid())
+        return std::nullopt;
+    return quint32(chosen.red()) | (quint32(chosen.green()) << 8) | (quint32(chosen.blue()) << 16);
 }
 
 QWidget *QtOperatorPrompt::makeView(Form &form)

@@ -38,6 +38,7 @@ public:
     // Modal: returns when the window is hidden or unloaded, or its view closed.
     // Not modal: the view stays until the window is unloaded; hiding the window
     // hides the view.
+    std::optional<quint32> chooseColor(const QString &title, quint32 current) override;
     void showForm(Form &form, bool modal) override;
 
     // The view of a window shown without being modal, or nullptr.

@@ -237,6 +237,15 @@ void CloseTables()
     }
 }
 
+void RefreshOptionsCursor()
+{
+    try {
+        if (Recordset *options = gs().rsOptions.get())
+            options->MoveFirst();
+    } catch (const DbError &) {
+    }
+}
+
 void CloseConnections()
 {
     closeMember(&GlobalState::db, "db");

@@ -34,6 +34,10 @@ void OpenTables();
 // its holder) raises DbError 3420 naming it: the cursors before it are
 // closed, it and those after it are left as they are.
 void CloseTables();
+// Moves rsOptions to its row again, so that it reads what an SQL update or
+// another cursor wrote there: the table cursor keeps the values it read.
+// A cursor that is not open, or a failed move, leaves it as it was.
+void RefreshOptionsCursor();
 // Closes and releases db, ws and cn (one connection). A member already
 // released raises DbError 3420; those before it are released.
 void CloseConnections();

@@ -7,6 +7,7 @@
 #include "dayend/DayEndRoutines.h"
 #include "dayend/DayEndSettlement.h"
 #include "dayend/FrmDayEnd.h"
+#include "core/Connections.h"
 #include "core/GlobalState.h"
 #include "base/Helpers.h"
 #include "base/NumberedError.h"
@@ -308,19 +309,11 @@ void DayEndContext::discardWorkFiles()
 
 namespace {
 
-// The Options cursor keeps the values of its row; once the run has changed
-// the row the cursor reads it again.
+// Once the run has changed the settings row the Options cursor reads it again.
 class OptionsCursorRefresh
 {
 public:
-    ~OptionsCursorRefresh()
-    {
-        try {
-            if (Recordset *options = gs().rsOptions.get())
-                options->MoveFirst();
-        } catch (const DbError &) {
-        }
-    }
+    ~OptionsCursorRefresh() { RefreshOptionsCursor(); }
 };
 
 // The work files of a run and their records (PendingDayEndFiles.h). Each is

@@ -8,6 +8,7 @@
 #include "sale/FrmFindCustomer.h"
 #include "sale/FrmFindProduct.h"
 #include "backoffice/FrmListDialog.h"
+#include "backoffice/FrmOptions.h"
 #include "core/FrmLogin.h"
 #include "sale/FrmMain.h"
 #include "core/FrmProgress.h"
@@ -23,6 +24,7 @@
 #include "ui_FrmFindProduct.h"
 #include "ui_FrmFindOrder.h"
 #include "ui_FrmListDialog.h"
+#include "ui_FrmOptions.h"
 #include "ui_FrmLogin.h"
 #include "ui_FrmProgress.h"
 #include "ui_FrmReportPreview.h"
@@ -47,6 +49,7 @@ void registerTillViews(QtOperatorPrompt &prompt)
     prompt.registerView(QStringLiteral("frmFindProduct"), uiView<FrmFindProduct, Ui::FrmFindProduct>);
     prompt.registerView(QStringLiteral("frmFindCustomer"), uiView<FrmFindCustomer, Ui::FrmFindCustomer>);
     prompt.registerView(QStringLiteral("frmFindOrder"), uiView<FrmFindOrder, Ui::FrmFindOrder>);
+    prompt.registerView(QStringLiteral("frmOptions"), uiView<FrmOptions, Ui::FrmOptions>);
     prompt.registerView(QStringLiteral("frmProgress"), uiView<FrmProgress, Ui::FrmProgress, FrmProgressView>);
 }
 

@@ -73,6 +73,9 @@ std::string describe(const ScriptedPrompt::Question &q)
     case ScriptedPrompt::Kind::Form:
         out << (q.modal ? "modal window " : "window ") << q.text.toStdString();
         break;
+    case ScriptedPrompt::Kind::Color:
+        out << "colour dialog " << quoted(q.text) << ", starting at " << q.color;
+        break;
     }
     return out.str();
 }
@@ -83,6 +86,7 @@ const char *kindName(ScriptedPrompt::Kind kind)
     case ScriptedPrompt::Kind::Message: return "message box";
     case ScriptedPrompt::Kind::Input: return "input box";
     case ScriptedPrompt::Kind::Form: return "window";
+    case ScriptedPrompt::Kind::Color: return "colour dialog";
     }
     return "?";
 }
@@ -237,6 +241,25 @@ std::optional<QString> ScriptedPrompt::inputBox(const QString &prompt, const QSt
     q.masked = masked;
     const auto e = take(q);
     return e ? e->m_input : std::nullopt;
+}
+
+ScriptedPrompt::Expectation &ScriptedPrompt::expectColor(const QString &title, std::optional<quint32> answer,
+                                                         std::source_location where)
+{
+    Expectation &e = queue(Kind::Color, title, where);
+    e.m_color = answer;
+    return e;
+}
+
+std::optional<quint32> ScriptedPrompt::chooseColor(const QString &title, quint32 current)
+{
+    Question q;
+    q.kind = Kind::Color;
+    q.text = title;
+    q.title = title;
+    q.color = current;
+    const auto e = take(q);
+    return e ? e->m_color : std::nullopt;
 }
 
 void ScriptedPrompt::showForm(Form &form, bool modal)

@@ -33,7 +33,7 @@ void PrintTo(MsgIcon icon, std::ostream *os);
 class ScriptedPrompt : public OperatorPrompt
 {
 public:
-    enum class Kind { Message, Input, Form };
+    enum class Kind { Message, Input, Form, Color };
 
     struct Question
     {
@@ -46,6 +46,7 @@ public:
         MsgResult defaultButton = MsgResult::OK; // message boxes: the one Enter presses
         bool masked = false;  // input boxes
         bool modal = false;   // windows
+        quint32 color = 0;    // colour dialogs: the colour it starts at
     };
 
     class Expectation
@@ -75,6 +76,7 @@ public:
         std::optional<bool> m_modal;
         MsgResult m_answer = MsgResult::OK;
         std::optional<QString> m_input;
+        std::optional<quint32> m_color;
         std::function<void(Form &)> m_action;
         std::function<void()> m_whileShown;
         std::source_location m_where;
@@ -91,6 +93,9 @@ public:
                                std::source_location where = std::source_location::current());
     // An input box whose prompt contains `prompt`; nullopt answers Cancel.
     Expectation &expectInput(const QString &prompt, std::optional<QString> answer,
+                             std::source_location where = std::source_location::current());
+    // A colour dialog whose title contains `title`; nullopt answers Cancel.
+    Expectation &expectColor(const QString &title, std::optional<quint32> answer,
                              std::source_location where = std::source_location::current());
     // A window shown by name. The action plays the operator: it works the
     // model's handlers while the window is shown. A modal window must be
@@ -132,6 +137,7 @@ public:
                          const QString &title) override;
     MsgResult messageBoxWithDefault(const QString &text, MsgButtons buttons, MsgIcon icon,
                                     const QString &title, MsgResult defaultButton) override;
+    std::optional<quint32> chooseColor(const QString &title, quint32 current) override;
     std::optional<QString> inputBox(const QString &prompt, const QString &title,
                                      const QString &defaultText = QString(),
                                      bool masked = false) override;

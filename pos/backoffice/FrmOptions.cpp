@@ -1,0 +1,293 @@
+#include "backoffice/FrmOptions.h"
+
+#include "accounting/AccountingConnection.h"
+#include "base/Helpers.h"
+#include "base/Password.h"
+#include "core/Connections.h"
+#include "core/GlobalState.h"
+#include "db/DbError.h"
+#include "prompt/OperatorPrompt.h"
+#include "sale/FrmMain.h"
+
+namespace br {
+
+namespace {
+
+// Boxes without a title of their own show the program's name.
+const QString ProgramTitle = QStringLiteral("BrastelPOS");
+
+double zeroRuleNumber(const TextBox &box)
+{
+    return NullToZero(Value(box.text())).toDouble();
+}
+
+} // namespace
+
+FrmOptions::FrmOptions() : Form(QStringLiteral("frmOptions"), QStringLiteral("Instillinger..."))
+{
+    for (TextBox *box : {&tbTotalText, &tbCompanyInfo, &tbProductImportQuery, &tbPriceImportQuery,
+                         &tbCustomerImportQuery, &tbSubProductsImportQuery, &tbScanCodeImportQuery,
+                         &tbSelBuyImportQuery, &tbColorSample})
+        box->setMultiLine(true);
+    tbReceiptPrinter.setEnabled(false);
+    tbDefaultPrinter.setEnabled(false);
+    tbSubProductsImportQuery.setEnabled(false);
+    tbConnectString.setVisible(false);
+    tbColorSample.setFontName(QStringLiteral("Arial"));
+    tbColorSample.setLocked(true);
+
+    int tab = 0;
+    for (Control *c : controls())
+        c->setTabIndex(tab++);
+    setCancelButton(&cmdCancel);
+    connectHandlers();
+}
+
+void FrmOptions::Form_Load()
+{
+    ComboRoundOff.Clear();
+    for (const QString &item : roundOffItems())
+        ComboRoundOff.AddItem(item);
+    ComboRoundOffPrice.Clear();
+    for (const QString &item : roundOffPriceItems())
+        ComboRoundOffPrice.AddItem(item);
+    OptionsContents contents = loadOptions(*gs().rsOptions);
+    // The password inside the connection string is not shown.
+    const QString connect = QStringLiteral("ConnectStringOLEDB");
+    m_storedConnectString = contents.value(connect).toText();
+    m_shownConnectString = maskedConnectString(m_storedConnectString);
+    contents.insert(connect, Value(m_shownConnectString));
+    showContents(contents);
+    // Setting the box runs its rule only when its value changes.
+    CheckNarrowPrint_Click();
+}
+
+void FrmOptions::showContents(const OptionsContents &contents)
+{
+    for (const OptionsColumn &column : optionsColumns()) {
+        const Value content = contents.value(QString::fromLatin1(column.column));
+        Control *c = control(QString::fromLatin1(column.control));
+        if (column.load == OptionsLoad::Colour) {
+            const auto colour = OleColor(content.toInteger());
+            column.foreground ? c->setForeColor(colour) : c->setBackColor(colour);
+        } else if (auto *box = dynamic_cast<TextBox *>(c)) {
+            box->setText(content.toText());
+        } else if (auto *check = dynamic_cast<CheckBox *>(c)) {
+            check->setValue(int(content.toInteger()));
+        } else if (auto *list = dynamic_cast<ComboBox *>(c)) {
+            list->setListIndex(int(content.toInteger()));
+        }
+    }
+}
+
+OptionsContents FrmOptions::contents() const
+{
+    OptionsContents out;
+    for (const OptionsColumn &column : optionsColumns()) {
+        const QString name = QString::fromLatin1(column.column);
+        const Control *c = control(QString::fromLatin1(column.control));
+        if (column.load == OptionsLoad::Colour) {
+            const auto colour = column.foreground ? c->foreColor() : c->backColor();
+            out.insert(name, Value(qint64(colour.value_or(column.nullColour))));
+        } else if (c == &tbConnectStringOLEDB) {
+            out.insert(name, Value(typedConnectString()));
+        } else if (const auto *box = dynamic_cast<const TextBox *>(c)) {
+            out.insert(name, Value(box->text()));
+        } else if (const auto *check = dynamic_cast<const CheckBox *>(c)) {
+            out.insert(name, Value(check->value()));
+        } else if (const auto *list = dynamic_cast<const ComboBox *>(c)) {
+            out.insert(name, Value(list->ListIndex()));
+        }
+    }
+    return out;
+}
+
+bool FrmOptions::SetOptions()
+{
+    GlobalState &g = gs();
+    try {
+        saveOptions(*g.rsOptions, contents());
+    } catch (const DbError &e) {
+        msgBox(QStringLiteral("Innstillingene ble ikke lagret.\n%1 %2").arg(e.number()).arg(e.description()),
+               MsgIcon::Critical, g.AppTitle);
+        return false;
+    }
+    g.UseDynamicFindProduct = CheckDynamicFindProduct.value() == 1;
+    FrmMain &main = frmMain();
+    main.SetupMenu();
+    RefreshOptionsCursor();
+    main.SetColors();
+    return true;
+}
+
+void FrmOptions::cmdOK_Click()
+{
+    const QString &title = gs().AppTitle;
+    if (CheckProductNotFound.value() == 1 && CheckDynamicFindProduct.value() == 1) {
+        msgBox(QStringLiteral("'Dynamisk søk' og 'Melding når produkt ikke finnes' lar seg ikke kombinere."),
+               MsgIcon::Critical, title);
+        return;
+    }
+    if (ComboRoundOff.ListIndex() != 0 && (zeroRuleNumber(tbRateEUR) != 0 || zeroRuleNumber(tbRateUSD) != 0)) {
+        msgBox(QStringLiteral("Man kan ikke ha avrunding av totaler i tillegg til valutahåndtering\n"
+                              "da det kan føre til problemer med total og mottak av betalingsmiddel."),
+               MsgIcon::Critical, title);
+        return;
+    }
+    if (SetOptions())
+        unload();
+}
+
+void FrmOptions::cmdCancel_Click()
+{
+    RefreshOptionsCursor();
+    unload();
+}
+
+void FrmOptions::CheckNarrowPrint_Click()
+{
+    const bool narrow = CheckNarrowPrint.value() == 1;
+    tbTotalText.setEnabled(!narrow);
+    tbCompanyInfo.setEnabled(!narrow);
+    for (TextBox *line : {&tbTopText1, &tbTopText2, &tbTopText3, &tbTopText4, &tbTotalText1, &tbTotalText2,
+                          &tbTotalText3, &tbTotalText4, &tbTotalText5, &tbTotalText6, &tbTotalText7})
+        line->setEnabled(narrow);
+}
+
+void FrmOptions::btSuperuser_Click()
+{
+    setPassword(QStringLiteral("SuperuserPWD"), QStringLiteral("superbruker"), true);
+}
+
+void FrmOptions::btAdministrator_Click()
+{
+    setPassword(QStringLiteral("AdministratorPWD"), QStringLiteral("administrator"), false);
+}
+
+void FrmOptions::setPassword(const QString &column, const QString &who, bool blankAllowed)
+{
+    const QString &title = gs().AppTitle;
+    QString stored;
+    for (;;) {
+        const auto first = prompt().inputBox(QStringLiteral("Passord for %1:").arg(who), ProgramTitle, QString(), true);
+        if (!first)
+            return;
+        const QString typed = NullToSpace(Value(*first));
+        if (trimSpaces(typed).isEmpty()) {
+            if (blankAllowed) {
+                // EncodePassword gives "" for a blank; one space is "no password".
+                stored = QStringLiteral(" ");
+                break;
+            }
+            msgBox(QStringLiteral("Passordet kan ikke være blankt."), MsgIcon::Exclamation, title);
+            continue;
+        }
+        const auto again = prompt().inputBox(QStringLiteral("Skriv passordet for %1 en gang til:").arg(who), title,
+                                             QString(), true);
+        if (!again)
+            return;
+        if (NullToSpace(Value(*again)) != typed) {
+            msgBox(QStringLiteral("Passordene var ikke like. Prøv igjen."), MsgIcon::Exclamation, title);
+            continue;
+        }
+        stored = EncodePassword(typed);
+        break;
+    }
+    Recordset &options = *gs().rsOptions;
+    options.Edit();
+    try {
+        options.setValue(column, Value(stored));
+        options.Update();
+    } catch (...) {
+        options.CancelUpdate();
+        throw;
+    }
+}
+
+QString FrmOptions::typedConnectString() const
+{
+    const QString &typed = tbConnectStringOLEDB.text();
+    return typed == m_shownConnectString ? m_storedConnectString : typed;
+}
+
+void FrmOptions::btBlank1_Click()
+{
+    blankPrinter(QStringLiteral("ReceiptPrinter"), tbReceiptPrinter);
+}
+
+void FrmOptions::btBlank2_Click()
+{
+    blankPrinter(QStringLiteral("DefaultPrinter"), tbDefaultPrinter);
+}
+
+void FrmOptions::blankPrinter(const QString &prefix, TextBox &nameBox)
+{
+    Recordset &options = *gs().rsOptions;
+    options.Edit();
+    try {
+        for (const char *part : {"Name", "Port", "Driver"})
+            options.setValue(prefix + QLatin1String(part), Value(NullToSpace(Value(QString()))));
+        options.Update();
+    } catch (...) {
+        options.CancelUpdate();
+        throw;
+    }
+    nameBox.setText(QString());
+}
+
+void FrmOptions::btTestConnection_Click()
+{
+    const QString &title = gs().AppTitle;
+    bool failed = false;
+    try {
+        AccountingConnection test(2);
+        test.Open(typedConnectString());
+        test.Close();
+    } catch (const AccountingError &e) {
+        failed = true;
+        msgBox(QStringLiteral("Følgende feil ble rapportert fra ADO:\n\n%1 %2").arg(e.nativeCode(), e.description()),
+               MsgIcon::Exclamation, title);
+    }
+    if (failed)
+        msgBox(QStringLiteral("Det ble oppdaget feil i testen. Korriger og prøv igjen."), MsgIcon::Exclamation, title);
+    else
+        msgBox(QStringLiteral("Koblingen fungerte OK."), MsgIcon::Information, title);
+}
+
+void FrmOptions::btFgColor_Click()
+{
+    // Both buttons share one colour dialog, and its title.
+    if (const auto colour = prompt().chooseColor(QStringLiteral("Forgrunnsfarge"),
+                                                 tbColorSample.foreColor().value_or(rgbColor(0, 0, 0))))
+        tbColorSample.setForeColor(*colour);
+}
+
+void FrmOptions::btBgColor_Click()
+{
+    if (const auto colour = prompt().chooseColor(QStringLiteral("Forgrunnsfarge"),
+                                                 tbColorSample.backColor().value_or(rgbColor(255, 255, 255))))
+        tbColorSample.setBackColor(*colour);
+}
+
+void ShowOptionsDialog()
+{
+    GlobalState &g = gs();
+    bool hasRow = false;
+    try {
+        if (Recordset *options = g.rsOptions.get()) {
+            options->MoveFirst();
+            hasRow = !options->Eof();
+        }
+    } catch (const DbError &) {
+    }
+    if (!hasRow) {
+        msgBox(QStringLiteral("Innstillingene finnes ikke i databasen (tabellen Options er tom), "
+                              "så de kan ikke vises."),
+               MsgIcon::Exclamation, g.AppTitle);
+        return;
+    }
+    FrmOptions dialog;
+    dialog.Show(true);
+}
+
+} // namespace br

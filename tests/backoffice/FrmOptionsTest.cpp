@@ -1,0 +1,369 @@
+#include "backoffice/FrmOptions.h"
+
+#include "base/Password.h"
+
+#include "AccountingServer.h"
+#include "ScriptedPrompt.h"
+#include "TillDatabase.h"
+#include "core/GlobalState.h"
+#include "db/Recordset.h"
+#include "sale/FrmMain.h"
+
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+
+#include <memory>
+#include <optional>
+
+namespace br {
+namespace {
+
+class FrmOptionsTest : public ::testing::Test
+{
+protected:
+    FrmOptionsTest() : prompts(script)
+    {
+        resetFrmMain();
+        till.setOption("Card1Name", "Visa");
+        till.setOption("Card2Name", " ");
+        till.setOption("FgColor", 0);
+        till.setOption("BgColor", 0xFFFFFF);
+        frmMain().SetupMenu();
+        frmMain().SetColors();
+    }
+    ~FrmOptionsTest() override { resetFrmMain(); }
+
+    std::unique_ptr<FrmOptions> open()
+    {
+        auto dialog = std::make_unique<FrmOptions>();
+        dialog->Load();
+        return dialog;
+    }
+    Value stored(const char *column)
+    {
+        return till.scalar(QStringLiteral("SELECT %1 FROM Options").arg(QLatin1String(column)));
+    }
+
+    test::TillDatabase till;
+    ScriptedPrompt script;
+    ScopedPrompt prompts;
+};
+
+TEST_F(FrmOptionsTest, LoadsTheRowIntoItsControls)
+{
+    till.setOption("RoundOff", Value::null());
+    till.setOption("RoundOffPrice", 3);
+    till.setOption("AutoNewLine", 1); // 1 is not True
+    till.setOption("MandatorySelBuy", 2);
+    till.setOption("RateEUR", 11.5);
+    till.setOption("DefaultVATCode", "mva");
+    till.setOption("TopText1", "  Butikken  ");
+    till.setOption("FgColor", 255);
+    till.setOption("BgColor", Value::null());
+
+    const auto dialog = open();
+    EXPECT_EQ(dialog->caption(), "Instillinger...");
+    EXPECT_EQ(dialog->ComboRoundOff.text(), "Ingen avrunding");
+    EXPECT_EQ(dialog->ComboRoundOffPrice.text(), "Nærmeste sykologiske 90 øre");
+    EXPECT_EQ(dialog->CheckAutoNewLine.value(), 0);
+    EXPECT_EQ(dialog->CheckMandatorySelBuy.value(), 2);
+    EXPECT_EQ(dialog->tbRateEUR.text(), "11,5");
+    EXPECT_EQ(dialog->tbDefaultVATCode.text(), "0");
+    EXPECT_EQ(dialog->tbTopText1.text(), "Butikken  ");
+    EXPECT_EQ(dialog->tbCard1Name.text(), "Visa");
+    EXPECT_EQ(dialog->tbColorSample.foreColor(), rgbColor(255, 0, 0));
+    EXPECT_EQ(dialog->tbColorSample.backColor(), rgbColor(255, 255, 255)) << "Null shows white";
+    EXPECT_FALSE(dialog->tbConnectString.visible());
+    EXPECT_FALSE(dialog->tbSubProductsImportQuery.enabled());
+    EXPECT_FALSE(dialog->tbReceiptPrinter.enabled());
+    EXPECT_EQ(stored("TopText1"), Value("  Butikken  ")) << "loading writes nothing";
+}
+
+TEST_F(FrmOptionsTest, NarrowPrintSwapsTheReceiptLinesAgainstTheCashNote)
+{
+    for (const Value &narrow : {Value::null(), Value(0), Value(-1)}) {
+        till.setOption("NarrowPrint", narrow);
+        auto dialog = open();
+        bool ticked = narrow == Value(-1);
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(narrow.toText().toStdString() + " round " + std::to_string(round));
+            EXPECT_EQ(dialog->tbTopText1.enabled(), ticked);
+            EXPECT_EQ(dialog->tbTotalText7.enabled(), ticked);
+            EXPECT_EQ(dialog->tbTotalText.enabled(), !ticked);
+            EXPECT_EQ(dialog->tbCompanyInfo.enabled(), !ticked);
+            dialog->CheckNarrowPrint.press();
+            ticked = !ticked;
+        }
+    }
+}
+
+TEST_F(FrmOptionsTest, OKSavesAndTheSaleScreenFollowsAtOnce)
+{
+    auto dialog = open();
+    dialog->tbCard1Name.setText("");
+    dialog->tbCard2Name.setText("Vipps");
+    dialog->CheckDynamicFindProduct.setValue(1);
+    dialog->tbColorSample.setBackColor(rgbColor(0, 0, 128));
+    dialog->tbReceiptCopies.setText("2 stk");
+
+    dialog->cmdOK.click();
+
+    EXPECT_TRUE(dialog->isUnloaded());
+    EXPECT_EQ(stored("Card1Name"), Value(" "));
+    EXPECT_EQ(stored("ReceiptCopies").toInteger(), 2);
+    EXPECT_FALSE(frmMain().mnuProcCtrlF1.visible());
+    EXPECT_EQ(frmMain().mnuProcCtrlF2.caption(), "Vipps");
+    EXPECT_TRUE(gs().UseDynamicFindProduct);
+    EXPECT_EQ(frmMain().tbProductID.backColor(), rgbColor(0, 0, 128));
+    EXPECT_EQ(gs().rsOptions->value("Card2Name"), Value("Vipps")) << "the cursor reads the saved row";
+}
+
+TEST_F(FrmOptionsTest, OKRefusesTwoCombinationsBeforeItSaves)
+{
+    struct Case { int dynamic, notFound, roundOff; const char *eur, *usd; const char *refusal; };
+    const Case cases[] = {
+        {1, 1, 0, "0", "0", "'Dynamisk søk' og 'Melding når produkt ikke finnes' lar seg ikke kombinere."},
+        {1, 1, 2, "10", "0", "'Dynamisk søk'"}, // only the first refusal shows
+        {0, 0, 1, "10,5", "", "Man kan ikke ha avrunding av totaler i tillegg til valutahåndtering\n"
+                              "da det kan føre til problemer med total og mottak av betalingsmiddel."},
+        {0, 0, 3, "", "0,01", "Man kan ikke ha avrunding"},
+        {0, 0, 1, "abc", "", nullptr},
+        {0, 0, 1, "0", "  ", nullptr},
+        {0, 1, 0, "9", "9", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.eur) + "/" + c.usd);
+        auto dialog = open();
+        dialog->tbCard1Name.setText("MasterCard");
+        dialog->CheckDynamicFindProduct.setValue(c.dynamic);
+        dialog->CheckProductNotFound.setValue(c.notFound);
+        dialog->ComboRoundOff.setListIndex(c.roundOff);
+        dialog->tbRateEUR.setText(QString::fromUtf8(c.eur));
+        dialog->tbRateUSD.setText(QString::fromUtf8(c.usd));
+        if (c.refusal)
+            script.expectMessage(QString::fromUtf8(c.refusal), MsgResult::OK)
+                .withIcon(MsgIcon::Critical)
+                .withTitle("Kasse 1");
+
+        dialog->cmdOK.click();
+
+        script.verify();
+        EXPECT_EQ(dialog->isUnloaded(), !c.refusal);
+        EXPECT_EQ(stored("Card1Name"), Value(c.refusal ? "Visa" : "MasterCard"));
+        EXPECT_EQ(frmMain().mnuProcCtrlF1.caption(), c.refusal ? "Visa" : "MasterCard");
+        till.setOption("Card1Name", "Visa");
+        frmMain().SetupMenu();
+    }
+}
+
+TEST_F(FrmOptionsTest, ARefusedSaveKeepsTheRowTheSaleScreenAndTheDialog)
+{
+    auto dialog = open();
+    dialog->tbCard1Name.setText("Bankkort");
+    dialog->tbColorSample.setBackColor(rgbColor(0, 128, 0));
+    dialog->tbTopText2.setText(QString(51, QLatin1Char('x'))); // longer than its column
+    script.expectMessage("Innstillingene ble ikke lagret.\n", MsgResult::OK).withIcon(MsgIcon::Critical);
+
+    dialog->cmdOK.click();
+
+    script.verify();
+    EXPECT_FALSE(dialog->isUnloaded());
+    EXPECT_EQ(stored("Card1Name"), Value("Visa"));
+    EXPECT_EQ(frmMain().mnuProcCtrlF1.caption(), "Visa");
+    EXPECT_EQ(frmMain().tbProductID.backColor(), rgbColor(255, 255, 255));
+    EXPECT_EQ(gs().rsOptions->EditMode(), dbEditNone);
+    ASSERT_EQ(script.messageTexts().size(), 1);
+    EXPECT_TRUE(script.messageTexts()[0].contains(QRegularExpression("^Innstillingene ble ikke lagret.\n\\d+ \\S")))
+        << script.messageTexts()[0].toStdString();
+}
+
+TEST_F(FrmOptionsTest, CancelWritesNothing)
+{
+    auto dialog = open();
+    dialog->tbCard1Name.setText("Bankkort");
+    dialog->CheckAutoNewLine.setValue(1);
+    dialog->cmdCancel.click();
+    EXPECT_TRUE(dialog->isUnloaded());
+    EXPECT_EQ(stored("Card1Name"), Value("Visa"));
+    EXPECT_EQ(frmMain().mnuProcCtrlF1.caption(), "Visa");
+}
+
+TEST_F(FrmOptionsTest, AMissingRowIsReportedAndNothingOpens)
+{
+    till.db().Execute("DELETE FROM Options");
+    script.expectMessage("Innstillingene finnes ikke", MsgResult::OK).withIcon(MsgIcon::Exclamation);
+    ShowOptionsDialog();
+    script.verify();
+    EXPECT_TRUE(Form::loadedForms("frmOptions").empty());
+}
+
+TEST_F(FrmOptionsTest, TheDialogOpensModally)
+{
+    script.expectForm<FrmOptions>("frmOptions", [](FrmOptions &d) {
+        EXPECT_EQ(d.tbCard1Name.text(), "Visa");
+        d.cmdCancel.click();
+    }).modal();
+    ShowOptionsDialog();
+    script.verify();
+}
+
+TEST_F(FrmOptionsTest, BlankClearsOnePrinterAtOnce)
+{
+    for (const char *column : {"ReceiptPrinterName", "ReceiptPrinterPort", "ReceiptPrinterDriver",
+                               "DefaultPrinterName", "DefaultPrinterPort", "DefaultPrinterDriver"})
+        till.setOption(column, "kø");
+    auto dialog = open();
+    EXPECT_EQ(dialog->tbReceiptPrinter.text(), "kø");
+    dialog->btBlank1.click();
+    dialog->cmdCancel.click();
+    EXPECT_EQ(dialog->tbReceiptPrinter.text(), "");
+    for (const char *column : {"ReceiptPrinterName", "ReceiptPrinterPort", "ReceiptPrinterDriver"})
+        EXPECT_EQ(stored(column), Value(" ")) << column;
+    for (const char *column : {"DefaultPrinterName", "DefaultPrinterPort", "DefaultPrinterDriver"})
+        EXPECT_EQ(stored(column), Value("kø")) << column;
+}
+
+TEST_F(FrmOptionsTest, TheConnectionStringsPasswordIsShownMaskedAndKept)
+{
+    const QString connect = "Driver={PostgreSQL Unicode};Server=10.0.0.5;UID=visma;PWD=hemmelig";
+    till.setOption("ConnectStringOLEDB", connect);
+    auto dialog = open();
+    EXPECT_FALSE(dialog->tbConnectStringOLEDB.text().contains("hemmelig"));
+    EXPECT_TRUE(dialog->tbConnectStringOLEDB.text().startsWith("Driver={PostgreSQL Unicode};Server=10.0.0.5"));
+    dialog->cmdOK.click();
+    EXPECT_EQ(stored("ConnectStringOLEDB"), Value(connect));
+
+    dialog = open();
+    dialog->tbConnectStringOLEDB.setText("DSN=visma;PWD=nytt");
+    dialog->cmdOK.click();
+    EXPECT_EQ(stored("ConnectStringOLEDB"), Value("DSN=visma;PWD=nytt"));
+}
+
+TEST_F(FrmOptionsTest, TheConnectionTestTriesTheStringAsTypedAndStoresNothing)
+{
+    test::AccountingServer &server = test::AccountingServer::instance();
+    till.setOption("ConnectStringOLEDB", server.connectString());
+
+    // The stored password stands where the mask is shown.
+    auto dialog = open();
+    script.expectMessage("Koblingen fungerte OK.", MsgResult::OK).withIcon(MsgIcon::Information).withTitle("Kasse 1");
+    dialog->btTestConnection.click();
+    script.verify();
+
+    const QString wrong = server.connectString(0, "feil-passord");
+    dialog->tbConnectStringOLEDB.setText(wrong);
+    script.expectMessage("Følgende feil ble rapportert fra ADO:\n\n", MsgResult::OK).withIcon(MsgIcon::Exclamation);
+    script.expectMessage("Det ble oppdaget feil i testen. Korriger og prøv igjen.", MsgResult::OK)
+        .withIcon(MsgIcon::Exclamation);
+    dialog->btTestConnection.click();
+    script.verify();
+    EXPECT_FALSE(script.messageTexts().join("|").contains("feil-passord"));
+    EXPECT_FALSE(script.messageTexts().join("|").contains(server.password()));
+    EXPECT_EQ(stored("ConnectStringOLEDB"), Value(server.connectString()));
+}
+
+TEST_F(FrmOptionsTest, TheColourButtonsPaintTheSampleAndOKStoresIt)
+{
+    till.setOption("FgColor", qint64(rgbColor(0, 0, 128)));
+    auto dialog = open();
+    script.expectColor("Forgrunnsfarge", rgbColor(200, 0, 0));
+    script.expectColor("Forgrunnsfarge", std::nullopt); // a cancelled choice changes nothing
+    dialog->btBgColor.click();
+    dialog->btFgColor.click();
+    script.verify();
+    ASSERT_EQ(script.asked().size(), 2u);
+    EXPECT_EQ(script.asked()[0].color, rgbColor(255, 255, 255)) << "the dialog starts at the sample's colour";
+    EXPECT_EQ(script.asked()[1].color, rgbColor(0, 0, 128));
+    EXPECT_EQ(dialog->tbColorSample.backColor(), rgbColor(200, 0, 0));
+    EXPECT_EQ(dialog->tbColorSample.foreColor(), rgbColor(0, 0, 128));
+    EXPECT_EQ(stored("BgColor").toInteger(), 0xFFFFFF) << "nothing stored before OK";
+
+    dialog->cmdOK.click();
+    EXPECT_EQ(stored("BgColor").toInteger(), qint64(rgbColor(200, 0, 0)));
+    EXPECT_EQ(stored("FgColor").toInteger(), qint64(rgbColor(0, 0, 128)));
+    EXPECT_EQ(frmMain().tbProductID.backColor(), rgbColor(200, 0, 0));
+}
+
+class PasswordTest : public FrmOptionsTest
+{
+protected:
+    PasswordTest()
+    {
+        till.setOption("AdministratorPWD", EncodePassword("gammel", 1000));
+        till.setOption("SuperuserPWD", EncodePassword("super", 1000));
+    }
+    void first(const char *who, std::optional<QString> answer)
+    {
+        script.expectInput(QStringLiteral("Passord for %1:").arg(QLatin1String(who)), answer)
+            .withTitle("BrastelPOS")
+            .withDefault("")
+            .masked();
+    }
+    void again(const char *who, std::optional<QString> answer)
+    {
+        script.expectInput(QStringLiteral("Skriv passordet for %1 en gang til:").arg(QLatin1String(who)), answer)
+            .withTitle("Kasse 1")
+            .masked();
+    }
+    QString storedText(const char *column) { return stored(column).toText(); }
+};
+
+TEST_F(PasswordTest, APasswordTypedTwiceIsStoredAsItsHashWithoutItsLeadingBlanks)
+{
+    auto dialog = open();
+    first("administrator", "  ny pass ");
+    again("administrator", "feil");
+    script.expectMessage("Passordene var ikke like. Prøv igjen.", MsgResult::OK).withIcon(MsgIcon::Exclamation);
+    first("administrator", "  ny pass ");
+    again("administrator", "ny pass ");
+    dialog->btAdministrator.click();
+    script.verify();
+
+    const QString hash = storedText("AdministratorPWD");
+    EXPECT_FALSE(hash.contains("ny pass"));
+    EXPECT_TRUE(PasswordMatches("ny pass ", hash)) << "trailing blanks stay";
+    EXPECT_FALSE(PasswordMatches("ny pass", hash));
+    EXPECT_TRUE(PasswordMatches("super", storedText("SuperuserPWD")));
+
+    // Written at once: neither Cancel nor a later OK undoes it.
+    dialog->cmdCancel.click();
+    EXPECT_EQ(storedText("AdministratorPWD"), hash);
+    auto second = open();
+    second->cmdOK.click();
+    EXPECT_EQ(storedText("AdministratorPWD"), hash);
+}
+
+TEST_F(PasswordTest, BlankAndCancelledAnswers)
+{
+    const QString admin = storedText("AdministratorPWD");
+    auto dialog = open();
+
+    // A blank for the superuser removes the password without a second entry.
+    first("superbruker", "   ");
+    dialog->btSuperuser.click();
+    script.verify();
+    EXPECT_EQ(stored("SuperuserPWD"), Value(" "));
+
+    // The administrator is never left without a password.
+    first("administrator", "");
+    script.expectMessage("Passordet kan ikke være blankt.", MsgResult::OK).withIcon(MsgIcon::Exclamation);
+    first("administrator", std::nullopt);
+    dialog->btAdministrator.click();
+    script.verify();
+    EXPECT_EQ(storedText("AdministratorPWD"), admin);
+    EXPECT_TRUE(PasswordMatches("gammel", storedText("AdministratorPWD")));
+
+    // Cancel at either entry changes nothing.
+    first("superbruker", std::nullopt);
+    dialog->btSuperuser.click();
+    first("administrator", "nytt");
+    again("administrator", std::nullopt);
+    dialog->btAdministrator.click();
+    script.verify();
+    EXPECT_EQ(stored("SuperuserPWD"), Value(" "));
+    EXPECT_EQ(storedText("AdministratorPWD"), admin);
+}
+
+} // namespace
+} // namespace br

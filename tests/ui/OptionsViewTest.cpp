@@ -1,0 +1,111 @@
+#include "backoffice/FrmOptions.h"
+#include "core/GlobalState.h"
+#include "sale/FrmMain.h"
+#include "ui/FormView.h"
+#include "ui/QtOperatorPrompt.h"
+#include "TillDatabase.h"
+#include "tillui/TillViews.h"
+#include "ViewTestHelpers.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace br {
+namespace {
+
+using namespace viewtest;
+
+class OptionsViewTest : public ::testing::Test
+{
+protected:
+    OptionsViewTest()
+    {
+        registerTillViews(qtPrompt);
+        resetFrmMain();
+        till.setOption("Card1Name", "Visa");
+        till.setOption("Card6Name", "Gavekort");
+        till.setOption("RoundOffPrice", 3);
+        till.setOption("MandatorySelBuy", 2);
+        till.setOption("NarrowPrint", -1);
+        till.setOption("TopText1", "BUTIKKEN AS");
+        till.setOption("FgColor", 0x800000);
+        till.setOption("BgColor", 0xE0FFFF);
+        till.setOption("ProductImportQuery", "SELECT ProdNo, Descr FROM Prod");
+        till.setOption("ConnectStringOLEDB", "Driver={PostgreSQL Unicode};Server=127.0.0.1");
+    }
+    ~OptionsViewTest() override
+    {
+        setPrompt(previous);
+        resetFrmMain();
+    }
+
+    test::TillDatabase till;
+    QtOperatorPrompt qtPrompt;
+    OperatorPrompt *previous = setPrompt(&qtPrompt);
+};
+
+TEST_F(OptionsViewTest, FourTabsShowTheRowAndOKSavesWhatIsTyped)
+{
+    FrmOptions dialog;
+    dialog.Show(false);
+    auto *view = qobject_cast<FormView *>(qtPrompt.viewOf(dialog));
+    ASSERT_TRUE(view);
+    view->show();
+    QApplication::processEvents();
+    EXPECT_EQ(view->windowTitle(), "Instillinger...");
+
+    auto *tabs = view->findChild<QTabWidget *>("tabs");
+    ASSERT_TRUE(tabs);
+    ASSERT_EQ(tabs->count(), 4);
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    const char *names[] = {"Diverse", "Tekster", "Database", "Regnskap"};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(tabs->tabText(i), names[i]);
+        tabs->setCurrentIndex(i);
+        QApplication::processEvents();
+        saveShot(*view, QStringLiteral("frmOptions-%1.png").arg(QString::fromLatin1(names[i])));
+    }
+
+    EXPECT_EQ(qobject_cast<QCheckBox *>(view->widgetFor(dialog.CheckMandatorySelBuy))->checkState(),
+              Qt::PartiallyChecked);
+    EXPECT_EQ(qobject_cast<QComboBox *>(view->widgetFor(dialog.ComboRoundOffPrice))->currentText(),
+              QString::fromUtf8("Nærmeste sykologiske 90 øre"));
+    EXPECT_FALSE(view->widgetFor(dialog.tbTotalText)->isEnabled());
+    EXPECT_TRUE(view->widgetFor(dialog.tbTopText1)->isEnabled());
+    EXPECT_FALSE(view->widgetFor(dialog.tbConnectString)->isVisible());
+
+    // The narrow-print box clicked on the real window swaps the boxes.
+    tabs->setCurrentIndex(0);
+    auto *narrow = qobject_cast<QCheckBox *>(view->widgetFor(dialog.CheckNarrowPrint));
+    QTest::mouseClick(narrow, Qt::LeftButton, Qt::NoModifier, QPoint(6, narrow->height() / 2));
+    EXPECT_EQ(dialog.CheckNarrowPrint.value(), 0);
+    EXPECT_TRUE(view->widgetFor(dialog.tbTotalText)->isEnabled());
+    EXPECT_FALSE(view->widgetFor(dialog.tbTopText1)->isEnabled());
+
+    tabs->setCurrentIndex(3);
+    QApplication::processEvents();
+    auto *card2 = qobject_cast<QLineEdit *>(view->widgetFor(dialog.tbCard2Name));
+    ASSERT_TRUE(card2);
+    card2->setFocus();
+    // An empty name shows as one blank, which the operator types over.
+    EXPECT_EQ(card2->text(), " ");
+    card2->selectAll();
+    QTest::keyClicks(card2, "Vipps");
+    EXPECT_EQ(dialog.tbCard2Name.text(), "Vipps");
+    qobject_cast<QPushButton *>(view->widgetFor(dialog.cmdOK))->click();
+    EXPECT_TRUE(dialog.isUnloaded());
+    EXPECT_EQ(till.scalar("SELECT Card2Name FROM Options"), Value("Vipps"));
+    EXPECT_EQ(till.scalar("SELECT NarrowPrint FROM Options").toInteger(), 0);
+    EXPECT_EQ(frmMain().mnuProcCtrlF2.caption(), "Vipps");
+}
+
+} // namespace
+} // namespace br
