@@ -71,6 +71,7 @@ void bindTillRoutines()
     routines::UpgradeDatabase.bind(upgradeWithList);
     BR_BIND(ImportProductsVBus);
     BR_BIND(ImportCustomersVBus);
+    BR_BIND(UpdateProductsVBus);
     routines::AmountDue.bind([] { return openSale().amountDue(); });
     BR_BIND(CheckDefaultPrinter);
     BR_BIND(CheckReceiptPrinter);

@@ -28,6 +28,7 @@ inline Routine<bool(bool Silent)> ImportProductsVBus{"ImportProductsVBus"};
 // What is still due on the open sale: not 0 while a sale is open.
 inline Routine<double()> AmountDue{"AmountDue"};
 inline Routine<bool(bool Silent)> ImportCustomersVBus{"ImportCustomersVBus"};
+inline Routine<bool(bool Silent)> UpdateProductsVBus{"UpdateProductsVBus"};
 inline Routine<void()> CheckDefaultPrinter{"CheckDefaultPrinter"};
 inline Routine<void()> CheckReceiptPrinter{"CheckReceiptPrinter"};
 // Finishes what day-end runs that a crash or a failure stopped left: their

@@ -1,11 +1,16 @@
 #include "import/FieldMap.h"
 
 #include "base/Helpers.h"
+#include "core/Connections.h"
 #include "core/GlobalState.h"
 #include "core/Rounding.h"
 #include "db/Recordset.h"
 #include "import/ImportSource.h"
 #include "import/StepRunner.h"
+
+#include <QHash>
+
+#include <memory>
 
 namespace br {
 
@@ -53,6 +58,20 @@ FieldAssignment::RowRule productPriceRule(std::function<double(const Value &)> t
             factor = 1 + taxRate(source.value(QStringLiteral("VATCode"))) / 100;
         Value price = source.value(QStringLiteral("Price"));
         return Value(RoundPrice(ToDouble(price) * factor));
+    };
+}
+
+std::function<double(const Value &)> cachedTaxRates()
+{
+    auto rates = std::make_shared<QHash<QString, double>>();
+    return [rates](const Value &code) {
+        const QString key = code.isNull() ? QString() : code.toText();
+        const auto found = rates->constFind(key);
+        if (found != rates->constEnd())
+            return *found;
+        const double rate = GetTaxRate(code);
+        rates->insert(key, rate);
+        return rate;
     };
 }
 
@@ -158,22 +177,24 @@ BoundFieldMap::BoundFieldMap(const FieldMap &map, const ImportSource &source) : 
 
 void BoundFieldMap::assign(StepRunner &runner, const ImportSource &source, Recordset &target) const
 {
-    for (std::size_t i = 0; i < m_map.size(); ++i) {
-        const FieldAssignment &a = m_map[i];
-        const int position = m_positions[i];
-        runner.step([&] {
-            Value v;
-            if (a.fromRow)
-                v = a.fromRow(source);
-            else if (position < 0)
-                v = source.value(a.source); // 3265, naming the column
-            else
-                v = source.value(position);
-            if (a.convert)
-                v = a.convert(v);
-            target.setValue(a.target, v);
-        });
-    }
+    for (std::size_t i = 0; i < m_map.size(); ++i)
+        runner.step([&] { target.setValue(m_map[i].target, value(i, source)); });
+}
+
+Value BoundFieldMap::value(std::size_t assignment, const ImportSource &source) const
+{
+    const FieldAssignment &a = m_map[assignment];
+    const int position = m_positions[assignment];
+    Value v;
+    if (a.fromRow)
+        v = a.fromRow(source);
+    else if (position < 0)
+        v = source.value(a.source); // 3265, naming the column
+    else
+        v = source.value(position);
+    if (a.convert)
+        v = a.convert(v);
+    return v;
 }
 
 } // namespace br
