@@ -30,6 +30,7 @@
 #include "db/TextCollation.h"
 #include "base/TextOrder.h"
 #include "BenchMachine.h"
+#include "ImportRoad.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -50,6 +51,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -1352,12 +1354,73 @@ int main(int argc, char **argv)
         runRoads(analyzed, rounds, only);
     }
 
+    // The full import, after the other roads: it adds a year of sales to
+    // the database, and every sample puts back the tables it replaces.
+    const std::string fileImportName = "Full import from data files: 50,000 products, 200,000 price rules, index rebuild";
+    const std::string odbcImportName = "Full import over ODBC: 50,000 products, 200,000 price rules, index rebuild";
+    std::unique_ptr<bench::ImportRoad> import;
+    bool odbcRan = false;
+    auto importRoad = [&](const std::string &name, std::function<bench::ImportTimes()> layerRun,
+                          std::function<bench::ImportTimes()> rawRun) {
+        Road road{name, "run", true, {}, {}, {}, {}};
+        road.layer = [layerRun] {
+            const bench::ImportTimes t = layerRun();
+            return Sample{t.wall, t.cpu};
+        };
+        road.raw = [rawRun] {
+            const bench::ImportTimes t = rawRun();
+            return Sample{t.wall, t.cpu};
+        };
+        std::vector<Road> one{road};
+        runRoads(one, rounds, only);
+        roads.push_back(one.front());
+    };
+    if (chosen(fileImportName, only) || chosen(odbcImportName, only)) {
+        import = std::make_unique<bench::ImportRoad>(d.raw, folder, bench::ShopWords{&d.random, description, ean13});
+        import->prepare();
+        if (chosen(fileImportName, only)) {
+            importRoad(fileImportName, [&] { return import->layerFromFiles(); }, [&] { return import->rawLoad(); });
+            std::printf("The full import from data files left:\n");
+            import->sameRows(false);
+        }
+        if (chosen(odbcImportName, only)) {
+            std::string why;
+            if (import->startOdbc(&why)) {
+                importRoad(odbcImportName, [&] { return import->layerOverOdbc(); }, [&] { return import->rawLoadWithTax(); });
+                std::printf("The full import over ODBC left:\n");
+                import->sameRows(true);
+                odbcRan = true;
+            } else {
+                std::printf("Full import over ODBC skipped: %s\n", why.c_str());
+            }
+        }
+    }
+
     std::printf("\n");
     bench::printMachine("At the end", folder);
     if (chosen("memory", only))
         reportMemory();
     roads.insert(roads.end(), analyzed.begin(), analyzed.end());
     printTable(roads, rounds);
+    if (import) {
+        import->printParts(rounds);
+        std::printf("\nFull import: layer = ImportProductsVBus(true), then RebuildIndexes(), on the till's connection.\n"
+                    "Raw = on a raw connection, per table BEGIN IMMEDIATE, DELETE, prepared INSERTs of the rows already\n"
+                    "converted (Products, PriceMatrix; over ODBC also Tax), COMMIT; then per table of the rebuild\n"
+                    "(Customers, Products, Sales, SalesLines, PriceMatrix) BEGIN, DROP and CREATE of its indexes as the\n"
+                    "layer makes them, COMMIT. Raw reads no source; it has the layer's page cache and map (64 MB each).\n"
+                    "Every sample starts from the same tables, put back untimed, with the log emptied. The data files'\n"
+                    "tax section reads over a connection string that no driver answers (it fails at once); the\n"
+                    "bench's prompt answers its question No.\n");
+        std::printf("Questions the layer's runs asked:\n");
+        import->printQuestions();
+        std::printf("The memory of a source (in a child process: heap in use after opening it, and the growth of the\n"
+                    "peak resident set while it was opened and every value of every row read):\n");
+        import->printSources(false);
+        if (odbcRan)
+            import->printSources(true);
+        import.reset();
+    }
 
     resetGlobalState();
     sqlite3_close(d.plain);

@@ -1,8 +1,12 @@
 #include "dayend/VismaFirmNo.h"
 
 #include "accounting/AccountingConnection.h"
+#include "core/FrmProgress.h"
 #include "core/GlobalState.h"
 #include "base/NumberText.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
 
 #include <cmath>
 #include <limits>
@@ -65,8 +69,25 @@ VismaFirmNoLookup findVismaFirmNo(const QString &connectString, int timeLimit, c
     return out;
 }
 
-QString GetVismaFirmNo(const ProgressNotice &progress)
+QString GetVismaFirmNo()
 {
+    // The connection blocks the window thread: the window is painted before
+    // it is made, or the operator would see nothing until it is done.
+    FrmProgress window;
+    window.ProgressBar.setVisible(false);
+    window.Show(false);
+    struct UnloadWindow
+    {
+        FrmProgress &window;
+        ~UnloadWindow() { window.unload(); }
+    } unloadWindow{window};
+    const ProgressNotice progress = [&window](const QString &text) {
+        if (text.isEmpty())
+            return;
+        window.Label1.setCaption(text);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+
     GlobalState &g = gs();
     QString connectString;
     try {

@@ -39,7 +39,9 @@ VismaFirmNoLookup findVismaFirmNo(const QString &connectString, int timeLimit,
 
 // At the start of every day-end run: gs().VismaFirmNo from the connection
 // string in Options.ConnectStringOLEDB, within gs().AccountingQueryTimeout.
-// Returns the failure of the look-up, empty when there was none.
-QString GetVismaFirmNo(const ProgressNotice &progress = {});
+// The progress window shows the search's text, without its bar, while the
+// connection is made, and is unloaded again in every case. Returns the
+// failure of the look-up, empty when there was none.
+QString GetVismaFirmNo();
 
 } // namespace br

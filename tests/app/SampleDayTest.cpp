@@ -220,6 +220,7 @@ TEST_F(SampleDay, ACashACardAndACreditSaleGiveVouchersOnRealAccountsThatBalance)
     DayEndInput in;
     in.firstDate = in.lastDate = clock.now().date();
     in.orders = in.vouchers = true;
+    script.expectForm(T("frmProgress"));
     script.expectMessage(T("Skal det skrives et dagsoppgjør?"), MsgResult::Yes);
     script.expectMessage(T("Skal transaksjonene merkes som overført?"), MsgResult::Yes);
     RunDayEnd(in, defaultDayEndSections());

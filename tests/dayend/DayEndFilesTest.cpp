@@ -186,6 +186,7 @@ TEST_F(DayEndFilesTest, AFailedCompanyLookUpAsksAndNoStopsTheRunBeforeAnythingIs
     in.firstDate = in.lastDate = QDate(2024, 1, 31);
     in.orders = in.vouchers = in.productsAndCustomers = true;
     // No, and nothing more: no second box.
+    script.expectForm(T("frmProgress"));
     script.expectMessage(T(FirmQuestion), MsgResult::No)
         .withButtons(MsgButtons::YesNo)
         .withDefaultButton(MsgResult::No)
@@ -240,6 +241,7 @@ TEST_F(DayEndFilesTest, YesOrNoConnectionStringGoesOnWithoutTheFrame)
         QFile::remove(voucherFile());
         QFile::remove(orderFile());
         till.setOption(T("ConnectStringOLEDB"), T(c.connect));
+        script.expectForm(T("frmProgress"));
         if (c.asks)
             script.expectMessage(T(FirmQuestion), MsgResult::Yes);
         run(sections(T("1")), true);
@@ -286,6 +288,7 @@ TEST_F(DayEndFilesTest, RowsOnAccountZeroAreNamedAndNoStopsTheRunWithNothingWrit
             .toInteger();
     };
 
+    script.expectForm(T("frmProgress"));
     script.expectMessage(T("Skal det skrives et dagsoppgjør?"), MsgResult::Yes);
     script.expectMessage(question, MsgResult::No)
         .withButtons(MsgButtons::YesNo)
@@ -298,6 +301,7 @@ TEST_F(DayEndFilesTest, RowsOnAccountZeroAreNamedAndNoStopsTheRunWithNothingWrit
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{});
     EXPECT_EQ(till.scalar(T("SELECT COUNT(*) FROM PendingFiles")).toInteger(), 0);
 
+    script.expectForm(T("frmProgress"));
     script.expectMessage(T("Skal det skrives et dagsoppgjør?"), MsgResult::Yes);
     script.expectMessage(question, MsgResult::Yes);
     script.expectMessage(T("Skal transaksjonene merkes som overført?"), MsgResult::Yes);
@@ -312,6 +316,7 @@ TEST_F(DayEndFilesTest, RowsOnAccountZeroAreNamedAndNoStopsTheRunWithNothingWrit
     till.setOption(T("SalesAccount"), 3000);
     till.setOption(T("CashAccount"), 1900);
     gs().Overwrite = T("1");
+    script.expectForm(T("frmProgress"));
     script.expectMessage(T("Skal det skrives et dagsoppgjør?"), MsgResult::Yes);
     script.expectMessage(T("Skal transaksjonene merkes som overført?"), MsgResult::Yes);
     RunDayEnd(in, defaultDayEndSections());

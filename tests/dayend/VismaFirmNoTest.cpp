@@ -1,6 +1,9 @@
 #include "dayend/VismaFirmNo.h"
 
+#include "core/FrmProgress.h"
+
 #include "AccountingServer.h"
+#include "ScriptedPrompt.h"
 #include "TestHelpers.h"
 #include "TillDatabase.h"
 
@@ -139,17 +142,45 @@ TEST_F(VismaFirmNoServerTest, AnyFailureGivesZeroAndSaysWhy)
     EXPECT_TRUE(none.failure.isEmpty());
 }
 
+// GetVismaFirmNo with its progress window scripted: the window is shown
+// modeless with its bar hidden, its label says what goes on while the
+// connection is made, and it is unloaded again whatever the look-up found.
+QString getFirmNoShowingProgress()
+{
+    ScriptedPrompt script;
+    const ScopedPrompt scoped(script);
+    QStringList whileShown;
+    script
+        .expectForm<FrmProgress>(T("frmProgress"),
+                                 [&](FrmProgress &window) {
+                                     EXPECT_FALSE(window.ProgressBar.visible());
+                                     window.Label1.addChangeListener([&] {
+                                         EXPECT_TRUE(window.isVisible());
+                                         whileShown << window.Label1.caption();
+                                     });
+                                 })
+        .modal(false);
+    const QString failure = GetVismaFirmNo();
+    script.verify();
+    EXPECT_EQ(whileShown, QStringList{T("Søker etter Visma-database...")});
+    EXPECT_TRUE(Form::loadedForms(T("frmProgress")).empty());
+    return failure;
+}
+
 TEST_F(VismaFirmNoServerTest, ReadAnewAtEveryRunFromTheOptions)
 {
     TillDatabase till;
     till.setOption(T("ConnectStringOLEDB"), connectTo(T("F0001")));
-    EXPECT_EQ(GetVismaFirmNo(), QString());
+    EXPECT_EQ(getFirmNoShowingProgress(), QString());
     EXPECT_EQ(gs().VismaFirmNo, T("1"));
     till.setOption(T("ConnectStringOLEDB"), server.connectString());
-    EXPECT_EQ(GetVismaFirmNo(), QString());
+    EXPECT_EQ(getFirmNoShowingProgress(), QString());
     EXPECT_EQ(gs().VismaFirmNo, T("0"));
     till.setOption(T("ConnectStringOLEDB"), server.connectString(closedPort()));
-    EXPECT_FALSE(GetVismaFirmNo().isEmpty());
+    EXPECT_FALSE(getFirmNoShowingProgress().isEmpty());
+    EXPECT_EQ(gs().VismaFirmNo, T("0"));
+    till.setOption(T("ConnectStringOLEDB"), QString());
+    EXPECT_EQ(getFirmNoShowingProgress(), QString());
     EXPECT_EQ(gs().VismaFirmNo, T("0"));
 }
 

@@ -121,6 +121,7 @@ protected:
 
     void run(const DayEndInput &in, MsgResult answer = MsgResult::Yes)
     {
+        script.expectForm(T("frmProgress"));
         script.expectMessage(T("Skal det skrives et dagsoppgjør?"), MsgResult::Yes);
         script.expectMessage(T("Transaksjonene vil bli oppdatert som overført"), MsgResult::OK);
         script.expectMessage(T("Skal transaksjonene merkes som overført?"), answer);

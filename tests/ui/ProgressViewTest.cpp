@@ -1,12 +1,15 @@
 #include "core/FrmProgress.h"
+#include "dayend/VismaFirmNo.h"
 #include "ui/FormView.h"
 #include "ui/QtOperatorPrompt.h"
+#include "TillDatabase.h"
 #include "tillui/TillViews.h"
 #include "ViewTestHelpers.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -58,6 +61,38 @@ TEST(ProgressView, TheBarFillsTheWindowAndHidesTheLabel)
     saveShot(*view, QStringLiteral("frmProgress-text.png"));
 
     progress.unload();
+    setPrompt(previous);
+}
+
+// The company look-up of the day-end shows the window while it connects:
+// its text in bold where the bar would be, and the window gone afterwards.
+TEST(ProgressView, TheCompanyLookUpShowsItsTextWithoutTheBar)
+{
+    test::TillDatabase till;
+    QtOperatorPrompt qtPrompt;
+    OperatorPrompt *previous = setPrompt(&qtPrompt);
+    registerTillViews(qtPrompt);
+
+    bool seen = false;
+    // Runs when the look-up lets the window paint, before it connects.
+    QTimer::singleShot(0, [&] {
+        FormView *view = shownView(QStringLiteral("frmProgress"));
+        ASSERT_NE(view, nullptr);
+        seen = true;
+        auto *bar = view->findChild<QProgressBar *>(QStringLiteral("ProgressBar"));
+        auto *label = view->findChild<QLabel *>(QStringLiteral("Label1"));
+        ASSERT_TRUE(bar && label);
+        EXPECT_EQ(view->windowTitle(), QString::fromUtf8("Arbeid pågår..."));
+        EXPECT_FALSE(bar->isVisible());
+        EXPECT_TRUE(label->isVisible());
+        EXPECT_EQ(label->text(), QString::fromUtf8("Søker etter Visma-database..."));
+        saveShot(*view, QStringLiteral("frmProgress-firmno.png"));
+    });
+    GetVismaFirmNo();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(shownView(QStringLiteral("frmProgress")), nullptr);
+    EXPECT_EQ(gs().VismaFirmNo, QStringLiteral("0"));
+
     setPrompt(previous);
 }
 
