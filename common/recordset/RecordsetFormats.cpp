@@ -1020,15 +1020,17 @@ RecordsetContent readRecordsetAdtg(const QByteArray &data, const QString &source
     const qsizetype head = adtgMagic.size() + 2;
     if (!isRecordsetAdtg(data) || data.size() < head + hashSize)
         throw damaged(source, QStringLiteral("it ends too soon"));
-    const QByteArray stored = data.right(hashSize);
-    const QByteArray signedPart = data.left(data.size() - hashSize);
+    // Views into the file's bytes, not copies: a price file runs to tens of
+    // megabytes, and its rows are about to take their own room.
+    const QByteArrayView stored = QByteArrayView(data).last(hashSize);
+    const QByteArrayView signedPart = QByteArrayView(data).first(data.size() - hashSize);
     if (QCryptographicHash::hash(signedPart, QCryptographicHash::Sha256) != stored)
         throw damaged(source, QStringLiteral("its checksum does not match (cut short or changed)"));
     const quint16 version = quint16((quint8(data[head - 2]) << 8) | quint8(data[head - 1]));
     if (version != adtgVersion)
         throw damaged(source, QStringLiteral("its version %1 is not known").arg(version));
 
-    const QByteArray body = signedPart.mid(head);
+    const QByteArray body = QByteArray::fromRawData(signedPart.data() + head, signedPart.size() - head);
     AdtgReader in(body, source);
     RecordsetContent content;
     // A field takes at least 13 bytes (an empty name, type, size, nullable).

@@ -16,6 +16,8 @@
 #include "backoffice/FrmListDialog.h"
 #include "sale/FrmMain.h"
 #include "core/GlobalState.h"
+#include "import/CustomerFetch.h"
+#include "import/CustomerUpdate.h"
 #include "import/Import.h"
 #include "sale/LineEditing.h"
 #include "core/Login.h"
@@ -28,6 +30,7 @@
 #include "sale/ProductEntry.h"
 #include "tender/ReceiptPrint.h"
 #include "sale/SaleClose.h"
+#include "salemodel/OpenSale.h"
 #include "salemodel/SaleModel.h"
 #include "tender/SaleDocuments.h"
 #include "sale/SaleLine.h"
@@ -72,7 +75,13 @@ void bindTillRoutines()
     BR_BIND(ImportProductsVBus);
     BR_BIND(ImportCustomersVBus);
     BR_BIND(UpdateProductsVBus);
+    BR_BIND(ImportSelBuyVBus);
+    BR_BIND(UpdateCustomersVBus);
+    BR_BIND(UpdateSelBuyVBus);
+    BR_BIND(GetSpecificCustomerVBus);
+    BR_BIND(GetSpecificProductVBus);
     routines::AmountDue.bind([] { return openSale().amountDue(); });
+    routines::OpenSaleID.bind([] { return openSaleID(); });
     BR_BIND(CheckDefaultPrinter);
     BR_BIND(CheckReceiptPrinter);
     routines::FinishDayEndFiles.bind([] { br::FinishDayEndFiles(false); });

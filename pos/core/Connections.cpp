@@ -5,6 +5,7 @@
 #include "db/DatabaseFileLock.h"
 #include "base/EndProgram.h"
 #include "form/Form.h"
+#include "core/CoreRoutines.h"
 #include "core/GlobalState.h"
 #include "prompt/OperatorPrompt.h"
 #include "base/Paths.h"
@@ -260,6 +261,39 @@ void UnloadDataForms()
                 form->unload();
         }
     }
+}
+
+namespace {
+
+// Puts rsSales back on the open sale's row, when a sale is open and the
+// cursor is; nothing else is touched, the cursor's index included.
+void putOpenSaleBack() noexcept
+{
+    try {
+        const std::optional<qint32> id = routines::OpenSaleID();
+        TableCursorSlot &sales = gs().rsSales;
+        if (!id || !sales || !sales->isOpen())
+            return;
+        sales->FindFirst(QStringLiteral("ID = ?"), {Value(qint64(*id))});
+    } catch (...) {
+        // The reopen's own outcome is what the caller hears of.
+    }
+}
+
+} // namespace
+
+void ReopenTables(Reopen what)
+{
+    struct PutBack
+    {
+        ~PutBack() { putOpenSaleBack(); }
+    } putBack;
+    if (what != Reopen::Indexes) {
+        CloseTables();
+        OpenTables();
+    }
+    if (what != Reopen::Cursors)
+        RebuildIndexes();
 }
 
 bool RepairDatabase(QString *error)

@@ -56,6 +56,17 @@ bool RepairDatabase(QString *error = nullptr);
 // their cursors and clears the rights flags. Never reports a failure.
 void RebuildIndexes();
 
+// What a reopen of the shared cursors does: CloseTables and OpenTables (with
+// OpenTables' own rebuild after a missing index), RebuildIndexes, or the one
+// and then the other.
+enum class Reopen { Cursors, Indexes, CursorsThenIndexes };
+// Every reopen of the shared cursors goes through here. A reopened rsSales
+// stands on another receipt's row, which a write to the current sale's row
+// would overwrite: while a sale is open (routines::OpenSaleID), rsSales is
+// put back on the sale's row afterwards, also when a step failed. A failure
+// of CloseTables passes to the caller, as CloseTables' own does.
+void ReopenTables(Reopen what);
+
 // The index rebuild of the command line: takes the database for itself
 // (the connection must be closed or opened inside this process's
 // ExclusiveFileUse), runs RebuildIndexes, then checks that every index of

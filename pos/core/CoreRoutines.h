@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace br {
 
 // What the till's core calls by name: its own maintenance operations (so a
@@ -27,8 +29,16 @@ inline Routine<bool()> UpgradeDatabase{"UpgradeDatabase"};
 inline Routine<bool(bool Silent)> ImportProductsVBus{"ImportProductsVBus"};
 // What is still due on the open sale: not 0 while a sale is open.
 inline Routine<double()> AmountDue{"AmountDue"};
+// The open sale's receipt number (Sales.ID of its row); nullopt while no
+// sale is open.
+inline Routine<std::optional<qint32>()> OpenSaleID{"OpenSaleID"};
 inline Routine<bool(bool Silent)> ImportCustomersVBus{"ImportCustomersVBus"};
 inline Routine<bool(bool Silent)> UpdateProductsVBus{"UpdateProductsVBus"};
+inline Routine<void(bool Silent)> ImportSelBuyVBus{"ImportSelBuyVBus"};
+inline Routine<bool(bool Silent)> UpdateCustomersVBus{"UpdateCustomersVBus"};
+inline Routine<bool(bool Silent)> UpdateSelBuyVBus{"UpdateSelBuyVBus"};
+inline Routine<bool(qint32 customerNumber)> GetSpecificCustomerVBus{"GetSpecificCustomerVBus"};
+inline Routine<void(const QString &number)> GetSpecificProductVBus{"GetSpecificProductVBus"};
 inline Routine<void()> CheckDefaultPrinter{"CheckDefaultPrinter"};
 inline Routine<void()> CheckReceiptPrinter{"CheckReceiptPrinter"};
 // Finishes what day-end runs that a crash or a failure stopped left: their

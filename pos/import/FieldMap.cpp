@@ -1,6 +1,7 @@
 #include "import/FieldMap.h"
 
 #include "base/Helpers.h"
+#include "base/Password.h"
 #include "core/Connections.h"
 #include "core/GlobalState.h"
 #include "core/Rounding.h"
@@ -36,6 +37,14 @@ Value strippedText(const Value &value)
 Value zeroDefault(const Value &value)
 {
     return NullToZero(value);
+}
+
+Value hashedPassword(const Value &value)
+{
+    const QString text = NullToSpace(value);
+    if (text.trimmed().isEmpty())
+        return Value(QStringLiteral(" "));
+    return Value(EncodePassword(text));
 }
 
 Value amount(const Value &value)
@@ -98,6 +107,56 @@ FieldMap productsFieldMap(FieldAssignment::RowRule price)
     return map;
 }
 
+namespace {
+
+// Bool1..Bool4, Long1..Long4, Double1..Double4, String1..String4, Date1..Date4,
+// copied as they are.
+void appendGeneralPurpose(FieldMap &map)
+{
+    for (const char *kind : {"Bool", "Long", "Double", "String", "Date"}) {
+        for (int i = 1; i <= 4; ++i) {
+            const QString name = QString::fromLatin1(kind) + QString::number(i);
+            map.push_back({name, name, nullptr, {}});
+        }
+    }
+}
+
+} // namespace
+
+FieldMap customersFieldMap(bool useSAP)
+{
+    struct Column
+    {
+        const char *name;
+        FieldAssignment::Conversion convert;
+    };
+    static const Column leading[] = {
+        {"Name", spacedText},       {"Address1", spacedText},      {"Address2", spacedText},
+        {"PostalCode", spacedText}, {"PostalAddress", spacedText}, {"CustPrGr", zeroDefault},
+        {"CustPrG2", zeroDefault},  {"Phone", spacedText},         {"Fax", spacedText},
+        {"BSNo", spacedText},       {"EMail", spacedText},         {"MemoFileName", spacedText},
+        {"Discount", zeroDefault},
+    };
+    FieldMap map = {{QStringLiteral("ID"), QStringLiteral("ID"), useSAP ? spacedText : zeroDefault, {}}};
+    for (const Column &c : leading)
+        map.push_back({QString::fromLatin1(c.name), QString::fromLatin1(c.name), c.convert, {}});
+    map.push_back({QStringLiteral("CrSusp"), QStringLiteral("CrSusp"), zeroDefault, {}, true});
+    appendGeneralPurpose(map);
+    map.push_back({QStringLiteral("NotificationText"), QStringLiteral("NotificationText"), spacedText, {}});
+    return map;
+}
+
+FieldMap selBuyFieldMap()
+{
+    FieldMap map = {
+        {QStringLiteral("ID"), QStringLiteral("EmpNo"), zeroDefault, {}},
+        {QStringLiteral("Name"), QStringLiteral("Nm"), nullptr, {}},
+    };
+    appendGeneralPurpose(map);
+    map.push_back({QStringLiteral("Pwd"), QStringLiteral("Pwd"), hashedPassword, {}, true});
+    return map;
+}
+
 FieldMap subProductsFieldMap()
 {
     return {
@@ -156,13 +215,11 @@ void assignFields(StepRunner &runner, const FieldMap &map, const ImportSource &s
 {
     for (const FieldAssignment &a : map) {
         runner.step([&] {
-            Value v;
-            if (a.fromRow)
-                v = a.fromRow(source);
-            else if (a.convert)
-                v = a.convert(source.value(a.source));
-            else
-                v = source.value(a.source);
+            Value v = a.fromRow ? a.fromRow(source) : source.value(a.source);
+            if (a.onlyWhenNotNull && v.isNull())
+                return;
+            if (!a.fromRow && a.convert)
+                v = a.convert(v);
             target.setValue(a.target, v);
         });
     }
@@ -177,24 +234,37 @@ BoundFieldMap::BoundFieldMap(const FieldMap &map, const ImportSource &source) : 
 
 void BoundFieldMap::assign(StepRunner &runner, const ImportSource &source, Recordset &target) const
 {
-    for (std::size_t i = 0; i < m_map.size(); ++i)
-        runner.step([&] { target.setValue(m_map[i].target, value(i, source)); });
+    for (std::size_t i = 0; i < m_map.size(); ++i) {
+        const FieldAssignment &a = m_map[i];
+        runner.step([&] {
+            Value v = sourceValue(i, source);
+            if (a.onlyWhenNotNull && v.isNull())
+                return;
+            if (a.convert)
+                v = a.convert(v);
+            target.setValue(a.target, v);
+        });
+    }
 }
 
 Value BoundFieldMap::value(std::size_t assignment, const ImportSource &source) const
 {
     const FieldAssignment &a = m_map[assignment];
+    Value v = sourceValue(assignment, source);
+    if (a.onlyWhenNotNull && v.isNull())
+        return v; // not written: a new row keeps the column's default
+    return a.convert ? a.convert(v) : v;
+}
+
+Value BoundFieldMap::sourceValue(std::size_t assignment, const ImportSource &source) const
+{
+    const FieldAssignment &a = m_map[assignment];
     const int position = m_positions[assignment];
-    Value v;
     if (a.fromRow)
-        v = a.fromRow(source);
-    else if (position < 0)
-        v = source.value(a.source); // 3265, naming the column
-    else
-        v = source.value(position);
-    if (a.convert)
-        v = a.convert(v);
-    return v;
+        return a.fromRow(source);
+    if (position < 0)
+        return source.value(a.source); // 3265, naming the column
+    return source.value(position);
 }
 
 } // namespace br

@@ -17,7 +17,9 @@ class StepRunner;
 // and the conversion on the way. Without a conversion the value goes as it
 // is (Null stays Null) and the target column converts it to its type. An
 // assignment that reads more than one column of the row (the product's price)
-// gives a row rule instead of a source column.
+// gives a row rule instead of a source column. An assignment marked
+// onlyWhenNotNull leaves its column alone when the source value is Null (a
+// new row keeps the column's default, an edited row its value).
 struct FieldAssignment
 {
     using Conversion = Value (*)(const Value &);
@@ -27,6 +29,7 @@ struct FieldAssignment
     QString source;
     Conversion convert = nullptr;
     RowRule fromRow;
+    bool onlyWhenNotNull = false;
 };
 
 // The assignments of a section in their order: each is one step of the
@@ -45,6 +48,10 @@ Value strippedText(const Value &value);
 
 // NullToZero: 0 for Null or a value that does not read as a number.
 Value zeroDefault(const Value &value);
+// A salesperson's password as SelBuy stores it: the salted hash of its text
+// after NullToSpace (leading blanks removed), never the text itself; a blank
+// one (or Null) is a single space, which no typed password matches.
+Value hashedPassword(const Value &value);
 // ToDouble: the number with a decimal point or comma; 0 for Null or blank.
 Value amount(const Value &value);
 // The number at the start of the value's text (Val); a number stays itself,
@@ -76,6 +83,15 @@ FieldMap scanCodeFieldMap();    // ScanCode, ProductID
 FieldMap priceMatrixFieldMap(); // the 32 columns of a price rule
 FieldMap taxFieldMap();         // TaxCode, Description, Rate, LinkedTaxCode
 
+// The Customers map, in the order of writing: ID (NullToSpace, the number as
+// text, with useSAP; NullToZero otherwise), the name and address texts,
+// price groups, phone, fax, BSNo, EMail, MemoFileName, Discount, CrSusp
+// (only when not Null), Bool1..Date4 as they are, NotificationText.
+FieldMap customersFieldMap(bool useSAP);
+// The SelBuy map: ID from EmpNo (NullToZero), Name from Nm as it is,
+// Bool1..Date4 as they are, Pwd hashed (only when not Null).
+FieldMap selBuyFieldMap();
+
 // Runs the map's assignments on the source's current row into the target's
 // pending row, each as a step of the runner.
 void assignFields(StepRunner &runner, const FieldMap &map, const ImportSource &source, Recordset &target);
@@ -89,10 +105,13 @@ public:
     BoundFieldMap(const FieldMap &map, const ImportSource &source);
     void assign(StepRunner &runner, const ImportSource &source, Recordset &target) const;
     // The value that the map's assignment at this position gives the target
-    // column for the current row, failures raised as in assign.
+    // column for the current row, failures raised as in assign; Null where
+    // the assignment leaves its column alone.
     Value value(std::size_t assignment, const ImportSource &source) const;
 
 private:
+    Value sourceValue(std::size_t assignment, const ImportSource &source) const;
+
     const FieldMap &m_map;
     std::vector<int> m_positions;
 };

@@ -135,21 +135,10 @@ bool ImportProductsVBus(bool Silent)
     run.closeProgress();
     if (Silent)
         return true;
-    RebuildIndexes();
+    ReopenTables(Reopen::Indexes);
     prompt().messageBox(QString::fromUtf8("Import er nå ferdig.\nProgrammet avsluttes og må startes på nytt."),
                         MsgButtons::OK, MsgIcon::Information, g.AppTitle);
     EndProgram(0);
-}
-
-bool ImportCustomersVBus(bool Silent)
-{
-    (void)Silent;
-    // The customer import is not part of this build yet: say so rather than
-    // end as if something had been fetched.
-    prompt().messageBox(QString::fromUtf8("Import av kunder og selgere fra regnskapssystemet er ikke med i denne "
-                                          "versjonen av kassen. Ingenting er hentet."),
-                        MsgButtons::OK, MsgIcon::Exclamation, gs().AppTitle);
-    return false;
 }
 
 } // namespace br

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace br {
 
@@ -205,6 +206,9 @@ void runReplaceSection(ImportRun &run, ImportSource *source, const ReplaceSectio
     const BoundFieldMap map(*section.map, *source);
     const qint64 rows = source->RecordCount();
     qint64 counter = 1;
+    std::optional<ErrorPolicy> runPolicy;
+    if (section.rowPolicy)
+        runPolicy = runner.exchangePolicy(*section.rowPolicy);
     for (qint64 i = 0; i < rows && run.sectionIntact(); ++i) {
         if (runner.step([&] { target->AddNew(); })) {
             map.assign(runner, *source, *target);
@@ -218,10 +222,13 @@ void runReplaceSection(ImportRun &run, ImportSource *source, const ReplaceSectio
         }
         runner.step([&] { source->MoveNext(); });
         ++counter;
-        run.setProgressValue(counter);
+        run.setProgressValue(section.barShowsRowNumber ? counter - 1 : counter);
         run.letEventsRun();
     }
-    run.fillProgress();
+    if (runPolicy)
+        runner.exchangePolicy(std::move(*runPolicy));
+    if (!section.barShowsRowNumber)
+        run.fillProgress();
     if (section.shared)
         runner.step([&] { *section.shared = db.OpenRecordset(section.table, dbOpenTable); });
     else

@@ -90,6 +90,11 @@ struct ReplaceSection
     QString table;
     TableCursorSlot *shared = nullptr;
     const FieldMap *map = nullptr;
+    // The bar shows the number of the row just stored and is not filled at
+    // the end (the customer and salesperson imports).
+    bool barShowsRowNumber = false;
+    // The policy of the row loop where it is not the run's.
+    const ErrorPolicy *rowPolicy = nullptr;
 };
 void runReplaceSection(ImportRun &run, ImportSource *source, const ReplaceSection &section);
 

@@ -100,7 +100,8 @@ std::unique_ptr<ImportSource> openSourceFile(const QString &fileName)
     return std::make_unique<FileSource>(PersistedRecordset::open(localPath(fileName)));
 }
 
-std::unique_ptr<ImportSource> openSourceQuery(const QString &connectString, const QString &query, int timeLimit)
+std::unique_ptr<ImportSource> openSourceQuery(const QString &connectString, const QString &query, int timeLimit,
+                                              const std::vector<Value> &params)
 {
     auto cn = std::make_unique<AccountingConnection>(timeLimit);
     try {
@@ -109,7 +110,7 @@ std::unique_ptr<ImportSource> openSourceQuery(const QString &connectString, cons
         throw numbered(e, SourceErr::ConnectionFailed);
     }
     try {
-        auto rs = cn->OpenRecordset(query);
+        auto rs = cn->OpenRecordset(query, params);
         // A blank text, or a statement that is not a query, gives no result
         // to read: the source is not open, as it would not be at the server.
         if (rs->fieldCount() == 0)

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 namespace br {
 
@@ -58,10 +59,12 @@ std::unique_ptr<ImportSource> openSourceFile(const QString &fileName);
 // The query sent as it stands over a new connection of its own, with the
 // connection's time limit for the login and for the query with its rows. The
 // connection is closed with the source. A text that yields no result with
-// columns (a blank query) is refused like a query the server refuses. Failures: ImportSourceError with the
-// numbers of SourceErr and the driver's description, every secret of the
-// connection string masked.
-std::unique_ptr<ImportSource> openSourceQuery(const QString &connectString, const QString &query, int timeLimit);
+// columns (a blank query) is refused like a query the server refuses. Values
+// from the operator go in as params, one for each "?" of the query. Failures:
+// ImportSourceError with the numbers of SourceErr and the driver's
+// description, every secret of the connection string masked.
+std::unique_ptr<ImportSource> openSourceQuery(const QString &connectString, const QString &query, int timeLimit,
+                                              const std::vector<Value> &params = {});
 
 // A section's source: the file when its file setting is not empty, else the
 // query over the connection.

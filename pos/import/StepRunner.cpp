@@ -24,19 +24,22 @@ void StepRunner::handle(const NumberedError &e)
     }
     if (m_beforeQuestion)
         m_beforeQuestion();
-    ShowError(e);
+    if (m_policy.report)
+        m_policy.report(e);
+    else
+        ShowError(e);
     if (m_afterQuestion)
         m_afterQuestion();
 }
 
 ErrorPolicy fullImportPolicy()
 {
-    return {{DbErr::NoSuchItem, DbErr::NoCurrentRow}, true};
+    return {{DbErr::NoSuchItem, DbErr::NoCurrentRow}, true, {}};
 }
 
 ErrorPolicy updatePolicy()
 {
-    return {{DbErr::NoSuchItem, DbErr::NoCurrentRow}, false};
+    return {{DbErr::NoSuchItem, DbErr::NoCurrentRow}, false, {}};
 }
 
 } // namespace br

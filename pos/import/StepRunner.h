@@ -21,6 +21,9 @@ struct ErrorPolicy
 {
     std::vector<int> passedOver;
     bool pauseOnLockCount = false;
+    // When set, the other failures are told the operator by this message
+    // instead of ShowError's question, and the operation goes on.
+    std::function<void(const NumberedError &)> report;
 };
 
 class StepRunner
@@ -63,6 +66,10 @@ public:
     // section begins its next transaction): nothing waits for the operator
     // inside one.
     void setAfterQuestion(std::function<void()> action) { m_afterQuestion = std::move(action); }
+
+    // Puts another policy in force (a stretch of an operation that handles
+    // its failures its own way) and gives back the one that was.
+    ErrorPolicy exchangePolicy(ErrorPolicy policy) { return std::exchange(m_policy, std::move(policy)); }
 
     // The failures given up so far, passed over or answered.
     int failures() const { return m_failures; }

@@ -146,12 +146,11 @@ TEST_P(CommandLineJob, EndsWithItsStatusAndAsksNobody)
     EXPECT_TRUE(script.asked().empty());
 }
 
-const char *const notBuilt = "fra regnskapssystemet er ikke med i denne versjonen av kassen";
 const char *const notOurs = "BrastelPOS: 3343 - Filen";
 const char *const asked = "Skal programmet avsluttes?";
 const char *const nobodyAnswers = "Ingen kan svare på spørsmålet";
-// A new database names no accounting system: the product source cannot be
-// opened, and the error's question ends the job.
+// A new database names no accounting system: the product or customer source
+// cannot be opened, and the error's question ends the job.
 const char *const importFails = "Skal programmet avslutte (data blir ikke lagret)?";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -169,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
         JobCase{"ProductsEmpty", "-PRODIMP", "empty", 1, {notOurs}},
         JobCase{"ProductsDamaged", "-PRODIMP", "damaged", 1, {importFails, nobodyAnswers}},
         JobCase{"ProductsWithoutOptions", "-PRODIMP", "without Options", 1, {asked, nobodyAnswers}},
-        JobCase{"CustomersGood", "-CUSTIMP", "good", 1, {notBuilt}},
+        JobCase{"CustomersGood", "-CUSTIMP", "good", 1, {importFails, nobodyAnswers}},
         JobCase{"CustomersEmpty", "-CUSTIMP", "empty", 1, {notOurs}},
         JobCase{"CustomersWithoutOptions", "-CUSTIMP", "without Options", 1, {asked, nobodyAnswers}}),
     [](const auto &info) { return std::string(info.param.name); });

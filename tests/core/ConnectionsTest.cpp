@@ -1,4 +1,5 @@
 #include "core/Connections.h"
+#include "core/CoreRoutines.h"
 #include "db/Database.h"
 #include "db/DatabaseFileLock.h"
 #include "db/DbConnection.h"
@@ -273,6 +274,50 @@ TEST_F(Connections, AMissingIndexThatTheRebuildDoesNotMakeIsAskedAboutOnce)
     ASSERT_TRUE(gs().rsSelBuy);
     EXPECT_EQ(gs().rsSelBuy->Index(), QString());
     EXPECT_TRUE(gs().rsTax); // the steps after it ran
+}
+
+// Every kind of reopen leaves rsSales on the open sale's row, not on the
+// first receipt, also when OpenTables rebuilds the indexes itself; the
+// cursor keeps the index the reopen gave it. With no sale open it stays
+// where the reopen put it.
+TEST_F(Connections, EveryReopenPutsTheSalesCursorBackOnTheOpenSale)
+{
+    struct Case
+    {
+        const char *name;
+        Reopen what;
+        bool dropIndex; // Customers without PrimaryKey: OpenTables rebuilds
+        const char *salesIndex;
+        bool rebuilt;
+    };
+    const Case cases[] = {
+        {"cursors", Reopen::Cursors, false, "", false},
+        {"indexes", Reopen::Indexes, false, "PrimaryKey", true},
+        {"cursors then indexes", Reopen::CursorsThenIndexes, false, "PrimaryKey", true},
+        {"cursors, OpenTables rebuilding", Reopen::Cursors, true, "", true},
+    };
+    openAll();
+    for (qint64 id : {7, 8, 9})
+        gs().db->Execute(T("INSERT INTO Sales (ID, RevID) VALUES (?, ?)"), {Value(id), Value(id)}, dbFailOnError);
+    std::optional<qint32> open;
+    routines::OpenSaleID.bind([&] { return open; });
+    for (const Case &c : cases) {
+        for (const std::optional<qint32> sale : {std::optional<qint32>(8), std::optional<qint32>()}) {
+            SCOPED_TRACE(std::string(c.name) + (sale ? " with a sale open" : " without"));
+            open = sale;
+            if (c.dropIndex) {
+                gs().rsCustomers->setIndex(QString());
+                gs().db->DeleteIndex(T("Customers"), T("PrimaryKey"));
+            }
+            gs().IsAdministrator = true;
+            ReopenTables(c.what);
+            EXPECT_EQ(gs().rsSales->Index(), T(c.salesIndex));
+            EXPECT_EQ(gs().rsSales->value(T("ID")).toInteger(), sale ? 8 : 7);
+            EXPECT_EQ(gs().IsAdministrator, !c.rebuilt);
+            EXPECT_EQ(gs().rsCustomers->Index(), T("PrimaryKey"));
+        }
+    }
+    routines::OpenSaleID.unbind();
 }
 
 TEST_F(Connections, RebuildGivesTheIndexSetAndReopensTheCursors)

@@ -78,8 +78,9 @@ TEST(AccountingFixture, SampleQueriesDeliverTheImportsColumns)
     };
     EXPECT_EQ(rowsOf(test::productImportQuery, productColumns), products);
     const Rows withNull = rowsOf(test::productImportQueryWithNullDescription, {T("ID"), T("Description")});
-    ASSERT_EQ(withNull.size(), 4u);
+    ASSERT_EQ(withNull.size(), 5u);
     EXPECT_EQ(withNull[3], (std::vector<QString>{T("1004"), T("<null>")}));
+    EXPECT_EQ(withNull[4], (std::vector<QString>{T("3601"), T("<null>")}));
 
     EXPECT_EQ(rowsOf(test::scanCodeImportQuery, {T("SCd"), T("ProdNo")}),
               (Rows{{T("  2200001 "), T("1002")}, {T("7038010000027"), T("1001")}}));

@@ -1,5 +1,8 @@
 #include "import/FieldMap.h"
 
+#include "AccountingServer.h"
+#include "CustomerQueries.h"
+#include "base/Password.h"
 #include "core/Connections.h"
 #include "core/GlobalState.h"
 #include "db/DbError.h"
@@ -144,6 +147,130 @@ TEST(ProductsFieldMap, AMissingColumnOfThePriceGivesUpItsStep)
     EXPECT_EQ(test::errorOf([&] { price(*source); }), DbErr::NoSuchItem);
     till.setOption(T("GrossPrices"), 1);
     EXPECT_EQ(price(*source), Value(50.0));
+}
+
+// The rows of a query on the accounting fixture, each as a new row of the
+// target through the map, or, with edit, over the target's row of the
+// same ID.
+void importRows(const QString &query, const FieldMap &map, Recordset &target, bool edit = false)
+{
+    auto source = openSourceQuery(test::AccountingServer::instance().connectString(), query, 30);
+    StepRunner runner(fullImportPolicy());
+    for (; !source->Eof(); source->MoveNext()) {
+        if (edit) {
+            target.Seek(T("="), {source->value(0)});
+            ASSERT_FALSE(target.NoMatch());
+            target.Edit();
+        } else {
+            target.AddNew();
+        }
+        assignFields(runner, map, *source, target);
+        target.Update();
+    }
+}
+
+QStringList rows(test::TillDatabase &till, const char *sql)
+{
+    QStringList out;
+    auto rs = till.db().OpenRecordset(T(sql), dbOpenSnapshot);
+    for (; !rs->Eof(); rs->MoveNext()) {
+        QStringList row;
+        for (int i = 0; i < rs->fieldCount(); ++i)
+            row << (rs->value(i).isNull() ? T("<null>") : T("[") + rs->value(i).toText() + T("]"));
+        out << row.join(T(" "));
+    }
+    return out;
+}
+
+const char *const customerColumns =
+    "SELECT ID, Name, Address1, Address2, Address3, PostalAddress, CustPrGr, CustPrG2, Discount, CrSusp, Long1, "
+    "String1, NotificationText FROM Customers ORDER BY ID, Name";
+
+// The texts lose their leading blanks and a Null or blank one is a single
+// space; the numbers are 0 for Null; CrSusp is left at its default when
+// Null; the general columns go as they are; Address3 is not in the map.
+TEST(CustomersFieldMap, ConvertsEachColumnOfTheAccountingRows)
+{
+    test::TillDatabase till;
+    importRows(test::CustomerQuery, customersFieldMap(false), *gs().rsCustomers);
+    EXPECT_EQ(rows(till, customerColumns).join(T("\n")).toStdString(),
+              T("[10001] [Kunde AS] [Storgata 1] [ ] <null> [OSLO] [2] [0] [0] [0] [7] [Betaler alltid] [Betaler alltid]\n"
+                "[10002] [Blåbær & Ærfugl Øst AS ] [Ærøveien 5 ] [ ] <null> [BÅTSFJORD] [1] [3] [12,5] [0] <null> <null> [ ]\n"
+                "[10003] [ ] [ ] [ ] <null> [ ] [0] [0] [0] <null> <null> <null> [ ]\n"
+                "[10004] [Stengt Kreditt AS] [ ] [ ] <null> [ ] [0] [0] [0] [1] <null> [Kun kontant] [Kun kontant]\n"
+                "[10005] [Dobbel Andre] [ ] [ ] <null> [ ] [0] [0] [0] [0] <null> <null> [ ]\n"
+                "[10005] [Dobbel Første] [ ] [ ] <null> [ ] [0] [0] [0] [0] <null> <null> [ ]\n"
+                "[10006] [Både Og] [ ] [ ] <null> [ ] [0] [0] [0] [0] <null> <null> [ ]")
+                  .toStdString());
+}
+
+// The customer number by the accounting system: text with SAP Business One
+// (leading blanks removed, a blank one a single space), otherwise a whole
+// number (0 for Null or what does not read as one).
+TEST(CustomersFieldMap, TheCustomerNumberIsTextWithSapAndANumberOtherwise)
+{
+    const Value N = Value::null();
+    struct Case { bool sap; Value id; Value stored; };
+    const Case cases[] = {
+        {false, T("10001"), qint64(10001)}, {false, T(" 42 "), qint64(42)}, {false, T("K-7"), qint64(0)},
+        {false, N, qint64(0)},              {true, T("  C10001 "), T("C10001 ")}, {true, T("   "), T(" ")},
+        {true, N, T(" ")},                  {true, T("0042"), T("0042")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE((c.sap ? "SAP " : "") + c.id.toText().toStdString());
+        test::TillDatabase till(c.sap);
+        QTemporaryDir dir;
+        std::vector<RecordsetField> fields(1);
+        fields[0].name = T("ID");
+        PersistedRecordset rs(fields);
+        rs.appendRow({c.id});
+        rs.Save(dir.filePath(T("c.dat")));
+        auto source = openSourceFile(dir.filePath(T("c.dat")));
+        StepRunner runner(fullImportPolicy());
+        Recordset &customers = *gs().rsCustomers;
+        customers.AddNew();
+        assignFields(runner, customersFieldMap(c.sap), *source, customers);
+        customers.Update();
+        EXPECT_EQ(till.scalar(T("SELECT ID FROM Customers")), c.stored);
+    }
+}
+
+// A salesperson's password is stored as its salted hash, never as the text;
+// an empty or blank one as a single space, which no typed password matches;
+// a Null one leaves the column alone. The name goes as it is, Null too.
+TEST(SelBuyFieldMap, PasswordsAreStoredHashed)
+{
+    test::TillDatabase till;
+    importRows(test::SelBuyQuery, selBuyFieldMap(), *gs().rsSelBuy);
+    const QStringList stored = rows(till, "SELECT ID, Name, Pwd FROM SelBuy ORDER BY ID");
+    ASSERT_EQ(stored.size(), 6);
+    EXPECT_EQ(stored[1], T("[2] [Per Uten Passord] <null>"));
+    EXPECT_EQ(stored[2], T("[3] [Kari Tomt] [ ]"));
+    EXPECT_EQ(stored[3], T("[4] [Ola Blank] [ ]"));
+    struct Hashed { qint64 id; const char *password; };
+    for (const Hashed &h : {Hashed{1, "Hemmelig 1"}, Hashed{5, "pw5"}, Hashed{6, "begge"}}) {
+        SCOPED_TRACE(h.id);
+        const QString hash = till.scalar(T("SELECT Pwd FROM SelBuy WHERE ID = ?"), {Value(h.id)}).toText();
+        EXPECT_TRUE(isPasswordHash(hash)) << hash.toStdString();
+        EXPECT_FALSE(hash.contains(T(h.password)));
+        EXPECT_TRUE(PasswordMatches(T(h.password), hash));
+        EXPECT_FALSE(PasswordMatches(T(h.password).toUpper(), hash));
+    }
+    EXPECT_EQ(till.scalar(T("SELECT Name FROM SelBuy WHERE ID = 5")), Value::null());
+    EXPECT_EQ(till.scalar(T("SELECT Name FROM SelBuy WHERE ID = 1")), Value(T("Åse Ødegård")));
+}
+
+// Over a row the till already has, a Null CrSusp or Pwd leaves the column
+// as it was.
+TEST(CustomersFieldMap, ANullCreditStopOrPasswordLeavesAnEditedRowsValue)
+{
+    test::TillDatabase till;
+    till.insert(T("Customers"), {{T("ID"), 10003}, {T("CrSusp"), 1}, {T("Name"), T("Gammel")}});
+    till.insert(T("SelBuy"), {{T("ID"), 2}, {T("Pwd"), T("gammel-hash")}});
+    importRows(test::CustomerQuery + T(" AND CustNo = 10003"), customersFieldMap(false), *gs().rsCustomers, true);
+    importRows(test::SelBuyQuery + T(" AND EmpNo = 2"), selBuyFieldMap(), *gs().rsSelBuy, true);
+    EXPECT_EQ(rows(till, "SELECT Name, CrSusp FROM Customers"), QStringList{T("[ ] [1]")});
+    EXPECT_EQ(rows(till, "SELECT Name, Pwd FROM SelBuy"), QStringList{T("[Per Uten Passord] [gammel-hash]")});
 }
 
 } // namespace

@@ -1,6 +1,10 @@
 #include "core/Login.h"
+#include "import/Import.h"
+#include "recordset/PersistedRecordset.h"
 #include "SaleScreenFixture.h"
 #include "salemodel/SaleModel.h"
+
+#include <QTemporaryDir>
 
 namespace br {
 namespace {
@@ -184,6 +188,37 @@ TEST_F(SaleStartTest, ThePasswordIsCheckedAgainstTheStoredHashesNeverInAQuery)
     script.verify();
     EXPECT_EQ(w().tbSelBuyNm.text(), "Kari");
     EXPECT_EQ(w().tbSelBuy.text(), "12") << "the operator's number comes with the name";
+}
+
+// A salesperson imported from the accounting system logs in with the
+// password held there, which the till keeps only as its hash.
+TEST_F(SaleStartTest, AnImportedSalespersonLogsInWithTheAccountingSystemsPassword)
+{
+    QTemporaryDir dir;
+    std::vector<RecordsetField> fields(3);
+    fields[0].name = "EmpNo";
+    fields[0].type = FieldType::Long;
+    fields[1].name = "Nm";
+    fields[2].name = "Pwd";
+    PersistedRecordset rs(fields);
+    rs.appendRow({Value(21), Value("Åse Ødegård"), Value("Hemmelig 1")});
+    rs.appendRow({Value(22), Value("Per"), Value("")});
+    rs.Save(dir.filePath("SelBuy.DAT"));
+    gs().XMLFileNameForSelBuy = dir.filePath("SelBuy.DAT");
+    till.setOption("SelBuyImportQuery", "SELECT EmpNo, Nm, Pwd FROM Actor");
+    script.expectForm("frmProgress", [](Form &) {});
+    ImportSelBuyVBus(true);
+    script.verify();
+
+    till.setOption("MandatorySelBuy", 1);
+    till.setOption("SelBuyPwd", 1);
+    script.expectInput("Operatørpassord:", QString("hemmelig 1"));
+    script.expectMessage(NotFound, MsgResult::OK);
+    script.expectInput("Operatørpassord:", QString(" Hemmelig 1 "));
+    SaleReset();
+    script.verify();
+    EXPECT_EQ(w().tbSelBuy.text(), "21");
+    EXPECT_EQ(w().tbSelBuyNm.text(), "Åse Ødegård");
 }
 
 TEST_F(SaleStartTest, NoOperatorIsAskedForWithoutTheSettingOrWithoutOperators)

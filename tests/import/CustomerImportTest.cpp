@@ -1,0 +1,367 @@
+#include "import/Import.h"
+
+#include "AccountingServer.h"
+#include "CustomerQueries.h"
+#include "ScriptedPrompt.h"
+#include "TestHelpers.h"
+#include "TillDatabase.h"
+#include "base/EndProgram.h"
+#include "base/Password.h"
+#include "core/CoreRoutines.h"
+#include "db/Recordset.h"
+#include "form/CommandLinePrompt.h"
+#include "form/Form.h"
+#include "recordset/PersistedRecordset.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace br {
+namespace {
+
+using test::T;
+
+const QString question = T("Skal import av kunder og selgere startes?\n(husk å ta sikkerhetskopi av databasen først)");
+const QString saleOpen = T("Du må avslutte og nullstille (F4) salget før import kan startes.");
+const QString noCustomers = T("Finner ingen kunder å importere.\nSkal kundene slettes fra BrastelPOS?");
+const QString noSalespeople = T("Finner ingen selgere å importere.\nSkal selgere slettes fra BrastelPOS?");
+const QString finished = T("Import er nå ferdig.\nProgrammet avsluttes og må startes på nytt.");
+const QString endQuestion = T("Skal programmet avslutte (data blir ikke lagret)?");
+
+// A till with customers and salespeople of its own, reading the accounting
+// fixture's actors over ODBC; an open sale's rows in Sales.
+class CustomerImportTest : public ::testing::Test
+{
+protected:
+    explicit CustomerImportTest(bool useSAP = false) : till(useSAP)
+    {
+        till.setOption(T("ConnectStringOLEDB"), test::AccountingServer::instance().connectString());
+        till.setOption(T("CustomerImportQuery"), test::CustomerQuery);
+        till.setOption(T("SelBuyImportQuery"), test::SelBuyQuery);
+        till.insert(T("Customers"), {{T("ID"), useSAP ? Value(T("9001")) : Value(9001)}, {T("Name"), T("Gammel kunde")}});
+        till.insert(T("SelBuy"), {{T("ID"), 99}, {T("Name"), T("Gammel selger")}, {T("Pwd"), T("gammel")}});
+        for (qint64 id : {500, 501})
+            till.insert(T("Sales"), {{T("ID"), id}, {T("RevID"), id}});
+        routines::AmountDue.bind([this] { return amountDue; });
+        routines::OpenSaleID.bind([this] { return amountDue != 0 ? std::optional<qint32>(501) : std::nullopt; });
+        before = setEndProgramHandler(throwProgramEnded);
+    }
+    ~CustomerImportTest() override
+    {
+        setEndProgramHandler(before);
+        routines::AmountDue.unbind();
+        routines::OpenSaleID.unbind();
+    }
+
+    QStringList column(const char *sql)
+    {
+        QStringList out;
+        auto rs = till.db().OpenRecordset(T(sql), dbOpenSnapshot);
+        for (; !rs->Eof(); rs->MoveNext()) {
+            QStringList row;
+            for (int i = 0; i < rs->fieldCount(); ++i)
+                row << (rs->value(i).isNull() ? T("<null>") : rs->value(i).toText());
+            out << row.join(T("|"));
+        }
+        return out;
+    }
+    QStringList customers() { return column("SELECT ID, Name FROM Customers ORDER BY ID, Name"); }
+    QStringList salespeople() { return column("SELECT ID, Name FROM SelBuy ORDER BY ID"); }
+
+    // The exit status when the run ended the program.
+    std::optional<int> run(bool silent, bool *result = nullptr)
+    {
+        try {
+            const bool r = ImportCustomersVBus(silent);
+            if (result)
+                *result = r;
+        } catch (const ProgramEnded &e) {
+            return e.exitCode;
+        }
+        return std::nullopt;
+    }
+
+    void expectProgress() { script.expectForm(T("frmProgress"), [](Form &) {}).modal(false); }
+
+    test::TillDatabase till;
+    ScriptedPrompt script;
+    ScopedPrompt scoped{script};
+    EndProgramHandler before = nullptr;
+    double amountDue = 0;
+    const QStringList oldCustomers{T("9001|Gammel kunde")};
+    const QStringList oldSalespeople{T("99|Gammel selger")};
+    const QStringList importedCustomers{T("10001|Kunde AS"),       T("10002|Blåbær & Ærfugl Øst AS "),
+                                        T("10003| "),              T("10004|Stengt Kreditt AS"),
+                                        T("10005|Dobbel Andre"),   T("10005|Dobbel Første"),
+                                        T("10006|Både Og")};
+    const QStringList importedSalespeople{T("1|Åse Ødegård"), T("2|Per Uten Passord"), T("3|Kari Tomt"),
+                                          T("4|Ola Blank"),   T("5|<null>"),           T("6|Både Og")};
+};
+
+TEST_F(CustomerImportTest, NoChangesNothingAndLeavesTheCursorsAlone)
+{
+    script.expectMessage(question, MsgResult::No)
+        .withButtons(MsgButtons::YesNo)
+        .withIcon(MsgIcon::Question)
+        .withTitle(T("Kasse 1"));
+    const Recordset *cursor = gs().rsCustomers.get();
+    gs().IsAdministrator = true;
+    bool result = true;
+    EXPECT_EQ(run(false, &result), std::nullopt);
+    EXPECT_FALSE(result);
+    script.verify();
+    EXPECT_EQ(customers(), oldCustomers);
+    EXPECT_EQ(salespeople(), oldSalespeople);
+    EXPECT_EQ(gs().rsCustomers.get(), cursor);
+    EXPECT_TRUE(gs().IsAdministrator);
+}
+
+// Both tables replaced, each in its window; the indexes rebuilt, the end
+// said and the program ended.
+TEST_F(CustomerImportTest, YesReplacesCustomersAndSalespeopleAndEndsTheProgram)
+{
+    script.expectMessage(question, MsgResult::Yes);
+    expectProgress();
+    expectProgress();
+    script.expectMessage(finished, MsgResult::OK).withIcon(MsgIcon::Information).withTitle(T("Kasse 1"));
+    gs().IsAdministrator = true;
+    EXPECT_EQ(run(false), 0);
+    script.verify();
+    EXPECT_EQ(customers(), importedCustomers);
+    EXPECT_EQ(salespeople(), importedSalespeople);
+    EXPECT_TRUE(Form::loadedForms(T("frmProgress")).empty());
+    EXPECT_FALSE(gs().IsAdministrator);
+    EXPECT_EQ(gs().rsCustomers->Index(), T("PrimaryKey"));
+    EXPECT_EQ(gs().rsSelBuy->Index(), T("PrimaryKey"));
+    // The salesperson logs in with the password the accounting system holds;
+    // the table holds no clear text.
+    const QString stored = till.scalar(T("SELECT Pwd FROM SelBuy WHERE ID = 1")).toText();
+    EXPECT_TRUE(PasswordMatches(T("Hemmelig 1"), stored));
+    EXPECT_TRUE(till.scalar(T("SELECT COUNT(*) FROM SelBuy WHERE Pwd LIKE '%Hemmelig%' OR Pwd = 'pw5'")).toInteger() == 0);
+    EXPECT_EQ(column("SELECT ID, Pwd FROM SelBuy WHERE ID IN (2, 3, 4) ORDER BY ID"),
+              (QStringList{T("2|<null>"), T("3| "), T("4| ")}));
+}
+
+// While a sale is open nothing changes: the refusal comes from the customer
+// and, unless its query is blank, the salesperson part; the cursors are
+// reopened (and, without Silent, the indexes rebuilt) with rsSales back on
+// the open sale's row.
+TEST_F(CustomerImportTest, AnOpenSaleIsRefusedByBothPartsAndKeepsItsRow)
+{
+    struct Case { bool silent; Value selBuyQuery; int refusals; };
+    const Case cases[] = {{false, test::SelBuyQuery, 2}, {true, test::SelBuyQuery, 2}, {false, T("  "), 1},
+                          {true, Value::null(), 1}};
+    amountDue = 12.5;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.silent ? "silent, " : "") + c.selBuyQuery.toText().toStdString());
+        ScriptedPrompt local;
+        ScopedPrompt scoped2{local};
+        till.setOption(T("SelBuyImportQuery"), c.selBuyQuery);
+        if (!c.silent)
+            local.expectMessage(question, MsgResult::Yes);
+        for (int i = 0; i < c.refusals; ++i)
+            local.expectMessage(saleOpen, MsgResult::OK).withIcon(MsgIcon::Critical).withTitle(T("Kasse 1"));
+        gs().IsAdministrator = true;
+        const Recordset *cursor = gs().rsCustomers.get();
+        bool result = true;
+        EXPECT_EQ(run(c.silent, &result), std::nullopt);
+        EXPECT_FALSE(result);
+        local.verify();
+        EXPECT_EQ(customers(), oldCustomers);
+        EXPECT_EQ(salespeople(), oldSalespeople);
+        EXPECT_NE(gs().rsCustomers.get(), cursor);
+        EXPECT_EQ(gs().IsAdministrator, c.silent);
+        EXPECT_EQ(gs().rsSales->value(T("ID")).toInteger(), 501);
+    }
+}
+
+// An empty customer source is asked about, also when silent; the
+// salesperson part runs whatever the answer.
+TEST_F(CustomerImportTest, AnEmptyCustomerSourceAsksWhetherToDeleteTheCustomers)
+{
+    till.setOption(T("CustomerImportQuery"), test::NoCustomerQuery);
+    struct Case { bool silent; MsgResult answer; };
+    for (const Case c : {Case{false, MsgResult::Yes}, Case{false, MsgResult::No}, Case{true, MsgResult::Yes},
+                         Case{true, MsgResult::No}}) {
+        SCOPED_TRACE(std::string(c.silent ? "silent, " : "") + (c.answer == MsgResult::Yes ? "Yes" : "No"));
+        till.db().Execute(T("DELETE FROM Customers"));
+        till.insert(T("Customers"), {{T("ID"), 9001}, {T("Name"), T("Gammel kunde")}});
+        till.db().Execute(T("DELETE FROM SelBuy"));
+        ScriptedPrompt local;
+        ScopedPrompt scoped2{local};
+        if (!c.silent)
+            local.expectMessage(question, MsgResult::Yes);
+        local.expectForm(T("frmProgress"), [](Form &) {});
+        local.expectMessage(noCustomers, c.answer)
+            .withButtons(MsgButtons::YesNo)
+            .withIcon(MsgIcon::Question)
+            .withTitle(T("Kasse 1"));
+        local.expectForm(T("frmProgress"), [](Form &) {});
+        if (!c.silent)
+            local.expectMessage(finished, MsgResult::OK);
+        EXPECT_EQ(run(c.silent), c.silent ? std::nullopt : std::optional<int>(0));
+        local.verify();
+        EXPECT_EQ(customers(), c.answer == MsgResult::Yes ? QStringList() : oldCustomers);
+        EXPECT_EQ(salespeople(), importedSalespeople);
+    }
+}
+
+// On the command line nobody answers: the job ends with status 1 at the
+// question, with nothing deleted and the salesperson part not run.
+TEST_F(CustomerImportTest, AnEmptyCustomerSourceEndsACommandLineJob)
+{
+    till.setOption(T("CustomerImportQuery"), test::NoCustomerQuery);
+    CommandLinePrompt job(T("BrastelPOS"));
+    ScopedPrompt scoped2{job};
+    testing::internal::CaptureStderr();
+    const std::optional<int> status = run(true);
+    const std::string written = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(written.find("Skal kundene slettes fra BrastelPOS?"), std::string::npos) << written;
+    EXPECT_EQ(customers(), oldCustomers);
+    EXPECT_EQ(salespeople(), oldSalespeople);
+    EXPECT_EQ(till.db().transactionLevel(), 0);
+}
+
+// An empty salesperson source asks only when not silent; No or silence
+// keeps the salespeople.
+TEST_F(CustomerImportTest, AnEmptySalespersonSourceAsksOnlyWhenNotSilent)
+{
+    till.setOption(T("SelBuyImportQuery"), test::NoSelBuyQuery);
+    expectProgress();
+    expectProgress();
+    EXPECT_EQ(run(true), std::nullopt);
+    script.verify();
+    EXPECT_EQ(customers(), importedCustomers);
+    EXPECT_EQ(salespeople(), oldSalespeople);
+
+    script.expectMessage(question, MsgResult::Yes);
+    expectProgress();
+    expectProgress();
+    script.expectMessage(noSalespeople, MsgResult::Yes).withButtons(MsgButtons::YesNo).withTitle(T("Kasse 1"));
+    script.expectMessage(finished, MsgResult::OK);
+    EXPECT_EQ(run(false), 0);
+    script.verify();
+    EXPECT_EQ(salespeople(), QStringList());
+}
+
+// A blank salesperson query turns the salesperson part off, a data file
+// named or not; the cursors are still reopened.
+TEST_F(CustomerImportTest, ABlankSalespersonQueryLeavesTheSalespeopleEvenWithAFile)
+{
+    gs().XMLFileNameForSelBuy = T("/finnes/ikke/SelBuy.DAT");
+    till.setOption(T("SelBuyImportQuery"), T("   "));
+    expectProgress();
+    EXPECT_EQ(run(true), std::nullopt);
+    script.verify();
+    EXPECT_EQ(customers(), importedCustomers);
+    EXPECT_EQ(salespeople(), oldSalespeople);
+    // The customer section left rsCustomers without an index; the reopen
+    // gave it back.
+    EXPECT_EQ(gs().rsCustomers->Index(), T("PrimaryKey"));
+}
+
+// A salesperson source that cannot be opened is asked about; after No the
+// window is unloaded, the cursors reopened and the indexes rebuilt, the
+// salespeople left as they were. A customer source that cannot be opened
+// deletes nothing either, and the salesperson part still runs.
+TEST_F(CustomerImportTest, ASourceThatCannotBeOpenedChangesNothingAndTheRunGoesOn)
+{
+    gs().XMLFileNameForSelBuy = T("/finnes/ikke/SelBuy.DAT");
+    script.expectMessage(question, MsgResult::Yes);
+    expectProgress();
+    expectProgress();
+    script.expectMessage(endQuestion, MsgResult::No).withTitle(T("Feilmelding"));
+    script.expectMessage(finished, MsgResult::OK);
+    gs().IsAdministrator = true;
+    EXPECT_EQ(run(false), 0);
+    script.verify();
+    EXPECT_TRUE(script.messageTexts()[1].startsWith(T("3024 "))) << script.messageTexts()[1].toStdString();
+    EXPECT_EQ(customers(), importedCustomers);
+    EXPECT_EQ(salespeople(), oldSalespeople);
+    EXPECT_TRUE(Form::loadedForms(T("frmProgress")).empty());
+    EXPECT_EQ(gs().rsCustomers->Index(), T("PrimaryKey"));
+    EXPECT_FALSE(gs().IsAdministrator);
+
+    gs().XMLFileNameForSelBuy.clear();
+    gs().XMLFileNameForCustomers = T("/finnes/ikke/Customer.DAT");
+    expectProgress();
+    script.expectMessage(endQuestion, MsgResult::No);
+    expectProgress();
+    till.insert(T("Customers"), {{T("ID"), 9001}, {T("Name"), T("Gammel kunde")}});
+    EXPECT_EQ(run(true), std::nullopt);
+    script.verify();
+    EXPECT_EQ(customers(), oldCustomers + importedCustomers);
+    EXPECT_EQ(salespeople(), importedSalespeople);
+}
+
+// A source without the optional columns leaves them at their defaults
+// without a word.
+TEST_F(CustomerImportTest, MissingOptionalColumnsKeepTheirDefaults)
+{
+    till.setOption(T("CustomerImportQuery"), test::CustomerQueryWithoutOptional);
+    till.setOption(T("SelBuyImportQuery"), T("SELECT EmpNo, Nm FROM Actor WHERE EmpNo > 0"));
+    expectProgress();
+    expectProgress();
+    EXPECT_EQ(run(true), std::nullopt);
+    script.verify();
+    EXPECT_EQ(column("SELECT ID, Name, CrSusp, NotificationText, Phone FROM Customers WHERE ID = 10004"),
+              QStringList{T("10004|Stengt Kreditt AS|<null>|<null>|<null>")});
+    EXPECT_EQ(column("SELECT COUNT(*) FROM SelBuy WHERE Pwd IS NULL"), QStringList{T("6")});
+}
+
+// A salesperson row the table refuses is told in the salesperson part's own
+// message, with no question of ending and no transaction open while it is
+// read; the other rows are stored.
+TEST_F(CustomerImportTest, ARefusedSalespersonIsToldAndTheOthersAreStored)
+{
+    QTemporaryDir dir;
+    std::vector<RecordsetField> fields(3);
+    fields[0].name = T("EmpNo");
+    fields[0].type = FieldType::Long;
+    fields[1].name = T("Nm");
+    fields[2].name = T("Pwd");
+    PersistedRecordset rs(fields);
+    rs.appendRow({Value(7), Value(T("Sju")), Value::null()});
+    rs.appendRow({Value(8), Value(QString(60, u'Å')), Value::null()});
+    rs.appendRow({Value(9), Value(T("Ni")), Value(T(""))});
+    rs.Save(dir.filePath(T("SelBuy.DAT")));
+    gs().XMLFileNameForSelBuy = dir.filePath(T("SelBuy.DAT"));
+    expectProgress();
+    expectProgress();
+    script.expectMessage(T(""), MsgResult::OK)
+        .withButtons(MsgButtons::OK)
+        .withTitle(T("Feilmelding"))
+        .whileShown([] { EXPECT_EQ(gs().db->transactionLevel(), 0); });
+    EXPECT_EQ(run(true), std::nullopt);
+    script.verify();
+    EXPECT_FALSE(script.messageTexts().first().contains(endQuestion)) << script.messageTexts().first().toStdString();
+    EXPECT_EQ(column("SELECT ID, Name, Pwd FROM SelBuy ORDER BY ID").join(T("\n")).toStdString(),
+              "7|Sju|<null>\n8|<null>|<null>\n9|Ni| ");
+}
+
+class SapCustomerImportTest : public CustomerImportTest
+{
+protected:
+    SapCustomerImportTest() : CustomerImportTest(true) {}
+};
+
+// With SAP Business One the customer number is text, without its leading
+// blanks.
+TEST_F(SapCustomerImportTest, CustomerNumbersAreText)
+{
+    till.setOption(T("CustomerImportQuery"), test::SapCustomerQuery);
+    expectProgress();
+    expectProgress();
+    EXPECT_EQ(run(true), std::nullopt);
+    script.verify();
+    EXPECT_EQ(column("SELECT ID, CrSusp FROM Customers WHERE ID IN ('10003', '10004') ORDER BY ID"),
+              (QStringList{T("10003|<null>"), T("10004|1")}));
+    EXPECT_EQ(column("SELECT COUNT(*) FROM Customers WHERE ID LIKE ' %'"), QStringList{T("0")});
+}
+
+} // namespace
+} // namespace br
