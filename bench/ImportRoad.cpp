@@ -44,8 +44,6 @@ namespace br::bench {
 
 namespace {
 
-constexpr int productCount = 50000;
-constexpr int ruleCount = 200000;
 // A year of sales before the day the other roads read: a shop's 300 sales of
 // 6 lines a day. The rebuild makes the indexes of Sales and SalesLines again.
 constexpr int yearDays = 365;
@@ -412,8 +410,10 @@ struct ImportRoad::Private
     BenchPrompt answers;
     OperatorPrompt *oldPrompt = nullptr;
     bool promptSet = false;
+    int productCount = 50000;
+    int ruleCount = 200000;
     QString odbcConnection;
-    std::vector<ImportTimes> layerFiles, raws, layerOdbc, rawsTax;
+    std::vector<ImportTimes> layerFiles, raws, layerOdbc, rawsTax, updatesHolding, updatesEmpty;
     Digest layerDigest[3], rawDigest[3];
     bool layerDigested = false, rawDigested = false;
 
@@ -428,11 +428,15 @@ struct ImportRoad::Private
     void rawRebuild();
     void digest(Digest (&into)[3]);
     ImportTimes layerRun();
+    ImportTimes updateRun(bool holding);
     ImportTimes rawRun(bool withTax);
 };
 
-ImportRoad::ImportRoad(sqlite3 *raw, const QString &folder, ShopWords words) : d(std::make_unique<Private>())
+ImportRoad::ImportRoad(sqlite3 *raw, const QString &folder, ShopWords words, int products)
+    : d(std::make_unique<Private>())
 {
+    d->productCount = products;
+    d->ruleCount = 4 * products;
     d->raw = raw;
     d->folder = folder;
     d->words = std::move(words);
@@ -444,8 +448,10 @@ ImportRoad::ImportRoad(sqlite3 *raw, const QString &folder, ShopWords words) : d
 ImportRoad::~ImportRoad()
 {
     if (d->promptSet) {
-        // A reused database keeps the shop's tables for the next run.
+        // A reused database keeps the shop's tables for the next run, and
+        // what comes after (another road) finds the cursors open.
         d->restore();
+        d->openCursors();
         setPrompt(d->oldPrompt);
     }
     sqlite3_exec(d->raw, "DETACH keep", nullptr, nullptr, nullptr);
@@ -551,11 +557,13 @@ void ImportRoad::Private::makeSources()
     };
     for (int i = 0; i < productCount; ++i)
         rule(ids[size_t(i)], 0, 0, 0, 0, 0, 0, 60 + below(150), 25 + below(80), 0);
-    for (int n = 0; n < 60000; ++n)
+    // A shop of 50,000 products: 60,000 own prices, 40,000 group discounts
+    // and 20,000 price-group rules; other sizes in proportion.
+    for (int n = 0; n < productCount * 6 / 5; ++n)
         rule(ids[size_t(below(productCount))], 1 + below(5000), 0, 0, 0, 0, 0, 40 + below(100), 0, below(20));
-    for (int n = 0; n < 40000; ++n)
+    for (int n = 0; n < productCount * 4 / 5; ++n)
         rule(QString(), 1 + below(5000), 0, 1 + below(500), 0, 0, 0, 0, 0, 1 + below(30));
-    for (int n = 0; n < 20000; ++n)
+    for (int n = 0; n < productCount * 2 / 5; ++n)
         rule(QString(), 0, 1 + below(100), below(20) ? 1 + below(500) : 0, 0, 0, 0, 0, 0, 1 + below(25));
     while (prices.RecordCount() < ruleCount) {
         const int from = 20240101 + below(6) * 100;
@@ -740,6 +748,45 @@ ImportTimes ImportRoad::Private::layerRun()
     return t;
 }
 
+// The update as the menu runs it (silent here, so the rebuild is timed on its
+// own), into the till as the full import leaves it or into empty tables.
+ImportTimes ImportRoad::Private::updateRun(bool holding)
+{
+    restore();
+    if (holding) {
+        rawReplace(raw, productLoad);
+        rawReplace(raw, priceLoad);
+    } else {
+        exec(raw, "BEGIN IMMEDIATE");
+        exec(raw, "DELETE FROM Products");
+        exec(raw, "DELETE FROM PriceMatrix");
+        exec(raw, "COMMIT");
+    }
+    exec(raw, "PRAGMA wal_checkpoint(TRUNCATE)");
+    openCursors();
+    setOptions(QString::fromLatin1(failingConnection), QStringLiteral("SELECT * FROM Prod"),
+               QStringLiteral("SELECT * FROM PrDcMat"));
+    gs().XMLFileNameForProducts = productFile;
+    gs().XMLFileNameForPriceMatrix = priceFile;
+    ImportTimes t;
+    const double w0 = now(), c0 = cpuNow();
+    UpdateProductsVBus(true);
+    const double w1 = now(), c1 = cpuNow();
+    RebuildIndexes();
+    const double w2 = now(), c2 = cpuNow();
+    t.sectionsWall = w1 - w0;
+    t.sectionsCpu = c1 - c0;
+    t.rebuildWall = w2 - w1;
+    t.rebuildCpu = c2 - c1;
+    t.wall = w2 - w0;
+    t.cpu = c2 - c0;
+    if (holding && !layerDigested) {
+        digest(layerDigest);
+        layerDigested = true;
+    }
+    return t;
+}
+
 ImportTimes ImportRoad::Private::rawRun(bool withTax)
 {
     restore();
@@ -808,6 +855,25 @@ ImportTimes ImportRoad::layerFromFiles()
     ImportTimes t = d->layerRun();
     d->layerFiles.push_back(t);
     return t;
+}
+
+ImportTimes ImportRoad::updateFromFiles(bool holding)
+{
+    ImportTimes t = d->updateRun(holding);
+    (holding ? d->updatesHolding : d->updatesEmpty).push_back(t);
+    return t;
+}
+
+ImportRoad::Medians ImportRoad::medians() const
+{
+    // The first sample of each is the warm-up round's.
+    const auto whole = [](const std::vector<ImportTimes> &v) {
+        std::vector<double> x;
+        for (size_t i = v.size() > 1 ? 1 : 0; i < v.size(); ++i)
+            x.push_back(v[i].wall);
+        return x.empty() ? 0.0 : median(x);
+    };
+    return {d->productCount, whole(d->layerFiles), whole(d->updatesHolding), whole(d->updatesEmpty)};
 }
 
 ImportTimes ImportRoad::rawLoad()
@@ -896,7 +962,10 @@ void ImportRoad::printSources(bool odbc)
 
 void ImportRoad::printParts(int rounds) const
 {
-    std::printf("\n%-64s %-30s %-30s %s\n", "full import, its parts (medians)", "layer wall / CPU",
+    std::printf("\n%-64s %-30s %-30s %s\n",
+                (std::string("full import and update of ") + std::to_string(d->productCount)
+                 + " products, parts (medians)").c_str(),
+                "layer wall / CPU",
                 "raw SQLite wall / CPU", "ratio wall / CPU");
     auto part = [](const char *name, const std::vector<ImportTimes> &layer, const std::vector<ImportTimes> &raw) {
         if (layer.empty() || raw.empty())
@@ -922,6 +991,8 @@ void ImportRoad::printParts(int rounds) const
     };
     part("from data files", d->layerFiles, d->raws);
     part("over ODBC", d->layerOdbc, d->rawsTax);
+    part("update into a till that holds them", d->updatesHolding, d->raws);
+    part("update into an empty till", d->updatesEmpty, d->raws);
     std::printf("(%d rounds)\n", rounds);
 }
 

@@ -36,7 +36,9 @@ class ImportRoad
 {
 public:
     // raw: a raw connection on the till's database, which gs() holds open.
-    ImportRoad(sqlite3 *raw, const QString &folder, ShopWords words);
+    // products: the size of the shop's register; it has four price rules a
+    // product.
+    ImportRoad(sqlite3 *raw, const QString &folder, ShopWords words, int products = 50000);
     ~ImportRoad();
 
     // Writes the data files, adds a year of sales to the database (once; a
@@ -47,6 +49,18 @@ public:
     // Every sample starts from the tables as prepare() kept them.
     ImportTimes layerFromFiles();
     ImportTimes rawLoad();
+    // The product update (UpdateProductsVBus) from the same files, then the
+    // rebuild, into a till that holds those rows already (as the raw load
+    // leaves them) or into empty Products and PriceMatrix.
+    ImportTimes updateFromFiles(bool holding);
+
+    // Whole runs from data files, medians in seconds over the samples taken.
+    struct Medians
+    {
+        int products = 0;
+        double fullImport = 0, updateHolding = 0, updateEmpty = 0;
+    };
+    Medians medians() const;
 
     // The ODBC road: false (with the reason) when the accounting test server
     // cannot start or this build has none.
@@ -54,8 +68,9 @@ public:
     ImportTimes layerOverOdbc();
     ImportTimes rawLoadWithTax();
 
-    // Whether the layer and the raw load left the same rows (after one
-    // sample of each); prints the finding.
+    // Whether the layer (the full import, or the update into a till that
+    // holds the rows) and the raw load left the same rows (after one sample
+    // of each); prints the finding.
     bool sameRows(bool withTax);
     // The questions the layer's runs asked, each once with its count.
     void printQuestions() const;

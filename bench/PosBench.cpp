@@ -34,6 +34,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLocale>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -1375,9 +1376,63 @@ int main(int argc, char **argv)
         runRoads(one, rounds, only);
         roads.push_back(one.front());
     };
+    // The product update from the same kind of files, into a till that holds
+    // the rows and into an empty one, each beside the full import of the same
+    // files; three sizes of register, to show how the time grows.
+    std::vector<bench::ImportRoad::Medians> updateSizes;
+    // The register of 50,000 is the full import's road's too, run after these.
+    for (const int products : {10000, 100000, 50000}) {
+        const std::string size = QLocale(QLocale::English).toString(products).toStdString() + " products, "
+                                 + QLocale(QLocale::English).toString(4 * products).toStdString() + " price rules";
+        const std::string holdingName = "Update from data files into a till that holds them: " + size;
+        const std::string emptyName = "Update from data files into an empty till: " + size;
+        if (!chosen(holdingName, only) && !chosen(emptyName, only))
+            continue;
+        // One road at a time: each keeps its tables in an attached copy.
+        std::unique_ptr<bench::ImportRoad> own =
+            std::make_unique<bench::ImportRoad>(d.raw, folder, bench::ShopWords{&d.random, description, ean13}, products);
+        own->prepare();
+        bench::ImportRoad *road = own.get();
+        for (const bool holding : {true, false}) {
+            const std::string &name = holding ? holdingName : emptyName;
+            if (!chosen(name, only))
+                continue;
+            Road r{name + ", index rebuild", "run", true, {}, {}, {}, {}};
+            r.layer = [road, holding] {
+                const bench::ImportTimes t = road->updateFromFiles(holding);
+                return Sample{t.wall, t.cpu};
+            };
+            r.raw = [road] {
+                const bench::ImportTimes t = road->rawLoad();
+                return Sample{t.wall, t.cpu};
+            };
+            r.beside.push_back({"the full import of the same files", [road] {
+                                    const bench::ImportTimes t = road->layerFromFiles();
+                                    return Sample{t.wall, t.cpu};
+                                },
+                                {}});
+            std::vector<Road> one{r};
+            runRoads(one, rounds, only);
+            roads.push_back(one.front());
+            if (holding) {
+                std::printf("The update into a till that holds the rows left:\n");
+                road->sameRows(false);
+            }
+        }
+        updateSizes.push_back(road->medians());
+        if (products == 50000)
+            import = std::move(own);
+        else
+            own->printParts(rounds);
+    }
+    std::sort(updateSizes.begin(), updateSizes.end(),
+              [](const bench::ImportRoad::Medians &a, const bench::ImportRoad::Medians &b) { return a.products < b.products; });
+
     if (chosen(fileImportName, only) || chosen(odbcImportName, only)) {
-        import = std::make_unique<bench::ImportRoad>(d.raw, folder, bench::ShopWords{&d.random, description, ean13});
-        import->prepare();
+        if (!import) {
+            import = std::make_unique<bench::ImportRoad>(d.raw, folder, bench::ShopWords{&d.random, description, ean13});
+            import->prepare();
+        }
         if (chosen(fileImportName, only)) {
             importRoad(fileImportName, [&] { return import->layerFromFiles(); }, [&] { return import->rawLoad(); });
             std::printf("The full import from data files left:\n");
@@ -1420,6 +1475,24 @@ int main(int argc, char **argv)
         if (odbcRan)
             import->printSources(true);
         import.reset();
+    }
+    if (!updateSizes.empty()) {
+        std::printf("\nProduct update: layer = UpdateProductsVBus(true), then RebuildIndexes(), from the data files into\n"
+                    "a till whose Products and PriceMatrix hold the files' rows (as the raw load leaves them) or are\n"
+                    "empty; raw = the raw load above; beside = the full import of the same files with its rebuild.\n"
+                    "Whole runs by size (medians, wall), and the time per product:\n");
+        std::printf("%-10s %-26s %-26s %-26s %s\n", "products", "full import", "update, till holds them",
+                    "update, empty till", "update / full import");
+        for (const bench::ImportRoad::Medians &m : updateSizes) {
+            const auto cell = [&](double seconds) {
+                char buf[64];
+                std::snprintf(buf, sizeof buf, "%.2f s (%.0f us a product)", seconds, seconds / m.products * 1e6);
+                return std::string(buf);
+            };
+            std::printf("%-10d %-26s %-26s %-26s %.2fx / %.2fx\n", m.products, cell(m.fullImport).c_str(),
+                        cell(m.updateHolding).c_str(), cell(m.updateEmpty).c_str(), m.updateHolding / m.fullImport,
+                        m.updateEmpty / m.fullImport);
+        }
     }
 
     resetGlobalState();

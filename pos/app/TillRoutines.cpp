@@ -74,6 +74,7 @@ void bindTillRoutines()
     routines::UpgradeDatabase.bind(upgradeWithList);
     BR_BIND(ImportProductsVBus);
     BR_BIND(ImportCustomersVBus);
+    BR_BIND(UpdateProductsVBus);
     BR_BIND(ImportSelBuyVBus);
     BR_BIND(UpdateCustomersVBus);
     BR_BIND(UpdateSelBuyVBus);

@@ -33,6 +33,7 @@ inline Routine<double()> AmountDue{"AmountDue"};
 // sale is open.
 inline Routine<std::optional<qint32>()> OpenSaleID{"OpenSaleID"};
 inline Routine<bool(bool Silent)> ImportCustomersVBus{"ImportCustomersVBus"};
+inline Routine<bool(bool Silent)> UpdateProductsVBus{"UpdateProductsVBus"};
 inline Routine<void(bool Silent)> ImportSelBuyVBus{"ImportSelBuyVBus"};
 inline Routine<bool(bool Silent)> UpdateCustomersVBus{"UpdateCustomersVBus"};
 inline Routine<bool(bool Silent)> UpdateSelBuyVBus{"UpdateSelBuyVBus"};

@@ -2,11 +2,16 @@
 
 #include "base/Helpers.h"
 #include "base/Password.h"
+#include "core/Connections.h"
 #include "core/GlobalState.h"
 #include "core/Rounding.h"
 #include "db/Recordset.h"
 #include "import/ImportSource.h"
 #include "import/StepRunner.h"
+
+#include <QHash>
+
+#include <memory>
 
 namespace br {
 
@@ -62,6 +67,20 @@ FieldAssignment::RowRule productPriceRule(std::function<double(const Value &)> t
             factor = 1 + taxRate(source.value(QStringLiteral("VATCode"))) / 100;
         Value price = source.value(QStringLiteral("Price"));
         return Value(RoundPrice(ToDouble(price) * factor));
+    };
+}
+
+std::function<double(const Value &)> cachedTaxRates()
+{
+    auto rates = std::make_shared<QHash<QString, double>>();
+    return [rates](const Value &code) {
+        const QString key = code.isNull() ? QString() : code.toText();
+        const auto found = rates->constFind(key);
+        if (found != rates->constEnd())
+            return *found;
+        const double rate = GetTaxRate(code);
+        rates->insert(key, rate);
+        return rate;
     };
 }
 
@@ -217,15 +236,8 @@ void BoundFieldMap::assign(StepRunner &runner, const ImportSource &source, Recor
 {
     for (std::size_t i = 0; i < m_map.size(); ++i) {
         const FieldAssignment &a = m_map[i];
-        const int position = m_positions[i];
         runner.step([&] {
-            Value v;
-            if (a.fromRow)
-                v = a.fromRow(source);
-            else if (position < 0)
-                v = source.value(a.source); // 3265, naming the column
-            else
-                v = source.value(position);
+            Value v = sourceValue(i, source);
             if (a.onlyWhenNotNull && v.isNull())
                 return;
             if (a.convert)
@@ -233,6 +245,26 @@ void BoundFieldMap::assign(StepRunner &runner, const ImportSource &source, Recor
             target.setValue(a.target, v);
         });
     }
+}
+
+Value BoundFieldMap::value(std::size_t assignment, const ImportSource &source) const
+{
+    const FieldAssignment &a = m_map[assignment];
+    Value v = sourceValue(assignment, source);
+    if (a.onlyWhenNotNull && v.isNull())
+        return v; // not written: a new row keeps the column's default
+    return a.convert ? a.convert(v) : v;
+}
+
+Value BoundFieldMap::sourceValue(std::size_t assignment, const ImportSource &source) const
+{
+    const FieldAssignment &a = m_map[assignment];
+    const int position = m_positions[assignment];
+    if (a.fromRow)
+        return a.fromRow(source);
+    if (position < 0)
+        return source.value(a.source); // 3265, naming the column
+    return source.value(position);
 }
 
 } // namespace br

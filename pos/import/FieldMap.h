@@ -67,6 +67,11 @@ Value leadingNumber(const Value &value);
 // given up.
 FieldAssignment::RowRule productPriceRule(std::function<double(const Value &)> taxRate);
 
+// GetTaxRate with each code looked up once: the rates as Tax holds them when
+// the first product asks, for a run that does not change Tax before its
+// products are done.
+std::function<double(const Value &)> cachedTaxRates();
+
 // The Products map: ID, BarCode, Description, the price by the given rule,
 // then the columns copied as they are, ExcDisc last.
 FieldMap productsFieldMap(FieldAssignment::RowRule price);
@@ -99,8 +104,14 @@ class BoundFieldMap
 public:
     BoundFieldMap(const FieldMap &map, const ImportSource &source);
     void assign(StepRunner &runner, const ImportSource &source, Recordset &target) const;
+    // The value that the map's assignment at this position gives the target
+    // column for the current row, failures raised as in assign; Null where
+    // the assignment leaves its column alone.
+    Value value(std::size_t assignment, const ImportSource &source) const;
 
 private:
+    Value sourceValue(std::size_t assignment, const ImportSource &source) const;
+
     const FieldMap &m_map;
     std::vector<int> m_positions;
 };

@@ -10,8 +10,6 @@
 #include "prompt/OperatorPrompt.h"
 #include "base/EndProgram.h"
 
-#include <QHash>
-
 namespace br {
 
 namespace {
@@ -21,32 +19,12 @@ const char *const TaxQuery = "SELECT TxCd.TxCdNo as TaxCode, SUBSTRING(TxCd.Desc
                              "isnull(Vat.Rt,0) as Rate, 0 as LinkedTaxCode FROM TxCd, Vat "
                              "WHERE TxCd.VatNo = Vat.VatNo";
 
-// The rates of the till's tax codes as they stand before the run (the tax
-// codes are refreshed last), each code looked up once.
-class TaxRatesBeforeRun
-{
-public:
-    double operator()(const Value &code)
-    {
-        const QString key = code.isNull() ? QString() : code.toText();
-        const auto found = m_rates.constFind(key);
-        if (found != m_rates.constEnd())
-            return *found;
-        const double rate = GetTaxRate(code);
-        m_rates.insert(key, rate);
-        return rate;
-    }
-
-private:
-    QHash<QString, double> m_rates;
-};
-
 void importProducts(ImportRun &run)
 {
     const QString query = importQuery("ProductImportQuery");
     std::unique_ptr<ImportSource> source = run.openSource(gs().XMLFileNameForProducts, query);
-    auto rates = std::make_shared<TaxRatesBeforeRun>();
-    const FieldMap map = productsFieldMap(productPriceRule([rates](const Value &code) { return (*rates)(code); }));
+    // The tax codes are refreshed last: the prices take the rates as they were before the run.
+    const FieldMap map = productsFieldMap(productPriceRule(cachedTaxRates()));
     runReplaceSection(run, source.get(), {QStringLiteral("Products"), &gs().rsProducts, &map});
 }
 

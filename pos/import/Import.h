@@ -18,4 +18,9 @@ void ImportSelBuyVBus(bool Silent);
 // and says so; no question, no window, no index rebuild, open sale or not.
 void GetSpecificProductVBus(const QString &number);
 
+// Brings products, sub-products, scan codes and price rules up to date
+// without emptying their tables; the till goes on. True when the run went
+// ahead (Yes, or silent).
+bool UpdateProductsVBus(bool Silent);
+
 } // namespace br
