@@ -727,11 +727,12 @@ void ImportRoad::Private::digest(Digest (&into)[3])
         into[i++] = digestOf(raw, table);
 }
 
-ImportTimes ImportRoad::Private::layerRun()
+// The layer's run (its sections) and the index rebuild after it, each timed.
+static ImportTimes timedWithRebuild(const std::function<void()> &sections)
 {
     ImportTimes t;
     const double w0 = now(), c0 = cpuNow();
-    ImportProductsVBus(true);
+    sections();
     const double w1 = now(), c1 = cpuNow();
     RebuildIndexes();
     const double w2 = now(), c2 = cpuNow();
@@ -741,6 +742,12 @@ ImportTimes ImportRoad::Private::layerRun()
     t.rebuildCpu = c2 - c1;
     t.wall = w2 - w0;
     t.cpu = c2 - c0;
+    return t;
+}
+
+ImportTimes ImportRoad::Private::layerRun()
+{
+    const ImportTimes t = timedWithRebuild([] { ImportProductsVBus(true); });
     if (!layerDigested) {
         digest(layerDigest);
         layerDigested = true;
@@ -768,18 +775,7 @@ ImportTimes ImportRoad::Private::updateRun(bool holding)
                QStringLiteral("SELECT * FROM PrDcMat"));
     gs().XMLFileNameForProducts = productFile;
     gs().XMLFileNameForPriceMatrix = priceFile;
-    ImportTimes t;
-    const double w0 = now(), c0 = cpuNow();
-    UpdateProductsVBus(true);
-    const double w1 = now(), c1 = cpuNow();
-    RebuildIndexes();
-    const double w2 = now(), c2 = cpuNow();
-    t.sectionsWall = w1 - w0;
-    t.sectionsCpu = c1 - c0;
-    t.rebuildWall = w2 - w1;
-    t.rebuildCpu = c2 - c1;
-    t.wall = w2 - w0;
-    t.cpu = c2 - c0;
+    const ImportTimes t = timedWithRebuild([] { UpdateProductsVBus(true); });
     if (holding && !layerDigested) {
         digest(layerDigest);
         layerDigested = true;

@@ -56,18 +56,7 @@ protected:
         routines::OpenSaleID.unbind();
     }
 
-    QStringList column(const char *sql)
-    {
-        QStringList out;
-        auto rs = till.db().OpenRecordset(T(sql), dbOpenSnapshot);
-        for (; !rs->Eof(); rs->MoveNext()) {
-            QStringList row;
-            for (int i = 0; i < rs->fieldCount(); ++i)
-                row << (rs->value(i).isNull() ? T("<null>") : rs->value(i).toText());
-            out << row.join(T("|"));
-        }
-        return out;
-    }
+    QStringList column(const char *sql) { return till.rows(T(sql)); }
     QStringList customers() { return column("SELECT ID, Name FROM Customers ORDER BY ID, Name"); }
     QStringList salespeople() { return column("SELECT ID, Name FROM SelBuy ORDER BY ID"); }
 

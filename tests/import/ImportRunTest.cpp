@@ -61,18 +61,7 @@ protected:
         routines::AmountDue.unbind();
     }
 
-    QStringList column(const char *sql)
-    {
-        QStringList out;
-        auto rs = till.db().OpenRecordset(T(sql), dbOpenSnapshot);
-        for (; !rs->Eof(); rs->MoveNext()) {
-            QStringList row;
-            for (int i = 0; i < rs->fieldCount(); ++i)
-                row << (rs->value(i).isNull() ? T("<null>") : rs->value(i).toText());
-            out << row.join(T("|"));
-        }
-        return out;
-    }
+    QStringList column(const char *sql) { return till.rows(T(sql)); }
     QStringList productIDs() { return column("SELECT ID FROM Products ORDER BY ID"); }
     QStringList priceRules() { return column("SELECT ProdNo, CustNo FROM PriceMatrix ORDER BY ProdNo, CustNo"); }
 

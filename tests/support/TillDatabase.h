@@ -69,6 +69,20 @@ public:
                      values, dbFailOnError);
     }
 
+    // Each row of a query as its values joined by "|", Null as "<null>".
+    QStringList rows(const QString &sql)
+    {
+        QStringList out;
+        auto rs = db().OpenRecordset(sql, dbOpenSnapshot);
+        for (; !rs->Eof(); rs->MoveNext()) {
+            QStringList row;
+            for (int i = 0; i < rs->fieldCount(); ++i)
+                row << (rs->value(i).isNull() ? QStringLiteral("<null>") : rs->value(i).toText());
+            out << row.join(QLatin1Char('|'));
+        }
+        return out;
+    }
+
     // The first value of the first row of a query, Empty when it gives none.
     Value scalar(const QString &sql, const std::vector<Value> &params = {})
     {
