@@ -727,14 +727,16 @@ void ImportRoad::Private::digest(Digest (&into)[3])
         into[i++] = digestOf(raw, table);
 }
 
-// The layer's run (its sections) and the index rebuild after it, each timed.
-static ImportTimes timedWithRebuild(const std::function<void()> &sections)
+// A run's sections and the index rebuild after it, each timed; the layer's
+// rebuild unless another is given.
+static ImportTimes timedWithRebuild(const std::function<void()> &sections,
+                                    const std::function<void()> &rebuild = [] { RebuildIndexes(); })
 {
     ImportTimes t;
     const double w0 = now(), c0 = cpuNow();
     sections();
     const double w1 = now(), c1 = cpuNow();
-    RebuildIndexes();
+    rebuild();
     const double w2 = now(), c2 = cpuNow();
     t.sectionsWall = w1 - w0;
     t.sectionsCpu = c1 - c0;
@@ -786,21 +788,14 @@ ImportTimes ImportRoad::Private::updateRun(bool holding)
 ImportTimes ImportRoad::Private::rawRun(bool withTax)
 {
     restore();
-    ImportTimes t;
-    const double w0 = now(), c0 = cpuNow();
-    rawReplace(raw, productLoad);
-    rawReplace(raw, priceLoad);
-    if (withTax)
-        rawReplace(raw, taxLoad);
-    const double w1 = now(), c1 = cpuNow();
-    rawRebuild();
-    const double w2 = now(), c2 = cpuNow();
-    t.sectionsWall = w1 - w0;
-    t.sectionsCpu = c1 - c0;
-    t.rebuildWall = w2 - w1;
-    t.rebuildCpu = c2 - c1;
-    t.wall = w2 - w0;
-    t.cpu = c2 - c0;
+    const ImportTimes t = timedWithRebuild(
+        [&] {
+            rawReplace(raw, productLoad);
+            rawReplace(raw, priceLoad);
+            if (withTax)
+                rawReplace(raw, taxLoad);
+        },
+        [this] { rawRebuild(); });
     if (!rawDigested) {
         digest(rawDigest);
         rawDigested = true;
