@@ -79,6 +79,19 @@ public:
         return model && QString::fromUtf8(model).contains(QLatin1String("Raw"), Qt::CaseInsensitive);
     }
 
+    QueueDetails queueDetails(const QString &printer) override
+    {
+        useServer();
+        Destinations dests;
+        const cups_dest_t *dest = dests.find(printer);
+        if (!dest)
+            throw PrintError(QStringLiteral("Skriveren \"%1\" finnes ikke.").arg(printer));
+        auto option = [dest](const char *name) {
+            return QString::fromUtf8(cupsGetOption(name, dest->num_options, dest->options));
+        };
+        return {option("device-uri"), option("printer-make-and-model")};
+    }
+
     void submit(const QString &printer, const QString &title, const QByteArray &document, DocumentFormat format,
                 int copies) override
     {
@@ -145,6 +158,15 @@ bool RecordingPrintSystem::isRawQueue(const QString &printer)
     for (const Printer &p : printers) {
         if (p.name == printer)
             return p.raw;
+    }
+    throw PrintError(QStringLiteral("Skriveren \"%1\" finnes ikke.").arg(printer));
+}
+
+PrintSystem::QueueDetails RecordingPrintSystem::queueDetails(const QString &printer)
+{
+    for (const Printer &p : printers) {
+        if (p.name == printer)
+            return {p.deviceUri, p.makeAndModel};
     }
     throw PrintError(QStringLiteral("Skriveren \"%1\" finnes ikke.").arg(printer));
 }

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <utility>
 #include <stdexcept>
 #include <vector>
 
@@ -40,6 +41,14 @@ public:
     // True for a raw queue: it takes the device's own bytes (a receipt
     // printer). Other queues take PDF.
     virtual bool isRawQueue(const QString &printer) = 0;
+    // Where a queue sends its jobs (its device URI) and its driver (make and
+    // model); empty where the print system does not say.
+    struct QueueDetails
+    {
+        QString deviceUri;
+        QString makeAndModel;
+    };
+    virtual QueueDetails queueDetails(const QString &printer) = 0;
     // Sends one job to the queue and returns when the queue has it.
     virtual void submit(const QString &printer, const QString &title, const QByteArray &document,
                         DocumentFormat format, int copies) = 0;
@@ -58,8 +67,14 @@ class RecordingPrintSystem : public PrintSystem
 public:
     struct Printer
     {
+        Printer(QString name, bool raw = true, QString deviceUri = {}, QString makeAndModel = {})
+            : name(std::move(name)), raw(raw), deviceUri(std::move(deviceUri)), makeAndModel(std::move(makeAndModel))
+        {
+        }
         QString name;
-        bool raw = true;
+        bool raw;
+        QString deviceUri;
+        QString makeAndModel;
     };
     struct Job
     {
@@ -79,6 +94,7 @@ public:
     QStringList printerNames() override;
     QString defaultPrinter() override { return defaultName; }
     bool isRawQueue(const QString &printer) override;
+    QueueDetails queueDetails(const QString &printer) override;
     void submit(const QString &printer, const QString &title, const QByteArray &document, DocumentFormat format,
                 int copies) override;
 };

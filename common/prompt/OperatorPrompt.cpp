@@ -42,6 +42,13 @@ std::optional<quint32> OperatorPrompt::chooseColor(const QString &title, quint32
     return std::nullopt;
 }
 
+std::optional<QString> OperatorPrompt::choosePrinter(const QString &title, const QStringList &printers,
+                                                    const QString &current)
+{
+    (void)title, (void)printers, (void)current;
+    return std::nullopt;
+}
+
 MsgResult escapeAnswer(MsgButtons buttons)
 {
     switch (buttons) {

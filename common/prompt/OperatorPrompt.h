@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -40,6 +41,12 @@ public:
     // colour values (red in the low byte, then green, then blue); nullopt
     // when the operator cancelled. A prompt without a colour dialog cancels.
     virtual std::optional<quint32> chooseColor(const QString &title, quint32 current);
+
+    // A printer picked among the print system's queues, starting at
+    // `current`; nullopt when the operator cancelled. A prompt without a
+    // printer dialog cancels.
+    virtual std::optional<QString> choosePrinter(const QString &title, const QStringList &printers,
+                                                 const QString &current);
 
     // Shows another window. A modal window returns when it has closed;
     // a window that is not modal returns at once.

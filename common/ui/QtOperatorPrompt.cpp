@@ -161,6 +161,24 @@ std::optional<quint32> QtOperatorPrompt::chooseColor(const QString &title, quint
     return quint32(chosen.red()) | (quint32(chosen.green()) << 8) | (quint32(chosen.blue()) << 16);
 }
 
+std::optional<QString> QtOperatorPrompt::choosePrinter(const QString &title, const QStringList &printers,
+                                                      const QString &current)
+{
+    QInputDialog dialog(FormView::dialogOwner());
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(QStringLiteral("Navn:"));
+    dialog.setComboBoxItems(printers);
+    dialog.setComboBoxEditable(false);
+    if (printers.contains(current))
+        dialog.setTextValue(current);
+    dialog.setOkButtonText(buttonText(MsgResult::OK));
+    dialog.setCancelButtonText(buttonText(MsgResult::Cancel));
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.textValue();
+}
+
 QWidget *QtOperatorPrompt::makeView(Form &form)
 {
     const auto factory = m_factories.constFind(form.name());

@@ -39,6 +39,8 @@ public:
     // Not modal: the view stays until the window is unloaded; hiding the window
     // hides the view.
     std::optional<quint32> chooseColor(const QString &title, quint32 current) override;
+    std::optional<QString> choosePrinter(const QString &title, const QStringList &printers,
+                                         const QString &current) override;
     void showForm(Form &form, bool modal) override;
 
     // The view of a window shown without being modal, or nullptr.

@@ -6,6 +6,8 @@
 #include "core/Connections.h"
 #include "core/GlobalState.h"
 #include "db/DbError.h"
+#include "devices/Printer.h"
+#include "print/PrintSystem.h"
 #include "prompt/OperatorPrompt.h"
 #include "sale/FrmMain.h"
 
@@ -193,15 +195,24 @@ void FrmOptions::setPassword(const QString &column, const QString &who, bool bla
         stored = EncodePassword(typed);
         break;
     }
+    storeAtOnce({{column, Value(stored)}});
+}
+
+bool FrmOptions::storeAtOnce(const std::vector<std::pair<QString, Value>> &values)
+{
     Recordset &options = *gs().rsOptions;
-    options.Edit();
     try {
-        options.setValue(column, Value(stored));
+        options.Edit();
+        for (const auto &[column, value] : values)
+            options.setValue(column, value);
         options.Update();
-    } catch (...) {
+    } catch (const DbError &e) {
         options.CancelUpdate();
-        throw;
+        msgBox(QStringLiteral("Innstillingene ble ikke lagret.\n%1 %2").arg(e.number()).arg(e.description()),
+               MsgIcon::Critical, gs().AppTitle);
+        return false;
     }
+    return true;
 }
 
 QString FrmOptions::typedConnectString() const
@@ -210,29 +221,58 @@ QString FrmOptions::typedConnectString() const
     return typed == m_shownConnectString ? m_storedConnectString : typed;
 }
 
+void FrmOptions::btReceiptPrinterSetup_Click()
+{
+    choosePrinter(QStringLiteral("ReceiptPrinter"), tbReceiptPrinter);
+}
+
+void FrmOptions::btDefaultPrinterSetup_Click()
+{
+    choosePrinter(QStringLiteral("DefaultPrinter"), tbDefaultPrinter);
+}
+
 void FrmOptions::btBlank1_Click()
 {
-    blankPrinter(QStringLiteral("ReceiptPrinter"), tbReceiptPrinter);
+    storePrinter(QStringLiteral("ReceiptPrinter"), QString(), QString(), QString(), tbReceiptPrinter);
 }
 
 void FrmOptions::btBlank2_Click()
 {
-    blankPrinter(QStringLiteral("DefaultPrinter"), tbDefaultPrinter);
+    storePrinter(QStringLiteral("DefaultPrinter"), QString(), QString(), QString(), tbDefaultPrinter);
 }
 
-void FrmOptions::blankPrinter(const QString &prefix, TextBox &nameBox)
+void FrmOptions::choosePrinter(const QString &prefix, TextBox &nameBox)
 {
-    Recordset &options = *gs().rsOptions;
-    options.Edit();
+    PrintSystem &system = printSystem();
+    PrintSystem::QueueDetails details;
+    std::optional<QString> chosen;
     try {
-        for (const char *part : {"Name", "Port", "Driver"})
-            options.setValue(prefix + QLatin1String(part), Value(NullToSpace(Value(QString()))));
-        options.Update();
-    } catch (...) {
-        options.CancelUpdate();
-        throw;
+        const QStringList queues = system.printerNames();
+        if (queues.isEmpty()) {
+            msgBox(QStringLiteral("Det er ikke installert noen skrivere."), MsgIcon::Exclamation, gs().AppTitle);
+            return;
+        }
+        const QString current = Printer().DeviceName().isEmpty() ? system.defaultPrinter() : Printer().DeviceName();
+        chosen = prompt().choosePrinter(QStringLiteral("Skriveroppsett"), queues, current);
+        if (!chosen)
+            return;
+        details = system.queueDetails(*chosen);
+    } catch (const PrintError &e) {
+        msgBox(e.description(), MsgIcon::Exclamation, gs().AppTitle);
+        return;
     }
-    nameBox.setText(QString());
+    Printer().setCurrent(*chosen);
+    storePrinter(prefix, *chosen, details.deviceUri, details.makeAndModel, nameBox);
+}
+
+void FrmOptions::storePrinter(const QString &prefix, const QString &name, const QString &port,
+                              const QString &driver, TextBox &nameBox)
+{
+    if (!storeAtOnce({{prefix + QLatin1String("Name"), Value(NullToSpace(Value(name)))},
+                      {prefix + QLatin1String("Port"), Value(NullToSpace(Value(port)))},
+                      {prefix + QLatin1String("Driver"), Value(NullToSpace(Value(driver)))}}))
+        return;
+    nameBox.setText(name);
 }
 
 void FrmOptions::btTestConnection_Click()

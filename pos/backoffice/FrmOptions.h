@@ -3,6 +3,9 @@
 #include "backoffice/OptionsRecord.h"
 #include "form/Form.h"
 
+#include <utility>
+#include <vector>
+
 namespace br {
 
 // The settings dialog "Instillinger...": the one settings row on four tabs
@@ -172,6 +175,13 @@ public:
     // administrator, whom a blank password would lock out.
     BR_HANDLER(btSuperuser_Click);
     BR_HANDLER(btAdministrator_Click);
+    // Pick the receipt printer (btReceiptPrinterSetup) or the general
+    // printer (btDefaultPrinterSetup) among the print system's queues and
+    // store it at once: the queue's name, its device URI as the port and its
+    // make and model as the driver. The queue becomes the program's current
+    // printer. A cancelled choice changes nothing.
+    BR_HANDLER(btReceiptPrinterSetup_Click);
+    BR_HANDLER(btDefaultPrinterSetup_Click);
     // Clear the stored receipt printer (btBlank1) or general printer
     // (btBlank2) at once: one blank in its name, port and driver.
     BR_HANDLER(btBlank1_Click);
@@ -191,7 +201,12 @@ public:
 private:
     void showContents(const OptionsContents &contents);
     void setPassword(const QString &column, const QString &who, bool blankAllowed);
-    void blankPrinter(const QString &prefix, TextBox &nameBox);
+    // Writes columns of the row at once, whatever becomes of the dialog; a
+    // refused update is reported and leaves the row as it was: false.
+    bool storeAtOnce(const std::vector<std::pair<QString, Value>> &values);
+    void choosePrinter(const QString &prefix, TextBox &nameBox);
+    void storePrinter(const QString &prefix, const QString &name, const QString &port, const QString &driver,
+                      TextBox &nameBox);
 
     // The stored connection string and the masked form the box shows of it.
     QString m_storedConnectString;

@@ -7,6 +7,8 @@
 #include "TillDatabase.h"
 #include "core/GlobalState.h"
 #include "db/Recordset.h"
+#include "devices/Printer.h"
+#include "print/PrintSystem.h"
 #include "sale/FrmMain.h"
 
 #include <gtest/gtest.h>
@@ -222,6 +224,88 @@ TEST_F(FrmOptionsTest, BlankClearsOnePrinterAtOnce)
         EXPECT_EQ(stored(column), Value(" ")) << column;
     for (const char *column : {"DefaultPrinterName", "DefaultPrinterPort", "DefaultPrinterDriver"})
         EXPECT_EQ(stored(column), Value("kø")) << column;
+}
+
+// The printer buttons, over a recorded print system with a receipt queue and
+// an office queue.
+class FrmOptionsPrinterTest : public FrmOptionsTest
+{
+protected:
+    FrmOptionsPrinterTest()
+    {
+        auto system = std::make_unique<RecordingPrintSystem>();
+        system->printers = {{"EPSON_TM_T88", true, "socket://10.0.0.9:9100", "Local Raw Printer"},
+                            {"Kontor", false, "ipp://kontor.local/ipp/print", ""}};
+        system->defaultName = "Kontor";
+        recording = system.get();
+        previous = replacePrintSystem(std::move(system));
+        resetPrinter();
+        for (const char *column : {"ReceiptPrinterName", "ReceiptPrinterPort", "ReceiptPrinterDriver",
+                                   "DefaultPrinterName", "DefaultPrinterPort", "DefaultPrinterDriver"})
+            till.setOption(column, "gammel");
+    }
+    ~FrmOptionsPrinterTest() override
+    {
+        replacePrintSystem(std::move(previous));
+        resetPrinter();
+    }
+    QStringList printerColumns(const char *prefix)
+    {
+        QStringList values;
+        for (const char *part : {"Name", "Port", "Driver"})
+            values << stored((QByteArray(prefix) + part).constData()).toText();
+        return values;
+    }
+
+    RecordingPrintSystem *recording = nullptr;
+    std::unique_ptr<PrintSystem> previous;
+};
+
+TEST_F(FrmOptionsPrinterTest, AChosenQueueIsStoredAtOnceAndBecomesTheCurrentPrinter)
+{
+    auto dialog = open();
+    script.expectPrinter("Skriveroppsett", "EPSON_TM_T88").withDefault("Kontor");
+    dialog->btReceiptPrinterSetup.click();
+    EXPECT_EQ(dialog->tbReceiptPrinter.text(), "EPSON_TM_T88");
+    EXPECT_EQ(Printer().DeviceName(), "EPSON_TM_T88");
+    // The next choice starts at the current printer; a queue without a make
+    // and model stores a blank driver.
+    script.expectPrinter("Skriveroppsett", "Kontor").withDefault("EPSON_TM_T88");
+    dialog->btDefaultPrinterSetup.click();
+    dialog->cmdCancel.click(); // the buttons do not wait for OK
+    script.verify();
+    EXPECT_EQ(printerColumns("ReceiptPrinter"),
+              QStringList({"EPSON_TM_T88", "socket://10.0.0.9:9100", "Local Raw Printer"}));
+    EXPECT_EQ(printerColumns("DefaultPrinter"), QStringList({"Kontor", "ipp://kontor.local/ipp/print", " "}));
+    EXPECT_EQ(dialog->tbDefaultPrinter.text(), "Kontor");
+}
+
+TEST_F(FrmOptionsPrinterTest, ACancelledOrFailedChoiceChangesNothing)
+{
+    auto dialog = open();
+    Printer().setCurrent("Kontor");
+    script.expectPrinter("Skriveroppsett", std::nullopt);
+    dialog->btReceiptPrinterSetup.click();
+    script.verify();
+
+    // A device URI longer than the column: the row refuses it, whole.
+    recording->printers[0].deviceUri = "socket://" + QString(300, 'x');
+    script.expectPrinter("Skriveroppsett", "EPSON_TM_T88");
+    script.expectMessage("Innstillingene ble ikke lagret.", MsgResult::OK).withIcon(MsgIcon::Critical);
+    dialog->btReceiptPrinterSetup.click();
+    script.verify();
+
+    // No queues at all.
+    recording->printers.clear();
+    script.expectMessage("Det er ikke installert noen skrivere.", MsgResult::OK);
+    dialog->btDefaultPrinterSetup.click();
+    script.verify();
+
+    EXPECT_EQ(dialog->tbReceiptPrinter.text(), "gammel");
+    EXPECT_EQ(printerColumns("ReceiptPrinter"), QStringList({"gammel", "gammel", "gammel"}));
+    EXPECT_EQ(printerColumns("DefaultPrinter"), QStringList({"gammel", "gammel", "gammel"}));
+    dialog->cmdOK.click();
+    EXPECT_EQ(stored("ReceiptPrinterName"), Value("gammel"));
 }
 
 TEST_F(FrmOptionsTest, TheConnectionStringsPasswordIsShownMaskedAndKept)

@@ -323,6 +323,8 @@ TEST(ReceiptPrinterThroughCups, ARawQueueDeliversTheEscPosBytesUnchanged)
 
     EXPECT_EQ(Printers(), QStringList({"EPSON_TM_T88", "Kontor"}));
     EXPECT_TRUE(printSystem().isRawQueue("EPSON_TM_T88"));
+    EXPECT_EQ(printSystem().queueDetails("Kontor").deviceUri, "socket://127.0.0.1:9");
+    EXPECT_TRUE(printSystem().queueDetails("Kontor").makeAndModel.contains("Raw", Qt::CaseInsensitive));
     SetEpsonFont();
     EXPECT_EQ(Printer().DeviceName(), "EPSON_TM_T88");
     PrintLine(QString::fromUtf8("Æ Ø Å"));

@@ -76,6 +76,10 @@ std::string describe(const ScriptedPrompt::Question &q)
     case ScriptedPrompt::Kind::Color:
         out << "colour dialog " << quoted(q.text) << ", starting at " << q.color;
         break;
+    case ScriptedPrompt::Kind::Printer:
+        out << "printer dialog " << quoted(q.text) << " offering " << quoted(q.printers.join(", "))
+            << ", starting at " << quoted(q.defaultText);
+        break;
     }
     return out.str();
 }
@@ -87,6 +91,7 @@ const char *kindName(ScriptedPrompt::Kind kind)
     case ScriptedPrompt::Kind::Input: return "input box";
     case ScriptedPrompt::Kind::Form: return "window";
     case ScriptedPrompt::Kind::Color: return "colour dialog";
+    case ScriptedPrompt::Kind::Printer: return "printer dialog";
     }
     return "?";
 }
@@ -260,6 +265,34 @@ std::optional<quint32> ScriptedPrompt::chooseColor(const QString &title, quint32
     q.color = current;
     const auto e = take(q);
     return e ? e->m_color : std::nullopt;
+}
+
+ScriptedPrompt::Expectation &ScriptedPrompt::expectPrinter(const QString &title, std::optional<QString> answer,
+                                                           std::source_location where)
+{
+    Expectation &e = queue(Kind::Printer, title, where);
+    e.m_input = std::move(answer);
+    return e;
+}
+
+std::optional<QString> ScriptedPrompt::choosePrinter(const QString &title, const QStringList &printers,
+                                                     const QString &current)
+{
+    Question q;
+    q.kind = Kind::Printer;
+    q.text = title;
+    q.title = title;
+    q.printers = printers;
+    q.defaultText = current;
+    const auto e = take(q);
+    if (!e || !e->m_input)
+        return std::nullopt;
+    if (!printers.contains(*e->m_input)) {
+        ADD_FAILURE_AT(e->m_where.file_name(), static_cast<int>(e->m_where.line()))
+            << "The scripted printer " << quoted(*e->m_input) << " is not offered by the " << describe(q);
+        return std::nullopt;
+    }
+    return e->m_input;
 }
 
 void ScriptedPrompt::showForm(Form &form, bool modal)

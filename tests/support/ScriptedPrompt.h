@@ -33,7 +33,7 @@ void PrintTo(MsgIcon icon, std::ostream *os);
 class ScriptedPrompt : public OperatorPrompt
 {
 public:
-    enum class Kind { Message, Input, Form, Color };
+    enum class Kind { Message, Input, Form, Color, Printer };
 
     struct Question
     {
@@ -47,6 +47,7 @@ public:
         bool masked = false;  // input boxes
         bool modal = false;   // windows
         quint32 color = 0;    // colour dialogs: the colour it starts at
+        QStringList printers; // printer dialogs: the queues offered (defaultText: the one it starts at)
     };
 
     class Expectation
@@ -97,6 +98,10 @@ public:
     // A colour dialog whose title contains `title`; nullopt answers Cancel.
     Expectation &expectColor(const QString &title, std::optional<quint32> answer,
                              std::source_location where = std::source_location::current());
+    // A printer dialog whose title contains `title`; nullopt answers Cancel.
+    // The answer must be one of the queues offered.
+    Expectation &expectPrinter(const QString &title, std::optional<QString> answer,
+                               std::source_location where = std::source_location::current());
     // A window shown by name. The action plays the operator: it works the
     // model's handlers while the window is shown. A modal window must be
     // hidden or unloaded when the action returns; with no action the operator
@@ -138,6 +143,8 @@ public:
     MsgResult messageBoxWithDefault(const QString &text, MsgButtons buttons, MsgIcon icon,
                                     const QString &title, MsgResult defaultButton) override;
     std::optional<quint32> chooseColor(const QString &title, quint32 current) override;
+    std::optional<QString> choosePrinter(const QString &title, const QStringList &printers,
+                                         const QString &current) override;
     std::optional<QString> inputBox(const QString &prompt, const QString &title,
                                      const QString &defaultText = QString(),
                                      bool masked = false) override;

@@ -4,7 +4,9 @@
 #include "ScriptedPrompt.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QHash>
@@ -200,6 +202,32 @@ TEST(QtOperatorPrompt, InputBoxGivesTheTextOrCancelled)
         if (answer) {
             EXPECT_FALSE(answer->isNull());
         }
+        EXPECT_TRUE(op.acted());
+    }
+}
+
+TEST(QtOperatorPrompt, PrinterDialogOffersTheQueuesAndGivesTheOneChosen)
+{
+    const QStringList queues = {QStringLiteral("EPSON_TM_T88"), QStringLiteral("Kontor")};
+    QtOperatorPrompt qtPrompt;
+    for (const auto press : {QDialogButtonBox::Ok, QDialogButtonBox::Cancel}) {
+        Operator op([&](QWidget *w) {
+            auto *dialog = qobject_cast<QInputDialog *>(w);
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Skriveroppsett"));
+            auto *list = dialog->findChild<QComboBox *>();
+            ASSERT_NE(list, nullptr);
+            EXPECT_FALSE(list->isEditable());
+            EXPECT_EQ(list->count(), 2);
+            EXPECT_EQ(list->currentText(), QStringLiteral("Kontor")); // it starts at the current printer
+            QDir().mkpath(QStringLiteral(BR_SCREENSHOT_DIR));
+            w->grab().save(QStringLiteral(BR_SCREENSHOT_DIR "/printer-dialog.png"));
+            list->setCurrentIndex(0);
+            dialog->findChild<QDialogButtonBox *>()->button(press)->click();
+        });
+        const auto answer = qtPrompt.choosePrinter(QStringLiteral("Skriveroppsett"), queues, QStringLiteral("Kontor"));
+        EXPECT_EQ(answer, press == QDialogButtonBox::Ok ? std::optional<QString>(QStringLiteral("EPSON_TM_T88"))
+                                                        : std::nullopt);
         EXPECT_TRUE(op.acted());
     }
 }
