@@ -9,4 +9,7 @@ class FrmDayEnd;
 void ExportDayEndXML(FrmDayEnd &dialog);
 void GlobalDayEnd(FrmDayEnd &dialog);
 
+// The check of the selected sales before a day-end: every sale passes.
+bool ValidGlobalSales();
+
 } // namespace br

@@ -2,13 +2,7 @@
 
 namespace br {
 
-// Placeholders until the exports are built: each does nothing.
-
 void ExportDayEndXML(FrmDayEnd &)
-{
-}
-
-void GlobalDayEnd(FrmDayEnd &)
 {
 }
 
