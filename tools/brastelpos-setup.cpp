@@ -23,8 +23,19 @@
 // new password is read from standard input: typed twice, unseen, at a
 // terminal; one line otherwise. The administrator's may not be blank; a
 // blank superuser password removes it.
+//
+//   brastelpos-setup --create-sample-company <server> <user> [<database user>] <file>
+//
+// Makes a simulated accounting company for the day-end server's SAP road:
+// a new company database (the file must not exist) that answers to the
+// server name, with a small shop's accounts, price lists, partners and
+// items, the company user and, when named, a database login for logons
+// that are not trusted. The passwords are read from standard input as above
+// (the user's first, then the database login's) and stored as salted hashes.
 
 #include "sales/Codes.h"
+#include "erp/CompanyStore.h"
+#include "base/Password.h"
 #include "db/Database.h"
 #include "core/Login.h"
 #include "base/INIClass.h"
@@ -436,6 +447,40 @@ int setPassword(const QString &role, const QString &folder)
     return 0;
 }
 
+int createSampleCompany(const QStringList &args)
+{
+    const QString server = args[0];
+    const QString user = args[1];
+    const QString dbUser = args.size() == 4 ? args[2] : QString();
+    const QString file = QFileInfo(args.last()).absoluteFilePath();
+    if (QFileInfo::exists(file))
+        return fail(QStringLiteral("%1 exists already; a sample company is made in a new file").arg(file));
+    const auto password = readSecretLine("Password of the company user: ");
+    if (!password || password->trimmed().isEmpty())
+        return fail(QStringLiteral("the company user needs a password"));
+    std::optional<QString> dbPassword;
+    if (!dbUser.isEmpty()) {
+        dbPassword = readSecretLine("Password of the database login: ");
+        if (!dbPassword || dbPassword->trimmed().isEmpty())
+            return fail(QStringLiteral("the database login needs a password"));
+    }
+    try {
+        br::erp::createCompanyDatabase(file, {server, QStringLiteral("Eksempelfirma AS"), QStringLiteral("1500")});
+        br::Database db;
+        db.open(file);
+        br::erp::fillSampleCompany(db);
+        br::erp::addUser(db, user, br::EncodePassword(*password));
+        if (dbPassword)
+            br::erp::addDatabaseLogin(db, dbUser, br::EncodePassword(*dbPassword));
+        db.Close();
+    } catch (const br::DbError &e) {
+        QFile::remove(file);
+        return fail(QStringLiteral("company %1: %2 - %3").arg(file).arg(e.number()).arg(e.description()));
+    }
+    say(QStringLiteral("Sample company created: %1 (server %2, user %3)").arg(file, server, user));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -444,6 +489,8 @@ int main(int argc, char **argv)
     QStringList args = app.arguments().mid(1);
     if (args.size() == 3 && args[0] == QLatin1String("--set-password"))
         return setPassword(args[1], args[2]);
+    if ((args.size() == 4 || args.size() == 5) && args[0] == QLatin1String("--create-sample-company"))
+        return createSampleCompany(args.mid(1));
     QString group;
     if (args.size() == 4 && args[0] == QLatin1String("--create-sample") && args[1] == QLatin1String("--group")) {
         group = args[2];
@@ -451,7 +498,8 @@ int main(int argc, char **argv)
     }
     if (args.size() != 2 || args[0] != QLatin1String("--create-sample"))
         return fail(QStringLiteral("usage: brastelpos-setup --create-sample [--group <group>] <data folder>\n"
-                                   "       brastelpos-setup --set-password administrator|superuser <data folder>"));
+                                   "       brastelpos-setup --set-password administrator|superuser <data folder>\n"
+                                   "       brastelpos-setup --create-sample-company <server> <user> [<database user>] <file>"));
 
     const QDir dir(args[1]);
     const QString folder = dir.absolutePath();

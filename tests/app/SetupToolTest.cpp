@@ -6,6 +6,8 @@
 #include "core/Login.h"
 #include "core/NewDatabase.h"
 #include "TestHelpers.h"
+#include "erp/Company.h"
+#include "erp/Items.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -180,6 +182,36 @@ TEST(SetupToolSample, NamesTheCardTerminalSimulatorAndGivesItsAnswers)
     Database db;
     db.open(data.filePath(T("BrastelPOS.mdb")), Database::OpenMode::ReadOnly);
     EXPECT_EQ(db.OpenRecordset(T("SELECT BAXI FROM Options"), dbOpenSnapshot)->value(0).toInteger(), -1);
+}
+
+// A simulated accounting company for the day-end server's SAP road.
+TEST(SetupToolSampleCompany, MakesACompanyThatTakesTheLogonItWasGiven)
+{
+    QTemporaryDir dir;
+    const QString file = QDir(dir.path()).filePath(T("Firma.sqlite"));
+    auto run = [&](const QByteArray &typed) {
+        QProcess tool;
+        tool.start(QString::fromUtf8(BR_SETUP_PROGRAM), {T("--create-sample-company"), T("sapsrv"), T("manager"),
+                                                         T("sa"), file});
+        tool.write(typed);
+        tool.closeWriteChannel();
+        return tool.waitForFinished(60000) ? tool.exitCode() : -1;
+    };
+    EXPECT_NE(run("Hemmelig1\n"), 0); // the login's password is missing
+    EXPECT_FALSE(QFileInfo::exists(file));
+    ASSERT_EQ(run("Hemmelig1\nDb-passord\n"), 0);
+    EXPECT_NE(run("Hemmelig1\nDb-passord\n"), 0); // never over an existing company
+
+    erp::Company company(dir.path());
+    company.Server = T("sapsrv");
+    company.CompanyDB = T("Firma.sqlite");
+    company.DbUserName = T("sa");
+    company.DbPassword = T("Db-passord");
+    company.UserName = T("manager");
+    company.Password = T("Hemmelig1");
+    EXPECT_EQ(company.Connect(), 0) << company.GetLastError().text.toStdString();
+    auto item = company.GetBusinessObject<erp::Items>(erp::BoObjectTypes::oItems);
+    EXPECT_TRUE(item->GetByKey(T("Avrunding")));
 }
 
 } // namespace

@@ -1,0 +1,167 @@
+#include "erp/Documents.h"
+
+#include "erp/CompanyStore.h"
+#include "erp/ObjectSupport.h"
+
+#include "db/DbError.h"
+#include "db/Recordset.h"
+
+namespace br::erp {
+
+void Document_Lines::Add()
+{
+    m_lines.emplace_back();
+    m_current = int(m_lines.size()) - 1;
+}
+
+void Document_Lines::SetCurrentLine(int index)
+{
+    if (index < 0 || index >= int(m_lines.size()))
+        throw ErpCallError(QStringLiteral("Line %1 does not exist (the document has %2)").arg(index).arg(m_lines.size()));
+    m_current = index;
+}
+
+std::vector<DocumentLine> Documents::postedLines() const
+{
+    std::vector<DocumentLine> lines = m_lines.lines();
+    if (!lines.empty() && lines.back() == DocumentLine())
+        lines.pop_back();
+    return lines;
+}
+
+int Documents::Add()
+{
+    CompanySession &s = *m_session;
+    return s.call(
+        [&] {
+            if (const int r = s.requireConnected())
+                return r;
+            if (m_done)
+                return s.refuse(errors::AlreadyAdded, QStringLiteral("The document has been added already"));
+            Database &db = s.db;
+            if (!rowExists(db, QStringLiteral("OCRD"), QStringLiteral("CardCode"), CardCode))
+                return s.refuse(errors::InvalidValue, QStringLiteral("Invalid BP code '%1'").arg(CardCode));
+            const std::vector<DocumentLine> lines = postedLines();
+            if (lines.empty())
+                return s.refuse(errors::InvalidValue, QStringLiteral("The document has no lines"));
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                const DocumentLine &line = lines[i];
+                if (!rowExists(db, QStringLiteral("OITM"), QStringLiteral("ItemCode"), line.ItemCode))
+                    return s.refuse(errors::InvalidValue,
+                                    QStringLiteral("Invalid item code '%1' on line %2").arg(line.ItemCode).arg(i));
+                if (line.AccountCode && !accountExists(db, *line.AccountCode))
+                    return s.refuse(errors::InvalidValue,
+                                    QStringLiteral("Invalid account code '%1' on line %2").arg(*line.AccountCode).arg(i));
+            }
+            const DocumentTables tables = documentTables(m_kind);
+            ObjectKeys keys;
+            try {
+                s.write([&] {
+                    keys = takeKeys(db, int(m_kind));
+                    db.Execute(QStringLiteral("INSERT INTO %1 (DocEntry, DocNum, CardCode, CardName, NumAtCard, Ref1, "
+                                              "Ref2, JrnlMemo, Comments, DocDate, DocDueDate, SlpCode, Printed) "
+                                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'N')")
+                                   .arg(tables.header),
+                               {Value(keys.key), Value(keys.number), Value(CardCode), Value(CardName), Value(NumAtCard),
+                                Value(Reference1), Value(Reference2), Value(JournalMemo), Value(Comments),
+                                dateValue(DocDate), dateValue(DocDueDate), Value(SalesPersonCode)},
+                               dbFailOnError);
+                    for (std::size_t i = 0; i < lines.size(); ++i) {
+                        const DocumentLine &line = lines[i];
+                        db.Execute(QStringLiteral("INSERT INTO %1 (DocEntry, LineNum, ItemCode, Dscription, AcctCode, "
+                                                  "Project, OcrCode, Quantity, PriceAfVAT, DiscPrcnt) "
+                                                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                                       .arg(tables.lines),
+                                   {Value(keys.key), Value(int(i)), Value(line.ItemCode), Value(line.ItemDescription),
+                                    line.AccountCode ? Value(*line.AccountCode) : Value::null(),
+                                    Value(line.ProjectCode), Value(line.CostingCode), Value(line.Quantity),
+                                    Value(line.PriceAfterVAT), Value(line.DiscountPercent)},
+                                   dbFailOnError);
+                    }
+                });
+            } catch (const DbError &e) {
+                return refuseWrite(s, e.description());
+            }
+            m_done = true;
+            s.newObjectCode = QString::number(keys.key);
+            return 0;
+        },
+        true);
+}
+
+bool Documents::GetByKey(int key)
+{
+    CompanySession &s = *m_session;
+    if (!s.connected)
+        return false;
+    const DocumentTables tables = documentTables(m_kind);
+    auto head = s.db.OpenRecordset(QStringLiteral("SELECT * FROM %1 WHERE DocEntry = ?").arg(tables.header), {Value(key)});
+    if (head->Eof())
+        return false;
+    m_docNum = int(head->value(QStringLiteral("DocNum")).toInteger());
+    CardCode = head->value(QStringLiteral("CardCode")).toText();
+    CardName = head->value(QStringLiteral("CardName")).toText();
+    NumAtCard = head->value(QStringLiteral("NumAtCard")).toText();
+    Reference1 = head->value(QStringLiteral("Ref1")).toText();
+    Reference2 = head->value(QStringLiteral("Ref2")).toText();
+    JournalMemo = head->value(QStringLiteral("JrnlMemo")).toText();
+    Comments = head->value(QStringLiteral("Comments")).toText();
+    DocDate = toDate(head->value(QStringLiteral("DocDate")));
+    DocDueDate = toDate(head->value(QStringLiteral("DocDueDate")));
+    SalesPersonCode = int(head->value(QStringLiteral("SlpCode")).toInteger());
+    auto rows = s.db.OpenRecordset(
+        QStringLiteral("SELECT * FROM %1 WHERE DocEntry = ? ORDER BY LineNum").arg(tables.lines), {Value(key)});
+    m_lines.m_lines.clear();
+    for (; !rows->Eof(); rows->MoveNext()) {
+        DocumentLine line;
+        line.ItemCode = rows->value(QStringLiteral("ItemCode")).toText();
+        line.ItemDescription = rows->value(QStringLiteral("Dscription")).toText();
+        const Value account = rows->value(QStringLiteral("AcctCode"));
+        if (!account.isNull())
+            line.AccountCode = account.toText();
+        line.ProjectCode = rows->value(QStringLiteral("Project")).toText();
+        line.CostingCode = rows->value(QStringLiteral("OcrCode")).toText();
+        line.Quantity = rows->value(QStringLiteral("Quantity")).toDouble();
+        line.PriceAfterVAT = rows->value(QStringLiteral("PriceAfVAT")).toDouble();
+        line.DiscountPercent = rows->value(QStringLiteral("DiscPrcnt")).toDouble();
+        m_lines.m_lines.push_back(line);
+    }
+    if (m_lines.m_lines.empty())
+        m_lines.m_lines.emplace_back();
+    m_lines.m_current = 0;
+    m_done = true;
+    return true;
+}
+
+void Documents::SaveXML(const QString &path) const
+{
+    const DocumentTables tables = documentTables(m_kind);
+    XmlTable head{tables.header,
+                  {{{QStringLiteral("DocNum"), QString::number(m_docNum)},
+                    {QStringLiteral("CardCode"), CardCode},
+                    {QStringLiteral("CardName"), CardName},
+                    {QStringLiteral("NumAtCard"), NumAtCard},
+                    {QStringLiteral("Ref1"), Reference1},
+                    {QStringLiteral("Ref2"), Reference2},
+                    {QStringLiteral("JrnlMemo"), JournalMemo},
+                    {QStringLiteral("Comments"), Comments},
+                    {QStringLiteral("DocDate"), xmlDate(DocDate)},
+                    {QStringLiteral("DocDueDate"), xmlDate(DocDueDate)},
+                    {QStringLiteral("SlpCode"), QString::number(SalesPersonCode)}}}};
+    XmlTable lines{tables.lines, {}};
+    int number = 0;
+    for (const DocumentLine &line : m_lines.lines()) {
+        lines.rows.push_back({{QStringLiteral("LineNum"), QString::number(number++)},
+                              {QStringLiteral("ItemCode"), line.ItemCode},
+                              {QStringLiteral("Dscription"), line.ItemDescription},
+                              {QStringLiteral("AcctCode"), line.AccountCode.value_or(QString())},
+                              {QStringLiteral("Project"), line.ProjectCode},
+                              {QStringLiteral("OcrCode"), line.CostingCode},
+                              {QStringLiteral("Quantity"), xmlNumber(line.Quantity)},
+                              {QStringLiteral("PriceAfVAT"), xmlNumber(line.PriceAfterVAT)},
+                              {QStringLiteral("DiscPrcnt"), xmlNumber(line.DiscountPercent)}});
+    }
+    saveObjectXml(path, int(m_kind), {head, lines});
+}
+
+} // namespace br::erp
