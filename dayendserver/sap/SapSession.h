@@ -1,0 +1,29 @@
+#pragma once
+
+#include "erp/BusinessPartners.h"
+#include "erp/Company.h"
+#include "erp/Documents.h"
+#include "erp/ErpRecordset.h"
+#include "erp/JournalEntries.h"
+
+#include <memory>
+
+namespace br {
+
+// The SAP road's company objects: the logged-on company of one data set's
+// run and the objects the last posting left, which later steps read (the
+// added document, its customer).
+struct SapSession
+{
+    std::unique_ptr<erp::Company> oCompany;
+    std::unique_ptr<erp::Documents> oDocument;
+    std::unique_ptr<erp::BusinessPartners> oBP;
+    std::unique_ptr<erp::Recordset> oSAPRecordset;
+    std::unique_ptr<erp::JournalEntries> oJournal;
+};
+
+SapSession &sap();
+// Drops every object (tests, between cases).
+void resetSapSession();
+
+} // namespace br
