@@ -1,0 +1,9 @@
+#include "sap/DayEndSap.h"
+
+namespace br {
+
+void DayEndSAP(const QString &)
+{
+}
+
+} // namespace br

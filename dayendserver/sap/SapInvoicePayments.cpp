@@ -1,0 +1,9 @@
+#include "sap/SapInvoicePayments.h"
+
+namespace br {
+
+void PostSalePayments(int)
+{
+}
+
+} // namespace br

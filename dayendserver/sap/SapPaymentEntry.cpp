@@ -1,0 +1,9 @@
+#include "sap/SapPaymentEntry.h"
+
+namespace br {
+
+void PostPaymentEntry(int, double, const QString &, int)
+{
+}
+
+} // namespace br

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "form/Routine.h"
+
+namespace br {
+
+// The steps of the SAP run that tests of the run record: the postings and
+// the master-data synchronisation. bindSapRoutines binds them, and the
+// server's SAP road, to the real ones.
+namespace routines {
+
+inline Routine<void(int ID, int SalesType, double Total)> PostSaleToSAP{"PostSaleToSAP"};
+inline Routine<void(int ID)> PostSalePayments{"PostSalePayments"};
+inline Routine<void()> SynchronizeWithSAP{"SynchronizeWithSAP"};
+
+} // namespace routines
+
+void bindSapRoutines();
+
+} // namespace br

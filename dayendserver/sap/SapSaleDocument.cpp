@@ -1,0 +1,9 @@
+#include "sap/SapSaleDocument.h"
+
+namespace br {
+
+void PostSaleToSAP(int, int, double)
+{
+}
+
+} // namespace br

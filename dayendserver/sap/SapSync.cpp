@@ -1,0 +1,9 @@
+#include "sap/SapSync.h"
+
+namespace br {
+
+void SynchronizeWithSAP()
+{
+}
+
+} // namespace br
