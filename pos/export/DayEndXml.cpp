@@ -173,6 +173,8 @@ private:
 // statement. Each must still be an unsettled completed or credit sale, or
 // nothing is marked: a sale another till settled meanwhile is not posted
 // twice. A sale made after the files were read stays for the next day-end.
+// The unary plus keeps SQLite on the key: by the index of unsettled sales it
+// would walk them all for every slice.
 constexpr size_t MarkSlice = 500;
 
 void markSales(Database &db, const std::vector<qint32> &sales, qint32 dayEndNo, ProgressBarControl *progress)
@@ -194,7 +196,7 @@ void markSales(Database &db, const std::vector<qint32> &sales, qint32 dayEndNo, 
         values.insert(values.end(), {code(SalesTypeCode::Completed), code(SalesTypeCode::Credit),
                                      code(SalesStatusCode::NotSettled)});
         const qint64 rows = db.Execute(QStringLiteral("UPDATE Sales SET SalesStatus = ?, DayEndNo = ?, DayEndDate = ? "
-                                                      "WHERE ID IN (%1) AND SalesType IN (?, ?) AND SalesStatus = ?")
+                                                      "WHERE ID IN (%1) AND +SalesType IN (?, ?) AND +SalesStatus = ?")
                                            .arg(marks.join(QLatin1Char(','))),
                                        values, dbFailOnError);
         if (rows != qint64(count))
