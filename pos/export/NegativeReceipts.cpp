@@ -21,6 +21,7 @@ bool CheckNegativeReceipts()
                        "AND (SalesLines.TransType = ? OR SalesLines.TransType = ?) AND SalesLines.Amount > 0) > 0"),
         codes, dbOpenDynaset);
     FrmListDialog list;
+    list.setCaption(QStringLiteral("Status fra BrastelPOS"));
     list.List1.Clear();
     if (rs->Eof())
         return true;

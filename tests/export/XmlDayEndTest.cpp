@@ -155,6 +155,7 @@ TEST_F(XmlDayEndTest, TheSalesCheckListsAndSetsBackEveryFaultyReceiptOfAnyDate)
 
     QStringList listed;
     script.expectForm<FrmListDialog>("frmListDialog", [&](FrmListDialog &list) {
+        EXPECT_EQ(list.caption(), "Status fra BrastelPOS");
         listed = list.List1.items();
         list.btClose.press();
     }).modal();
@@ -311,6 +312,14 @@ TEST_F(XmlDayEndTest, EachWayOutLeavesWhatItShould)
              ask(FinalQuestion, MsgResult::Yes);
          },
          withMasterData, "1,2", 8, true, {}},
+        {"a target that cannot be written",
+         [this](XmlDayEndInput &) { QDir(folder()).mkdir("K1_DayEndSalesLines.XML"); },
+         [&] {
+             ask(FirstQuestion, MsgResult::Yes);
+             ask(FinalQuestion, MsgResult::Yes);
+             script.expectMessage("75: ", MsgResult::OK).withIcon(MsgIcon::Exclamation);
+         },
+         {}, "", 7, false, {}},
         {"a command that cannot start", [](XmlDayEndInput &) { gs().XMLCommand = " /finnes/ikke/program "; },
          [&] {
              ask(FirstQuestion, MsgResult::Yes);
@@ -324,6 +333,7 @@ TEST_F(XmlDayEndTest, EachWayOutLeavesWhatItShould)
         // Each case starts from the fixture's rows and an empty folder.
         for (const QString &name : files())
             QFile::remove(folder() + "/" + name);
+        QDir(folder()).rmdir("K1_DayEndSalesLines.XML");
         till.db().Execute("DELETE FROM Sales WHERE ID >= 9");
         till.db().Execute("UPDATE Sales SET SalesStatus = 0 WHERE ID <> 5");
         till.db().Execute("UPDATE Options SET NextDayEndNo = 7");
