@@ -20,7 +20,8 @@
 // --marking runs only the settlement marking of 10,000 sales (for a profile).
 // BR_BENCH_DIR names the folder for the database (default: a temporary
 // folder); the whole run commits, so that folder's disk shows in its wall
-// time (the CPU time is printed beside it).
+// time (the CPU time is printed beside it). The XML day-end follows, over
+// the same sales: its sales check, its two data-set files and its whole run.
 
 #include "sales/Codes.h"
 #include "core/Connections.h"
@@ -30,6 +31,9 @@
 #include "dayend/DayEndSettlement.h"
 #include "dayend/DayEndSteps.h"
 #include "dayend/DayEndTotals.h"
+#include "export/DayEndDataSet.h"
+#include "export/NegativeReceipts.h"
+#include "export/XmlDayEnd.h"
 #include "db/DbConnection.h"
 #include "core/GlobalState.h"
 #include "base/Helpers.h"
@@ -524,6 +528,53 @@ void runSize(const QString &folder, int open, int repeats, bool markingOnly)
                        .toInteger();
         w.voucherBytes = QFileInfo(g.VoucherFileName).size();
     }
+
+    // The XML day-end over the same days: the sales check over the whole
+    // database, the two data-set files as read and saved, and the whole run
+    // (check, files, the marking in one commit and the delivery), each from
+    // unsettled sales again.
+    struct XmlRun
+    {
+        Figures check, files, whole, cpu;
+        double peakMB = 0, lockLongestMs = 0;
+        qint64 marked = 0, bytes = 0;
+    } xml;
+    g.XMLPrefix = QStringLiteral("K1_");
+    const auto removeDataSet = [&] {
+        for (const QString &name : QDir(folder).entryList({QStringLiteral("K1_*")}, QDir::Files))
+            QFile::remove(QDir(folder).filePath(name));
+    };
+    XmlDayEndInput xin;
+    xin.day = in;
+    xin.day.orders = true;
+    xin.day.vouchers = xin.day.productsAndCustomers = xin.day.printReport = false;
+    for (int r = 0; r < std::max(3, repeats / 3); ++r) {
+        db.Execute(QStringLiteral("UPDATE Sales SET SalesStatus = 0, DayEndNo = 0 WHERE DayEndNo = 100"));
+        db.Execute(QStringLiteral("UPDATE Options SET NextDayEndNo = 100"));
+        removeDataSet();
+        xml.check.push_back(timed([] {
+            if (!CheckNegativeReceipts())
+                std::exit(4);
+        }));
+        xml.files.push_back(timed([&] {
+            xml.bytes = 0;
+            for (DataSetFile file : {DataSetFile::Sales, DataSetFile::SalesLines})
+                xml.bytes += dataSetRows(db, file, first, last, false).saved(PersistFormat::XML).size();
+        }));
+        const double held = peakMemoryMB("VmRSS:");
+        resetPeakMemory();
+        const double cpu0 = cpuSeconds();
+        LockProbe probe(path);
+        xml.whole.push_back(timed([&] { RunXmlDayEnd(xin); }));
+        probe.stop();
+        xml.cpu.push_back((cpuSeconds() - cpu0) * 1000);
+        xml.lockLongestMs = std::max(xml.lockLongestMs, probe.longestMs);
+        xml.peakMB = std::max(xml.peakMB, peakMemoryMB() - held);
+        xml.marked = db.OpenRecordset(QStringLiteral("SELECT COUNT(*) FROM Sales WHERE DayEndNo = 100"), dbOpenSnapshot)
+                         ->value(0)
+                         .toInteger();
+    }
+    removeDataSet();
     setPrompt(before);
 
     // How SQLite runs the three statements.
@@ -553,6 +604,12 @@ void runSize(const QString &folder, int open, int repeats, bool markingOnly)
                     "5000 ms)\n",
                     "", w.lockLongestMs, w.lockSpans, w.lockHeldMs);
     }
+    row("XML sales check", xml.check, nullptr);
+    row("XML data-set files", xml.files, nullptr);
+    row("XML whole run", xml.whole, nullptr);
+    row("XML whole run CPU", xml.cpu, nullptr);
+    std::printf("  %-22s %lld sales marked, files %lld bytes, peak +%.1f MB, write lock held at most %.1f ms\n",
+                "XML whole run", xml.marked, xml.bytes, xml.peakMB, xml.lockLongestMs);
     std::fflush(stdout);
     CloseTables();
     CloseConnections();

@@ -199,7 +199,7 @@ PersistedRecordset PersistedRecordset::open(const QString &path)
     return rs;
 }
 
-void PersistedRecordset::Save(const QString &path, PersistFormat format) const
+QByteArray PersistedRecordset::saved(PersistFormat format) const
 {
     d->check();
     RecordsetRows rows;
@@ -207,15 +207,17 @@ void PersistedRecordset::Save(const QString &path, PersistFormat format) const
     for (size_t i : d->view)
         rows.push_back(&d->rows[i]);
     // The compact form has no hidden columns: it carries the fields only.
-    QByteArray data;
     if (format == PersistFormat::XML) {
         std::vector<RecordsetField> columns = d->fields;
         columns.insert(columns.end(), d->hidden.begin(), d->hidden.end());
-        data = writeRecordsetXml(columns, rows);
-    } else {
-        data = writeRecordsetAdtg(d->fields, rows);
+        return writeRecordsetXml(columns, rows);
     }
+    return writeRecordsetAdtg(d->fields, rows);
+}
 
+void PersistedRecordset::Save(const QString &path, PersistFormat format) const
+{
+    const QByteArray data = saved(format);
     const auto fail = [&](const QString &why) {
         return RecordsetError(RecordsetErr::DiskError, QStringLiteral("The recordset could not be saved to %1: %2.").arg(path, why));
     };

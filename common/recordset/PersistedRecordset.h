@@ -139,6 +139,8 @@ public:
     // A pending edit is not part of what is saved; hidden columns are saved
     // to XML only.
     void Save(const QString &path, PersistFormat format = PersistFormat::ADTG) const;
+    // The bytes Save writes, for a writer that puts them in place itself.
+    QByteArray saved(PersistFormat format = PersistFormat::ADTG) const;
 
     // --- Fields (hidden columns are none of them) ---
     int fieldCount() const;

@@ -61,15 +61,17 @@ void PrintDayEndReport(const DayEndInput &input, const OptionsSnapshot &options,
     report.WindowShowPrintBtn = true;
     report.WindowState = 2;
 
+    const bool xml = kind == DayEndReportKind::XmlCopy || kind == DayEndReportKind::XmlSettlement;
     // The counted cash less the float left in the drawer.
-    const double balance = options.number(QStringLiteral("CashBalance"));
+    const double balance = xml ? 0 : options.number(QStringLiteral("CashBalance"));
     const QString cash = balance == 0 ? formulaNumber(Value(input.countedCash))
                                       : formulaNumber(Value(NullToZero(Value(input.countedCash)).toDouble() - balance));
     const auto amount = [&input](int index) {
         const auto it = input.amounts.find(index);
         return it == input.amounts.end() ? QString() : it->second;
     };
-    const QString company = NullToSpace(Value(g.Company)) + QLatin1Char(' ') + NullToSpace(Value(g.PointID)).trimmed();
+    const QString company = xml ? NullToSpace(Value(g.Company))
+                                : NullToSpace(Value(g.Company)) + QLatin1Char(' ') + NullToSpace(Value(g.PointID)).trimmed();
     const std::pair<int, QString> formulas[] = {
         {0, QStringLiteral("PCash=") + cash},
         {1, numberFormula(QStringLiteral("POther"), input.countedOther)},
@@ -95,15 +97,20 @@ void PrintDayEndReport(const DayEndInput &input, const OptionsSnapshot &options,
                                       .arg(input.firstDay())
                                       .arg(input.lastDay());
         report.Destination = 0;
+    } else if (kind == DayEndReportKind::XmlCopy) {
+        report.SelectionFormula = QStringLiteral("({Sales.SalesDate} >= %1) AND ({Sales.SalesDate} <= %2)")
+                                      .arg(input.firstDay())
+                                      .arg(input.lastDay());
+        report.Destination = 0;
     } else {
         report.SelectionFormula = QStringLiteral("{Sales.SalesStatus} = 0 AND ({Sales.SalesDate} >= %1) AND "
                                                  "({Sales.SalesDate} <= %2)")
                                       .arg(input.firstDay())
                                       .arg(input.lastDay());
         const qint64 stored = options.whole(QStringLiteral("Long4"));
-        report.Destination = input.preview ? 0 : int(stored == GeneralPrinter ? 1 : stored);
+        report.Destination = input.preview ? 0 : int(xml || stored != GeneralPrinter ? stored : 1);
     }
-    Pause(0.5);
+    Pause(kind == DayEndReportKind::XmlSettlement ? 0.1 : 0.5);
     report.PrintReport(2);
 }
 

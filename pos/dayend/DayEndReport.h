@@ -8,6 +8,11 @@ class OptionsSnapshot;
 enum class DayEndReportKind {
     Reprint, // every sale of the days, to the screen
     Print,   // the days' unsettled sales, to the screen or where the settings say
+    // The XML day-end's two forms: the counted cash as counted, the company
+    // without the till, Options.Long4 as the destination code it is, and a
+    // shorter pause before the settlement form.
+    XmlCopy,       // as Reprint
+    XmlSettlement, // as Print
 };
 
 // The day-end report on the report control: the report file of the settings

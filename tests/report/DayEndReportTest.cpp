@@ -161,6 +161,45 @@ TEST_F(DayEndReportTest, ThePrintGoesToTheScreenOrWhereTheSettingsSay)
     }
 }
 
+// The XML day-end's forms: the cash as counted, the company alone, the
+// copy's selection without blanks, and Options.Long4 taken as it is.
+TEST_F(DayEndReportTest, TheXmlFormsTakeTheCashAsCountedAndTheDestinationAsStored)
+{
+    till.setOption("CashBalance", 1000.0);
+    script.expectForm("frmReportPreview").modal();
+    PrintDayEndReport(input(), options(), DayEndReportKind::XmlCopy);
+    script.verify();
+    EXPECT_EQ(CrystalReport().Formulas(0), "PCash=1234.50");
+    EXPECT_EQ(CrystalReport().Formulas(12), "PCompany='Butikk'");
+    EXPECT_EQ(CrystalReport().SelectionFormula, "({Sales.SalesDate} >= 20240202) AND ({Sales.SalesDate} <= 20240203)");
+    EXPECT_EQ(CrystalReport().Destination, 0);
+
+    struct Case
+    {
+        bool preview;
+        Value long4;
+        int destination;
+    };
+    const Case cases[] = {{true, 4, 0}, {false, 4, 4}, {false, Value::null(), 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.long4.toText().toStdString());
+        till.setOption("Long4", c.long4);
+        DayEndInput in = input();
+        in.preview = c.preview;
+        if (c.destination == 0)
+            script.expectForm("frmReportPreview").modal();
+        try {
+            PrintDayEndReport(in, options(), DayEndReportKind::XmlSettlement);
+        } catch (const ReportError &) {
+            // No printer in this test: the job was set up all the same.
+        }
+        script.verify();
+        EXPECT_EQ(CrystalReport().Destination, c.destination);
+        EXPECT_EQ(CrystalReport().SelectionFormula,
+                  "{Sales.SalesStatus} = 0 AND ({Sales.SalesDate} >= 20240202) AND ({Sales.SalesDate} <= 20240203)");
+    }
+}
+
 // The whole run with the report written to a PDF: the report is made before
 // the final answer, so the sales the run settles show as unsettled.
 TEST_F(DayEndReportTest, TheRunsReportAsAPdfShowsTheSalesItIsSettling)

@@ -1,8 +1,10 @@
 #include "core/CoreRoutines.h"
 #include "ui/FormView.h"
+#include "dayend/DayEndRoutines.h"
 #include "dayend/FrmDayEnd.h"
 #include "dayend/FrmResetDayEnd.h"
 #include "core/GlobalState.h"
+#include "export/DayEndExports.h"
 #include "ui/QtOperatorPrompt.h"
 #include "RoutineRecorder.h"
 #include "ScriptedPrompt.h"
@@ -18,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -157,6 +160,61 @@ TEST_F(DayEndViewTest, TheResetListsTheDayEndsAndCancels)
     EXPECT_TRUE(seen);
     EXPECT_FALSE(dialog.isUnloaded());
     dialog.unload();
+}
+
+// The XML day-end from the dialog's OK with the transfer boxes greyed
+// (NoDayEnd): the questions in real message boxes, the data set in the data
+// folder, the sale marked, and the dialog closed.
+TEST_F(DayEndViewTest, TheXmlDayEndRunsFromTheDialogWithGreyedBoxes)
+{
+    gs().XMLDayEnd = "1";
+    gs().NoDayEnd = "1";
+    gs().XMLPrefix = "K1_";
+    till.setOption("NextDayEndNo", 7);
+    recorder.replace(routines::ExportDayEndXML, &br::ExportDayEndXML);
+    int reports = 0;
+    recorder.replace(routines::PrintDayEndReport,
+                     [&reports](const DayEndInput &, const OptionsSnapshot &, DayEndReportKind) { ++reports; });
+    FrmDayEnd dialog;
+    dialog.Show(false);
+    auto *view = qobject_cast<FormView *>(qtPrompt.viewOf(dialog));
+    ASSERT_TRUE(view);
+    view->show();
+    QApplication::processEvents();
+
+    std::vector<QString> asked;
+    const auto yes = [&asked](QWidget *box) {
+        auto *question = qobject_cast<QMessageBox *>(box);
+        ASSERT_NE(question, nullptr);
+        asked.push_back(question->text());
+        if (asked.size() == 2)
+            saveShot(*question, "frmDayEnd-xml-final-question.png");
+        question->button(QMessageBox::Yes)->click();
+    };
+    std::size_t next = 0;
+    const std::vector<std::function<void(QWidget *)>> answers{yes, yes};
+    std::function<void()> watch = [&] {
+        QWidget *box = QApplication::activeModalWidget();
+        if (box && box->isVisible() && !box->property("answered").toBool() && next < answers.size()) {
+            box->setProperty("answered", true);
+            const auto answer = answers[next++];
+            QTimer::singleShot(50, box, [box, answer] { answer(box); });
+        }
+        if (next < answers.size())
+            QTimer::singleShot(20, view, watch);
+    };
+    watch();
+    qobject_cast<QPushButton *>(view->widgetFor(dialog.btOK))->click();
+
+    EXPECT_EQ(asked, std::vector<QString>({QString::fromUtf8("Skal det skrives et dagsoppgjør?"),
+                                           QString::fromUtf8("Skal transaksjonene merkes som overført?")}));
+    EXPECT_EQ(reports, 1);
+    EXPECT_TRUE(QFile::exists(gs().Datapath + "/K1_DayEndSales.XML"));
+    EXPECT_TRUE(QFile::exists(gs().Datapath + "/K1_DayEndSalesLines.XML"));
+    EXPECT_EQ(till.rows("SELECT ID, SalesStatus, DayEndNo FROM Sales ORDER BY ID"), QStringList({"1|1|7", "2|1|4"}));
+    EXPECT_EQ(till.scalar("SELECT NextDayEndNo FROM Options").toInteger(), 8);
+    EXPECT_FALSE(dialog.ProgressBar.visible());
+    EXPECT_TRUE(dialog.isUnloaded());
 }
 
 } // namespace

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "recordset/PersistedRecordset.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace br {
+
+class Database;
+
+// The files of a day-end data set, each saved after the prefix, in this order.
+enum class DataSetFile { Sales, SalesLines, NewCustomers, ChangedCustomers, NewProducts, ChangedProducts };
+
+// The file's own name ("DayEndSales.XML" ...).
+QString dataSetFileName(DataSetFile file);
+// Datapath & "\" & prefix & the file's own name, the prefix trimmed, as a
+// local path.
+QString dataSetPath(const QString &prefix, DataSetFile file);
+// The four master-data files, in the order they are written.
+const std::vector<DataSetFile> &masterDataFiles();
+
+// The rows of one data-set file as the till's database holds them now:
+// every column of the table in the table's order, typed by the till's schema
+// (customer numbers as texts on an SAP till). Sales and lines are the
+// unsettled completed and credit sales of the days (yyyymmdd, bound), by ID,
+// and every line of them by SalesID and line ID; master data the rows of
+// Status 1 (new) or 2 (changed). DbError on failure.
+PersistedRecordset dataSetRows(Database &db, DataSetFile file, qint32 firstDay, qint32 lastDay, bool useSAP);
+
+// The IDs of the sales the sales file holds, ascending.
+std::vector<qint32> dataSetSales(Database &db, qint32 firstDay, qint32 lastDay);
+
+} // namespace br

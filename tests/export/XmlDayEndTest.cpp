@@ -1,0 +1,421 @@
+#include "backoffice/FrmListDialog.h"
+#include "core/GlobalState.h"
+#include "core/Schema.h"
+#include "dayend/DayEndReport.h"
+#include "dayend/DayEndRoutines.h"
+#include "dayend/FrmDayEnd.h"
+#include "export/DayEndDataSet.h"
+#include "export/NegativeReceipts.h"
+#include "export/XmlDayEnd.h"
+#include "export/XmlPrefix.h"
+#include "recordset/PersistedRecordset.h"
+#include "RoutineRecorder.h"
+#include "ScriptedPrompt.h"
+#include "TestClock.h"
+#include "TestHelpers.h"
+#include "TillDatabase.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+
+namespace br {
+namespace {
+
+using test::T;
+
+const QDateTime Now(QDate(2024, 3, 5), QTime(14, 7, 9));
+const QString FirstQuestion = T("Skal det skrives et dagsoppgjør?");
+const QString FinalQuestion = T("Skal transaksjonene merkes som overført?");
+const QString CheckFailed = T("Feil ved enkelte salg som ikke lar seg skrive ut til XML.\nRett feilene og forsøk "
+                              "dagsoppgjør igjen.");
+const QString Waiting = T("Et datasett med dette navnet venter på overføring.");
+
+TEST(XmlPrefixTest, TokensExpandByTheirPlace)
+{
+    const struct
+    {
+        const char *prefix, *expanded;
+    } cases[] = {
+        {"Kasse1_NOW()_", "Kasse1_20240305140709_"},
+        {"NOW()_K1", "050324140709_K1"},
+        {"now()", "050324140709"},
+        {"DATE()", "05032024"},
+        {"Uke_DATE()", "Uke_20240305"},
+        {"Date()_NoW()", "05032024_20240305140709"}, // NOW() first, then DATE() in the result
+        {"NOW()_NOW()", "050324140709_NOW()"},
+        {"  K_NOW() ", "  K_20240305140709 "},
+        {"", ""},
+        {"Kasse1_", "Kasse1_"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(expandXmlPrefix(c.prefix, Now), c.expanded) << c.prefix;
+}
+
+class XmlDayEndTest : public ::testing::Test
+{
+protected:
+    XmlDayEndTest()
+    {
+        till.setOption("NextDayEndNo", 7);
+        gs().XMLPrefix = "K1_";
+        gs().XMLCommand = "";
+        addSale(1, 1, 20240304, {{1, 100}, {10, -100}});
+        addSale(2, 2, 20240305, {{1, 50}, {13, -50}});
+        addSale(3, 4, 20240305, {{1, 10}});                   // a loan
+        addSale(4, 1, 20240306, {{1, 10}});                   // after the days
+        addSale(5, 1, 20240305, {{1, 20}, {10, -20}}, 1);     // settled earlier
+        till.insert("Customers", {{"ID", 10001}, {"Name", "Ny kunde"}, {"Status", 1}});
+        till.insert("Customers", {{"ID", 10002}, {"Name", "Gammel kunde"}, {"Status", 0}});
+        till.insert("Products", {{"ID", "P1"}, {"Description", "Vare"}, {"Status", 2}});
+        recorder.replace(routines::PrintDayEndReport,
+                         [this](const DayEndInput &in, const OptionsSnapshot &, DayEndReportKind kind) {
+                             reports << (kind == DayEndReportKind::XmlCopy         ? "copy"
+                                         : kind == DayEndReportKind::XmlSettlement ? "settlement"
+                                                                                    : "other");
+                             reportPreview = in.preview;
+                         });
+    }
+
+    struct Line
+    {
+        int transType;
+        double amount;
+    };
+
+    void addSale(int id, int type, qint32 date, std::initializer_list<Line> lines, int status = 0)
+    {
+        till.insert("Sales", {{"ID", id}, {"SalesType", type}, {"SalesDate", date}, {"SalesStatus", status}});
+        int lineNo = 0;
+        for (const Line &l : lines)
+            till.insert("SalesLines", {{"SalesID", id}, {"LineNo", ++lineNo}, {"TransType", l.transType},
+                                       {"Amount", l.amount}, {"SalesDate", date}});
+    }
+
+    static XmlDayEndInput input()
+    {
+        XmlDayEndInput in;
+        in.day.firstDate = QDate(2024, 3, 4);
+        in.day.lastDate = QDate(2024, 3, 5);
+        in.day.orders = true;
+        return in;
+    }
+
+    QString folder() const { return gs().Datapath; }
+
+    // The files of the data folder but the database's.
+    QStringList files() const
+    {
+        QStringList out;
+        for (const QString &name : QDir(folder()).entryList(QDir::Files | QDir::Hidden, QDir::Name))
+            if (!name.startsWith("BrastelPOS.mdb"))
+                out << name;
+        out.sort();
+        return out;
+    }
+
+    QString marked() { return till.rows("SELECT ID FROM Sales WHERE SalesStatus = 1 AND ID <> 5 ORDER BY ID").join(','); }
+    qint64 nextDayEndNo() { return till.scalar("SELECT NextDayEndNo FROM Options").toInteger(); }
+
+    test::TillDatabase till;
+    TestClock clock{Now};
+    ScriptedPrompt script;
+    ScopedPrompt scoped{script};
+    test::RoutineRecorder recorder;
+    QStringList reports;
+    bool reportPreview = false;
+};
+
+TEST_F(XmlDayEndTest, TheSalesCheckListsAndSetsBackEveryFaultyReceiptOfAnyDate)
+{
+    const struct
+    {
+        int id, type, status;
+        qint32 date;
+        std::initializer_list<Line> lines;
+        bool faulty;
+    } cases[] = {
+        {11, 1, 0, 20240305, {{1, 100}, {1, -100}}, true},              // exactly 0
+        {12, 1, 0, 20240305, {{2, -50}, {10, 50}}, false},              // a pure return
+        {13, 2, 0, 20240305, {{0, 5}, {10, -5}}, false},                // no product line
+        {14, 1, 0, 20240305, {{1, 100}, {1, -40}, {10, -200}, {11, 140}}, false}, // positive, whatever the tenders
+        {15, 3, 0, 20240305, {{1, 100}, {1, -100}}, false},             // a quote
+        {16, 0, 0, 20240305, {{1, 100}, {1, -100}}, false},             // in progress
+        {17, 1, 1, 20240305, {{1, 100}, {1, -100}}, false},             // settled
+        {18, 2, 0, 20230101, {{1, 50}, {2, -60}}, true},                // long before the days
+    };
+    for (const auto &c : cases)
+        addSale(c.id, c.type, c.date, c.lines, c.status);
+
+    QStringList listed;
+    script.expectForm<FrmListDialog>("frmListDialog", [&](FrmListDialog &list) {
+        EXPECT_EQ(list.caption(), "Status fra BrastelPOS");
+        listed = list.List1.items();
+        list.btClose.press();
+    }).modal();
+    EXPECT_FALSE(CheckNegativeReceipts());
+    script.verify();
+    EXPECT_EQ(listed, QStringList({"Bong nr. 11 har en total mindre en 0 men har positive linjer.",
+                                   "Bong nr. 18 har en total mindre en 0 men har positive linjer.", "",
+                                   T("Noter ned disse bongene og før disse på nytt.")}));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(till.scalar("SELECT SalesType FROM Sales WHERE ID = ?", {c.id}).toInteger(), c.faulty ? 0 : c.type);
+        EXPECT_EQ(till.scalar("SELECT SalesStatus FROM Sales WHERE ID = ?", {c.id}).toInteger(), c.faulty ? 0 : c.status);
+    }
+
+    // Set back, they pass the next check: no window.
+    EXPECT_TRUE(CheckNegativeReceipts());
+}
+
+// Every column of the table, in its order, typed by the schema, and every
+// value as stored: Null left out, the empty text and leading blanks kept,
+// doubles exact, a line feed, a date and time.
+TEST(XmlDataSetTest, TheFilesReadBackAsTheTablesHoldThem)
+{
+    test::TillDatabase till(true);
+    TestClock clock{Now};
+    till.insert("Sales", {{"ID", 42}, {"SalesType", 2}, {"SalesDate", 20240305}, {"SalesStatus", 0},
+                          {"CustomerID", " 10001"}, {"CustomerName", "Kunde\nAS"}, {"OurRef", Value::null()},
+                          {"YourRef", ""}, {"DayEndDate", QDateTime(QDate(2024, 3, 1), QTime(9, 30, 15))}});
+    till.insert("SalesLines", {{"SalesID", 42}, {"LineNo", 1}, {"TransType", 1}, {"Amount", 0.1 + 0.2},
+                               {"Description", " to linjer\nher"}, {"SalesDate", 20240305}});
+    till.insert("SalesLines", {{"SalesID", 42}, {"LineNo", 2}, {"TransType", 13}, {"Amount", -(0.1 + 0.2)},
+                               {"SalesDate", 20240305}});
+    const QString path = gs().Datapath + "/data.xml";
+    for (const auto &[file, table] : {std::pair{DataSetFile::Sales, "Sales"}, std::pair{DataSetFile::SalesLines, "SalesLines"}}) {
+        SCOPED_TRACE(table);
+        dataSetRows(till.db(), file, 20240305, 20240305, true).Save(path, PersistFormat::XML);
+        PersistedRecordset back = PersistedRecordset::open(path);
+        const TableSpec *spec = findTable(currentSchema(true), table);
+        ASSERT_TRUE(spec);
+        ASSERT_EQ(back.fieldCount(), int(spec->columns.size()));
+        for (int i = 0; i < back.fieldCount(); ++i) {
+            EXPECT_EQ(back.fieldName(i), spec->columns[size_t(i)].name);
+            EXPECT_EQ(back.field(i).type, spec->columns[size_t(i)].type) << spec->columns[size_t(i)].name.toStdString();
+        }
+        auto rs = till.db().OpenRecordset(QString("SELECT * FROM %1 ORDER BY ID").arg(table), dbOpenSnapshot);
+        ASSERT_EQ(back.RecordCount(), rs->RecordCount());
+        for (; !rs->Eof(); rs->MoveNext(), back.MoveNext())
+            for (int i = 0; i < rs->fieldCount(); ++i) {
+                const Value stored = rs->value(i), read = back.value(i);
+                EXPECT_EQ(read.isNull(), stored.isNull()) << rs->fieldName(i).toStdString();
+                if (!stored.isNull()) {
+                    EXPECT_EQ(read.toText(), stored.toText()) << rs->fieldName(i).toStdString();
+                }
+            }
+    }
+    PersistedRecordset sales = dataSetRows(till.db(), DataSetFile::Sales, 20240305, 20240305, true);
+    EXPECT_EQ(sales.value("CustomerID").toText(), " 10001");
+    EXPECT_EQ(sales.value("YourRef").type(), Value::Type::Text);
+    EXPECT_TRUE(sales.value("OurRef").isNull());
+    EXPECT_EQ(sales.value("SalesDate").type(), Value::Type::Integer);
+    dataSetRows(till.db(), DataSetFile::SalesLines, 20240305, 20240305, true).Save(path, PersistFormat::XML);
+    EXPECT_EQ(PersistedRecordset::open(path).value("Amount").toDouble(), 0.1 + 0.2);
+}
+
+// The ways out of a run, by what each leaves: the files of the data folder,
+// the marked sales, the next day-end number, the command and the reports.
+TEST_F(XmlDayEndTest, EachWayOutLeavesWhatItShould)
+{
+    const QStringList dataSet{"K1_DayEndSales.XML", "K1_DayEndSalesLines.XML"};
+    const QString started = folder() + "/started";
+    struct Case
+    {
+        const char *name;
+        std::function<void(XmlDayEndInput &)> choose;
+        std::function<void()> script; // the questions, in order
+        QStringList files;
+        QString marked;
+        qint64 next;
+        bool command;
+        QStringList reports;
+    };
+    const auto ask = [this](const QString &text, MsgResult answer) -> ScriptedPrompt::Expectation & {
+        return script.expectMessage(text, answer);
+    };
+    const QStringList withMasterData{"K1_DayEndChangedProducts.XML", "K1_DayEndNewCustomers.XML", "K1_DayEndSales.XML",
+                                     "K1_DayEndSalesLines.XML", "K1_DayEndChangedCustomers.XML"};
+    const Case cases[] = {
+        {"copy report", [](XmlDayEndInput &in) { in.day.copy = true; }, [] {}, {}, "", 7, false, {"copy"}},
+        {"No first", [](XmlDayEndInput &) {}, [&] { ask(FirstQuestion, MsgResult::No); }, {}, "", 7, false, {}},
+        {"check fails",
+         [this](XmlDayEndInput &) { addSale(9, 1, 20240305, {{1, 10}, {1, -10}}); },
+         [&] {
+             ask(FirstQuestion, MsgResult::Yes);
+             script.expectForm("frmListDialog").modal();
+             script.expectMessage(CheckFailed, MsgResult::OK).withIcon(MsgIcon::Exclamation);
+         },
+         {}, "", 7, false, {}},
+        {"no sales",
+         [](XmlDayEndInput &in) { in.day.firstDate = in.day.lastDate = QDate(2024, 3, 6).addDays(1); },
+         [&] {
+             ask(FirstQuestion, MsgResult::Yes);
+             script.expectMessage(T("Det er ingenting å overføre."), MsgResult::OK).withIcon(MsgIcon::Information);
+         },
+         {}, "", 7, false, {}},
+        {"all boxes clear", [](XmlDayEndInput &in) { in.day.orders = false; in.day.printReport = true; },
+         [&] { ask(FirstQuestion, MsgResult::Yes); }, dataSet, "", 7, false, {"settlement"}},
+        {"Yes", [](XmlDayEndInput &in) { in.day.printReport = true; },
+         [&] {
+             ask(FirstQuestion, MsgResult::Yes);
+             ask(FinalQuestion, MsgResult::Yes);
+         },
+         dataSet, "1,2", 8, true, {"settlement"}},
+        {"No", [](XmlDayEndInput &in) { in.day.productsAndCustomers = true; },
+         [&] {
+             ask(FirstQuestion, MsgResult::Yes);
+             ask(FinalQuestion, MsgResult::No);
+         },
+         {}, "", 7, false, {}},
+        {"EDI clear with vouchers", [](XmlDayEndInput &in) { in.day.orders = false; in.day.vouchers = true; },
+         [&] {
+             ask(FirstQuestion, MsgResult::Yes);
+             ask(FinalQuestion, MsgResult::Yes);
+         },
+         dataSet, "", 8, true, {}},
+        {"purchase order alone asks", [](XmlDayEndInput &in) { in.day.orders = false; in.purchaseOrder = true; },
+         [&] {
+             ask(FirstQuestion, MsgResult::Yes);
+             ask(FinalQuestion, MsgResult::Yes);
+         },
+         dataSet, "", 8, true, {}},
+        {"another till settles a sale before the commit", [](XmlDayEndInput &) {},
+         [&] {
+             ask(FirstQuestion, MsgResult::Yes);
+             ask(FinalQuestion, MsgResult::Yes).whileShown([this] {
+                 till.db().Execute("UPDATE Sales SET SalesStatus = 1 WHERE ID = 2");
+             });
+             script.expectMessage("3197: ", MsgResult::OK).withIcon(MsgIcon::Exclamation);
+         },
+         {}, "2", 7, false, {}},
+        {"a waiting data set",
+         [this](XmlDayEndInput &) { test::writeBytes(folder() + "/K1_DayEndSales.XML", "venter"); },
+         [&] {
+             ask(FirstQuestion, MsgResult::Yes);
+             script.expectMessage(Waiting, MsgResult::OK).withIcon(MsgIcon::Exclamation);
+         },
+         {"K1_DayEndSales.XML"}, "", 7, false, {}},
+        {"master data, an older file of none kept",
+         [this](XmlDayEndInput &in) {
+             in.day.productsAndCustomers = true;
+             test::writeBytes(folder() + "/K1_DayEndChangedCustomers.XML", "eldre");
+         },
+         [&] {
+             ask(FirstQuestion, MsgResult::Yes);
+             ask(FinalQuestion, MsgResult::Yes);
+         },
+         withMasterData, "1,2", 8, true, {}},
+        {"a target that cannot be written",
+         [this](XmlDayEndInput &) { QDir(folder()).mkdir("K1_DayEndSalesLines.XML"); },
+         [&] {
+             ask(FirstQuestion, MsgResult::Yes);
+             ask(FinalQuestion, MsgResult::Yes);
+             script.expectMessage("75: ", MsgResult::OK).withIcon(MsgIcon::Exclamation);
+         },
+         {}, "", 7, false, {}},
+        {"a command that cannot start", [](XmlDayEndInput &) { gs().XMLCommand = " /finnes/ikke/program "; },
+         [&] {
+             ask(FirstQuestion, MsgResult::Yes);
+             ask(FinalQuestion, MsgResult::Yes);
+             script.expectMessage("Kommandoen lot seg ikke kjøre", MsgResult::OK).withIcon(MsgIcon::Exclamation);
+         },
+         dataSet, "1,2", 8, false, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each case starts from the fixture's rows and an empty folder.
+        for (const QString &name : files())
+            QFile::remove(folder() + "/" + name);
+        QDir(folder()).rmdir("K1_DayEndSalesLines.XML");
+        till.db().Execute("DELETE FROM Sales WHERE ID >= 9");
+        till.db().Execute("UPDATE Sales SET SalesStatus = 0 WHERE ID <> 5");
+        till.db().Execute("UPDATE Options SET NextDayEndNo = 7");
+        reports.clear();
+        gs().XMLCommand = "/usr/bin/touch " + started;
+        XmlDayEndInput in = input();
+        c.choose(in);
+        c.script();
+        RunXmlDayEnd(in);
+        script.verify();
+        // The command is not waited for.
+        QElapsedTimer waited;
+        waited.start();
+        while (c.command && !QFile::exists(started) && waited.elapsed() < 5000)
+            QThread::msleep(10);
+        QStringList expected = c.files;
+        if (c.command)
+            expected << "started";
+        expected.sort();
+        EXPECT_EQ(files(), expected);
+        EXPECT_EQ(marked(), c.marked);
+        EXPECT_EQ(nextDayEndNo(), c.next);
+        EXPECT_EQ(reports, c.reports);
+        EXPECT_EQ(till.scalar("SELECT COUNT(*) FROM PendingFiles").toInteger(), 0);
+        // Status is the server's to clear.
+        EXPECT_EQ(till.rows("SELECT Status FROM Customers ORDER BY ID"), QStringList({"1", "0"}));
+        EXPECT_EQ(till.scalar("SELECT Status FROM Products").toInteger(), 2);
+        if (QString(c.name).startsWith("master data")) {
+            EXPECT_EQ(test::fileBytes(folder() + "/K1_DayEndChangedCustomers.XML"), "eldre");
+        }
+    }
+}
+
+TEST_F(XmlDayEndTest, TheFilesHoldTheRunsSalesAndTheirLinesAsTheyStoodBeforeTheMarking)
+{
+    gs().XMLPrefix = "  Kasse1_NOW()_ ";
+    script.expectMessage(FirstQuestion, MsgResult::Yes);
+    script.expectMessage(FinalQuestion, MsgResult::Yes);
+    RunXmlDayEnd(input());
+    script.verify();
+    PersistedRecordset sales = PersistedRecordset::open(folder() + "/Kasse1_20240305140709_DayEndSales.XML");
+    QStringList seen;
+    for (; !sales.Eof(); sales.MoveNext())
+        seen << QString("%1:%2").arg(sales.value("ID").toInteger()).arg(sales.value("SalesStatus").toInteger());
+    EXPECT_EQ(seen, QStringList({"1:0", "2:0"}));
+    PersistedRecordset lines = PersistedRecordset::open(folder() + "/Kasse1_20240305140709_DayEndSalesLines.XML");
+    seen.clear();
+    for (; !lines.Eof(); lines.MoveNext())
+        seen << QString("%1.%2").arg(lines.value("SalesID").toInteger()).arg(lines.value("LineNo").toInteger());
+    EXPECT_EQ(seen, QStringList({"1.1", "1.2", "2.1", "2.2"}));
+    EXPECT_EQ(till.rows("SELECT ID, DayEndNo, DayEndDate FROM Sales WHERE SalesStatus = 1 AND ID <> 5 ORDER BY ID"),
+              QStringList({"1|7|" + Value(Now).toText(), "2|7|" + Value(Now).toText()}));
+
+    // A second run a second later stamps a prefix of its own: the first data
+    // set still waits and is not replaced.
+    clock.set(Now.addSecs(1));
+    addSale(6, 1, 20240305, {{1, 30}, {10, -30}});
+    script.expectMessage(FirstQuestion, MsgResult::Yes);
+    script.expectMessage(FinalQuestion, MsgResult::Yes);
+    RunXmlDayEnd(input());
+    script.verify();
+    EXPECT_EQ(files(), QStringList({"Kasse1_20240305140709_DayEndSales.XML", "Kasse1_20240305140709_DayEndSalesLines.XML",
+                                    "Kasse1_20240305140710_DayEndSales.XML", "Kasse1_20240305140710_DayEndSalesLines.XML"}));
+    EXPECT_EQ(PersistedRecordset::open(folder() + "/Kasse1_20240305140710_DayEndSales.XML").RecordCount(), 1);
+    EXPECT_EQ(gs().XMLPrefix, "  Kasse1_NOW()_ ");
+}
+
+// A greyed transfer box counts as ticked; the report's print and copy need a tick.
+TEST_F(XmlDayEndTest, GreyedTransferBoxesCountAsTicked)
+{
+    FrmDayEnd dialog;
+    for (CheckBox *box : {&dialog.CheckEDI, &dialog.CheckVouchers, &dialog.CheckProductsAndCustomers,
+                          &dialog.CheckPurchaseOrder, &dialog.CheckPreview, &dialog.CheckPrintReport, &dialog.CheckCopy})
+        box->setValue(2);
+    XmlDayEndInput in = XmlDayEndInput::fromDialog(dialog);
+    EXPECT_TRUE(in.day.orders && in.day.vouchers && in.day.productsAndCustomers && in.purchaseOrder && in.day.preview);
+    EXPECT_FALSE(in.day.printReport || in.day.copy);
+    for (CheckBox *box : {&dialog.CheckEDI, &dialog.CheckVouchers, &dialog.CheckProductsAndCustomers,
+                          &dialog.CheckPurchaseOrder})
+        box->setValue(0);
+    EXPECT_FALSE(XmlDayEndInput::fromDialog(dialog).asksFinalQuestion());
+}
+
+} // namespace
+} // namespace br
