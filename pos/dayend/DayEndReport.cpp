@@ -41,7 +41,7 @@ QString numberFormula(const QString &name, const QString &text)
 
 } // namespace
 
-void PrintDayEndReport(const DayEndInput &input, const OptionsSnapshot &options, DayEndReportKind kind)
+void RunDayEndReport(const OptionsSnapshot &options, const DayEndReportJob &job)
 {
     const GlobalState &g = gs();
     ReportControl &report = CrystalReport();
@@ -60,6 +60,18 @@ void PrintDayEndReport(const DayEndInput &input, const OptionsSnapshot &options,
     report.WindowControlBox = true;
     report.WindowShowPrintBtn = true;
     report.WindowState = 2;
+    for (const auto &[slot, text] : job.formulas)
+        report.setFormulas(slot, text);
+    report.SelectionFormula = job.selection;
+    report.Destination = job.destination;
+    Pause(0.5);
+    report.PrintReport(2);
+}
+
+void PrintDayEndReport(const DayEndInput &input, const OptionsSnapshot &options, DayEndReportKind kind)
+{
+    const GlobalState &g = gs();
+    DayEndReportJob job;
 
     // The counted cash less the float left in the drawer.
     const double balance = options.number(QStringLiteral("CashBalance"));
@@ -70,7 +82,7 @@ void PrintDayEndReport(const DayEndInput &input, const OptionsSnapshot &options,
         return it == input.amounts.end() ? QString() : it->second;
     };
     const QString company = NullToSpace(Value(g.Company)) + QLatin1Char(' ') + NullToSpace(Value(g.PointID)).trimmed();
-    const std::pair<int, QString> formulas[] = {
+    job.formulas = {
         {0, QStringLiteral("PCash=") + cash},
         {1, numberFormula(QStringLiteral("POther"), input.countedOther)},
         {2, numberFormula(QStringLiteral("PBank"), amount(12))},
@@ -87,24 +99,21 @@ void PrintDayEndReport(const DayEndInput &input, const OptionsSnapshot &options,
         {14, numberFormula(QStringLiteral("PCard6"), amount(20))},
         {15, numberFormula(QStringLiteral("PCard7"), amount(21))},
     };
-    for (const auto &[slot, text] : formulas)
-        report.setFormulas(slot, text);
 
     if (kind == DayEndReportKind::Reprint) {
-        report.SelectionFormula = QStringLiteral(" ({Sales.SalesDate} >= %1) AND ({Sales.SalesDate} <= %2) ")
-                                      .arg(input.firstDay())
-                                      .arg(input.lastDay());
-        report.Destination = 0;
+        job.selection = QStringLiteral(" ({Sales.SalesDate} >= %1) AND ({Sales.SalesDate} <= %2) ")
+                            .arg(input.firstDay())
+                            .arg(input.lastDay());
+        job.destination = 0;
     } else {
-        report.SelectionFormula = QStringLiteral("{Sales.SalesStatus} = 0 AND ({Sales.SalesDate} >= %1) AND "
-                                                 "({Sales.SalesDate} <= %2)")
-                                      .arg(input.firstDay())
-                                      .arg(input.lastDay());
+        job.selection = QStringLiteral("{Sales.SalesStatus} = 0 AND ({Sales.SalesDate} >= %1) AND "
+                                       "({Sales.SalesDate} <= %2)")
+                            .arg(input.firstDay())
+                            .arg(input.lastDay());
         const qint64 stored = options.whole(QStringLiteral("Long4"));
-        report.Destination = input.preview ? 0 : int(stored == GeneralPrinter ? 1 : stored);
+        job.destination = input.preview ? 0 : int(stored == GeneralPrinter ? 1 : stored);
     }
-    Pause(0.5);
-    report.PrintReport(2);
+    RunDayEndReport(options, job);
 }
 
 } // namespace br
