@@ -223,8 +223,11 @@ void RunGlobalDayEnd(const DayEndInput &in)
     std::optional<VoucherWorkCopy> work;
     bool deliver = false;
     try {
-        if (selectSales(reader, in).empty()) {
+        const auto nothingToTransfer = [&] {
             msgBox(text("Det er ingenting å overføre."), MsgIcon::Information, title);
+        };
+        if (selectSales(reader, in).empty()) {
+            nothingToTransfer();
             return;
         }
         if (in.vouchers) {
@@ -237,8 +240,14 @@ void RunGlobalDayEnd(const DayEndInput &in)
         // One snapshot for the sales and their vouchers.
         reader.BeginTrans();
         const std::vector<qint32> sales = selectSales(reader, in);
+        if (sales.empty()) {
+            // Another till's day-end settled them meanwhile.
+            reader.Rollback();
+            nothingToTransfer();
+            return;
+        }
         QByteArray lines;
-        const bool settles = !sales.empty() && WriteGlobalVouchers(in, reader, options, lines);
+        const bool settles = WriteGlobalVouchers(in, reader, options, lines);
         reader.CommitTrans();
         if (work)
             work->file().write(lines);
@@ -288,7 +297,6 @@ void RunGlobalDayEnd(const DayEndInput &in)
         const QString workFile = work->file().workPath();
         try {
             DeliverWorkFile(workFile, work->file().target());
-            ForgetWorkFile(db, workFile);
         } catch (const NumberedError &e) {
             msgBox(text("Dagsoppgjøret er ført, og salgene er merket som overført, men bilagsfilen er ikke levert:\n")
                        + e.description()
@@ -296,6 +304,11 @@ void RunGlobalDayEnd(const DayEndInput &in)
                               "dagsoppgjør. Kommandoen for dagsoppgjøret er ikke startet."),
                    MsgIcon::Exclamation, title);
             return;
+        }
+        try {
+            ForgetWorkFile(db, workFile);
+        } catch (const DbError &) {
+            // The work file is gone, so the next start drops the record.
         }
     }
     const QString command = options.text(QStringLiteral("DayEndCmd"));
