@@ -5,7 +5,9 @@
 // file, the voucher batch file and the report written to a PDF, once with
 // payment totals and once with detailed payment vouchers, each with its peak
 // memory above what the process held before it and the longest time it
-// held the write lock, as another till trying to write saw it. Three sizes
+// held the write lock, as another till trying to write saw it; and the
+// GLOBAL day-end: its three voucher passes alone, and its whole run (the
+// passes, the marking, the report and the voucher file). Three sizes
 // (2,500, 5,000 and 10,000 unsettled sales of ten lines each, beside three
 // times as many settled sales of the weeks before) show whether the times
 // and the memory grow with the lines.
@@ -40,6 +42,8 @@
 #include "core/NewDatabase.h"
 #include "prompt/OperatorPrompt.h"
 #include "dayend/OptionsSnapshot.h"
+#include "export/GlobalDayEndRun.h"
+#include "export/GlobalVoucherWriter.h"
 #include "report/ReportEngine.h"
 #include "report/ReportTemplate.h"
 #include "BenchMachine.h"
@@ -368,7 +372,7 @@ void runSize(const QString &folder, int open, int repeats, bool markingOnly)
     in.printReport = true;
     in.countedCash = QStringLiteral("12345,50");
 
-    Figures sums, sumsRaw, select, selectRaw, mark, markRaw, report;
+    Figures sums, sumsRaw, select, selectRaw, mark, markRaw, report, globalPasses;
     const std::string totalsSql =
         "SELECT SUM(CASE WHEN SalesLines.TransType >= 10 AND SalesLines.TransType <= 11 THEN SalesLines.Amount END), "
         "SUM(CASE WHEN (SalesLines.TransType <> 21 AND SalesLines.TransType <> 14 AND SalesLines.TransType <> 15 "
@@ -465,6 +469,12 @@ void runSize(const QString &folder, int open, int repeats, bool markingOnly)
             if (run.textLines().isEmpty())
                 std::exit(3);
         }));
+        globalPasses.push_back(timed([&] {
+            QByteArray vouchers;
+            WriteGlobalVouchers(in, db, OptionsSnapshot(*g.rsOptions), vouchers);
+            if (vouchers.isEmpty())
+                std::exit(4);
+        }));
     }
     if (markingOnly) {
         std::printf("%d unsettled sales; %d rounds\n", open, repeats);
@@ -484,6 +494,7 @@ void runSize(const QString &folder, int open, int repeats, bool markingOnly)
     prompt.reportFile = QDir(folder).filePath(QStringLiteral("dagsoppgjør.pdf"));
     OperatorPrompt *before = setPrompt(&prompt);
     routines::PrintDayEndReport.bind(&br::PrintDayEndReport);
+    routines::RunDayEndReport.bind(&br::RunDayEndReport);
     g.VoucherFileName = QDir(folder).filePath(QStringLiteral("bilag.txt"));
     g.EDIFileName = QDir(folder).filePath(QStringLiteral("ordre.edi"));
     g.Overwrite = QStringLiteral("1");
@@ -498,11 +509,14 @@ void runSize(const QString &folder, int open, int repeats, bool markingOnly)
     {
         const char *what;
         bool details;
+        bool global;
         double wall = 0, cpu = 0, peakMB = 0;
         qint64 marked = 0, voucherBytes = 0;
         double lockLongestMs = 0, lockHeldMs = 0;
         int lockSpans = 0;
-    } runs[] = {{"whole run, totals", false}, {"whole run, details", true}};
+    } runs[] = {{"whole run, totals", false, false},
+                {"whole run, details", true, false},
+                {"whole run, GLOBAL", false, true}};
     for (WholeRun &w : runs) {
         db.Execute(QStringLiteral("UPDATE Sales SET SalesStatus = 0, DayEndNo = 0 WHERE DayEndNo = 100"));
         db.Execute(QStringLiteral("UPDATE Options SET NextDayEndNo = 100, NextVoucherNo = 500"));
@@ -515,7 +529,13 @@ void runSize(const QString &folder, int open, int repeats, bool markingOnly)
         LockProbe probe(path);
         w.wall = timed([&] {
             calculatedTotals(db, first, last);
-            RunDayEnd(in, defaultDayEndSections());
+            if (w.global) {
+                DayEndInput global = in;
+                global.orders = false;
+                RunGlobalDayEnd(global);
+            } else {
+                RunDayEnd(in, defaultDayEndSections());
+            }
         });
         probe.stop();
         w.cpu = cpuSeconds() - cpu0;
@@ -595,6 +615,7 @@ void runSize(const QString &folder, int open, int repeats, bool markingOnly)
     row("run selection", select, &selectRaw);
     row("settlement marking", mark, &markRaw);
     row("report data", report, nullptr);
+    row("GLOBAL voucher passes", globalPasses, nullptr);
     std::printf("  report rows %lld\n", qlonglong(reportRows));
     for (const WholeRun &w : runs) {
         std::printf("  %-22s %9.3f s wall, %.3f s CPU, %7.2f s CPU per 100,000 lines, peak +%.1f MB, %lld sales "

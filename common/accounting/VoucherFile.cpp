@@ -15,30 +15,6 @@ const QString VoucherColumns =
     QStringLiteral("@WaVo (VoNo, VoDt, VoTp, Txt, DbAcCl, DbAcNo, DbTxCd, CrAcCl, CrAcNo, CrTxCd, Am, "
                    "InvoNo, Ref, AgRef, Task, DueDt, R1, R2, R3, R4, R5, R6)");
 
-// 15 significant digits in plain decimal form with a decimal comma.
-QString plainNumber(double value)
-{
-    if (value == 0.0 || !std::isfinite(value))
-        return QStringLiteral("0");
-    // "d.dddddddddddddde+XX": the 15 significant digits and the exponent.
-    const QString e = QString::number(std::fabs(value), 'e', 14);
-    const qsizetype ePos = e.indexOf(u'e');
-    QString digits = e.left(1) + e.mid(2, ePos - 2);
-    const int exponent = e.mid(ePos + 1).toInt();
-    while (digits.size() > 1 && digits.endsWith(u'0'))
-        digits.chop(1);
-
-    QString out;
-    if (exponent < 0) {
-        out = QStringLiteral("0,") + QString(-exponent - 1, u'0') + digits;
-    } else if (digits.size() <= exponent + 1) {
-        out = digits + QString(exponent + 1 - digits.size(), u'0');
-    } else {
-        out = digits.left(exponent + 1) + u',' + digits.mid(exponent + 1);
-    }
-    return value < 0 ? u'-' + out : out;
-}
-
 QByteArray quotedRow(const std::vector<QString> &texts)
 {
     QByteArray row;
@@ -67,7 +43,7 @@ QString voucherValueText(const Value &value)
     case Value::Type::Null:
         return QString();
     case Value::Type::Double:
-        return plainNumber(value.toDouble());
+        return numberToPlainText(value.toDouble());
     default:
         text = value.toText();
         break;

@@ -92,6 +92,30 @@ double roundHalfAwayFromZero(double value, int decimals)
     return std::round(scaled) / scale;
 }
 
+// 15 significant digits in plain decimal form with the given separator.
+QString plainNumber(double value, QChar separator)
+{
+    if (value == 0.0 || !std::isfinite(value))
+        return QStringLiteral("0");
+    // "d.dddddddddddddde+XX": the 15 significant digits and the exponent.
+    const QString e = QString::number(std::fabs(value), 'e', 14);
+    const qsizetype ePos = e.indexOf(u'e');
+    QString digits = e.left(1) + e.mid(2, ePos - 2);
+    const int exponent = e.mid(ePos + 1).toInt();
+    while (digits.size() > 1 && digits.endsWith(u'0'))
+        digits.chop(1);
+
+    QString out;
+    if (exponent < 0) {
+        out = QStringLiteral("0") + separator + QString(-exponent - 1, u'0') + digits;
+    } else if (digits.size() <= exponent + 1) {
+        out = digits + QString(exponent + 1 - digits.size(), u'0');
+    } else {
+        out = digits.left(exponent + 1) + separator + digits.mid(exponent + 1);
+    }
+    return value < 0 ? u'-' + out : out;
+}
+
 } // namespace
 
 bool isNorwegianNumber(const QString &text)
@@ -126,6 +150,16 @@ QString numberToNorwegianText(double value)
     s.replace(QLatin1Char('.'), QLatin1Char(','));
     s.replace(QLatin1Char('e'), QLatin1Char('E'));
     return s;
+}
+
+QString numberToPlainText(double value)
+{
+    return plainNumber(value, QLatin1Char(','));
+}
+
+QString numberToPlainDotText(double value)
+{
+    return plainNumber(value, QLatin1Char('.'));
 }
 
 QString formatFixedDot(double value, int decimals)

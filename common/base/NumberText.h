@@ -21,6 +21,13 @@ bool parseNorwegianNumber(const QString &text, double *out);
 // decimal comma: 12.5 gives "12,5", 100 gives "100".
 QString numberToNorwegianText(double value);
 
+// The number in plain decimal form, for files whose readers take no
+// exponent: at most 15 significant digits, no trailing zeros, never an
+// exponent and never "-0", with a decimal comma (1250.5 gives "1250,5",
+// 1e-14 gives "0,00000000000001") or, in the point form, a decimal point.
+QString numberToPlainText(double value);
+QString numberToPlainDotText(double value);
+
 // The number with a fixed count of decimals and a decimal comma, rounded half
 // away from zero on its decimal value ("###0.00" is formatFixed(v, 2)).
 QString formatFixed(double value, int decimals);

@@ -203,6 +203,7 @@ void bindTillRoutines()
     BR_BIND(ExportDayEndXML);
     BR_BIND(GlobalDayEnd);
     BR_BIND(PrintDayEndReport);
+    BR_BIND(RunDayEndReport);
     BR_BIND(EditProductForm);
     BR_BIND(EditCustomerForm);
     BR_BIND(LoadMemo);

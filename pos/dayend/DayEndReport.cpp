@@ -41,7 +41,7 @@ QString numberFormula(const QString &name, const QString &text)
 
 } // namespace
 
-void PrintDayEndReport(const DayEndInput &input, const OptionsSnapshot &options, DayEndReportKind kind)
+void RunDayEndReport(const OptionsSnapshot &options, const DayEndReportJob &job)
 {
     const GlobalState &g = gs();
     ReportControl &report = CrystalReport();
@@ -60,6 +60,18 @@ void PrintDayEndReport(const DayEndInput &input, const OptionsSnapshot &options,
     report.WindowControlBox = true;
     report.WindowShowPrintBtn = true;
     report.WindowState = 2;
+    for (const auto &[slot, text] : job.formulas)
+        report.setFormulas(slot, text);
+    report.SelectionFormula = job.selection;
+    report.Destination = job.destination;
+    Pause(job.pause);
+    report.PrintReport(2);
+}
+
+void PrintDayEndReport(const DayEndInput &input, const OptionsSnapshot &options, DayEndReportKind kind)
+{
+    const GlobalState &g = gs();
+    DayEndReportJob job;
 
     const bool xml = kind == DayEndReportKind::XmlCopy || kind == DayEndReportKind::XmlSettlement;
     // The counted cash less the float left in the drawer.
@@ -72,7 +84,7 @@ void PrintDayEndReport(const DayEndInput &input, const OptionsSnapshot &options,
     };
     const QString company = xml ? NullToSpace(Value(g.Company))
                                 : NullToSpace(Value(g.Company)) + QLatin1Char(' ') + NullToSpace(Value(g.PointID)).trimmed();
-    const std::pair<int, QString> formulas[] = {
+    job.formulas = {
         {0, QStringLiteral("PCash=") + cash},
         {1, numberFormula(QStringLiteral("POther"), input.countedOther)},
         {2, numberFormula(QStringLiteral("PBank"), amount(12))},
@@ -89,29 +101,27 @@ void PrintDayEndReport(const DayEndInput &input, const OptionsSnapshot &options,
         {14, numberFormula(QStringLiteral("PCard6"), amount(20))},
         {15, numberFormula(QStringLiteral("PCard7"), amount(21))},
     };
-    for (const auto &[slot, text] : formulas)
-        report.setFormulas(slot, text);
 
     if (kind == DayEndReportKind::Reprint) {
-        report.SelectionFormula = QStringLiteral(" ({Sales.SalesDate} >= %1) AND ({Sales.SalesDate} <= %2) ")
-                                      .arg(input.firstDay())
-                                      .arg(input.lastDay());
-        report.Destination = 0;
+        job.selection = QStringLiteral(" ({Sales.SalesDate} >= %1) AND ({Sales.SalesDate} <= %2) ")
+                            .arg(input.firstDay())
+                            .arg(input.lastDay());
+        job.destination = 0;
     } else if (kind == DayEndReportKind::XmlCopy) {
-        report.SelectionFormula = QStringLiteral("({Sales.SalesDate} >= %1) AND ({Sales.SalesDate} <= %2)")
-                                      .arg(input.firstDay())
-                                      .arg(input.lastDay());
-        report.Destination = 0;
+        job.selection = QStringLiteral("({Sales.SalesDate} >= %1) AND ({Sales.SalesDate} <= %2)")
+                            .arg(input.firstDay())
+                            .arg(input.lastDay());
+        job.destination = 0;
     } else {
-        report.SelectionFormula = QStringLiteral("{Sales.SalesStatus} = 0 AND ({Sales.SalesDate} >= %1) AND "
-                                                 "({Sales.SalesDate} <= %2)")
-                                      .arg(input.firstDay())
-                                      .arg(input.lastDay());
+        job.selection = QStringLiteral("{Sales.SalesStatus} = 0 AND ({Sales.SalesDate} >= %1) AND "
+                                       "({Sales.SalesDate} <= %2)")
+                            .arg(input.firstDay())
+                            .arg(input.lastDay());
         const qint64 stored = options.whole(QStringLiteral("Long4"));
-        report.Destination = input.preview ? 0 : int(xml || stored != GeneralPrinter ? stored : 1);
+        job.destination = input.preview ? 0 : int(xml || stored != GeneralPrinter ? stored : 1);
     }
-    Pause(kind == DayEndReportKind::XmlSettlement ? 0.1 : 0.5);
-    report.PrintReport(2);
+    job.pause = kind == DayEndReportKind::XmlSettlement ? 0.1 : 0.5;
+    RunDayEndReport(options, job);
 }
 
 } // namespace br

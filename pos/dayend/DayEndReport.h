@@ -1,5 +1,10 @@
 #pragma once
 
+#include <QString>
+
+#include <utility>
+#include <vector>
+
 namespace br {
 
 struct DayEndInput;
@@ -23,5 +28,22 @@ enum class DayEndReportKind {
 // sales the run has marked but not committed still show as unsettled. A
 // failure of the report control is a ReportError.
 void PrintDayEndReport(const DayEndInput &input, const OptionsSnapshot &options, DayEndReportKind kind);
+
+// What a day-end variant gives its report beyond the settings: the formulas
+// by slot, the selection and the destination.
+struct DayEndReportJob
+{
+    std::vector<std::pair<int, QString>> formulas;
+    QString selection;
+    int destination = 0;
+    double pause = 0.5; // seconds before the output
+};
+
+// The day-end report's job on the report control: the till's database, the
+// default printer of the settings where set, the report file of the
+// settings (dayend.rpt by default), the preview window's switches, then the
+// job's formulas, selection and destination, the job's wait and the
+// output. A failure of the report control is a ReportError.
+void RunDayEndReport(const OptionsSnapshot &options, const DayEndReportJob &job);
 
 } // namespace br

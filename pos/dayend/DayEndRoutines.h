@@ -20,6 +20,9 @@ inline Routine<void(FrmDayEnd &dialog)> GlobalDayEnd{"GlobalDayEnd"};
 // The day-end report of the run (DayEndReport.h).
 inline Routine<void(const DayEndInput &input, const OptionsSnapshot &options, DayEndReportKind kind)>
     PrintDayEndReport{"PrintDayEndReport"};
+// The report control's job of a day-end report with a variant's own values
+// (DayEndReport.h): the GLOBAL day-end prints through it.
+inline Routine<void(const OptionsSnapshot &options, const DayEndReportJob &job)> RunDayEndReport{"RunDayEndReport"};
 
 } // namespace routines
 

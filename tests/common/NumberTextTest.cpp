@@ -42,6 +42,27 @@ TEST(NumberText, Formatting)
     EXPECT_EQ(formatFixedDot(0.125, 2), QStringLiteral("0.13"));
 }
 
+// The plain form of files whose readers take no exponent, with either separator.
+TEST(NumberText, PlainFormHasNoExponentNoMinusZeroAndFifteenDigits)
+{
+    struct Case { double value; const char *comma; const char *point; };
+    const Case cases[] = {
+        {1250.5, "1250,5", "1250.5"},
+        {100, "100", "100"},
+        {-0.0, "0", "0"},
+        {-37.5, "-37,5", "-37.5"},
+        {1.4210854715202e-14, "0,000000000000014210854715202", "0.000000000000014210854715202"},
+        {1e15, "1000000000000000", "1000000000000000"},
+        {0.1 + 0.2, "0,3", "0.3"},
+        {123456789.123456789, "123456789,123457", "123456789.123457"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.point);
+        EXPECT_EQ(numberToPlainText(c.value), QString::fromLatin1(c.comma));
+        EXPECT_EQ(numberToPlainDotText(c.value), QString::fromLatin1(c.point));
+    }
+}
+
 TEST(Value, KindsStayDistinct)
 {
     EXPECT_TRUE(Value().isEmpty());

@@ -1,0 +1,149 @@
+#include "export/GlobalVoucherWriter.h"
+
+#include "accounting/VoucherFile.h"
+#include "base/Helpers.h"
+#include "base/Windows1252.h"
+#include "dayend/DayEndRun.h"
+#include "dayend/OptionsSnapshot.h"
+#include "db/Database.h"
+#include "export/GlobalVoucherRecord.h"
+#include "sales/Codes.h"
+
+#include <cmath>
+#include <optional>
+
+namespace br {
+
+namespace {
+
+struct TenderKind
+{
+    TransTypeCode type;
+    const char *text;    // the voucher text, or nullptr for the name setting
+    const char *name;    // the Options column of the name
+    const char *account; // the Options column of the account
+};
+
+const TenderKind TenderKinds[] = {
+    {TransTypeCode::IOU, nullptr, "IOUName", "IOUAccount"},
+    {TransTypeCode::Cash, "Kontanter", nullptr, "CashAccount"},
+    {TransTypeCode::Change, "Tilbake", nullptr, "CashAccount"},
+    {TransTypeCode::BankCard, "Bank", nullptr, "BankAccount"},
+    {TransTypeCode::Card1, nullptr, "Card1Name", "Card1Account"},
+    {TransTypeCode::Card2, nullptr, "Card2Name", "Card2Account"},
+    {TransTypeCode::Card3, nullptr, "Card3Name", "Card3Account"},
+    {TransTypeCode::Card4, nullptr, "Card4Name", "Card4Account"},
+    {TransTypeCode::Card5, nullptr, "Card5Name", "Card5Account"},
+    {TransTypeCode::Card6, nullptr, "Card6Name", "Card6Account"},
+    {TransTypeCode::Card7, nullptr, "Card7Name", "Card7Account"},
+};
+
+const TenderKind *tenderKind(qint64 transType)
+{
+    for (const TenderKind &kind : TenderKinds)
+        if (code(kind.type) == transType)
+            return &kind;
+    return nullptr;
+}
+
+class Lines
+{
+public:
+    Lines(const OptionsSnapshot &options, QByteArray &out) : m_options(options), m_out(out) {}
+
+    void write(const Value &saleDate, const Value &text, const Value &account, double sum)
+    {
+        const qint32 ddmmyy = DateToDDMMYY(YMDToDate(qint32(NullToZero(saleDate).toInteger())));
+        GlobalRecordValues v;
+        v.fill(Value(0));
+        v[0] = Value("1");
+        v[1] = ddmmyy;
+        v[2] = m_options.value(QStringLiteral("NextVoucherNo"));
+        v[3] = ddmmyy;
+        v[4] = Value("25");
+        v[5] = text;
+        v[8] = sum > 0 ? Value(0) : account;
+        v[9] = sum > 0 ? account : Value(0);
+        v[14] = std::fabs(sum);
+        v[19] = Value(QString());
+        m_out += toWindows1252(MakeGlobalRecord(v));
+        m_out += "\r\n";
+    }
+
+private:
+    const OptionsSnapshot &m_options;
+    QByteArray &m_out;
+};
+
+} // namespace
+
+bool WriteGlobalVouchers(const DayEndInput &input, Database &db, const OptionsSnapshot &options, QByteArray &out)
+{
+    if (!input.vouchers)
+        return false;
+    Lines lines(options, out);
+    const QString dates = QStringLiteral(" AND Sales.SalesDate >= ? AND Sales.SalesDate <= ?");
+    const Value unsettled = code(SalesStatusCode::NotSettled);
+    const Value completed = code(SalesTypeCode::Completed);
+    const Value credit = code(SalesTypeCode::Credit);
+
+    auto sales = db.OpenRecordset(
+        QStringLiteral("SELECT SalesLines.SalesAccount, SalesLines.VatCode, SUM(SalesLines.Amount), Sales.SalesDate "
+                       "FROM Sales JOIN SalesLines ON Sales.ID = SalesLines.SalesID "
+                       "WHERE SalesLines.TransType IN (?, ?) AND SalesLines.SalesAccount >= 0 "
+                       "AND Sales.SalesStatus = ? AND Sales.SalesType IN (?, ?)")
+            + dates
+            + QStringLiteral(" GROUP BY Sales.SalesDate, SalesLines.SalesAccount, SalesLines.VatCode "
+                             "ORDER BY Sales.SalesDate, SalesLines.SalesAccount, SalesLines.VatCode"),
+        {code(TransTypeCode::Product), code(TransTypeCode::ReturnToStock), unsettled, completed, credit,
+         input.firstDay(), input.lastDay()},
+        dbOpenForwardOnly);
+    if (!sales->Eof())
+        GlobalSalesFound = true;
+    for (; !sales->Eof(); sales->MoveNext()) {
+        const double sum = roundToCents(sales->value(2).toDouble());
+        if (sum == 0)
+            continue;
+        const Value account = sales->value(0);
+        lines.write(sales->value(3), Value("Salg"),
+                    account.toInteger() > 0 ? account : options.value(QStringLiteral("SalesAccount")), sum);
+    }
+    sales.reset();
+
+    auto rounding = db.OpenRecordset(
+        QStringLiteral("SELECT SUM(SalesLines.Amount), Sales.SalesDate "
+                       "FROM Sales JOIN SalesLines ON Sales.ID = SalesLines.SalesID "
+                       "WHERE SalesLines.ProductID = ? AND SalesLines.TransType = ? "
+                       "AND Sales.SalesStatus = ? AND Sales.SalesType = ?")
+            + dates + QStringLiteral(" GROUP BY Sales.SalesDate ORDER BY Sales.SalesDate"),
+        {Value("Avrunding"), code(TransTypeCode::Text), unsettled, completed, input.firstDay(), input.lastDay()},
+        dbOpenForwardOnly);
+    const Value roundingAccount = NullToZero(options.value(QStringLiteral("Long1")));
+    for (; !rounding->Eof(); rounding->MoveNext()) {
+        const double sum = roundToCents(rounding->value(0).toDouble());
+        if (sum != 0)
+            lines.write(rounding->value(1), Value("Avrunding"), roundingAccount, sum);
+    }
+    rounding.reset();
+
+    auto tenders = db.OpenRecordset(
+        QStringLiteral("SELECT SalesLines.TransType, SUM(SalesLines.Amount), Sales.SalesDate "
+                       "FROM Sales JOIN SalesLines ON Sales.ID = SalesLines.SalesID "
+                       "WHERE Sales.SalesType IN (?, ?) AND Sales.SalesStatus = ?")
+            + dates
+            + QStringLiteral(" GROUP BY Sales.SalesDate, SalesLines.TransType "
+                             "ORDER BY Sales.SalesDate, SalesLines.TransType"),
+        {completed, credit, unsettled, input.firstDay(), input.lastDay()}, dbOpenForwardOnly);
+    for (; !tenders->Eof(); tenders->MoveNext()) {
+        const Value type = tenders->value(0);
+        const TenderKind *kind = type.isNull() ? nullptr : tenderKind(type.toInteger());
+        if (!kind)
+            continue;
+        const Value text = kind->text ? Value(kind->text) : options.value(QString::fromLatin1(kind->name));
+        lines.write(tenders->value(2), text, options.value(QString::fromLatin1(kind->account)),
+                    roundToCents(tenders->value(1).toDouble()));
+    }
+    return true;
+}
+
+} // namespace br

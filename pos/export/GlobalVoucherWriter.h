@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+
+namespace br {
+
+class Database;
+class OptionsSnapshot;
+struct DayEndInput;
+
+// Whether a GLOBAL settlement since the program started found product lines
+// to post. Set by WriteGlobalVouchers, never set back; kept for what reads
+// it, though the run decides its delivery by the lines it wrote itself.
+inline bool GlobalSalesFound = false;
+
+// The GLOBAL voucher lines of the run's days (the input's dates, both
+// included), appended to `out` as records of MakeGlobalRecord, Windows-1252,
+// each ended by CR LF, in three blocks:
+//   - "Salg": the product and return lines (TransType 1 and 2) of the
+//     unsettled completed and credit sales, one line per day, sales account
+//     and tax code whose sum is not 0; lines whose account is Null or
+//     negative are left out, account 0 posts on Options.SalesAccount;
+//   - "Avrunding": the rounding lines of the unsettled completed sales, one
+//     per day whose sum is not 0, on Options.Long1 (0 when Null);
+//   - the tenders of those sales, one line per day and kind even when it
+//     sums to 0: IOU (16) under Options.IOUName on IOUAccount, "Kontanter"
+//     (10) and "Tilbake" (11) on CashAccount, "Bank" (12) on BankAccount,
+//     the payment keys (21 to 27) under Card1Name..Card7Name on
+//     Card1Account..Card7Account; other transaction types give no line.
+// Each block is ordered by its grouping columns (date first). A sum is
+// rounded to øre; 0 or less goes to the debit account (field 9), more to
+// the credit account (field 10), field 15 holds its absolute value. Every
+// line carries Options.NextVoucherNo as read; nothing is advanced.
+// Settings stand as stored: a Null account or name gives an empty field.
+//
+// Without the voucher box ticked it returns false and reads and writes
+// nothing; otherwise true. A sales pass that finds a group sets
+// GlobalSalesFound. It only reads `db`; failures are DbError.
+bool WriteGlobalVouchers(const DayEndInput &input, Database &db, const OptionsSnapshot &options, QByteArray &out);
+
+} // namespace br

@@ -1,0 +1,79 @@
+#include "dayend/OptionsSnapshot.h"
+#include "GlobalDayEndFixture.h"
+
+namespace br {
+namespace {
+
+class GlobalVoucherWriterTest : public test::GlobalDayEndFixture
+{
+protected:
+    QByteArray write(const DayEndInput &in, bool expected = true)
+    {
+        QByteArray out;
+        EXPECT_EQ(WriteGlobalVouchers(in, till.db(), OptionsSnapshot::read(till.db()), out), expected);
+        return out;
+    }
+};
+
+// Sales per day, account and tax code, then rounding per day, then tenders
+// per day and kind; accounts, sides and texts from the settings; loans,
+// goods received, quotes, settled sales and other days give nothing.
+TEST_F(GlobalVoucherWriterTest, TheDaysVouchersAreTheGoldenFile)
+{
+    EXPECT_EQ(write(days()), golden());
+    EXPECT_TRUE(GlobalSalesFound);
+    EXPECT_EQ(till.scalar("SELECT NextVoucherNo FROM Options").toInteger(), 55); // only read
+}
+
+TEST_F(GlobalVoucherWriterTest, OneDayOfTheRangeGivesItsOwnLinesOnly)
+{
+    const QByteArray out = write(days(2, 2));
+    QByteArray expected;
+    for (const QByteArray &line : golden().split('\n'))
+        if (line.startsWith("1,20224,"))
+            expected += line + '\n';
+    EXPECT_EQ(out, expected);
+}
+
+TEST_F(GlobalVoucherWriterTest, WithoutTheVoucherBoxNothingIsReadOrWritten)
+{
+    DayEndInput in = days();
+    in.vouchers = false;
+    till.db().Execute("DROP TABLE SalesLines"); // a read would fail
+    EXPECT_TRUE(write(in, false).isEmpty());
+    EXPECT_FALSE(GlobalSalesFound);
+}
+
+TEST_F(GlobalVoucherWriterTest, DaysWithoutUnsettledSalesWriteNothingAndLeaveTheFlag)
+{
+    EXPECT_TRUE(write(days(5, 9)).isEmpty());
+    EXPECT_FALSE(GlobalSalesFound);
+
+    GlobalSalesFound = true;
+    EXPECT_TRUE(write(days(5, 9)).isEmpty());
+    EXPECT_TRUE(GlobalSalesFound); // never set back
+}
+
+// Product lines that sum to 0 write no sales line but count as found;
+// the tenders of the day are written even when they sum to 0.
+TEST_F(GlobalVoucherWriterTest, ASalesGroupOfZeroWritesNoLineButIsFound)
+{
+    addSale(20, 1, 20240210, {{1, 30, 3000}, {2, -30, 3000}, {10, 0}});
+    EXPECT_EQ(write(days(10, 10)), "1,100224,55,100224,25,\"Kontanter\",0,0,1900,0,0,0,0,0,0,0,0,0,0,\"\"\r\n");
+    EXPECT_TRUE(GlobalSalesFound);
+}
+
+// Settings stand as stored: a Null account gives an empty field, the
+// rounding account alone reads Null as 0.
+TEST_F(GlobalVoucherWriterTest, NullSettingsGiveEmptyFieldsAndTheRoundingAccount0)
+{
+    till.setOption("SalesAccount", Value::null());
+    till.setOption("Long1", Value::null());
+    till.setOption("NextVoucherNo", Value::null());
+    addSale(20, 1, 20240210, {{1, 9.5, 0}, {RoundingLine, 0.5}});
+    EXPECT_EQ(write(days(10, 10)), "1,100224,,100224,25,\"Salg\",0,0,0,,0,0,0,0,9.5,0,0,0,0,\"\"\r\n"
+                                   "1,100224,,100224,25,\"Avrunding\",0,0,0,0,0,0,0,0,0.5,0,0,0,0,\"\"\r\n");
+}
+
+} // namespace
+} // namespace br
