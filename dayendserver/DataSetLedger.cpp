@@ -73,4 +73,12 @@ void recordRun(Database &database, const QString &prefix, const QString &hash, c
                          {Value(hash), Value(prefix), Value(road), Value(stateText(state)), now}, dbFailOnError);
 }
 
+bool archivePostedDataSet(Database &database, const ArchivePlan &plan, const QString &hash, const QString &road)
+{
+    if (!archiveDataSet(plan))
+        return false;
+    recordRun(database, plan.prefix, hash, road, RunState::Archived);
+    return true;
+}
+
 } // namespace br

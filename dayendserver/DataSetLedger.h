@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dayendserver/DataSetArchive.h"
 #include "dayendserver/DataSetFiles.h"
 
 #include <QString>
@@ -28,5 +29,10 @@ QString dataSetHash(const DataSetFilePaths &files);
 std::optional<RunState> recordedRun(Database &database, const QString &hash);
 // Adds or moves the data set's record; the road decides the transaction.
 void recordRun(Database &database, const QString &prefix, const QString &hash, const QString &road, RunState state);
+
+// The end of a road's run once its posting is committed: the data set's
+// files get their done names and its record says Archived. False when a
+// rename failed; the operator has been told.
+bool archivePostedDataSet(Database &database, const ArchivePlan &plan, const QString &hash, const QString &road);
 
 } // namespace br

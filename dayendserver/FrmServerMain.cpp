@@ -83,8 +83,7 @@ void FrmServerMain::runDataSet(const QString &entry)
                                 MsgButtons::OK, MsgIcon::Information, s.AppTitle);
             QString why;
             if (const auto plan = prepareArchive(s.programFolder, s.DataSetPrefix, &why)) {
-                if (archiveDataSet(*plan))
-                    recordRun(*s.cnServer, s.DataSetPrefix, hash, QString(), RunState::Archived);
+                archivePostedDataSet(*s.cnServer, *plan, hash, QString());
             } else {
                 prompt().messageBox(archiveFailureText({s.DataSetPrefix, files, {}, {}}, why), MsgButtons::OK,
                                     MsgIcon::Critical, s.AppTitle);
