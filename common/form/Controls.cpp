@@ -472,6 +472,8 @@ void ListBox::RemoveItem(int index)
     if (index < 0 || index >= m_items.rowCount())
         return;
     m_items.removeRows(index, 1);
+    if (index < int(m_selected.size()))
+        m_selected.erase(m_selected.begin() + index);
     if (m_listIndex >= m_items.rowCount()) {
         m_listIndex = m_items.rowCount() - 1;
         changed();
@@ -481,6 +483,7 @@ void ListBox::RemoveItem(int index)
 void ListBox::Clear()
 {
     m_items.setStringList({});
+    m_selected.clear();
     if (m_listIndex != -1) {
         m_listIndex = -1;
         changed();
@@ -495,6 +498,27 @@ void ListBox::setListIndex(int index)
     changed();
     if (onClick)
         onClick();
+}
+
+void ListBox::setMultiSelect(int mode)
+{
+    m_multiSelect = mode;
+    changed();
+}
+
+bool ListBox::Selected(int index) const
+{
+    return index >= 0 && index < int(m_selected.size()) && m_selected[std::size_t(index)];
+}
+
+void ListBox::setSelected(int index, bool selected)
+{
+    if (index < 0 || index >= m_items.rowCount() || Selected(index) == selected)
+        return;
+    if (index >= int(m_selected.size()))
+        m_selected.resize(std::size_t(m_items.rowCount()), false);
+    m_selected[std::size_t(index)] = selected;
+    changed();
 }
 
 void ListBox::dblClick(int index)

@@ -339,11 +339,23 @@ public:
     // Selecting an entry runs the click handler.
     void setListIndex(int index);
 
+    // 0: one entry is selected (ListIndex); 2: any set of entries, chosen
+    // with click, shift-click and control-click (extended selection).
+    int MultiSelect() const { return m_multiSelect; }
+    void setMultiSelect(int mode);
+    // Whether an entry is among the selected ones (extended selection).
+    bool Selected(int index) const;
+    void setSelected(int index, bool selected);
+
     std::function<void()> onDblClick;
     // The operator's double click on an entry.
     void dblClick(int index);
 
     void connectEvents(EventConnector &connect) override;
+
+private:
+    int m_multiSelect = 0;
+    std::vector<bool> m_selected;
 };
 
 // A drop-down list with a text part.

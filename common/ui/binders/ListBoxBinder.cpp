@@ -26,6 +26,19 @@ public:
                              if (!view.syncing() && now.isValid())
                                  list.setListIndex(now.row());
                          });
+        if (list.MultiSelect() != 0) {
+            listView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+            QObject::connect(listView->selectionModel(), &QItemSelectionModel::selectionChanged, &view,
+                             [&view, &list, listView] {
+                                 if (view.syncing())
+                                     return;
+                                 view.fromWidget([&list, listView] {
+                                     const QItemSelectionModel *chosen = listView->selectionModel();
+                                     for (int row = 0; row < list.ListCount(); ++row)
+                                         list.setSelected(row, chosen->isRowSelected(row));
+                                 });
+                             });
+        }
         QObject::connect(listView, &QListView::doubleClicked, &view,
                          [&list](const QModelIndex &at) { list.dblClick(at.row()); });
     }
@@ -36,8 +49,15 @@ public:
         if (!listView)
             return;
         const QModelIndex current = list.model()->index(list.ListIndex(), 0);
-        if (listView->currentIndex() != current)
+        if (list.MultiSelect() != 0) {
+            QItemSelectionModel *chosen = listView->selectionModel();
+            for (int row = 0; row < list.ListCount(); ++row)
+                if (chosen->isRowSelected(row) != list.Selected(row))
+                    chosen->select(list.model()->index(row, 0), list.Selected(row) ? QItemSelectionModel::Select
+                                                                                   : QItemSelectionModel::Deselect);
+        } else if (listView->currentIndex() != current) {
             listView->setCurrentIndex(current);
+        }
         applyColors(listView, list.backColor(), list.foreColor(), QPalette::Base, QPalette::Text);
     }
 };

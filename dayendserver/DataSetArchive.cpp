@@ -1,0 +1,137 @@
+#include "dayendserver/DataSetArchive.h"
+
+#include "base/Clock.h"
+#include "dayendserver/ServerState.h"
+#include "prompt/OperatorPrompt.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace br {
+
+namespace {
+
+QString systemText(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+// A rename that never replaces a file: the done name stays free or the
+// rename fails. Where the file system cannot say so in one step, a hard
+// link and the removal of the old name do it.
+bool renameKeeping(const QString &from, const QString &to, QString *why)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno == EINVAL || errno == ENOSYS) {
+        if (::link(source.constData(), target.constData()) == 0) {
+            if (::unlink(source.constData()) == 0)
+                return true;
+            const int code = errno;
+            ::unlink(target.constData());
+            *why = systemText(code);
+            return false;
+        }
+    }
+    *why = systemText(errno);
+    return false;
+}
+
+void syncFolder(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// Whether a file can be made in the folder, tried rather than guessed from
+// the permission bits.
+bool folderWritable(const QString &folder, QString *why)
+{
+    const QByteArray probe = QFile::encodeName(QDir(folder).filePath(QStringLiteral(".brdayend-probe-%1")
+                                                                         .arg(::getpid())));
+    const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd < 0) {
+        *why = systemText(errno);
+        return false;
+    }
+    ::close(fd);
+    ::unlink(probe.constData());
+    return true;
+}
+
+QString freeDoneName(const QString &path, const QString &stamp, const QString &taken)
+{
+    for (int counter = 1;; ++counter) {
+        const QString name = doneName(path, stamp, counter);
+        if (name != taken && !QFileInfo::exists(name))
+            return name;
+    }
+}
+
+} // namespace
+
+QString doneStamp(const QDateTime &when)
+{
+    // Minutes are not part of the stamp.
+    return when.toString(QStringLiteral("yyyyMMddHH")) + when.toString(QStringLiteral("ss"));
+}
+
+QString doneName(const QString &filePath, const QString &stamp, int counter)
+{
+    const QString counterPart = counter > 1 ? QLatin1Char('.') + QString::number(counter) : QString();
+    return filePath + QLatin1Char('.') + stamp + counterPart + QStringLiteral(".ferdig ");
+}
+
+std::optional<ArchivePlan> prepareArchive(const QString &folder, const QString &prefix, QString *why)
+{
+    QString reason;
+    ArchivePlan plan{prefix, findDataSetFiles(folder, prefix), {}, {}};
+    if (!plan.files.complete()) {
+        reason = QStringLiteral("Datasettet %1 mangler en av sine to filer.").arg(prefix);
+    } else if (QString system; !folderWritable(folder, &system)) {
+        reason = QStringLiteral("Det kan ikke skrives i mappen %1 (%2), så datasettet kan ikke få ferdig-navn.")
+                     .arg(QDir::toNativeSeparators(folder), system);
+    } else {
+        const QString stamp = doneStamp(clock().now());
+        plan.salesDone = freeDoneName(plan.files.sales, stamp, QString());
+        plan.linesDone = freeDoneName(plan.files.lines, stamp, plan.salesDone);
+        return plan;
+    }
+    if (why)
+        *why = reason;
+    return std::nullopt;
+}
+
+QString archiveFailureText(const ArchivePlan &plan, const QString &why)
+{
+    const QString entry = plan.prefix.isEmpty() ? unnamedDataSetEntry() : plan.prefix;
+    return QStringLiteral("Datasett %1 er overført til regnskapet, men filene kunne ikke få ferdig-navn (%2).\n\n"
+                          "Datasettet må IKKE kjøres på nytt. Flytt filene %3 og %4 bort fra mappen.")
+        .arg(entry, why, QFileInfo(plan.files.sales).fileName(), QFileInfo(plan.files.lines).fileName());
+}
+
+bool archiveDataSet(const ArchivePlan &plan)
+{
+    QString why;
+    bool done = renameKeeping(plan.files.sales, plan.salesDone, &why)
+                && renameKeeping(plan.files.lines, plan.linesDone, &why);
+    syncFolder(QFileInfo(plan.files.sales).absolutePath());
+    if (!done)
+        prompt().messageBox(archiveFailureText(plan, why), MsgButtons::OK, MsgIcon::Critical, server().AppTitle);
+    return done;
+}
+
+} // namespace br

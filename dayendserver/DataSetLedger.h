@@ -1,0 +1,38 @@
+#pragma once
+
+#include "dayendserver/DataSetArchive.h"
+#include "dayendserver/DataSetFiles.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace br {
+
+class Database;
+
+// What the server records of each run in its own database (table
+// DataSetRuns), so that a data set is posted once whatever stops a run.
+// A data set is known by a hash of both its files. A road records the run
+// as Pending before it posts anything, as Posted with the posting's own
+// commit where it can (or resolves Pending by the posting's reference
+// after a restart), and as Archived once both files carry done names. A
+// listed data set whose record says Posted is archived, never run again.
+enum class RunState { Pending, Posted, Archived };
+
+void createLedgerTable(Database &database);
+
+// SHA-256 of the sales file followed by the lines file, in hex; empty when
+// either cannot be read.
+QString dataSetHash(const DataSetFilePaths &files);
+
+std::optional<RunState> recordedRun(Database &database, const QString &hash);
+// Adds or moves the data set's record; the road decides the transaction.
+void recordRun(Database &database, const QString &prefix, const QString &hash, const QString &road, RunState state);
+
+// The end of a road's run once its posting is committed: the data set's
+// files get their done names and its record says Archived. False when a
+// rename failed; the operator has been told.
+bool archivePostedDataSet(Database &database, const ArchivePlan &plan, const QString &hash, const QString &road);
+
+} // namespace br

@@ -1,0 +1,140 @@
+#include "dayendserver/FrmServerMain.h"
+
+#include "base/Clock.h"
+#include "base/StartCommand.h"
+#include "dayendserver/DataSetArchive.h"
+#include "dayendserver/DataSetFiles.h"
+#include "dayendserver/DataSetLedger.h"
+#include "dayendserver/ServerDates.h"
+#include "dayendserver/ServerRoutines.h"
+#include "dayendserver/ServerState.h"
+#include "prompt/OperatorPrompt.h"
+
+#include <QCoreApplication>
+
+namespace br {
+
+namespace {
+
+QString now()
+{
+    return statusDateTime(clock().now());
+}
+
+// Lets the window draw the line just written before a run takes the thread.
+void drawNow()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+} // namespace
+
+FrmServerMain::FrmServerMain() : Form(QStringLiteral("frmMain"), QStringLiteral("Dagsoppgjør på server"))
+{
+    Label2.setFontSize(13.5);
+    Label3.setFontSize(9.75);
+    Label4.setFontBold(true);
+    Label5.setFontBold(true);
+    ListDayEnd.setMultiSelect(2);
+    btClose.setTabIndex(0);
+    btStart.setTabIndex(1);
+    List.setTabIndex(2);
+    ListDayEnd.setTabIndex(3);
+    setDefaultButton(&btStart);
+    setCancelButton(&btClose);
+    connectHandlers();
+}
+
+void FrmServerMain::Form_Load()
+{
+    readFolder();
+    RefreshDayEndList();
+}
+
+void FrmServerMain::readFolder()
+{
+    m_files = matchingFiles(server().programFolder, server().Pattern);
+}
+
+void FrmServerMain::RefreshDayEndList()
+{
+    ListDayEnd.Clear();
+    if (m_files.isEmpty()) {
+        prompt().messageBox(QStringLiteral("Ingen filer er klare for overføring."), MsgButtons::OK,
+                            MsgIcon::Information, programTitle());
+        return;
+    }
+    for (const QString &entry : dataSetEntries(server().programFolder, m_files))
+        ListDayEnd.AddItem(entry);
+}
+
+void FrmServerMain::runDataSet(const QString &entry)
+{
+    ServerState &s = server();
+    const DataSetFilePaths files = findDataSetFiles(s.programFolder, s.DataSetPrefix);
+    if (s.cnServer && files.complete()) {
+        const QString hash = dataSetHash(files);
+        if (!hash.isEmpty() && recordedRun(*s.cnServer, hash) == RunState::Posted) {
+            prompt().messageBox(QStringLiteral("Datasett %1 ble overført til regnskapet i en tidligere kjøring som "
+                                               "stoppet før filene fikk ferdig-navn. Det kjøres ikke på nytt; "
+                                               "filene får ferdig-navn nå.")
+                                    .arg(entry),
+                                MsgButtons::OK, MsgIcon::Information, s.AppTitle);
+            QString why;
+            if (const auto plan = prepareArchive(s.programFolder, s.DataSetPrefix, &why)) {
+                archivePostedDataSet(*s.cnServer, *plan, hash, QString());
+            } else {
+                prompt().messageBox(archiveFailureText({s.DataSetPrefix, files, {}, {}}, why), MsgButtons::OK,
+                                    MsgIcon::Critical, s.AppTitle);
+            }
+            return;
+        }
+    }
+    if (s.usesSAP())
+        routines::DayEndSAP(s.DataSetPrefix);
+    else
+        routines::DayEndVisma(s.DataSetPrefix);
+}
+
+void FrmServerMain::btStart_Click()
+{
+    ServerState &s = server();
+    const int count = ListDayEnd.ListCount();
+    bool any = false;
+    for (int i = 0; i < count && !any; ++i)
+        any = ListDayEnd.Selected(i);
+    if (!any)
+        return;
+    for (int i = 0; i < count; ++i) {
+        if (!ListDayEnd.Selected(i))
+            continue;
+        const QString entry = ListDayEnd.List(i);
+        s.DataSetPrefix = entry == unnamedDataSetEntry() ? QString() : entry;
+        List.AddItem(QStringLiteral("Starter behandling av datasett ") + entry + QStringLiteral(", ") + now()
+                     + QLatin1Char('.'));
+        drawNow();
+        s.DayEndFailed = false;
+        runDataSet(entry);
+        if (s.DayEndFailed)
+            List.AddItem((QStringLiteral("Datasett ") + entry + QStringLiteral(" er ferdig behandlet MED FEIL!, ")
+                          + now() + QLatin1Char('.'))
+                             .toUpper());
+        else
+            List.AddItem(QStringLiteral("Datasett ") + entry + QStringLiteral(" er ferdig behandlet, ") + now()
+                         + QLatin1Char('.'));
+        ListDayEnd.setSelected(i, false);
+    }
+    if (!s.DayEndCommand.trimmed().isEmpty() && !startCommand(s.DayEndCommand))
+        prompt().messageBox(QStringLiteral("Kommandoen lot seg ikke kjøre"), MsgButtons::OK, MsgIcon::Exclamation,
+                            s.AppTitle);
+    readFolder();
+    RefreshDayEndList();
+}
+
+void FrmServerMain::btClose_Click()
+{
+    unload();
+}
+
+} // namespace br
