@@ -24,29 +24,6 @@ QString systemText(int code)
     return QString::fromLocal8Bit(std::strerror(code));
 }
 
-// A rename that never replaces a file: the done name stays free or the
-// rename fails. Where the file system cannot say so in one step, a hard
-// link and the removal of the old name do it.
-bool renameKeeping(const QString &from, const QString &to, QString *why)
-{
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray target = QFile::encodeName(to);
-    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno == EINVAL || errno == ENOSYS) {
-        if (::link(source.constData(), target.constData()) == 0) {
-            if (::unlink(source.constData()) == 0)
-                return true;
-            const int code = errno;
-            ::unlink(target.constData());
-            *why = systemText(code);
-            return false;
-        }
-    }
-    *why = systemText(errno);
-    return false;
-}
-
 void syncFolder(const QString &folder)
 {
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
@@ -82,6 +59,28 @@ QString freeDoneName(const QString &path, const QString &stamp, const QString &t
 }
 
 } // namespace
+
+// Where the file system cannot refuse a taken name in one step, a hard link
+// and the removal of the old name do it.
+bool renameKeeping(const QString &from, const QString &to, QString *why)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno == EINVAL || errno == ENOSYS) {
+        if (::link(source.constData(), target.constData()) == 0) {
+            if (::unlink(source.constData()) == 0)
+                return true;
+            const int code = errno;
+            ::unlink(target.constData());
+            *why = systemText(code);
+            return false;
+        }
+    }
+    *why = systemText(errno);
+    return false;
+}
 
 QString doneStamp(const QDateTime &when)
 {

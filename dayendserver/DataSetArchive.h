@@ -39,6 +39,10 @@ std::optional<ArchivePlan> prepareArchive(const QString &folder, const QString &
 // operator that the data set is posted and must not be run again; false.
 bool archiveDataSet(const ArchivePlan &plan);
 
+// A rename that never replaces a file: false, with the system's reason,
+// when the new name is taken or the rename fails.
+bool renameKeeping(const QString &from, const QString &to, QString *why);
+
 // The message of a failed archive.
 QString archiveFailureText(const ArchivePlan &plan, const QString &why);
 

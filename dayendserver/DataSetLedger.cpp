@@ -4,7 +4,9 @@
 #include "db/Database.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace br {
 
@@ -34,7 +36,12 @@ void createLedgerTable(Database &database)
                            {QStringLiteral("Prefix"), FieldType::Text, 255},
                            {QStringLiteral("Road"), FieldType::Text, 10},
                            {QStringLiteral("State"), FieldType::Text, 10},
-                           {QStringLiteral("Changed"), FieldType::Date}},
+                           {QStringLiteral("Changed"), FieldType::Date},
+                           // The names in the program folder before and after the archive.
+                           {QStringLiteral("SalesFile"), FieldType::Text, 255},
+                           {QStringLiteral("LinesFile"), FieldType::Text, 255},
+                           {QStringLiteral("SalesDone"), FieldType::Text, 255},
+                           {QStringLiteral("LinesDone"), FieldType::Text, 255}},
                           {{QStringLiteral("PrimaryKey"), {QStringLiteral("Hash")}, true, true}}});
 }
 
@@ -62,22 +69,59 @@ std::optional<RunState> recordedRun(Database &database, const QString &hash)
     return RunState::Pending;
 }
 
-void recordRun(Database &database, const QString &prefix, const QString &hash, const QString &road, RunState state)
+void recordRun(Database &database, const ArchivePlan &plan, const QString &hash, const QString &road, RunState state)
 {
-    const Value now(clock().now());
-    if (database.Execute(QStringLiteral("UPDATE DataSetRuns SET State = ?, Changed = ? WHERE Hash = ?"),
-                         {Value(stateText(state)), now, Value(hash)}, dbFailOnError)
-        == 0)
-        database.Execute(QStringLiteral("INSERT INTO DataSetRuns (Hash, Prefix, Road, State, Changed) "
-                                        "VALUES (?, ?, ?, ?, ?)"),
-                         {Value(hash), Value(prefix), Value(road), Value(stateText(state)), now}, dbFailOnError);
+    const std::vector<Value> names{Value(QFileInfo(plan.files.sales).fileName()),
+                                   Value(QFileInfo(plan.files.lines).fileName()),
+                                   Value(QFileInfo(plan.salesDone).fileName()),
+                                   Value(QFileInfo(plan.linesDone).fileName())};
+    std::vector<Value> update{Value(stateText(state)), Value(clock().now())};
+    update.insert(update.end(), names.begin(), names.end());
+    update.push_back(Value(hash));
+    if (database.Execute(QStringLiteral("UPDATE DataSetRuns SET State = ?, Changed = ?, SalesFile = ?, LinesFile = ?, "
+                                        "SalesDone = ?, LinesDone = ? WHERE Hash = ?"),
+                         update, dbFailOnError)
+        > 0)
+        return;
+    std::vector<Value> insert{Value(hash), Value(plan.prefix), Value(road), Value(stateText(state)),
+                              Value(clock().now())};
+    insert.insert(insert.end(), names.begin(), names.end());
+    database.Execute(QStringLiteral("INSERT INTO DataSetRuns (Hash, Prefix, Road, State, Changed, SalesFile, LinesFile, "
+                                    "SalesDone, LinesDone) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                     insert, dbFailOnError);
+}
+
+QStringList finishInterruptedArchives(Database &database, const QString &folder)
+{
+    QStringList finished;
+    auto rs = database.OpenRecordset(QStringLiteral("SELECT Hash, Prefix, SalesFile, LinesFile, SalesDone, LinesDone "
+                                                    "FROM DataSetRuns WHERE State = ?"),
+                                     {Value(stateText(RunState::Posted))}, dbOpenSnapshot);
+    const QDir dir(folder);
+    for (; !rs->Eof(); rs->MoveNext()) {
+        const auto at = [&](int field) {
+            const QString name = rs->value(field).toText();
+            return name.isEmpty() ? QString() : dir.filePath(name);
+        };
+        const QString sales = at(2), lines = at(3), salesDone = at(4), linesDone = at(5);
+        // Still listed (the next Start archives it), or moved by hand: not ours to finish.
+        if (sales.isEmpty() || QFileInfo::exists(sales) || !QFileInfo::exists(salesDone))
+            continue;
+        QString why;
+        if (QFileInfo::exists(lines) && !renameKeeping(lines, linesDone, &why))
+            continue;
+        ArchivePlan plan{rs->value(1).toText(), {sales, lines}, salesDone, linesDone};
+        recordRun(database, plan, rs->value(0).toText(), QString(), RunState::Archived);
+        finished << plan.prefix;
+    }
+    return finished;
 }
 
 bool archivePostedDataSet(Database &database, const ArchivePlan &plan, const QString &hash, const QString &road)
 {
     if (!archiveDataSet(plan))
         return false;
-    recordRun(database, plan.prefix, hash, road, RunState::Archived);
+    recordRun(database, plan, hash, road, RunState::Archived);
     return true;
 }
 

@@ -27,8 +27,14 @@ void createLedgerTable(Database &database);
 QString dataSetHash(const DataSetFilePaths &files);
 
 std::optional<RunState> recordedRun(Database &database, const QString &hash);
-// Adds or moves the data set's record; the road decides the transaction.
-void recordRun(Database &database, const QString &prefix, const QString &hash, const QString &road, RunState state);
+// Adds or moves the data set's record, with the names its archive gives;
+// the road decides the transaction.
+void recordRun(Database &database, const ArchivePlan &plan, const QString &hash, const QString &road, RunState state);
+
+// Finishes the archives that a stop between the two renames left half
+// done: a posted data set whose sales file has its done name and whose
+// lines file has not. Returns the prefixes of the data sets finished.
+QStringList finishInterruptedArchives(Database &database, const QString &folder);
 
 // The end of a road's run once its posting is committed: the data set's
 // files get their done names and its record says Archived. False when a

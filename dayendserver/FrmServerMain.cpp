@@ -48,6 +48,11 @@ FrmServerMain::FrmServerMain() : Form(QStringLiteral("frmMain"), QStringLiteral(
 
 void FrmServerMain::Form_Load()
 {
+    ServerState &s = server();
+    if (s.cnServer)
+        for (const QString &prefix : finishInterruptedArchives(*s.cnServer, s.programFolder))
+            List.AddItem(QStringLiteral("Datasett ") + (prefix.isEmpty() ? unnamedDataSetEntry() : prefix)
+                         + QStringLiteral(" har fått ferdig-navn etter en avbrutt kjøring, ") + now() + QLatin1Char('.'));
     readFolder();
     RefreshDayEndList();
 }

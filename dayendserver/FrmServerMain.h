@@ -11,7 +11,8 @@ namespace br {
 // program folder, the status log of the runs, Start and Lukk. Start runs the
 // selected data sets one after the other in list order, on the road the
 // setting AccountingSystem chooses, logs a line before and after each, starts
-// the follow-up command once and lists the waiting data sets again.
+// the follow-up command once and lists the waiting data sets again. Its load
+// first finishes the archives that a stopped run left half done.
 class FrmServerMain : public Form
 {
 public:

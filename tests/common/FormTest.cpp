@@ -205,6 +205,25 @@ TEST(FormGrid, TheItemModelTellsExactlyWhatChanged)
     EXPECT_EQ(model->rowCount(), 0);
 }
 
+TEST(FormListBox, SelectedEntriesFollowTheEntriesTheyBelongTo)
+{
+    Form f(QStringLiteral("frmList"));
+    ListBox list(&f, QStringLiteral("lstSets"));
+    list.setMultiSelect(2);
+    for (const char *entry : {"A", "B", "C", "D"})
+        list.AddItem(QLatin1String(entry));
+    list.setSelected(1, true);
+    list.setSelected(3, true);
+    list.setSelected(7, true); // no such entry
+    list.RemoveItem(0);
+    EXPECT_EQ((QList<bool>{list.Selected(0), list.Selected(1), list.Selected(2), list.Selected(3)}),
+              (QList<bool>{true, false, true, false}))
+        << "B and D stay selected after A goes";
+    list.Clear();
+    list.AddItem(QStringLiteral("E"));
+    EXPECT_FALSE(list.Selected(0)) << "a new entry starts unselected";
+}
+
 namespace routines {
 Routine<void(int kind, bool &Cancel)> Check{"Check"};
 Routine<qint32()> Last{"Last"};

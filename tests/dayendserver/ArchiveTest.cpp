@@ -127,7 +127,7 @@ namespace {
 // database for its "accounting system": the check, a pending record, the
 // posting with its record in one transaction, then the archive. It stops
 // (as a kill would) at the point it is given.
-enum class StopAt { Nowhere, BeforeCommit, AfterCommit };
+enum class StopAt { Nowhere, BeforeCommit, AfterCommit, BetweenRenames };
 
 struct Stopped
 {
@@ -145,11 +145,11 @@ void postingRoad(StopAt stop)
     const auto plan = prepareArchive(s.programFolder, s.DataSetPrefix);
     ASSERT_TRUE(plan);
     const QString hash = dataSetHash(plan->files);
-    recordRun(company, s.DataSetPrefix, hash, QStringLiteral("test"), RunState::Pending);
+    recordRun(company, *plan, hash, QStringLiteral("test"), RunState::Pending);
     company.BeginTrans();
     company.Execute(QStringLiteral("INSERT INTO Posted (Prefix, Content) VALUES (?, ?)"),
                     {Value(s.DataSetPrefix), Value(QString::fromUtf8(test::fileBytes(plan->files.sales)))});
-    recordRun(company, s.DataSetPrefix, hash, QStringLiteral("test"), RunState::Posted);
+    recordRun(company, *plan, hash, QStringLiteral("test"), RunState::Posted);
     if (stop == StopAt::BeforeCommit) {
         company.Rollback();
         throw Stopped{};
@@ -157,6 +157,11 @@ void postingRoad(StopAt stop)
     company.CommitTrans();
     if (stop == StopAt::AfterCommit)
         throw Stopped{};
+    if (stop == StopAt::BetweenRenames) {
+        QString why;
+        ASSERT_TRUE(renameKeeping(plan->files.sales, plan->salesDone, &why));
+        throw Stopped{};
+    }
     archivePostedDataSet(company, *plan, hash, QStringLiteral("test"));
 }
 
@@ -197,7 +202,8 @@ struct RunFixture : ArchiveFixture
 
 TEST(DataSetRuns, ARunStoppedAtAnyPointPostsTheDataSetOnce)
 {
-    for (const StopAt stop : {StopAt::BeforeCommit, StopAt::AfterCommit}) {
+    for (const StopAt stop : {StopAt::BeforeCommit, StopAt::AfterCommit, StopAt::BetweenRenames}) {
+        SCOPED_TRACE(int(stop));
         RunFixture f;
         f.folder.addDataSet(QStringLiteral("K1DayEndSales.XML"), QStringLiteral("K1DayEndSalesLines.XML"), "day 1");
         FrmServerMain *window = &f.start();
@@ -205,24 +211,34 @@ TEST(DataSetRuns, ARunStoppedAtAnyPointPostsTheDataSetOnce)
         f.selectAll(*window);
         EXPECT_THROW(window->btStart.click(), Stopped);
 
-        // The restart: the data set is still listed.
+        // The restart: the data set is listed again unless its sales file
+        // has its done name, and then the load finishes the archive.
+        if (stop == StopAt::BetweenRenames)
+            f.prompt.expectMessage(QStringLiteral("Ingen filer er klare for overføring."), MsgResult::OK);
         window = &f.start();
-        ASSERT_EQ(window->ListDayEnd.items(), QStringList{QStringLiteral("K1")});
-        f.recorder.replace(routines::DayEndVisma, [](const QString &) { postingRoad(StopAt::Nowhere); });
-        if (stop == StopAt::AfterCommit)
-            f.prompt.expectMessage(QStringLiteral("Datasett K1 ble overført til regnskapet i en tidligere kjøring"),
-                                   MsgResult::OK);
-        f.prompt.expectMessage(QStringLiteral("Ingen filer er klare for overføring."), MsgResult::OK);
-        f.selectAll(*window);
-        window->btStart.click();
+        if (stop == StopAt::BetweenRenames) {
+            EXPECT_TRUE(window->ListDayEnd.items().isEmpty());
+            EXPECT_TRUE(window->List.List(0).startsWith(QStringLiteral("Datasett K1 har fått ferdig-navn etter en "
+                                                                       "avbrutt kjøring")));
+        } else {
+            ASSERT_EQ(window->ListDayEnd.items(), QStringList{QStringLiteral("K1")});
+            f.recorder.replace(routines::DayEndVisma, [](const QString &) { postingRoad(StopAt::Nowhere); });
+            if (stop == StopAt::AfterCommit)
+                f.prompt.expectMessage(QStringLiteral("Datasett K1 ble overført til regnskapet i en tidligere "
+                                                      "kjøring"),
+                                       MsgResult::OK);
+            f.prompt.expectMessage(QStringLiteral("Ingen filer er klare for overføring."), MsgResult::OK);
+            f.selectAll(*window);
+            window->btStart.click();
+        }
         f.prompt.verify();
 
-        EXPECT_EQ(postings(*server().cnServer), QStringList{QStringLiteral("K1=<xml sales>day 1")})
-            << (stop == StopAt::BeforeCommit ? "stopped before the commit" : "stopped after the commit");
+        EXPECT_EQ(postings(*server().cnServer), QStringList{QStringLiteral("K1=<xml sales>day 1")});
         EXPECT_EQ(f.recorder.take().count(QStringLiteral("DayEndVisma(K1)")), stop == StopAt::BeforeCommit ? 2 : 1);
         EXPECT_EQ(f.folder.fileNames().filter(QStringLiteral(".ferdig ")),
                   (QStringList{QStringLiteral("K1DayEndSales.XML.200403031409.ferdig "),
                                QStringLiteral("K1DayEndSalesLines.XML.200403031409.ferdig ")}));
+        EXPECT_FALSE(f.folder.fileNames().contains(QStringLiteral("K1DayEndSalesLines.XML")));
     }
 }
 
