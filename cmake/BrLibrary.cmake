@@ -89,21 +89,27 @@ endfunction()
 
 # A program that may link neither the till's libraries (pos_*) nor a window
 # toolkit it does not show (Qt Widgets, the generic view): configuring fails
-# when it does, whichever library brings them in. Checked once every target
-# is defined.
+# when it does, whichever library brings them in. WINDOW: the program shows
+# a window of its own, so the toolkit is allowed; the till's libraries stay
+# forbidden. Checked once every target is defined.
 function(br_forbid_links target)
-  cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]] CALL br_check_forbidden_links [[${target}]])")
+  cmake_parse_arguments(ARG "WINDOW" "" "" ${ARGN})
+  set(window OFF)
+  if(ARG_WINDOW)
+    set(window ON)
+  endif()
+  cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]] CALL br_check_forbidden_links [[${target}]] ${window})")
 endfunction()
 
-function(br_check_forbidden_links target)
+function(br_check_forbidden_links target window)
   br_linked_targets(linked ${target})
   get_target_property(widgets Qt6::Widgets ALIASED_TARGET)
   if(NOT widgets)
     set(widgets Qt6::Widgets)
   endif()
   foreach(lib IN LISTS linked)
-    if(lib MATCHES "^pos_" OR lib STREQUAL widgets OR lib MATCHES "^brform_ui")
-      message(FATAL_ERROR "${target} links ${lib}, which it may not: a server links no till library and no Qt Widgets.")
+    if(lib MATCHES "^pos_" OR (NOT window AND (lib STREQUAL widgets OR lib MATCHES "^brform_ui")))
+      message(FATAL_ERROR "${target} links ${lib}, which it may not: a server links no till library, and no Qt Widgets unless it shows a window.")
     endif()
   endforeach()
   set_property(GLOBAL APPEND PROPERTY BR_CHECKED_PROGRAMS ${target})
