@@ -41,7 +41,7 @@ FieldType exportFieldType(QMetaType driverType)
     }
 }
 
-PersistedRecordset exportRecordset(const AccountingRecordset &result)
+PersistedRecordset exportRecordset(AccountingRecordset &result)
 {
     std::vector<RecordsetField> fields;
     fields.reserve(std::size_t(result.fieldCount()));
@@ -52,8 +52,9 @@ PersistedRecordset exportRecordset(const AccountingRecordset &result)
         fields.push_back(f);
     }
     PersistedRecordset out(std::move(fields));
-    for (const std::vector<Value> &row : result.rows())
-        out.appendRow(row);
+    std::vector<std::vector<Value>> rows = result.takeRows();
+    for (std::vector<Value> &row : rows)
+        out.appendRow(std::move(row));
     return out;
 }
 

@@ -32,8 +32,9 @@ private:
 FieldType exportFieldType(QMetaType driverType);
 
 // The query's result as a recordset: its columns with their names and
-// types, and its rows in the order the database returned them.
-PersistedRecordset exportRecordset(const AccountingRecordset &result);
+// types, and its rows in the order the database returned them, taken out of
+// the result.
+PersistedRecordset exportRecordset(AccountingRecordset &result);
 
 // One export: runs `sql` unchanged on a connection of its own, opened from
 // `connectString`, and saves the result as `target` + ".DAT" in the compact

@@ -206,6 +206,12 @@ AccountingRecordset::AccountingRecordset(QStringList names, std::vector<std::vec
     m_types.resize(std::size_t(m_names.size()));
 }
 
+std::vector<std::vector<Value>> AccountingRecordset::takeRows()
+{
+    m_row = 0;
+    return std::exchange(m_rows, {});
+}
+
 QMetaType AccountingRecordset::fieldType(int position) const
 {
     if (position < 0 || position >= fieldCount())

@@ -61,8 +61,10 @@ public:
     Value value(const QString &name) const;
     Value value(int position) const;
 
-    // Every row, in the order the database returned them.
-    const std::vector<std::vector<Value>> &rows() const { return m_rows; }
+    // Every row, in the order the database returned them, taken out of the
+    // recordset (which is then empty), so a caller that keeps them in a form
+    // of its own never holds two copies.
+    std::vector<std::vector<Value>> takeRows();
 
 private:
     QStringList m_names;
