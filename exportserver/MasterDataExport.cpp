@@ -77,6 +77,11 @@ void exportQuery(const QString &connectString, const QString &sql, const QString
         throw ExportFailure(e.description());
     } catch (const RecordsetError &e) {
         throw ExportFailure(QStringLiteral("%1 - %2").arg(e.number()).arg(e.description()));
+    } catch (const ExportFailure &) {
+        throw;
+    } catch (const std::exception &e) {
+        // Out of memory for a result too large, among others: still a message, not a crash.
+        throw ExportFailure(QString::fromLocal8Bit(e.what()));
     }
     const QFileInfo plain(target);
     if (plain.exists() || plain.isSymLink()) {
