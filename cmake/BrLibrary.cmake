@@ -90,8 +90,8 @@ endfunction()
 # A program that may link neither the till's libraries (pos_*) nor a window
 # toolkit it does not show (Qt Widgets, the generic view): configuring fails
 # when it does, whichever library brings them in. Checked once every target
-# is defined. WINDOWS: a program with windows of its own (the day-end
-# server), which may link the toolkit and the generic view.
+# is defined. WINDOWS: a program with windows of its own (the two servers),
+# which may link the toolkit and the generic view.
 function(br_forbid_links target)
   cmake_parse_arguments(ARG "WINDOWS" "" "" ${ARGN})
   cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]] CALL br_check_forbidden_links [[${target}]] [[${ARG_WINDOWS}]])")
@@ -105,7 +105,7 @@ function(br_check_forbidden_links target windows)
   endif()
   foreach(lib IN LISTS linked)
     if(lib MATCHES "^pos_" OR (NOT windows AND (lib STREQUAL widgets OR lib MATCHES "^brform_ui")))
-      message(FATAL_ERROR "${target} links ${lib}, which it may not: a server links no till library and no Qt Widgets.")
+      message(FATAL_ERROR "${target} links ${lib}, which it may not: a server links no till library, and no Qt Widgets unless it shows a window.")
     endif()
   endforeach()
   set_property(GLOBAL APPEND PROPERTY BR_CHECKED_PROGRAMS ${target})

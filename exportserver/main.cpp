@@ -1,58 +1,53 @@
-// The export server's frame: reads its settings from the program folder,
-// says what it would export, and ends. It shows no window and asks nothing.
+// The export server: exports the accounting system's products, prices,
+// customers and salespeople to the data files the till's import reads.
+// Outside the manual mode it runs from a scheduled task: no window system,
+// nobody to answer, every message on standard error.
 
-#include "accounting/AccountingConnection.h"
-#include "base/INIClass.h"
-#include "base/Paths.h"
+#include "exportserver/FrmServer.h"
+#include "exportserverui/FrmServerView.h"
+#include "form/CommandLinePrompt.h"
+#include "prompt/Hourglass.h"
+#include "ui/QtOperatorPrompt.h"
 
+#include <QApplication>
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
-#include <QTextStream>
 
 namespace {
 
-QString read(br::INIClass &ini, const QString &key)
+// The executable's folder, before any application object exists.
+QString programFolder(const char *argv0)
 {
-    QString value;
-    ini.ReadValue(QStringLiteral("General"), key, value);
-    return value;
+    const QFileInfo self(QStringLiteral("/proc/self/exe"));
+    const QString path = self.exists() ? self.canonicalFilePath() : QFileInfo(QString::fromLocal8Bit(argv0)).absoluteFilePath();
+    return QFileInfo(path).absolutePath();
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    const QString folder = QCoreApplication::applicationDirPath();
-    QDir::setCurrent(folder);
-    QTextStream out(stdout);
-
-    br::INIClass ini(br::INIClass::ServerValueBufferSize);
-    ini.setFileName(br::joinPath(folder, QStringLiteral("BRPServer.ini")));
-    const bool manual = read(ini, QStringLiteral("Mode")) == QLatin1String("Manual");
-
-    out << "BRPServer\n";
-    out << "Innstillinger: " << ini.FileName() << (QFileInfo::exists(ini.FileName()) ? "" : " (finnes ikke)") << "\n";
-    out << "Regnskapsdatabase: " << br::maskedConnectString(read(ini, QStringLiteral("ConnectString"))) << "\n";
-    out << (manual ? "Manuell: ville vise spørringene og eksportere når knappen trykkes.\n"
-                   : "Ville eksportere med en gang og avslutte.\n");
-    const struct
-    {
-        const char *key;
-        const char *queryFile;
-        const char *what;
-    } exports[] = {
-        {"XMLFileNameForProducts", "Product.sql", "Varer"},
-        {"XMLFileNameForPriceMatrix", "PriceMatrix.sql", "Prismatrise"},
-        {"XMLFileNameForCustomers", "Customers.sql", "Kunder"},
-        {"XMLFileNameForSelBuy", "SelBuy.sql", "Selgere"},
-    };
-    for (const auto &e : exports) {
-        const QString query = QString::fromLatin1(e.queryFile);
-        const QString file = br::findFileIgnoringCase(folder, query);
-        out << e.what << ": " << read(ini, QString::fromLatin1(e.key)) << ".DAT, spørring "
-            << (file.isEmpty() ? QStringLiteral("innebygd") : QFileInfo(file).fileName()) << "\n";
+    const QString folder = programFolder(argv[0]);
+    if (!br::exportServerIsManual(folder)) {
+        QCoreApplication app(argc, argv);
+        br::CommandLinePrompt prompt(QStringLiteral("BRPServer"));
+        br::setPrompt(&prompt);
+        br::FrmServer form(folder);
+        form.Load(); // exports and ends the program
+        return 1;
     }
-    return 0;
+
+    QApplication app(argc, argv);
+    br::QtOperatorPrompt prompt;
+    br::setPrompt(&prompt);
+    br::Hourglass::setHandler([](bool shown) {
+        if (shown)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    });
+    br::registerServerViews(prompt);
+    br::FrmServer form(folder);
+    form.Show();
+    return app.exec();
 }

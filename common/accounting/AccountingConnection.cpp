@@ -8,6 +8,7 @@
 #include <QMetaType>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSqlResult>
@@ -198,9 +199,24 @@ AccountingError::AccountingError(const QString &description, const QString &nati
 {
 }
 
-AccountingRecordset::AccountingRecordset(QStringList names, std::vector<std::vector<Value>> rows)
-    : m_names(std::move(names)), m_rows(std::move(rows))
+AccountingRecordset::AccountingRecordset(QStringList names, std::vector<std::vector<Value>> rows,
+                                         std::vector<QMetaType> types)
+    : m_names(std::move(names)), m_types(std::move(types)), m_rows(std::move(rows))
 {
+    m_types.resize(std::size_t(m_names.size()));
+}
+
+std::vector<std::vector<Value>> AccountingRecordset::takeRows()
+{
+    m_row = 0;
+    return std::exchange(m_rows, {});
+}
+
+QMetaType AccountingRecordset::fieldType(int position) const
+{
+    if (position < 0 || position >= fieldCount())
+        throw std::out_of_range("no field at position " + std::to_string(position));
+    return m_types[std::size_t(position)];
 }
 
 void AccountingRecordset::MoveNext()
@@ -419,6 +435,7 @@ struct QueryOutcome
 {
     std::optional<AccountingError> error;
     QStringList names;
+    std::vector<QMetaType> types;
     std::vector<std::vector<Value>> rows;
 };
 
@@ -451,8 +468,10 @@ void runQuery(AccountingWorker &w, const QString &sql, const std::vector<Value> 
         ok = q.exec();
         if (ok) {
             const QSqlRecord record = q.record();
-            for (int i = 0; i < record.count(); ++i)
+            for (int i = 0; i < record.count(); ++i) {
                 out.names << record.fieldName(i);
+                out.types.push_back(record.field(i).metaType());
+            }
             while (q.next()) {
                 std::vector<Value> row;
                 row.reserve(std::size_t(out.names.size()));
@@ -591,7 +610,7 @@ std::unique_ptr<AccountingRecordset> AccountingConnection::OpenRecordset(const Q
     }
     if (out->error)
         throw *out->error;
-    return std::make_unique<AccountingRecordset>(out->names, std::move(out->rows));
+    return std::make_unique<AccountingRecordset>(out->names, std::move(out->rows), std::move(out->types));
 }
 
 QString qodbcDatabaseName(const QString &connectString)

@@ -2,6 +2,7 @@
 
 #include "base/Value.h"
 
+#include <QMetaType>
 #include <QString>
 #include <QStringList>
 
@@ -36,7 +37,9 @@ private:
 class AccountingRecordset
 {
 public:
-    AccountingRecordset(QStringList names, std::vector<std::vector<Value>> rows);
+    // Without types every field's type is unknown (an invalid QMetaType).
+    AccountingRecordset(QStringList names, std::vector<std::vector<Value>> rows,
+                        std::vector<QMetaType> types = {});
 
     bool Eof() const { return m_row >= m_rows.size(); }
     void MoveNext();                // past the last row: Eof()
@@ -46,6 +49,10 @@ public:
 
     int fieldCount() const { return int(m_names.size()); }
     QString fieldName(int position) const { return m_names.value(position); }
+    // The column's type as the driver reports it for the result (Qt's type
+    // of its values: Int, LongLong, Double, QString, QDate ...), whatever
+    // the rows hold; invalid when unknown.
+    QMetaType fieldType(int position) const;
     bool hasField(const QString &name) const;
     // Fields of the current row by name (without regard to case, as the
     // server may fold the names of the query's columns) or by position.
@@ -54,8 +61,14 @@ public:
     Value value(const QString &name) const;
     Value value(int position) const;
 
+    // Every row, in the order the database returned them, taken out of the
+    // recordset (which is then empty), so a caller that keeps them in a form
+    // of its own never holds two copies.
+    std::vector<std::vector<Value>> takeRows();
+
 private:
     QStringList m_names;
+    std::vector<QMetaType> m_types;
     std::vector<std::vector<Value>> m_rows;
     std::size_t m_row = 0;
 };

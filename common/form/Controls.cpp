@@ -253,8 +253,10 @@ void TextBox::typeBackspace()
     if (m_selLength == 0) {
         if (m_selStart == 0)
             return;
-        m_selStart -= 1;
-        m_selLength = 1;
+        // A CR LF line end goes as one.
+        const int width = m_selStart >= 2 && QStringView(m_text).mid(m_selStart - 2, 2) == u"\r\n" ? 2 : 1;
+        m_selStart -= width;
+        m_selLength = width;
     }
     typeText(QString());
 }
@@ -269,6 +271,11 @@ void TextBox::setAlignment(Align alignment)
 {
     m_alignment = alignment;
     changed();
+}
+
+QString TextBox::lineBreak() const
+{
+    return m_text.contains(QLatin1String("\r\n")) ? QStringLiteral("\r\n") : QStringLiteral("\n");
 }
 
 void TextBox::setMultiLine(bool multiLine)

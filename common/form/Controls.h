@@ -211,6 +211,10 @@ public:
     void setAlignment(Align alignment);
     bool multiLine() const { return m_multiLine; }
     void setMultiLine(bool multiLine);
+    // What Enter types in a multi-line field: CR LF when the text holds CR LF
+    // line ends (a text read from a file), else LF. Backspace after a CR LF
+    // removes both.
+    QString lineBreak() const;
     // Typed characters show as this character; none when null.
     QChar passwordChar() const { return m_passwordChar; }
     void setPasswordChar(QChar mask);

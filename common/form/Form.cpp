@@ -418,7 +418,7 @@ void Form::deliverCharacter(int ascii)
         if (ascii == vbKeyBack)
             field->typeBackspace();
         else if ((ascii == vbKeyReturn || ascii == 10) && field->multiLine())
-            field->typeText(QStringLiteral("\n"));
+            field->typeText(field->lineBreak());
         else if (ascii >= 32)
             field->typeText(QString(QChar(char16_t(ascii))));
     } else if (auto *button = dynamic_cast<CommandButton *>(m_active)) {

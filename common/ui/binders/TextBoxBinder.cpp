@@ -8,6 +8,33 @@ namespace br {
 
 namespace {
 
+// A multi-line text may hold CR LF line ends (a query read from a file); the
+// widget shows them as its own line breaks, and hands them back as CR LF.
+bool crLfLines(const QString &text)
+{
+    return text.contains(QLatin1String("\r\n"));
+}
+
+QString shownText(const QString &text)
+{
+    return crLfLines(text) ? QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")) : text;
+}
+
+// A place in the widget's text as a place in the model's, and back: each
+// CR LF before it counts one character more in the model.
+int modelPosition(const QString &text, int shown)
+{
+    int model = 0;
+    for (int i = 0; i < shown && model < text.size(); ++i)
+        model += (text.at(model) == u'\r' && model + 1 < text.size() && text.at(model + 1) == u'\n') ? 2 : 1;
+    return model;
+}
+
+int shownPosition(const QString &text, int model)
+{
+    return model - int(QStringView(text).left(model).count(u"\r\n"));
+}
+
 // A text field: a line edit, or a plain-text edit for a multi-line field.
 // Typed characters reach the model through the window's key road; what the
 // widget edits itself (paste, Delete) and where the operator puts the caret
@@ -45,8 +72,25 @@ public:
             });
         } else if (auto *plain = qobject_cast<QPlainTextEdit *>(widget)) {
             QObject::connect(plain, &QPlainTextEdit::textChanged, &view, [&view, &text, plain] {
-                if (!view.syncing() && plain->toPlainText() != text.text())
-                    view.fromWidget([&] { text.edit(plain->toPlainText(), plain->textCursor().position()); });
+                if (view.syncing())
+                    return;
+                QString edited = plain->toPlainText();
+                int caret = plain->textCursor().position();
+                if (crLfLines(text.text())) {
+                    caret += int(edited.left(caret).count(u'\n'));
+                    edited.replace(QLatin1String("\n"), QLatin1String("\r\n"));
+                }
+                if (edited != text.text())
+                    view.fromWidget([&] { text.edit(edited, caret); });
+            });
+            // Where the operator puts the caret, typed keys go.
+            QObject::connect(plain, &QPlainTextEdit::cursorPositionChanged, &view, [&view, &text, plain] {
+                if (view.syncing() || plain->toPlainText() != shownText(text.text()))
+                    return;
+                const QTextCursor cursor = plain->textCursor();
+                const int start = modelPosition(text.text(), cursor.selectionStart());
+                const int end = modelPosition(text.text(), cursor.selectionEnd());
+                view.fromWidget([&] { text.setSelection(start, end - start); });
             });
         }
     }
@@ -74,8 +118,14 @@ public:
             }
             applyColors(edit, text.backColor(), text.foreColor(), QPalette::Base, QPalette::Text);
         } else if (auto *plain = qobject_cast<QPlainTextEdit *>(widget)) {
-            if (plain->toPlainText() != text.text())
-                plain->setPlainText(text.text());
+            const QString shown = shownText(text.text());
+            if (plain->toPlainText() != shown) {
+                plain->setPlainText(shown);
+                QTextCursor cursor = plain->textCursor();
+                cursor.setPosition(shownPosition(text.text(), text.selStart()));
+                cursor.setPosition(shownPosition(text.text(), text.selStart() + text.selLength()), QTextCursor::KeepAnchor);
+                plain->setTextCursor(cursor);
+            }
             plain->setReadOnly(text.locked());
             plain->setFocusPolicy(text.tabIndex() >= 0 ? Qt::StrongFocus : Qt::NoFocus);
             applyColors(plain, text.backColor(), text.foreColor(), QPalette::Base, QPalette::Text);

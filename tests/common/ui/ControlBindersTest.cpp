@@ -330,6 +330,39 @@ INSTANTIATE_TEST_SUITE_P(EachType, ControlBinders, ::testing::ValuesIn(binderCas
                              return std::string(info.param.control);
                          });
 
+// A multi-line text with CR LF line ends (a text read from a file) shows
+// them as line breaks; keys go where the operator puts the caret, Enter
+// types CR LF and Backspace takes a CR LF whole, and an edit the widget
+// makes itself comes back with CR LF.
+class MultiLineCrLf : public ControlBinders
+{
+};
+
+TEST_F(MultiLineCrLf, KeepsTheTextsLineEnds)
+{
+    auto *edit = qobject_cast<QPlainTextEdit *>(view->widgetFor(f.tbNote));
+    ASSERT_NE(edit, nullptr);
+    f.tbNote.setText(QStringLiteral("linje 1\r\nlinje 2\r\n"));
+    EXPECT_EQ(edit->toPlainText(), "linje 1\nlinje 2\n");
+
+    edit->setFocus();
+    QTextCursor caret = edit->textCursor();
+    caret.setPosition(7); // the end of the first line
+    edit->setTextCursor(caret);
+    EXPECT_EQ(f.tbNote.selStart(), 7);
+    QTest::keyClicks(edit, "!");
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTest::keyClicks(edit, "x");
+    EXPECT_EQ(f.tbNote.text().toStdString(), "linje 1!\r\nx\r\nlinje 2\r\n");
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    EXPECT_EQ(f.tbNote.text().toStdString(), "linje 1!\r\nlinje 2\r\n");
+    EXPECT_EQ(edit->toPlainText(), "linje 1!\nlinje 2\n");
+
+    edit->setPlainText(QStringLiteral("limt\ninn"));
+    EXPECT_EQ(f.tbNote.text().toStdString(), "limt\r\ninn");
+}
+
 // A grid whose columns have no caption shows no header line.
 TEST(ControlBindersGrid, AGridWithoutCaptionsShowsNoHeaderLine)
 {
