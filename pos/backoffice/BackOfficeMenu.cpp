@@ -20,6 +20,7 @@
 #include "salemodel/SaleRoutines.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <cmath>
@@ -146,6 +147,21 @@ void checkTillDatabase(const QString &path)
                       utf8("Filen '%1' er ikke en database for BrastelPOS.").arg(QDir::toNativeSeparators(path)));
 }
 
+// Reading a copy leaves an empty log beside it, which goes when nothing
+// is left in it.
+struct TidyAfterReading
+{
+    QString path;
+    ~TidyAfterReading()
+    {
+        const QFileInfo wal(path + QStringLiteral("-wal"));
+        if (wal.exists() && wal.size() > 0)
+            return;
+        QFile::remove(path + QStringLiteral("-wal"));
+        QFile::remove(path + QStringLiteral("-shm"));
+    }
+};
+
 // The repair with its messages; true when the database was compacted.
 bool repairWithMessages()
 {
@@ -245,6 +261,7 @@ void mnuSystemRestore_Click()
             {
                 Hourglass hourglass;
                 outcome = workOnDatabaseFile([&] {
+                    const TidyAfterReading tidy{backup};
                     checkTillDatabase(backup);
                     copyDatabaseOver(DatabasePath(), dataFile("BrastelPOS.bk~"));
                     copyDatabaseOver(backup, DatabasePath());

@@ -324,6 +324,9 @@ TEST_F(Restore, PutsTheBackupBackAndKeepsTheDatabaseAsItWas)
         .withTitle(T("BrastelPOS"));
     mnuSystemRestore_Click();
     script.verify();
+    QStringList left = QDir(gs().Datapath).entryList(QDir::Files);
+    left.removeIf([](const QString &f) { return f.startsWith(T("BrastelPOS.mdb")); });
+    EXPECT_EQ(left, QStringList({T("BrastelPOS.BKK"), T("BrastelPOS.bk~")}));
     EXPECT_EQ(sales(), backedUp);
     EXPECT_EQ(salesIn(data("BrastelPOS.bk~")), current);
     EXPECT_TRUE(tillIsOpen());
