@@ -197,7 +197,8 @@ void mnuSystemBackup_Click()
     QString command;
     {
         Hourglass hourglass;
-        const FileWorkOutcome outcome = workOnDatabaseFile([] { copyDatabaseOver(DatabasePath(), RepairBackupPath(), checkTillDatabase); });
+        const FileWorkOutcome outcome =
+            workOnDatabaseFile([] { copyDatabaseOver(DatabasePath(), RepairBackupPath(), checkTillDatabase); });
         std::optional<FileWorkOutcome> failure;
         if (outcome.done()) {
             try {
@@ -395,7 +396,8 @@ void mnuCleanUp_Click()
     }
     const bool compacted = repairWithMessages();
     msgBox(utf8("Sanering er ferdig. Alle transer til og med ") + *answer
-               + (compacted ? utf8(" er slettet og databasen er komprimert.") : utf8(" er slettet, men databasen er ikke komprimert."))
+               + (compacted ? utf8(" er slettet og databasen er komprimert.")
+                            : utf8(" er slettet, men databasen er ikke komprimert."))
                + utf8(" BrastelPOS avsluttes og må startes på nytt."),
            MsgIcon::Information, g.AppTitle);
     EndProgram(0);

@@ -549,8 +549,10 @@ protected:
 TEST_F(Reindex, MakesEveryIndexOfTheSetPlainAndKeepsTheOpenSale)
 {
     // An index of another name goes; a unique primary key becomes plain.
-    IndexSpec extra{T("Extra"), {T("Name")}};
-    till.db().AppendIndex(T("Customers"), extra);
+    till.db().AppendIndex(T("Customers"), IndexSpec{T("Extra"), {T("Name")}});
+    till.db().DeleteIndex(T("Customers"), T("PrimaryKey"));
+    till.db().AppendIndex(T("Customers"), IndexSpec{T("PrimaryKey"), {T("ID")}, true, true});
+    ASSERT_TRUE(indexes().contains(T("Customers.PrimaryKey(ID) primary unique")));
     routines::OpenSaleID.bind([] { return std::optional<qint32>(2); });
     gs().rsSales->MoveFirst();
     script.expectMessage(T("Reindeksering av databasen er utført."), MsgResult::OK)
