@@ -548,11 +548,11 @@ protected:
 
 TEST_F(Reindex, MakesEveryIndexOfTheSetPlainAndKeepsTheOpenSale)
 {
-    // An index of another name goes; a unique primary key becomes plain.
+    // An index of another name goes; a unique key becomes plain.
     till.db().AppendIndex(T("Customers"), IndexSpec{T("Extra"), {T("Name")}});
     till.db().DeleteIndex(T("Customers"), T("PrimaryKey"));
     till.db().AppendIndex(T("Customers"), IndexSpec{T("PrimaryKey"), {T("ID")}, true, true});
-    ASSERT_TRUE(indexes().contains(T("Customers.PrimaryKey(ID) primary unique")));
+    ASSERT_TRUE(indexes().contains(T("Customers.PrimaryKey(ID) unique")));
     routines::OpenSaleID.bind([] { return std::optional<qint32>(2); });
     gs().rsSales->MoveFirst();
     script.expectMessage(T("Reindeksering av databasen er utført."), MsgResult::OK)
