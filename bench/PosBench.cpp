@@ -31,6 +31,7 @@
 #include "base/TextOrder.h"
 #include "BenchMachine.h"
 #include "ImportRoad.h"
+#include "MaintenanceRoad.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -1355,6 +1356,53 @@ int main(int argc, char **argv)
         runRoads(analyzed, rounds, only);
     }
 
+    // The System menu's work on the whole file: on a till of its own, a copy
+    // with a million sales lines; the bench's till is opened again after.
+    using MaintenanceKind = bench::MaintenanceRoad::Kind;
+    const std::pair<MaintenanceKind, std::string> maintenance[] = {
+        {MaintenanceKind::Backup, "Backup: copy, check, put in place; reopen"},
+        {MaintenanceKind::Restore, "Restore: check the backup, keep the database as .bk~, put the backup in place"},
+        {MaintenanceKind::Repair, "Repair: copy, compact, check, put in place"},
+        {MaintenanceKind::Rebuild, "Index rebuild: five tables, each in one transaction, then the check"},
+        {MaintenanceKind::CleanUp, "Clean-up of half the sales lines: copy, one delete transaction, the repair"},
+    };
+    const std::string maintenanceData = " (1,000,000 sales lines, 100,000 products, 200,000 price rules)";
+    std::unique_ptr<bench::MaintenanceRoad> upkeep;
+    for (const auto &[kind, title] : maintenance) {
+        const std::string name = title + maintenanceData;
+        if (!chosen(name, only))
+            continue;
+        if (!upkeep) {
+            resetGlobalState();
+            upkeep = std::make_unique<bench::MaintenanceRoad>(d.raw, folder, 50000);
+        }
+        bench::MaintenanceRoad *road = upkeep.get();
+        Road r{name, "run", true, {}, {}, {}, {}};
+        r.layer = [road, kind] {
+            const bench::MaintenanceTimes t = road->layer(kind);
+            return Sample{t.wall, t.cpu};
+        };
+        r.raw = [road, kind] {
+            const bench::MaintenanceTimes t = road->raw(kind);
+            return Sample{t.wall, t.cpu};
+        };
+        if (kind == MaintenanceKind::Backup)
+            r.beside.push_back({"raw copy without the check", [road] {
+                                    const bench::MaintenanceTimes t = road->rawCopyOnly();
+                                    return Sample{t.wall, t.cpu};
+                                },
+                                {}});
+        std::vector<Road> one{r};
+        runRoads(one, rounds, only);
+        roads.push_back(one.front());
+    }
+    long cleanUpGrowth = -1;
+    if (upkeep) {
+        cleanUpGrowth = upkeep->cleanUpMemoryGrowth();
+        upkeep.reset();
+        openTill(d.path);
+    }
+
     // The full import, after the other roads: it adds a year of sales to
     // the database, and every sample puts back the tables it replaces.
     const std::string fileImportName = "Full import from data files: 50,000 products, 200,000 price rules, index rebuild";
@@ -1494,6 +1542,15 @@ int main(int argc, char **argv)
                         m.updateEmpty / m.fullImport);
         }
     }
+
+    if (cleanUpGrowth >= 0)
+        std::printf("\nSystem menu: layer = the menu's handler as the operator waits for it (closing the till's\n"
+                    "connections, the file work, reopening), answered Yes and OK; raw = the same file steps on raw\n"
+                    "SQLite handles (backup API, integrity_check, VACUUM INTO, DROP/CREATE INDEX, DELETE), each file\n"
+                    "synced and renamed into place, the till closed and reopened untimed. The clean-up starts each\n"
+                    "sample from the same file (put back untimed) and deletes 2023's half; the growth of the peak\n"
+                    "resident set over its layer samples: %ld kB.\n",
+                    cleanUpGrowth);
 
     resetGlobalState();
     sqlite3_close(d.plain);

@@ -1,4 +1,5 @@
 #include "db/DbConnection.h"
+#include "db/ConnectionHolders.h"
 
 #include "db/ColumnTypes.h"
 #include "db/DatabaseFileLock.h"
@@ -23,6 +24,7 @@
 #include <cstring>
 #include <optional>
 #include <mutex>
+#include <map>
 #include <set>
 
 namespace br {
@@ -254,10 +256,29 @@ void noteOpen(DbConnection *c)
     openConnections().insert(c);
 }
 
+// The holders' closes, by connection (ConnectionHolders.h).
+std::map<DbConnection *, std::function<void()>> &holderCloses()
+{
+    static auto *all = new std::map<DbConnection *, std::function<void()>>;
+    return *all;
+}
+
 void noteClosed(DbConnection *c)
 {
     std::lock_guard<std::mutex> guard(openConnectionsMutex);
     openConnections().erase(c);
+    holderCloses().erase(c);
+}
+
+// The same file, also when one path is written another way.
+bool samePath(const QString &a, const QString &b)
+{
+    const auto key = [](const QString &p) {
+        const QFileInfo info(p);
+        const QString canonical = info.canonicalFilePath();
+        return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+    };
+    return key(a) == key(b);
 }
 
 DbError readOnly(const QString &path)
@@ -395,6 +416,43 @@ void DbConnection::close()
     m_db = nullptr;
     m_lock.reset();
     noteClosed(this);
+}
+
+void setHolderClose(DbConnection &connection, std::function<void()> close)
+{
+    std::lock_guard<std::mutex> guard(openConnectionsMutex);
+    if (openConnections().count(&connection))
+        holderCloses()[&connection] = std::move(close);
+}
+
+void closeConnectionsOn(const QString &path, const DbConnection *keep)
+{
+    std::set<DbConnection *> tried;
+    for (;;) {
+        DbConnection *next = nullptr;
+        std::function<void()> holderClose;
+        {
+            std::lock_guard<std::mutex> guard(openConnectionsMutex);
+            for (DbConnection *c : openConnections()) {
+                if (c != keep && samePath(c->path(), path)) {
+                    next = c;
+                    break;
+                }
+            }
+            if (!next)
+                return;
+            // A holder closed once and still open is closed directly; the
+            // connection is still in the list, so still alive.
+            const auto holder = holderCloses().find(next);
+            if (holder != holderCloses().end() && !tried.count(next))
+                holderClose = holder->second;
+        }
+        tried.insert(next);
+        if (holderClose)
+            holderClose(); // may destroy the connection
+        else
+            next->close();
+    }
 }
 
 void DbConnection::ensureOpen() const

@@ -139,22 +139,43 @@ void removeWithSidecars(const QString &path)
 // Copies the database over a target through SQLite (never as a plain file,
 // which could miss what its log holds), by way of a file beside the target,
 // so the target is either the old file or the whole copy.
-void copyReplacing(const QString &from, const QString &to)
+void copyReplacing(const QString &from, const QString &to,
+                   const std::function<void(const QString &copy)> &check = {})
 {
     const QString work = to + QStringLiteral(".new");
     removeWithSidecars(work);
     try {
         Database::copyFile(from, work);
+        if (check) {
+            check(work);
+            // Reading the copy may leave an empty log beside it.
+            if (walHasContent(work))
+                fileFailure(QStringLiteral("Kopien %1 ble ikke lukket ordentlig").arg(QDir::toNativeSeparators(work)),
+                            QString());
+            QFile::remove(work + QStringLiteral("-wal"));
+            QFile::remove(work + QStringLiteral("-shm"));
+        }
     } catch (...) {
-        QFile::remove(work);
+        try {
+            removeWithSidecars(work);
+        } catch (const DbError &) {
+        }
         throw;
     }
     ReplaceFailure failure;
-    if (!replaceFileWith(work, to, &failure))
+    if (!replaceFileWith(work, to, &failure, ReplaceMode::Replace, [&] { return !walHasContent(to); }))
         fileFailure(QStringLiteral("Kunne ikke skrive %1").arg(QDir::toNativeSeparators(to)), failure.text);
 }
 
 } // namespace
+
+void copyDatabaseOver(const QString &from, const QString &to, const std::function<void(const QString &copy)> &check)
+{
+    if (!QFileInfo::exists(from))
+        throw DbError(DbErr::FileNotFound, QStringLiteral("Finner ikke filen '%1'.").arg(QDir::toNativeSeparators(from)));
+    checkpoint(from);
+    copyReplacing(from, to, check);
+}
 
 QString DatabasePath()
 {
@@ -297,6 +318,10 @@ void ReopenTables(Reopen what)
     {
         ~PutBack() { putOpenSaleBack(); }
     } putBack;
+    if (what == Reopen::Closed) {
+        OpenTables();
+        return;
+    }
     if (what != Reopen::Indexes) {
         CloseTables();
         OpenTables();
@@ -329,13 +354,7 @@ bool RepairDatabase(QString *error)
         // database open.
         fileWork = std::make_unique<ExclusiveFileUse>(database);
         step([&] { removeWithSidecars(work); });
-        step([&] {
-            if (!QFileInfo::exists(database))
-                throw DbError(DbErr::FileNotFound,
-                              QStringLiteral("Finner ikke filen '%1'.").arg(QDir::toNativeSeparators(database)));
-            checkpoint(database);
-            copyReplacing(database, backup);
-        });
+        step([&] { copyDatabaseOver(database, backup); });
         step([&] {
             // Reading the copy leaves an empty log beside it.
             const auto tidy = [&] {
@@ -389,7 +408,7 @@ bool RepairDatabase(QString *error)
         step([&] { removeWithSidecars(work); });
         fileWork.reset();
         step(OpenConnections);
-        step(OpenTables);
+        step([] { ReopenTables(Reopen::Closed); });
     } catch (const DbError &e) {
         if (error)
             *error = QString::number(e.number()) + QStringLiteral(" - ") + e.description();

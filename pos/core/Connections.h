@@ -3,6 +3,9 @@
 #include "base/Value.h"
 
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 namespace br {
 
@@ -49,21 +52,39 @@ void UnloadDataForms();
 // (ExclusiveFileUse: 3045 while another program has it open), copies it to
 // BrastelPOS.BKK through SQLite, compacts the copy into BrastelPOS.foo,
 // checks it, renames it over the database, lets the database go and opens
-// connections and cursors again. A step that reports "not supported" (3251)
+// connections and cursors again (ReopenTables: the open sale's row kept). A step that reports "not supported" (3251)
 // is skipped; any other failure stops the repair at once and gives false
 // with the reason ("<number> - <description>") in *error. A failure before
 // the rename leaves the database file untouched; the cursors and connections
 // then stay closed.
 bool RepairDatabase(QString *error = nullptr);
 
+// Copies the database at `from` over `to` through SQLite (what its log holds
+// included), by way of a file beside the target: the target is either the
+// old file or the whole copy. `check`, when given, runs on the new file
+// before it takes the target's place and can stop it by throwing. A target
+// whose log still holds changes is not replaced (they would be replayed onto
+// the copy). Failures raise DbError; the target is then as it was.
+void copyDatabaseOver(const QString &from, const QString &to,
+                      const std::function<void(const QString &copy)> &check = {});
+
 // Throws away and recreates the system's indexes of five tables, reopens
 // their cursors and clears the rights flags. Never reports a failure.
 void RebuildIndexes();
 
+// The rebuild of the back office: the same indexes, table by table in the
+// order Customers, Sales, SalesLines, Products, PriceMatrix, each table in one
+// transaction that keeps its old indexes when a step fails or an index of the
+// set is missing afterwards. Each table's cursor is closed before and
+// reopened after (current index PrimaryKey on all but rsPriceMatrix). Gives
+// the tables that kept their old indexes; a table that is missing is one.
+QStringList RebuildIndexesChecked();
+
 // What a reopen of the shared cursors does: CloseTables and OpenTables (with
 // OpenTables' own rebuild after a missing index), RebuildIndexes, or the one
-// and then the other.
-enum class Reopen { Cursors, Indexes, CursorsThenIndexes };
+// and then the other; or, after file work closed them with the connections,
+// OpenTables alone.
+enum class Reopen { Cursors, Indexes, CursorsThenIndexes, Closed };
 // Every reopen of the shared cursors goes through here. A reopened rsSales
 // stands on another receipt's row, which a write to the current sale's row
 // would overwrite: while a sale is open (routines::OpenSaleID), rsSales is

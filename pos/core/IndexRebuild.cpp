@@ -79,6 +79,48 @@ void RebuildIndexes()
     gs().IsSuperuser = false;
 }
 
+QStringList RebuildIndexesChecked()
+{
+    static const char *const order[] = {"Customers", "Sales", "SalesLines", "Products", "PriceMatrix"};
+    QStringList kept;
+    for (const char *name : order) {
+        const QString table = QLatin1String(name);
+        const std::vector<IndexSpec> &indexes = rebuiltIndexesOf(table);
+        Database *db = gs().db.get();
+        std::unique_ptr<Recordset> *cursor = cursorOf(table);
+        skipFailure([&] {
+            std::unique_ptr<Recordset> old = std::move(*cursor);
+            if (old)
+                old->Close();
+        });
+        try {
+            if (!db || !db->tableExists(table))
+                throw DbError(DbErr::NoSuchTable, table);
+            inTransaction(*db, [&] {
+                for (int count = db->IndexCount(table); count > 0; --count)
+                    db->DeleteIndex(table, db->Index(table, 0).name);
+                for (const IndexSpec &index : indexes)
+                    db->AppendIndex(table, index);
+                for (const IndexSpec &index : indexes) {
+                    if (!db->indexExists(table, index.name))
+                        throw DbError(DbErr::NoSuchIndex, index.name);
+                }
+            });
+        } catch (const std::exception &) {
+            kept << table;
+        }
+        skipFailure([&] { db->Refresh(); });
+        skipFailure([&] { *cursor = db->OpenRecordset(table, dbOpenTable); });
+        if (table != QLatin1String("PriceMatrix")) {
+            skipFailure([&] {
+                if (*cursor)
+                    (*cursor)->setIndex(QStringLiteral("PrimaryKey"));
+            });
+        }
+    }
+    return kept;
+}
+
 bool ReindexDatabase(QString *error)
 {
     const auto failed = [error](const QString &why) {

@@ -3,6 +3,7 @@
 #include "core/Connections.h"
 #include "core/CoreRoutines.h"
 #include "core/GlobalState.h"
+#include "db/ConnectionHolders.h"
 #include "prompt/Hourglass.h"
 #include "core/Login.h"
 #include "prompt/OperatorPrompt.h"
@@ -44,6 +45,8 @@ void FindDialog::Form_Load()
 {
     auto db = std::make_shared<Database>();
     db->open(DatabasePath(), Database::OpenMode::ReadOnly);
+    // File work on the database closes the dialog with its connection.
+    setHolderClose(*db->connection(), [this] { unload(); });
     m_db = db;
     m_list.setDatabase(db);
     runQuery({});
