@@ -81,9 +81,6 @@ void FrmEditTax::Form_Load()
     m_db = db;
     m_data.setDatabase(db);
     m_data.setQuery(QString(), {}, m_data.sortTerms(QStringLiteral("TaxCode")));
-    // A short table: every row at once, so the row for a new code shows.
-    while (m_data.canFetchMore())
-        m_data.fetchMore();
 }
 
 void FrmEditTax::closeConnection()
