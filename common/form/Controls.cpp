@@ -870,6 +870,19 @@ void DataGrid::dblClick(int row)
         onDblClick();
 }
 
+void DataGrid::setAllowUpdate(bool allow)
+{
+    m_allowUpdate = allow;
+    changed();
+}
+
+bool DataGrid::deleteCurrentRow()
+{
+    if (!m_allowUpdate || !m_model || !visible() || !enabled() || m_row < 0 || m_row >= rows())
+        return false;
+    return m_model->removeRows(m_row, 1);
+}
+
 void DataGrid::connectEvents(EventConnector &connect)
 {
     Control::connectEvents(connect);

@@ -529,7 +529,7 @@ private:
 };
 
 // A grid over rows that an item model made elsewhere holds (a query's rows,
-// read as the view scrolls to them): read-only, a whole row is current,
+// read as the view scrolls to them): read-only unless allowUpdate, a whole row is current,
 // column captions come from the model's header, and a selector column stands
 // at the left. The grid does not own the model.
 class DataGrid : public Control
@@ -560,11 +560,21 @@ public:
     // The operator's double click on a row.
     void dblClick(int row);
 
+    // An updatable grid lets the operator edit the cells its model marks
+    // editable (a double click, F2 or typing starts the edit); a grid is
+    // read-only unless set.
+    bool allowUpdate() const { return m_allowUpdate; }
+    void setAllowUpdate(bool allow);
+    // The Delete key on an updatable grid: the model removes the current
+    // row. False when it did not.
+    bool deleteCurrentRow();
+
     void connectEvents(EventConnector &connect) override;
 
 private:
     void followModel();
 
+    bool m_allowUpdate = false;
     QAbstractItemModel *m_model = nullptr;
     std::unique_ptr<QObject> m_watcher; // holds the connections to the model
     std::map<int, int> m_widths;

@@ -2,6 +2,7 @@
 
 #include "ui/ControlBinder.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCloseEvent>
 #include <QFrame>
@@ -411,6 +412,9 @@ void FormView::syncFocus()
     QWidget *widget = active ? widgetFor(*active) : nullptr;
     if (!widget || widget->hasFocus())
         return;
+    // A widget inside the control (a grid cell's editor) keeps the focus.
+    if (widget->isAncestorOf(QApplication::focusWidget()))
+        return;
     ++m_syncing;
     widget->setFocus(Qt::OtherFocusReason);
     // A field that lies off a window too small for its layout comes into sight.
@@ -507,6 +511,13 @@ bool FormView::eventFilter(QObject *watched, QEvent *event)
     QWidget *focus = QApplication::focusWidget();
     if (focus ? widget != focus : widget != this)
         return QWidget::eventFilter(watched, event);
+
+    // A cell's editor inside an updatable grid is no control of the window:
+    // its keys edit the cell (Enter stores it, Esc cancels it).
+    for (QWidget *up = widget->parentWidget(); up && up != this; up = up->parentWidget()) {
+        if (qobject_cast<QAbstractItemView *>(up))
+            return QWidget::eventFilter(watched, event);
+    }
 
     auto *key = static_cast<QKeyEvent *>(event);
     const int code = vbKeyCode(key->key());

@@ -1,15 +1,29 @@
 #include "backoffice/EditDialogs.h"
 
-namespace br {
+#include "backoffice/FrmEditCustomer.h"
+#include "backoffice/FrmEditProduct.h"
+#include "base/Helpers.h"
 
-// Placeholders until the edit dialogs are built: each does nothing.
+namespace br {
 
 void EditProductForm()
 {
+    FrmEditProduct window;
+    window.Show(true);
+}
+
+Value typedNumber(const QString &text)
+{
+    Value number = NullToZero(Value(text));
+    if (number.isNumericType())
+        return number;
+    return Value(ToDouble(number));
 }
 
 void EditCustomerForm()
 {
+    FrmEditCustomer window;
+    window.Show(true);
 }
 
 } // namespace br

@@ -2,7 +2,7 @@
 
 namespace br {
 
-FrmListDialog::FrmListDialog() : Form(QStringLiteral("frmListDialog"))
+FrmListDialog::FrmListDialog() : Form(QStringLiteral("frmListDialog"), QStringLiteral("Status fra BrastelPOS"))
 {
     List1.setTabIndex(0);
     btClose.setTabIndex(1);

@@ -209,28 +209,91 @@ void QueryListModel::fetchMore(const QModelIndex &parent)
         page = readPage(m_search, m_rows.empty() ? nullptr : &m_rows.back());
     } catch (const DbError &) {
         // The view asks while it scrolls; a failing read ends the list there.
-        m_atEnd = true;
+        markAtEnd();
         return;
     }
-    m_atEnd = int(page.size()) < m_pageSize;
-    if (page.empty())
-        return;
-    const int first = rowCount();
-    beginInsertRows(QModelIndex(), first, first + int(page.size()) - 1);
-    for (Row &r : page)
-        m_rows.push_back(std::move(r));
-    endInsertRows();
+    const bool end = int(page.size()) < m_pageSize;
+    if (!page.empty()) {
+        const int first = heldRows();
+        beginInsertRows(QModelIndex(), first, first + int(page.size()) - 1);
+        for (Row &r : page)
+            m_rows.push_back(std::move(r));
+        endInsertRows();
+    }
+    if (end)
+        markAtEnd();
+}
+
+void QueryListModel::markAtEnd()
+{
+    const int extra = rowsAfterEnd();
+    if (extra > 0)
+        beginInsertRows(QModelIndex(), heldRows(), heldRows() + extra - 1);
+    m_atEnd = true;
+    if (extra > 0)
+        endInsertRows();
 }
 
 std::unique_ptr<Recordset> QueryListModel::record(int row) const
 {
-    if (row < 0 || row >= rowCount() || !m_db || !m_db->isOpen())
+    if (row < 0 || row >= heldRows() || !m_db || !m_db->isOpen())
         return nullptr;
     auto rs = m_db->OpenRecordset(QStringLiteral("SELECT * FROM %1 WHERE rowid = ?").arg(quoteName(m_table)),
                                   {Value(m_rows[std::size_t(row)].rowid)}, dbOpenSnapshot);
     if (rs->Eof())
         return nullptr;
     return rs;
+}
+
+std::optional<QueryListModel::Row> QueryListModel::readRow(qint64 rowid) const
+{
+    QStringList select;
+    for (const QString &f : m_search.fields)
+        select << quoteName(f);
+    const QString fields = select.isEmpty() ? QStringLiteral("rowid") : select.join(QLatin1String(", "));
+    auto rs = m_db->OpenRecordset(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(fields, quoteName(m_table)),
+                                  {Value(rowid)}, dbOpenSnapshot);
+    if (rs->Eof())
+        return std::nullopt;
+    Row row;
+    row.rowid = rowid;
+    for (int i = 0; i < int(m_search.fields.size()); ++i)
+        row.values.push_back(rs->value(i));
+    return row;
+}
+
+Value QueryListModel::heldValue(int row, int col) const
+{
+    const int field = m_search.columnField.at(std::size_t(col));
+    return field < 0 ? Value::null() : m_rows.at(std::size_t(row)).values[std::size_t(field)];
+}
+
+bool QueryListModel::rereadRow(int row)
+{
+    std::optional<Row> now = readRow(m_rows.at(std::size_t(row)).rowid);
+    if (!now)
+        return false;
+    m_rows[std::size_t(row)] = std::move(*now);
+    Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
+    return true;
+}
+
+void QueryListModel::appendRowid(qint64 rowid)
+{
+    std::optional<Row> row = readRow(rowid);
+    if (!row)
+        return;
+    const int at = heldRows();
+    beginInsertRows(QModelIndex(), at, at);
+    m_rows.push_back(std::move(*row));
+    endInsertRows();
+}
+
+void QueryListModel::dropHeldRow(int row)
+{
+    beginRemoveRows(QModelIndex(), row, row);
+    m_rows.erase(m_rows.begin() + row);
+    endRemoveRows();
 }
 
 int QueryListModel::rowCount(const QModelIndex &parent) const
@@ -263,7 +326,7 @@ QString QueryListModel::formatValue(const Value &value, Format format)
 
 QVariant QueryListModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
+    if (!index.isValid() || index.row() >= heldRows() || index.column() >= columnCount())
         return QVariant();
     const int field = m_search.columnField[std::size_t(index.column())];
     if (field < 0)

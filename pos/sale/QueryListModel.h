@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace br {
@@ -78,12 +79,34 @@ public:
     // The text a value shows in a column of that format.
     static QString formatValue(const Value &value, Format format);
 
+protected:
+    // For a model that writes its rows (EditableTableModel): the rows read so
+    // far, each known by its rowid.
+    const QString &table() const { return m_table; }
+    int heldRows() const { return int(m_rows.size()); }
+    qint64 rowidAt(int row) const { return m_rows.at(std::size_t(row)).rowid; }
+    // The value a column shows for a held row; Null for an unbound column.
+    Value heldValue(int row, int col) const;
+    // Reads a held row again as stored; false when it is no longer in the table.
+    bool rereadRow(int row);
+    // Adds the row of that rowid after the rows held, as stored.
+    void appendRowid(qint64 rowid);
+    void dropHeldRow(int row);
+    // True once the last page has been read.
+    bool allRowsRead() const { return m_atEnd; }
+    // Rows a model shows after the last row of the table once every row has
+    // been read (a row for adding a new one); their insertion is told then.
+    virtual int rowsAfterEnd() const { return 0; }
+
 private:
     struct Row
     {
         qint64 rowid = 0;
         std::vector<Value> values; // by Search::fields
     };
+    // The row of that rowid with the search's fields; nullopt when it is gone.
+    std::optional<Row> readRow(qint64 rowid) const;
+    void markAtEnd();
     struct Search
     {
         QString where;

@@ -7,7 +7,14 @@
 #include "sale/FrmEditValue.h"
 #include "sale/FrmFindCustomer.h"
 #include "sale/FrmFindProduct.h"
+#include "backoffice/FrmAbout.h"
+#include "backoffice/FrmEditCustomer.h"
+#include "backoffice/FrmEditProduct.h"
+#include "backoffice/FrmEditTax.h"
+#include "backoffice/FrmKeyHelp.h"
 #include "backoffice/FrmListDialog.h"
+#include "backoffice/FrmNewCustomer.h"
+#include "backoffice/FrmNewProduct.h"
 #include "backoffice/FrmOptions.h"
 #include "core/FrmLogin.h"
 #include "sale/FrmMain.h"
@@ -17,13 +24,20 @@
 #include "tillui/FrmReportPreviewView.h"
 #include "dayend/FrmResetDayEnd.h"
 #include "ui/QtOperatorPrompt.h"
+#include "ui_FrmAbout.h"
 #include "ui_FrmBAXI.h"
 #include "ui_FrmDayEnd.h"
+#include "ui_FrmEditCustomer.h"
+#include "ui_FrmEditProduct.h"
+#include "ui_FrmEditTax.h"
 #include "ui_FrmEditValue.h"
 #include "ui_FrmFindCustomer.h"
 #include "ui_FrmFindProduct.h"
 #include "ui_FrmFindOrder.h"
+#include "ui_FrmKeyHelp.h"
 #include "ui_FrmListDialog.h"
+#include "ui_FrmNewCustomer.h"
+#include "ui_FrmNewProduct.h"
 #include "ui_FrmOptions.h"
 #include "ui_FrmLogin.h"
 #include "ui_FrmProgress.h"
@@ -50,6 +64,13 @@ void registerTillViews(QtOperatorPrompt &prompt)
     prompt.registerView(QStringLiteral("frmFindCustomer"), uiView<FrmFindCustomer, Ui::FrmFindCustomer>);
     prompt.registerView(QStringLiteral("frmFindOrder"), uiView<FrmFindOrder, Ui::FrmFindOrder>);
     prompt.registerView(QStringLiteral("frmOptions"), uiView<FrmOptions, Ui::FrmOptions>);
+    prompt.registerView(QStringLiteral("frmNewCustomer"), uiView<FrmNewCustomer, Ui::FrmNewCustomer>);
+    prompt.registerView(QStringLiteral("frmNewProduct"), uiView<FrmNewProduct, Ui::FrmNewProduct>);
+    prompt.registerView(QStringLiteral("frmEditProduct"), uiView<FrmEditProduct, Ui::FrmEditProduct>);
+    prompt.registerView(QStringLiteral("frmEditCustomer"), uiView<FrmEditCustomer, Ui::FrmEditCustomer>);
+    prompt.registerView(QStringLiteral("frmEditTax"), uiView<FrmEditTax, Ui::FrmEditTax>);
+    prompt.registerView(QStringLiteral("frmKeyHelp"), uiView<FrmKeyHelp, Ui::FrmKeyHelp>);
+    prompt.registerView(QStringLiteral("frmAbout"), uiView<FrmAbout, Ui::FrmAbout>);
     prompt.registerView(QStringLiteral("frmProgress"), uiView<FrmProgress, Ui::FrmProgress, FrmProgressView>);
 }
 

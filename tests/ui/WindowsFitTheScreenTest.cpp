@@ -1,4 +1,10 @@
+#include "backoffice/EditDialogs.h"
+#include "backoffice/FrmAbout.h"
+#include "backoffice/FrmEditTax.h"
+#include "backoffice/FrmKeyHelp.h"
 #include "backoffice/FrmListDialog.h"
+#include "backoffice/FrmNewCustomer.h"
+#include "backoffice/FrmNewProduct.h"
 #include "base/Password.h"
 #include "core/Connections.h"
 #include "core/CoreRoutines.h"
@@ -11,6 +17,8 @@
 #include "sale/CustomerEntry.h"
 #include "sale/FindOrder.h"
 #include "sale/FrmEditValue.h"
+#include "sale/FrmFindCustomer.h"
+#include "sale/FrmFindProduct.h"
 #include "sale/FrmMain.h"
 #include "sale/ProductEntry.h"
 #include "ui/FormView.h"
@@ -168,6 +176,21 @@ TEST_F(WindowsFitTheScreenTest, EveryWindowOpensInsideTheScreen)
     list.setCaption(QStringLiteral("Butikk for TEST"));
     list.List1.AddItem(QStringLiteral("Satt inn toptekst 3."));
     expectFitsWhenOpened(QStringLiteral("frmListDialog"), [&] { qtPrompt.showForm(list, true); });
+    FrmNewCustomer newCustomer;
+    expectFitsWhenOpened(QStringLiteral("frmNewCustomer"), [&] { newCustomer.Show(true); });
+    FrmNewProduct newProduct;
+    expectFitsWhenOpened(QStringLiteral("frmNewProduct"), [&] { newProduct.Show(true); });
+    till.insert("Products", {{"ID", "1001"}, {"Description", QString::fromUtf8("Røkt laks 200g")}, {"Price", 89.9}});
+    till.insert("Customers", {{"ID", 10001}, {"Name", QString::fromUtf8("Åse Ødegård")}, {"Status", 0}});
+    frmFindProduct().Load();
+    expectFitsWhenOpened(QStringLiteral("frmEditProduct"), [] { EditProductForm(); });
+    frmFindCustomer().Load();
+    expectFitsWhenOpened(QStringLiteral("frmEditCustomer"), [] { EditCustomerForm(); });
+    FrmEditTax tax;
+    expectFitsWhenOpened(QStringLiteral("frmEditTax"), [&] { tax.Show(true); });
+    FrmAbout about;
+    expectFitsWhenOpened(QStringLiteral("frmAbout"), [&] { about.Show(true); });
+    expectFitsWhenOpenedModeless(QStringLiteral("frmKeyHelp"), [] { frmKeyHelp().Show(false); });
     FrmBAXI terminal;
     expectFitsWhenOpenedModeless(QStringLiteral("frmBAXI"), [&] { qtPrompt.showForm(terminal, false); });
     FrmProgress progress;

@@ -2,13 +2,16 @@
 #include "ui/FormView.h"
 
 #include <QHeaderView>
+#include <QShortcut>
 #include <QTableView>
 
 namespace br {
 
 namespace {
 
-// A grid over an item model made elsewhere: read-only, a whole row current,
+// A grid over an item model made elsewhere: read-only unless the grid allows
+// updates (then the model's editable cells edit in place and Delete removes
+// the current row), a whole row current,
 // the column captions from the model's header data over a header of as many
 // lines as the grid asks. A new model is attached when the grid gets one.
 class DataGridBinder : public Binder<DataGrid>
@@ -23,13 +26,15 @@ public:
             return;
         table->setSelectionBehavior(QAbstractItemView::SelectRows);
         table->setSelectionMode(QAbstractItemView::SingleSelection);
-        table->setEditTriggers(QAbstractItemView::NoEditTriggers);
         table->setTabKeyNavigation(false);
         table->setWordWrap(false);
         table->setFocusPolicy(Qt::StrongFocus);
         table->horizontalHeader()->setDefaultAlignment(Qt::Alignment(Qt::AlignCenter | Qt::TextWordWrap));
         QObject::connect(table, &QTableView::doubleClicked, &view,
                          [&grid](const QModelIndex &at) { grid.dblClick(at.row()); });
+        // Only while the grid itself has the focus: in a cell's editor Delete edits the text.
+        auto *erase = new QShortcut(QKeySequence(Qt::Key_Delete), table, nullptr, nullptr, Qt::WidgetShortcut);
+        QObject::connect(erase, &QShortcut::activated, &view, [&grid] { grid.deleteCurrentRow(); });
     }
 
     void sync(DataGrid &grid, QWidget *widget, FormView &view) const override
@@ -37,6 +42,12 @@ public:
         auto *table = qobject_cast<QTableView *>(widget);
         if (!table)
             return;
+        const auto triggers = grid.allowUpdate() ? QAbstractItemView::EditTriggers(QAbstractItemView::DoubleClicked
+                                                                                   | QAbstractItemView::EditKeyPressed
+                                                                                   | QAbstractItemView::AnyKeyPressed)
+                                                 : QAbstractItemView::NoEditTriggers;
+        if (table->editTriggers() != triggers)
+            table->setEditTriggers(triggers);
         QAbstractItemModel *model = grid.model();
         if (table->model() != model) {
             table->setModel(model);
