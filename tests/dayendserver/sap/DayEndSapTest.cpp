@@ -84,10 +84,10 @@ public:
         return Main(folder.path());
     }
 
-    void writeDataSet(const QString &prefix, const std::vector<std::pair<int, int>> &sales,
-                      const std::vector<Line> &lines) const
+    void writeDataSet(const QString &prefix, const std::vector<std::pair<double, int>> &sales,
+                      const std::vector<Line> &lines, FieldType idType = FieldType::Long) const
     {
-        PersistedRecordset rsSales({field("ID", FieldType::Long), field("SalesType", FieldType::Integer)});
+        PersistedRecordset rsSales({field("ID", idType), field("SalesType", FieldType::Integer)});
         for (const auto &[id, type] : sales)
             rsSales.appendRow({Value(id), Value(type)});
         rsSales.Save(folder.file(prefix + QStringLiteral("DayEndSales.XML")), PersistFormat::XML);
@@ -172,6 +172,34 @@ TEST_F(DayEndSapTest, AnEmptySalesFileIsToldWithoutALogon)
     EXPECT_FALSE(server().DayEndFailed);
     EXPECT_FALSE(server().rsDayEndSales);
     EXPECT_EQ(listed(), QStringList{unnamedDataSetEntry()});
+}
+
+// A sales file that cannot be read, or a sale number beyond 32 bits: the
+// operator is told, nothing is posted and the run is failed.
+TEST_F(DayEndSapTest, ADataSetThatCannotBePostedIsAFailedRunWithoutALogon)
+{
+    writeDataSet(QString(), {{1, 1}}, {});
+    start(QStringList{}); // blank logon settings: a logon would ask
+    struct Case
+    {
+        std::function<void(DayEndSapTest &)> arrange;
+        const char *told;
+    };
+    const Case cases[] = {
+        {[](DayEndSapTest &t) { t.folder.write(QStringLiteral("DayEndSales.XML"), "<xml>skadet"); },
+         "Datasettet kunne ikke leses, og ingenting er overført.\n3343 - "},
+        {[](DayEndSapTest &t) { t.writeDataSet(QString(), {{1, 1}, {3000000000.0, 1}}, {}, FieldType::Double); },
+         "Salg nummer 3000000000 kan ikke overføres til SAP."},
+    };
+    for (const Case &c : cases) {
+        c.arrange(*this);
+        script.expectMessage(QString::fromUtf8(c.told), MsgResult::OK).withTitle(Title);
+        DayEndSAP(QString());
+        script.verify();
+        EXPECT_TRUE(server().DayEndFailed) << c.told;
+        EXPECT_EQ(recorder.take(), QStringList{QStringLiteral("CheckPendingErrors")}) << c.told;
+        EXPECT_EQ(listed(), QStringList{unnamedDataSetEntry()});
+    }
 }
 
 // Started from the window, so the log shows what the operator sees.
