@@ -195,4 +195,9 @@ void closeServerWindow()
     window().reset();
 }
 
+FrmServerMain *serverWindow()
+{
+    return window().get();
+}
+
 } // namespace br

@@ -13,6 +13,8 @@ class FrmServerMain;
 // Returns the window, which lives until closeServerWindow.
 FrmServerMain &Main(const QString &programFolder);
 void closeServerWindow();
+// The window while it lives, else nullptr (the roads write its log).
+FrmServerMain *serverWindow();
 
 // Reads BRDayEndServer.ini and the copy of BrastelPOS.ini in the folder
 // (section General, at most 254 characters a value) and builds AppTitle.

@@ -1,9 +1,267 @@
 #include "sap/DayEndSap.h"
 
+#include "sap/SapConnection.h"
+#include "sap/SapRoutines.h"
+#include "sap/SapSession.h"
+
+#include "base/Helpers.h"
+#include "dayendserver/DataSetArchive.h"
+#include "dayendserver/DataSetFiles.h"
+#include "dayendserver/DataSetLedger.h"
+#include "dayendserver/FrmServerMain.h"
+#include "dayendserver/ServerStartup.h"
+#include "dayendserver/ServerState.h"
+#include "prompt/OperatorPrompt.h"
+#include "recordset/PersistedRecordset.h"
+#include "sales/Codes.h"
+
+#include <QCoreApplication>
+
+#include <limits>
+#include <unordered_map>
+
 namespace br {
 
-void DayEndSAP(const QString &)
+namespace {
+
+const QString Road = QStringLiteral("SAP");
+
+void logLine(const QString &text)
 {
+    if (FrmServerMain *window = serverWindow())
+        window->List.AddItem(text);
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+bool dryRun()
+{
+    return NullToZero(Value(server().NoDayEnd)).toDouble() == 1;
+}
+
+// What the run needs of a sale's lines: the product-line total and how many
+// product and invoice-payment lines it has. The lines file is read once per
+// data set; each figure takes the lines its own filter would select.
+struct SaleLines
+{
+    double total = 0;
+    int productLines = 0;
+    int paymentLines = 0;
+};
+
+std::unordered_map<qint64, SaleLines> readSaleLines(const QString &path)
+{
+    std::unordered_map<qint64, SaleLines> sales;
+    PersistedRecordset lines = PersistedRecordset::open(path);
+    for (; !lines.Eof(); lines.MoveNext()) {
+        const Value saleId = lines.value(QStringLiteral("SalesID"));
+        const Value transType = lines.value(QStringLiteral("TransType"));
+        if (saleId.isNull() || transType.isNull())
+            continue;
+        const double type = transType.toDouble();
+        if (type >= code(TransTypeCode::Product) && type <= code(TransTypeCode::ReturnToStock)) {
+            SaleLines &sale = sales[saleId.toInteger()];
+            // Returned products count with their own, negative, sign.
+            sale.total += lines.value(QStringLiteral("Amount")).toDouble();
+            ++sale.productLines;
+        } else if (type == code(TransTypeCode::InvoicePayment)) {
+            ++sales[saleId.toInteger()].paymentLines;
+        }
+    }
+    return sales;
+}
+
+QString companyErrorText(const QString &what)
+{
+    const erp::ErpError error = sap().oCompany->GetLastError();
+    return QStringLiteral("%1\nSAP feilkode var %2: %3").arg(what).arg(error.code).arg(error.text);
+}
+
+// Whatever ends the run, a company it logged on to is logged off (an open
+// transaction rolled back) and the sales file is let go.
+struct RunEnd
+{
+    bool loggedOn = false;
+    ~RunEnd()
+    {
+        server().rsDayEndSales.reset();
+        if (loggedOn && sap().oCompany) {
+            try {
+                SAPDisconnect(true);
+            } catch (...) {
+                sap().oCompany.reset();
+            }
+        }
+    }
+    void logOff(bool rollBack)
+    {
+        loggedOn = false;
+        routines::SAPDisconnect(rollBack);
+    }
+};
+
+} // namespace
+
+bool CheckPendingErrors()
+{
+    return true;
+}
+
+void DayEndSAP(const QString &Prefix)
+{
+    ServerState &s = server();
+    const DataSetFilePaths files = findDataSetFiles(s.programFolder, Prefix);
+    if (files.sales.isEmpty()) {
+        logLine(QStringLiteral("Finner ikke filen med salg. Avslutter behandling av datasett."));
+        return;
+    }
+    if (files.lines.isEmpty()) {
+        logLine(QStringLiteral("Finner ikke filen med salgslinjer. Avslutter behandling av datasett."));
+        return;
+    }
+
+    s.DayEndFailed = false;
+    if (!routines::CheckPendingErrors())
+        return;
+
+    RunEnd run;
+    const bool dry = dryRun();
+    std::unordered_map<qint64, SaleLines> lines;
+    try {
+        s.rsDayEndSales = std::make_unique<PersistedRecordset>(PersistedRecordset::open(files.sales));
+        if (s.rsDayEndSales->Eof()) {
+            prompt().messageBox(QStringLiteral("Det er ingenting å overføre."), MsgButtons::OK, MsgIcon::Information,
+                                s.AppTitle);
+            return;
+        }
+        lines = readSaleLines(files.lines);
+        // Sale numbers go on as 32-bit whole numbers: a number beyond them
+        // stops the data set before anything is posted.
+        for (PersistedRecordset &sales = *s.rsDayEndSales; !sales.Eof(); sales.MoveNext()) {
+            const qint64 id = sales.value(QStringLiteral("ID")).toInteger();
+            if (id < std::numeric_limits<qint32>::min() || id > std::numeric_limits<qint32>::max()) {
+                prompt().messageBox(QStringLiteral("Salg nummer %1 kan ikke overføres til SAP. Ingenting er "
+                                                   "overført.")
+                                        .arg(id),
+                                    MsgButtons::OK, MsgIcon::Exclamation, s.AppTitle);
+                s.DayEndFailed = true;
+                return;
+            }
+        }
+    } catch (const RecordsetError &e) {
+        prompt().messageBox(QStringLiteral("Datasettet kunne ikke leses, og ingenting er overført.\n%1 - %2")
+                                .arg(e.number())
+                                .arg(e.description()),
+                            MsgButtons::OK, MsgIcon::Critical, s.AppTitle);
+        s.DayEndFailed = true;
+        return;
+    }
+    // Read before anything is posted: what the ledger knows the data set by.
+    const QString hash = dry || !s.cnServer ? QString() : dataSetHash(files);
+
+    if (!dry) {
+        run.loggedOn = true;
+        const SapLogonSettings logon{s.SAPUseTrusted, s.SAPDBUser,          s.SAPDBPassword, s.SAPServer,
+                                     s.SAPCompanyDatabase, s.SAPUserName, s.SAPPassword};
+        if (!SAPConnect(logon, s.Datapath, s.AppTitle)) {
+            // Told by the logon; a refused logon is a failed run.
+            run.loggedOn = false;
+            sap().oCompany.reset();
+            s.DayEndFailed = true;
+            return;
+        }
+    }
+
+    // Master data goes outside the company transaction and is never undone.
+    if (!dry)
+        routines::SynchronizeWithSAP();
+
+    if (!dry) {
+        if (!hash.isEmpty())
+            recordRun(*s.cnServer, Prefix, hash, Road, RunState::Pending);
+        sap().oCompany->StartTransaction();
+        if (sap().oCompany->GetLastError().code != 0) {
+            prompt().messageBox(companyErrorText(QStringLiteral("Transaksjonen i SAP kunne ikke startes, og "
+                                                                "ingenting er overført.")),
+                                MsgButtons::OK, MsgIcon::Exclamation, s.AppTitle);
+            s.DayEndFailed = true;
+            run.logOff(true);
+            return;
+        }
+    }
+
+    PersistedRecordset &sales = *s.rsDayEndSales;
+    for (sales.MoveFirst(); !sales.Eof(); sales.MoveNext()) {
+        const qint64 id = sales.value(QStringLiteral("ID")).toInteger();
+        const int salesType = static_cast<int>(sales.value(QStringLiteral("SalesType")).toInteger());
+        const auto found = lines.find(id);
+        const SaleLines sale = found == lines.end() ? SaleLines{} : found->second;
+        if (!dry) {
+            // Every sale is handed on, one without product lines with total 0.
+            routines::PostSaleToSAP(static_cast<int>(id), salesType, sale.total);
+            if (sale.paymentLines > 0 && sale.productLines == 0)
+                routines::PostSalePayments(static_cast<int>(id));
+        }
+    }
+
+    if (s.DayEndFailed) {
+        if (!dry)
+            run.logOff(true);
+        return;
+    }
+
+    if (prompt().messageBox(QStringLiteral("Skal transaksjonsfilene renames og merkes som overført?"),
+                            MsgButtons::YesNo, MsgIcon::Question, s.AppTitle)
+        != MsgResult::Yes) {
+        if (!dry) {
+            sap().oCompany->EndTransaction(erp::BoWfTransOpt::wf_RollBack);
+            run.logOff(true);
+        }
+        return;
+    }
+
+    // The files must be able to take their done names before anything is
+    // committed; otherwise the data set would be posted and still listed.
+    QString why;
+    const std::optional<ArchivePlan> plan = prepareArchive(s.programFolder, Prefix, &why);
+    if (!plan) {
+        if (!dry) {
+            sap().oCompany->EndTransaction(erp::BoWfTransOpt::wf_RollBack);
+            run.logOff(true);
+        }
+        prompt().messageBox(why + QStringLiteral("\n\nIngenting er overført, og datasettet står fortsatt i listen."),
+                            MsgButtons::OK, MsgIcon::Exclamation, s.AppTitle);
+        s.DayEndFailed = true;
+        return;
+    }
+
+    if (dry) {
+        if (!archiveDataSet(*plan))
+            s.DayEndFailed = true;
+        return;
+    }
+
+    sap().oCompany->EndTransaction(erp::BoWfTransOpt::wf_Commit);
+    if (sap().oCompany->GetLastError().code != 0) {
+        prompt().messageBox(companyErrorText(QStringLiteral("Transaksjonen i SAP kunne ikke lagres. Ingenting er "
+                                                            "overført, og datasettet står fortsatt i listen.")),
+                            MsgButtons::OK, MsgIcon::Exclamation, s.AppTitle);
+        s.DayEndFailed = true;
+        run.logOff(true);
+        return;
+    }
+    // Archived before the logoff, so that a logoff that fails cannot leave a
+    // posted data set listed.
+    bool archived = false;
+    if (!hash.isEmpty()) {
+        recordRun(*s.cnServer, Prefix, hash, Road, RunState::Posted);
+        archived = archivePostedDataSet(*s.cnServer, *plan, hash, Road);
+    } else {
+        archived = archiveDataSet(*plan);
+    }
+    if (!archived)
+        s.DayEndFailed = true;
+    run.logOff(false);
 }
 
 } // namespace br

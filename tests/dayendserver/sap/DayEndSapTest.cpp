@@ -1,0 +1,359 @@
+#include "../ServerFolder.h"
+
+#include "sap/DayEndSap.h"
+#include "sap/SapRoutines.h"
+#include "sap/SapSession.h"
+
+#include "RoutineRecorder.h"
+#include "ScriptedPrompt.h"
+#include "SimulatedCompany.h"
+#include "TestClock.h"
+
+#include "dayendserver/DataSetFiles.h"
+#include "dayendserver/DataSetLedger.h"
+#include "dayendserver/FrmServerMain.h"
+#include "dayendserver/ServerRoutines.h"
+#include "recordset/PersistedRecordset.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <stdexcept>
+
+namespace br {
+namespace {
+
+using test::RoutineRecorder;
+using test::ServerFolder;
+using test::SimulatedCompany;
+
+struct Line
+{
+    int salesId;
+    int transType;
+    double amount;
+};
+
+RecordsetField field(const char *name, FieldType type)
+{
+    RecordsetField f;
+    f.name = QLatin1String(name);
+    f.type = type;
+    return f;
+}
+
+const QString Title = QStringLiteral("Dagsoppgjør for BrastelPOS (Kasse 1)");
+const QString Question = QStringLiteral("Skal transaksjonsfilene renames og merkes som overført?");
+
+// A server folder with a till database, settings that log on to a simulated
+// company, and the server started on it (its window shown).
+class DayEndSapTest : public ::testing::Test
+{
+public:
+    DayEndSapTest()
+    {
+        bindSapRoutines();
+        recorder.passThrough({"CheckPendingErrors", "SAPDisconnect", "DayEndSAP"});
+        folder.makeTillDatabase();
+    }
+    ~DayEndSapTest() override
+    {
+        script.verify();
+        resetSapSession();
+    }
+
+    QStringList logonSettings(const QString &password = QString::fromLatin1(SimulatedCompany::password)) const
+    {
+        return {QStringLiteral("SAPServer=") + QLatin1String(SimulatedCompany::server),
+                QStringLiteral("SAPCompanyDatabase=") + company.path(),
+                QStringLiteral("SAPUserName=") + QLatin1String(SimulatedCompany::user),
+                QStringLiteral("SAPPassword=") + password,
+                QStringLiteral("SAPDBUser=") + QLatin1String(SimulatedCompany::dbUser),
+                QStringLiteral("SAPDBPassword=") + QLatin1String(SimulatedCompany::dbPassword)};
+    }
+    // Starts the server with these settings of the till (beside the point
+    // and the road); the data sets must be in the folder by then.
+    FrmServerMain &start() { return start(logonSettings()); }
+    FrmServerMain &start(const QStringList &settings)
+    {
+        folder.writeStandardSettings(QStringList{QStringLiteral("PointID=Kasse 1"), QStringLiteral("AccountingSystem=SAP")}
+                                     + settings);
+        script.expectForm(QStringLiteral("frmMain"), [](Form &) {});
+        return Main(folder.path());
+    }
+
+    void writeDataSet(const QString &prefix, const std::vector<std::pair<double, int>> &sales,
+                      const std::vector<Line> &lines, FieldType idType = FieldType::Long) const
+    {
+        PersistedRecordset rsSales({field("ID", idType), field("SalesType", FieldType::Integer)});
+        for (const auto &[id, type] : sales)
+            rsSales.appendRow({Value(id), Value(type)});
+        rsSales.Save(folder.file(prefix + QStringLiteral("DayEndSales.XML")), PersistFormat::XML);
+        PersistedRecordset rsLines({field("SalesID", FieldType::Long), field("TransType", FieldType::Integer),
+                                    field("Amount", FieldType::Double)});
+        for (const Line &line : lines)
+            rsLines.appendRow({Value(line.salesId), Value(line.transType), Value(line.amount)});
+        rsLines.Save(folder.file(prefix + QStringLiteral("DayEndSalesLines.XML")), PersistFormat::XML);
+    }
+    QString hashOf(const QString &prefix) const { return dataSetHash(findDataSetFiles(folder.path(), prefix)); }
+    QStringList listed() const { return dataSetEntries(folder.path(), matchingFiles(folder.path(), QString())); }
+
+    // Each sale posted as an invoice of the sample company, checked to come
+    // with the run's preconditions; the sales in `refused` are refused as
+    // the postings refuse them.
+    void postInvoices(std::set<int> refused = {})
+    {
+        recorder.replace(routines::PostSaleToSAP, [refused](int id, int, double) {
+            EXPECT_EQ(server().rsDayEndSales->value(QStringLiteral("ID")).toInteger(), id);
+            ASSERT_TRUE(sap().oCompany && sap().oCompany->InTransaction());
+            if (refused.count(id)) {
+                server().DayEndFailed = true;
+                return;
+            }
+            auto doc = sap().oCompany->GetBusinessObject<erp::Documents>(erp::BoObjectTypes::oInvoices);
+            doc->CardCode = QStringLiteral("10001");
+            doc->DocDate = QDate(2004, 3, 3);
+            doc->Lines()->ItemCode = QStringLiteral("A1");
+            doc->Lines()->Quantity = 1;
+            doc->Lines()->PriceAfterVAT = 100;
+            EXPECT_EQ(doc->Add(), 0);
+        });
+    }
+
+    SimulatedCompany company;
+    ServerFolder folder;
+    TestClock clock{QDateTime(QDate(2004, 3, 3), QTime(14, 5, 9))};
+    ScriptedPrompt script;
+    ScopedPrompt scoped{script};
+    RoutineRecorder recorder;
+};
+
+TEST_F(DayEndSapTest, AMissingFileIsLoggedAndNothingElseHappens)
+{
+    struct Case
+    {
+        QStringList remove;
+        const char *logged;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("K1DayEndSales.XML"), QStringLiteral("K1DayEndSalesLines.XML")},
+         "Finner ikke filen med salg. Avslutter behandling av datasett."},
+        {{QStringLiteral("K1DayEndSalesLines.XML")}, "Finner ikke filen med salgslinjer. Avslutter behandling av datasett."},
+    };
+    writeDataSet(QStringLiteral("K1"), {{1, 1}}, {{1, 1, 100}});
+    FrmServerMain &window = start();
+    for (const Case &c : cases) {
+        writeDataSet(QStringLiteral("K1"), {{1, 1}}, {{1, 1, 100}});
+        for (const QString &name : c.remove)
+            QFile::remove(folder.file(name));
+        const int before = window.List.ListCount();
+        routines::DayEndSAP(QStringLiteral("K1"));
+        ASSERT_EQ(window.List.ListCount(), before + 1) << c.logged;
+        EXPECT_EQ(window.List.List(before), QString::fromUtf8(c.logged));
+        EXPECT_FALSE(server().DayEndFailed);
+    }
+    EXPECT_EQ(recorder.take(), (QStringList{QStringLiteral("DayEndSAP(K1)"), QStringLiteral("DayEndSAP(K1)")}))
+        << "no logon, no posting";
+    EXPECT_FALSE(sap().oCompany);
+}
+
+TEST_F(DayEndSapTest, AnEmptySalesFileIsToldWithoutALogon)
+{
+    writeDataSet(QString(), {}, {});
+    start(QStringList{}); // blank logon settings: a logon would ask
+    script.expectMessage(QStringLiteral("Det er ingenting å overføre."), MsgResult::OK)
+        .withButtons(MsgButtons::OK)
+        .withIcon(MsgIcon::Information)
+        .withTitle(Title);
+    DayEndSAP(QString());
+    EXPECT_EQ(recorder.take(), QStringList{QStringLiteral("CheckPendingErrors")});
+    EXPECT_FALSE(server().DayEndFailed);
+    EXPECT_FALSE(server().rsDayEndSales);
+    EXPECT_EQ(listed(), QStringList{unnamedDataSetEntry()});
+}
+
+// A sales file that cannot be read, or a sale number beyond 32 bits: the
+// operator is told, nothing is posted and the run is failed.
+TEST_F(DayEndSapTest, ADataSetThatCannotBePostedIsAFailedRunWithoutALogon)
+{
+    writeDataSet(QString(), {{1, 1}}, {});
+    start(QStringList{}); // blank logon settings: a logon would ask
+    struct Case
+    {
+        std::function<void(DayEndSapTest &)> arrange;
+        const char *told;
+    };
+    const Case cases[] = {
+        {[](DayEndSapTest &t) { t.folder.write(QStringLiteral("DayEndSales.XML"), "<xml>skadet"); },
+         "Datasettet kunne ikke leses, og ingenting er overført.\n3343 - "},
+        {[](DayEndSapTest &t) { t.writeDataSet(QString(), {{1, 1}, {3000000000.0, 1}}, {}, FieldType::Double); },
+         "Salg nummer 3000000000 kan ikke overføres til SAP."},
+    };
+    for (const Case &c : cases) {
+        c.arrange(*this);
+        script.expectMessage(QString::fromUtf8(c.told), MsgResult::OK).withTitle(Title);
+        DayEndSAP(QString());
+        script.verify();
+        EXPECT_TRUE(server().DayEndFailed) << c.told;
+        EXPECT_EQ(recorder.take(), QStringList{QStringLiteral("CheckPendingErrors")}) << c.told;
+        EXPECT_EQ(listed(), QStringList{unnamedDataSetEntry()});
+    }
+}
+
+// Started from the window, so the log shows what the operator sees.
+TEST_F(DayEndSapTest, ARefusedLogonIsAFailedRun)
+{
+    writeDataSet(QStringLiteral("K1"), {{1, 1}}, {{1, 1, 100}});
+    FrmServerMain &window = start(logonSettings(QStringLiteral("galt")));
+    script.expectMessage(QStringLiteral("Feil ved pålogging til SAP.\nSAP feilkode var -4008"), MsgResult::OK)
+        .withTitle(Title);
+    window.ListDayEnd.setSelected(0, true);
+    window.btStart_Click();
+    EXPECT_EQ(recorder.take(), (QStringList{QStringLiteral("DayEndSAP(K1)"), QStringLiteral("CheckPendingErrors")}));
+    EXPECT_TRUE(window.List.List(window.List.ListCount() - 1).startsWith(QStringLiteral("DATASETT K1 ER FERDIG BEHANDLET MED FEIL!")));
+    EXPECT_FALSE(sap().oCompany);
+    EXPECT_EQ(listed(), QStringList{QStringLiteral("K1")});
+}
+
+// Totals and calls by the kinds of lines a sale holds, a sale number above
+// 16 bits included; Yes commits and archives.
+TEST_F(DayEndSapTest, EachSaleIsHandedOnWithItsProductTotalAndYesCommitsAndArchives)
+{
+    writeDataSet(QStringLiteral("K1"),
+                 {{7, 1}, {8, 1}, {9, 2}, {10, 1}, {40000, 1}},
+                 {
+                     {7, 1, 250}, {7, 2, -50}, {7, 0, 0}, {7, 10, 300}, {7, 11, -100}, // +250 -50, text, cash, change
+                     {8, 15, 500}, {8, 10, 500},                                        // pays an earlier invoice only
+                     {9, 1, 120}, {9, 15, 80},                                          // products and an invoice payment
+                     {10, 10, 0}, {10, 0, 0},                                           // neither
+                     {40000, 1, 99.5},
+                 });
+    const QString hash = hashOf(QStringLiteral("K1"));
+    start();
+    postInvoices();
+    script.expectMessage(Question, MsgResult::Yes)
+        .withButtons(MsgButtons::YesNo)
+        .withIcon(MsgIcon::Question)
+        .withTitle(Title);
+    DayEndSAP(QStringLiteral("K1"));
+
+    EXPECT_EQ(recorder.take(), (QStringList{
+                                   QStringLiteral("CheckPendingErrors"),
+                                   QStringLiteral("SynchronizeWithSAP"),
+                                   QStringLiteral("PostSaleToSAP(7,1,200)"),
+                                   QStringLiteral("PostSaleToSAP(8,1,0)"),
+                                   QStringLiteral("PostSalePayments(8)"),
+                                   QStringLiteral("PostSaleToSAP(9,2,120)"),
+                                   QStringLiteral("PostSaleToSAP(10,1,0)"),
+                                   QStringLiteral("PostSaleToSAP(40000,1,99.5)"),
+                                   QStringLiteral("SAPDisconnect(false)"),
+                               }));
+    EXPECT_FALSE(server().DayEndFailed);
+    EXPECT_EQ(company.count(QStringLiteral("OINV")), 5);
+    EXPECT_FALSE(sap().oCompany) << "logged off";
+    const QStringList names = folder.fileNames();
+    EXPECT_TRUE(names.contains(QStringLiteral("K1DayEndSales.XML.200403031409.ferdig ")));
+    EXPECT_TRUE(names.contains(QStringLiteral("K1DayEndSalesLines.XML.200403031409.ferdig ")));
+    EXPECT_TRUE(listed().isEmpty());
+    EXPECT_EQ(recordedRun(*server().cnServer, hash), RunState::Archived);
+}
+
+TEST_F(DayEndSapTest, ARefusedSaleRollsTheDataSetBackWithoutAQuestion)
+{
+    writeDataSet(QStringLiteral("K1"), {{1, 1}, {2, 1}, {3, 1}}, {{1, 1, 10}, {2, 1, 20}, {3, 1, 30}});
+    start();
+    postInvoices({2});
+    DayEndSAP(QStringLiteral("K1"));
+    EXPECT_EQ(recorder.take(), (QStringList{QStringLiteral("CheckPendingErrors"), QStringLiteral("SynchronizeWithSAP"),
+                                            QStringLiteral("PostSaleToSAP(1,1,10)"), QStringLiteral("PostSaleToSAP(2,1,20)"),
+                                            QStringLiteral("PostSaleToSAP(3,1,30)"), QStringLiteral("SAPDisconnect(true)")}));
+    EXPECT_TRUE(server().DayEndFailed);
+    EXPECT_EQ(company.count(QStringLiteral("OINV")), 0);
+    EXPECT_EQ(listed(), QStringList{QStringLiteral("K1")});
+}
+
+// No, a pre-check that fails after Yes, and a commit the company refuses:
+// each leaves nothing posted and the data set listed.
+TEST_F(DayEndSapTest, NothingIsPostedUnlessTheDataSetCanBeCommittedAndArchived)
+{
+    writeDataSet(QStringLiteral("K1"), {{1, 1}}, {{1, 1, 10}});
+    start();
+    struct Case
+    {
+        const char *name;
+        std::function<void(DayEndSapTest &)> arrange;
+        bool failed;
+        const char *told; // after the question; "" for nothing
+    };
+    const Case cases[] = {
+        {"No", [](DayEndSapTest &t) { t.script.expectMessage(Question, MsgResult::No); }, false, ""},
+        {"pre-check",
+         [](DayEndSapTest &t) {
+             t.script.expectMessage(Question, MsgResult::Yes).whileShown([&t] {
+                 QFile::remove(t.folder.file(QStringLiteral("K1DayEndSalesLines.XML")));
+             });
+         },
+         true, "Datasettet K1 mangler en av sine to filer.\n\nIngenting er overført"},
+        {"commit",
+         [](DayEndSapTest &t) {
+             t.script.expectMessage(Question, MsgResult::Yes).whileShown([] {
+                 sap().oCompany->refuseNextCall(-8010, QStringLiteral("The transaction could not be committed"));
+             });
+         },
+         true, "Transaksjonen i SAP kunne ikke lagres"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeDataSet(QStringLiteral("K1"), {{1, 1}}, {{1, 1, 10}});
+        const QString hash = hashOf(QStringLiteral("K1"));
+        postInvoices();
+        c.arrange(*this);
+        if (*c.told)
+            script.expectMessage(QString::fromUtf8(c.told), MsgResult::OK).withTitle(Title);
+        DayEndSAP(QStringLiteral("K1"));
+        script.verify();
+        EXPECT_EQ(recorder.take().last(), QStringLiteral("SAPDisconnect(true)"));
+        EXPECT_EQ(server().DayEndFailed, c.failed);
+        EXPECT_EQ(company.count(QStringLiteral("OINV")), 0);
+        EXPECT_FALSE(sap().oCompany);
+        EXPECT_EQ(listed(), QStringList{QStringLiteral("K1")});
+        EXPECT_EQ(recordedRun(*server().cnServer, hash), RunState::Pending);
+    }
+}
+
+TEST_F(DayEndSapTest, ALogoffThatFailsAfterTheCommitFindsTheDataSetArchived)
+{
+    writeDataSet(QStringLiteral("K1"), {{1, 1}}, {{1, 1, 10}});
+    const QString hash = hashOf(QStringLiteral("K1"));
+    start();
+    postInvoices();
+    recorder.replace(routines::SAPDisconnect, [this](bool) {
+        EXPECT_TRUE(listed().isEmpty()) << "archived before the logoff";
+        throw std::runtime_error("logoff failed");
+    });
+    script.expectMessage(Question, MsgResult::Yes);
+    EXPECT_THROW(DayEndSAP(QStringLiteral("K1")), std::runtime_error);
+    EXPECT_EQ(company.count(QStringLiteral("OINV")), 1);
+    EXPECT_TRUE(listed().isEmpty());
+    EXPECT_EQ(recordedRun(*server().cnServer, hash), RunState::Archived);
+}
+
+// NoDayEnd 1 with blank logon settings and a pure invoice-payment sale: no
+// logon, no synchronisation, no posting; the question is asked and Yes
+// archives the files.
+TEST_F(DayEndSapTest, ADryRunPostsNothingYetYesArchives)
+{
+    writeDataSet(QString(), {{1, 1}, {2, 1}}, {{1, 1, 10}, {2, 15, 20}});
+    start({QStringLiteral("NoDayEnd=1")});
+    script.expectMessage(Question, MsgResult::Yes).withTitle(Title);
+    DayEndSAP(QString());
+    EXPECT_EQ(recorder.take(), QStringList{QStringLiteral("CheckPendingErrors")});
+    EXPECT_FALSE(server().DayEndFailed);
+    EXPECT_TRUE(listed().isEmpty());
+    EXPECT_EQ(folder.fileNames().filter(QStringLiteral(".200403031409.ferdig ")).size(), 2);
+}
+
+} // namespace
+} // namespace br
