@@ -2,6 +2,7 @@
 
 #include "db/Database.h"
 #include "db/Recordset.h"
+#include "recordset/PersistedRecordset.h"
 
 #include <QString>
 
@@ -56,6 +57,8 @@ struct ServerState
 
     // The data set being run: "" for the unnamed one.
     QString DataSetPrefix;
+    // The sales file of the data set being run, standing on the sale being posted.
+    std::unique_ptr<PersistedRecordset> rsDayEndSales;
     // Set by a road when the accounting system refused part of the data set.
     bool DayEndFailed = false;
 
