@@ -541,5 +541,21 @@ TEST_F(SapSaleDocumentTest, EachTenderLineOfACompletedSalePostsItsOwnPaymentEntr
                                     "27 -20 '10000' 91", "10 -40 '10001' 92"}));
 }
 
+TEST_F(SapSaleDocumentTest, TheLinesFileIsFoundInAnyCaseAndReadAgainWhenItChanges)
+{
+    const QString file = folder.filePath(QStringLiteral("KASSE1DAYENDSALESLINES.xml"));
+    addSale(1, code(SalesTypeCode::Completed));
+    addLine(1, TransTypeCode::Product, "A1", 1, 100);
+    lines.Save(file, PersistFormat::XML);
+    logOn();
+    post(1);
+    EXPECT_EQ(sap().oDocument->Lines().Count(), 1);
+
+    addLine(1, TransTypeCode::Product, "B7", 1, 40);
+    lines.Save(file, PersistFormat::XML);
+    post(1);
+    EXPECT_EQ(sap().oDocument->Lines().Count(), 2);
+}
+
 } // namespace
 } // namespace br
