@@ -57,10 +57,15 @@ struct ServerState
 
     // The data set being run: "" for the unnamed one.
     QString DataSetPrefix;
-    // The sales file of the data set being run, standing on the sale being posted.
-    std::unique_ptr<PersistedRecordset> rsDayEndSales;
     // Set by a road when the accounting system refused part of the data set.
     bool DayEndFailed = false;
+    // The SAP road's sales file of the data set being run. While a posting
+    // of the run is called it stands on the sale being posted, the company
+    // transaction is open, and the posting must leave it on that row. The
+    // lines are read by each posting from the lines file itself:
+    // DataSetPrefix + "DayEndSalesLines.XML" in programFolder (found without
+    // regard to case through findDataSetFiles). Empty between runs.
+    std::unique_ptr<PersistedRecordset> rsDayEndSales;
 
     // The SAP road is taken only for exactly "SAP".
     bool usesSAP() const { return AccountingSystem == QLatin1String("SAP"); }
