@@ -1,9 +1,325 @@
 #include "sap/SapSaleDocument.h"
 
+#include "sap/SapNumbers.h"
+#include "sap/SapPaymentEntry.h"
+#include "sap/SapSaleLines.h"
+#include "sap/SapSession.h"
+
+#include "dayendserver/ServerDates.h"
+#include "dayendserver/ServerState.h"
+
+#include "base/Helpers.h"
+#include "prompt/OperatorPrompt.h"
+#include "sales/Codes.h"
+
+#include <QDir>
+
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <utility>
+#include <vector>
+
 namespace br {
 
-void PostSaleToSAP(int, int, double)
+namespace {
+
+TenderEntryPoster &tenderEntryPoster()
 {
+    static TenderEntryPoster poster;
+    return poster;
+}
+
+const QString RoundingItem = QStringLiteral("Avrunding");
+
+// What sets the two kinds of posted sale apart.
+struct Branch
+{
+    erp::BoObjectTypes kind;
+    bool credit;    // quantities go with their sign reversed
+    bool completed; // type 1: rounding lines, account codes, the printed flag and the tenders
+};
+
+// The 32-bit whole number of a value, rounded half to even.
+int wholeNumber(const Value &value)
+{
+    const double d = std::nearbyint(value.toDouble());
+    if (d >= double(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (d <= double(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return int(d);
+}
+
+bool isTransType(const SaleLine &line, TransTypeCode type)
+{
+    return line.transType() == code(type);
+}
+
+// A completed sale leaves out the product "Avrunding" exactly as written
+// (another case passes and is posted as the rounding item); a line without
+// a product number matches no such condition and is left out too.
+bool isPostedLine(const SaleLine &line, bool completed)
+{
+    if (!isTransType(line, TransTypeCode::Product) && !isTransType(line, TransTypeCode::ReturnToStock))
+        return false;
+    if (!completed)
+        return true;
+    return !line.ProductID.isNull() && line.ProductID.toText() != RoundingItem;
+}
+
+// The tender lines that post a payment entry of their own; change is cash.
+std::optional<TransTypeCode> tenderOf(const SaleLine &line)
+{
+    const int type = line.transType();
+    if (type == code(TransTypeCode::Cash) || type == code(TransTypeCode::Change))
+        return TransTypeCode::Cash;
+    if (type == code(TransTypeCode::BankCard))
+        return TransTypeCode::BankCard;
+    if (type >= code(TransTypeCode::Card1) && type <= code(TransTypeCode::Card7))
+        return TransTypeCode(type);
+    return std::nullopt;
+}
+
+QString appTitle()
+{
+    return server().AppTitle;
+}
+
+void tell(const QString &text)
+{
+    msgBox(text, MsgIcon::Exclamation, appTitle());
+}
+
+Value optionValue(const char *column)
+{
+    return server().rsOptions->value(QLatin1String(column));
+}
+
+Value saleValue(const char *field)
+{
+    return server().rsDayEndSales->value(QLatin1String(field));
+}
+
+// "!@@@@@@@@": left-aligned, blanks to eight characters; a longer project is kept whole.
+QString projectCode(const Value &project)
+{
+    return NullToSpace(project).leftJustified(8, QLatin1Char(' '));
+}
+
+QDate saleDate(const Value &salesDate)
+{
+    return QDate::fromString(YMDToDateText(wholeNumber(NullToZero(salesDate))), QStringLiteral("dd.MM.yyyy"));
+}
+
+// The sale is refused before anything is sent when a number the rules need
+// is missing: the text that tells so, empty when nothing is missing.
+QString missingNumber(int ID, const Value &salesDate, const std::vector<const SaleLine *> &lines)
+{
+    const QString sale = QStringLiteral("Bong %1 kan ikke overføres: ").arg(plainDigits(ID));
+    if (salesDate.isNull() || trimSpaces(salesDate.toText()).isEmpty())
+        return sale + QStringLiteral("SalesDate mangler.");
+    if (!saleDate(salesDate).isValid())
+        return sale + QStringLiteral("SalesDate %1 er ingen dato.").arg(salesDate.toText());
+    for (const SaleLine *line : lines) {
+        for (const auto &[name, value] : {std::pair{"Qty", &line->Qty}, std::pair{"Amount", &line->Amount}}) {
+            if (value->isNull())
+                return sale + QStringLiteral("%1 mangler på linjen med produkt %2.")
+                                  .arg(QLatin1String(name), line->ProductID.toText());
+        }
+    }
+    return QString();
+}
+
+void setHeader(erp::Documents &doc, int ID, const Branch &branch)
+{
+    const QString id = plainDigits(ID);
+    const Value customer = saleValue("CustomerID");
+    if (!trimSpaces(customer.toText()).isEmpty())
+        doc.CardCode = customer.toText();
+    else if (branch.completed)
+        doc.CardCode = NullToSpace(optionValue("DefaultCustomerID"));
+    else
+        doc.CardCode = optionValue("DefaultCustomerID").toText();
+    doc.CardName = trimSpaces(saleValue("CustomerName").toText());
+    doc.NumAtCard = branch.completed ? id : trimSpaces(saleValue("YourRef").toText()).left(16);
+    doc.Reference1 = id;
+    doc.Reference2 = id;
+    doc.DocDate = saleDate(saleValue("SalesDate"));
+    doc.JournalMemo = QStringLiteral("Salg ") + id + QStringLiteral(" fra BrastelPOS.");
+    doc.Comments = trimSpaces(saleValue("OurRef").toText());
+    // A customer the company does not hold is the document's refusal, not told here.
+    sap().oBP->GetByKey(doc.CardCode);
+    doc.DocDueDate = doc.DocDate;
+    const Value selBuy = NullToZero(saleValue("SelBuy"));
+    if (selBuy.toDouble() > 0)
+        doc.SalesPersonCode = wholeNumber(selBuy);
+}
+
+// Fills the current line; false when the line is left out (a rounding line
+// without the rounding item in the company).
+bool setLine(erp::Documents &doc, const SaleLine &line, int &counter, const Branch &branch)
+{
+    const bool rounding = branch.completed && line.ProductID.toText().toUpper() == RoundingItem.toUpper();
+    if (rounding) {
+        erp::Recordset &rs = *sap().oSAPRecordset;
+        rs.DoQuery(QStringLiteral("SELECT * FROM OITM WHERE UPPER(ItemCode) = 'AVRUNDING'"));
+        if (rs.RecordCount() <= 0)
+            return false;
+    }
+
+    ++counter;
+    if (counter > 1)
+        doc.Lines().Add();
+    if (!branch.completed)
+        doc.Lines().SetCurrentLine(counter - 1);
+
+    erp::Document_Lines &lines = doc.Lines();
+    lines->ItemCode = rounding ? RoundingItem : NullToSpace(line.ProductID);
+    if (branch.completed) {
+        // A line without an account counts as not 0 and sends one blank.
+        const bool zero = !line.SalesAccount.isNull() && NullToZero(line.SalesAccount).toDouble() == 0;
+        lines->AccountCode = NullToSpace(zero ? optionValue("SalesAccount") : line.SalesAccount);
+    }
+    lines->ProjectCode = projectCode(saleValue("Project"));
+    lines->CostingCode = NullToSpace(optionValue("DeptNo"));
+    lines->ItemDescription = rounding ? QStringLiteral("Avrunding fra BrastelPOS") : NullToSpace(line.Description);
+
+    const double qty = line.Qty.toDouble();
+    const double amount = line.Amount.toDouble();
+    lines->Quantity = roundedTwoDecimals(branch.credit ? -qty : qty);
+    if (qty != 0) {
+        const double price = amount / qty;
+        if (price >= 0) {
+            lines->PriceAfterVAT = roundedTwoDecimals(price);
+        } else {
+            const QString where = QStringLiteral("\nBong = ") + line.SalesID.toText() + QStringLiteral(", Produkt = ")
+                                  + line.ProductID.toText();
+            if (branch.completed) {
+                tell(QStringLiteral("Feil i prising. Pris kan ikke være mindre enn null. Pris settes positiv og "
+                                    "antallet negativt.")
+                     + where);
+                lines->PriceAfterVAT = roundedTwoDecimals(-price);
+                lines->Quantity = roundedTwoDecimals(-qty);
+            } else {
+                tell(QStringLiteral("Feil i prising. Pris kan ikke være mindre enn null. Pris settes til 0,00") + where);
+                lines->PriceAfterVAT = 0;
+            }
+        }
+    }
+    lines->DiscountPercent = roundedTwoDecimals(line.Discount.toDouble());
+    return true;
+}
+
+void postTenders(const std::vector<SaleLine> &saleLines, int ID)
+{
+    const erp::Documents &doc = *sap().oDocument;
+    if (doc.DocNum() <= 0)
+        return;
+    const QString customer = doc.CardCode;
+    for (const SaleLine &line : saleLines) {
+        const std::optional<TransTypeCode> tender = tenderOf(line);
+        const double amount = NullToZero(line.Amount).toDouble();
+        if (!tender || amount == 0)
+            continue;
+        const TenderEntryPoster &poster = tenderEntryPoster();
+        if (poster)
+            poster(code(*tender), -amount, customer, ID);
+        else
+            PostPaymentEntry(code(*tender), -amount, customer, ID);
+    }
+}
+
+} // namespace
+
+TenderEntryPoster setTenderEntryPoster(TenderEntryPoster poster)
+{
+    return std::exchange(tenderEntryPoster(), std::move(poster));
+}
+
+void PostSaleToSAP(int ID, int SalesType, double Total)
+{
+    ServerState &s = server();
+    SapSession &session = sap();
+    erp::Company &company = *session.oCompany;
+
+    // A. The objects, made before the sale number is tested.
+    Branch branch{};
+    if (SalesType == code(SalesTypeCode::Completed)) {
+        branch = Total > 0 ? Branch{erp::BoObjectTypes::oInvoices, false, true}
+                           : Branch{erp::BoObjectTypes::oCreditNotes, true, true};
+    } else if (SalesType == code(SalesTypeCode::Credit)) {
+        const bool orders = NullToZero(Value(s.SAPOrders)).toDouble() == 1;
+        branch = Total <= 0 ? Branch{erp::BoObjectTypes::oReturns, true, false}
+                 : orders   ? Branch{erp::BoObjectTypes::oOrders, false, false}
+                            : Branch{erp::BoObjectTypes::oDeliveryNotes, false, false};
+    } else {
+        return;
+    }
+    session.oDocument = company.GetBusinessObject<erp::Documents>(branch.kind);
+    if (branch.completed)
+        session.oSAPRecordset = company.GetBusinessObject<erp::Recordset>(erp::BoObjectTypes::BoRecordset);
+    session.oBP = company.GetBusinessObject<erp::BusinessPartners>(erp::BoObjectTypes::oBusinessPartners);
+
+    // B.
+    if (ID <= 0)
+        return;
+
+    // C. The product lines, in file order.
+    const std::vector<SaleLine> &saleLines =
+        DataSetLines::of(dataSetLinesPath()).linesOf(saleValue("ID").toInteger());
+    std::vector<const SaleLine *> posted;
+    for (const SaleLine &line : saleLines) {
+        if (isPostedLine(line, branch.completed))
+            posted.push_back(&line);
+    }
+    if (posted.empty())
+        return;
+
+    const QString missing = missingNumber(ID, saleValue("SalesDate"), posted);
+    if (!missing.isEmpty()) {
+        tell(missing);
+        s.DayEndFailed = true;
+        return;
+    }
+
+    // D and E.
+    erp::Documents &doc = *session.oDocument;
+    setHeader(doc, ID, branch);
+    int counter = 0;
+    for (const SaleLine *line : posted)
+        setLine(doc, *line, counter, branch);
+
+    // F.
+    if (doc.Add() != 0) {
+        tell((branch.completed ? QStringLiteral("Fikk ikke lagt til bong ")
+                               : QStringLiteral("Fikk ikke lagt til dokument "))
+             + signPosition(ID));
+        doc.SaveXML(QDir(s.programFolder)
+                        .filePath(QStringLiteral("SAP_ERR_%1_%2.xml").arg(plainDigits(SalesType), plainDigits(ID))));
+        s.DayEndFailed = true;
+    } else {
+        doc.GetByKey(company.GetNewObjectCode().toInt());
+        // The printed flag goes on the document just added: its own number,
+        // which need not be the key the company gave back.
+        if (branch.completed) {
+            const QString table = branch.kind == erp::BoObjectTypes::oInvoices ? QStringLiteral("OINV")
+                                                                              : QStringLiteral("ORIN");
+            session.oSAPRecordset->DoQuery(QStringLiteral("UPDATE %1 SET Printed = 'Y' WHERE DocNum = %2")
+                                               .arg(table, plainDigits(doc.DocNum())));
+        }
+    }
+
+    // G.
+    const erp::ErpError last = company.GetLastError();
+    if (last.code != 0) {
+        tell(QStringLiteral("Found error:") + signPosition(last.code) + QLatin1Char(',') + last.text);
+        s.DayEndFailed = true;
+        company.StartTransaction();
+    }
+
+    if (branch.completed)
+        postTenders(saleLines, ID);
 }
 
 } // namespace br

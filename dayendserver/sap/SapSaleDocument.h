@@ -1,11 +1,33 @@
 #pragma once
 
+#include <QString>
+
+#include <functional>
+
 namespace br {
 
 // Posts one sale of the data set as a document: an invoice or credit note
 // for a completed sale (type 1), an order, delivery note or return for a
-// credit sale (type 2). The run's sales recordset stands on the sale's row;
-// Total is the sale's product-line total.
+// credit sale (type 2); any other type posts nothing. The run's sales
+// recordset (server().rsDayEndSales) stands on the sale's row, the company
+// (sap().oCompany) is logged on inside the run's transaction, and Total is
+// the sale's product-line total (only its sign counts).
+//
+// The sale's lines come from the data set's lines file in the program
+// folder. A refusal is told at once and sets server().DayEndFailed; the
+// company's last error, when there is one, is told too and a new company
+// transaction is started, so the run rolls the data set back. A sale without
+// SalesDate, or a product line without Qty or Amount, is refused before
+// anything is sent (told with the sale and the field). After an added
+// document of a completed sale each tender line of cash (change as cash),
+// bank card or one of the seven named cards posts its own payment entry
+// with its amount's sign reversed; lines of 0 are left out.
 void PostSaleToSAP(int ID, int SalesType, double Total);
+
+// What posts a tender line's payment entry: PostPaymentEntry unless a test
+// puts a recorder in its place. Returns the one set before; an empty
+// function puts PostPaymentEntry back.
+using TenderEntryPoster = std::function<void(int TransType, double Amount, const QString &CustomerCode, int SalesID)>;
+TenderEntryPoster setTenderEntryPoster(TenderEntryPoster poster);
 
 } // namespace br

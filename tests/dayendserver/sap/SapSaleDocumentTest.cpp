@@ -1,0 +1,561 @@
+#include "sap/SapSaleDocument.h"
+#include "sap/SapSession.h"
+
+#include "dayendserver/ServerState.h"
+
+#include "ScriptedPrompt.h"
+#include "SimulatedCompany.h"
+
+#include "db/Database.h"
+#include "recordset/PersistedRecordset.h"
+#include "sales/Codes.h"
+#include "sales/SalesTables.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+namespace br {
+namespace {
+
+using test::SimulatedCompany;
+using Fields = std::vector<std::pair<const char *, Value>>;
+
+const QString Title = QStringLiteral("Dagsoppgjør for BrastelPOS (Kasse 1)");
+
+std::vector<RecordsetField> recordsetFields(const TableSpec &table)
+{
+    std::vector<RecordsetField> fields;
+    for (const ColumnSpec &c : table.columns)
+    {
+        RecordsetField f;
+        f.name = c.name;
+        f.type = c.type;
+        f.size = c.type == FieldType::Text ? c.size : 0;
+        fields.push_back(f);
+    }
+    return fields;
+}
+
+void setFields(PersistedRecordset &rs, const Fields &fields)
+{
+    rs.AddNew();
+    for (const auto &[name, value] : fields)
+        rs.setValue(QLatin1String(name), value);
+    rs.Update();
+}
+
+// The till's sales and lines of one data set "Kasse1" in the server's program
+// folder, the till's Options row, and a simulated company logged on with its
+// transaction open. Sales are posted as the run hands them on: the sales
+// recordset on the sale's row, the total of its product lines.
+class SapSaleDocumentTest : public ::testing::Test
+{
+protected:
+    SapSaleDocumentTest() : prompts(script)
+    {
+        resetServerState();
+        resetSapSession();
+        ServerState &s = server();
+        s.programFolder = folder.path();
+        s.AppTitle = Title;
+        s.DataSetPrefix = QStringLiteral("Kasse1");
+        s.db = std::make_shared<Database>();
+        s.db->open(folder.filePath(QStringLiteral("BrastelPOS.mdb")), Database::OpenMode::Create);
+        s.db->CreateTable({QStringLiteral("Options"),
+                           {{QStringLiteral("DefaultCustomerID"), FieldType::Text, 20},
+                            {QStringLiteral("SalesAccount"), FieldType::Long},
+                            {QStringLiteral("DeptNo"), FieldType::Text, 50}},
+                           {}});
+        s.db->Execute(QStringLiteral("INSERT INTO Options (DefaultCustomerID, SalesAccount, DeptNo) "
+                                     "VALUES ('10000', 3100, 'AVD1')"));
+        s.rsOptions = s.db->OpenRecordset(QStringLiteral("Options"), dbOpenTable);
+        s.rsDayEndSales = std::make_unique<PersistedRecordset>(recordsetFields(salesTable(true)));
+        previousPoster = setTenderEntryPoster([this](int type, double amount, const QString &customer, int sale) {
+            tenders << QStringLiteral("%1 %2 '%3' %4").arg(type).arg(amount).arg(customer).arg(sale);
+        });
+    }
+    ~SapSaleDocumentTest() override
+    {
+        setTenderEntryPoster(previousPoster);
+        resetSapSession();
+        resetServerState();
+    }
+
+    // Logs on; the run opens the transaction.
+    void logOn()
+    {
+        sap().oCompany = company.connected();
+        sap().oCompany->StartTransaction();
+    }
+
+    void addSale(int id, int type, const Fields &extra = {})
+    {
+        Fields fields{{"ID", id}, {"SalesType", type}, {"SalesDate", 20241203}, {"CustomerID", "10001"}};
+        fields.insert(fields.end(), extra.begin(), extra.end());
+        setFields(*server().rsDayEndSales, fields);
+    }
+    void addLine(int sale, TransTypeCode type, const char *product, double qty, double amount, const Fields &extra = {})
+    {
+        Fields fields{{"SalesID", sale},       {"TransType", code(type)}, {"ProductID", product},
+                      {"Description", product}, {"Qty", qty},              {"Amount", amount},
+                      {"Discount", 0.0},        {"SalesAccount", 3000}};
+        fields.insert(fields.end(), extra.begin(), extra.end());
+        setFields(lines, fields);
+    }
+    // The lines file, written once the data set is complete.
+    void saveLines() { lines.Save(folder.filePath(QStringLiteral("Kasse1DayEndSalesLines.XML")), PersistFormat::XML); }
+
+    // Hands the sale on as the run does.
+    void post(int id)
+    {
+        PersistedRecordset &sales = *server().rsDayEndSales;
+        sales.MoveFirst();
+        while (sales.value(QStringLiteral("ID")).toInteger() != id)
+            sales.MoveNext();
+        double total = 0;
+        lines.setFilter(QStringLiteral("TransType >= 1 and TransType <= 2 and SalesID = %1").arg(id));
+        for (; !lines.Eof(); lines.MoveNext())
+            total += lines.value(QStringLiteral("Amount")).toDouble();
+        lines.setFilter(QString());
+        PostSaleToSAP(id, int(sales.value(QStringLiteral("SalesType")).toInteger()), total);
+    }
+
+    void setOption(const char *column, const Value &value)
+    {
+        Recordset &o = *server().rsOptions;
+        o.Edit();
+        o.setValue(QLatin1String(column), value);
+        o.Update();
+    }
+
+    // Ends the company transaction as the run would: committed unless a sale failed.
+    void endRun()
+    {
+        erp::Company &co = *sap().oCompany;
+        if (co.InTransaction())
+            co.EndTransaction(server().DayEndFailed ? erp::BoWfTransOpt::wf_RollBack : erp::BoWfTransOpt::wf_Commit);
+    }
+
+    // What the company holds after the run, rows joined by "|".
+    QStringList rows(const QString &sql) const
+    {
+        Database db;
+        db.open(company.path(), Database::OpenMode::ReadOnly);
+        QStringList out;
+        auto rs = db.OpenRecordset(sql, dbOpenSnapshot);
+        for (; !rs->Eof(); rs->MoveNext()) {
+            QStringList row;
+            for (int i = 0; i < rs->fieldCount(); ++i)
+                row << (rs->value(i).isNull() ? QStringLiteral("<null>") : rs->value(i).toText());
+            out << row.join(QLatin1Char('|'));
+        }
+        return out;
+    }
+    void inCompany(const std::function<void(Database &)> &change) const
+    {
+        Database db;
+        db.open(company.path());
+        change(db);
+    }
+
+    QTemporaryDir folder;
+    SimulatedCompany company;
+    ScriptedPrompt script;
+    ScopedPrompt prompts;
+    PersistedRecordset lines{recordsetFields(salesLinesTable(true))};
+    QStringList tenders;
+    TenderEntryPoster previousPoster;
+};
+
+const char *const Header = "SELECT CardCode, NumAtCard, Ref1, Ref2, JrnlMemo, DocNum, Printed FROM %1 ORDER BY DocNum";
+const char *const Lines = "SELECT ItemCode, Dscription, AcctCode, Project, OcrCode, Quantity, PriceAfVAT, DiscPrcnt "
+                          "FROM %1 ORDER BY DocEntry, LineNum";
+
+TEST_F(SapSaleDocumentTest, ACompletedSaleBecomesAPrintedInvoiceOrCreditNoteByItsTotal)
+{
+    addSale(123, code(SalesTypeCode::Completed));
+    addLine(123, TransTypeCode::Product, "A1", 2, 250);
+    addLine(123, TransTypeCode::ReturnToStock, "B7", -1, -40, {{"SalesAccount", 0}});
+    addLine(123, TransTypeCode::Text, "TOTAL", 0, 210);
+    addSale(124, code(SalesTypeCode::Completed), {{"CustomerID", Value::null()}, {"OurRef", "  retur  "}});
+    addLine(124, TransTypeCode::Product, "A1", -2, -250);
+    saveLines();
+    logOn();
+    post(123);
+    post(124);
+    ASSERT_FALSE(server().DayEndFailed);
+    endRun();
+
+    // The printed flag stands on each document's own number (1000), not on
+    // the key the company gave back (1).
+    EXPECT_EQ(rows(QLatin1String(Header).arg("OINV")),
+              QStringList{"10001|123|123|123|Salg 123 fra BrastelPOS.|1000|Y"});
+    EXPECT_EQ(rows(QLatin1String(Lines).arg("INV1")),
+              (QStringList{"A1|A1|3000|        |AVD1|2|125|0", "B7|B7|3100|        |AVD1|-1|40|0"}));
+    EXPECT_EQ(rows(QStringLiteral("SELECT CardCode, Comments, DocNum, Printed FROM ORIN")),
+              QStringList{"10000|retur|1000|Y"});
+    EXPECT_EQ(rows(QLatin1String(Lines).arg("RIN1")), QStringList{"A1|A1|3000|        |AVD1|2|125|0"});
+    EXPECT_TRUE(script.asked().empty());
+}
+
+TEST_F(SapSaleDocumentTest, ACreditSaleBecomesAnOrderADeliveryNoteOrAReturn)
+{
+    const Fields ref{{"YourRef", "PO-77"}};
+    addSale(300, code(SalesTypeCode::Credit), ref);
+    addLine(300, TransTypeCode::Product, "A1", 2, 400);
+    addLine(300, TransTypeCode::Product, "B7", 1, 100, {{"Discount", 10.0}});
+    addSale(301, code(SalesTypeCode::Credit));
+    addLine(301, TransTypeCode::Product, "A1", -2, -400);
+    saveLines();
+    logOn();
+    server().SAPOrders = QStringLiteral("1");
+    post(300);
+    post(301);
+    server().SAPOrders = QString();
+    post(300);
+    ASSERT_FALSE(server().DayEndFailed);
+    endRun();
+
+    const QStringList creditSaleLines{"A1|A1|<null>|        |AVD1|2|200|0", "B7|B7|<null>|        |AVD1|1|100|10"};
+    EXPECT_EQ(rows(QLatin1String(Header).arg("ORDR")), QStringList{"10001|PO-77|300|300|Salg 300 fra BrastelPOS.|1000|N"});
+    EXPECT_EQ(rows(QLatin1String(Lines).arg("RDR1")), creditSaleLines);
+    EXPECT_EQ(rows(QLatin1String(Header).arg("ODLN")), QStringList{"10001|PO-77|300|300|Salg 300 fra BrastelPOS.|1000|N"});
+    EXPECT_EQ(rows(QLatin1String(Lines).arg("DLN1")), creditSaleLines);
+    EXPECT_EQ(rows(QLatin1String(Header).arg("ORDN")), QStringList{"10001||301|301|Salg 301 fra BrastelPOS.|1000|N"});
+    EXPECT_EQ(rows(QLatin1String(Lines).arg("RDN1")), QStringList{"A1|A1|<null>|        |AVD1|2|200|0"});
+}
+
+TEST_F(SapSaleDocumentTest, HeaderRules)
+{
+    struct Case
+    {
+        const char *what;
+        int type;
+        Fields sale;
+        Value defaultCustomer;
+        QString cardCode;
+        QString numAtCard;
+        int salesPerson;
+    };
+    const int completed = code(SalesTypeCode::Completed);
+    const int credit = code(SalesTypeCode::Credit);
+    const std::vector<Case> cases{
+        {"blank customer, completed", completed, {{"CustomerID", "   "}}, Value(" 500"), "500", "1", -1},
+        {"blank customer, credit", credit, {{"CustomerID", ""}}, Value(" 500"), " 500", "", -1},
+        {"no default customer, completed", completed, {{"CustomerID", Value::null()}}, Value::null(), " ", "3", -1},
+        {"no default customer, credit", credit, {{"CustomerID", Value::null()}}, Value::null(), "", "", -1},
+        {"leading blank kept", completed, {{"CustomerID", " 10001"}}, Value("10000"), " 10001", "5", -1},
+        {"leading blank kept, credit", credit, {{"CustomerID", " 10001"}}, Value("10000"), " 10001", "", -1},
+        {"sales person 0", completed, {{"SelBuy", 0}}, Value("10000"), "10001", "7", -1},
+        {"sales person 7", credit, {{"SelBuy", 7}}, Value("10000"), "10001", "", 7},
+        {"your reference cut to 16", credit, {{"YourRef", " ABCDEFGHIJKLMNOPQR "}}, Value("10000"), "10001",
+         "ABCDEFGHIJKLMNOP", -1},
+        {"your reference of a completed sale", completed, {{"YourRef", "ABC"}, {"SelBuy", 7}}, Value("10000"), "10001",
+         "10", 7},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        addSale(int(i) + 1, cases[i].type, cases[i].sale);
+        addLine(int(i) + 1, TransTypeCode::Product, "A1", 1, 100);
+    }
+    saveLines();
+    // Partners for every code the rules send, so that each document is added.
+    inCompany([](Database &db) {
+        for (const char *card : {"500", " 500", " ", "", " 10001"})
+            erp::addPartner(db, QLatin1String(card), QStringLiteral("Kunde"), QStringLiteral("1500"));
+    });
+    logOn();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(c.what);
+        setOption("DefaultCustomerID", c.defaultCustomer);
+        post(int(i) + 1);
+        const erp::Documents &doc = *sap().oDocument;
+        ASSERT_GT(doc.DocNum(), 0);
+        EXPECT_EQ(doc.CardCode, c.cardCode);
+        EXPECT_EQ(doc.NumAtCard, c.numAtCard);
+        EXPECT_EQ(doc.SalesPersonCode, c.salesPerson);
+        EXPECT_EQ(doc.DocDate, QDate(2024, 12, 3));
+        EXPECT_EQ(doc.DocDueDate, QDate(2024, 12, 3));
+    }
+    EXPECT_FALSE(server().DayEndFailed);
+}
+
+TEST_F(SapSaleDocumentTest, LineRules)
+{
+    struct Case
+    {
+        const char *what;
+        int type;
+        Fields sale;
+        std::vector<std::tuple<const char *, double, double, Fields>> lines; // product, Qty, Amount
+        QStringList expected; // of the first line: account|project|quantity|price
+        QString message;
+    };
+    const int completed = code(SalesTypeCode::Completed);
+    const int credit = code(SalesTypeCode::Credit);
+    const QString negative = QStringLiteral("Feil i prising. Pris kan ikke være mindre enn null. ");
+    const std::vector<Case> cases{
+        {"account 0 takes the setting's", completed, {}, {{"A1", 1, 10, {{"SalesAccount", 0}}}}, {"3100|        |1|10"}, {}},
+        {"account kept", completed, {}, {{"A1", 1, 10, {}}}, {"3000|        |1|10"}, {}},
+        {"no account on a credit sale", credit, {}, {{"A1", 1, 10, {}}}, {"<null>|        |1|10"}, {}},
+        {"project", credit, {{"Project", "P1"}}, {{"A1", 1, 10, {}}}, {"<null>|P1      |1|10"}, {}},
+        {"100 over 3", completed, {}, {{"A1", 3, 100, {}}}, {"3000|        |3|33.33"}, {}},
+        {"quantity 0 sets no price", completed, {}, {{"A1", 0, 5, {}}, {"B7", 1, 5, {}}},
+         {"3000|        |0|0", "3000|        |1|5"}, {}},
+        {"negative unit price on an invoice", completed, {},
+         {{"A1", 2, 200, {}}, {"B7", 1, -50, {}}},
+         {"3000|        |2|100", "3000|        |-1|50"},
+         negative + "Pris settes positiv og antallet negativt.\nBong = 7, Produkt = B7"},
+        {"negative unit price on a credit note", completed, {}, {{"B7", 1, -50, {}}}, {"3000|        |-1|50"},
+         negative + "Pris settes positiv og antallet negativt.\nBong = 8, Produkt = B7"},
+        {"negative unit price on an order", credit, {},
+         {{"A1", 2, 200, {}}, {"B7", 1, -50, {}}},
+         {"<null>|        |2|100", "<null>|        |1|0"},
+         negative + "Pris settes til 0,00\nBong = 9, Produkt = B7"},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        addSale(int(i) + 1, cases[i].type, cases[i].sale);
+        for (const auto &[product, qty, amount, extra] : cases[i].lines)
+            addLine(int(i) + 1, TransTypeCode::Product, product, qty, amount, extra);
+    }
+    saveLines();
+    logOn();
+    server().SAPOrders = QStringLiteral("1");
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(c.what);
+        if (!c.message.isEmpty())
+            script.expectMessage(c.message, MsgResult::OK).withIcon(MsgIcon::Exclamation).withTitle(Title);
+        post(int(i) + 1);
+        script.verify();
+        erp::Documents &doc = *sap().oDocument;
+        ASSERT_GT(doc.DocNum(), 0);
+        QStringList got;
+        for (const erp::DocumentLine &line : doc.Lines().lines()) {
+            got << QStringLiteral("%1|%2|%3|%4")
+                       .arg(line.AccountCode.value_or(QStringLiteral("<null>")), line.ProjectCode)
+                       .arg(line.Quantity)
+                       .arg(line.PriceAfterVAT);
+        }
+        EXPECT_EQ(got, c.expected);
+    }
+    EXPECT_FALSE(server().DayEndFailed); // a pricing message is no failure
+}
+
+TEST_F(SapSaleDocumentTest, RoundingLines)
+{
+    const int completed = code(SalesTypeCode::Completed);
+    addSale(1, completed);
+    addLine(1, TransTypeCode::Product, "A1", 1, 99);
+    addLine(1, TransTypeCode::Product, "Avrunding", 1, 0.4); // left out by its exact name
+    addLine(1, TransTypeCode::Product, "AVRUNDING", 1, 0.6);
+    addLine(1, TransTypeCode::Product, "B7", 1, 40);
+    addSale(2, code(SalesTypeCode::Credit));
+    addLine(2, TransTypeCode::Product, "Avrunding", 1, 0.4);
+    addLine(2, TransTypeCode::Text, "Avrunding", 1, 0.6); // never a document line
+    addSale(3, completed); // posted where the company has no rounding item
+    addLine(3, TransTypeCode::Product, "A1", 1, 99);
+    addLine(3, TransTypeCode::Product, "avrunding", 1, 0.6);
+    addLine(3, TransTypeCode::Product, "B7", 1, 40);
+    saveLines();
+    logOn();
+
+    const auto itemsOf = [] {
+        QStringList items;
+        for (const erp::DocumentLine &line : sap().oDocument->Lines().lines())
+            items << line.ItemCode + QLatin1Char('|') + line.ItemDescription + QLatin1Char('|')
+                         + QString::number(line.PriceAfterVAT);
+        return items;
+    };
+    post(1);
+    EXPECT_EQ(itemsOf(), (QStringList{"A1|A1|99", "Avrunding|Avrunding fra BrastelPOS|0.6", "B7|B7|40"}));
+    post(2);
+    EXPECT_EQ(itemsOf(), QStringList{"Avrunding|Avrunding|0.4"});
+
+    endRun();
+    sap().oCompany->Disconnect();
+    inCompany([](Database &db) {
+        db.Execute(QStringLiteral("DELETE FROM ITM1 WHERE ItemCode = 'Avrunding'"));
+        db.Execute(QStringLiteral("DELETE FROM OITM WHERE ItemCode = 'Avrunding'"));
+    });
+    logOn();
+    post(3);
+    EXPECT_EQ(itemsOf(), (QStringList{"A1|A1|99", "B7|B7|40"}));
+    EXPECT_FALSE(server().DayEndFailed);
+    EXPECT_TRUE(script.asked().empty());
+}
+
+TEST_F(SapSaleDocumentTest, ARefusedDocumentIsSavedAndTheDataSetRollsBack)
+{
+    struct Case
+    {
+        int type;
+        const char *message;
+        const char *file;
+    };
+    const Case cases[] = {{code(SalesTypeCode::Completed), "Fikk ikke lagt til bong  77", "SAP_ERR_1_77.xml"},
+                          {code(SalesTypeCode::Credit), "Fikk ikke lagt til dokument  77", "SAP_ERR_2_77.xml"}};
+    // A good sale of each type, then sale 77, posted as each type in turn:
+    // its unknown product is refused.
+    for (const Case &c : cases) {
+        addSale(76 + 100 * c.type, c.type);
+        addLine(76 + 100 * c.type, TransTypeCode::Product, "A1", 1, 100);
+    }
+    addSale(77, code(SalesTypeCode::Completed));
+    addLine(77, TransTypeCode::Product, "X9", 1, 100);
+    addLine(77, TransTypeCode::Cash, "", 0, -100);
+    saveLines();
+
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        server().DayEndFailed = false;
+        logOn();
+        post(76 + 100 * c.type);
+        script.expectMessage(QString::fromUtf8(c.message), MsgResult::OK).withIcon(MsgIcon::Exclamation).withTitle(Title);
+        script.expectMessage("Found error:-5002,Invalid item code 'X9' on line 0", MsgResult::OK)
+            .withIcon(MsgIcon::Exclamation)
+            .withTitle(Title);
+        server().rsDayEndSales->MoveFirst();
+        while (server().rsDayEndSales->value(QStringLiteral("ID")).toInteger() != 77)
+            server().rsDayEndSales->MoveNext();
+        PostSaleToSAP(77, c.type, 100);
+        script.verify();
+        EXPECT_TRUE(server().DayEndFailed);
+        EXPECT_TRUE(sap().oCompany->InTransaction()); // a new one for the rest of the data set
+        EXPECT_TRUE(QFile::exists(folder.filePath(QString::fromLatin1(c.file))));
+        EXPECT_TRUE(tenders.isEmpty()); // no document, no payment entry
+        endRun();
+        sap().oCompany->Disconnect();
+    }
+    for (const char *table : {"OINV", "ODLN", "ORDR"})
+        EXPECT_EQ(company.count(QLatin1String(table)), 0) << table;
+}
+
+TEST_F(SapSaleDocumentTest, ALastErrorAfterAnAddedDocumentFailsTheDataSet)
+{
+    addSale(300, code(SalesTypeCode::Credit));
+    addLine(300, TransTypeCode::Product, "A1", 1, 100);
+    saveLines();
+    logOn();
+    sap().oCompany->reportOnNextCall(-5012, QStringLiteral("Simulated"));
+    script.expectMessage("Found error:-5012,Simulated", MsgResult::OK).withIcon(MsgIcon::Exclamation).withTitle(Title);
+    post(300);
+    EXPECT_TRUE(server().DayEndFailed);
+    EXPECT_GT(sap().oDocument->DocNum(), 0);
+    endRun();
+    EXPECT_EQ(company.count(QStringLiteral("ODLN")), 0);
+}
+
+TEST_F(SapSaleDocumentTest, MissingNumbersRefuseTheSaleBeforeAnythingIsSent)
+{
+    const int completed = code(SalesTypeCode::Completed);
+    addSale(80, completed, {{"SalesDate", Value::null()}});
+    addLine(80, TransTypeCode::Product, "A1", 1, 100);
+    addSale(81, code(SalesTypeCode::Credit));
+    addLine(81, TransTypeCode::Product, "A1", 1, 100);
+    addLine(81, TransTypeCode::Product, "B7", 0, 40, {{"Qty", Value::null()}});
+    addSale(82, completed);
+    addLine(82, TransTypeCode::Product, "A1", 1, 100, {{"Amount", Value::null()}});
+    addSale(83, completed, {{"SalesDate", 20241341}});
+    addLine(83, TransTypeCode::Product, "A1", 1, 100);
+    addSale(84, completed); // a missing discount counts as 0
+    addLine(84, TransTypeCode::Product, "A1", 1, 100, {{"Discount", Value::null()}});
+    saveLines();
+    logOn();
+    for (const auto &[sale, message] : {std::pair{80, "Bong 80 kan ikke overføres: SalesDate mangler."},
+                                        std::pair{81, "Bong 81 kan ikke overføres: Qty mangler på linjen med produkt B7."},
+                                        std::pair{82, "Bong 82 kan ikke overføres: Amount mangler på linjen med produkt A1."},
+                                        std::pair{83, "Bong 83 kan ikke overføres: SalesDate 20241341 er ingen dato."}}) {
+        SCOPED_TRACE(sale);
+        server().DayEndFailed = false;
+        script.expectMessage(QString::fromUtf8(message), MsgResult::OK).withIcon(MsgIcon::Exclamation).withTitle(Title);
+        post(sale);
+        script.verify();
+        EXPECT_TRUE(server().DayEndFailed);
+        EXPECT_EQ(sap().oDocument->DocNum(), 0);
+    }
+    server().DayEndFailed = false;
+    post(84);
+    EXPECT_FALSE(server().DayEndFailed);
+    endRun();
+    EXPECT_EQ(rows(QStringLiteral("SELECT Ref1, DiscPrcnt FROM OINV, INV1 WHERE OINV.DocEntry = INV1.DocEntry")),
+              QStringList{"84|0"});
+}
+
+TEST_F(SapSaleDocumentTest, SalesWithoutADocument)
+{
+    // Tender lines only; a sale number of 0; a sale type that posts nothing.
+    addSale(1, code(SalesTypeCode::Completed));
+    addLine(1, TransTypeCode::Cash, "", 0, -100);
+    addLine(1, TransTypeCode::Text, "Avrunding", 0, 0.4);
+    addSale(0, code(SalesTypeCode::Completed));
+    addLine(0, TransTypeCode::Product, "A1", 1, 100);
+    addSale(2, code(SalesTypeCode::Quote));
+    addLine(2, TransTypeCode::Product, "A1", 1, 100);
+    saveLines();
+    logOn();
+    post(1);
+    post(0);
+    post(2);
+    EXPECT_FALSE(server().DayEndFailed);
+    EXPECT_TRUE(script.asked().empty());
+    EXPECT_TRUE(tenders.isEmpty());
+    endRun();
+    EXPECT_EQ(company.count(QStringLiteral("OINV")) + company.count(QStringLiteral("ORIN")), 0);
+}
+
+TEST_F(SapSaleDocumentTest, EachTenderLineOfACompletedSalePostsItsOwnPaymentEntry)
+{
+    const int completed = code(SalesTypeCode::Completed);
+    addSale(90, completed); // 480 paid with 500 in cash, 20 back
+    addLine(90, TransTypeCode::Product, "A1", 4, 480);
+    addLine(90, TransTypeCode::Cash, "", 0, -500);
+    addLine(90, TransTypeCode::Change, "", 0, 20);
+    addSale(91, completed, {{"CustomerID", ""}}); // half cash, half the first named card; others without an entry
+    addLine(91, TransTypeCode::Product, "A1", 4, 480);
+    addLine(91, TransTypeCode::Cash, "", 0, -240);
+    addLine(91, TransTypeCode::Card1, "", 0, -240);
+    addLine(91, TransTypeCode::BankCard, "", 0, 0);
+    addLine(91, TransTypeCode(28), "", 0, -10);
+    addLine(91, TransTypeCode::IOU, "", 0, -10);
+    addLine(91, TransTypeCode::Card7, "", 0, 20);
+    addSale(92, completed); // a refund in cash on a credit note
+    addLine(92, TransTypeCode::ReturnToStock, "B7", -1, -40);
+    addLine(92, TransTypeCode::Cash, "", 0, 40);
+    addSale(93, code(SalesTypeCode::Credit)); // a credit sale's tenders are not posted
+    addLine(93, TransTypeCode::Product, "A1", 1, 100);
+    addLine(93, TransTypeCode::Cash, "", 0, -100);
+    saveLines();
+    logOn();
+    for (const int sale : {90, 91, 92, 93})
+        post(sale);
+    EXPECT_EQ(tenders, (QStringList{"10 500 '10001' 90", "10 -20 '10001' 90", "10 240 '10000' 91", "21 240 '10000' 91",
+                                    "27 -20 '10000' 91", "10 -40 '10001' 92"}));
+}
+
+TEST_F(SapSaleDocumentTest, TheLinesFileIsFoundInAnyCaseAndReadAgainWhenItChanges)
+{
+    const QString file = folder.filePath(QStringLiteral("KASSE1DAYENDSALESLINES.xml"));
+    addSale(1, code(SalesTypeCode::Completed));
+    addLine(1, TransTypeCode::Product, "A1", 1, 100);
+    lines.Save(file, PersistFormat::XML);
+    logOn();
+    post(1);
+    EXPECT_EQ(sap().oDocument->Lines().Count(), 1);
+
+    addLine(1, TransTypeCode::Product, "B7", 1, 40);
+    lines.Save(file, PersistFormat::XML);
+    post(1);
+    EXPECT_EQ(sap().oDocument->Lines().Count(), 2);
+}
+
+} // namespace
+} // namespace br
