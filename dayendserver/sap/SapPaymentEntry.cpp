@@ -57,8 +57,10 @@ std::optional<QString> paymentAccount(int TransType)
 
 bool accountMissing(const QString &account)
 {
+    if (account.trimmed().isEmpty())
+        return true;
     double number = 0;
-    return !parseNorwegianNumber(account, &number) || number == 0;
+    return parseNorwegianNumber(account, &number) && number == 0;
 }
 
 QString paymentLineAccount(const std::optional<QString> &account, int SalesID)

@@ -24,7 +24,8 @@ void PostPaymentEntry(int TransType, double Amount, const QString &CustomerCode,
 std::optional<QString> paymentAccount(int TransType);
 
 // Empty (blanks only), or reading as the number 0 ("0", "00"). A text that
-// reads as no number at all counts as missing too: no chart holds it.
+// is no number is sent as it stands: a company's account keys need not be
+// numbers, and the company refuses one it does not hold.
 bool accountMissing(const QString &account);
 
 // The account a payment line is sent with: the account given, or the

@@ -84,7 +84,7 @@ TEST_F(SapPaymentEntryTest, EachMeansOfPaymentPostsAgainstTheCustomerBySign)
     EXPECT_EQ(company.count(QStringLiteral("OJDT")), qint64(std::size(cases)) + 1);
 }
 
-TEST_F(SapPaymentEntryTest, AMissingAccountIsAskedAtMostTwiceAndANonNumberGivesZero)
+TEST_F(SapPaymentEntryTest, AMissingAccountIsAskedAtMostTwiceAndAnAnswerNotANumberGivesZero)
 {
     struct Case
     {
@@ -94,15 +94,18 @@ TEST_F(SapPaymentEntryTest, AMissingAccountIsAskedAtMostTwiceAndANonNumberGivesZ
         Value missing;
         std::vector<std::optional<QString>> answers;
         const char *account;
+        bool refused; // by the company, for its account
     };
     const Case cases[] = {
-        {"type 28: two cancels give 0", 28, nullptr, Value(), {std::nullopt, std::nullopt}, "0"},
-        {"type 29: a number the first time", 29, nullptr, Value(), {QStringLiteral("1920")}, "1920"},
-        {"type 13: a word, then a number", 13, nullptr, Value(), {QStringLiteral("kasse"), QStringLiteral("1900")}, "1900"},
-        {"empty bank account: asked once", 12, "BankAccount", Value(""), {QStringLiteral("1920")}, "1920"},
-        {"blank bank account", 12, "BankAccount", Value(" "), {QStringLiteral("1920")}, "1920"},
-        {"bank account 00: asked once only", 12, "BankAccount", Value("00"), {QStringLiteral("0")}, "0"},
-        {"cash account without a value", 10, "CashAccount", Value::null(), {QString()}, "0"},
+        {"type 28: two cancels give 0", 28, nullptr, Value(), {std::nullopt, std::nullopt}, "0", true},
+        {"type 29: a number the first time", 29, nullptr, Value(), {QStringLiteral("1920")}, "1920", false},
+        {"type 13: a word, then a number", 13, nullptr, Value(), {QStringLiteral("kasse"), QStringLiteral("1900")},
+         "1900", false},
+        {"empty bank account: asked once", 12, "BankAccount", Value(""), {QStringLiteral("1920")}, "1920", false},
+        {"blank bank account", 12, "BankAccount", Value(" "), {QStringLiteral("1920")}, "1920", false},
+        {"bank account 00: asked once only", 12, "BankAccount", Value("00"), {QStringLiteral("0")}, "0", true},
+        {"cash account without a value", 10, "CashAccount", Value::null(), {QString()}, "0", true},
+        {"bank account not a number: sent as it stands", 12, "BankAccount", Value("Bank"), {}, "Bank", true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -110,16 +113,15 @@ TEST_F(SapPaymentEntryTest, AMissingAccountIsAskedAtMostTwiceAndANonNumberGivesZ
             setOption(c.column, c.missing);
         for (const auto &answer : c.answers)
             expectQuestion(5, answer);
-        const bool refused = QLatin1String(c.account) == QLatin1String("0");
-        if (refused)
+        if (c.refused)
             expectRefusal(5, erp::errors::InvalidValue);
         server().DayEndFailed = false;
         PostPaymentEntry(c.type, 100, QStringLiteral("10001"), 5);
         script.verify();
         sap().oJournal->Lines().SetCurrentLine(1);
         EXPECT_EQ(sap().oJournal->Lines()->AccountCode, c.account);
-        EXPECT_EQ(server().DayEndFailed, refused);
-        // The company's refusal ended the transaction; the posting opened a new one.
+        EXPECT_EQ(server().DayEndFailed, c.refused);
+        // A refusal by the company ended its transaction; the posting opened a new one.
         EXPECT_TRUE(co().InTransaction());
         setOption("CashAccount", 1900);
         setOption("BankAccount", "1920");
