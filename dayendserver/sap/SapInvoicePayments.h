@@ -2,8 +2,16 @@
 
 namespace br {
 
-// The journal entry of a sale that only pays earlier invoices. The run's
-// sales recordset stands on the sale's row.
+// The journal entry of a sale that only pays earlier invoices, built from
+// the sale's payment lines in the till's database (types 10 to 19 and the
+// named cards 21 to 27, in line order): the invoice-payment line (15) on
+// its customer's receivable account, each tender on the account of its
+// means of payment; the dates and the memo of the last line read. Nothing
+// when the sale has no such line, or without a logged-on company (a dry
+// run). A refused entry is told as a payment entry's is, saved as
+// "<JdtNum>.xml" (sign position) or, without a number, as
+// "SAP_ERR_JE_<sale>.xml" in the program folder, and sets DayEndFailed; a
+// last error is reported as a payment entry's.
 void PostSalePayments(int ID);
 
 } // namespace br

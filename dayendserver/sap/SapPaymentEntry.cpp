@@ -1,9 +1,139 @@
 #include "sap/SapPaymentEntry.h"
 
+#include "sap/SapNumbers.h"
+#include "sap/SapSession.h"
+
+#include "dayendserver/ServerState.h"
+#include "base/Helpers.h"
+#include "base/NumberText.h"
+#include "prompt/OperatorPrompt.h"
+#include "sales/Codes.h"
+
+#include <cmath>
+
 namespace br {
 
-void PostPaymentEntry(int, double, const QString &, int)
+namespace {
+
+QString optionText(const QString &column)
 {
+    return server().rsOptions->value(column).toText();
+}
+
+// The answer is taken when it reads as a number; anything else, Cancel
+// included, gives the account "0", which the company then refuses.
+QString askPaymentAccount(int SalesID)
+{
+    const int docNum = sap().oDocument ? sap().oDocument->DocNum() : 0;
+    const QString question = QStringLiteral("Mangler kontonummer for betalingsmiddel på bong# ") + plainDigits(SalesID)
+                             + QStringLiteral(". Dokument# ") + signPosition(docNum) + QStringLiteral(".\n")
+                             + QStringLiteral("Hvilken balansekonto skal betalingen inn på?");
+    const std::optional<QString> answer =
+        prompt().inputBox(question, QStringLiteral("Kontonummer"), QStringLiteral("9999"));
+    if (answer && isNorwegianNumber(*answer))
+        return *answer;
+    return QStringLiteral("0");
+}
+
+} // namespace
+
+std::optional<QString> paymentAccount(int TransType)
+{
+    switch (TransType) {
+    case code(TransTypeCode::Cash):
+    case code(TransTypeCode::Change):
+        return optionText(QStringLiteral("CashAccount"));
+    case code(TransTypeCode::BankCard):
+        return optionText(QStringLiteral("BankAccount"));
+    case code(TransTypeCode::IOU):
+        return optionText(QStringLiteral("IOUAccount"));
+    default:
+        break;
+    }
+    if (TransType >= code(TransTypeCode::Card1) && TransType <= code(TransTypeCode::Card7))
+        return optionText(QStringLiteral("Card%1Account").arg(TransType - code(TransTypeCode::Card1) + 1));
+    return std::nullopt;
+}
+
+bool accountMissing(const QString &account)
+{
+    if (account.trimmed().isEmpty())
+        return true;
+    double number = 0;
+    return parseNorwegianNumber(account, &number) && number == 0;
+}
+
+QString paymentLineAccount(const std::optional<QString> &account, int SalesID)
+{
+    const QString first = account ? *account : askPaymentAccount(SalesID);
+    return accountMissing(first) ? askPaymentAccount(SalesID) : first;
+}
+
+QString paymentMemo(int TransType, int SalesID)
+{
+    const QString start = TransType == code(TransTypeCode::InvoicePayment)
+                              ? QStringLiteral("Betaling av faktura på salg ")
+                              : QStringLiteral("Betaling av salg ");
+    return start + plainDigits(SalesID) + QStringLiteral(" fra BrastelPOS.");
+}
+
+double debitOf(double amount)
+{
+    return amount <= 0 ? std::fabs(amount) : 0;
+}
+
+double creditOf(double amount)
+{
+    return amount >= 0 ? std::fabs(amount) : 0;
+}
+
+void reportPaymentError()
+{
+    erp::Company &company = *sap().oCompany;
+    const erp::ErpError error = company.GetLastError();
+    if (error.code == 0)
+        return;
+    msgBox(QStringLiteral("Feil:") + signPosition(error.code) + QLatin1Char(',') + error.text, MsgIcon::Exclamation,
+           server().AppTitle);
+    server().DayEndFailed = true;
+    company.StartTransaction();
+}
+
+void tellPaymentRefused(int SalesID)
+{
+    msgBox(QStringLiteral("Klarte ikke opprette betaling for bong ") + plainDigits(SalesID)
+               + QStringLiteral(". Noter ned nummeret og feilmelding."),
+           MsgIcon::None, programTitle());
+}
+
+void PostPaymentEntry(int TransType, double Amount, const QString &CustomerCode, int SalesID)
+{
+    SapSession &s = sap();
+    s.oJournal = s.oCompany->GetBusinessObject<erp::JournalEntries>(erp::BoObjectTypes::oJournalEntries);
+    erp::JournalEntries &entry = *s.oJournal;
+    const QDate date = s.oDocument ? s.oDocument->DocDate : QDate();
+    entry.TaxDate = date;
+    entry.ReferenceDate = date;
+    entry.StornoDate = date;
+    entry.Memo = paymentMemo(TransType, SalesID);
+
+    entry.Lines()->AccountCode = s.oBP ? s.oBP->DebitorAccount : QString();
+    entry.Lines()->ShortName = CustomerCode;
+    entry.Lines()->Debit = debitOf(Amount);
+    entry.Lines()->Credit = creditOf(Amount);
+    entry.Lines().Add();
+
+    entry.Lines()->AccountCode = paymentLineAccount(paymentAccount(TransType), SalesID);
+    // The means of payment receives what the customer pays.
+    entry.Lines()->Debit = creditOf(Amount);
+    entry.Lines()->Credit = debitOf(Amount);
+    entry.Lines().Add();
+
+    if (entry.Add() != 0) {
+        tellPaymentRefused(SalesID);
+        server().DayEndFailed = true;
+    }
+    reportPaymentError();
 }
 
 } // namespace br
