@@ -31,7 +31,10 @@ using Row = std::map<QString, Value>;
 class VismaSite
 {
 public:
-    VismaSite()
+    VismaSite() : VismaSite(QString(), true) {}
+    // A site in a folder of the caller's: made there when `make`, else the
+    // one made there before, opened again (a restart).
+    VismaSite(const QString &folder, bool make) : m_path(folder.isEmpty() ? m_dir.path() : folder)
     {
         resetServerState();
         QDir(path()).mkdir(QStringLiteral("out"));
@@ -42,9 +45,12 @@ public:
         s.EDIFileName = file(QStringLiteral("out/Ordre.txt"));
         s.Overwrite = QStringLiteral("0");
         s.db = std::make_shared<Database>();
-        s.db->open(file(QStringLiteral("BrastelPOS.mdb")), Database::OpenMode::Create);
+        const auto mode = make ? Database::OpenMode::Create : Database::OpenMode::Existing;
+        s.db->open(file(QStringLiteral("BrastelPOS.mdb")), mode);
         s.cnServer = std::make_shared<Database>();
-        s.cnServer->open(file(QStringLiteral("BRDayEndServer.mdb")), Database::OpenMode::Create);
+        s.cnServer->open(file(QStringLiteral("BRDayEndServer.mdb")), mode);
+        if (!make)
+            return;
         s.cnServer->CreateTable(salesTable(false));
         s.cnServer->CreateTable(salesLinesTable(false));
         createLedgerTable(*s.cnServer);
@@ -54,8 +60,8 @@ public:
     VismaSite(const VismaSite &) = delete;
     VismaSite &operator=(const VismaSite &) = delete;
 
-    QString path() const { return m_dir.path(); }
-    QString file(const QString &name) const { return m_dir.filePath(name); }
+    QString path() const { return m_path; }
+    QString file(const QString &name) const { return QDir(m_path).filePath(name); }
     Database &till() { return *server().db; }
     Database &serverDb() { return *server().cnServer; }
     QString orderTarget() const { return server().EDIFileName; }
@@ -93,7 +99,7 @@ public:
         save(salesLinesTable(false), lines, file(prefix + QStringLiteral("DayEndSalesLines.XML")), {});
     }
 
-    QStringList fileNames() const { return QDir(path()).entryList(QDir::Files, QDir::Name); }
+    QStringList fileNames() const { return QDir(path()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
     QStringList targetFolder() const
     {
         return QDir(file(QStringLiteral("out"))).entryList(QDir::Files, QDir::Name);
@@ -165,6 +171,7 @@ private:
     }
 
     QTemporaryDir m_dir;
+    QString m_path;
 };
 
 } // namespace br::test
