@@ -244,8 +244,22 @@ void runDataSet(const QString &Prefix, const DataSetFilePaths &files, const QStr
         if (deliveryHook())
             deliveryHook()(delivered);
     }
-    resetMasterDataStatus(db, written);
-    recordRun(cn, Prefix, hash, Road, RunState::Posted);
+    try {
+        // Rows the till could not let go of now are sent again by the next run.
+        resetMasterDataStatus(db, written);
+    } catch (const NumberedError &e) {
+        log(QStringLiteral("Kunder, varer og priser som ble overført, kunne ikke merkes som overført (%1). De "
+                           "overføres igjen neste gang.")
+                .arg(e.description()));
+    }
+    try {
+        recordRun(cn, Prefix, hash, Road, RunState::Posted);
+    } catch (const NumberedError &e) {
+        stop(QStringLiteral("Ordrefilen og bilagsfilen er levert, men datasett %1 kunne ikke merkes som overført "
+                            "(%2). Det får ferdig-navn ved neste kjøring på Visma-veien og kjøres ikke på nytt.")
+                 .arg(entryOf(Prefix), e.description()));
+        return;
+    }
     archive(Prefix, hash);
 }
 
