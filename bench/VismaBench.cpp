@@ -1,0 +1,228 @@
+// The day-end server's Visma road over one data set: the load into the
+// server's database, the order file, the master data and the vouchers, the
+// question answered Yes, the delivery of both files and the archive, timed
+// as one run (wall time and the process's CPU time beside it) and, apart,
+// the load alone. Three sizes (2,500, 5,000 and 10,000 sales of ten lines
+// each) show whether the time grows with the lines.
+//
+//   visma_bench [repeats]
+//
+// BR_BENCH_DIR names the folder of the run (default: a temporary folder);
+// the delivery syncs its files, so that folder's disk shows in the wall time.
+
+#include "BenchMachine.h"
+
+#include "dayendserver/DataSetLedger.h"
+#include "dayendserver/ServerState.h"
+#include "db/Database.h"
+#include "form/Form.h"
+#include "prompt/OperatorPrompt.h"
+#include "recordset/PersistedRecordset.h"
+#include "sales/SalesTables.h"
+#include "visma/DayEndVisma.h"
+#include "visma/VismaRecords.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+using namespace br;
+
+namespace {
+
+// Confirms the delivery; any other message is printed.
+class Operator : public OperatorPrompt
+{
+public:
+    MsgResult messageBox(const QString &text, MsgButtons, MsgIcon, const QString &) override
+    {
+        if (text.startsWith(QStringLiteral("Skal transaksjonsfilene renames")))
+            return MsgResult::Yes;
+        std::printf("  message: %s\n", qPrintable(text));
+        return MsgResult::OK;
+    }
+    std::optional<QString> inputBox(const QString &, const QString &, const QString &, bool) override
+    {
+        return std::nullopt;
+    }
+    void showForm(Form &, bool) override {}
+};
+
+double cpuSeconds()
+{
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+RecordsetField fieldOf(const ColumnSpec &c)
+{
+    RecordsetField f;
+    f.name = c.name;
+    f.type = c.type;
+    f.size = c.size;
+    return f;
+}
+
+// The data set: each sale eight product lines over three tax codes, a
+// rounding line and its cash; every tenth a credit sale.
+void writeDataSet(const QString &folder, int sales)
+{
+    std::vector<RecordsetField> saleFields, lineFields;
+    for (const ColumnSpec &c : salesTable(false).columns)
+        saleFields.push_back(fieldOf(c));
+    for (const ColumnSpec &c : salesLinesTable(false).columns)
+        lineFields.push_back(fieldOf(c));
+    PersistedRecordset s(saleFields), l(lineFields);
+    const auto at = [](const std::vector<RecordsetField> &fields, const char *name) {
+        for (size_t i = 0; i < fields.size(); ++i)
+            if (fields[i].name == QLatin1String(name))
+                return i;
+        return size_t(0);
+    };
+    qint64 lineId = 1;
+    for (int id = 1; id <= sales; ++id) {
+        const bool credit = id % 10 == 0;
+        std::vector<Value> sale(saleFields.size(), Value::null());
+        sale[at(saleFields, "ID")] = id;
+        sale[at(saleFields, "SalesType")] = credit ? 2 : 1;
+        sale[at(saleFields, "SalesStatus")] = 0;
+        sale[at(saleFields, "SalesDate")] = 20240201 + id % 3;
+        sale[at(saleFields, "CustomerID")] = 10000 + id % 500;
+        sale[at(saleFields, "CustomerName")] = QStringLiteral("Kunde %1").arg(id % 500);
+        sale[at(saleFields, "SelBuy")] = 7;
+        sale[at(saleFields, "OurRef")] = QStringLiteral("Bestilling %1").arg(id);
+        s.appendRow(sale);
+        double total = 0;
+        for (int n = 1; n <= 10; ++n) {
+            std::vector<Value> line(lineFields.size(), Value::null());
+            line[at(lineFields, "ID")] = lineId++;
+            line[at(lineFields, "SalesID")] = id;
+            line[at(lineFields, "LineNo")] = n;
+            if (n <= 8) {
+                const double price = 10.0 * n + 0.45;
+                line[at(lineFields, "TransType")] = 1;
+                line[at(lineFields, "ProductID")] = QStringLiteral("P%1").arg((id * 8 + n) % 2000);
+                line[at(lineFields, "Description")] = QStringLiteral("Vare %1").arg(n);
+                line[at(lineFields, "Qty")] = 1.0;
+                line[at(lineFields, "Price")] = price;
+                line[at(lineFields, "VATCode")] = 1 + n % 3;
+                line[at(lineFields, "CostPrice")] = price / 2;
+                line[at(lineFields, "Amount")] = price;
+                line[at(lineFields, "SalesAccount")] = 3000 + 10 * (n % 3);
+                total += price;
+            } else if (n == 9) {
+                line[at(lineFields, "TransType")] = 0;
+                line[at(lineFields, "ProductID")] = QStringLiteral("Avrunding");
+                line[at(lineFields, "Amount")] = 0.4;
+                total += 0.4;
+            } else {
+                line[at(lineFields, "TransType")] = credit ? 13 : 10;
+                line[at(lineFields, "Amount")] = -total;
+            }
+            l.appendRow(line);
+        }
+    }
+    s.Save(QDir(folder).filePath(QStringLiteral("BDayEndSales.XML")), PersistFormat::XML);
+    l.Save(QDir(folder).filePath(QStringLiteral("BDayEndSalesLines.XML")), PersistFormat::XML);
+}
+
+void makeSite(const QString &folder)
+{
+    ServerState &st = server();
+    st.programFolder = folder;
+    st.AppTitle = QStringLiteral("Dagsoppgjør for BrastelPOS");
+    QDir(folder).mkdir(QStringLiteral("out"));
+    st.VoucherFileName = QDir(folder).filePath(QStringLiteral("out/Bilag.txt"));
+    st.EDIFileName = QDir(folder).filePath(QStringLiteral("out/Ordre.txt"));
+    st.Overwrite = QStringLiteral("1");
+    st.db = std::make_shared<Database>();
+    st.db->open(QDir(folder).filePath(QStringLiteral("BrastelPOS.mdb")), Database::OpenMode::Create);
+    st.cnServer = std::make_shared<Database>();
+    st.cnServer->open(QDir(folder).filePath(QStringLiteral("BRDayEndServer.mdb")), Database::OpenMode::Create);
+    st.cnServer->CreateTable(salesTable(false));
+    st.cnServer->CreateTable(salesLinesTable(false));
+    createLedgerTable(*st.cnServer);
+    Database &db = *st.db;
+    const auto text = [](const char *n) { return ColumnSpec{QLatin1String(n), FieldType::Text, 50}; };
+    const auto lng = [](const char *n) { return ColumnSpec{QLatin1String(n), FieldType::Long}; };
+    const auto dbl = [](const char *n) { return ColumnSpec{QLatin1String(n), FieldType::Double}; };
+    db.CreateTable({QStringLiteral("Customers"),
+                    {lng("ID"), text("Name"), text("Address1"), text("Address2"), text("Address3"), text("Address4"),
+                     text("PostalCode"), text("PostalAddress"), text("Phone"), text("Fax"), lng("CustPrGr"),
+                     lng("CustPrG2"), text("EMail"), dbl("Discount"), lng("Status")},
+                    {}});
+    db.CreateTable({QStringLiteral("Products"),
+                    {text("ID"), text("BarCode"), text("Description"), lng("ProdPrGr"), lng("ProdPrG2"), lng("Status")},
+                    {}});
+    db.CreateTable({QStringLiteral("PriceMatrix"), {text("ProdNo"), dbl("SalePr"), dbl("CstPr"), lng("Status")}, {}});
+    db.CreateTable({QStringLiteral("Options"),
+                    {lng("NextVoucherNo"), lng("CreditToOrder"), text("SalesAccount"), text("DefaultVATCode"),
+                     text("Long1"), text("CashAccount"), lng("DeptNo"), text("StockNo"), lng("GrossPrices")},
+                    {}});
+    db.CreateTable({QStringLiteral("Tax"), {lng("TaxCode"), dbl("Rate")}, {}});
+    db.Execute(QStringLiteral("INSERT INTO Options VALUES (1, 0, '3000', '1', '7990', '1900', 2, '1', 0)"));
+    db.Execute(QStringLiteral("INSERT INTO Tax VALUES (1, 25), (2, 15), (3, 12)"));
+    inTransaction(db, [&] {
+        for (int i = 0; i < 200; ++i) {
+            db.Execute(QStringLiteral("INSERT INTO Customers (ID, Name, Status) VALUES (?, ?, 2)"),
+                       {Value(10000 + i), Value(QStringLiteral("Kunde %1").arg(i))});
+            db.Execute(QStringLiteral("INSERT INTO Products (ID, Description, Status) VALUES (?, 'Vare', 1)"),
+                       {Value(QStringLiteral("P%1").arg(i))});
+            db.Execute(QStringLiteral("INSERT INTO PriceMatrix (ProdNo, SalePr, Status) VALUES (?, 100, 2)"),
+                       {Value(QStringLiteral("P%1").arg(i))});
+        }
+    });
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
+    const QByteArray base = qgetenv("BR_BENCH_DIR");
+    QTemporaryDir tmp(base.isEmpty() ? QDir::temp().filePath(QStringLiteral("visma_bench-XXXXXX"))
+                                     : QDir(QString::fromLocal8Bit(base)).filePath(QStringLiteral("visma_bench-XXXXXX")));
+    bench::printMachine("visma_bench", tmp.path());
+    Operator op;
+    setPrompt(&op);
+    for (int sales : {2500, 5000, 10000}) {
+        std::vector<double> wall, cpu, loadWall;
+        for (int r = 0; r < repeats; ++r) {
+            const QString folder = QDir(tmp.path()).filePath(QStringLiteral("run-%1-%2").arg(sales).arg(r));
+            QDir().mkpath(folder);
+            resetServerState();
+            makeSite(folder);
+            writeDataSet(folder, sales);
+
+            QElapsedTimer t;
+            t.start();
+            LoadDayEndXML(*server().cnServer, QDir(folder).filePath(QStringLiteral("BDayEndSales.XML")),
+                          QDir(folder).filePath(QStringLiteral("BDayEndSalesLines.XML")));
+            loadWall.push_back(t.nsecsElapsed() / 1e9);
+
+            const double cpu0 = cpuSeconds();
+            t.restart();
+            DayEndVisma(QStringLiteral("B"));
+            wall.push_back(t.nsecsElapsed() / 1e9);
+            cpu.push_back(cpuSeconds() - cpu0);
+            if (server().DayEndFailed || QFileInfo::exists(QDir(folder).filePath(QStringLiteral("BDayEndSales.XML"))))
+                std::printf("  the run did not deliver and archive\n");
+        }
+        const bench::Spread w = bench::spreadOf(wall), c = bench::spreadOf(cpu), l = bench::spreadOf(loadWall);
+        std::printf("%6d sales, %7d lines: whole run %.2f s wall (%.2f-%.2f), %.2f s CPU; load alone %.2f s wall\n",
+                    sales, sales * 10, w.median, w.low, w.high, c.median, l.median);
+        std::fflush(stdout);
+    }
+    resetServerState();
+    setPrompt(nullptr);
+    return 0;
+}

@@ -1,0 +1,313 @@
+#include "visma/DayEndVisma.h"
+
+#include "accounting/AccountingWorkFile.h"
+#include "base/Clock.h"
+#include "base/Helpers.h"
+#include "base/NumberedError.h"
+#include "dayendfiles/DayEndError.h"
+#include "dayendfiles/DayEndWorkFile.h"
+#include "dayendfiles/PendingDayEndFiles.h"
+#include "dayendserver/DataSetArchive.h"
+#include "dayendserver/DataSetFiles.h"
+#include "dayendserver/DataSetLedger.h"
+#include "dayendserver/ServerDates.h"
+#include "dayendserver/ServerState.h"
+#include "db/Database.h"
+#include "prompt/OperatorPrompt.h"
+#include "sales/TableColumns.h"
+#include "visma/VismaRecords.h"
+
+#include <QFileInfo>
+
+#include <memory>
+
+namespace br {
+
+namespace {
+
+const QString Road = QStringLiteral("Visma");
+
+std::function<void(const QString &)> &logSink()
+{
+    static std::function<void(const QString &)> sink;
+    return sink;
+}
+
+std::function<void(const QString &)> &deliveryHook()
+{
+    static std::function<void(const QString &)> hook;
+    return hook;
+}
+
+void log(const QString &line)
+{
+    if (logSink())
+        logSink()(line);
+}
+
+QString entryOf(const QString &prefix)
+{
+    return prefix.isEmpty() ? unnamedDataSetEntry() : prefix;
+}
+
+// The server keeps the records of its work files as the till does, in its
+// own database.
+void ensurePendingTable(Database &cn)
+{
+    if (cn.tableExists(QStringLiteral("PendingFiles")))
+        return;
+    using namespace columns;
+    cn.CreateTable({QStringLiteral("PendingFiles"),
+                    {text("WorkFile", FreeTextSize), text("TargetFile", FreeTextSize), lng("DayEndNo"),
+                     text("PointID", 20), integer("State"), date("Created")},
+                    {index(QStringLiteral("PrimaryKey"), {"WorkFile"})}});
+}
+
+void stop(const QString &text)
+{
+    ServerState &s = server();
+    s.DayEndFailed = true;
+    prompt().messageBox(text, MsgButtons::OK, MsgIcon::Exclamation, s.AppTitle);
+}
+
+// The data set's files get their done names and its record says Archived;
+// the operator has been told when a rename failed.
+void archive(const QString &prefix, const QString &hash)
+{
+    ServerState &s = server();
+    QString why;
+    if (const auto plan = prepareArchive(s.programFolder, prefix, &why)) {
+        if (!archivePostedDataSet(*s.cnServer, *plan, hash, Road))
+            s.DayEndFailed = true;
+        return;
+    }
+    s.DayEndFailed = true;
+    prompt().messageBox(archiveFailureText({prefix, findDataSetFiles(s.programFolder, prefix), {}, {}}, why),
+                        MsgButtons::OK, MsgIcon::Critical, s.AppTitle);
+}
+
+// A data set whose delivery an earlier run recorded (and which the records
+// of its work files have since finished) is archived, never run again.
+bool finishEarlierDelivery(const QString &prefix, const QString &hash)
+{
+    ServerState &s = server();
+    if (hash.isEmpty())
+        return false;
+    auto rs = s.cnServer->OpenRecordset(QStringLiteral("SELECT Road FROM DataSetRuns WHERE Hash = ? AND State = ?"),
+                                        {Value(hash), Value("pending")}, dbOpenSnapshot);
+    if (rs->Eof() || rs->value(0).toText() != Road)
+        return false;
+    recordRun(*s.cnServer, prefix, hash, Road, RunState::Posted);
+    log(QStringLiteral("Datasett %1 ble levert i en tidligere kjøring som stoppet før filene fikk ferdig-navn. Det "
+                       "kjøres ikke på nytt; filene får ferdig-navn nå.")
+            .arg(entryOf(prefix)));
+    archive(prefix, hash);
+    return true;
+}
+
+// The work files of one run and their records: what the run has not handed
+// to a committed delivery record goes when it ends, files first.
+class RunFiles
+{
+public:
+    RunFiles(Database &cn, qint64 voucherNo) : m_cn(cn), m_voucherNo(voucherNo) {}
+    ~RunFiles() { discard(); }
+    RunFiles(const RunFiles &) = delete;
+    RunFiles &operator=(const RunFiles &) = delete;
+
+    DayEndWorkFile &open(const QString &target)
+    {
+        m_files.push_back(std::make_unique<DayEndWorkFile>(target, [this](const QString &work, const QString &t) {
+            RecordWorkFile(m_cn, work, t, qint32(m_voucherNo), vismaRecordOwner());
+            m_recorded << work;
+        }));
+        return *m_files.back();
+    }
+
+    void discard()
+    {
+        if (m_committed)
+            return;
+        for (auto &file : m_files)
+            file->discard();
+        for (const QString &work : std::exchange(m_recorded, {})) {
+            try {
+                ForgetWorkFile(m_cn, work);
+            } catch (const NumberedError &) {
+                // The file is gone, so the next run drops the record.
+            }
+        }
+    }
+
+    // In the caller's transaction: the files are to be delivered.
+    void recordDelivering()
+    {
+        for (auto &file : m_files)
+            SetWorkFileDelivering(m_cn, file->workPath());
+    }
+    // After that commit: the records own the files.
+    void committed()
+    {
+        for (auto &file : m_files)
+            file->keep();
+        m_recorded.clear();
+        m_committed = true;
+    }
+
+private:
+    Database &m_cn;
+    qint64 m_voucherNo;
+    std::vector<std::unique_ptr<DayEndWorkFile>> m_files;
+    QStringList m_recorded;
+    bool m_committed = false;
+};
+
+QString deliveryFailure(const QString &delivered, const QString &failed, const QString &why, const QString &work)
+{
+    QString text;
+    if (delivered.isEmpty())
+        text = QStringLiteral("Ingen av filene er levert. %1 kunne ikke leveres: %2").arg(failed, why);
+    else
+        text = QStringLiteral("Ordrefilen %1 er levert, men bilagsfilen %2 er IKKE levert: %3").arg(delivered, failed, why);
+    return text
+           + QStringLiteral("\n\nArbeidsfilen %1 er tatt vare på og leveres før neste kjøring på Visma-veien. "
+                            "Datasettet får ferdig-navn først da, og skal ikke kjøres på nytt før det.")
+                 .arg(work);
+}
+
+void runDataSet(const QString &Prefix, const DataSetFilePaths &files, const QString &hash)
+{
+    ServerState &s = server();
+    Database &cn = *s.cnServer;
+    Database &db = *s.db;
+
+    const std::vector<DataSetSale> sales = LoadDayEndXML(cn, files.sales, files.lines);
+    s.DayEndFailed = false;
+    if (sales.empty())
+        return;
+
+    if (s.VoucherFileName.trimmed().isEmpty())
+        throw VismaInputError(QStringLiteral("Innstillingen VoucherFileName er tom. Bilagsfilen kan ikke skrives."));
+    if (s.EDIFileName.trimmed().isEmpty())
+        throw VismaInputError(QStringLiteral("Innstillingen EDIFileName er tom. Ordrefilen kan ikke skrives."));
+
+    const OptionsRow options = OptionsRow::read(db);
+    QByteArray vouchers = startVoucherWorkFile(s.VoucherFileName, s.Overwrite, s.AppTitle);
+    QByteArray orders = startOrderWorkFile(s.EDIFileName);
+    writeVismaOrders(orders, sales, db, options);
+    const std::vector<WrittenRow> written = writeVismaMasterData(vouchers, db, options);
+    writeVismaVouchers(vouchers, cn, sales, options, DateToYMDText(clock().now().date()));
+
+    RunFiles run(cn, NullToZero(options.value(QStringLiteral("NextVoucherNo"))).toInteger());
+    DayEndWorkFile &orderFile = run.open(s.EDIFileName);
+    DayEndWorkFile &voucherFile = run.open(s.VoucherFileName);
+    orderFile.write(orders);
+    voucherFile.write(vouchers);
+    orderFile.close();
+    voucherFile.close();
+
+    // The counter moves on before the question, whatever the answer.
+    db.Execute(QStringLiteral("UPDATE Options SET NextVoucherNo = IFNULL(NextVoucherNo, 0) + 1"), dbFailOnError);
+    if (prompt().messageBoxWithDefault(QStringLiteral("Skal transaksjonsfilene renames og merkes som overført?"),
+                                       MsgButtons::YesNo, MsgIcon::Question, s.AppTitle, MsgResult::Yes)
+        != MsgResult::Yes)
+        return; // the work files go with `run`
+
+    // Everything the delivery and the archive need is checked before the
+    // first rename.
+    CheckDeliverable(orderFile.target());
+    CheckDeliverable(voucherFile.target());
+    QString why;
+    if (!prepareArchive(s.programFolder, Prefix, &why))
+        throw VismaInputError(why + QStringLiteral(" Ingen filer er levert."));
+
+    inTransaction(cn, [&] {
+        recordRun(cn, Prefix, hash, Road, RunState::Pending);
+        run.recordDelivering();
+    });
+    run.committed();
+
+    QString delivered;
+    for (DayEndWorkFile *file : {&orderFile, &voucherFile}) {
+        try {
+            DeliverWorkFile(file->workPath(), file->target());
+        } catch (const NumberedError &e) {
+            stop(deliveryFailure(delivered, file->target(), e.description(), file->workPath()));
+            return;
+        }
+        try {
+            ForgetWorkFile(cn, file->workPath());
+        } catch (const NumberedError &) {
+            // The work file is gone, so the next run drops the record.
+        }
+        delivered = file->target();
+        if (deliveryHook())
+            deliveryHook()(delivered);
+    }
+    try {
+        // Rows the till could not let go of now are sent again by the next run.
+        resetMasterDataStatus(db, written);
+    } catch (const NumberedError &e) {
+        log(QStringLiteral("Kunder, varer og priser som ble overført, kunne ikke merkes som overført (%1). De "
+                           "overføres igjen neste gang.")
+                .arg(e.description()));
+    }
+    try {
+        recordRun(cn, Prefix, hash, Road, RunState::Posted);
+    } catch (const NumberedError &e) {
+        stop(QStringLiteral("Ordrefilen og bilagsfilen er levert, men datasett %1 kunne ikke merkes som overført "
+                            "(%2). Det får ferdig-navn ved neste kjøring på Visma-veien og kjøres ikke på nytt.")
+                 .arg(entryOf(Prefix), e.description()));
+        return;
+    }
+    archive(Prefix, hash);
+}
+
+} // namespace
+
+QString vismaRecordOwner()
+{
+    return QStringLiteral("BRDayEndServer");
+}
+
+void setVismaDeliveryHook(std::function<void(const QString &target)> hook)
+{
+    deliveryHook() = std::move(hook);
+}
+
+void setVismaLog(std::function<void(const QString &line)> log)
+{
+    logSink() = std::move(log);
+}
+
+void DayEndVisma(const QString &Prefix)
+{
+    ServerState &s = server();
+    try {
+        ensurePendingTable(*s.cnServer);
+        // What a stopped run left is finished first: the targets are shared.
+        if (!FinishDayEndFiles(*s.cnServer, vismaRecordOwner(), s.AppTitle, true)) {
+            s.DayEndFailed = true;
+            return;
+        }
+        const DataSetFilePaths files = findDataSetFiles(s.programFolder, Prefix);
+        if (files.sales.isEmpty()) {
+            log(QStringLiteral("Finner ikke filen med salg. Avslutter behandling av datasett."));
+            return;
+        }
+        if (files.lines.isEmpty()) {
+            log(QStringLiteral("Finner ikke filen med salgslinjer. Avslutter behandling av datasett."));
+            return;
+        }
+        const QString hash = dataSetHash(files);
+        if (finishEarlierDelivery(Prefix, hash))
+            return;
+        runDataSet(Prefix, files, hash);
+    } catch (const VismaInputError &e) {
+        stop(e.text());
+    } catch (const NumberedError &e) {
+        stop(QStringLiteral("Datasett %1 er ikke overført: %2").arg(entryOf(Prefix), e.description()));
+    }
+}
+
+} // namespace br

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "base/Value.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+#include <stdexcept>
+#include <vector>
+
+namespace br {
+
+class Database;
+class PersistedRecordset;
+
+// The pieces of the Visma road's run of one data set, each on bytes in
+// memory, so that the run decides alone what reaches the disk.
+
+// Input the run cannot turn into files (a customer number that is not a
+// whole number, an account setting that is empty or not a number, a file
+// lacking a column of the server's table): the text names the sale, the
+// setting or the column. The run stops with nothing delivered.
+class VismaInputError : public std::runtime_error
+{
+public:
+    explicit VismaInputError(const QString &text) : std::runtime_error(text.toStdString()), m_text(text) {}
+    const QString &text() const { return m_text; }
+
+private:
+    QString m_text;
+};
+
+// The till's one Options row as read at the start of the run; names match
+// without regard to case, a missing column is Null.
+class OptionsRow
+{
+public:
+    static OptionsRow read(Database &db);
+    Value value(const QString &name) const;
+    void set(const QString &name, const Value &v) { m_values.insert(name.toLower(), v); }
+
+private:
+    QHash<QString, Value> m_values;
+};
+
+// The data set as read once from its two files: the sales in file order and
+// the lines, each sale's in LineNo order.
+struct DataSetLine
+{
+    Value SalesID, TransType, LineNo, ProductID, Description, Qty, Price, VATCode, Discount, CostPrice;
+};
+struct DataSetSale
+{
+    Value ID, SalesType, SalesDate, CustomerID, CustomerName, SelBuy, Project, OurRef;
+    std::vector<DataSetLine> lines;
+};
+
+// Fills the server's tables Sales and SalesLines with exactly the rows of
+// the two files, by column name, in file order, Null kept, replacing
+// whatever they held, in one transaction. A file lacking a column of its
+// table is refused (VismaInputError) and the tables stay as they were.
+// Returns the sales with their lines for the orders.
+std::vector<DataSetSale> LoadDayEndXML(Database &cnServer, const QString &salesFile, const QString &linesFile);
+
+// One order per sale of type 1, 2 or 4, appended to the order file's bytes.
+// Prices lose VAT by the till's Tax table read through `tillDb`.
+void writeVismaOrders(QByteArray &orders, const std::vector<DataSetSale> &sales, Database &tillDb,
+                      const OptionsRow &options);
+
+// A master-data row whose record the voucher bytes hold, as it was read.
+struct WrittenRow
+{
+    int kind = 0; // MasterDataKind
+    qint64 rowId = 0;
+    Value status;
+    std::vector<Value> values;
+};
+
+// The customers, products and price rows with Status other than 0, each
+// kind in its block, appended to the voucher bytes. Changes nothing: the
+// run resets the rows returned once the file is delivered.
+std::vector<WrittenRow> writeVismaMasterData(QByteArray &vouchers, Database &tillDb, const OptionsRow &options);
+
+// Status 0 on each written row that still holds the values it was written
+// with; a row the till changed since keeps its Status for the next run.
+void resetMasterDataStatus(Database &tillDb, const std::vector<WrittenRow> &rows);
+
+// The voucher batch of the data set, from the server's tables and the
+// sales in file order, under the one voucher number Options.NextVoucherNo.
+// `runDate` is the batch date as yyyymmdd. Throws VismaInputError.
+void writeVismaVouchers(QByteArray &vouchers, Database &cnServer, const std::vector<DataSetSale> &sales,
+                        const OptionsRow &options, const QString &runDate);
+
+} // namespace br

@@ -1,0 +1,133 @@
+#include "VismaData.h"
+
+#include "visma/VismaRecords.h"
+
+using namespace br;
+using namespace br::test;
+
+namespace {
+
+std::vector<DataSetSale> load(VismaSite &site)
+{
+    return LoadDayEndXML(site.serverDb(), site.file(QStringLiteral("DayEndSales.XML")),
+                         site.file(QStringLiteral("DayEndSalesLines.XML")));
+}
+
+QList<QByteArray> records(const QByteArray &bytes)
+{
+    QList<QByteArray> out = bytes.split('\n');
+    for (QByteArray &l : out)
+        l.chop(l.endsWith('\r') ? 1 : 0);
+    out.removeAll(QByteArray());
+    return out;
+}
+
+// Column n (from 1) of a record.
+QByteArray column(const QByteArray &record, int n)
+{
+    return record.split(';').value(n - 1);
+}
+
+QByteArray vouchersOf(VismaSite &site, const std::vector<Row> &sales, const std::vector<Row> &lines)
+{
+    site.writeDataSet(QString(), sales, lines);
+    const auto loaded = load(site);
+    QByteArray bytes;
+    writeVismaVouchers(bytes, site.serverDb(), loaded, OptionsRow::read(site.till()), QStringLiteral("20240205"));
+    // Past the batch head's five lines.
+    QList<QByteArray> rows = records(bytes);
+    rows.erase(rows.begin(), rows.begin() + 3);
+    return rows.join('\n');
+}
+
+} // namespace
+
+// What the server's callers add to the order writer: the values of each
+// column, read back from the records of the golden data set.
+TEST(VismaOrders, HeadAndLineColumnsFromTheDataSet)
+{
+    VismaSite site;
+    site.writeDataSet(QString(), goldenSales(), goldenLines());
+    QByteArray orders;
+    writeVismaOrders(orders, load(site), site.till(), OptionsRow::read(site.till()));
+    const QList<QByteArray> r = records(orders);
+    ASSERT_EQ(r.size(), 15);
+    // Sale 101: type 1 gives kind 1, code 4; name stripped of its blanks;
+    // OurRef of 25 cut to 20; StockNo Null gives 0; 68 columns.
+    EXPECT_EQ(r[0].count(';'), 67);
+    struct Cell { int record; int column; QByteArray text; };
+    for (const Cell &c : {Cell{0, 1, "H"}, Cell{0, 4, "4"}, Cell{0, 6, "0"}, Cell{0, 7, "10001"},
+                          Cell{0, 8, " Ola Nordmann"}, Cell{0, 23, "20240203"}, Cell{0, 35, "101 "},
+                          Cell{0, 40, "1"}, Cell{0, 44, "12 "}, Cell{0, 57, " Referansen er for la"},
+                          Cell{0, 58, " "}, Cell{0, 62, " 7"}, Cell{0, 63, " 0"},
+                          // A text with ";" and a line break stays in its column as blanks.
+                          Cell{1, 2, " "}, Cell{1, 3, "P1"}, Cell{1, 4, "Kaffe  sterk  brent"}, Cell{1, 5, " 2.00"},
+                          Cell{1, 6, "100.00"}, Cell{1, 7, " 40.00 "}, Cell{1, 13, "0.00"},
+                          // 1,5 with a point; an unknown tax code has rate 0; CostPrice Null is 0.
+                          Cell{2, 5, " 1.50"}, Cell{2, 6, "10.00"}, Cell{2, 7, " 0 "}, Cell{2, 13, "10.00"},
+                          // Sale 102: type 2 gives kind 1, code 1; OurRef of 20 whole; a name with ";".
+                          Cell{3, 4, "1"}, Cell{3, 40, "1"}, Cell{3, 8, " Kari  AS"},
+                          Cell{3, 57, " ABCDEFGHIJKLMNOPQRST"}, Cell{3, 44, "0 "},
+                          // Qty Null gives 0 without decimals; tax code 5 is 15 %.
+                          Cell{5, 5, " 0"}, Cell{5, 6, "86.96"},
+                          // Sale 103: type 4 gives kind 3, code 1, and its goods received become a line.
+                          Cell{6, 4, "1"}, Cell{6, 40, "3"}, Cell{8, 3, "P4"},
+                          // Sales 104, 105 and 107 have heads; 105's gift line is a product line.
+                          Cell{9, 35, "104 "}, Cell{10, 35, "105 "}, Cell{11, 3, "P5"}, Cell{12, 35, "107 "}})
+        EXPECT_EQ(column(r[c.record], c.column).toStdString(), c.text.toStdString())
+            << "record " << c.record << " column " << c.column;
+}
+
+// The grouped vouchers: sums rounded to øre before the zero test, defaults
+// for account and tax code 0, groups per date, rounding from completed
+// sales only, ledger lines in LineNo order.
+TEST(VismaVouchers, GroupsAndLedgerLines)
+{
+    struct Case
+    {
+        const char *name;
+        std::vector<Row> sales;
+        std::vector<Row> lines;
+        QByteArray expected;
+    };
+    const Row sale1{{"ID", 1}, {"SalesType", 1}, {"SalesStatus", 0}, {"SalesDate", 20240203}, {"CustomerID", 5}};
+    const Row sale2{{"ID", 2}, {"SalesType", 2}, {"SalesStatus", 0}, {"SalesDate", 20240204}, {"CustomerID", 6}};
+    const auto product = [](int id, int sale, double amount, const Value &account, const Value &tax) {
+        return line(id, sale, id, 1, {{"Amount", amount}, {"SalesAccount", account}, {"VATCode", tax}});
+    };
+    const std::vector<Case> cases{
+        {"a group summing to 0 and one to 1E-14 write no line",
+         {sale1},
+         {product(1, 1, 0.1, 3000, 3), product(2, 1, 0.2, 3000, 3), product(3, 1, -0.3, 3000, 3),
+          product(4, 1, 5.0, 3100, 3), product(5, 1, -5.0, 3100, 3)},
+         ""},
+        {"account and tax code 0 take the defaults; a negative sum goes to the debit side",
+         {sale1},
+         {product(1, 1, -12.5, 0, 0)},
+         "\"500\" \"20240203\" \"11\" \"Salg\" \"0\" \"3000\" \"3\" \"0\" \"0\" \"0\" \"12,5\" \"\" \"\" \"\" \"0\" \"0\" "
+         "\"2\" \"0\" \"0\" \"0\" \"0\" \"0\""},
+        {"two dates give two groups; rounding from the completed sale only",
+         {sale1, sale2},
+         {product(1, 1, 10.0, 3000, 3), line(2, 1, 2, 0, {{"ProductID", "Avrunding"}, {"Amount", 0.4}}),
+          product(3, 2, 20.0, 3000, 3), line(4, 2, 2, 0, {{"ProductID", "Avrunding"}, {"Amount", -0.3}})},
+         "\"500\" \"20240203\" \"11\" \"Salg\" \"0\" \"0\" \"0\" \"0\" \"3000\" \"3\" \"10\" \"\" \"\" \"\" \"0\" \"0\" "
+         "\"2\" \"0\" \"0\" \"0\" \"0\" \"0\"\n"
+         "\"500\" \"20240204\" \"11\" \"Salg\" \"0\" \"0\" \"0\" \"0\" \"3000\" \"3\" \"20\" \"\" \"\" \"\" \"0\" \"0\" "
+         "\"2\" \"0\" \"0\" \"0\" \"0\" \"0\"\n"
+         "\"500\" \"20240203\" \"39\" \"Avrunding\" \"0\" \"0\" \"0\" \"0\" \"7990\" \"0\" \"0,4\" \"\" \"\" \"\" \"0\" "
+         "\"0\" \"2\" \"0\" \"0\" \"0\" \"0\" \"0\""},
+        {"two invoice payments in LineNo order, each with its reference",
+         {sale1},
+         {line(1, 1, 3, 15, {{"Amount", 20.0}, {"String1", "F-3"}}),
+          line(2, 1, 1, 15, {{"Amount", 10.0}, {"String1", "F-1"}})},
+         "\"500\" \"20240203\" \"3\" \"Betaling\" \"0\" \"0\" \"0\" \"0\" \"5\" \"0\" \"10\" \"\" \"\" \"F-1\" \"0\" \"0\" "
+         "\"2\" \"0\" \"0\" \"0\" \"0\" \"0\"\n"
+         "\"500\" \"20240203\" \"3\" \"Betaling\" \"0\" \"0\" \"0\" \"0\" \"5\" \"0\" \"20\" \"\" \"\" \"F-3\" \"0\" \"0\" "
+         "\"2\" \"0\" \"0\" \"0\" \"0\" \"0\""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        VismaSite site;
+        EXPECT_EQ(vouchersOf(site, c.sales, c.lines).toStdString(), c.expected.toStdString());
+    }
+}
