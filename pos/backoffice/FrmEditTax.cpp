@@ -1,5 +1,7 @@
 #include "backoffice/FrmEditTax.h"
 
+#include "db/ConnectionHolders.h"
+
 #include "core/Connections.h"
 #include "core/CoreRoutines.h"
 #include "core/GlobalState.h"
@@ -78,6 +80,8 @@ void FrmEditTax::Form_Load()
     btImport.setVisible(!g.UseSAP && !g.UseGlobal);
     auto db = std::make_shared<Database>();
     db->open(DatabasePath());
+    // File work on the database closes the window with its connection.
+    setHolderClose(*db->connection(), [this] { unload(); });
     m_db = db;
     m_data.setDatabase(db);
     m_data.setQuery(QString(), {}, m_data.sortTerms(QStringLiteral("TaxCode")));
