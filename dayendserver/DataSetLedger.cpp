@@ -119,6 +119,9 @@ QStringList finishInterruptedArchives(Database &database, const QString &folder)
 
 bool archivePostedDataSet(Database &database, const ArchivePlan &plan, const QString &hash, const QString &road)
 {
+    // The record names the done names before the first rename, so a stop
+    // between the two renames is finished with these very names.
+    recordRun(database, plan, hash, road, RunState::Posted);
     if (!archiveDataSet(plan))
         return false;
     recordRun(database, plan, hash, road, RunState::Archived);

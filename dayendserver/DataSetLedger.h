@@ -37,7 +37,8 @@ void recordRun(Database &database, const ArchivePlan &plan, const QString &hash,
 QStringList finishInterruptedArchives(Database &database, const QString &folder);
 
 // The end of a road's run once its posting is committed: the data set's
-// files get their done names and its record says Archived. False when a
+// files get their done names (recorded first, so a stop between the two
+// renames is finished with them) and its record says Archived. False when a
 // rename failed; the operator has been told.
 bool archivePostedDataSet(Database &database, const ArchivePlan &plan, const QString &hash, const QString &road);
 

@@ -178,7 +178,7 @@ void DayEndSAP(const QString &Prefix)
 
     if (!dry) {
         if (!hash.isEmpty())
-            recordRun(*s.cnServer, Prefix, hash, Road, RunState::Pending);
+            recordRun(*s.cnServer, {Prefix, files, {}, {}}, hash, Road, RunState::Pending);
         sap().oCompany->StartTransaction();
         if (sap().oCompany->GetLastError().code != 0) {
             prompt().messageBox(companyErrorText(QStringLiteral("Transaksjonen i SAP kunne ikke startes, og "
@@ -254,7 +254,7 @@ void DayEndSAP(const QString &Prefix)
     // posted data set listed.
     bool archived = false;
     if (!hash.isEmpty()) {
-        recordRun(*s.cnServer, Prefix, hash, Road, RunState::Posted);
+        recordRun(*s.cnServer, *plan, hash, Road, RunState::Posted);
         archived = archivePostedDataSet(*s.cnServer, *plan, hash, Road);
     } else {
         archived = archiveDataSet(*plan);

@@ -97,7 +97,7 @@ bool finishEarlierDelivery(const QString &prefix, const QString &hash)
                                         {Value(hash), Value("pending")}, dbOpenSnapshot);
     if (rs->Eof() || rs->value(0).toText() != Road)
         return false;
-    recordRun(*s.cnServer, prefix, hash, Road, RunState::Posted);
+    recordRun(*s.cnServer, {prefix, findDataSetFiles(s.programFolder, prefix), {}, {}}, hash, Road, RunState::Posted);
     log(QStringLiteral("Datasett %1 ble levert i en tidligere kjøring som stoppet før filene fikk ferdig-navn. Det "
                        "kjøres ikke på nytt; filene får ferdig-navn nå.")
             .arg(entryOf(prefix)));
@@ -222,7 +222,7 @@ void runDataSet(const QString &Prefix, const DataSetFilePaths &files, const QStr
         throw VismaInputError(why + QStringLiteral(" Ingen filer er levert."));
 
     inTransaction(cn, [&] {
-        recordRun(cn, Prefix, hash, Road, RunState::Pending);
+        recordRun(cn, {Prefix, files, {}, {}}, hash, Road, RunState::Pending);
         run.recordDelivering();
     });
     run.committed();
@@ -253,7 +253,7 @@ void runDataSet(const QString &Prefix, const DataSetFilePaths &files, const QStr
                 .arg(e.description()));
     }
     try {
-        recordRun(cn, Prefix, hash, Road, RunState::Posted);
+        recordRun(cn, {Prefix, files, {}, {}}, hash, Road, RunState::Posted);
     } catch (const NumberedError &e) {
         stop(QStringLiteral("Ordrefilen og bilagsfilen er levert, men datasett %1 kunne ikke merkes som overført "
                             "(%2). Det får ferdig-navn ved neste kjøring på Visma-veien og kjøres ikke på nytt.")
