@@ -25,23 +25,13 @@ int BusinessPartners::store(bool adding)
             if (const int r = s.requireConnected())
                 return r;
             Database &db = s.db;
-            if (adding) {
-                if (m_added || !m_loadedCode.isNull())
-                    return s.refuse(errors::AlreadyAdded, QStringLiteral("The business partner has been added already"));
-                if (CardCode.trimmed().isEmpty())
-                    return s.refuse(errors::InvalidValue, QStringLiteral("The BP code is missing"));
-                if (rowExists(db, QStringLiteral("OCRD"), QStringLiteral("CardCode"), CardCode))
-                    return s.refuse(errors::AlreadyExists, QStringLiteral("BP code '%1' already exists").arg(CardCode));
-                if (DebitorAccount.isEmpty()) {
-                    auto info = db.OpenRecordset(QStringLiteral("SELECT DefaultReceivable FROM CompanyInfo"));
-                    DebitorAccount = info->Eof() ? QString() : info->value(0).toText();
-                }
-            } else {
-                if (m_loadedCode.isNull())
-                    return s.refuse(errors::NotFound, QStringLiteral("No business partner is loaded"));
-                if (CardCode != m_loadedCode)
-                    return s.refuse(errors::InvalidValue,
-                                    QStringLiteral("The BP code '%1' cannot be changed").arg(m_loadedCode));
+            static const KeyedObject partner{QStringLiteral("OCRD"), QStringLiteral("CardCode"),
+                                             QStringLiteral("business partner"), QStringLiteral("BP code")};
+            if (const int r = checkKeyedStore(s, partner, adding, m_added, m_loadedCode, CardCode))
+                return r;
+            if (adding && DebitorAccount.isEmpty()) {
+                auto info = db.OpenRecordset(QStringLiteral("SELECT DefaultReceivable FROM CompanyInfo"));
+                DebitorAccount = info->Eof() ? QString() : info->value(0).toText();
             }
             if (!accountExists(db, DebitorAccount))
                 return s.refuse(errors::InvalidValue, QStringLiteral("Invalid account code '%1'").arg(DebitorAccount));

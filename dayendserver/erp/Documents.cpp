@@ -8,27 +8,6 @@
 
 namespace br::erp {
 
-void Document_Lines::Add()
-{
-    m_lines.emplace_back();
-    m_current = int(m_lines.size()) - 1;
-}
-
-void Document_Lines::SetCurrentLine(int index)
-{
-    if (index < 0 || index >= int(m_lines.size()))
-        throw ErpCallError(QStringLiteral("Line %1 does not exist (the document has %2)").arg(index).arg(m_lines.size()));
-    m_current = index;
-}
-
-std::vector<DocumentLine> Documents::postedLines() const
-{
-    std::vector<DocumentLine> lines = m_lines.lines();
-    if (!lines.empty() && lines.back() == DocumentLine())
-        lines.pop_back();
-    return lines;
-}
-
 int Documents::Add()
 {
     CompanySession &s = *m_session;
@@ -41,7 +20,7 @@ int Documents::Add()
             Database &db = s.db;
             if (!rowExists(db, QStringLiteral("OCRD"), QStringLiteral("CardCode"), CardCode))
                 return s.refuse(errors::InvalidValue, QStringLiteral("Invalid BP code '%1'").arg(CardCode));
-            const std::vector<DocumentLine> lines = postedLines();
+            const std::vector<DocumentLine> lines = m_lines.posted();
             if (lines.empty())
                 return s.refuse(errors::InvalidValue, QStringLiteral("The document has no lines"));
             for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -111,7 +90,7 @@ bool Documents::GetByKey(int key)
     SalesPersonCode = int(head->value(QStringLiteral("SlpCode")).toInteger());
     auto rows = s.db.OpenRecordset(
         QStringLiteral("SELECT * FROM %1 WHERE DocEntry = ? ORDER BY LineNum").arg(tables.lines), {Value(key)});
-    m_lines.m_lines.clear();
+    std::vector<DocumentLine> loaded;
     for (; !rows->Eof(); rows->MoveNext()) {
         DocumentLine line;
         line.ItemCode = rows->value(QStringLiteral("ItemCode")).toText();
@@ -124,11 +103,9 @@ bool Documents::GetByKey(int key)
         line.Quantity = rows->value(QStringLiteral("Quantity")).toDouble();
         line.PriceAfterVAT = rows->value(QStringLiteral("PriceAfVAT")).toDouble();
         line.DiscountPercent = rows->value(QStringLiteral("DiscPrcnt")).toDouble();
-        m_lines.m_lines.push_back(line);
+        loaded.push_back(line);
     }
-    if (m_lines.m_lines.empty())
-        m_lines.m_lines.emplace_back();
-    m_lines.m_current = 0;
+    m_lines.load(std::move(loaded));
     m_done = true;
     return true;
 }

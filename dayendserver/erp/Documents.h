@@ -1,6 +1,7 @@
 #pragma once
 
 #include "erp/CompanySession.h"
+#include "erp/CurrentLineList.h"
 #include "erp/ErpTypes.h"
 
 #include <QDate>
@@ -27,25 +28,8 @@ struct DocumentLine
     bool operator==(const DocumentLine &) const = default;
 };
 
-// The lines of a document. It starts with one empty current line; the
-// members of the current line are reached through ->.
-class Document_Lines
-{
-public:
-    DocumentLine *operator->() { return &m_lines[m_current]; }
-    const DocumentLine *operator->() const { return &m_lines[m_current]; }
-    // Appends an empty line and makes it the current one.
-    void Add();
-    // Makes line `index` (from 0) the current one; ErpCallError out of range.
-    void SetCurrentLine(int index);
-    int Count() const { return int(m_lines.size()); }
-    const std::vector<DocumentLine> &lines() const { return m_lines; }
-
-private:
-    friend class Documents;
-    std::vector<DocumentLine> m_lines{DocumentLine()};
-    int m_current = 0;
-};
+// The lines of a document.
+using Document_Lines = CurrentLineList<DocumentLine>;
 
 // A sales document: invoice, credit note, delivery note, return or order.
 class Documents
@@ -78,8 +62,6 @@ public:
 private:
     friend class Company;
     Documents(SessionPtr session, BoObjectTypes kind) : m_session(std::move(session)), m_kind(kind) {}
-    std::vector<DocumentLine> postedLines() const;
-
     SessionPtr m_session;
     BoObjectTypes m_kind;
     Document_Lines m_lines;

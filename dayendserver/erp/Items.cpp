@@ -42,20 +42,10 @@ int Items::store(bool adding)
             if (const int r = s.requireConnected())
                 return r;
             Database &db = s.db;
-            if (adding) {
-                if (m_added || !m_loadedCode.isNull())
-                    return s.refuse(errors::AlreadyAdded, QStringLiteral("The item has been added already"));
-                if (ItemCode.trimmed().isEmpty())
-                    return s.refuse(errors::InvalidValue, QStringLiteral("The item code is missing"));
-                if (rowExists(db, QStringLiteral("OITM"), QStringLiteral("ItemCode"), ItemCode))
-                    return s.refuse(errors::AlreadyExists, QStringLiteral("Item code '%1' already exists").arg(ItemCode));
-            } else {
-                if (m_loadedCode.isNull())
-                    return s.refuse(errors::NotFound, QStringLiteral("No item is loaded"));
-                if (ItemCode != m_loadedCode)
-                    return s.refuse(errors::InvalidValue,
-                                    QStringLiteral("The item code '%1' cannot be changed").arg(m_loadedCode));
-            }
+            static const KeyedObject item{QStringLiteral("OITM"), QStringLiteral("ItemCode"), QStringLiteral("item"),
+                                          QStringLiteral("item code")};
+            if (const int r = checkKeyedStore(s, item, adding, m_added, m_loadedCode, ItemCode))
+                return r;
             try {
                 s.write([&] {
                     if (adding)

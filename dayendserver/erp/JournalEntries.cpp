@@ -9,27 +9,6 @@
 
 namespace br::erp {
 
-void JournalEntries_Lines::Add()
-{
-    m_lines.emplace_back();
-    m_current = int(m_lines.size()) - 1;
-}
-
-void JournalEntries_Lines::SetCurrentLine(int index)
-{
-    if (index < 0 || index >= int(m_lines.size()))
-        throw ErpCallError(QStringLiteral("Line %1 does not exist (the entry has %2)").arg(index).arg(m_lines.size()));
-    m_current = index;
-}
-
-std::vector<JournalLine> JournalEntries::postedLines() const
-{
-    std::vector<JournalLine> lines = m_lines.lines();
-    if (!lines.empty() && lines.back() == JournalLine())
-        lines.pop_back();
-    return lines;
-}
-
 int JournalEntries::Add()
 {
     CompanySession &s = *m_session;
@@ -40,7 +19,7 @@ int JournalEntries::Add()
             if (m_done)
                 return s.refuse(errors::AlreadyAdded, QStringLiteral("The journal entry has been added already"));
             Database &db = s.db;
-            const std::vector<JournalLine> lines = postedLines();
+            const std::vector<JournalLine> lines = m_lines.posted();
             if (lines.size() < 2)
                 return s.refuse(errors::InvalidValue, QStringLiteral("A journal entry needs at least two lines"));
             qint64 debit = 0;
@@ -103,15 +82,13 @@ bool JournalEntries::GetByKey(int key)
     TaxDate = toDate(head->value(QStringLiteral("TaxDate")));
     StornoDate = toDate(head->value(QStringLiteral("StornoDate")));
     auto rows = s.db.OpenRecordset(QStringLiteral("SELECT * FROM JDT1 WHERE TransId = ? ORDER BY Line_ID"), {Value(key)});
-    m_lines.m_lines.clear();
+    std::vector<JournalLine> loaded;
     for (; !rows->Eof(); rows->MoveNext())
-        m_lines.m_lines.push_back({rows->value(QStringLiteral("Account")).toText(),
+        loaded.push_back({rows->value(QStringLiteral("Account")).toText(),
                                    rows->value(QStringLiteral("ShortName")).toText(),
                                    rows->value(QStringLiteral("Debit")).toDouble(),
                                    rows->value(QStringLiteral("Credit")).toDouble()});
-    if (m_lines.m_lines.empty())
-        m_lines.m_lines.emplace_back();
-    m_lines.m_current = 0;
+    m_lines.load(std::move(loaded));
     m_done = true;
     return true;
 }

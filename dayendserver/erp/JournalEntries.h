@@ -1,6 +1,7 @@
 #pragma once
 
 #include "erp/CompanySession.h"
+#include "erp/CurrentLineList.h"
 
 #include <QDate>
 #include <QString>
@@ -21,23 +22,8 @@ struct JournalLine
     bool operator==(const JournalLine &) const = default;
 };
 
-// The lines of an entry: one empty current line to start with; the current
-// line's members are reached through ->.
-class JournalEntries_Lines
-{
-public:
-    JournalLine *operator->() { return &m_lines[m_current]; }
-    const JournalLine *operator->() const { return &m_lines[m_current]; }
-    void Add();
-    void SetCurrentLine(int index); // ErpCallError out of range
-    int Count() const { return int(m_lines.size()); }
-    const std::vector<JournalLine> &lines() const { return m_lines; }
-
-private:
-    friend class JournalEntries;
-    std::vector<JournalLine> m_lines{JournalLine()};
-    int m_current = 0;
-};
+// The lines of an entry.
+using JournalEntries_Lines = CurrentLineList<JournalLine>;
 
 // A journal entry.
 class JournalEntries
@@ -63,7 +49,6 @@ public:
 private:
     friend class Company;
     explicit JournalEntries(SessionPtr session) : m_session(std::move(session)) {}
-    std::vector<JournalLine> postedLines() const;
 
     SessionPtr m_session;
     JournalEntries_Lines m_lines;

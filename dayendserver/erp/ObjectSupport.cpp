@@ -19,6 +19,29 @@ bool accountExists(Database &db, const QString &code)
     return rowExists(db, QStringLiteral("OACT"), QStringLiteral("AcctCode"), code);
 }
 
+int checkKeyedStore(CompanySession &s, const KeyedObject &object, bool adding, bool added, const QString &loadedCode,
+                    const QString &code)
+{
+    if (adding) {
+        if (added || !loadedCode.isNull())
+            return s.refuse(errors::AlreadyAdded, QStringLiteral("The %1 has been added already").arg(object.name));
+        if (code.trimmed().isEmpty())
+            return s.refuse(errors::InvalidValue, QStringLiteral("The %1 is missing").arg(object.codeName));
+        if (rowExists(s.db, object.table, object.keyColumn, code)) {
+            QString codeName = object.codeName;
+            codeName[0] = codeName[0].toUpper();
+            return s.refuse(errors::AlreadyExists, QStringLiteral("%1 '%2' already exists").arg(codeName, code));
+        }
+        return 0;
+    }
+    if (loadedCode.isNull())
+        return s.refuse(errors::NotFound, QStringLiteral("No %1 is loaded").arg(object.name));
+    if (code != loadedCode)
+        return s.refuse(errors::InvalidValue,
+                        QStringLiteral("The %1 '%2' cannot be changed").arg(object.codeName, loadedCode));
+    return 0;
+}
+
 ObjectKeys takeKeys(Database &db, int objectCode)
 {
     auto rs = db.OpenRecordset(QStringLiteral("SELECT AutoKey, NextNumber FROM ONNM WHERE ObjectCode = ?"),

@@ -15,6 +15,20 @@ namespace br::erp {
 bool rowExists(Database &db, const QString &table, const QString &keyColumn, const QString &key);
 bool accountExists(Database &db, const QString &code);
 
+// The checks of an add or an update of an object known by its code, made
+// before it writes: 0, or the refusal. An add refuses an object added or
+// loaded already, a blank code and a code the company has; an update
+// refuses an object not loaded and a changed code.
+struct KeyedObject
+{
+    QString table;
+    QString keyColumn;
+    QString name;     // "business partner"
+    QString codeName; // "BP code"
+};
+int checkKeyedStore(CompanySession &s, const KeyedObject &object, bool adding, bool added, const QString &loadedCode,
+                    const QString &code);
+
 // Takes the next internal key and the next number of a kind of object.
 struct ObjectKeys
 {
