@@ -28,9 +28,9 @@ struct FileSpec
     ExportStatusCode status; // master data only
 };
 
-const FileSpec &spec(DataSetFile file)
+const FileSpec &fileOf(DataSetFile file)
 {
-    static const FileSpec specs[] = {
+    static const FileSpec files[] = {
         {"DayEndSales.XML", "Sales", ExportStatusCode::InStep},
         {"DayEndSalesLines.XML", "SalesLines", ExportStatusCode::InStep},
         {"DayEndNewCustomers.XML", "Customers", ExportStatusCode::CreatedInTill},
@@ -38,14 +38,14 @@ const FileSpec &spec(DataSetFile file)
         {"DayEndNewProducts.XML", "Products", ExportStatusCode::CreatedInTill},
         {"DayEndChangedProducts.XML", "Products", ExportStatusCode::ChangedInTill},
     };
-    return specs[int(file)];
+    return files[int(file)];
 }
 
 } // namespace
 
 QString dataSetFileName(DataSetFile file)
 {
-    return QString::fromLatin1(spec(file).name);
+    return QString::fromLatin1(fileOf(file).name);
 }
 
 QString dataSetPath(const QString &prefix, DataSetFile file)
@@ -62,7 +62,7 @@ const std::vector<DataSetFile> &masterDataFiles()
 
 PersistedRecordset dataSetRows(Database &db, DataSetFile file, qint32 firstDay, qint32 lastDay, bool useSAP)
 {
-    const FileSpec &s = spec(file);
+    const FileSpec &s = fileOf(file);
     QString sql;
     std::vector<Value> values;
     switch (file) {

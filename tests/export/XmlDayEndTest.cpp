@@ -193,12 +193,12 @@ TEST(XmlDataSetTest, TheFilesReadBackAsTheTablesHoldThem)
         SCOPED_TRACE(table);
         dataSetRows(till.db(), file, 20240305, 20240305, true).Save(path, PersistFormat::XML);
         PersistedRecordset back = PersistedRecordset::open(path);
-        const TableSpec *spec = findTable(currentSchema(true), table);
-        ASSERT_TRUE(spec);
-        ASSERT_EQ(back.fieldCount(), int(spec->columns.size()));
+        const TableSpec *schemaTable = findTable(currentSchema(true), table);
+        ASSERT_TRUE(schemaTable);
+        ASSERT_EQ(back.fieldCount(), int(schemaTable->columns.size()));
         for (int i = 0; i < back.fieldCount(); ++i) {
-            EXPECT_EQ(back.fieldName(i), spec->columns[size_t(i)].name);
-            EXPECT_EQ(back.field(i).type, spec->columns[size_t(i)].type) << spec->columns[size_t(i)].name.toStdString();
+            EXPECT_EQ(back.fieldName(i), schemaTable->columns[size_t(i)].name);
+            EXPECT_EQ(back.field(i).type, schemaTable->columns[size_t(i)].type) << schemaTable->columns[size_t(i)].name.toStdString();
         }
         auto rs = till.db().OpenRecordset(QString("SELECT * FROM %1 ORDER BY ID").arg(table), dbOpenSnapshot);
         ASSERT_EQ(back.RecordCount(), rs->RecordCount());
