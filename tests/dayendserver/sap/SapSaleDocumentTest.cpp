@@ -541,6 +541,45 @@ TEST_F(SapSaleDocumentTest, EachTenderLineOfACompletedSalePostsItsOwnPaymentEntr
                                     "27 -20 '10000' 91", "10 -40 '10001' 92"}));
 }
 
+// The tenders' entries as the company keeps them, through the real payment
+// entry: the cash account takes 500 and gives 20 back; an entry the company
+// refuses rolls the data set back.
+TEST_F(SapSaleDocumentTest, TenderEntriesReachTheCompanyAndARefusedOneRollsTheDataSetBack)
+{
+    setTenderEntryPoster({});
+    for (const char *account : {"CashAccount", "Card1Account"})
+        server().db->AppendField(QStringLiteral("Options"), {QString::fromLatin1(account), FieldType::Text, 50});
+    server().rsOptions = server().db->OpenRecordset(QStringLiteral("Options"), dbOpenTable);
+    setOption("CashAccount", "1900");
+    setOption("Card1Account", "9999"); // not in the company's chart
+    const int completed = code(SalesTypeCode::Completed);
+    addSale(90, completed);
+    addLine(90, TransTypeCode::Product, "A1", 4, 480);
+    addLine(90, TransTypeCode::Cash, "", 0, -500);
+    addLine(90, TransTypeCode::Change, "", 0, 20);
+    addSale(91, completed);
+    addLine(91, TransTypeCode::Product, "A1", 1, 120);
+    addLine(91, TransTypeCode::Card1, "", 0, -120);
+    saveLines();
+
+    logOn();
+    post(90);
+    EXPECT_FALSE(server().DayEndFailed);
+    endRun();
+    EXPECT_EQ(rows(QStringLiteral("SELECT Account, ShortName, Debit, Credit FROM JDT1 ORDER BY TransId, Line_ID")),
+              (QStringList{"1500|10001|0|500", "1900||500|0", "1500|10001|20|0", "1900||0|20"}));
+
+    sap().oCompany->StartTransaction();
+    script.expectMessage("Klarte ikke opprette betaling", MsgResult::OK);
+    script.expectMessage("Feil:", MsgResult::OK).withIcon(MsgIcon::Exclamation);
+    post(91);
+    script.verify();
+    EXPECT_TRUE(server().DayEndFailed);
+    endRun();
+    EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM OINV")), QStringList{"1"}); // sale 91's invoice went back
+    EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM OJDT")), QStringList{"2"});
+}
+
 TEST_F(SapSaleDocumentTest, TheLinesFileIsFoundInAnyCaseAndReadAgainWhenItChanges)
 {
     const QString file = folder.filePath(QStringLiteral("KASSE1DAYENDSALESLINES.xml"));
