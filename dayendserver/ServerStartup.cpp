@@ -129,6 +129,8 @@ void ReadSettings(const QString &programFolder)
     s.Overwrite = overwriteFlag(read(ini, "Overwrite"));
 }
 
+namespace dayendserver {
+
 void OpenDatabases()
 {
     ServerState &s = server();
@@ -166,6 +168,8 @@ void OpenTables()
     }
 }
 
+} // namespace dayendserver
+
 FrmServerMain &Main(const QString &programFolder)
 {
     QDir::setCurrent(programFolder);
@@ -178,13 +182,13 @@ FrmServerMain &Main(const QString &programFolder)
         EndProgram(1);
     }
     try {
-        OpenDatabases();
+        dayendserver::OpenDatabases();
     } catch (const DbError &e) {
         prompt().messageBox(QString::number(e.number()) + QStringLiteral(" - ") + e.description(), MsgButtons::OK,
                             MsgIcon::Critical, s.AppTitle);
         EndProgram(1);
     }
-    OpenTables();
+    dayendserver::OpenTables();
     window() = std::make_unique<FrmServerMain>();
     window()->Show();
     return *window();

@@ -26,6 +26,11 @@ void ReadSettings(const QString &programFolder);
 QString cleanDatapath(const QString &value);
 QString overwriteFlag(const QString &value);
 
+// The server's own opening of the databases and cursors: a namespace of
+// their own keeps them apart from the till's functions of the same names,
+// which a program or test linking both would otherwise mistake for them.
+namespace dayendserver {
+
 // Opens the till's BrastelPOS.mdb and the server's BRDayEndServer.mdb in
 // Datapath, each shared as every connection of the database layer is. A
 // missing BRDayEndServer.mdb is made with its tables. A failure is a
@@ -35,5 +40,7 @@ void OpenDatabases();
 // Opens the till's table cursors; an index that is missing is reported and
 // start-up goes on, any other failure asks whether to end the program.
 void OpenTables();
+
+} // namespace dayendserver
 
 } // namespace br

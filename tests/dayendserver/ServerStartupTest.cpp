@@ -180,7 +180,7 @@ TEST(ServerStartup, TheTillsRepairIsRefusedWhileTheServerHoldsItsDatabase)
     folder.makeTillDatabase();
     folder.writeStandardSettings();
     ReadSettings(folder.path());
-    OpenDatabases();
+    dayendserver::OpenDatabases();
     const QString till = QDir(folder.dataPath()).filePath(QStringLiteral("BrastelPOS.mdb"));
     EXPECT_EQ(test::errorOf([&] { ExclusiveFileUse use(till); }), DbErr::InUse);
     server().rsProducts.reset();
@@ -194,7 +194,7 @@ TEST(ServerStartup, MissingKeyIsReportedOnceAndStartGoesOn)
     folder.makeTillDatabase({.productsKey = false});
     folder.writeStandardSettings({QStringLiteral("PointID=K1")});
     ReadSettings(folder.path());
-    OpenDatabases();
+    dayendserver::OpenDatabases();
     ScriptedPrompt prompt;
     ScopedPrompt scoped(prompt);
     prompt.expectMessage(QStringLiteral("Problemer med indeksering. Ta en backup og kjør deretter reindeksering fra "
@@ -202,7 +202,7 @@ TEST(ServerStartup, MissingKeyIsReportedOnceAndStartGoesOn)
                          MsgResult::OK)
         .withIcon(MsgIcon::Exclamation)
         .withTitle(T("Dagsoppgjør for BrastelPOS (K1)"));
-    OpenTables();
+    dayendserver::OpenTables();
     prompt.verify();
     EXPECT_TRUE(server().rsProducts);
     EXPECT_EQ(server().rsCustomers->Index(), QStringLiteral("PrimaryKey"));
@@ -216,16 +216,16 @@ TEST(ServerStartup, MissingTableAsksWhetherToEnd)
         folder.makeTillDatabase({.options = false});
         folder.writeStandardSettings();
         ReadSettings(folder.path());
-        OpenDatabases();
+        dayendserver::OpenDatabases();
         ScriptedPrompt prompt;
         ScopedPrompt scoped(prompt);
         EndProgramThrows ends;
         prompt.expectMessage(QStringLiteral("3078 - "), answer).withButtons(MsgButtons::YesNo);
         if (answer == MsgResult::Yes) {
-            EXPECT_THROW(OpenTables(), ProgramEnded);
+            EXPECT_THROW(dayendserver::OpenTables(), ProgramEnded);
             continue;
         }
-        OpenTables();
+        dayendserver::OpenTables();
         EXPECT_FALSE(server().rsOptions);
         EXPECT_TRUE(server().rsTax) << "the step after the failed one runs";
         EXPECT_TRUE(prompt.messageTexts().front().endsWith(QStringLiteral("\n\nSkal programmet avsluttes?")));
