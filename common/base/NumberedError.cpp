@@ -9,4 +9,15 @@ NumberedError::NumberedError(int number, const QString &description)
 {
 }
 
+CaughtFailure currentFailure()
+{
+    try {
+        throw;
+    } catch (const NumberedError &e) {
+        return {e.number(), e.description()};
+    } catch (const std::exception &e) {
+        return {0, QString::fromLocal8Bit(e.what())};
+    }
+}
+
 } // namespace br

@@ -22,4 +22,13 @@ private:
     QString m_description;
 };
 
+// The failure being handled in a catch block, by its number and text: a
+// NumberedError's own, or 0 and the text of any other exception.
+struct CaughtFailure
+{
+    int number = 0;
+    QString description;
+};
+CaughtFailure currentFailure();
+
 } // namespace br

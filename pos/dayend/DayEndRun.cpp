@@ -48,23 +48,7 @@ double rounded(double value)
     return out;
 }
 
-struct Failure
-{
-    int number = 0;
-    QString description;
-};
-
-// The failure being handled, by its number and text.
-Failure currentFailure()
-{
-    try {
-        throw;
-    } catch (const NumberedError &e) {
-        return {e.number(), e.description()};
-    } catch (const std::exception &e) {
-        return {0, QString::fromLocal8Bit(e.what())};
-    }
-}
+using Failure = CaughtFailure;
 
 // Any failure ends the run with nothing of it kept: the message says so.
 void showFailure(const Failure &f, const QString &what)

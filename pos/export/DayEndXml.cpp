@@ -34,23 +34,7 @@ QString text(const char *utf8)
     return QString::fromUtf8(utf8);
 }
 
-struct Failure
-{
-    int number = 0;
-    QString description;
-};
-
-// The failure being handled, by its number and text.
-Failure currentFailure()
-{
-    try {
-        throw;
-    } catch (const NumberedError &e) {
-        return {e.number(), e.description()};
-    } catch (const std::exception &e) {
-        return {0, QString::fromLocal8Bit(e.what())};
-    }
-}
+using Failure = CaughtFailure;
 
 void showFailure(const Failure &f)
 {
