@@ -154,14 +154,18 @@ TEST_F(CustomerImportTest, AnOpenSaleIsRefusedByBothPartsAndKeepsItsRow)
         for (int i = 0; i < c.refusals; ++i)
             local.expectMessage(saleOpen, MsgResult::OK).withIcon(MsgIcon::Critical).withTitle(T("Kasse 1"));
         gs().IsAdministrator = true;
-        const Recordset *cursor = gs().rsCustomers.get();
+        // The old cursor is left past its last row; a reopened one stands on
+        // its row. (Its address tells nothing: a new one may take it.)
+        gs().rsCustomers->MoveLast();
+        gs().rsCustomers->MoveNext();
+        ASSERT_TRUE(gs().rsCustomers->Eof());
         bool result = true;
         EXPECT_EQ(run(c.silent, &result), std::nullopt);
         EXPECT_FALSE(result);
         local.verify();
         EXPECT_EQ(customers(), oldCustomers);
         EXPECT_EQ(salespeople(), oldSalespeople);
-        EXPECT_NE(gs().rsCustomers.get(), cursor);
+        EXPECT_FALSE(gs().rsCustomers->Eof());
         EXPECT_EQ(gs().IsAdministrator, c.silent);
         EXPECT_EQ(gs().rsSales->value(T("ID")).toInteger(), 501);
     }
