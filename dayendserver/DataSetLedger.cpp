@@ -69,6 +69,13 @@ std::optional<RunState> recordedRun(Database &database, const QString &hash)
     return RunState::Pending;
 }
 
+bool pendingOnRoad(Database &database, const QString &hash, const QString &road)
+{
+    auto rs = database.OpenRecordset(QStringLiteral("SELECT Road FROM DataSetRuns WHERE Hash = ? AND State = ?"),
+                                     {Value(hash), Value(stateText(RunState::Pending))}, dbOpenSnapshot);
+    return !rs->Eof() && rs->value(0).toText() == road;
+}
+
 void recordRun(Database &database, const ArchivePlan &plan, const QString &hash, const QString &road, RunState state)
 {
     const std::vector<Value> names{Value(QFileInfo(plan.files.sales).fileName()),

@@ -27,6 +27,8 @@ void createLedgerTable(Database &database);
 QString dataSetHash(const DataSetFilePaths &files);
 
 std::optional<RunState> recordedRun(Database &database, const QString &hash);
+// True when the data set's record is Pending and was written by this road.
+bool pendingOnRoad(Database &database, const QString &hash, const QString &road);
 // Adds or moves the data set's record, with the names its archive gives;
 // the road decides the transaction.
 void recordRun(Database &database, const ArchivePlan &plan, const QString &hash, const QString &road, RunState state);

@@ -49,7 +49,7 @@ std::vector<TableSpec> companyTables()
           column("NextNumber", FieldType::Long)},
          {primaryKey({"ObjectCode"})}},
         {QStringLiteral("OJDT"),
-         {column("TransId", FieldType::Long), column("Number", FieldType::Long), text("Memo", 100),
+         {column("TransId", FieldType::Long), column("Number", FieldType::Long), text("Memo", 100), text("Ref2", 100),
           column("RefDate", FieldType::Date), column("TaxDate", FieldType::Date),
           column("StornoDate", FieldType::Date)},
          {primaryKey({"TransId"})}},
@@ -62,8 +62,9 @@ std::vector<TableSpec> companyTables()
         const DocumentTables names = documentTables(kind);
         tables.push_back({names.header,
                           {column("DocEntry", FieldType::Long), column("DocNum", FieldType::Long),
-                           text("CardCode", 50), text("CardName", 100), text("NumAtCard", 100), text("Ref1", 100),
-                           text("Ref2", 100), text("JrnlMemo", 100), column("Comments", FieldType::Memo),
+                           text("CardCode", 50), text("CardName", 100), text("NumAtCard", 100),
+                           // The company's reference codes are 11 characters: a refusal beyond.
+                           text("Ref1", 11), text("Ref2", 11), text("JrnlMemo", 100), column("Comments", FieldType::Memo),
                            column("DocDate", FieldType::Date), column("DocDueDate", FieldType::Date),
                            column("SlpCode", FieldType::Long), text("Printed", 1)},
                           {primaryKey({"DocEntry"}), {QStringLiteral("DocNum"), {"DocNum"}, false, true}}});

@@ -38,7 +38,7 @@ public:
     QString CardCode;
     QString CardName;
     QString NumAtCard;
-    QString Reference1;
+    QString Reference1; // Ref1 and Ref2: up to 11 characters, a longer one is refused
     QString Reference2;
     QString JournalMemo;
     QString Comments;

@@ -45,9 +45,9 @@ int JournalEntries::Add()
             try {
                 s.write([&] {
                     keys = takeKeys(db, 30);
-                    db.Execute(QStringLiteral("INSERT INTO OJDT (TransId, Number, Memo, RefDate, TaxDate, StornoDate) "
-                                              "VALUES (?, ?, ?, ?, ?, ?)"),
-                               {Value(keys.key), Value(keys.key), Value(Memo), dateValue(ReferenceDate),
+                    db.Execute(QStringLiteral("INSERT INTO OJDT (TransId, Number, Memo, Ref2, RefDate, TaxDate, "
+                                              "StornoDate) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                               {Value(keys.key), Value(keys.key), Value(Memo), Value(Reference2), dateValue(ReferenceDate),
                                 dateValue(TaxDate), dateValue(StornoDate)},
                                dbFailOnError);
                     for (std::size_t i = 0; i < lines.size(); ++i)
@@ -78,6 +78,7 @@ bool JournalEntries::GetByKey(int key)
         return false;
     m_jdtNum = key;
     Memo = head->value(QStringLiteral("Memo")).toText();
+    Reference2 = head->value(QStringLiteral("Ref2")).toText();
     ReferenceDate = toDate(head->value(QStringLiteral("RefDate")));
     TaxDate = toDate(head->value(QStringLiteral("TaxDate")));
     StornoDate = toDate(head->value(QStringLiteral("StornoDate")));
@@ -98,6 +99,7 @@ void JournalEntries::SaveXML(const QString &path) const
     XmlTable head{QStringLiteral("OJDT"),
                   {{{QStringLiteral("JdtNum"), QString::number(m_jdtNum)},
                     {QStringLiteral("Memo"), Memo},
+                    {QStringLiteral("Ref2"), Reference2},
                     {QStringLiteral("RefDate"), xmlDate(ReferenceDate)},
                     {QStringLiteral("TaxDate"), xmlDate(TaxDate)},
                     {QStringLiteral("StornoDate"), xmlDate(StornoDate)}}}};

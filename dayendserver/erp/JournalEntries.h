@@ -33,6 +33,8 @@ public:
     QDate ReferenceDate;
     QDate StornoDate;
     QString Memo;
+    // Ref2 of the entry, up to 100 characters; the company keeps it as given.
+    QString Reference2;
 
     // The entry's number: its key once added or loaded, 0 before.
     int JdtNum() const { return m_jdtNum; }

@@ -1,6 +1,7 @@
 #include "sap/DayEndSap.h"
 
 #include "sap/SapConnection.h"
+#include "sap/SapPostingReference.h"
 #include "sap/SapRoutines.h"
 #include "sap/SapSession.h"
 
@@ -85,6 +86,7 @@ struct RunEnd
     ~RunEnd()
     {
         server().rsDayEndSales.reset();
+        sap().postingReference.clear();
         if (loggedOn && sap().oCompany) {
             try {
                 SAPDisconnect(true);
@@ -99,6 +101,32 @@ struct RunEnd
         routines::SAPDisconnect(rollBack);
     }
 };
+
+// A data set that an earlier run recorded as pending and that the company
+// holds under its reference was committed by that run, which stopped before
+// it could record so: it is recorded as posted and archived, never posted
+// again. False when the run must post it.
+bool finishCommittedEarlier(const QString &prefix, const DataSetFilePaths &files, const QString &hash)
+{
+    ServerState &s = server();
+    if (hash.isEmpty() || !pendingOnRoad(*s.cnServer, hash, Road)
+        || !companyHoldsPosting(*sap().oCompany, postingReference(hash)))
+        return false;
+    recordRun(*s.cnServer, {prefix, files, {}, {}}, hash, Road, RunState::Posted);
+    logLine(QStringLiteral("Datasett %1 ble overført til regnskapet i en tidligere kjøring som stoppet før filene "
+                           "fikk ferdig-navn. Det kjøres ikke på nytt; filene får ferdig-navn nå.")
+                .arg(prefix.isEmpty() ? unnamedDataSetEntry() : prefix));
+    QString why;
+    if (const std::optional<ArchivePlan> plan = prepareArchive(s.programFolder, prefix, &why)) {
+        if (!archivePostedDataSet(*s.cnServer, *plan, hash, Road))
+            s.DayEndFailed = true;
+    } else {
+        prompt().messageBox(archiveFailureText({prefix, files, {}, {}}, why), MsgButtons::OK, MsgIcon::Critical,
+                            s.AppTitle);
+        s.DayEndFailed = true;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -171,6 +199,14 @@ void DayEndSAP(const QString &Prefix)
             return;
         }
     }
+
+    if (!dry && finishCommittedEarlier(Prefix, files, hash)) {
+        run.logOff(false);
+        return;
+    }
+    // The documents and entries of this run carry the data set's reference.
+    if (!dry)
+        sap().postingReference = postingReference(hash);
 
     // Master data goes outside the company transaction and is never undone.
     if (!dry)

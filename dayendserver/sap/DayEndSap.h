@@ -11,6 +11,14 @@ namespace br {
 // be committed or archived; the data set then stays listed unless it was
 // committed.
 //
+// The run records the data set as pending in the server's database before
+// the company transaction, and every document and journal entry it posts
+// carries the data set's reference (SapPostingReference.h). A later run of
+// a data set still pending asks the logged-on company for that reference:
+// when the company holds it, the earlier run's commit stands, so the data
+// set is recorded as posted and archived without posting it again (the log
+// says so); otherwise it is posted as any other.
+//
 // The files are looked for in server().programFolder, the company database
 // in server().Datapath unless the setting is a full path. With NoDayEnd 1 it
 // is a dry run: no logon, synchronisation, transaction or posting, yet the

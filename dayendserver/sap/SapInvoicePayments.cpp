@@ -55,6 +55,7 @@ void PostSalePayments(int ID)
         return;
 
     erp::JournalEntries &entry = *s.oJournal;
+    entry.Reference2 = s.postingReference;
     for (; !rows->Eof(); rows->MoveNext()) {
         const int type = int(rows->value(QStringLiteral("LineType")).toInteger());
         const QDate date = entryDate(rows->value(QStringLiteral("LineDate")));

@@ -11,7 +11,8 @@ namespace br {
 // run). A refused entry is told as a payment entry's is, saved as
 // "<JdtNum>.xml" (sign position) or, without a number, as
 // "SAP_ERR_JE_<sale>.xml" in the program folder, and sets DayEndFailed; a
-// last error is reported as a payment entry's.
+// last error is reported as a payment entry's. Ref2 of the entry is
+// sap().postingReference.
 void PostSalePayments(int ID);
 
 } // namespace br

@@ -116,6 +116,7 @@ void PostPaymentEntry(int TransType, double Amount, const QString &CustomerCode,
     entry.ReferenceDate = date;
     entry.StornoDate = date;
     entry.Memo = paymentMemo(TransType, SalesID);
+    entry.Reference2 = s.postingReference;
 
     entry.Lines()->AccountCode = s.oBP ? s.oBP->DebitorAccount : QString();
     entry.Lines()->ShortName = CustomerCode;

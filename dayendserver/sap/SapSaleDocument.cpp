@@ -144,7 +144,9 @@ void setHeader(erp::Documents &doc, int ID, const Branch &branch)
     doc.CardName = trimSpaces(saleValue("CustomerName").toText());
     doc.NumAtCard = branch.completed ? id : trimSpaces(saleValue("YourRef").toText()).left(16);
     doc.Reference1 = id;
-    doc.Reference2 = id;
+    // Ref2 carries the data set's reference when the run records its data
+    // set, so that a restart can ask the company whether it committed it.
+    doc.Reference2 = sap().postingReference.isEmpty() ? id : sap().postingReference;
     doc.DocDate = saleDate(saleValue("SalesDate"));
     doc.JournalMemo = QStringLiteral("Salg ") + id + QStringLiteral(" fra BrastelPOS.");
     doc.Comments = trimSpaces(saleValue("OurRef").toText());

@@ -21,7 +21,9 @@ namespace br {
 // anything is sent (told with the sale and the field). After an added
 // document of a completed sale each tender line of cash (change as cash),
 // bank card or one of the seven named cards posts its own payment entry
-// with its amount's sign reversed; lines of 0 are left out.
+// with its amount's sign reversed; lines of 0 are left out. Ref2 of the
+// document and of its payment entries is sap().postingReference, or the
+// sale number when the run has none.
 void PostSaleToSAP(int ID, int SalesType, double Total);
 
 // What posts a tender line's payment entry: PostPaymentEntry unless a test

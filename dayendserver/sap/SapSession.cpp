@@ -23,6 +23,7 @@ void resetSapSession()
     s.oBP.reset();
     s.oDocument.reset();
     s.oCompany.reset();
+    s.postingReference.clear();
 }
 
 } // namespace br

@@ -20,6 +20,9 @@ struct SapSession
     std::unique_ptr<erp::BusinessPartners> oBP;
     std::unique_ptr<erp::Recordset> oSAPRecordset;
     std::unique_ptr<erp::JournalEntries> oJournal;
+    // The reference every document and journal entry of the run carries
+    // (SapPostingReference.h); empty outside a run that records its data set.
+    QString postingReference;
 };
 
 SapSession &sap();

@@ -121,6 +121,13 @@ TEST(SimulatedCompanyTest, RefusesWhatARealCompanyRefuses)
              return doc->Add();
          },
          errors::InvalidValue},
+        {"a reference of 12 characters",
+         [](Company &c) {
+             auto doc = invoice(c);
+             doc->Reference2 = QStringLiteral("0123456789ab");
+             return doc->Add();
+         },
+         errors::InvalidValue},
         {"no lines",
          [](Company &c) {
              auto doc = c.GetBusinessObject<Documents>(BoObjectTypes::oOrders);
@@ -266,8 +273,12 @@ TEST(SimulatedCompanyTest, DocumentsAndEntriesAreKeptAsAddedAndTheTransactionDec
     EXPECT_EQ(c->GetLastError().code, errors::QueryFailed);
 
     auto entry = payment(*c, 250, 250);
+    entry->Reference2 = QStringLiteral("0123456789a");
     ASSERT_EQ(entry->Add(), 0);
     EXPECT_GT(entry->JdtNum(), 0);
+    auto loaded = c->GetBusinessObject<JournalEntries>(BoObjectTypes::oJournalEntries);
+    ASSERT_TRUE(loaded->GetByKey(entry->JdtNum()));
+    EXPECT_EQ(loaded->Reference2, "0123456789a");
     EXPECT_EQ(sim.count(QStringLiteral("OINV")), 0); // nothing is committed yet
 
     c->EndTransaction(BoWfTransOpt::wf_Commit);

@@ -1,6 +1,7 @@
 #include "../ServerFolder.h"
 
 #include "sap/DayEndSap.h"
+#include "sap/SapPostingReference.h"
 #include "sap/SapRoutines.h"
 #include "sap/SapSession.h"
 
@@ -338,6 +339,79 @@ TEST_F(DayEndSapTest, ALogoffThatFailsAfterTheCommitFindsTheDataSetArchived)
     EXPECT_EQ(company.count(QStringLiteral("OINV")), 1);
     EXPECT_TRUE(listed().isEmpty());
     EXPECT_EQ(recordedRun(*server().cnServer, hash), RunState::Archived);
+}
+
+// An earlier run recorded the data set as pending and stopped: what the
+// company holds under the data set's reference decides whether it is posted
+// again. The reference of another data set, or a pending record of the
+// other road, does not count.
+TEST_F(DayEndSapTest, APendingDataSetIsPostedAgainOnlyWhenTheCompanyLacksItsReference)
+{
+    const auto invoice = [](erp::Company &co, const QString &reference) {
+        auto doc = co.GetBusinessObject<erp::Documents>(erp::BoObjectTypes::oInvoices);
+        doc->CardCode = QStringLiteral("10001");
+        doc->Reference2 = reference;
+        doc->Lines()->ItemCode = QStringLiteral("A1");
+        ASSERT_EQ(doc->Add(), 0);
+    };
+    const auto entry = [](erp::Company &co, const QString &reference) {
+        auto je = co.GetBusinessObject<erp::JournalEntries>(erp::BoObjectTypes::oJournalEntries);
+        je->Reference2 = reference;
+        je->Lines()->AccountCode = QStringLiteral("1500");
+        je->Lines()->Credit = 50;
+        je->Lines().Add();
+        je->Lines()->AccountCode = QStringLiteral("1900");
+        je->Lines()->Debit = 50;
+        ASSERT_EQ(je->Add(), 0);
+    };
+    struct Case
+    {
+        const char *name;
+        const char *road;
+        std::function<void(erp::Company &, const QString &)> held;
+        bool postedAgain;
+    };
+    const Case cases[] = {
+        {"an invoice with the reference", "SAP", invoice, false},
+        {"only a journal entry with it", "SAP", entry, false},
+        {"another data set's invoice", "SAP",
+         [&](erp::Company &co, const QString &) { invoice(co, QStringLiteral("0123456789a")); }, true},
+        {"nothing", "SAP", [](erp::Company &, const QString &) {}, true},
+        {"pending on the Visma road", "Visma", invoice, true},
+    };
+    writeDataSet(QStringLiteral("K1"), {{1, 1}}, {{1, 1, 10}});
+    FrmServerMain &window = start();
+    int logLines = window.List.ListCount();
+    int amount = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeDataSet(QStringLiteral("K1"), {{1, 1}}, {{1, 1, double(++amount)}}); // a data set of its own
+        const DataSetFilePaths files = findDataSetFiles(folder.path(), QStringLiteral("K1"));
+        const QString hash = dataSetHash(files);
+        recordRun(*server().cnServer, {QStringLiteral("K1"), files, {}, {}}, hash, QLatin1String(c.road),
+                  RunState::Pending);
+        c.held(*company.connected(), postingReference(hash));
+        const qint64 invoices = company.count(QStringLiteral("OINV"));
+        postInvoices();
+        if (c.postedAgain)
+            script.expectMessage(Question, MsgResult::Yes);
+        DayEndSAP(QStringLiteral("K1"));
+        script.verify();
+
+        EXPECT_EQ(recorder.take().filter(QStringLiteral("PostSaleToSAP")).size(), c.postedAgain ? 1 : 0);
+        EXPECT_EQ(company.count(QStringLiteral("OINV")), invoices + (c.postedAgain ? 1 : 0));
+        EXPECT_FALSE(server().DayEndFailed);
+        EXPECT_FALSE(sap().oCompany) << "logged off";
+        EXPECT_TRUE(listed().isEmpty());
+        EXPECT_EQ(recordedRun(*server().cnServer, hash), RunState::Archived);
+        QStringList logged;
+        for (int i = logLines; i < window.List.ListCount(); ++i)
+            logged << window.List.List(i);
+        logLines = window.List.ListCount();
+        EXPECT_EQ(logged.filter(QStringLiteral("Datasett K1 ble overført til regnskapet i en tidligere kjøring")).size(),
+                  c.postedAgain ? 0 : 1)
+            << logged.join(QLatin1Char('\n')).toStdString();
+    }
 }
 
 // NoDayEnd 1 with blank logon settings and a pure invoice-payment sale: no

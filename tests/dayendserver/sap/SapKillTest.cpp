@@ -1,0 +1,304 @@
+#include "KillPoints.h"
+#include "ScriptedPrompt.h"
+#include "SimulatedCompany.h"
+#include "TestClock.h"
+
+#include "sap/SapPostingReference.h"
+#include "sap/SapRoutines.h"
+#include "sap/SapSession.h"
+
+#include "base/Password.h"
+#include "core/NewDatabase.h"
+#include "dayendserver/DataSetFiles.h"
+#include "dayendserver/DataSetLedger.h"
+#include "dayendserver/FrmServerMain.h"
+#include "dayendserver/ServerStartup.h"
+#include "dayendserver/ServerState.h"
+#include "prompt/OperatorPrompt.h"
+#include "recordset/PersistedRecordset.h"
+#include "sales/SalesTables.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <map>
+
+namespace br {
+namespace {
+
+using test::KillOutcome;
+using test::KillSweep;
+using test::KillTally;
+using test::SimulatedCompany;
+
+using Row = std::map<QString, Value>;
+
+const QString Question = QStringLiteral("Skal transaksjonsfilene renames og merkes som overført?");
+
+// The operator: confirms the question and reads every other message.
+class Operator : public OperatorPrompt
+{
+public:
+    MsgResult messageBox(const QString &text, MsgButtons, MsgIcon, const QString &) override
+    {
+        told << text;
+        return text == Question ? MsgResult::Yes : MsgResult::OK;
+    }
+    std::optional<QString> inputBox(const QString &text, const QString &, const QString &, bool) override
+    {
+        told << text;
+        return std::nullopt;
+    }
+    void showForm(Form &, bool) override {}
+    QStringList told;
+};
+
+void saveRows(const TableSpec &table, const std::vector<Row> &rows, const QString &path)
+{
+    std::vector<RecordsetField> fields;
+    for (const ColumnSpec &c : table.columns) {
+        RecordsetField f;
+        f.name = c.name;
+        f.type = c.type;
+        f.size = c.type == FieldType::Text ? c.size : 0;
+        fields.push_back(f);
+    }
+    PersistedRecordset rs(fields);
+    for (const Row &row : rows) {
+        std::vector<Value> values;
+        for (const RecordsetField &f : fields) {
+            const auto it = row.find(f.name);
+            values.push_back(it == row.end() ? Value::null() : it->second);
+        }
+        rs.appendRow(values);
+    }
+    rs.Save(path, PersistFormat::XML);
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size())
+        throw std::runtime_error(path.toStdString());
+}
+
+// The server's settings for a program folder whose data folder is "data".
+void writeSettings(const QString &folder)
+{
+    const QStringList till{
+        QStringLiteral("Datapath=") + QDir(folder).filePath(QStringLiteral("data")),
+        QStringLiteral("PointID=Kasse 1"),
+        QStringLiteral("AccountingSystem=SAP"),
+        QStringLiteral("SAPServer=") + QLatin1String(SimulatedCompany::server),
+        QStringLiteral("SAPCompanyDatabase=") + QLatin1String(SimulatedCompany::file),
+        QStringLiteral("SAPUserName=") + QLatin1String(SimulatedCompany::user),
+        QStringLiteral("SAPPassword=") + QLatin1String(SimulatedCompany::password),
+        QStringLiteral("SAPDBUser=") + QLatin1String(SimulatedCompany::dbUser),
+        QStringLiteral("SAPDBPassword=") + QLatin1String(SimulatedCompany::dbPassword),
+    };
+    writeFile(QDir(folder).filePath(QStringLiteral("BrastelPOS.ini")),
+              ("[General]\r\n" + till.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
+    writeFile(QDir(folder).filePath(QStringLiteral("BRDayEndServer.ini")), "[General]\r\n");
+}
+
+// A Start on the folder as the operator makes it: the server started, every
+// listed data set selected and run, the window closed.
+void start(const QString &folder, Operator &op)
+{
+    const QString cwd = QDir::currentPath();
+    ScopedPrompt scoped(op);
+    TestClock clock{QDateTime(QDate(2026, 12, 14), QTime(18, 30, 5))};
+    bindSapRoutines();
+    FrmServerMain &window = Main(folder);
+    for (int i = 0; i < window.ListDayEnd.ListCount(); ++i)
+        window.ListDayEnd.setSelected(i, true);
+    window.btStart_Click();
+    for (int i = 0; i < window.List.ListCount(); ++i)
+        op.told << window.List.List(i);
+    closeServerWindow();
+    resetSapSession();
+    resetServerState();
+    QDir::setCurrent(cwd);
+}
+
+// One data set "K1" of four sales: an invoice and a credit note, each with
+// a cash tender; a credit sale (a delivery note); a sale that pays an
+// earlier invoice (a journal entry from the till's own lines). The till's
+// database, the company and the server's database stand in "data", made
+// once and copied for each run.
+class Site
+{
+public:
+    Site()
+    {
+        const QString data = dir.filePath(QStringLiteral("data"));
+        QDir().mkpath(data);
+        const QString till = QDir(data).filePath(QStringLiteral("BrastelPOS.mdb"));
+        CreateNewDatabase(till, true);
+        {
+            Database db;
+            db.open(till);
+            db.Execute(QStringLiteral("UPDATE Options SET CashAccount = '1900', DefaultCustomerID = '10000', "
+                                      "SalesAccount = 3000, DeptNo = 'AVD1'"),
+                       dbFailOnError);
+            db.Execute(QStringLiteral("INSERT INTO Sales (ID, SalesType, SalesDate, CustomerID) "
+                                      "VALUES (4, 1, 20261214, '10001')"),
+                       dbFailOnError);
+            db.Execute(QStringLiteral("INSERT INTO SalesLines (SalesID, LineNo, TransType, Amount, SalesDate) "
+                                      "VALUES (4, 1, 15, 500, 20261214), (4, 2, 10, -500, 20261214)"),
+                       dbFailOnError);
+        }
+
+        const QString company = QDir(data).filePath(QLatin1String(SimulatedCompany::file));
+        erp::createCompanyDatabase(company, {QString::fromLatin1(SimulatedCompany::server),
+                                             QStringLiteral("Testfirma AS"), QStringLiteral("1500"), 1000});
+        {
+            Database db;
+            db.open(company);
+            erp::fillSampleCompany(db);
+            erp::addUser(db, QLatin1String(SimulatedCompany::user),
+                         EncodePassword(QLatin1String(SimulatedCompany::password), 1000));
+            erp::addDatabaseLogin(db, QLatin1String(SimulatedCompany::dbUser),
+                                  EncodePassword(QLatin1String(SimulatedCompany::dbPassword), 1000));
+        }
+
+        const auto sale = [](int id, int type, const char *customer) {
+            return Row{{"ID", id}, {"SalesType", type}, {"SalesDate", 20261214}, {"CustomerID", customer},
+                       {"CustomerName", "Kunde"}};
+        };
+        const auto product = [](int sale, int type, const char *item, double qty, double amount) {
+            return Row{{"SalesID", sale}, {"TransType", type}, {"ProductID", item}, {"Description", item},
+                       {"Qty", qty},      {"Amount", amount}, {"Discount", 0.0},   {"SalesAccount", 3000}};
+        };
+        const auto payment = [](int sale, int type, double amount) {
+            return Row{{"SalesID", sale}, {"TransType", type}, {"Amount", amount}};
+        };
+        saveRows(salesTable(true), {sale(1, 1, "10001"), sale(2, 1, "10002"), sale(3, 2, "10001"), sale(4, 1, "10001")},
+                 dir.filePath(QStringLiteral("K1DayEndSales.XML")));
+        saveRows(salesLinesTable(true),
+                 {product(1, 1, "A1", 2, 250), payment(1, 10, -250), product(2, 2, "B7", -1, -40), payment(2, 10, 40),
+                  product(3, 1, "A1", 1, 100), payment(4, 15, 500), payment(4, 10, -500)},
+                 dir.filePath(QStringLiteral("K1DayEndSalesLines.XML")));
+        reference = postingReference(dataSetHash(findDataSetFiles(dir.path(), QStringLiteral("K1"))));
+
+        // A first start makes the server's own database.
+        writeSettings(dir.path());
+        Operator op;
+        const QString cwd = QDir::currentPath();
+        {
+            ScopedPrompt scoped(op);
+            Main(dir.path());
+            closeServerWindow();
+            resetServerState();
+        }
+        QDir::setCurrent(cwd);
+    }
+
+    // A fresh copy in a folder of its own.
+    QString copy(const QString &folder) const
+    {
+        for (const QString &sub : {QString(), QStringLiteral("data")}) {
+            const QDir from(dir.filePath(sub));
+            QDir().mkpath(QDir(folder).filePath(sub));
+            for (const QString &name : from.entryList(QDir::Files | QDir::Hidden))
+                if (!QFile::copy(from.filePath(name), QDir(QDir(folder).filePath(sub)).filePath(name)))
+                    throw std::runtime_error(name.toStdString());
+        }
+        writeSettings(folder);
+        return folder;
+    }
+
+    QTemporaryDir dir;
+    QString reference;
+};
+
+// What the company holds, rows joined by "|", in order.
+QStringList companyRows(const QString &folder, const QString &sql)
+{
+    Database db;
+    db.open(QDir(folder).filePath(QStringLiteral("data/") + QLatin1String(SimulatedCompany::file)),
+            Database::OpenMode::ReadOnly);
+    QStringList out;
+    auto rs = db.OpenRecordset(sql, dbOpenSnapshot);
+    for (; !rs->Eof(); rs->MoveNext()) {
+        QStringList row;
+        for (int i = 0; i < rs->fieldCount(); ++i)
+            row << rs->value(i).toText();
+        out << row.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+QString ledgerState(const QString &folder)
+{
+    Database db;
+    db.open(QDir(folder).filePath(QStringLiteral("data/BRDayEndServer.mdb")), Database::OpenMode::ReadOnly);
+    auto rs = db.OpenRecordset(QStringLiteral("SELECT State FROM DataSetRuns"), dbOpenSnapshot);
+    QStringList states;
+    for (; !rs->Eof(); rs->MoveNext())
+        states << rs->value(0).toText();
+    return states.join(QLatin1Char(','));
+}
+
+} // namespace
+
+// The SAP run killed at every write, rename, fsync and commit below its
+// folder (the company's database, the server's, the data set's renames),
+// then started again: each sale is in the company once, under the data
+// set's reference, and the data set is archived with its record.
+TEST(SapKill, EachSalePostedOnceAfterARestart)
+{
+    const Site site;
+    QTemporaryDir root;
+    int runs = 0;
+    KillSweep sweep;
+    sweep.prepare = [&] { return site.copy(QDir(root.path()).filePath(QStringLiteral("run%1").arg(++runs))); };
+    sweep.scenario = [](const QString &folder) {
+        Operator op;
+        start(folder, op);
+        return ::testing::Test::HasFailure() ? 1 : 0;
+    };
+    const QString ref = site.reference;
+    sweep.judge = [ref](const QString &folder, bool killed, QString *why) {
+        const QString documents = QStringLiteral("SELECT 'INV ' || Ref1 || ' ' || Ref2 FROM OINV UNION ALL "
+                                                 "SELECT 'RIN ' || Ref1 || ' ' || Ref2 FROM ORIN UNION ALL "
+                                                 "SELECT 'DLN ' || Ref1 || ' ' || Ref2 FROM ODLN UNION ALL "
+                                                 "SELECT 'JE ' || Memo || ' ' || Ref2 FROM OJDT ORDER BY 1");
+        const bool committedAtKill = !companyRows(folder, documents).isEmpty();
+        Operator op;
+        if (killed)
+            start(folder, op);
+        const QStringList posted = companyRows(folder, documents);
+        const QStringList files = QDir(folder).entryList(QDir::Files, QDir::Name).filter(QStringLiteral("K1DayEnd"));
+        const QString state = ledgerState(folder);
+        *why = QStringLiteral("posted [%1], files [%2], ledger [%3], told [%4]")
+                   .arg(posted.join(QStringLiteral(", ")), files.join(QStringLiteral(", ")), state,
+                        op.told.join(QStringLiteral(" | ")));
+        const QStringList once{
+            QStringLiteral("DLN 3 ") + ref,
+            QStringLiteral("INV 1 ") + ref,
+            QStringLiteral("JE Betaling av salg 1 fra BrastelPOS. ") + ref,
+            QStringLiteral("JE Betaling av salg 2 fra BrastelPOS. ") + ref,
+            QStringLiteral("JE Betaling av salg 4 fra BrastelPOS. ") + ref, // the memo of its last line
+            QStringLiteral("RIN 2 ") + ref,
+        };
+        const QStringList archived{QStringLiteral("K1DayEndSales.XML.202612141805.ferdig "),
+                                   QStringLiteral("K1DayEndSalesLines.XML.202612141805.ferdig ")};
+        if (posted != once || files != archived || state != QLatin1String("archived"))
+            return KillOutcome::Broken;
+        return committedAtKill || !killed ? KillOutcome::Whole : KillOutcome::RolledBack;
+    };
+    const KillTally tally = runKillSweep(sweep);
+    EXPECT_EQ(tally.broken, 0) << tally.summary().toStdString() << "\n"
+                               << tally.faults.join(QStringLiteral("\n")).toStdString();
+    // Kills on both sides of the company's commit.
+    EXPECT_GT(tally.whole, 0) << tally.summary().toStdString();
+    EXPECT_GT(tally.rolledBack, 0) << tally.summary().toStdString();
+    std::cout << tally.summary().toStdString() << std::endl;
+}
+
+} // namespace br
