@@ -134,7 +134,7 @@ protected:
         script.expectForm<FrmReportPreview>("frmReportPreview", [&](FrmReportPreview &w) {
             seen.control = CrystalReport();
             seen.title = w.caption();
-            seen.pages = int(w.pages().size());
+            seen.pages = w.pageCount();
             if (print)
                 w.cmdPrint.press();
             else
