@@ -25,6 +25,10 @@
 #include "prompt/OperatorPrompt.h"
 #include "report/FrmReportPreview.h"
 #include "report/ReportControl.h"
+#include "report/ReportEngine.h"
+#include "report/ReportOutput.h"
+#include "report/ReportTemplate.h"
+#include "db/Database.h"
 #include "BenchMachine.h"
 
 #include <QDir>
@@ -295,6 +299,30 @@ int main(int argc, char **argv)
                     qPrintable(cell(r.pdfMs, "%.0f")), qPrintable(cell(r.pdfMB, "%.0f")),
                     double(r.pdfBytes) / 1e6);
     std::printf("(the first page includes the item's pause of 200 ms before the report starts)\n\n");
+
+    // Where the first page's time goes, once per report: the query with its
+    // rows read, the lines of the whole document laid out in pages, and the
+    // first page drawn.
+    std::printf("%-13s %12s %14s %14s\n", "report", "query, ms", "layout, ms", "page 1, ms");
+    for (const Report &r : reports) {
+        QFile file(QDir(folder).filePath(QString::fromLatin1(r.file)));
+        file.open(QIODevice::ReadOnly);
+        const ReportTemplate layout = parseReportTemplate(QString::fromUtf8(file.readAll()), QString::fromLatin1(r.file));
+        Database own;
+        own.open(path, Database::OpenMode::ReadOnly);
+        QElapsedTimer t;
+        t.start();
+        const ReportRun run(layout, {}, QString(), own);
+        const double query = double(t.nsecsElapsed()) / 1e6;
+        t.restart();
+        const ReportPageImages pages(run);
+        const double laidOut = double(t.nsecsElapsed()) / 1e6;
+        t.restart();
+        const QImage first = pages.page(0);
+        std::printf("%-13s %12.0f %14.0f %14.0f\n", r.label, query, laidOut, double(t.nsecsElapsed()) / 1e6);
+        own.Close();
+    }
+    std::printf("\n");
     bench::printMachine("At the end", folder);
     CloseTables();
     CloseConnections();
