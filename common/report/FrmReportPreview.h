@@ -5,6 +5,7 @@
 #include <QImage>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace br {
@@ -15,6 +16,8 @@ class FrmReportPreview : public Form
 {
 public:
     explicit FrmReportPreview(std::vector<QImage> pages, QString title = QString());
+    // Pages drawn when they are shown: only the current one is held.
+    FrmReportPreview(int pageCount, std::function<QImage(int page)> draw, QString title = QString());
 
     BR_CONTROL(ImageControl, imgPage);
     BR_CONTROL(Label, lblPage);
@@ -23,9 +26,10 @@ public:
     BR_CONTROL(CommandButton, cmdPrint, "&Skriv ut");
     BR_CONTROL(CommandButton, cmdClose, "&Lukk");
 
-    const std::vector<QImage> &pages() const { return m_pages; }
+    int pageCount() const { return m_pageCount; }
+    QImage page(int index) const { return m_draw(index); }
     int currentPage() const { return m_page; } // from 0
-    const QImage &currentImage() const { return m_pages.at(size_t(m_page)); }
+    const QImage &currentImage() const { return m_current; }
     void showPage(int page);
     // The view redraws the page when it changes.
     std::function<void()> onPageChanged;
@@ -40,7 +44,11 @@ public:
     BR_HANDLER(cmdClose_Click);
 
 private:
-    std::vector<QImage> m_pages;
+    FrmReportPreview(std::shared_ptr<const std::vector<QImage>> pages, QString title);
+
+    int m_pageCount = 1;
+    std::function<QImage(int)> m_draw;
+    QImage m_current;
     int m_page = 0;
     bool m_printed = false;
 };

@@ -159,7 +159,8 @@ int ReportControl::runJob(const ReportTemplate &layout)
     const ReportRun run(layout, QStringList(m_formulas.begin(), m_formulas.end()), SelectionFormula, *db);
     switch (Destination) {
     case 0: {
-        FrmReportPreview preview(reportImages(run), layout.title);
+        const ReportPageImages pages(run);
+        FrmReportPreview preview(pages.count(), [&pages](int page) { return pages.page(page); }, layout.title);
         preview.cmdPrint.setVisible(WindowShowPrintBtn);
         preview.print = [this, &run] { printOn(PrinterName, run, CopiesToPrinter); };
         prompt().showForm(preview, true);

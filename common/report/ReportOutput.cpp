@@ -42,8 +42,10 @@ void needGui()
         throw ReportError(ReportError::OutputError, QStringLiteral("Rapporter på sider krever et vindusprogram."));
 }
 
+} // namespace
+
 // The pages' lines and the font that fits the template's width on them.
-struct Layout
+struct ReportPageLayout
 {
     std::vector<QStringList> pages;
     QFont font;
@@ -51,6 +53,10 @@ struct Layout
     QSizeF pageSize;       // device units
     double margin = 0;
 };
+
+namespace {
+
+using Layout = ReportPageLayout;
 
 Layout layOut(const ReportRun &run, QPaintDevice *device, double unitsPerMm)
 {
@@ -148,23 +154,38 @@ QByteArray reportPdf(const ReportRun &run)
 
 std::vector<QImage> reportImages(const ReportRun &run, int dotsPerInch)
 {
+    const ReportPageImages pages(run, dotsPerInch);
+    std::vector<QImage> images;
+    for (int i = 0; i < pages.count(); ++i)
+        images.push_back(pages.page(i));
+    return images;
+}
+
+ReportPageImages::ReportPageImages(const ReportRun &run, int dotsPerInch) : m_dotsPerInch(dotsPerInch)
+{
     needGui();
     QImage probe(1, 1, QImage::Format_RGB32);
     probe.setDotsPerMeterX(int(dotsPerInch / 0.0254));
     probe.setDotsPerMeterY(int(dotsPerInch / 0.0254));
-    const Layout l = layOut(run, &probe, dotsPerInch / 25.4);
-    std::vector<QImage> images;
-    for (const QStringList &lines : l.pages) {
-        QImage image(l.pageSize.toSize(), QImage::Format_RGB32);
-        image.setDotsPerMeterX(probe.dotsPerMeterX());
-        image.setDotsPerMeterY(probe.dotsPerMeterY());
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        paintPage(painter, l, lines);
-        painter.end();
-        images.push_back(image);
-    }
-    return images;
+    m_layout = std::make_shared<const Layout>(layOut(run, &probe, dotsPerInch / 25.4));
+}
+
+int ReportPageImages::count() const
+{
+    return int(m_layout->pages.size());
+}
+
+QImage ReportPageImages::page(int index) const
+{
+    const Layout &l = *m_layout;
+    QImage image(l.pageSize.toSize(), QImage::Format_RGB32);
+    image.setDotsPerMeterX(int(m_dotsPerInch / 0.0254));
+    image.setDotsPerMeterY(int(m_dotsPerInch / 0.0254));
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    paintPage(painter, l, l.pages.at(size_t(index)));
+    painter.end();
+    return image;
 }
 
 QByteArray reportEscPos(const ReportRun &run, int copies)

@@ -4,11 +4,13 @@
 #include <QImage>
 #include <QStringList>
 
+#include <memory>
 #include <vector>
 
 namespace br {
 
 class ReportRun;
+struct ReportPageLayout;
 
 // The outputs of a report run, all drawn from its lines of text.
 
@@ -21,6 +23,20 @@ QByteArray reportTextFile(const ReportRun &run);
 // width. These need a QGuiApplication (fonts); ReportError 20536 without one.
 QByteArray reportPdf(const ReportRun &run);
 std::vector<QImage> reportImages(const ReportRun &run, int dotsPerInch = 96);
+
+// The same pages laid out once and each drawn when it is asked for, so that a
+// preview of a long report holds its lines, not a picture of every page.
+class ReportPageImages
+{
+public:
+    explicit ReportPageImages(const ReportRun &run, int dotsPerInch = 96);
+    int count() const;
+    QImage page(int index) const;
+
+private:
+    std::shared_ptr<const ReportPageLayout> m_layout;
+    int m_dotsPerInch;
+};
 
 // For a receipt printer's raw queue: each copy as ESC/POS text in the Nordic
 // code page, fed to the cutter and cut.

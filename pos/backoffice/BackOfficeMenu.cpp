@@ -1,5 +1,13 @@
 #include "backoffice/BackOfficeMenu.h"
+#include "backoffice/BackOfficeRoutines.h"
 #include "backoffice/FileSurgery.h"
+#include "backoffice/FrmAbout.h"
+#include "backoffice/FrmEditTax.h"
+#include "backoffice/FrmKeyHelp.h"
+#include "backoffice/FrmNewCustomer.h"
+#include "backoffice/FrmNewProduct.h"
+#include "backoffice/FrmOptions.h"
+#include "report/ReportControl.h"
 
 #include "core/CoreRoutines.h"
 #include "base/EndProgram.h"
@@ -23,84 +31,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace br {
-
-// Placeholders until the back office is built: each does nothing. The
-// receipt copy, the day-end, the login item and Exit at the end are whole.
-
-void mnuGetPricesVBus_Click()
-{
-}
-
-void mnuGetCustomersVBus_Click()
-{
-}
-
-void mnuGetSpecificProductVBus_Click()
-{
-}
-
-void mnuGetSpecificCustomerVBus_Click()
-{
-}
-
-void mnuFileNewProduct_Click()
-{
-}
-
-void mnuFileNewCustomer_Click()
-{
-}
-
-void mnuFileChangeDate_Click()
-{
-}
-
-void mnuFileEditTax_Click()
-{
-}
-
-void mnuFileDataEdit2_Click()
-{
-}
-
-void mnuSystemDatabaseEdit_Click()
-{
-}
-
-void mnuProcEditTrans_Click()
-{
-}
-
-void mnuReportsLabels_Click()
-{
-}
-
-void mnuReportsPriceList_Click()
-{
-}
-
-void mnuReportQuote_Click()
-{
-}
-
-void mnuReportStock_Click()
-{
-}
-
-void mnuReportSales_Click()
-{
-}
-
-void mnuReportsTimeChart_Click()
-{
-}
-
-void mnuReportsTimeChart2_Click()
-{
-}
 
 namespace {
 
@@ -403,24 +338,133 @@ void mnuCleanUp_Click()
     EndProgram(0);
 }
 
-void mnuSystemOptions_Click()
+namespace {
+
+// The menu items as one table: what each item guards, asks and does, and
+// whether the login ends afterwards.
+enum class SaleGuard {
+    None,
+    First,          // refuses while a sale is open, before any login
+    FirstThenLogOut // the same, and logs out when it refuses
+};
+enum class Right { None, Administrator, Superuser };
+enum class WhenRefused {
+    LogOut, // the login that was refused ends (LogOut), and so does the item
+    Stay,   // the item ends; a login in force stays
+    Warn    // the same, after the settings' warning
+};
+enum class Afterwards { Nothing, LogOut };
+
+struct MenuItemRule
 {
+    const char *handler;
+    SaleGuard sale;
+    Right right;
+    WhenRefused refused;
+    Afterwards afterwards;
+    void (*action)();
+};
+
+bool countsAsZero(const QString &setting)
+{
+    return NullToZero(Value(setting)).toDouble() == 0;
 }
 
-void mnuHelpContents_Click()
+void getPrices()
 {
+    if (countsAsZero(gs().UpdateProducts))
+        routines::ImportProductsVBus(false);
+    else
+        routines::UpdateProductsVBus(false);
 }
 
-void mnuHelpAbout_Click()
+void getCustomers()
 {
+    if (countsAsZero(gs().UpdateCustomers))
+        routines::ImportCustomersVBus(false);
+    else
+        routines::UpdateCustomersVBus(false);
 }
 
-// Prints an earlier receipt again; a reprint takes the administrator's login
-// and logs out afterwards in every case.
-void mnuReportsReceiptCopy_Click()
+void getSpecificProduct()
 {
-    if (!requireAdministrator())
+    const std::optional<QString> answer =
+        prompt().inputBox(QStringLiteral("Hvilket Produktnr skal hentes/oppdateres fra regnskapssystemet?"),
+                          QStringLiteral("Hent spesifikt produkt"), QString());
+    const QString number = NullToSpace(Value(answer.value_or(QString()))).trimmed();
+    if (!number.isEmpty())
+        routines::GetSpecificProductVBus(number);
+}
+
+void getSpecificCustomer()
+{
+    const std::optional<QString> answer =
+        prompt().inputBox(QStringLiteral("Hvilket kundenummer skal hentes/oppdateres fra regnskapssystemet?"),
+                          QStringLiteral("Hent spesifikk kunde"), QStringLiteral("0"));
+    // Rounded half to even, as the whole-number conversion does: 12,5 is 12.
+    const double number = std::nearbyint(NullToZero(Value(answer.value_or(QString()))).toDouble());
+    if (number > double(std::numeric_limits<qint32>::max())) {
+        msgBox(utf8("Kundenummeret er for stort."), MsgIcon::Exclamation, gs().AppTitle);
         return;
+    }
+    if (number > 0)
+        routines::GetSpecificCustomerVBus(static_cast<qint32>(number));
+}
+
+void newProduct()
+{
+    FrmNewProduct window;
+    window.Show(true);
+}
+
+void newCustomer()
+{
+    const Value counter = gs().rsOptions ? gs().rsOptions->value(QStringLiteral("NextCustomerNo")) : Value();
+    if (NullToZero(counter).toDouble() > 0) {
+        FrmNewCustomer window;
+        window.Show(true);
+    } else {
+        msgBox(utf8("Oppretting av kunde er ikke tilgjengelig på denne kassen."), MsgIcon::Information,
+               gs().AppTitle);
+    }
+}
+
+// A hidden item: the date it asks for is used nowhere.
+void changeDate()
+{
+    prompt().inputBox(QStringLiteral("Registreringsdato skal settes til:"), gs().AppTitle,
+                      GetToday().toString(QStringLiteral("dd.MM.yyyy")));
+}
+
+void systemLogin()
+{
+    // An administrator's login sets both rights, so the one flag tells.
+    if (frmMain().mnuFileLogin.checked())
+        routines::LogOut();
+    else if (!gs().IsAdministrator)
+        routines::ShowLogin();
+}
+
+void editTax()
+{
+    FrmEditTax window;
+    window.Show(true);
+}
+
+// Ends at once: the cursors and connections are not closed first.
+void exitProgram()
+{
+    EndProgram(0);
+}
+
+void editTrans()
+{
+    routines::ShowEditTrans();
+}
+
+// Prints an earlier receipt again.
+void receiptCopy()
+{
     const std::optional<QString> answer = prompt().inputBox(QStringLiteral("Bongnummer som skal skrives på nytt:"),
                                                             QStringLiteral("Utskrift av kvittering"),
                                                             QString::number(routines::LastSalesID()));
@@ -429,42 +473,214 @@ void mnuReportsReceiptCopy_Click()
         const auto salesID = static_cast<qint32>(std::nearbyint(Val(*answer)));
         routines::PrintReceipt(salesID, 1, 0);
     }
-    routines::LogOut();
 }
 
-// The day-end dialog, while no sale is open and after the superuser's or the
-// administrator's login; the login ends as soon as the dialog is open.
-void mnuReportsDayEnd_Click()
+void dayEnd()
 {
+    ShowDayEndDialog();
+}
+
+void databaseEditor()
+{
+    routines::ShowDataEditor();
+}
+
+void options()
+{
+    ShowOptionsDialog();
+}
+
+void timeChart()
+{
+    routines::ShowTimeChart();
+}
+
+void timeChart2()
+{
+    routines::ShowTimeChart2();
+}
+
+void keyHelp()
+{
+    frmKeyHelp().Show(false);
+}
+
+void about()
+{
+    FrmAbout window;
+    window.Show(true);
+}
+
+// The day-end asks for the superuser's right only: an administrator's login
+// sets it too. The windows that are not modal log out as soon as they are
+// open, but the transaction browser leaves its login in force.
+constexpr MenuItemRule menuItemRules[] = {
+    {"mnuGetPricesVBus_Click", SaleGuard::None, Right::Administrator, WhenRefused::LogOut, Afterwards::LogOut,
+     getPrices},
+    {"mnuGetSpecificProductVBus_Click", SaleGuard::None, Right::Administrator, WhenRefused::LogOut, Afterwards::LogOut,
+     getSpecificProduct},
+    {"mnuFileNewProduct_Click", SaleGuard::None, Right::Administrator, WhenRefused::LogOut, Afterwards::LogOut,
+     newProduct},
+    {"mnuGetCustomersVBus_Click", SaleGuard::None, Right::Administrator, WhenRefused::LogOut, Afterwards::LogOut,
+     getCustomers},
+    {"mnuGetSpecificCustomerVBus_Click", SaleGuard::None, Right::Administrator, WhenRefused::LogOut, Afterwards::LogOut,
+     getSpecificCustomer},
+    {"mnuFileNewCustomer_Click", SaleGuard::None, Right::None, WhenRefused::Stay, Afterwards::Nothing, newCustomer},
+    {"mnuFileChangeDate_Click", SaleGuard::None, Right::None, WhenRefused::Stay, Afterwards::Nothing, changeDate},
+    {"mnuFileLogin_Click", SaleGuard::None, Right::None, WhenRefused::Stay, Afterwards::Nothing, systemLogin},
+    {"mnuFileEditTax_Click", SaleGuard::None, Right::Administrator, WhenRefused::LogOut, Afterwards::LogOut, editTax},
+    {"mnuFileExit_Click", SaleGuard::None, Right::None, WhenRefused::Stay, Afterwards::Nothing, exitProgram},
+    {"mnuProcEditTrans_Click", SaleGuard::None, Right::Administrator, WhenRefused::Stay, Afterwards::Nothing,
+     editTrans},
+    {"mnuReportsReceiptCopy_Click", SaleGuard::None, Right::Administrator, WhenRefused::LogOut, Afterwards::LogOut,
+     receiptCopy},
+    {"mnuReportsDayEnd_Click", SaleGuard::First, Right::Superuser, WhenRefused::LogOut, Afterwards::LogOut, dayEnd},
+    {"mnuSystemDatabaseEdit_Click", SaleGuard::FirstThenLogOut, Right::Administrator, WhenRefused::LogOut,
+     Afterwards::LogOut,
+     databaseEditor},
+    {"mnuFileDataEdit2_Click", SaleGuard::FirstThenLogOut, Right::Administrator, WhenRefused::LogOut,
+     Afterwards::LogOut,
+     databaseEditor},
+    {"mnuSystemOptions_Click", SaleGuard::None, Right::Administrator, WhenRefused::Warn, Afterwards::LogOut, options},
+    {"mnuReportsTimeChart_Click", SaleGuard::None, Right::None, WhenRefused::Stay, Afterwards::Nothing, timeChart},
+    {"mnuReportsTimeChart2_Click", SaleGuard::None, Right::None, WhenRefused::Stay, Afterwards::Nothing, timeChart2},
+    {"mnuHelpContents_Click", SaleGuard::None, Right::None, WhenRefused::Stay, Afterwards::Nothing, keyHelp},
+    {"mnuHelpAbout_Click", SaleGuard::None, Right::None, WhenRefused::Stay, Afterwards::Nothing, about},
+};
+
+bool hasRight(Right right)
+{
+    const GlobalState &g = gs();
+    return right == Right::Superuser ? g.IsSuperuser : g.IsAdministrator;
+}
+
+// Runs one item by its row.
+void runMenuItem(const char *handler)
+{
+    const auto rule = std::find_if(std::begin(menuItemRules), std::end(menuItemRules),
+                                   [handler](const MenuItemRule &r) { return qstrcmp(r.handler, handler) == 0; });
+    Q_ASSERT(rule != std::end(menuItemRules));
     GlobalState &g = gs();
-    if (openSale().amountDue() != 0) {
-        msgBox(QString::fromUtf8("Du må avslutte gjeldende salg før du kan endre i databasen."), MsgIcon::Information,
-               g.AppTitle);
+    if (rule->sale != SaleGuard::None && openSale().amountDue() != 0) {
+        msgBox(utf8("Du må avslutte gjeldende salg før du kan endre i databasen."), MsgIcon::Information, g.AppTitle);
+        if (rule->sale == SaleGuard::FirstThenLogOut)
+            routines::LogOut();
         return;
     }
-    if (!g.IsSuperuser) {
+    if (rule->right == Right::Administrator && rule->refused == WhenRefused::LogOut) {
+        if (!requireAdministrator())
+            return;
+    } else if (rule->right != Right::None && !hasRight(rule->right)) {
         routines::ShowLogin();
-        if (!g.IsSuperuser) {
-            routines::LogOut();
+        if (!hasRight(rule->right)) {
+            if (rule->refused == WhenRefused::Warn)
+                msgBox(utf8("Du må være administrator for å endre instillinger."), MsgIcon::Exclamation, g.AppTitle);
+            else if (rule->refused == WhenRefused::LogOut)
+                routines::LogOut();
             return;
         }
     }
-    ShowDayEndDialog();
-    routines::LogOut();
+    rule->action();
+    if (rule->afterwards == Afterwards::LogOut)
+        routines::LogOut();
 }
 
-void mnuFileLogin_Click()
+// The five reports of the menu: each a report file of its own, shown in the
+// preview, which prints on the general printer.
+struct MenuReport
 {
-    if (frmMain().mnuFileLogin.checked())
-        LogOut();
-    else if (!gs().IsAdministrator)
-        ShowLogin();
+    QString GlobalState::*setting;
+    const char *defaultFile;
+    bool trimmed;
+    bool labels;
+};
+
+void showMenuReport(const MenuReport &item)
+{
+    const GlobalState &g = gs();
+    Pause(0.2);
+    // Nothing of an earlier report or receipt stays: printer, formulas, selection.
+    ReportControl &report = CrystalReport();
+    report.begin();
+    for (const auto &[column, member] : {std::pair{"DefaultPrinterName", &ReportControl::PrinterName},
+                                         std::pair{"DefaultPrinterPort", &ReportControl::PrinterPort},
+                                         std::pair{"DefaultPrinterDriver", &ReportControl::PrinterDriver}}) {
+        const QString value =
+            g.rsOptions ? g.rsOptions->value(QString::fromLatin1(column)).toText() : QString();
+        if (!value.trimmed().isEmpty())
+            report.*member = value;
+    }
+    const QString setting = item.trimmed ? (g.*item.setting).trimmed() : g.*item.setting;
+    report.ReportFileName = setting.isEmpty() ? QString::fromLatin1(item.defaultFile) : setting;
+    report.setDataFiles(0, g.Datapath + QStringLiteral("\\BrastelPOS.mdb"));
+    // The report reads the file as a report control of its own would: only
+    // what is committed.
+    report.OwnConnection = true;
+    if (item.labels) {
+        report.WindowShowNavigationCtls = true;
+        report.WindowShowZoomCtl = true;
+    }
+    report.Destination = 0;
+    report.WindowShowPrintBtn = true;
+    try {
+        report.PrintReport(2);
+    } catch (const ReportError &e) {
+        // The till goes on; the description names the file.
+        prompt().messageBox(utf8("Mangler en rapportfil. Rutinen fortsetter.\n\n%1:%2")
+                                .arg(e.number())
+                                .arg(e.description()),
+                            MsgButtons::OK, MsgIcon::Exclamation, g.AppTitle);
+    }
+    if (item.labels)
+        report.ReportFileName.clear();
 }
 
-// Ends at once: the cursors and connections are not closed first.
-void mnuFileExit_Click()
+} // namespace
+
+void mnuGetPricesVBus_Click() { runMenuItem(__func__); }
+void mnuGetSpecificProductVBus_Click() { runMenuItem(__func__); }
+void mnuFileNewProduct_Click() { runMenuItem(__func__); }
+void mnuGetCustomersVBus_Click() { runMenuItem(__func__); }
+void mnuGetSpecificCustomerVBus_Click() { runMenuItem(__func__); }
+void mnuFileNewCustomer_Click() { runMenuItem(__func__); }
+void mnuFileChangeDate_Click() { runMenuItem(__func__); }
+void mnuFileLogin_Click() { runMenuItem(__func__); }
+void mnuFileEditTax_Click() { runMenuItem(__func__); }
+void mnuFileExit_Click() { runMenuItem(__func__); }
+void mnuProcEditTrans_Click() { runMenuItem(__func__); }
+void mnuReportsReceiptCopy_Click() { runMenuItem(__func__); }
+void mnuReportsDayEnd_Click() { runMenuItem(__func__); }
+void mnuSystemDatabaseEdit_Click() { runMenuItem(__func__); }
+void mnuFileDataEdit2_Click() { runMenuItem(__func__); }
+void mnuSystemOptions_Click() { runMenuItem(__func__); }
+void mnuReportsTimeChart_Click() { runMenuItem(__func__); }
+void mnuReportsTimeChart2_Click() { runMenuItem(__func__); }
+void mnuHelpContents_Click() { runMenuItem(__func__); }
+void mnuHelpAbout_Click() { runMenuItem(__func__); }
+
+void mnuReportsLabels_Click()
 {
-    EndProgram(0);
+    showMenuReport({&GlobalState::LabelsReportFileName, "labels.rpt", true, true});
+}
+
+void mnuReportsPriceList_Click()
+{
+    showMenuReport({&GlobalState::PricelistReportFileName, "Pricelist.rpt", true, false});
+}
+
+void mnuReportQuote_Click()
+{
+    showMenuReport({&GlobalState::QuotelistReportFileName, "Quote.rpt", false, false});
+}
+
+void mnuReportStock_Click()
+{
+    showMenuReport({&GlobalState::StockReportFileName, "stock.rpt", true, false});
+}
+
+void mnuReportSales_Click()
+{
+    showMenuReport({&GlobalState::SalesReportFileName, "sales.rpt", true, false});
 }
 
 } // namespace br

@@ -379,7 +379,7 @@ TEST_F(ReportOnSales, ThePreviewShowsThePagesAndPrintsOnTheReportsPrinter)
     r.setFormulas(0, "Period='mars'");
     r.CopiesToPrinter = 2;
     script.expectForm<FrmReportPreview>("frmReportPreview", [](FrmReportPreview &w) {
-        EXPECT_EQ(w.pages().size(), 1u);
+        EXPECT_EQ(w.pageCount(), 1);
         EXPECT_EQ(w.lblPage.caption(), "Side 1 av 1");
         EXPECT_FALSE(w.cmdNext.enabled());
         w.cmdPrint.press();
@@ -472,6 +472,20 @@ TEST_F(ReportOnSales, TheShippedReportFilesParseAndTheReceiptShowsItsSale)
     QDir().mkpath(BR_SCREENSHOT_DIR);
     pages[0].save(QStringLiteral(BR_SCREENSHOT_DIR) + "/report_receipt.png");
     EXPECT_NEAR(pages[0].width(), 80 / 25.4 * 96, 2);
+}
+
+// A long report's preview holds the page it shows, not a picture of every page.
+TEST(ReportPreview, DrawsOnlyThePageItShows)
+{
+    std::vector<int> drawn;
+    FrmReportPreview preview(1700, [&drawn](int page) {
+        drawn.push_back(page);
+        return QImage(10, 10, QImage::Format_RGB32);
+    });
+    preview.cmdNext.press();
+    preview.cmdPrevious.press();
+    EXPECT_EQ(drawn, std::vector<int>({0, 1, 0}));
+    EXPECT_EQ(preview.lblPage.caption(), "Side 1 av 1700");
 }
 
 } // namespace

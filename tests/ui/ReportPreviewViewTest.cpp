@@ -46,7 +46,7 @@ TEST(ReportPreviewView, ShowsThePagesPagesThroughThemAndCloses)
         EXPECT_EQ(preview.currentPage(), 1);
         // The page zoomed to the width of the preview.
         const QImage shown = image->pixmap().toImage();
-        EXPECT_EQ(shown, preview.pages()[1]
+        EXPECT_EQ(shown, preview.page(1)
                              .scaledToWidth(shown.width(), Qt::SmoothTransformation)
                              .convertToFormat(shown.format()));
         EXPECT_EQ(qobject_cast<QLabel *>(view->widgetFor(preview.lblPage))->text(), "Side 2 av 2");
