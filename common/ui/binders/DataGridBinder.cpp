@@ -55,10 +55,16 @@ public:
                 QObject::connect(table->selectionModel(), &QItemSelectionModel::currentChanged, &view,
                                  [&view, &grid](const QModelIndex &now) {
                                      if (!view.syncing() && now.isValid())
-                                         grid.setRow(now.row());
+                                         grid.setCell(now.row(), now.column());
                                  });
                 // After the view's own reset, which clears its current row.
-                QObject::connect(model, &QAbstractItemModel::modelReset, table, [&view, &grid] { view.sync(grid); });
+                QObject::connect(model, &QAbstractItemModel::modelReset, table, [&view, &grid, table] {
+                    view.sync(grid);
+                    if (grid.fitColumns())
+                        table->resizeColumnsToContents();
+                });
+                if (grid.fitColumns())
+                    table->resizeColumnsToContents();
             }
         }
         if (!model)
@@ -71,10 +77,17 @@ public:
                 table->setColumnWidth(c, FormView::pixels(twips));
         }
         QHeaderView *header = table->horizontalHeader();
+        const bool fixed = !grid.allowColResize();
+        if (table->property("brFixedSections").toBool() != fixed) {
+            const auto mode = fixed ? QHeaderView::Fixed : QHeaderView::Interactive;
+            header->setSectionResizeMode(mode);
+            table->verticalHeader()->setSectionResizeMode(mode);
+            table->setProperty("brFixedSections", fixed);
+        }
         const int lineHeight = header->fontMetrics().lineSpacing();
         header->setMinimumHeight(grid.headLines() * lineHeight + lineHeight / 2);
         if (grid.row() >= 0 && grid.row() < model->rowCount()) {
-            const int col = std::max(table->currentIndex().column(), 0);
+            const int col = std::clamp(grid.col(), 0, std::max(model->columnCount() - 1, 0));
             const QModelIndex current = model->index(grid.row(), col);
             if (table->currentIndex() != current) {
                 table->setCurrentIndex(current);
