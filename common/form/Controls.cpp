@@ -867,6 +867,12 @@ void DataGrid::setAllowColResize(bool allow)
     changed();
 }
 
+void DataGrid::setSelectCells(bool cells)
+{
+    m_selectCells = cells;
+    changed();
+}
+
 int DataGrid::colWidth(int col) const
 {
     const auto it = m_widths.find(col);

@@ -567,6 +567,10 @@ public:
     void setFitColumns(bool fit);
     bool allowColResize() const { return m_allowColResize; }
     void setAllowColResize(bool allow);
+    // Cells and ranges of cells are selected (whole rows and columns through
+    // the headers) rather than one whole row at a time.
+    bool selectCells() const { return m_selectCells; }
+    void setSelectCells(bool cells);
 
     std::function<void()> onDblClick;
     // The operator's double click on a row.
@@ -595,6 +599,7 @@ private:
     int m_headLines = 1;
     bool m_fitColumns = false;
     bool m_allowColResize = true;
+    bool m_selectCells = false;
 };
 
 // A date field with a calendar that drops down: the day it shows. A new

@@ -96,6 +96,7 @@ FrmEditTrans::FrmEditTrans() : Form(QStringLiteral("frmEditTrans"), QStringLiter
     fg.setAllowUpdate(true);
     fg.setFitColumns(true);
     fg.setAllowColResize(false);
+    fg.setSelectCells(true);
     btClose.setTabIndex(0);
     fg.setTabIndex(1);
     setKeyPreview(true);

@@ -13,6 +13,7 @@
 #include <QDateEdit>
 #include <QFile>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -89,6 +90,15 @@ TEST_F(HourChartAndBrowserViewTest, TheBrowserFitsItsGridAndSearchesAsTyped)
     QTest::keyClicks(grid, "p5");
     QApplication::processEvents();
     EXPECT_EQ(grid->currentIndex().row(), 4) << "ProductID P5";
+    QTest::keyClick(grid, Qt::Key_F2);
+    QApplication::processEvents();
+    auto *editor = grid->findChild<QLineEdit *>();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, "P55");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(till.rows("SELECT ProductID FROM SalesLines WHERE ID = 5"), QStringList{"P55"});
 
     ShowEditTrans();
     EXPECT_EQ(shownView(QStringLiteral("frmEditTrans")), view) << "one window, brought forward";

@@ -11,9 +11,10 @@ namespace {
 
 // A grid over an item model made elsewhere: read-only unless the grid allows
 // updates (then the model's editable cells edit in place and Delete removes
-// the current row), a whole row current,
+// the current row), a whole row current unless the grid selects cells,
 // the column captions from the model's header data over a header of as many
-// lines as the grid asks. A new model is attached when the grid gets one.
+// lines as the grid asks, columns fitted to the rows on each load and fixed
+// when the grid says so. A new model is attached when the grid gets one.
 class DataGridBinder : public Binder<DataGrid>
 {
 public:
@@ -48,6 +49,12 @@ public:
                                                  : QAbstractItemView::NoEditTriggers;
         if (table->editTriggers() != triggers)
             table->setEditTriggers(triggers);
+        const auto behaviour = grid.selectCells() ? QAbstractItemView::SelectItems : QAbstractItemView::SelectRows;
+        if (table->selectionBehavior() != behaviour) {
+            table->setSelectionBehavior(behaviour);
+            table->setSelectionMode(grid.selectCells() ? QAbstractItemView::ExtendedSelection
+                                                       : QAbstractItemView::SingleSelection);
+        }
         QAbstractItemModel *model = grid.model();
         if (table->model() != model) {
             table->setModel(model);
