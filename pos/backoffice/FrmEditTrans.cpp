@@ -27,9 +27,10 @@ public:
     // (without regard to case); -1 when none does.
     int findFrom(int col, int from, const QString &text)
     {
-        if (from < 0 || from >= heldRows() || column(col).field.isEmpty() || !database())
+        const int idCol = idColumn();
+        if (from < 0 || from >= heldRows() || idCol < 0 || column(col).field.isEmpty() || !database())
             return -1;
-        const Value fromId = heldValue(from, 0);
+        const Value fromId = heldValue(from, idCol);
         // Numbers are stored with a decimal point but shown with a comma.
         const QString stored = QString(text).replace(QLatin1Char(','), QLatin1Char('.'));
         auto rs = database()->OpenRecordset(
@@ -46,16 +47,25 @@ public:
                 if (!canFetchMore())
                     return -1;
                 const int before = pageSize();
-                setPageSize(std::max(before, int(std::min<qint64>(id - heldValue(heldRows() - 1, 0).toInteger(),
-                                                                  1000000))));
+                const qint64 gap = id - heldValue(heldRows() - 1, idCol).toInteger();
+                setPageSize(std::max(before, int(std::min<qint64>(gap, 1000000))));
                 fetchMore(QModelIndex());
                 setPageSize(before);
             }
-            if (row < heldRows() && heldValue(row, 0).toInteger() == id)
+            if (row < heldRows() && heldValue(row, idCol).toInteger() == id)
                 return row;
-            if (row < heldRows() && heldValue(row, 0).toInteger() > id)
+            if (row < heldRows() && heldValue(row, idCol).toInteger() > id)
                 return -1;
         }
+    }
+
+private:
+    int idColumn() const
+    {
+        for (int c = 0; c < columnCount(); ++c)
+            if (column(c).field.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
+                return c;
+        return -1;
     }
 };
 

@@ -34,8 +34,10 @@ EditTransLayout layOutEditTrans(const FrameGeometry &frame, EditTransLayout now)
 // right as it stands then (AdministratorWrites). Columns fit their contents
 // and cannot be dragged; typed characters look in the current column, from
 // the current row down, for a cell that begins with what was typed in the
-// last 2 seconds (F2 or a double click edits a cell). Lines the till adds
-// meanwhile show at the next opening.
+// last 2 seconds (F2 or a double click edits a cell); the search runs in
+// SQL, but the grid holds its rows from the top, so reaching a line far down
+// reads the rows before it. Lines the till adds meanwhile show at the next
+// opening.
 class FrmEditTrans : public Form
 {
 public:
