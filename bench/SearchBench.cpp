@@ -26,6 +26,14 @@
 // dialog's road in the same states (a new handle: the dialog loaded anew).
 // Wall and CPU time: the cold read waits for the disk.
 //
+// Then the transaction browser on 1,000,000 sales lines: from the menu's
+// call to the first screenful of lines painted (the window loaded afresh
+// each round, its own connection opened), beside the same first page read on
+// a raw handle; the rows the grid holds and the heap it keeps while open;
+// a typed search to a line 500,000 rows on; and the hourly charts drawn for a
+// day of about 10,000 lines (the query and the chart painted), beside the
+// same grouping query on a raw handle.
+//
 //   search_bench [rounds]    BR_BENCH_DIR names the folder for the database.
 //   BR_BENCH_DROP_ALL=1      drop the whole OS cache (/proc/sys/vm/drop_caches)
 //                            for a cold read, not only the database's files
@@ -38,8 +46,12 @@
 #include "db/Database.h"
 #include "db/DbConnection.h"
 #include "db/TextCollation.h"
+#include "backoffice/FrmEditTrans.h"
+#include "backoffice/FrmTimeChart.h"
+#include "base/Helpers.h"
 #include "sale/FrmFindCustomer.h"
 #include "sale/FrmFindProduct.h"
+#include "form/Controls.h"
 #include "tillui/TillViews.h"
 #include "ui/QtOperatorPrompt.h"
 
@@ -626,6 +638,169 @@ void pageCache(const QString &path, QtOperatorPrompt &prompt)
     std::printf("  (after each drop at most %.0f%% of the file stayed in the OS cache)\n", stillCached * 100);
 }
 
+constexpr int lineCount = 1000000;
+constexpr int lineDays = 100;
+
+// A million lines of 200,000 sales over 100 days, five lines a sale, the
+// sales' times spread over the opening hours.
+void fillLines(sqlite3 *h)
+{
+    check(sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr), h, "begin");
+    sqlite3_stmt *sale = prepare(h, QStringLiteral("INSERT INTO Sales (ID, SalesDate, SalesTime, SalesType, "
+                                                   "SalesStatus) VALUES (?, ?, ?, 1, 0)"));
+    sqlite3_stmt *line = prepare(h, QStringLiteral(
+        "INSERT INTO SalesLines (ID, SalesID, LineNo, ProductID, Description, Qty, Price, Amount, VATCode, "
+        "TransType, CUR, SalesDate, SalesTime) VALUES (?, ?, ?, ?, ?, 1, ?, ?, 3, ?, 'NOK', ?, ?)"));
+    int id = 0;
+    for (int s = 1; id < lineCount; ++s) {
+        const int day = 20240101 + (s * lineDays / (lineCount / 5)) % 28 + 100 * ((s * lineDays / (lineCount / 5)) / 28);
+        const int time = (8 + below(13)) * 100 + below(60);
+        sqlite3_bind_int(sale, 1, s);
+        sqlite3_bind_int(sale, 2, day);
+        sqlite3_bind_int(sale, 3, time);
+        check(sqlite3_step(sale), h, "sale");
+        sqlite3_reset(sale);
+        for (int l = 1; l <= 5 && id < lineCount; ++l) {
+            const std::string product = std::to_string(100000 + below(900000));
+            const std::string desc = productDescription().toStdString();
+            const double price = 10 + below(99000) / 100.0;
+            sqlite3_bind_int(line, 1, ++id);
+            sqlite3_bind_int(line, 2, s);
+            sqlite3_bind_int(line, 3, l);
+            sqlite3_bind_text(line, 4, product.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(line, 5, desc.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_double(line, 6, price);
+            sqlite3_bind_double(line, 7, price);
+            sqlite3_bind_int(line, 8, l == 5 ? 10 : 1);
+            sqlite3_bind_int(line, 9, day);
+            sqlite3_bind_int(line, 10, time);
+            check(sqlite3_step(line), h, "line");
+            sqlite3_reset(line);
+        }
+    }
+    sqlite3_finalize(sale);
+    sqlite3_finalize(line);
+    check(sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr), h, "commit");
+}
+
+QAbstractItemView *gridOf(QWidget *view)
+{
+    return view ? view->findChild<QAbstractItemView *>() : nullptr;
+}
+
+void browserAndCharts(QtOperatorPrompt &prompt, const QString &path)
+{
+    std::fprintf(stderr, "Adding %d sales lines...\n", lineCount);
+    fillLines(gs().db->connection()->handle());
+    sqlite3_exec(gs().db->connection()->handle(), "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+    gs().IsAdministrator = true;
+    sqlite3 *raw = openHandle(path, SQLITE_OPEN_READONLY);
+    fitPageCache(raw, path);
+    sqlite3_stmt *page = prepare(raw, QStringLiteral("SELECT rowid, * FROM SalesLines ORDER BY ID, rowid LIMIT 64"));
+
+    std::vector<double> open, rawPage, search, held;
+    qint64 rows = 0;
+    FrmEditTrans *browser = nullptr;
+    for (int r = -warmUps; r < rounds; ++r) {
+        const qint64 heapBefore = heapInUse();
+        QElapsedTimer t;
+        t.start();
+        ShowEditTrans();
+        QCoreApplication::processEvents();
+        browser = dynamic_cast<FrmEditTrans *>(Form::loadedForms(QStringLiteral("frmEditTrans")).front());
+        QWidget *view = prompt.viewOf(*browser);
+        gridOf(view)->viewport()->repaint();
+        const double ms = msSince(t);
+        const double rawMs = readAll(page, {});
+        rows = browser->Data1()->rowCount();
+        // A search typed in the ID column for a line half the table on.
+        browser->fg.SetFocus();
+        browser->fg.setCell(0, 0);
+        QElapsedTimer s;
+        s.start();
+        browser->typeKeys(QStringLiteral("500000"));
+        QCoreApplication::processEvents();
+        const double searchMs = msSince(s);
+        const qint64 heapOpen = heapInUse() - heapBefore;
+        browser->unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (r < 0)
+            continue;
+        open.push_back(ms);
+        rawPage.push_back(rawMs);
+        search.push_back(searchMs);
+        held.push_back(double(heapOpen) / 1024);
+    }
+    std::printf("\nTransaction browser, %d lines; ms: median (lowest-highest round)\n", lineCount);
+    std::printf("  %-44s %17s\n", "menu call to the first screenful painted", qPrintable(cell(bench::spreadOf(open))));
+    std::printf("  %-44s %17s\n", "the first page on a raw handle", qPrintable(cell(bench::spreadOf(rawPage))));
+    std::printf("  %-44s %17s  (the grid then holds ~500,000 rows)\n", "typed search to line 500000",
+                qPrintable(cell(bench::spreadOf(search))));
+    std::printf("  rows held at the first screenful: %lld; heap kept while open, after the search (kB): %s\n", rows,
+                qPrintable(cell(bench::spreadOf(held))));
+
+    // The heap the open browser keeps, read before any search, on the full
+    // table and on one of a thousand lines: flat when they are alike.
+    auto heapOpened = [&] {
+        const qint64 before = heapInUse();
+        ShowEditTrans();
+        QCoreApplication::processEvents();
+        const qint64 kept = heapInUse() - before;
+        browser->unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return double(kept) / 1024;
+    };
+    std::vector<double> full, small;
+    for (int r = 0; r < 5; ++r)
+        full.push_back(heapOpened());
+    gs().db->Execute(QStringLiteral("CREATE TABLE KeptLines AS SELECT * FROM SalesLines WHERE ID > 1000"));
+    gs().db->Execute(QStringLiteral("DELETE FROM SalesLines WHERE ID > 1000"));
+    for (int r = 0; r < 5; ++r)
+        small.push_back(heapOpened());
+    gs().db->Execute(QStringLiteral("INSERT INTO SalesLines SELECT * FROM KeptLines"));
+    gs().db->Execute(QStringLiteral("DROP TABLE KeptLines"));
+    std::printf("  heap kept by the open browser (kB): %s on %d lines, %s on 1,000 lines\n",
+                qPrintable(cell(bench::spreadOf(full))), lineCount, qPrintable(cell(bench::spreadOf(small))));
+
+    // A day's chart: the picked day's query and the chart painted.
+    ShowTimeChart();
+    QCoreApplication::processEvents();
+    auto *chart = dynamic_cast<FrmTimeChart *>(Form::loadedForms(QStringLiteral("frmTimeChart")).front());
+    QWidget *chartView = prompt.viewOf(*chart);
+    QWidget *chartWidget = nullptr;
+    for (QWidget *w : chartView->findChildren<QWidget *>())
+        if (w->objectName() == QLatin1String("Chart"))
+            chartWidget = w;
+    sqlite3_stmt *group = prepare(
+        raw, QStringLiteral("SELECT CAST(Sales.SalesTime AS INTEGER) / 100, sum(SalesLines.Amount), "
+                            "avg(SalesLines.Amount) FROM SalesLines, Sales WHERE SalesLines.SalesDate = ? AND "
+                            "SalesLines.SalesID = Sales.ID AND Sales.SalesType > 0 AND Sales.SalesType < 3 AND "
+                            "(SalesLines.TransType = 1 OR SalesLines.TransType = 2) AND Sales.SalesTime IS NOT NULL "
+                            "GROUP BY 1"));
+    std::vector<double> draw, rawGroup;
+    for (int r = -warmUps; r < rounds; ++r) {
+        const QDate day = QDate(2024, 1, 2 + (r + warmUps) % 20);
+        QElapsedTimer t;
+        t.start();
+        chart->DTPicker1.setValue(day);
+        QCoreApplication::processEvents();
+        chartWidget->repaint();
+        const double ms = msSince(t);
+        const double rawMs = readAll(group, {Value(qint64(DateToYMD(QDateTime(day, QTime(0, 0)))))});
+        if (r < 0)
+            continue;
+        draw.push_back(ms);
+        rawGroup.push_back(rawMs);
+    }
+    chart->unload();
+    std::printf("\nHourly chart, a day of about %d lines; ms: median (lowest-highest round)\n", lineCount / lineDays);
+    std::printf("  %-44s %17s\n", "day picked to chart painted", qPrintable(cell(bench::spreadOf(draw))));
+    std::printf("  %-44s %17s\n", "the same query on a raw handle", qPrintable(cell(bench::spreadOf(rawGroup))));
+    sqlite3_finalize(page);
+    sqlite3_finalize(group);
+    sqlite3_close(raw);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -713,6 +888,7 @@ int main(int argc, char **argv)
     sqlite3_close(raw);
     sqlite3_close(plain);
     pageCache(path, prompt);
+    browserAndCharts(prompt, path);
 
     bench::printMachine("\nAt the end", folder);
     resetGlobalState();

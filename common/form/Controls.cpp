@@ -843,6 +843,36 @@ void DataGrid::setRow(int row)
     changed();
 }
 
+void DataGrid::setCol(int col)
+{
+    setCell(m_row, col);
+}
+
+void DataGrid::setCell(int row, int col)
+{
+    const int cols = m_model ? m_model->columnCount() : 0;
+    m_col = cols > 0 ? std::clamp(col, 0, cols - 1) : 0;
+    setRow(row);
+}
+
+void DataGrid::setFitColumns(bool fit)
+{
+    m_fitColumns = fit;
+    changed();
+}
+
+void DataGrid::setAllowColResize(bool allow)
+{
+    m_allowColResize = allow;
+    changed();
+}
+
+void DataGrid::setSelectCells(bool cells)
+{
+    m_selectCells = cells;
+    changed();
+}
+
 int DataGrid::colWidth(int col) const
 {
     const auto it = m_widths.find(col);
@@ -890,6 +920,26 @@ void DataGrid::connectEvents(EventConnector &connect)
 }
 
 // --- MonthView ---
+
+DatePicker::DatePicker(Form *form, QString name) : Control(form, std::move(name))
+{
+}
+
+void DatePicker::setValue(const QDate &day)
+{
+    if (day == m_value)
+        return;
+    m_value = day;
+    changed();
+    if (onChange)
+        onChange();
+}
+
+void DatePicker::connectEvents(EventConnector &connect)
+{
+    Control::connectEvents(connect);
+    connect(onChange, "Change");
+}
 
 MonthView::MonthView(Form *form, QString name) : Control(form, std::move(name))
 {

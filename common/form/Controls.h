@@ -547,6 +547,11 @@ public:
     // (a new query) makes its first row current.
     int row() const { return m_row; }
     void setRow(int row);
+    // The current column: the one the operator's cursor stands in.
+    int col() const { return m_col; }
+    void setCol(int col);
+    // Both at once, as the operator's click moves them.
+    void setCell(int row, int col);
 
     // Per column, in twips; -1 for the grid's default. A width below one
     // pixel hides the column.
@@ -555,6 +560,17 @@ public:
     // Lines of text in the column headers.
     int headLines() const { return m_headLines; }
     void setHeadLines(int lines);
+    // Columns fitted to what the rows shown hold each time the model is
+    // loaded, rather than to set widths; and whether the operator may drag
+    // the columns wider or narrower (yes unless told).
+    bool fitColumns() const { return m_fitColumns; }
+    void setFitColumns(bool fit);
+    bool allowColResize() const { return m_allowColResize; }
+    void setAllowColResize(bool allow);
+    // Cells and ranges of cells are selected (whole rows and columns through
+    // the headers) rather than one whole row at a time.
+    bool selectCells() const { return m_selectCells; }
+    void setSelectCells(bool cells);
 
     std::function<void()> onDblClick;
     // The operator's double click on a row.
@@ -579,7 +595,29 @@ private:
     std::unique_ptr<QObject> m_watcher; // holds the connections to the model
     std::map<int, int> m_widths;
     int m_row = -1;
+    int m_col = 0;
     int m_headLines = 1;
+    bool m_fitColumns = false;
+    bool m_allowColResize = true;
+    bool m_selectCells = false;
+};
+
+// A date field with a calendar that drops down: the day it shows. A new
+// day, the operator's or the code's, runs the change handler at once.
+class DatePicker : public Control
+{
+public:
+    DatePicker(Form *form, QString name);
+
+    const QDate &value() const { return m_value; }
+    void setValue(const QDate &day);
+
+    std::function<void()> onChange;
+
+    void connectEvents(EventConnector &connect) override;
+
+private:
+    QDate m_value;
 };
 
 // A month calendar that selects a range of days. A click selects the day

@@ -61,6 +61,12 @@ bool EditableTableModel::setData(const QModelIndex &index, const QVariant &value
     const bool adding = isNewRow(row);
     if (!adding && row >= heldRows())
         return false;
+    if (mayWrite && !mayWrite()) {
+        if (!adding)
+            rereadRow(row);
+        Q_EMIT dataChanged(index, index);
+        return false;
+    }
     const QString text = value.toString();
     const Value v = text.isEmpty() ? Value::null() : Value(text);
     const QString field = column(index.column()).field;
@@ -103,6 +109,8 @@ bool EditableTableModel::removeRows(int row, int count, const QModelIndex &paren
 {
     if (parent.isValid() || !m_allowDelete || row < 0 || count <= 0 || row + count > heldRows() || !database()
         || !database()->isOpen())
+        return false;
+    if (mayWrite && !mayWrite())
         return false;
     for (int i = row + count - 1; i >= row; --i) {
         try {

@@ -40,6 +40,11 @@ public:
 
     // The failure of a refused write, as it happens; the window shows it.
     std::function<void(const DbError &)> onRefused;
+    // Asked before each write (a cell, an added or a deleted row) when set:
+    // false refuses it without a word from the model, nothing is written and
+    // the cell shows the stored value. A window whose writes need a right
+    // that may have lapsed since it opened asks for it here.
+    std::function<bool()> mayWrite;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;

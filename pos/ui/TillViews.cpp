@@ -11,6 +11,10 @@
 #include "backoffice/FrmEditCustomer.h"
 #include "backoffice/FrmEditProduct.h"
 #include "backoffice/FrmEditTax.h"
+#include "backoffice/FrmEditTrans.h"
+#include "backoffice/FrmTimeChart.h"
+#include "tillui/FrmTimeChartView.h"
+#include "tillui/PlacedView.h"
 #include "backoffice/FrmKeyHelp.h"
 #include "backoffice/FrmListDialog.h"
 #include "backoffice/FrmNewCustomer.h"
@@ -69,6 +73,21 @@ void registerTillViews(QtOperatorPrompt &prompt)
     prompt.registerView(QStringLiteral("frmEditProduct"), uiView<FrmEditProduct, Ui::FrmEditProduct>);
     prompt.registerView(QStringLiteral("frmEditCustomer"), uiView<FrmEditCustomer, Ui::FrmEditCustomer>);
     prompt.registerView(QStringLiteral("frmEditTax"), uiView<FrmEditTax, Ui::FrmEditTax>);
+    prompt.registerView(QStringLiteral("frmEditTrans"), [](Form &form) -> QWidget * {
+        auto *window = dynamic_cast<FrmEditTrans *>(&form);
+        if (!window)
+            return nullptr;
+        auto *view = new PlacedView(*window, 11070, 5595,
+                                    [window](const FrameGeometry &frame) { window->Form_Resize(frame); });
+        view->place();
+        return view;
+    });
+    const auto timeChart = [](Form &form) -> QWidget * {
+        auto *window = dynamic_cast<FrmTimeChart *>(&form);
+        return window ? new FrmTimeChartView(*window) : nullptr;
+    };
+    prompt.registerView(QStringLiteral("frmTimeChart"), timeChart);
+    prompt.registerView(QStringLiteral("frmTimeChart2"), timeChart);
     prompt.registerView(QStringLiteral("frmKeyHelp"), uiView<FrmKeyHelp, Ui::FrmKeyHelp>);
     prompt.registerView(QStringLiteral("frmAbout"), uiView<FrmAbout, Ui::FrmAbout>);
     prompt.registerView(QStringLiteral("frmProgress"), uiView<FrmProgress, Ui::FrmProgress, FrmProgressView>);

@@ -11,9 +11,10 @@ namespace {
 
 // A grid over an item model made elsewhere: read-only unless the grid allows
 // updates (then the model's editable cells edit in place and Delete removes
-// the current row), a whole row current,
+// the current row), a whole row current unless the grid selects cells,
 // the column captions from the model's header data over a header of as many
-// lines as the grid asks. A new model is attached when the grid gets one.
+// lines as the grid asks, columns fitted to the rows on each load and fixed
+// when the grid says so. A new model is attached when the grid gets one.
 class DataGridBinder : public Binder<DataGrid>
 {
 public:
@@ -48,6 +49,12 @@ public:
                                                  : QAbstractItemView::NoEditTriggers;
         if (table->editTriggers() != triggers)
             table->setEditTriggers(triggers);
+        const auto behaviour = grid.selectCells() ? QAbstractItemView::SelectItems : QAbstractItemView::SelectRows;
+        if (table->selectionBehavior() != behaviour) {
+            table->setSelectionBehavior(behaviour);
+            table->setSelectionMode(grid.selectCells() ? QAbstractItemView::ExtendedSelection
+                                                       : QAbstractItemView::SingleSelection);
+        }
         QAbstractItemModel *model = grid.model();
         if (table->model() != model) {
             table->setModel(model);
@@ -55,10 +62,16 @@ public:
                 QObject::connect(table->selectionModel(), &QItemSelectionModel::currentChanged, &view,
                                  [&view, &grid](const QModelIndex &now) {
                                      if (!view.syncing() && now.isValid())
-                                         grid.setRow(now.row());
+                                         grid.setCell(now.row(), now.column());
                                  });
                 // After the view's own reset, which clears its current row.
-                QObject::connect(model, &QAbstractItemModel::modelReset, table, [&view, &grid] { view.sync(grid); });
+                QObject::connect(model, &QAbstractItemModel::modelReset, table, [&view, &grid, table] {
+                    view.sync(grid);
+                    if (grid.fitColumns())
+                        table->resizeColumnsToContents();
+                });
+                if (grid.fitColumns())
+                    table->resizeColumnsToContents();
             }
         }
         if (!model)
@@ -71,10 +84,17 @@ public:
                 table->setColumnWidth(c, FormView::pixels(twips));
         }
         QHeaderView *header = table->horizontalHeader();
+        const bool fixed = !grid.allowColResize();
+        if (table->property("brFixedSections").toBool() != fixed) {
+            const auto mode = fixed ? QHeaderView::Fixed : QHeaderView::Interactive;
+            header->setSectionResizeMode(mode);
+            table->verticalHeader()->setSectionResizeMode(mode);
+            table->setProperty("brFixedSections", fixed);
+        }
         const int lineHeight = header->fontMetrics().lineSpacing();
         header->setMinimumHeight(grid.headLines() * lineHeight + lineHeight / 2);
         if (grid.row() >= 0 && grid.row() < model->rowCount()) {
-            const int col = std::max(table->currentIndex().column(), 0);
+            const int col = std::clamp(grid.col(), 0, std::max(model->columnCount() - 1, 0));
             const QModelIndex current = model->index(grid.row(), col);
             if (table->currentIndex() != current) {
                 table->setCurrentIndex(current);
