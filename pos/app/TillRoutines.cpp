@@ -38,6 +38,9 @@
 #include "sale/SaleRecovery.h"
 #include "sale/SaleStart.h"
 #include "sale/SearchDialogRoutines.h"
+#include "backoffice/BackOfficeRoutines.h"
+#include "backoffice/FrmEditTrans.h"
+#include "backoffice/FrmTimeChart.h"
 #include "tender/Tenders.h"
 #include "core/Upgrade.h"
 
@@ -65,6 +68,9 @@ bool upgradeWithList()
 void bindTillRoutines()
 {
     BR_BIND(OpenConnections);
+    BR_BIND(ShowEditTrans);
+    BR_BIND(ShowTimeChart);
+    BR_BIND(ShowTimeChart2);
     BR_BIND(OpenTables);
     BR_BIND(CloseTables);
     BR_BIND(CloseConnections);

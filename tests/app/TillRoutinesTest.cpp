@@ -14,9 +14,9 @@ namespace {
 TEST(TillRoutines, EveryRoutineOfTheTillIsBound)
 {
     bindTillRoutines();
-    // The back office's windows still being built; until they are bound
-    // their menu items open nothing.
-    const QStringList pending = {"ShowDataEditor", "ShowEditTrans", "ShowTimeChart", "ShowTimeChart2"};
+    // The database editor is still being built; until it is bound its menu
+    // items open nothing.
+    const QStringList pending = {"ShowDataEditor"};
     QStringList unbound;
     for (const RoutineBase *routine : RoutineBase::all())
         if (!routine->isBound() && !pending.contains(routine->name()))
