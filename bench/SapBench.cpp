@@ -14,10 +14,13 @@
 // run; Norwegian descriptions in mixed case. The sales: cash with change,
 // cash and a named card, bank card, returns (credit notes), credit sales
 // (delivery notes, one in twenty a return) and invoice payments of eight
-// invoices, each with its total, rounding and text lines.
+// invoices, each with its total, rounding and text lines. The program
+// folder is that of a server in its second year: the archived files of a
+// year's data sets of three tills lie there under their done names.
 //
-//   sap_bench [rounds]
+//   sap_bench [rounds] [--only SALES]
 //
+// --only runs one of the three sizes (for a profile: perf record -g).
 // BR_BENCH_DIR names the folder of the run (default: a temporary folder).
 // The master data is written outside the company transaction, a row at a
 // time, so the sync's wall time is mostly that folder's disk syncing;
@@ -73,6 +76,7 @@ constexpr int NewCustomers = 50;
 constexpr int ChangedCustomers = 50;
 constexpr int NewProducts = 200;
 constexpr int ChangedProducts = 200;
+constexpr int ArchivedDataSets = 3 * 365;
 
 const QString CompanyServer = QStringLiteral("sapsrv");
 const QString CompanyFile = QStringLiteral("SBODemo.sqlite");
@@ -494,6 +498,15 @@ bool makeSite(const QString &folder, const QString &templates, int sales)
                       to.filePath(Prefix + QLatin1String(suffix))))
             return false;
 
+    for (int i = 0; i < ArchivedDataSets; ++i) {
+        const QString stamp = QDate(2025, 1, 1).addDays(i / 3).toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("2130");
+        for (const char *suffix : {"DayEndSales.XML", "DayEndSalesLines.XML"}) {
+            QFile done(to.filePath(QStringLiteral("Kasse%1%2.%3.ferdig ").arg(i % 3 + 1).arg(QLatin1String(suffix), stamp)));
+            if (!done.open(QIODevice::WriteOnly))
+                return false;
+        }
+    }
+
     resetServerState();
     resetSapSession();
     ServerState &s = server();
@@ -574,7 +587,21 @@ void bindTimedSteps(Sample &sample)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    int rounds = 3;
+    std::vector<int> sizes(std::begin(Sizes), std::end(Sizes));
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg == QLatin1String("--only") && i + 1 < argc) {
+            const int only = std::atoi(argv[++i]);
+            if (std::find(sizes.begin(), sizes.end(), only) == sizes.end()) {
+                std::printf("--only takes one of 2500, 5000 and 10000\n");
+                return 2;
+            }
+            sizes = {only};
+        } else {
+            rounds = std::max(1, arg.toInt());
+        }
+    }
     const QByteArray base = qgetenv("BR_BENCH_DIR");
     QTemporaryDir tmp(base.isEmpty() ? QDir::temp().filePath(QStringLiteral("sap_bench-XXXXXX"))
                                      : QDir(QString::fromLocal8Bit(base)).filePath(QStringLiteral("sap_bench-XXXXXX")));
@@ -596,21 +623,21 @@ int main(int argc, char **argv)
     const DataSetRows rows = makeSales(shop, salesSpec, linesSpec);
     makeCompany(QDir(templates).filePath(CompanyFile), shop);
     makeTill(QDir(templates).filePath(QStringLiteral("BrastelPOS.mdb")), shop, rows, salesSpec, linesSpec);
-    for (int sales : Sizes) {
+    for (int sales : sizes) {
         const QString folder = QDir(templates).filePath(QString::number(sales));
         QDir().mkpath(folder);
         writeDataSet(folder, rows, sales, salesSpec, linesSpec);
     }
     std::printf("set-up (not timed): %.1f s; %d products, %d customers, %d new and %d changed customers, "
-                "%d new and %d changed products\n",
+                "%d new and %d changed products; %d archived data sets in the program folder\n",
                 t.nsecsElapsed() / 1e9, Products, Customers, NewCustomers, ChangedCustomers, NewProducts,
-                ChangedProducts);
+                ChangedProducts, ArchivedDataSets);
     bench::printMachine("At the start", tmp.path());
 
     std::map<int, std::vector<Sample>> samples;
     bool allPosted = true;
     for (int r = 0; r < rounds; ++r) {
-        for (int sales : Sizes) {
+        for (int sales : sizes) {
             const QString folder = QDir(tmp.path()).filePath(QStringLiteral("run-%1-%2").arg(sales).arg(r));
             if (!makeSite(folder, templates, sales))
                 return 1;
@@ -642,7 +669,7 @@ int main(int argc, char **argv)
         return bench::spreadOf(x);
     };
     double perLineSmallest = 0, perLineLargest = 0;
-    for (int sales : Sizes) {
+    for (int sales : sizes) {
         const std::vector<Sample> &v = samples[sales];
         const bench::Spread wall = median(v, [](const Sample &s) { return s.whole.wall; });
         const double cpu = median(v, [](const Sample &s) { return s.whole.cpu; }).median;
@@ -671,7 +698,7 @@ int main(int argc, char **argv)
         if (sales == LargestSize)
             perLineLargest = postings / lines;
     }
-    if (perLineSmallest > 0)
+    if (perLineSmallest > 0 && perLineLargest > 0)
         std::printf("postings' CPU per line at %d sales over that at %d: %.2f (1 is linear)\n", LargestSize, Sizes[0],
                     perLineLargest / perLineSmallest);
     rusage u{};
