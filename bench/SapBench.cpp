@@ -566,6 +566,29 @@ struct Sample
 {
     Clock whole, sync, documents, tenders, payments;
     double readLines = 0;
+    // The postings' CPU time of each sale in the order posted (an invoice
+    // payment's with its sale's).
+    std::vector<double> perSale;
+
+    void addPosting(double cpu, bool sale)
+    {
+        if (sale || perSale.empty())
+            perSale.push_back(cpu);
+        else
+            perSale.back() += cpu;
+    }
+    // The first posting reads the lines file; the thousand after it, and the
+    // last thousand, show whether a posting costs more as the run goes on.
+    double firstPosting() const { return perSale.empty() ? 0 : perSale.front(); }
+    double thousandFrom(size_t first) const
+    {
+        double sum = 0;
+        for (size_t i = first; i < perSale.size() && i < first + 1000; ++i)
+            sum += perSale[i];
+        return sum;
+    }
+    double firstThousand() const { return thousandFrom(1); }
+    double lastThousand() const { return thousandFrom(perSale.size() > 1001 ? perSale.size() - 1000 : 1); }
 };
 
 // The steps of the run bound to the real ones, each timed.
@@ -574,9 +597,15 @@ void bindTimedSteps(Sample &sample)
     bindSapRoutines();
     routines::SynchronizeWithSAP.bind([&sample] { timed(sample.sync, [] { SynchronizeWithSAP(); }); });
     routines::PostSaleToSAP.bind([&sample](int id, int type, double total) {
+        const double before = sample.documents.cpu;
         timed(sample.documents, [&] { PostSaleToSAP(id, type, total); });
+        sample.addPosting(sample.documents.cpu - before, true);
     });
-    routines::PostSalePayments.bind([&sample](int id) { timed(sample.payments, [&] { PostSalePayments(id); }); });
+    routines::PostSalePayments.bind([&sample](int id) {
+        const double before = sample.payments.cpu;
+        timed(sample.payments, [&] { PostSalePayments(id); });
+        sample.addPosting(sample.payments.cpu - before, false);
+    });
     setTenderEntryPoster([&sample](int type, double amount, const QString &customer, int id) {
         timed(sample.tenders, [&] { PostPaymentEntry(type, amount, customer, id); });
     });
@@ -693,6 +722,12 @@ int main(int argc, char **argv)
         const double postings = docCpu + payCpu;
         std::printf("    postings %.1f µs CPU per line; the lines file read alone %.2f s\n", postings / lines * 1e6,
                     read);
+        const double first = median(v, [](const Sample &s) { return s.firstPosting(); }).median;
+        const double firstThousand = median(v, [](const Sample &s) { return s.firstThousand(); }).median;
+        const double lastThousand = median(v, [](const Sample &s) { return s.lastThousand(); }).median;
+        std::printf("    postings of the first and the last thousand sales %.2f and %.2f s CPU (the first posting, "
+                    "which reads the lines file, apart: %.2f s)\n",
+                    firstThousand, lastThousand, first);
         if (sales == Sizes[0])
             perLineSmallest = postings / lines;
         if (sales == LargestSize)
