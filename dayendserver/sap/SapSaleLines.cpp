@@ -78,8 +78,25 @@ const std::vector<SaleLine> &DataSetLines::linesOf(qint64 salesID) const
 
 QString dataSetLinesPath()
 {
+    // Every posting of a run asks, and the folder keeps the archived files
+    // of every earlier data set: it is listed again only when an entry of it
+    // has changed since (its time of change) or the name found has gone.
+    struct Found
+    {
+        QString folder;
+        QString prefix;
+        QDateTime folderChanged;
+        QString path;
+    };
+    static Found last;
+
     const ServerState &s = server();
+    const QDateTime changed = QFileInfo(s.programFolder).lastModified();
+    if (!last.path.isEmpty() && last.folder == s.programFolder && last.prefix == s.DataSetPrefix
+        && last.folderChanged == changed && QFileInfo::exists(last.path))
+        return last.path;
     const QString found = findDataSetFiles(s.programFolder, s.DataSetPrefix).lines;
+    last = {s.programFolder, s.DataSetPrefix, changed, found};
     return found.isEmpty() ? QDir(s.programFolder).filePath(s.DataSetPrefix + QStringLiteral("DayEndSalesLines.XML"))
                            : found;
 }

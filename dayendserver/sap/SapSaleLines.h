@@ -43,6 +43,8 @@ private:
 
 // The lines file of the data set being run: the prefix followed by
 // "DayEndSalesLines.XML" in the program folder, under the name the folder gives it.
+// The name found is kept while the folder's entries stay as they were, so a
+// run lists the folder once, not once per sale.
 QString dataSetLinesPath();
 
 } // namespace br

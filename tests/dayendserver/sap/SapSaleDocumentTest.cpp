@@ -594,6 +594,13 @@ TEST_F(SapSaleDocumentTest, TheLinesFileIsFoundInAnyCaseAndReadAgainWhenItChange
     lines.Save(file, PersistFormat::XML);
     post(1);
     EXPECT_EQ(sap().oDocument->Lines().Count(), 2);
+
+    // The name found before is gone: the folder is looked through again.
+    ASSERT_TRUE(QFile::remove(file));
+    addLine(1, TransTypeCode::Product, "A1", 2, 200);
+    saveLines();
+    post(1);
+    EXPECT_EQ(sap().oDocument->Lines().Count(), 3);
 }
 
 } // namespace
