@@ -569,11 +569,65 @@ public:
     // row. False when it did not.
     bool deleteCurrentRow();
 
+    // --- A grid of cells (the database editor's); all off by default ---
+    // With cell selection a cell, not a whole row, is current, and the
+    // operator selects a block of cells; col() is the current cell's column.
+    bool cellSelection() const { return m_cellSelection; }
+    void setCellSelection(bool cells);
+    int col() const { return m_col; }
+    void setCol(int col);
+    // Both at once; code that moves the current cell drops the selected
+    // block, the operator's move (the view) keeps the one it made.
+    void setCurrentCell(int row, int col, bool keepSelection = false);
+    // The selected block, corners inclusive; the current cell when nothing
+    // more is selected, empty (top -1) while no cell is current.
+    struct CellRange
+    {
+        int top = -1, left = -1, bottom = -1, right = -1;
+        bool isEmpty() const { return top < 0 || left < 0 || bottom < top || right < left; }
+        bool operator==(const CellRange &) const = default;
+    };
+    CellRange selection() const;
+    void setSelection(const CellRange &range);
+    // Every second row in this colour; empty: the platform's own.
+    std::optional<OleColor> alternateRowColor() const { return m_alternateRowColor; }
+    void setAlternateRowColor(std::optional<OleColor> color);
+    // The operator may drag the column widths.
+    bool allowUserResizing() const { return m_allowUserResizing; }
+    void setAllowUserResizing(bool allow);
+    // Columns take the width of what the first screenful shows.
+    bool fitColumnsToContents() const { return m_fitColumns; }
+    void setFitColumnsToContents(bool fit);
+    // Editing starts only with a double click or Enter; other typed
+    // characters go to the key-press handler (a type-ahead search, say).
+    bool editOnEnter() const { return m_editOnEnter; }
+    void setEditOnEnter(bool onEnter);
+    // Asks the view to open the editor of the current cell; the view opens
+    // it when editRequests() grows.
+    void startEdit();
+    int editRequests() const { return m_editRequests; }
+
+    // The keys of the focused grid: KeyDown sees each key with its shift
+    // state before the grid does (setting KeyCode to 0 takes it); KeyPress
+    // a typed character (Form::typeKey).
+    std::function<void(qint16 &KeyCode, qint16 &Shift)> onKeyDown;
+    std::function<void(qint16 &KeyAscii)> onKeyPress;
+    // A character typed while the grid has the focus.
+    void keyPress(int ascii);
+
     void connectEvents(EventConnector &connect) override;
 
 private:
     void followModel();
 
+    bool m_cellSelection = false;
+    int m_col = 0;
+    CellRange m_selection;
+    std::optional<OleColor> m_alternateRowColor;
+    bool m_allowUserResizing = true;
+    bool m_fitColumns = false;
+    bool m_editOnEnter = false;
+    int m_editRequests = 0;
     bool m_allowUpdate = false;
     QAbstractItemModel *m_model = nullptr;
     std::unique_ptr<QObject> m_watcher; // holds the connections to the model
