@@ -58,8 +58,10 @@ void Form::setGeometry(const TwipRect &rect)
     m_windowChanges.changed();
 }
 
-void Form::resized(int widthTwips, int heightTwips, bool minimised)
+void Form::placed(int leftTwips, int topTwips, int widthTwips, int heightTwips, bool minimised)
 {
+    m_left = leftTwips;
+    m_top = topTwips;
     if (widthTwips == m_width && heightTwips == m_height && minimised == m_minimised)
         return;
     m_width = widthTwips;

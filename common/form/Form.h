@@ -87,12 +87,15 @@ public:
     bool isMdiFrame() const { return m_mdiFrame; }
     void setMdiFrame(bool frame) { m_mdiFrame = frame; }
 
-    // The size of the window's area in twips and whether it is minimised,
-    // as the view last told them (resized); each change runs Form_Resize.
+    // The window's place (a child's in its frame's work area), the size of
+    // its area in twips and whether it is minimised, as the view last told
+    // them; each change of size or of minimising runs Form_Resize.
+    int left() const { return m_left; }
+    int top() const { return m_top; }
     int width() const { return m_width; }
     int height() const { return m_height; }
     bool minimised() const { return m_minimised; }
-    void resized(int widthTwips, int heightTwips, bool minimised);
+    void placed(int leftTwips, int topTwips, int widthTwips, int heightTwips, bool minimised);
 
     // --- Loading and showing ---
     // Runs Form_Load once per loading; later calls do nothing.
@@ -229,6 +232,8 @@ private:
     Observed m_windowChanges;
     Form *m_mdiParent = nullptr;
     bool m_mdiFrame = false;
+    int m_left = 0;
+    int m_top = 0;
     int m_width = 0;
     int m_height = 0;
     bool m_minimised = false;

@@ -547,6 +547,12 @@ QString FormView::shortcutText(const Shortcut &shortcut)
 bool FormView::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
+    // A child's window moving in its frame's work area, or this window moving.
+    if (type == QEvent::Move
+        && (watched == this || (watched == parentWidget() && qobject_cast<QMdiSubWindow *>(watched)))) {
+        tellSize();
+        return QWidget::eventFilter(watched, event);
+    }
     if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
         return QWidget::eventFilter(watched, event);
     auto *widget = qobject_cast<QWidget *>(watched);
@@ -619,7 +625,8 @@ void FormView::tellSize()
         return;
     auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget());
     const bool minimised = isMinimized() || (sub && sub->isMinimized());
-    m_form.resized(width() * 15, height() * 15, minimised);
+    const QPoint at = sub ? sub->pos() : pos();
+    m_form.placed(at.x() * 15, at.y() * 15, width() * 15, height() * 15, minimised);
 }
 
 void FormView::resizeEvent(QResizeEvent *event)
