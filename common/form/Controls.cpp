@@ -915,10 +915,9 @@ DataGrid::CellRange DataGrid::selection() const
 
 void DataGrid::setSelection(const CellRange &range)
 {
-    if (range == m_selection)
-        return;
+    // The view shows the block the operator selected; it tells it here
+    // while its current cell may still be moving, so nothing is redrawn.
     m_selection = range;
-    changed();
 }
 
 void DataGrid::setAlternateRowColor(std::optional<OleColor> color)

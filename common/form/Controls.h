@@ -580,7 +580,8 @@ public:
     // block, the operator's move (the view) keeps the one it made.
     void setCurrentCell(int row, int col, bool keepSelection = false);
     // The selected block, corners inclusive; the current cell when nothing
-    // more is selected, empty (top -1) while no cell is current.
+    // more is selected, empty (top -1) while no cell is current. The view
+    // tells the operator's block here; setting it draws nothing.
     struct CellRange
     {
         int top = -1, left = -1, bottom = -1, right = -1;

@@ -310,12 +310,14 @@ void QtOperatorPrompt::showModeless(Form &form)
             break;
         }
     });
-    // A child's view hides when its window is minimised: the window's own
-    // hiding is what closes it.
-    shown.watcher = new HideWatcher(sub ? static_cast<QWidget *>(sub) : view, [model] {
-        if (model->isVisible())
-            model->unload();
-    });
+    // A child's window hides and shows again as it is minimised or
+    // maximised; it closes through its view's close (FormView::closeEvent).
+    if (!sub) {
+        shown.watcher = new HideWatcher(view, [model] {
+            if (model->isVisible())
+                model->unload();
+        });
+    }
 
     form.setVisible(true);
     if (sub) {

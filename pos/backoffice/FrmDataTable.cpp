@@ -120,7 +120,9 @@ FrmDataTable::FrmDataTable(const DataTableSpec &spec, FrmDataEdit2 &editor)
 
 FrmDataTable::~FrmDataTable()
 {
-    dropModels();
+    // Unloading has dropped them unless the window goes while still open.
+    if (m_data || m_detail)
+        dropModels();
 }
 
 void FrmDataTable::dropModels()
