@@ -78,7 +78,8 @@ public:
             table->setSelectionMode(grid.cellSelection() ? QAbstractItemView::ContiguousSelection
                                                          : QAbstractItemView::SingleSelection);
         }
-        table->setAlternatingRowColors(grid.alternateRowColor().has_value());
+        if (table->alternatingRowColors() != grid.alternateRowColor().has_value())
+            table->setAlternatingRowColors(grid.alternateRowColor().has_value());
         if (const auto color = grid.alternateRowColor()) {
             QPalette palette = table->palette();
             const QColor alternate(redOf(*color), greenOf(*color), blueOf(*color));
@@ -87,8 +88,11 @@ public:
                 table->setPalette(palette);
             }
         }
-        table->horizontalHeader()->setSectionResizeMode(grid.allowUserResizing() ? QHeaderView::Interactive
-                                                                                  : QHeaderView::Fixed);
+        const auto resizing = grid.allowUserResizing() ? QHeaderView::Interactive : QHeaderView::Fixed;
+        if (table->property("brResizeMode").toInt() != int(resizing) + 1) {
+            table->setProperty("brResizeMode", int(resizing) + 1);
+            table->horizontalHeader()->setSectionResizeMode(resizing);
+        }
         QAbstractItemModel *model = grid.model();
         if (table->model() != model) {
             table->setModel(model);
