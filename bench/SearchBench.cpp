@@ -26,23 +26,19 @@
 // dialog's road in the same states (a new handle: the dialog loaded anew).
 // Wall and CPU time: the cold read waits for the disk.
 //
-// Then the transaction browser on 1,000,000 sales lines: from the menu's
-// call to the first screenful of lines painted (the window loaded afresh
-// each round, its own connection opened), beside the same first page read on
-// a raw handle; the rows the grid holds and the heap it keeps while open;
-// a typed search to a line 500,000 rows on; and the hourly charts drawn for a
-// day of about 10,000 lines (the query and the chart painted), beside the
-// same grouping query on a raw handle.
 //
 //   search_bench [rounds]    BR_BENCH_DIR names the folder for the database.
 //   BR_BENCH_DROP_ALL=1      drop the whole OS cache (/proc/sys/vm/drop_caches)
 //                            for a cold read, not only the database's files
+//   BR_BENCH_EDITOR_ONLY=1   the database editor alone
 
 #include "BenchMachine.h"
 
 #include "core/Connections.h"
 #include "core/GlobalState.h"
 #include "core/NewDatabase.h"
+#include "backoffice/FrmDataEdit2.h"
+#include "base/Clock.h"
 #include "db/Database.h"
 #include "db/DbConnection.h"
 #include "db/TextCollation.h"
@@ -715,7 +711,7 @@ void browserAndCharts(QtOperatorPrompt &prompt, const QString &path)
         rows = browser->Data1()->rowCount();
         // A search typed in the ID column for a line half the table on.
         browser->fg.SetFocus();
-        browser->fg.setCell(0, 0);
+        browser->fg.setCurrentCell(0, 0);
         QElapsedTimer s;
         s.start();
         browser->typeKeys(QStringLiteral("500000"));
@@ -803,6 +799,213 @@ void browserAndCharts(QtOperatorPrompt &prompt, const QString &path)
 
 } // namespace
 
+void fillEditorTables(sqlite3 *h)
+{
+    check(sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr), h, "begin");
+    std::vector<std::string> ids;
+    {
+        sqlite3_stmt *q = nullptr;
+        check(sqlite3_prepare_v2(h, "SELECT ID FROM Products", -1, &q, nullptr), h, "ids");
+        while (sqlite3_step(q) == SQLITE_ROW)
+            ids.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(q, 0)));
+        sqlite3_finalize(q);
+    }
+    sqlite3_stmt *p = nullptr;
+    check(sqlite3_prepare_v2(h, "INSERT INTO PriceMatrix (ProdNo, CustNo, SalePr, Status) VALUES (?, ?, ?, 0)", -1,
+                             &p, nullptr),
+          h, "price rules");
+    for (int i = 0; i < 200000; ++i) {
+        sqlite3_bind_text(p, 1, ids[std::size_t(below(int(ids.size())))].c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(p, 2, 10000 + below(90000));
+        sqlite3_bind_double(p, 3, 5 + below(50000) / 100.0);
+        check(sqlite3_step(p), h, "price rule");
+        sqlite3_reset(p);
+    }
+    sqlite3_finalize(p);
+    sqlite3_stmt *sale = nullptr;
+    sqlite3_stmt *line = nullptr;
+    check(sqlite3_prepare_v2(h, "INSERT INTO Sales (ID, SalesDate, SalesType, SalesStatus) VALUES (?, ?, 0, 2)",
+                             -1, &sale, nullptr),
+          h, "sales");
+    check(sqlite3_prepare_v2(h, "INSERT INTO SalesLines (SalesID, SalesDate, TransType, ProductID, Description, Qty, "
+                                "Price, Amount) VALUES (?, ?, 1, ?, ?, 1, ?, ?)",
+                             -1, &line, nullptr),
+          h, "lines");
+    for (int id = 1; id <= 100000; ++id) {
+        const int date = 20240101 + (id / 400) % 28;
+        sqlite3_bind_int(sale, 1, id);
+        sqlite3_bind_int(sale, 2, date);
+        check(sqlite3_step(sale), h, "sale");
+        sqlite3_reset(sale);
+        for (int l = 0; l < 10; ++l) {
+            const double price = 10 + below(99000) / 100.0;
+            sqlite3_bind_int(line, 1, id);
+            sqlite3_bind_int(line, 2, date);
+            sqlite3_bind_text(line, 3, ids[std::size_t(below(int(ids.size())))].c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(line, 4, "Vare", -1, SQLITE_STATIC);
+            sqlite3_bind_double(line, 5, price);
+            sqlite3_bind_double(line, 6, price);
+            check(sqlite3_step(line), h, "line");
+            sqlite3_reset(line);
+        }
+    }
+    sqlite3_finalize(sale);
+    sqlite3_finalize(line);
+    check(sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr), h, "commit");
+}
+
+int columnNamed(EditableTableModel &m, const char *field)
+{
+    for (int c = 0; c < m.columnCount(); ++c) {
+        if (m.column(c).field.compare(QLatin1String(field), Qt::CaseInsensitive) == 0)
+            return c;
+    }
+    return 0;
+}
+
+void measureEditor(const QString &path, sqlite3 *raw)
+{
+    std::printf("\nDatabase editor: %d products, 200000 price rules, 100000 sales, 1000000 lines; ms: median "
+                "(lowest-highest round)\n",
+                productCount);
+    sqlite3_stmt *firstPages[] = {
+        prepare(raw, QStringLiteral("SELECT rowid, * FROM Sales ORDER BY rowid LIMIT 64")),
+        prepare(raw, QStringLiteral("SELECT rowid, * FROM SalesLines WHERE SalesID = ? ORDER BY rowid LIMIT 64")),
+        prepare(raw, QStringLiteral("SELECT rowid, * FROM Products ORDER BY rowid LIMIT 64")),
+        prepare(raw, QStringLiteral("SELECT rowid, * FROM PriceMatrix WHERE ProdNo = ? ORDER BY rowid LIMIT 64")),
+    };
+    std::vector<double> open, rawOpen, heap;
+    int held = 0;
+    QString firstProduct;
+    {
+        sqlite3_stmt *q = prepare(raw, QStringLiteral("SELECT ID FROM Products ORDER BY rowid LIMIT 1"));
+        sqlite3_step(q);
+        firstProduct = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(q, 0)));
+        sqlite3_finalize(q);
+    }
+    for (int r = -warmUps; r < rounds; ++r) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        malloc_trim(0);
+        const qint64 before = heapInUse();
+        QElapsedTimer t;
+        t.start();
+        ShowDataEditor();
+        QCoreApplication::processEvents();
+        const double ms = msSince(t);
+        const qint64 after = heapInUse();
+        FrmDataEdit2 *editor = dataEditor();
+        held = 0;
+        for (const auto &table : editor->tables())
+            held += (table->Data1() ? table->Data1()->rowCount() : 0)
+                    + (table->Data2() ? table->Data2()->rowCount() : 0);
+        double rawMs = readAll(firstPages[0], {}) + readAll(firstPages[1], {Value(1)}) + readAll(firstPages[2], {})
+                       + readAll(firstPages[3], {Value(firstProduct)});
+        if (r >= 0) {
+            open.push_back(ms);
+            rawOpen.push_back(rawMs);
+            heap.push_back(double(after - before) / 1024.0);
+        }
+        if (r < rounds - 1) {
+            editor->unload();
+            QCoreApplication::processEvents();
+        }
+    }
+    std::printf("  %-44s %-22s %-22s %s\n", "", "road", "raw first pages", "heap held (KiB)");
+    std::printf("  %-44s %-22s %-22s %s (the windows hold %d rows)\n", "open the editor (7 windows, painted)",
+                qPrintable(cell(bench::spreadOf(open))), qPrintable(cell(bench::spreadOf(rawOpen))),
+                qPrintable(cell(bench::spreadOf(heap))), held);
+
+    FrmDataEdit2 &editor = *dataEditor();
+    FrmDataTable &products = *editor.table(QStringLiteral("frmDataProducts"));
+    FrmDataTable &sales = *editor.table(QStringLiteral("frmDataSales"));
+    SettableClock clock;
+    Clock *wasClock = setClock(&clock);
+    const int description = columnNamed(*products.Data1(), "Description");
+
+    // A near prefix and one of a product far down the table.
+    QString farPrefix;
+    {
+        sqlite3_stmt *q = prepare(raw, QStringLiteral("SELECT Description FROM Products ORDER BY rowid LIMIT 1 OFFSET 90000"));
+        sqlite3_step(q);
+        farPrefix = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(q, 0)));
+        sqlite3_finalize(q);
+    }
+    struct TypeAhead
+    {
+        const char *label;
+        QString text;
+    };
+    const TypeAhead searches[] = {{"search \"Fersk\" (near)", QStringLiteral("Fersk")},
+                                  {"search the text at row 90,000 (far)", farPrefix},
+                                  {"search \"tyttebærsaft\" (none)", QStringLiteral("tyttebærsaft")}};
+    sqlite3_stmt *rawFind = prepare(
+        raw, QStringLiteral("SELECT rowid FROM Products WHERE Description LIKE ? ESCAPE '\\' ORDER BY rowid LIMIT 1"));
+    std::printf("  %-44s %-22s %-22s %s\n", "", "road", "raw find", "rows held after");
+    for (const TypeAhead &s : searches) {
+        std::vector<double> road, rawMs;
+        int rowsHeld = 0;
+        for (int r = -warmUps; r < rounds; ++r) {
+            products.Data1()->requery();
+            products.fg.setCurrentCell(0, description);
+            products.fg.SetFocus();
+            clock.advance(10);
+            QElapsedTimer t;
+            t.start();
+            products.typeKeys(s.text);
+            QCoreApplication::processEvents();
+            const double ms = msSince(t);
+            rowsHeld = products.Data1()->rowCount();
+            const double rawOne = readAll(rawFind, {Value(s.text + QStringLiteral("%"))});
+            if (r >= 0) {
+                road.push_back(ms / double(std::max<qsizetype>(s.text.size(), 1)));
+                rawMs.push_back(rawOne);
+            }
+        }
+        std::printf("  %-44s %-22s %-22s %d\n", s.label, qPrintable(cell(bench::spreadOf(road))),
+                    qPrintable(cell(bench::spreadOf(rawMs))), rowsHeld);
+    }
+    std::printf("  (road: per key typed; each key searches from the current row)\n");
+    products.Data1()->requery();
+    QCoreApplication::processEvents();
+
+    std::printf("  %-44s %-22s %s\n", "", "road", "raw detail");
+    struct Move
+    {
+        const char *label;
+        FrmDataTable *window;
+        sqlite3_stmt *rawDetail;
+        bool sale;
+    };
+    const Move moves[] = {{"move to a product: its price rules", &products, firstPages[3], false},
+                          {"move to a sale: its lines", &sales, firstPages[1], true}};
+    for (const Move &m : moves) {
+        std::vector<double> road, rawMs;
+        for (int r = -warmUps; r < rounds; ++r) {
+            const int row = 1 + (r + warmUps) % std::max(1, m.window->Data1()->rowCount() - 1);
+            QElapsedTimer t;
+            t.start();
+            m.window->fg.setRow(row);
+            QCoreApplication::processEvents();
+            const double ms = msSince(t);
+            const QString key = m.window->Data1()->index(row, 0).data(Qt::EditRole).toString();
+            const double rawOne = readAll(m.rawDetail, {m.sale ? Value(key.toLongLong()) : Value(key.trimmed())});
+            if (r >= 0) {
+                road.push_back(ms);
+                rawMs.push_back(rawOne);
+            }
+        }
+        std::printf("  %-44s %-22s %s\n", m.label, qPrintable(cell(bench::spreadOf(road))),
+                    qPrintable(cell(bench::spreadOf(rawMs))));
+    }
+    setClock(wasClock);
+    editor.unload();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (sqlite3_stmt *s : firstPages)
+        sqlite3_finalize(s);
+    sqlite3_finalize(rawFind);
+    (void)path;
+}
+
 int main(int argc, char **argv)
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
@@ -843,48 +1046,70 @@ int main(int argc, char **argv)
                 productCount, customerCount, rounds, warmUps);
     bench::printMachine("At the start", folder);
 
-    FrmFindProduct &products = frmFindProduct();
-    products.Show(false);
-    QWidget *productView = prompt.viewOf(products);
-    QCoreApplication::processEvents();
-    std::vector<Search> productSearches = {
-        productSearch("blank (every product)", QString()),
-        productSearch("prefix \"Fersk\"", QStringLiteral("Fersk")),
-        productSearch("inside \"*røkt*\"", QStringLiteral("*røkt*")),
-        productSearch("number \"4711\"", QStringLiteral("4711")),
-        productSearch("no match \"tyttebærsaft\"", QStringLiteral("tyttebærsaft")),
-    };
-    const QString productColumns = QStringLiteral(
-        "ID, Description, Price, StockBalance, CostPrice, VATCode, UseSN, SalesAccount, DebitCostAccount, "
-        "CreditCostAccount, Double1");
-    productSearches[0].where.clear();
-    productSearches[0].params.clear();
-    for (const QString &sort : {QString(), QStringLiteral("Description"), QStringLiteral("ID")})
-        measure(products, *productView, QStringLiteral("Products"), productColumns, QStringLiteral("ProductSort"),
-                sort, productSearches, raw, plain);
-    products.unload();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const bool editorOnly = qEnvironmentVariableIsSet("BR_BENCH_EDITOR_ONLY");
+    if (!editorOnly) {
+        FrmFindProduct &products = frmFindProduct();
+        products.Show(false);
+        QWidget *productView = prompt.viewOf(products);
+        QCoreApplication::processEvents();
+        std::vector<Search> productSearches = {
+            productSearch("blank (every product)", QString()),
+            productSearch("prefix \"Fersk\"", QStringLiteral("Fersk")),
+            productSearch("inside \"*røkt*\"", QStringLiteral("*røkt*")),
+            productSearch("number \"4711\"", QStringLiteral("4711")),
+            productSearch("no match \"tyttebærsaft\"", QStringLiteral("tyttebærsaft")),
+        };
+        const QString productColumns = QStringLiteral(
+            "ID, Description, Price, StockBalance, CostPrice, VATCode, UseSN, SalesAccount, DebitCostAccount, "
+            "CreditCostAccount, Double1");
+        productSearches[0].where.clear();
+        productSearches[0].params.clear();
+        for (const QString &sort : {QString(), QStringLiteral("Description"), QStringLiteral("ID")})
+            measure(products, *productView, QStringLiteral("Products"), productColumns, QStringLiteral("ProductSort"),
+                    sort, productSearches, raw, plain);
+        products.unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
-    FrmFindCustomer &customers = frmFindCustomer();
-    customers.Show(false);
-    QWidget *customerView = prompt.viewOf(customers);
-    QCoreApplication::processEvents();
-    std::vector<Search> customerSearches = {
-        customerSearch("blank (every customer)", QString(), 0),
-        customerSearch("prefix \"Hans\"", QStringLiteral("Hans"), 0),
-        customerSearch("inside \"*sen*\"", QStringLiteral("*sen*"), 0),
-        customerSearch("number \"4711\"", QStringLiteral("4711"), 4711),
-        customerSearch("no match \"Zyx\"", QStringLiteral("Zyx"), 0),
-    };
-    customerSearches[0].where.clear();
-    customerSearches[0].params.clear();
-    for (const QString &sort : {QString(), QStringLiteral("Name")})
-        measure(customers, *customerView, QStringLiteral("Customers"),
-                QStringLiteral("ID, Name, Address1, PostalAddress, Discount"), QStringLiteral("CustomerSort"), sort,
-                customerSearches, raw, plain);
-    customers.unload();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        FrmFindCustomer &customers = frmFindCustomer();
+        customers.Show(false);
+        QWidget *customerView = prompt.viewOf(customers);
+        QCoreApplication::processEvents();
+        std::vector<Search> customerSearches = {
+            customerSearch("blank (every customer)", QString(), 0),
+            customerSearch("prefix \"Hans\"", QStringLiteral("Hans"), 0),
+            customerSearch("inside \"*sen*\"", QStringLiteral("*sen*"), 0),
+            customerSearch("number \"4711\"", QStringLiteral("4711"), 4711),
+            customerSearch("no match \"Zyx\"", QStringLiteral("Zyx"), 0),
+        };
+        customerSearches[0].where.clear();
+        customerSearches[0].params.clear();
+        for (const QString &sort : {QString(), QStringLiteral("Name")})
+            measure(customers, *customerView, QStringLiteral("Customers"),
+                    QStringLiteral("ID, Name, Address1, PostalAddress, Discount"), QStringLiteral("CustomerSort"), sort,
+                    customerSearches, raw, plain);
+        customers.unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
+        sqlite3_close(raw);
+        sqlite3_close(plain);
+        pageCache(path, prompt);
+        browserAndCharts(prompt, path);
+        // The editor fills the sales tables with sales of its own.
+        gs().db->Execute(QStringLiteral("DELETE FROM SalesLines"));
+        gs().db->Execute(QStringLiteral("DELETE FROM Sales"));
+    } else {
+        sqlite3_close(raw);
+        sqlite3_close(plain);
+    }
+
+    // The editor last, so the figures above keep the file they always had.
+    std::fprintf(stderr, "Adding 200000 price rules, 100000 sales and 1000000 lines...\n");
+    fillEditorTables(g.db->connection()->handle());
+    sqlite3_exec(g.db->connection()->handle(), "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+    g.IsAdministrator = true;
+    raw = openHandle(path, SQLITE_OPEN_READONLY);
+    fitPageCache(raw, path);
+    measureEditor(path, raw);
     sqlite3_close(raw);
     sqlite3_close(plain);
     pageCache(path, prompt);

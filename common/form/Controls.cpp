@@ -809,6 +809,7 @@ void DataGrid::setModel(QAbstractItemModel *model)
         QObject *w = m_watcher.get();
         QObject::connect(model, &QAbstractItemModel::modelReset, w, [this] {
             m_row = rows() > 0 ? 0 : -1;
+            m_selection = CellRange();
             changed();
         });
         QObject::connect(model, &QAbstractItemModel::rowsInserted, w, [this] { followModel(); });
@@ -839,38 +840,7 @@ void DataGrid::followModel()
 
 void DataGrid::setRow(int row)
 {
-    m_row = rows() > 0 ? std::clamp(row, 0, rows() - 1) : -1;
-    changed();
-}
-
-void DataGrid::setCol(int col)
-{
-    setCell(m_row, col);
-}
-
-void DataGrid::setCell(int row, int col)
-{
-    const int cols = m_model ? m_model->columnCount() : 0;
-    m_col = cols > 0 ? std::clamp(col, 0, cols - 1) : 0;
-    setRow(row);
-}
-
-void DataGrid::setFitColumns(bool fit)
-{
-    m_fitColumns = fit;
-    changed();
-}
-
-void DataGrid::setAllowColResize(bool allow)
-{
-    m_allowColResize = allow;
-    changed();
-}
-
-void DataGrid::setSelectCells(bool cells)
-{
-    m_selectCells = cells;
-    changed();
+    setCurrentCell(row, m_col);
 }
 
 int DataGrid::colWidth(int col) const
@@ -913,10 +883,93 @@ bool DataGrid::deleteCurrentRow()
     return m_model->removeRows(m_row, 1);
 }
 
+void DataGrid::setCellSelection(bool cells)
+{
+    m_cellSelection = cells;
+    changed();
+}
+
+void DataGrid::setCol(int col)
+{
+    setCurrentCell(m_row, col);
+}
+
+void DataGrid::setCurrentCell(int row, int col, bool keepSelection)
+{
+    const int cols = m_model ? m_model->columnCount() : 0;
+    m_row = rows() > 0 ? std::clamp(row, 0, rows() - 1) : -1;
+    m_col = cols > 0 ? std::clamp(col, 0, cols - 1) : 0;
+    if (!keepSelection)
+        m_selection = CellRange();
+    changed();
+}
+
+DataGrid::CellRange DataGrid::selection() const
+{
+    if (!m_selection.isEmpty())
+        return m_selection;
+    if (m_row < 0)
+        return CellRange();
+    return {m_row, m_col, m_row, m_col};
+}
+
+void DataGrid::setSelection(const CellRange &range)
+{
+    // The view shows the block the operator selected; it tells it here
+    // while its current cell may still be moving, so nothing is redrawn.
+    m_selection = range;
+}
+
+void DataGrid::setAlternateRowColor(std::optional<OleColor> color)
+{
+    m_alternateRowColor = color;
+    changed();
+}
+
+void DataGrid::setAllowUserResizing(bool allow)
+{
+    m_allowUserResizing = allow;
+    changed();
+}
+
+void DataGrid::setFitColumnsToContents(bool fit)
+{
+    m_fitColumns = fit;
+    changed();
+}
+
+void DataGrid::setEditOnEnter(bool onEnter)
+{
+    m_editOnEnter = onEnter;
+    changed();
+}
+
+void DataGrid::startEdit()
+{
+    if (!m_allowUpdate || m_row < 0 || !visible() || !enabled())
+        return;
+    ++m_editRequests;
+    changed();
+}
+
+void DataGrid::keyPress(int ascii)
+{
+    if (m_editOnEnter && ascii == vbKeyReturn) {
+        startEdit();
+        return;
+    }
+    if (onKeyPress) {
+        qint16 key = qint16(ascii);
+        onKeyPress(key);
+    }
+}
+
 void DataGrid::connectEvents(EventConnector &connect)
 {
     Control::connectEvents(connect);
     connect(onDblClick, "DblClick");
+    connect(onKeyDown, "KeyDown");
+    connect(onKeyPress, "KeyPress");
 }
 
 // --- MonthView ---

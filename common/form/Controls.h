@@ -547,11 +547,6 @@ public:
     // (a new query) makes its first row current.
     int row() const { return m_row; }
     void setRow(int row);
-    // The current column: the one the operator's cursor stands in.
-    int col() const { return m_col; }
-    void setCol(int col);
-    // Both at once, as the operator's click moves them.
-    void setCell(int row, int col);
 
     // Per column, in twips; -1 for the grid's default. A width below one
     // pixel hides the column.
@@ -560,17 +555,6 @@ public:
     // Lines of text in the column headers.
     int headLines() const { return m_headLines; }
     void setHeadLines(int lines);
-    // Columns fitted to what the rows shown hold each time the model is
-    // loaded, rather than to set widths; and whether the operator may drag
-    // the columns wider or narrower (yes unless told).
-    bool fitColumns() const { return m_fitColumns; }
-    void setFitColumns(bool fit);
-    bool allowColResize() const { return m_allowColResize; }
-    void setAllowColResize(bool allow);
-    // Cells and ranges of cells are selected (whole rows and columns through
-    // the headers) rather than one whole row at a time.
-    bool selectCells() const { return m_selectCells; }
-    void setSelectCells(bool cells);
 
     std::function<void()> onDblClick;
     // The operator's double click on a row.
@@ -585,21 +569,72 @@ public:
     // row. False when it did not.
     bool deleteCurrentRow();
 
+    // --- A grid of cells (the database editor's); all off by default ---
+    // With cell selection a cell, not a whole row, is current, and the
+    // operator selects a block of cells; col() is the current cell's column.
+    bool cellSelection() const { return m_cellSelection; }
+    void setCellSelection(bool cells);
+    int col() const { return m_col; }
+    void setCol(int col);
+    // Both at once; code that moves the current cell drops the selected
+    // block, the operator's move (the view) keeps the one it made.
+    void setCurrentCell(int row, int col, bool keepSelection = false);
+    // The selected block, corners inclusive; the current cell when nothing
+    // more is selected, empty (top -1) while no cell is current. The view
+    // tells the operator's block here; setting it draws nothing.
+    struct CellRange
+    {
+        int top = -1, left = -1, bottom = -1, right = -1;
+        bool isEmpty() const { return top < 0 || left < 0 || bottom < top || right < left; }
+        bool operator==(const CellRange &) const = default;
+    };
+    CellRange selection() const;
+    void setSelection(const CellRange &range);
+    // Every second row in this colour; empty: the platform's own.
+    std::optional<OleColor> alternateRowColor() const { return m_alternateRowColor; }
+    void setAlternateRowColor(std::optional<OleColor> color);
+    // The operator may drag the column widths.
+    bool allowUserResizing() const { return m_allowUserResizing; }
+    void setAllowUserResizing(bool allow);
+    // Columns take the width of what the first screenful shows.
+    bool fitColumnsToContents() const { return m_fitColumns; }
+    void setFitColumnsToContents(bool fit);
+    // Editing starts only with a double click or Enter; other typed
+    // characters go to the key-press handler (a type-ahead search, say).
+    bool editOnEnter() const { return m_editOnEnter; }
+    void setEditOnEnter(bool onEnter);
+    // Asks the view to open the editor of the current cell; the view opens
+    // it when editRequests() grows.
+    void startEdit();
+    int editRequests() const { return m_editRequests; }
+
+    // The keys of the focused grid: KeyDown sees each key with its shift
+    // state before the grid does (setting KeyCode to 0 takes it); KeyPress
+    // a typed character (Form::typeKey).
+    std::function<void(qint16 &KeyCode, qint16 &Shift)> onKeyDown;
+    std::function<void(qint16 &KeyAscii)> onKeyPress;
+    // A character typed while the grid has the focus.
+    void keyPress(int ascii);
+
     void connectEvents(EventConnector &connect) override;
 
 private:
     void followModel();
 
+    bool m_cellSelection = false;
+    int m_col = 0;
+    CellRange m_selection;
+    std::optional<OleColor> m_alternateRowColor;
+    bool m_allowUserResizing = true;
+    bool m_fitColumns = false;
+    bool m_editOnEnter = false;
+    int m_editRequests = 0;
     bool m_allowUpdate = false;
     QAbstractItemModel *m_model = nullptr;
     std::unique_ptr<QObject> m_watcher; // holds the connections to the model
     std::map<int, int> m_widths;
     int m_row = -1;
-    int m_col = 0;
     int m_headLines = 1;
-    bool m_fitColumns = false;
-    bool m_allowColResize = true;
-    bool m_selectCells = false;
 };
 
 // A date field with a calendar that drops down: the day it shows. A new

@@ -58,6 +58,18 @@ void Form::setGeometry(const TwipRect &rect)
     m_windowChanges.changed();
 }
 
+void Form::placed(int leftTwips, int topTwips, int widthTwips, int heightTwips, bool minimised)
+{
+    m_left = leftTwips;
+    m_top = topTwips;
+    if (widthTwips == m_width && heightTwips == m_height && minimised == m_minimised)
+        return;
+    m_width = widthTwips;
+    m_height = heightTwips;
+    m_minimised = minimised;
+    Form_Resize();
+}
+
 // --- Loading and showing ---
 
 void Form::Load()
@@ -372,6 +384,13 @@ bool Form::typeKey(int keyCode, int shift, QChar character)
         if (code == 0)
             return true;
     }
+    if (auto *grid = dynamic_cast<DataGrid *>(m_active); grid && grid->onKeyDown) {
+        qint16 code = qint16(keyCode);
+        qint16 state = qint16(shift);
+        grid->onKeyDown(code, state);
+        if (code == 0)
+            return true;
+    }
     const bool ctrlOrAlt = (shift & (vbCtrlMask | vbAltMask)) != 0;
     if (keyCode == vbKeyTab) {
         if (!ctrlOrAlt)
@@ -430,6 +449,8 @@ void Form::deliverCharacter(int ascii)
     } else if (auto *check = dynamic_cast<CheckBox *>(m_active)) {
         if (ascii == vbKeySpace)
             check->press();
+    } else if (auto *grid = dynamic_cast<DataGrid *>(m_active)) {
+        grid->keyPress(ascii);
     }
 }
 

@@ -78,6 +78,25 @@ public:
     // Window-level changes (caption, geometry) for the view.
     Observed &windowChanges() { return m_windowChanges; }
 
+    // A child window of a multiple-document frame: its view lies in the
+    // frame's work area, the frame's view lists it, and it closes alone or
+    // with the frame. Set before the window is first shown.
+    Form *mdiParent() const { return m_mdiParent; }
+    void setMdiParent(Form *frame) { m_mdiParent = frame; }
+    // A multiple-document frame: its view is a work area for its children.
+    bool isMdiFrame() const { return m_mdiFrame; }
+    void setMdiFrame(bool frame) { m_mdiFrame = frame; }
+
+    // The window's place (a child's in its frame's work area), the size of
+    // its area in twips and whether it is minimised, as the view last told
+    // them; each change of size or of minimising runs Form_Resize.
+    int left() const { return m_left; }
+    int top() const { return m_top; }
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+    bool minimised() const { return m_minimised; }
+    void placed(int leftTwips, int topTwips, int widthTwips, int heightTwips, bool minimised);
+
     // --- Loading and showing ---
     // Runs Form_Load once per loading; later calls do nothing.
     void Load();
@@ -160,7 +179,8 @@ public:
     // One key as the operator types it (key code, shift state and the
     // character it types, if any). In this order: a reachable menu item with
     // the key as shortcut runs and takes it; the key handler (with key
-    // preview) sees it and may take it; Tab moves the focus; Alt with a
+    // preview) sees it and may take it; a focused grid's key-down handler
+    // sees it and may take it; Tab moves the focus; Alt with a
     // letter types nothing; Enter clicks the default button and Escape the
     // cancel button; the character handler (with key preview) sees the
     // character and may take or change it; the focused control gets it.
@@ -177,6 +197,7 @@ public:
     // --- Window events; a window overrides those it handles ---
     virtual void Form_Load() {}
     virtual void Form_Activate() {}
+    virtual void Form_Resize() {}
     virtual void Form_KeyDown(qint16 &KeyCode, qint16 &Shift) { (void)KeyCode, (void)Shift; }
     virtual void Form_KeyPress(qint16 &KeyAscii) { (void)KeyAscii; }
     virtual void Form_Unload(qint16 &Cancel) { (void)Cancel; }
@@ -209,6 +230,13 @@ private:
     std::optional<TwipRect> m_geometry;
     bool m_keyPreview = false;
     Observed m_windowChanges;
+    Form *m_mdiParent = nullptr;
+    bool m_mdiFrame = false;
+    int m_left = 0;
+    int m_top = 0;
+    int m_width = 0;
+    int m_height = 0;
+    bool m_minimised = false;
 
     bool m_visible = false;
     bool m_unloaded = false;

@@ -10,6 +10,8 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPointer>
 #include <QResizeEvent>
@@ -35,6 +37,12 @@ QPointer<QWidget> &mainWindow()
 {
     static QPointer<QWidget> window;
     return window;
+}
+
+std::map<const Form *, FormView *> &viewsByForm()
+{
+    static std::map<const Form *, FormView *> views;
+    return views;
 }
 
 QScrollArea *scrollAreaFor(QWidget *content)
@@ -73,6 +81,21 @@ void FormView::setMainWindow(QWidget *window)
     mainWindow() = window;
 }
 
+FormView *FormView::of(const Form &form)
+{
+    const auto it = viewsByForm().find(&form);
+    return it == viewsByForm().end() ? nullptr : it->second;
+}
+
+FormView *FormView::owning(QWidget *widget)
+{
+    for (QWidget *w = widget; w; w = w->parentWidget()) {
+        if (auto *view = qobject_cast<FormView *>(w))
+            return view;
+    }
+    return nullptr;
+}
+
 FormView::FormView(Form &form, QWidget *parent) : QWidget(parent, parent ? Qt::Dialog : Qt::Window), m_form(form)
 {
     setObjectName(form.name());
@@ -82,6 +105,18 @@ FormView::FormView(Form &form, QWidget *parent) : QWidget(parent, parent ? Qt::D
 
     if (!form.menuBar().empty())
         buildMenus();
+    viewsByForm()[&form] = this;
+    if (form.isMdiFrame()) {
+        m_mdiArea = new QMdiArea(this);
+        m_mdiArea->setObjectName(QStringLiteral("mdiArea"));
+        m_mdiArea->setBackground(palette().brush(QPalette::Dark));
+        m_layout->addWidget(m_mdiArea, 1);
+        connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [](QMdiSubWindow *sub) {
+            auto *child = sub ? qobject_cast<FormView *>(sub->widget()) : nullptr;
+            if (child && !child->m_formGone)
+                child->m_form.activate();
+        });
+    }
 
     listen(form.windowChanges(), [this] { syncWindow(); });
     syncWindow();
@@ -100,6 +135,8 @@ FormView::~FormView()
     // is only a QWidget and must hear of it no more.
     disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     qApp->removeEventFilter(this);
+    if (const auto it = viewsByForm().find(&m_form); it != viewsByForm().end() && it->second == this)
+        viewsByForm().erase(it);
     if (m_formGone)
         return;
     m_form.removeFocusListener(m_focusListener);
@@ -143,8 +180,16 @@ void FormView::placeControls(int widthTwips, int heightTwips, const std::vector<
 {
     auto *area = new QWidget;
     area->setObjectName(QStringLiteral("designArea"));
-    area->setFixedSize(pixels(widthTwips), pixels(heightTwips));
     m_scroll = scrollAreaFor(area);
+    if (m_form.mdiParent()) {
+        m_layoutSize = QSize(pixels(widthTwips), pixels(heightTwips));
+        m_scroll->setWidgetResizable(true);
+        m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        resize(m_layoutSize);
+    } else {
+        area->setFixedSize(pixels(widthTwips), pixels(heightTwips));
+    }
     m_layout->addWidget(m_scroll, 1);
 
     std::vector<std::pair<Control *, QRect>> placed;
@@ -425,7 +470,7 @@ void FormView::syncFocus()
 
 void FormView::onQtFocusChanged(QWidget *now)
 {
-    if (m_syncing > 0 || m_formGone || !now || now->window() != this)
+    if (m_syncing > 0 || m_formGone || !now || owning(now) != this)
         return;
     Control *control = nullptr;
     for (QWidget *w = now; w && w != this && !control; w = w->parentWidget())
@@ -502,10 +547,16 @@ QString FormView::shortcutText(const Shortcut &shortcut)
 bool FormView::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
+    // A child's window moving in its frame's work area, or this window moving.
+    if (type == QEvent::Move
+        && (watched == this || (watched == parentWidget() && qobject_cast<QMdiSubWindow *>(watched)))) {
+        tellSize();
+        return QWidget::eventFilter(watched, event);
+    }
     if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
         return QWidget::eventFilter(watched, event);
     auto *widget = qobject_cast<QWidget *>(watched);
-    if (m_formGone || !widget || widget->window() != this)
+    if (m_formGone || !widget || owning(widget) != this)
         return QWidget::eventFilter(watched, event);
     // A key travels up the parents when a widget ignores it: see it once.
     QWidget *focus = QApplication::focusWidget();
@@ -562,14 +613,26 @@ bool FormView::routeKey(QKeyEvent *event)
 
 void FormView::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !m_formGone)
+    // A child of a frame is activated by the frame's work area.
+    if (event->type() == QEvent::ActivationChange && isWindow() && isActiveWindow() && !m_formGone)
         m_form.activate();
     QWidget::changeEvent(event);
+}
+
+void FormView::tellSize()
+{
+    if (m_formGone)
+        return;
+    auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget());
+    const bool minimised = isMinimized() || (sub && sub->isMinimized());
+    const QPoint at = sub ? sub->pos() : pos();
+    m_form.placed(at.x() * 15, at.y() * 15, width() * 15, height() * 15, minimised);
 }
 
 void FormView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    tellSize();
     // A layout that has room needs no scroll bars, not even for a moment
     // while a page or a list in it changes its size.
     if (m_scroll && m_scroll->widgetResizable() && m_scroll->widget()) {
@@ -586,6 +649,14 @@ void FormView::resizeEvent(QResizeEvent *event)
 void FormView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget())) {
+        // A child of a frame: minimising it hides this view without resizing it.
+        if (!m_watchingSubWindow)
+            connect(sub, &QMdiSubWindow::windowStateChanged, this, [this] { tellSize(); });
+        m_watchingSubWindow = true;
+        tellSize();
+        return;
+    }
     // Once the window is up, as the activation of a shown window comes.
     QTimer::singleShot(0, this, [this] {
         if (!m_formGone && isVisible())

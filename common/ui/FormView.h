@@ -13,6 +13,7 @@
 
 class QAction;
 class QLabel;
+class QMdiArea;
 class QMenu;
 class QMenuBar;
 class QScrollArea;
@@ -54,13 +55,27 @@ public:
     static void setMainWindow(QWidget *window);
 
     Form &form() { return m_form; }
+    // The view that shows a window, or nullptr.
+    static FormView *of(const Form &form);
+    // The view a widget lies in: the nearest view above it (a child window's
+    // view inside a frame's work area, not the frame's).
+    static FormView *owning(QWidget *widget);
+
+    // A multiple-document frame's work area (Form::isMdiFrame), or nullptr.
+    // The prompt puts the views of the frame's children in it; activating a
+    // child's window there activates the child.
+    QMdiArea *mdiArea() const { return m_mdiArea; }
+    // The size the window asks for: the one its code set, else its layout's.
+    QSize preferredSize() const { return openingSize(); }
 
     // Lays the window out as a .ui file's widget tree (the view takes it)
     // and binds each control to the widget of its name. The tree scrolls
     // when the window is smaller than it.
     void setContent(QWidget *content);
     // Lays the window out as a design area of the given size (twips), each
-    // control at its place; the area scrolls when the window is smaller.
+    // control at its place; the area scrolls when the window is smaller. A
+    // child of a multiple-document frame opens at that size and its area
+    // takes the window's size, as its code lays the controls out (Form_Resize).
     void placeControls(int widthTwips, int heightTwips, const std::vector<Place> &places);
 
     // The widget that shows a control, or nullptr.
@@ -123,11 +138,13 @@ private:
     void onQtFocusChanged(QWidget *now);
     bool routeKey(QKeyEvent *event);
     void listen(Observed &object, std::function<void()> listener);
+    void tellSize();
 
     Form &m_form;
     QVBoxLayout *m_layout = nullptr;
     QMenuBar *m_menuBar = nullptr;
     QScrollArea *m_scroll = nullptr;
+    QMdiArea *m_mdiArea = nullptr;
     QSize m_layoutSize;
     std::map<const Control *, QWidget *> m_widgets;
     QHash<QWidget *, Control *> m_controls;
@@ -137,6 +154,7 @@ private:
     int m_focusListener = 0;
     int m_windowListener = 0;
     bool m_formGone = false;
+    bool m_watchingSubWindow = false;
     int m_syncing = 0;
 };
 

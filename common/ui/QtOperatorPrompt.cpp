@@ -10,6 +10,8 @@
 #include <QEventLoop>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QtDebug>
@@ -87,6 +89,15 @@ private:
     std::function<void()> m_onHidden;
     bool m_armed = true;
 };
+
+// The window a view shows in: its own, or its window in a frame's work area.
+QWidget *outerOf(QWidget *view)
+{
+    if (!view)
+        return nullptr;
+    auto *sub = qobject_cast<QMdiSubWindow *>(view->parentWidget());
+    return sub ? static_cast<QWidget *>(sub) : view;
+}
 
 } // namespace
 
@@ -250,8 +261,12 @@ void QtOperatorPrompt::showModeless(Form &form)
 {
     if (auto it = m_modeless.find(&form); it != m_modeless.end() && it->second.view) {
         form.setVisible(true);
-        QWidget *view = it->second.view;
+        QWidget *view = outerOf(it->second.view);
         view->show();
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(view); sub && sub->mdiArea()) {
+            sub->mdiArea()->setActiveSubWindow(sub);
+            view = sub->window();
+        }
         view->raise();
         view->activateWindow();
         return;
@@ -261,6 +276,15 @@ void QtOperatorPrompt::showModeless(Form &form)
     QWidget *view = makeView(form);
     if (!view)
         return;
+    // A child of a frame lies in the frame's work area, in a window of its own there.
+    QMdiSubWindow *sub = nullptr;
+    if (Form *frame = form.mdiParent()) {
+        FormView *frameView = FormView::of(*frame);
+        if (frameView && frameView->mdiArea()) {
+            sub = frameView->mdiArea()->addSubWindow(view);
+            sub->setObjectName(form.name() + QStringLiteral("Window"));
+        }
+    }
     Form *model = &form;
     Shown &shown = m_modeless[model];
     shown.view = view;
@@ -268,7 +292,7 @@ void QtOperatorPrompt::showModeless(Form &form)
         auto it = m_modeless.find(model);
         if (it == m_modeless.end())
             return;
-        QWidget *view = it->second.view;
+        QWidget *view = outerOf(it->second.view);
         switch (change) {
         case Form::WindowChange::Shown:
             if (view)
@@ -286,12 +310,25 @@ void QtOperatorPrompt::showModeless(Form &form)
             break;
         }
     });
-    shown.watcher = new HideWatcher(view, [model] {
-        if (model->isVisible())
-            model->unload();
-    });
+    // A child's window hides and shows again as it is minimised or
+    // maximised; it closes through its view's close (FormView::closeEvent).
+    if (!sub) {
+        shown.watcher = new HideWatcher(view, [model] {
+            if (model->isVisible())
+                model->unload();
+        });
+    }
 
     form.setVisible(true);
+    if (sub) {
+        view->show();
+        sub->show();
+        auto *child = qobject_cast<FormView *>(view);
+        if (child)
+            sub->resize(sub->size() - view->size() + child->preferredSize());
+        sub->mdiArea()->setActiveSubWindow(sub);
+        return;
+    }
     view->show();
 }
 
@@ -309,8 +346,9 @@ void QtOperatorPrompt::dropModeless(Form *form, bool removeListener)
         // unloaded the window), so it goes once that has returned.
         if (shown.watcher)
             static_cast<HideWatcher *>(shown.watcher.data())->disarm();
-        shown.view->hide();
-        shown.view->deleteLater();
+        QWidget *outer = outerOf(shown.view);
+        outer->hide();
+        outer->deleteLater();
     }
 }
 

@@ -39,6 +39,7 @@
 #include "sale/SaleStart.h"
 #include "sale/SearchDialogRoutines.h"
 #include "backoffice/BackOfficeRoutines.h"
+#include "backoffice/FrmDataEdit2.h"
 #include "backoffice/FrmEditTrans.h"
 #include "backoffice/FrmTimeChart.h"
 #include "tender/Tenders.h"
@@ -68,6 +69,7 @@ bool upgradeWithList()
 void bindTillRoutines()
 {
     BR_BIND(OpenConnections);
+    BR_BIND(ShowDataEditor);
     BR_BIND(ShowEditTrans);
     BR_BIND(ShowTimeChart);
     BR_BIND(ShowTimeChart2);

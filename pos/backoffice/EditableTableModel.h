@@ -40,11 +40,30 @@ public:
 
     // The failure of a refused write, as it happens; the window shows it.
     std::function<void(const DbError &)> onRefused;
-    // Asked before each write (a cell, an added or a deleted row) when set:
-    // false refuses it without a word from the model, nothing is written and
-    // the cell shows the stored value. A window whose writes need a right
-    // that may have lapsed since it opened asks for it here.
+    // Asked before every write (a cell, a paste, an added or deleted row);
+    // false refuses it quietly and the cell shows the stored value. Unset:
+    // every write may go ahead.
     std::function<bool()> mayWrite;
+
+    // A secret column (a password): it shows a mask for a stored value and
+    // an empty text to edit; a typed text is stored as storedForm gives it.
+    void setSecretColumn(int col, std::function<QString(const QString &)> storedForm);
+    bool isSecret(int col) const { return col == m_secretColumn; }
+
+    // A block of texts (rows of cells) written as typed edits from the cell
+    // (row, col) on, in one transaction with a savepoint per cell: a refused
+    // cell is rolled back and left out, the others are written. Cells beyond
+    // the last column or the last row held, and the secret column, are
+    // passed over. The refusals come back (not to onRefused, so that no
+    // question waits while the transaction is open); empty when mayWrite
+    // refused the whole paste, as is `written`.
+    struct PasteResult
+    {
+        int written = 0;
+        std::vector<std::pair<QModelIndex, DbError>> refused;
+        bool allowed = true;
+    };
+    PasteResult paste(int row, int col, const QList<QStringList> &block);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -59,9 +78,14 @@ private:
     // The table cursor the writes go through, opened on first use.
     Recordset &cursor();
     void refused(const DbError &e);
+    // Writes one cell; a DbError leaves the cursor as it was and is thrown.
+    void write(int row, const QString &field, const Value &v, bool adding, qint64 *added);
+    Value typedValue(int col, const QString &text) const;
 
     bool m_allowAddNew = false;
     bool m_allowDelete = false;
+    int m_secretColumn = -1;
+    std::function<QString(const QString &)> m_storedForm;
     std::unique_ptr<Recordset> m_cursor;
     const Database *m_cursorDb = nullptr;
 };

@@ -104,9 +104,9 @@ FrmEditTrans::FrmEditTrans() : Form(QStringLiteral("frmEditTrans"), QStringLiter
     Label1.setFontSize(13.5);
     Label1.setForeColor(rgbColor(64, 64, 64));
     fg.setAllowUpdate(true);
-    fg.setFitColumns(true);
-    fg.setAllowColResize(false);
-    fg.setSelectCells(true);
+    fg.setFitColumnsToContents(true);
+    fg.setAllowUserResizing(false);
+    fg.setCellSelection(true);
     btClose.setTabIndex(0);
     fg.setTabIndex(1);
     setKeyPreview(true);
@@ -159,7 +159,7 @@ void FrmEditTrans::typeSearch(QChar c)
     const int col = fg.col();
     const int row = static_cast<SalesLinesModel *>(m_data.get())->findFrom(col, std::max(fg.row(), 0), m_typed);
     if (row >= 0)
-        fg.setCell(row, col);
+        fg.setCurrentCell(row, col);
 }
 
 void FrmEditTrans::Form_Resize(const FrameGeometry &frame)

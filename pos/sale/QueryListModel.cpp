@@ -108,19 +108,8 @@ void QueryListModel::requery()
     setQuery(search.where, search.params, search.order);
 }
 
-std::vector<QueryListModel::Row> QueryListModel::readPage(const Search &search, const Row *after) const
+QString QueryListModel::sortColumn(const Search &search, std::size_t term) const
 {
-    QStringList select{QStringLiteral("rowid")};
-    for (const QString &f : search.fields)
-        select << quoteName(f);
-    QStringList conditions;
-    std::vector<Value> params;
-    if (!search.where.isEmpty()) {
-        conditions << QLatin1Char('(') + search.where + QLatin1Char(')');
-        params = search.params;
-    }
-    const std::vector<SortTerm> &order = search.order;
-    auto key = [&](std::size_t term) -> const Value & { return after->values[std::size_t(search.sortField[term])]; };
     // A search that filters sorts its matching rows instead of walking the
     // sort column's index: the walk looks up a row for every entry, which
     // costs several times a read of the whole table when matches are few or
@@ -128,60 +117,97 @@ std::vector<QueryListModel::Row> QueryListModel::readPage(const Search &search, 
     // index.) Every row matches a search without a filter, so its walk ends
     // after one page.
     const QString mark = search.where.isEmpty() ? QString() : QStringLiteral("+");
-    auto sortColumn = [&](std::size_t term) { return mark + quoteName(order[term].field); };
-    if (after) {
-        // The rows that follow `after` in the order (terms..., rowid): equal
-        // on the terms before one and beyond it on that one. Null sorts
-        // before every value.
-        QStringList beyond;
-        std::vector<Value> beyondParams;
-        for (std::size_t i = 0; i <= order.size(); ++i) {
-            QStringList parts;
-            std::vector<Value> partParams;
-            for (std::size_t j = 0; j < i; ++j) {
-                parts << sortColumn(j) + QLatin1String(" IS ?");
-                partParams.push_back(key(j));
-            }
-            if (i == order.size()) {
-                parts << QStringLiteral("rowid > ?");
-                partParams.push_back(Value(after->rowid));
+    return mark + quoteName(search.order[term].field);
+}
+
+QString QueryListModel::afterCondition(const Search &search, const Row &after, bool inclusive,
+                                       std::vector<Value> &params) const
+{
+    const std::vector<SortTerm> &order = search.order;
+    auto key = [&](std::size_t term) -> const Value & { return after.values[std::size_t(search.sortField[term])]; };
+    // The rows that follow `after` in the order (terms..., rowid): equal
+    // on the terms before one and beyond it on that one. Null sorts
+    // before every value.
+    QStringList beyond;
+    for (std::size_t i = 0; i <= order.size(); ++i) {
+        QStringList parts;
+        std::vector<Value> partParams;
+        for (std::size_t j = 0; j < i; ++j) {
+            parts << sortColumn(search, j) + QLatin1String(" IS ?");
+            partParams.push_back(key(j));
+        }
+        if (i == order.size()) {
+            parts << (inclusive ? QStringLiteral("rowid >= ?") : QStringLiteral("rowid > ?"));
+            partParams.push_back(Value(after.rowid));
+        } else {
+            const QString col = sortColumn(search, i);
+            if (!order[i].descending && isNull(key(i))) {
+                parts << col + QLatin1String(" IS NOT NULL");
+            } else if (!order[i].descending) {
+                parts << col + QLatin1String(" > ?");
+                partParams.push_back(key(i));
+            } else if (isNull(key(i))) {
+                continue; // nothing sorts after Null going down
             } else {
-                const QString col = sortColumn(i);
-                if (!order[i].descending && isNull(key(i))) {
-                    parts << col + QLatin1String(" IS NOT NULL");
-                } else if (!order[i].descending) {
-                    parts << col + QLatin1String(" > ?");
-                    partParams.push_back(key(i));
-                } else if (isNull(key(i))) {
-                    continue; // nothing sorts after Null going down
-                } else {
-                    parts << QLatin1Char('(') + col + QLatin1String(" < ? OR ") + col + QLatin1String(" IS NULL)");
-                    partParams.push_back(key(i));
-                }
+                parts << QLatin1Char('(') + col + QLatin1String(" < ? OR ") + col + QLatin1String(" IS NULL)");
+                partParams.push_back(key(i));
             }
-            beyond << QLatin1Char('(') + parts.join(QLatin1String(" AND ")) + QLatin1Char(')');
-            beyondParams.insert(beyondParams.end(), partParams.begin(), partParams.end());
         }
-        // A plain lower bound on the first term lets an index start there.
-        if (!order.empty() && !order[0].descending && !isNull(key(0))) {
-            conditions << sortColumn(0) + QLatin1String(" >= ?");
-            params.push_back(key(0));
+        beyond << QLatin1Char('(') + parts.join(QLatin1String(" AND ")) + QLatin1Char(')');
+        params.insert(params.end(), partParams.begin(), partParams.end());
+    }
+    return QLatin1Char('(') + beyond.join(QLatin1String(" OR ")) + QLatin1Char(')');
+}
+
+void QueryListModel::lowerBound(const Search &search, const Row &after, bool inclusive, QStringList &conditions,
+                                std::vector<Value> &params) const
+{
+    // A plain lower bound on the first term lets an index start there.
+    const std::vector<SortTerm> &order = search.order;
+    if (!order.empty() && !order[0].descending) {
+        const Value &first = after.values[std::size_t(search.sortField[0])];
+        if (!isNull(first)) {
+            conditions << sortColumn(search, 0) + QLatin1String(" >= ?");
+            params.push_back(first);
         }
-        conditions << QLatin1Char('(') + beyond.join(QLatin1String(" OR ")) + QLatin1Char(')');
-        params.insert(params.end(), beyondParams.begin(), beyondParams.end());
+    }
+    conditions << afterCondition(search, after, inclusive, params);
+}
+
+std::vector<QueryListModel::Row> QueryListModel::readPage(const Search &search, const Row *after) const
+{
+    QStringList conditions;
+    std::vector<Value> params;
+    if (after)
+        lowerBound(search, *after, false, conditions, params);
+    return readRows(search, conditions, params, m_pageSize);
+}
+
+std::vector<QueryListModel::Row> QueryListModel::readRows(const Search &search, QStringList conditions,
+                                                          std::vector<Value> params, int limit) const
+{
+    QStringList select{QStringLiteral("rowid")};
+    for (const QString &f : search.fields)
+        select << quoteName(f);
+    if (!search.where.isEmpty()) {
+        conditions.prepend(QLatin1Char('(') + search.where + QLatin1Char(')'));
+        params.insert(params.begin(), search.params.begin(), search.params.end());
     }
     QStringList sortBy;
-    for (std::size_t i = 0; i < order.size(); ++i)
-        sortBy << sortColumn(i) + (order[i].descending ? QLatin1String(" DESC") : QLatin1String(""));
+    for (std::size_t i = 0; i < search.order.size(); ++i)
+        sortBy << sortColumn(search, i) + (search.order[i].descending ? QLatin1String(" DESC") : QLatin1String(""));
     sortBy << QStringLiteral("rowid");
 
     QString sql = QStringLiteral("SELECT %1 FROM %2").arg(select.join(QLatin1String(", ")), quoteName(m_table));
     if (!conditions.isEmpty())
         sql += QLatin1String(" WHERE ") + conditions.join(QLatin1String(" AND "));
-    sql += QStringLiteral(" ORDER BY %1 LIMIT %2").arg(sortBy.join(QLatin1String(", "))).arg(m_pageSize);
+    sql += QStringLiteral(" ORDER BY %1").arg(sortBy.join(QLatin1String(", ")));
+    if (limit > 0)
+        sql += QStringLiteral(" LIMIT %1").arg(limit);
 
     std::vector<Row> rows;
-    rows.reserve(std::size_t(m_pageSize));
+    if (limit > 0)
+        rows.reserve(std::size_t(limit));
     auto rs = m_db->OpenRecordset(sql, params, dbOpenSnapshot);
     const int n = int(search.fields.size());
     for (; !rs->Eof(); rs->MoveNext()) {
@@ -193,6 +219,63 @@ std::vector<QueryListModel::Row> QueryListModel::readPage(const Search &search, 
         rows.push_back(std::move(row));
     }
     return rows;
+}
+
+int QueryListModel::findPrefix(int col, const QString &prefix, int fromRow)
+{
+    if (col < 0 || col >= columnCount() || !m_db || !m_db->isOpen() || std::size_t(col) >= m_search.columnField.size())
+        return -1;
+    const int field = m_search.columnField[std::size_t(col)];
+    if (field < 0)
+        return -1;
+    // The typed characters stand for themselves, not for wild cards.
+    QString pattern;
+    for (QChar c : prefix) {
+        if (c == u'\\' || c == u'%' || c == u'_' || c == u'*' || c == u'?' || c == u'[' || c == u'#')
+            pattern += u'\\';
+        pattern += c;
+    }
+    pattern += u'%';
+    const int start = fromRow >= 0 && fromRow < heldRows() ? fromRow : -1;
+    QStringList conditions;
+    std::vector<Value> params;
+    if (start >= 0)
+        lowerBound(m_search, m_rows[std::size_t(start)], true, conditions, params);
+    conditions << quoteName(m_search.fields[field]) + QStringLiteral(" LIKE ? ESCAPE '\\'");
+    params.push_back(Value(pattern));
+    std::vector<Row> found;
+    try {
+        found = readRows(m_search, conditions, params, 1);
+    } catch (const DbError &) {
+        return -1;
+    }
+    if (found.empty())
+        return -1;
+    const qint64 rowid = found.front().rowid;
+    for (int r = std::max(start, 0); r < heldRows(); ++r) {
+        if (m_rows[std::size_t(r)].rowid == rowid)
+            return r;
+    }
+    // Reads the rows up to the one found in one query, as scrolling there would.
+    QStringList through;
+    std::vector<Value> throughParams;
+    if (!m_rows.empty())
+        lowerBound(m_search, m_rows.back(), false, through, throughParams);
+    through << QStringLiteral("NOT coalesce(%1, 0)").arg(afterCondition(m_search, found.front(), false, throughParams));
+    std::vector<Row> rows;
+    try {
+        rows = readRows(m_search, through, throughParams, 0);
+    } catch (const DbError &) {
+        return -1;
+    }
+    if (rows.empty() || rows.back().rowid != rowid)
+        return -1;
+    const int first = heldRows();
+    beginInsertRows(QModelIndex(), first, first + int(rows.size()) - 1);
+    for (Row &r : rows)
+        m_rows.push_back(std::move(r));
+    endInsertRows();
+    return heldRows() - 1;
 }
 
 bool QueryListModel::canFetchMore(const QModelIndex &parent) const

@@ -66,6 +66,13 @@ public:
     // range or one that is no longer in the table.
     std::unique_ptr<Recordset> record(int row) const;
 
+    // The type-ahead search: the first row from fromRow on (from the first
+    // row when fromRow is -1), in the list's order, whose value in that
+    // column begins with the prefix (no regard to case; wild-card characters
+    // stand for themselves). One query finds it and, when it lies beyond the
+    // rows held, one more reads the rows up to it. -1 when no row matches.
+    int findPrefix(int col, const QString &prefix, int fromRow);
+
     int pageSize() const { return m_pageSize; }
     void setPageSize(int rows) { m_pageSize = std::max(rows, 1); }
 
@@ -118,6 +125,15 @@ private:
     };
 
     std::vector<Row> readPage(const Search &search, const Row *after) const;
+    // The rows of the search that meet the conditions too, in its order; no
+    // limit for 0.
+    std::vector<Row> readRows(const Search &search, QStringList conditions, std::vector<Value> params,
+                              int limit) const;
+    QString sortColumn(const Search &search, std::size_t term) const;
+    // The rows after `after` (or at it and after) in the search's order.
+    QString afterCondition(const Search &search, const Row &after, bool inclusive, std::vector<Value> &params) const;
+    void lowerBound(const Search &search, const Row &after, bool inclusive, QStringList &conditions,
+                    std::vector<Value> &params) const;
 
     QString m_table;
     std::vector<Column> m_columns;

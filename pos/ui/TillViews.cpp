@@ -10,6 +10,7 @@
 #include "backoffice/FrmAbout.h"
 #include "backoffice/FrmEditCustomer.h"
 #include "backoffice/FrmEditProduct.h"
+#include "backoffice/FrmDataEdit2.h"
 #include "backoffice/FrmEditTax.h"
 #include "backoffice/FrmEditTrans.h"
 #include "backoffice/FrmTimeChart.h"
@@ -50,6 +51,36 @@
 
 namespace br {
 
+namespace {
+
+// The database editor's frame opens at its design size.
+class FrmDataEdit2View : public FormView
+{
+public:
+    using FormView::FormView;
+
+protected:
+    QSize openingSize() const override { return {pixels(15255), pixels(13605)}; }
+};
+
+QWidget *dataTableView(Form &form)
+{
+    auto *table = dynamic_cast<FrmDataTable *>(&form);
+    if (!table)
+        return nullptr;
+    const DataTableDesign &s = table->design();
+    auto place = [](const char *name, const TwipRect &r) {
+        return FormView::Place{QString::fromLatin1(name), r.left, r.top, r.width, r.height};
+    };
+    auto *view = new FormView(form);
+    view->placeControls(s.clientWidth, s.clientHeight,
+                        {place("Label1", s.headingPlace), place("Text1", s.helpPlace), place("fg", s.fgPlace),
+                         place("fg2", s.fg2Place), place("lblError", s.fgPlace)});
+    return view;
+}
+
+} // namespace
+
 void registerTillViews(QtOperatorPrompt &prompt)
 {
     prompt.registerView(QStringLiteral("frmMain"), [](Form &form) -> QWidget * {
@@ -88,6 +119,11 @@ void registerTillViews(QtOperatorPrompt &prompt)
     };
     prompt.registerView(QStringLiteral("frmTimeChart"), timeChart);
     prompt.registerView(QStringLiteral("frmTimeChart2"), timeChart);
+    prompt.registerView(QStringLiteral("frmDataEdit2"), [](Form &form) -> QWidget * {
+        return dynamic_cast<FrmDataEdit2 *>(&form) ? new FrmDataEdit2View(form, FormView::dialogOwner()) : nullptr;
+    });
+    for (const DataTableDesign &design : dataTableDesigns())
+        prompt.registerView(QString::fromLatin1(design.name), dataTableView);
     prompt.registerView(QStringLiteral("frmKeyHelp"), uiView<FrmKeyHelp, Ui::FrmKeyHelp>);
     prompt.registerView(QStringLiteral("frmAbout"), uiView<FrmAbout, Ui::FrmAbout>);
     prompt.registerView(QStringLiteral("frmProgress"), uiView<FrmProgress, Ui::FrmProgress, FrmProgressView>);

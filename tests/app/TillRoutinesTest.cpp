@@ -14,12 +14,9 @@ namespace {
 TEST(TillRoutines, EveryRoutineOfTheTillIsBound)
 {
     bindTillRoutines();
-    // The database editor is still being built; until it is bound its menu
-    // items open nothing.
-    const QStringList pending = {"ShowDataEditor"};
     QStringList unbound;
     for (const RoutineBase *routine : RoutineBase::all())
-        if (!routine->isBound() && !pending.contains(routine->name()))
+        if (!routine->isBound())
             unbound << routine->name();
     EXPECT_TRUE(unbound.isEmpty()) << unbound.join(QLatin1Char(' ')).toStdString();
 }

@@ -176,7 +176,7 @@ TEST_F(TransactionBrowserTest, TypingLooksDownTheCurrentColumn)
     window.typeKeys("x");
     EXPECT_EQ(window.fg.row(), 149) << "nothing found: the row stays";
     testClock.advance(2.5);
-    window.fg.setCell(0, colOf(m, "Amount"));
+    window.fg.setCurrentCell(0, colOf(m, "Amount"));
     window.typeKeys("12,");
     EXPECT_EQ(window.fg.row(), 2) << "a number as shown, with its decimal comma";
     EXPECT_EQ(till.rows("SELECT count(*) FROM SalesLines WHERE Description = 'Kaffe'"), QStringList{"2"})

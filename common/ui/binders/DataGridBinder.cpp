@@ -2,12 +2,34 @@
 #include "ui/FormView.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QPalette>
 #include <QShortcut>
 #include <QTableView>
 
 namespace br {
 
 namespace {
+
+// The grid does nothing of its own with the copy key: the window's key
+// handler copies what it chooses (a single cell's text would otherwise
+// replace it on the clipboard).
+class GridTableView : public QTableView
+{
+public:
+    using QTableView::QTableView;
+    int editRequestsSeen = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->matches(QKeySequence::Copy)) {
+            event->ignore();
+            return;
+        }
+        QTableView::keyPressEvent(event);
+    }
+};
 
 // A grid over an item model made elsewhere: read-only unless the grid allows
 // updates (then the model's editable cells edit in place and Delete removes
@@ -18,7 +40,7 @@ namespace {
 class DataGridBinder : public Binder<DataGrid>
 {
 public:
-    QWidget *make(DataGrid &, QWidget *parent) const override { return new QTableView(parent); }
+    QWidget *make(DataGrid &, QWidget *parent) const override { return new GridTableView(parent); }
 
     void connect(DataGrid &grid, QWidget *widget, FormView &view) const override
     {
@@ -43,17 +65,35 @@ public:
         auto *table = qobject_cast<QTableView *>(widget);
         if (!table)
             return;
-        const auto triggers = grid.allowUpdate() ? QAbstractItemView::EditTriggers(QAbstractItemView::DoubleClicked
-                                                                                   | QAbstractItemView::EditKeyPressed
-                                                                                   | QAbstractItemView::AnyKeyPressed)
-                                                 : QAbstractItemView::NoEditTriggers;
+        const auto triggers = !grid.allowUpdate() ? QAbstractItemView::NoEditTriggers
+                              : grid.editOnEnter()
+                                  ? QAbstractItemView::EditTriggers(QAbstractItemView::DoubleClicked)
+                                  : QAbstractItemView::EditTriggers(QAbstractItemView::DoubleClicked
+                                                                    | QAbstractItemView::EditKeyPressed
+                                                                    | QAbstractItemView::AnyKeyPressed);
         if (table->editTriggers() != triggers)
             table->setEditTriggers(triggers);
-        const auto behaviour = grid.selectCells() ? QAbstractItemView::SelectItems : QAbstractItemView::SelectRows;
+        const auto behaviour = grid.cellSelection() ? QAbstractItemView::SelectItems : QAbstractItemView::SelectRows;
         if (table->selectionBehavior() != behaviour) {
             table->setSelectionBehavior(behaviour);
-            table->setSelectionMode(grid.selectCells() ? QAbstractItemView::ExtendedSelection
-                                                       : QAbstractItemView::SingleSelection);
+            table->setSelectionMode(grid.cellSelection() ? QAbstractItemView::ContiguousSelection
+                                                         : QAbstractItemView::SingleSelection);
+        }
+        if (table->alternatingRowColors() != grid.alternateRowColor().has_value())
+            table->setAlternatingRowColors(grid.alternateRowColor().has_value());
+        if (const auto color = grid.alternateRowColor()) {
+            QPalette palette = table->palette();
+            const QColor alternate(redOf(*color), greenOf(*color), blueOf(*color));
+            if (palette.color(QPalette::AlternateBase) != alternate) {
+                palette.setColor(QPalette::AlternateBase, alternate);
+                table->setPalette(palette);
+            }
+        }
+        const auto resizing = grid.allowUserResizing() ? QHeaderView::Interactive : QHeaderView::Fixed;
+        if (table->property("brResizeMode").toInt() != int(resizing) + 1) {
+            table->setProperty("brResizeMode", int(resizing) + 1);
+            table->horizontalHeader()->setSectionResizeMode(resizing);
+            table->verticalHeader()->setSectionResizeMode(resizing);
         }
         QAbstractItemModel *model = grid.model();
         if (table->model() != model) {
@@ -62,15 +102,29 @@ public:
                 QObject::connect(table->selectionModel(), &QItemSelectionModel::currentChanged, &view,
                                  [&view, &grid](const QModelIndex &now) {
                                      if (!view.syncing() && now.isValid())
-                                         grid.setCell(now.row(), now.column());
+                                         view.fromWidget([&] { grid.setCurrentCell(now.row(), now.column(), true); });
+                                 });
+                QObject::connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, &view,
+                                 [&view, &grid, table] {
+                                     if (view.syncing() || !grid.cellSelection())
+                                         return;
+                                     const QModelIndexList cells = table->selectionModel()->selectedIndexes();
+                                     DataGrid::CellRange range;
+                                     for (const QModelIndex &at : cells) {
+                                         range.top = range.top < 0 ? at.row() : std::min(range.top, at.row());
+                                         range.left = range.left < 0 ? at.column() : std::min(range.left, at.column());
+                                         range.bottom = std::max(range.bottom, at.row());
+                                         range.right = std::max(range.right, at.column());
+                                     }
+                                     view.fromWidget([&] { grid.setSelection(range); });
                                  });
                 // After the view's own reset, which clears its current row.
                 QObject::connect(model, &QAbstractItemModel::modelReset, table, [&view, &grid, table] {
                     view.sync(grid);
-                    if (grid.fitColumns())
+                    if (grid.fitColumnsToContents())
                         table->resizeColumnsToContents();
                 });
-                if (grid.fitColumns())
+                if (grid.fitColumnsToContents())
                     table->resizeColumnsToContents();
             }
         }
@@ -84,22 +138,21 @@ public:
                 table->setColumnWidth(c, FormView::pixels(twips));
         }
         QHeaderView *header = table->horizontalHeader();
-        const bool fixed = !grid.allowColResize();
-        if (table->property("brFixedSections").toBool() != fixed) {
-            const auto mode = fixed ? QHeaderView::Fixed : QHeaderView::Interactive;
-            header->setSectionResizeMode(mode);
-            table->verticalHeader()->setSectionResizeMode(mode);
-            table->setProperty("brFixedSections", fixed);
-        }
         const int lineHeight = header->fontMetrics().lineSpacing();
         header->setMinimumHeight(grid.headLines() * lineHeight + lineHeight / 2);
         if (grid.row() >= 0 && grid.row() < model->rowCount()) {
-            const int col = std::clamp(grid.col(), 0, std::max(model->columnCount() - 1, 0));
+            const int col = grid.cellSelection() ? grid.col() : std::max(table->currentIndex().column(), 0);
             const QModelIndex current = model->index(grid.row(), col);
             if (table->currentIndex() != current) {
                 table->setCurrentIndex(current);
                 table->scrollTo(current);
             }
+        }
+        auto *own = dynamic_cast<GridTableView *>(table);
+        if (own && own->editRequestsSeen != grid.editRequests()) {
+            own->editRequestsSeen = grid.editRequests();
+            if (table->currentIndex().isValid())
+                table->edit(table->currentIndex());
         }
     }
 };
