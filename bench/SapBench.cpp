@@ -577,8 +577,9 @@ struct Sample
         else
             perSale.back() += cpu;
     }
-    // The first posting reads the lines file; the thousand after it, and the
-    // last thousand, show whether a posting costs more as the run goes on.
+    // The first posting is kept apart (it would show a lines file read again
+    // by the postings); the thousand after it, and the last thousand, show
+    // whether a posting costs more as the run goes on.
     double firstPosting() const { return perSale.empty() ? 0 : perSale.front(); }
     double thousandFrom(size_t first) const
     {
@@ -725,8 +726,8 @@ int main(int argc, char **argv)
         const double first = median(v, [](const Sample &s) { return s.firstPosting(); }).median;
         const double firstThousand = median(v, [](const Sample &s) { return s.firstThousand(); }).median;
         const double lastThousand = median(v, [](const Sample &s) { return s.lastThousand(); }).median;
-        std::printf("    postings of the first and the last thousand sales %.2f and %.2f s CPU (the first posting, "
-                    "which reads the lines file, apart: %.2f s)\n",
+        std::printf("    postings of the first and the last thousand sales %.2f and %.2f s CPU (the first posting "
+                    "apart: %.2f s)\n",
                     firstThousand, lastThousand, first);
         if (sales == Sizes[0])
             perLineSmallest = postings / lines;

@@ -3,6 +3,7 @@
 #include "sap/SapConnection.h"
 #include "sap/SapPostingReference.h"
 #include "sap/SapRoutines.h"
+#include "sap/SapSaleLines.h"
 #include "sap/SapSession.h"
 
 #include "base/Helpers.h"
@@ -41,8 +42,10 @@ bool dryRun()
 }
 
 // What the run needs of a sale's lines: the product-line total and how many
-// product and invoice-payment lines it has. The lines file is read once per
-// data set; each figure takes the lines its own filter would select.
+// product and invoice-payment lines it has, each figure from the lines its
+// own filter would select. The lines are those the postings then read, read
+// once for the run; a field is missing only when a line needs it, as when
+// the totals read the file row by row.
 struct SaleLines
 {
     double total = 0;
@@ -50,23 +53,28 @@ struct SaleLines
     int paymentLines = 0;
 };
 
-std::unordered_map<qint64, SaleLines> readSaleLines(const QString &path)
+std::unordered_map<qint64, SaleLines> saleTotals(const DataSetLines &file)
 {
+    const QString amount = QStringLiteral("Amount");
+    if (file.rowCount() > 0) {
+        file.requireField(QStringLiteral("SalesID"));
+        file.requireField(QStringLiteral("TransType"));
+    }
     std::unordered_map<qint64, SaleLines> sales;
-    PersistedRecordset lines = PersistedRecordset::open(path);
-    for (; !lines.Eof(); lines.MoveNext()) {
-        const Value saleId = lines.value(QStringLiteral("SalesID"));
-        const Value transType = lines.value(QStringLiteral("TransType"));
-        if (saleId.isNull() || transType.isNull())
-            continue;
-        const double type = transType.toDouble();
-        if (type >= code(TransTypeCode::Product) && type <= code(TransTypeCode::ReturnToStock)) {
-            SaleLines &sale = sales[saleId.toInteger()];
-            // Returned products count with their own, negative, sign.
-            sale.total += lines.value(QStringLiteral("Amount")).toDouble();
-            ++sale.productLines;
-        } else if (type == code(TransTypeCode::InvoicePayment)) {
-            ++sales[saleId.toInteger()].paymentLines;
+    for (const auto &[saleId, lines] : file.sales()) {
+        for (const SaleLine &line : lines) {
+            if (line.TransType.isNull())
+                continue;
+            const double type = line.TransType.toDouble();
+            if (type >= code(TransTypeCode::Product) && type <= code(TransTypeCode::ReturnToStock)) {
+                file.requireField(amount);
+                SaleLines &sale = sales[saleId];
+                // Returned products count with their own, negative, sign.
+                sale.total += line.Amount.toDouble();
+                ++sale.productLines;
+            } else if (type == code(TransTypeCode::InvoicePayment)) {
+                ++sales[saleId].paymentLines;
+            }
         }
     }
     return sales;
@@ -162,7 +170,7 @@ void DayEndSAP(const QString &Prefix)
                                 s.AppTitle);
             return;
         }
-        lines = readSaleLines(files.lines);
+        lines = saleTotals(DataSetLines::read(files.lines));
         // Sale numbers go on as 32-bit whole numbers: a number beyond them
         // stops the data set before anything is posted.
         for (PersistedRecordset &sales = *s.rsDayEndSales; !sales.Eof(); sales.MoveNext()) {

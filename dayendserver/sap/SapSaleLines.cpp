@@ -3,8 +3,6 @@
 #include "dayendserver/DataSetFiles.h"
 #include "dayendserver/ServerState.h"
 
-#include "recordset/PersistedRecordset.h"
-
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -24,48 +22,87 @@ int SaleLine::transType() const
     return t == std::floor(t) && std::abs(t) < 1e6 ? int(t) : -1;
 }
 
+const std::vector<QString> &DataSetLines::fieldNames()
+{
+    static const std::vector<QString> names{QStringLiteral("SalesID"),     QStringLiteral("TransType"),
+                                            QStringLiteral("ProductID"),   QStringLiteral("Description"),
+                                            QStringLiteral("Qty"),         QStringLiteral("Amount"),
+                                            QStringLiteral("Discount"),    QStringLiteral("SalesAccount")};
+    return names;
+}
+
+namespace {
+
+struct Kept
+{
+    QString path;
+    qint64 size = -1;
+    QDateTime changed;
+    std::unique_ptr<DataSetLines> lines;
+};
+
+Kept &kept()
+{
+    static Kept k;
+    return k;
+}
+
+} // namespace
+
 const DataSetLines &DataSetLines::of(const QString &path)
 {
-    struct Cached
-    {
-        QString path;
-        qint64 size = -1;
-        QDateTime changed;
-        std::unique_ptr<DataSetLines> lines;
-    };
-    static Cached cached;
-
+    const Kept &k = kept();
     const QFileInfo info(path);
-    const QString absolute = info.absoluteFilePath();
-    if (cached.lines && cached.path == absolute && info.exists() && cached.size == info.size()
-        && cached.changed == info.lastModified())
-        return *cached.lines;
+    const bool same = k.lines && k.path == info.absoluteFilePath() && info.exists() && k.size == info.size()
+                      && k.changed == info.lastModified();
+    const DataSetLines &lines = same ? *k.lines : read(path);
+    if (!lines.m_missing.empty())
+        throw lines.m_missing.front().second;
+    return lines;
+}
 
+const DataSetLines &DataSetLines::read(const QString &path)
+{
+    const QFileInfo info(path);
     PersistedRecordset rs = PersistedRecordset::open(path);
-    std::map<qint64, std::vector<SaleLine>> bySale;
-    const QString names[] = {QStringLiteral("SalesID"), QStringLiteral("TransType"), QStringLiteral("ProductID"),
-                             QStringLiteral("Description"), QStringLiteral("Qty"), QStringLiteral("Amount"),
-                             QStringLiteral("Discount"), QStringLiteral("SalesAccount")};
-    int position[std::size(names)];
-    for (std::size_t i = 0; i < std::size(names); ++i) {
+    auto lines = std::make_unique<DataSetLines>();
+    const std::vector<QString> &names = fieldNames();
+    std::vector<int> position(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
         position[i] = rs.fieldIndex(names[i]);
-        if (position[i] < 0)
+        if (position[i] >= 0)
+            continue;
+        try {
             rs.value(names[i]); // the recordset's own error for a missing field
+        } catch (const RecordsetError &e) {
+            lines->m_missing.emplace_back(names[i], e);
+        }
     }
+    const auto valueAt = [&rs](int p) { return p < 0 ? Value() : rs.value(p); };
+
+    std::map<qint64, std::vector<SaleLine>> bySale;
     for (; !rs.Eof(); rs.MoveNext()) {
-        SaleLine line{rs.value(position[0]), rs.value(position[1]), rs.value(position[2]), rs.value(position[3]),
-                      rs.value(position[4]), rs.value(position[5]), rs.value(position[6]), rs.value(position[7])};
+        ++lines->m_rows;
+        SaleLine line{valueAt(position[0]), valueAt(position[1]), valueAt(position[2]), valueAt(position[3]),
+                      valueAt(position[4]), valueAt(position[5]), valueAt(position[6]), valueAt(position[7])};
         if (line.SalesID.isNull())
             continue; // belongs to no sale
         bySale[line.SalesID.toInteger()].push_back(std::move(line));
     }
-
-    auto lines = std::make_unique<DataSetLines>();
     lines->m_sales.reserve(bySale.size());
     for (auto &[sale, saleLines] : bySale)
         lines->m_sales.emplace_back(sale, std::move(saleLines));
-    cached = {absolute, info.size(), info.lastModified(), std::move(lines)};
-    return *cached.lines;
+
+    Kept &k = kept();
+    k = {info.absoluteFilePath(), info.size(), info.lastModified(), std::move(lines)};
+    return *k.lines;
+}
+
+void DataSetLines::requireField(const QString &name) const
+{
+    for (const auto &[field, error] : m_missing)
+        if (field.compare(name, Qt::CaseInsensitive) == 0)
+            throw error;
 }
 
 const std::vector<SaleLine> &DataSetLines::linesOf(qint64 salesID) const

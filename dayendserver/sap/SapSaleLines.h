@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Value.h"
+#include "recordset/PersistedRecordset.h"
 
 #include <QString>
 
@@ -26,19 +27,37 @@ struct SaleLine
 
 // The lines of one lines file by sale, each sale's in file order. The file
 // is read once and kept while it stays the same (path, size and time of its
-// last change), so a run over many sales reads it once, not once per sale.
+// last change), so a run over many sales reads it once, not once per sale,
+// and the run's own totals read the same lines. A field the file lacks is
+// not an error of the reading: each use asks for the fields it needs and
+// gets the recordset's own error (3265) for one that is missing.
 class DataSetLines
 {
 public:
-    // The lines of the file; a file that cannot be read is the recordset's
-    // error (3024 missing, 3343 damaged).
+    // The fields kept of each line, in the order the postings need them.
+    static const std::vector<QString> &fieldNames();
+
+    // The lines of the file for the postings, read when the file is not the
+    // one kept; a file that cannot be read is the recordset's error (3024
+    // missing, 3343 damaged), and so is one that lacks a field of a line.
     static const DataSetLines &of(const QString &path);
+    // Reads the file, kept or not, and keeps it for the postings: a run
+    // starts with the file as it stands then. Only the reading's errors.
+    static const DataSetLines &read(const QString &path);
 
     // The sale's lines; none for a sale the file does not hold.
     const std::vector<SaleLine> &linesOf(qint64 salesID) const;
+    // Every sale the file holds, in order of sale number.
+    const std::vector<std::pair<qint64, std::vector<SaleLine>>> &sales() const { return m_sales; }
+    // The rows of the file, those of no sale (no SalesID) included.
+    qint64 rowCount() const { return m_rows; }
+    // The recordset's error for the field when the file lacks it.
+    void requireField(const QString &name) const;
 
 private:
     std::vector<std::pair<qint64, std::vector<SaleLine>>> m_sales; // sorted by sale
+    std::vector<std::pair<QString, RecordsetError>> m_missing;     // in the order of fieldNames()
+    qint64 m_rows = 0;
 };
 
 // The lines file of the data set being run: the prefix followed by

@@ -3,6 +3,7 @@
 #include "sap/DayEndSap.h"
 #include "sap/SapPostingReference.h"
 #include "sap/SapRoutines.h"
+#include "sap/SapSaleLines.h"
 #include "sap/SapSession.h"
 
 #include "RoutineRecorder.h"
@@ -17,6 +18,7 @@
 #include "recordset/PersistedRecordset.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -97,6 +99,15 @@ public:
         for (const Line &line : lines)
             rsLines.appendRow({Value(line.salesId), Value(line.transType), Value(line.amount)});
         rsLines.Save(folder.file(prefix + QStringLiteral("DayEndSalesLines.XML")), PersistFormat::XML);
+    }
+    // A lines file of these fields, in place of the data set's.
+    void writeLines(const QString &prefix, const std::vector<RecordsetField> &fields,
+                    const std::vector<std::vector<Value>> &rows) const
+    {
+        PersistedRecordset rs(fields);
+        for (const std::vector<Value> &row : rows)
+            rs.appendRow(row);
+        rs.Save(folder.file(prefix + QStringLiteral("DayEndSalesLines.XML")), PersistFormat::XML);
     }
     QString hashOf(const QString &prefix) const { return dataSetHash(findDataSetFiles(folder.path(), prefix)); }
     QStringList listed() const { return dataSetEntries(folder.path(), matchingFiles(folder.path(), QString())); }
@@ -191,6 +202,13 @@ TEST_F(DayEndSapTest, ADataSetThatCannotBePostedIsAFailedRunWithoutALogon)
          "Datasettet kunne ikke leses, og ingenting er overført.\n3343 - "},
         {[](DayEndSapTest &t) { t.writeDataSet(QString(), {{1, 1}, {3000000000.0, 1}}, {}, FieldType::Double); },
          "Salg nummer 3000000000 kan ikke overføres til SAP."},
+        // The totals need the amount of a product line.
+        {[](DayEndSapTest &t) {
+             t.writeDataSet(QString(), {{1, 1}}, {});
+             t.writeLines(QString(), {field("SalesID", FieldType::Long), field("TransType", FieldType::Integer)},
+                          {{Value(1), Value(10)}, {Value(1), Value(1)}});
+         },
+         "Datasettet kunne ikke leses, og ingenting er overført.\n3265 - "},
     };
     for (const Case &c : cases) {
         c.arrange(*this);
@@ -427,6 +445,67 @@ TEST_F(DayEndSapTest, ADryRunPostsNothingYetYesArchives)
     EXPECT_FALSE(server().DayEndFailed);
     EXPECT_TRUE(listed().isEmpty());
     EXPECT_EQ(folder.fileNames().filter(QStringLiteral(".200403031409.ferdig ")).size(), 2);
+}
+
+// The run reads the lines file once, before its first posting, and the
+// postings get the lines it read; the next run reads the file again, even
+// one that looks the same by size and time of change. Each use stops only on
+// a field it needs: the totals take a file without the postings' fields,
+// the postings do not.
+TEST_F(DayEndSapTest, TheRunReadsTheLinesFileOnceForItsTotalsAndItsPostings)
+{
+    const QString prefix = QStringLiteral("K1");
+    const QString file = folder.file(QStringLiteral("K1DayEndSalesLines.XML"));
+    writeDataSet(prefix, {{1, 1}, {2, 1}}, {});
+    std::vector<RecordsetField> fields;
+    for (const QString &name : DataSetLines::fieldNames())
+        fields.push_back(field(name.toLatin1().constData(), FieldType::Text));
+    fields[1].type = fields[4].type = fields[5].type = FieldType::Double;
+    writeLines(prefix, fields,
+               {{Value(1), Value(1), Value("A1"), Value("A1"), Value(2), Value(250), Value(0), Value(3000)},
+                {Value(1), Value(10), Value(), Value(), Value(), Value(250), Value(), Value()},
+                {Value(2), Value(1), Value("B7"), Value("B7"), Value(1), Value(40), Value(0), Value(3000)}});
+    start();
+    server().DataSetPrefix = prefix;
+
+    QStringList posted;
+    recorder.replace(routines::PostSaleToSAP, [&](int id, int, double) {
+        if (id == 1) { // spoilt, yet as big and as old as before
+            const QDateTime changed = QFileInfo(file).lastModified();
+            const qint64 size = QFileInfo(file).size();
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(QByteArray(size, 'x'));
+            ASSERT_TRUE(f.flush());
+            ASSERT_TRUE(f.setFileTime(changed, QFileDevice::FileModificationTime));
+        }
+        posted << QStringLiteral("%1: %2").arg(id).arg(DataSetLines::of(dataSetLinesPath()).linesOf(id).size());
+    });
+    script.expectMessage(Question, MsgResult::No);
+    DayEndSAP(prefix);
+    EXPECT_EQ(posted, (QStringList{QStringLiteral("1: 2"), QStringLiteral("2: 1")}));
+
+    script.expectMessage(QStringLiteral("Datasettet kunne ikke leses, og ingenting er overført.\n3343 - "),
+                         MsgResult::OK);
+    DayEndSAP(prefix);
+    EXPECT_TRUE(server().DayEndFailed);
+    recorder.take();
+
+    writeDataSet(prefix, {{1, 1}}, {{1, 1, 100}});
+    recorder.replace(routines::PostSaleToSAP, [](int, int, double) {
+        try {
+            DataSetLines::of(dataSetLinesPath());
+            ADD_FAILURE() << "the postings read a file without ProductID";
+        } catch (const RecordsetError &e) {
+            EXPECT_EQ(e.number(), RecordsetErr::NoSuchItem);
+            EXPECT_TRUE(e.description().contains(QStringLiteral("ProductID"))) << e.description().toStdString();
+        }
+    });
+    script.expectMessage(Question, MsgResult::No);
+    DayEndSAP(prefix);
+    EXPECT_EQ(recorder.take(), (QStringList{QStringLiteral("CheckPendingErrors"), QStringLiteral("SynchronizeWithSAP"),
+                                            QStringLiteral("PostSaleToSAP(1,1,100)"),
+                                            QStringLiteral("SAPDisconnect(true)")}));
 }
 
 } // namespace
