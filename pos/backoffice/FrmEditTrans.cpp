@@ -17,7 +17,7 @@ namespace {
 const QString Table = QStringLiteral("SalesLines");
 
 // The lines in the order of their ID, with a search for a cell's beginning
-// that runs in SQL and reads the rows up to the one it finds.
+// that runs in SQL and reaches the row it finds as the list's own search does.
 class SalesLinesModel : public EditableTableModel
 {
 public:
@@ -34,29 +34,14 @@ public:
         // Numbers are stored with a decimal point but shown with a comma.
         const QString stored = QString(text).replace(QLatin1Char(','), QLatin1Char('.'));
         auto rs = database()->OpenRecordset(
-            QStringLiteral("SELECT ID FROM %1 WHERE ID >= ? AND substr(CAST(%2 AS TEXT), 1, ?) = ? COLLATE NOCASE_NO "
-                           "ORDER BY ID LIMIT 1")
+            QStringLiteral("SELECT rowid FROM %1 WHERE ID >= ? AND substr(CAST(%2 AS TEXT), 1, ?) = ? COLLATE "
+                           "NOCASE_NO ORDER BY ID LIMIT 1")
                 .arg(quoteName(table()), quoteName(column(col).field)),
             {fromId, Value(qint64(stored.size())), Value(stored)}, dbOpenSnapshot);
         if (rs->Eof())
             return -1;
-        const qint64 id = rs->value(0).toInteger();
-        // Read on until the row found is held: one page as long as the gap.
-        for (int row = from;; ++row) {
-            if (row >= heldRows()) {
-                if (!canFetchMore())
-                    return -1;
-                const int before = pageSize();
-                const qint64 gap = id - heldValue(heldRows() - 1, idCol).toInteger();
-                setPageSize(std::max(before, int(std::min<qint64>(gap, 1000000))));
-                fetchMore(QModelIndex());
-                setPageSize(before);
-            }
-            if (row < heldRows() && heldValue(row, idCol).toInteger() == id)
-                return row;
-            if (row < heldRows() && heldValue(row, idCol).toInteger() > id)
-                return -1;
-        }
+        // A far line is placed by counting, not by reading the lines before it.
+        return placeRowid(rs->value(0).toInteger());
     }
 
 private:
