@@ -387,19 +387,24 @@ qint64 QueryListModel::countRows(const Search &search, QStringList conditions, s
 qint64 QueryListModel::countBefore(const Row &row) const
 {
     const Search rev = reversed(m_search);
-    QStringList conditions;
-    std::vector<Value> params;
     const bool split = !m_search.order.empty() && !m_search.order[0].descending
                        && !isNull(row.values[std::size_t(m_search.sortField[0])]);
-    if (split) {
-        conditions << sortColumn(rev, 0) + QLatin1String(" <= ?");
-        params.push_back(row.values[std::size_t(m_search.sortField[0])]);
+    if (!split) {
+        std::vector<Value> params;
+        const QString before = afterCondition(rev, row, false, params);
+        return countRows(rev, {before}, params);
     }
-    conditions << afterCondition(rev, row, false, params);
-    qint64 n = countRows(rev, conditions, params);
-    if (split)
-        n += countRows(rev, {sortColumn(rev, 0) + QLatin1String(" IS NULL")}, {});
-    return n;
+    // Under a rising first term the count is three plain ranges of its
+    // index: the values below the row's, the row's own value (ties broken by
+    // the other terms), and the Nulls, which come first. A bare range is
+    // counted from the index without a test per row.
+    const Value &key = row.values[std::size_t(m_search.sortField[0])];
+    const QString col = sortColumn(m_search, 0);
+    std::vector<Value> tieParams{key};
+    const QString ties = afterCondition(rev, row, false, tieParams);
+    return countRows(rev, {col + QLatin1String(" < ?")}, {key})
+           + countRows(rev, {col + QLatin1String(" = ?"), ties}, tieParams)
+           + countRows(rev, {col + QLatin1String(" IS NULL")}, {});
 }
 
 qint64 QueryListModel::countAll() const
