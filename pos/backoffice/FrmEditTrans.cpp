@@ -8,7 +8,10 @@
 #include "db/DbConnection.h"
 #include "prompt/OperatorPrompt.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
+#include <limits>
 
 namespace br {
 
@@ -33,6 +36,28 @@ public:
         const Value fromId = heldValue(from, idCol);
         // Numbers are stored with a decimal point but shown with a comma.
         const QString stored = QString(text).replace(QLatin1Char(','), QLatin1Char('.'));
+        if (column(col).field.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0) {
+            // The IDs that begin with a number's digits are ranges of the ID's
+            // index (n, n0..n9, n00..n99, ...), rising: the first range that
+            // holds a line from `from` on holds the one sought.
+            static const QRegularExpression digits(QStringLiteral("^[1-9][0-9]{0,16}$"));
+            if (digits.match(stored).hasMatch()) {
+                const qint64 start = fromId.toInteger();
+                qint64 lo = stored.toLongLong(), width = 1;
+                for (; lo <= std::numeric_limits<qint64>::max() / 10 / width; lo *= 10, width *= 10) {
+                    const qint64 hi = lo + width - 1;
+                    if (hi < start)
+                        continue;
+                    auto rs = database()->OpenRecordset(
+                        QStringLiteral("SELECT rowid FROM %1 WHERE ID BETWEEN ? AND ? ORDER BY ID LIMIT 1")
+                            .arg(quoteName(table())),
+                        {Value(std::max(lo, start)), Value(hi)}, dbOpenSnapshot);
+                    if (!rs->Eof())
+                        return placeRowid(rs->value(0).toInteger());
+                }
+                return -1;
+            }
+        }
         auto rs = database()->OpenRecordset(
             QStringLiteral("SELECT rowid FROM %1 WHERE ID >= ? AND substr(CAST(%2 AS TEXT), 1, ?) = ? COLLATE "
                            "NOCASE_NO ORDER BY ID LIMIT 1")

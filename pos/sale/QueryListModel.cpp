@@ -299,6 +299,14 @@ int QueryListModel::placeFound(Row found)
                 lowerBound(m_search, m_rows.back(), false, through, throughParams);
             through << QStringLiteral("NOT coalesce(%1, 0)")
                            .arg(afterCondition(m_search, found, false, throughParams));
+            // A plain upper bound on a rising first term ends the index's walk at the row.
+            if (!m_search.order.empty() && !m_search.order[0].descending) {
+                const Value &last = found.values[std::size_t(m_search.sortField[0])];
+                if (!isNull(last)) {
+                    through << sortColumn(m_search, 0) + QLatin1String(" <= ?");
+                    throughParams.push_back(last);
+                }
+            }
             std::vector<Row> rows = readRows(m_search, through, throughParams, windowLimit());
             if (rows.empty())
                 return -1;
