@@ -30,7 +30,7 @@
 //   search_bench [rounds]    BR_BENCH_DIR names the folder for the database.
 //   BR_BENCH_DROP_ALL=1      drop the whole OS cache (/proc/sys/vm/drop_caches)
 //                            for a cold read, not only the database's files
-//   BR_BENCH_EDITOR_ONLY=1   the database editor alone
+//   BR_BENCH_EDITOR_ONLY=1   the database editor and the transaction browser alone
 
 #include "BenchMachine.h"
 
@@ -696,6 +696,7 @@ void browserAndCharts(QtOperatorPrompt &prompt, const QString &path)
 
     std::vector<double> open, rawPage, search, held;
     qint64 rows = 0;
+    int inMemory = 0;
     FrmEditTrans *browser = nullptr;
     for (int r = -warmUps; r < rounds; ++r) {
         const qint64 heapBefore = heapInUse();
@@ -718,6 +719,7 @@ void browserAndCharts(QtOperatorPrompt &prompt, const QString &path)
         QCoreApplication::processEvents();
         const double searchMs = msSince(s);
         const qint64 heapOpen = heapInUse() - heapBefore;
+        inMemory = browser->Data1()->rowsInMemory();
         browser->unload();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (r < 0)
@@ -730,8 +732,8 @@ void browserAndCharts(QtOperatorPrompt &prompt, const QString &path)
     std::printf("\nTransaction browser, %d lines; ms: median (lowest-highest round)\n", lineCount);
     std::printf("  %-44s %17s\n", "menu call to the first screenful painted", qPrintable(cell(bench::spreadOf(open))));
     std::printf("  %-44s %17s\n", "the first page on a raw handle", qPrintable(cell(bench::spreadOf(rawPage))));
-    std::printf("  %-44s %17s  (the grid then holds ~500,000 rows)\n", "typed search to line 500000",
-                qPrintable(cell(bench::spreadOf(search))));
+    std::printf("  %-44s %17s  (the grid then keeps %d rows in memory)\n", "typed search to line 500000",
+                qPrintable(cell(bench::spreadOf(search))), inMemory);
     std::printf("  rows held at the first screenful: %lld; heap kept while open, after the search (kB): %s\n", rows,
                 qPrintable(cell(bench::spreadOf(held))));
 
@@ -940,7 +942,7 @@ void measureEditor(const QString &path, sqlite3 *raw)
                                   {"search \"tyttebærsaft\" (none)", QStringLiteral("tyttebærsaft")}};
     sqlite3_stmt *rawFind = prepare(
         raw, QStringLiteral("SELECT rowid FROM Products WHERE Description LIKE ? ESCAPE '\\' ORDER BY rowid LIMIT 1"));
-    std::printf("  %-44s %-22s %-22s %s\n", "", "road", "raw find", "rows held after");
+    std::printf("  %-44s %-22s %-22s %s\n", "", "road", "raw find", "rows in memory after");
     for (const TypeAhead &s : searches) {
         std::vector<double> road, rawMs;
         int rowsHeld = 0;
@@ -954,7 +956,7 @@ void measureEditor(const QString &path, sqlite3 *raw)
             products.typeKeys(s.text);
             QCoreApplication::processEvents();
             const double ms = msSince(t);
-            rowsHeld = products.Data1()->rowCount();
+            rowsHeld = products.Data1()->rowsInMemory();
             const double rawOne = readAll(rawFind, {Value(s.text + QStringLiteral("%"))});
             if (r >= 0) {
                 road.push_back(ms / double(std::max<qsizetype>(s.text.size(), 1)));
@@ -1111,9 +1113,12 @@ int main(int argc, char **argv)
     fitPageCache(raw, path);
     measureEditor(path, raw);
     sqlite3_close(raw);
-    sqlite3_close(plain);
-    pageCache(path, prompt);
-    browserAndCharts(prompt, path);
+    if (editorOnly) {
+        // The browser fills the sales tables with lines of its own.
+        gs().db->Execute(QStringLiteral("DELETE FROM SalesLines"));
+        gs().db->Execute(QStringLiteral("DELETE FROM Sales"));
+        browserAndCharts(prompt, path);
+    }
 
     bench::printMachine("\nAt the end", folder);
     resetGlobalState();

@@ -8,7 +8,10 @@
 #include "db/DbConnection.h"
 #include "prompt/OperatorPrompt.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
+#include <limits>
 
 namespace br {
 
@@ -17,7 +20,7 @@ namespace {
 const QString Table = QStringLiteral("SalesLines");
 
 // The lines in the order of their ID, with a search for a cell's beginning
-// that runs in SQL and reads the rows up to the one it finds.
+// that runs in SQL and reaches the row it finds as the list's own search does.
 class SalesLinesModel : public EditableTableModel
 {
 public:
@@ -33,30 +36,37 @@ public:
         const Value fromId = heldValue(from, idCol);
         // Numbers are stored with a decimal point but shown with a comma.
         const QString stored = QString(text).replace(QLatin1Char(','), QLatin1Char('.'));
+        if (column(col).field.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0) {
+            // The IDs that begin with a number's digits are ranges of the ID's
+            // index (n, n0..n9, n00..n99, ...), rising: the first range that
+            // holds a line from `from` on holds the one sought.
+            static const QRegularExpression digits(QStringLiteral("^[1-9][0-9]{0,16}$"));
+            if (digits.match(stored).hasMatch()) {
+                const qint64 start = fromId.toInteger();
+                qint64 lo = stored.toLongLong(), width = 1;
+                for (; lo <= std::numeric_limits<qint64>::max() / 10 / width; lo *= 10, width *= 10) {
+                    const qint64 hi = lo + width - 1;
+                    if (hi < start)
+                        continue;
+                    auto rs = database()->OpenRecordset(
+                        QStringLiteral("SELECT rowid FROM %1 WHERE ID BETWEEN ? AND ? ORDER BY ID LIMIT 1")
+                            .arg(quoteName(table())),
+                        {Value(std::max(lo, start)), Value(hi)}, dbOpenSnapshot);
+                    if (!rs->Eof())
+                        return placeRowid(rs->value(0).toInteger());
+                }
+                return -1;
+            }
+        }
         auto rs = database()->OpenRecordset(
-            QStringLiteral("SELECT ID FROM %1 WHERE ID >= ? AND substr(CAST(%2 AS TEXT), 1, ?) = ? COLLATE NOCASE_NO "
-                           "ORDER BY ID LIMIT 1")
+            QStringLiteral("SELECT rowid FROM %1 WHERE ID >= ? AND substr(CAST(%2 AS TEXT), 1, ?) = ? COLLATE "
+                           "NOCASE_NO ORDER BY ID LIMIT 1")
                 .arg(quoteName(table()), quoteName(column(col).field)),
             {fromId, Value(qint64(stored.size())), Value(stored)}, dbOpenSnapshot);
         if (rs->Eof())
             return -1;
-        const qint64 id = rs->value(0).toInteger();
-        // Read on until the row found is held: one page as long as the gap.
-        for (int row = from;; ++row) {
-            if (row >= heldRows()) {
-                if (!canFetchMore())
-                    return -1;
-                const int before = pageSize();
-                const qint64 gap = id - heldValue(heldRows() - 1, idCol).toInteger();
-                setPageSize(std::max(before, int(std::min<qint64>(gap, 1000000))));
-                fetchMore(QModelIndex());
-                setPageSize(before);
-            }
-            if (row < heldRows() && heldValue(row, idCol).toInteger() == id)
-                return row;
-            if (row < heldRows() && heldValue(row, idCol).toInteger() > id)
-                return -1;
-        }
+        // A far line is placed by counting, not by reading the lines before it.
+        return placeRowid(rs->value(0).toInteger());
     }
 
 private:

@@ -5,6 +5,8 @@
 
 #include <QRegularExpression>
 
+#include <limits>
+
 namespace br {
 
 namespace {
@@ -40,6 +42,8 @@ void QueryListModel::setDatabase(std::shared_ptr<Database> db)
     beginResetModel();
     m_db = std::move(db);
     m_rows.clear();
+    m_first = 0;
+    m_count = -1;
     m_atEnd = true;
     endResetModel();
 }
@@ -70,8 +74,8 @@ void QueryListModel::setColumnField(int col, const QString &field)
     m_columns.at(std::size_t(col)).field = field;
     if (field.isEmpty() && std::size_t(col) < m_search.columnField.size())
         m_search.columnField[std::size_t(col)] = -1;
-    if (!m_rows.empty())
-        Q_EMIT dataChanged(index(0, col), index(rowCount() - 1, col));
+    if (heldRows() > 0)
+        Q_EMIT dataChanged(index(0, col), index(heldRows() - 1, col));
 }
 
 void QueryListModel::setQuery(const QString &where, const std::vector<Value> &params,
@@ -99,6 +103,8 @@ void QueryListModel::setQuery(const QString &where, const std::vector<Value> &pa
     m_search = std::move(next);
     m_atEnd = int(first.size()) < m_pageSize;
     m_rows = std::move(first);
+    m_first = 0;
+    m_count = -1;
     endResetModel();
 }
 
@@ -137,7 +143,10 @@ QString QueryListModel::afterCondition(const Search &search, const Row &after, b
             partParams.push_back(key(j));
         }
         if (i == order.size()) {
-            parts << (inclusive ? QStringLiteral("rowid >= ?") : QStringLiteral("rowid > ?"));
+            if (search.backward)
+                parts << (inclusive ? QStringLiteral("rowid <= ?") : QStringLiteral("rowid < ?"));
+            else
+                parts << (inclusive ? QStringLiteral("rowid >= ?") : QStringLiteral("rowid > ?"));
             partParams.push_back(Value(after.rowid));
         } else {
             const QString col = sortColumn(search, i);
@@ -184,7 +193,7 @@ std::vector<QueryListModel::Row> QueryListModel::readPage(const Search &search, 
 }
 
 std::vector<QueryListModel::Row> QueryListModel::readRows(const Search &search, QStringList conditions,
-                                                          std::vector<Value> params, int limit) const
+                                                          std::vector<Value> params, int limit, qint64 offset) const
 {
     QStringList select{QStringLiteral("rowid")};
     for (const QString &f : search.fields)
@@ -196,7 +205,7 @@ std::vector<QueryListModel::Row> QueryListModel::readRows(const Search &search, 
     QStringList sortBy;
     for (std::size_t i = 0; i < search.order.size(); ++i)
         sortBy << sortColumn(search, i) + (search.order[i].descending ? QLatin1String(" DESC") : QLatin1String(""));
-    sortBy << QStringLiteral("rowid");
+    sortBy << (search.backward ? QStringLiteral("rowid DESC") : QStringLiteral("rowid"));
 
     QString sql = QStringLiteral("SELECT %1 FROM %2").arg(select.join(QLatin1String(", ")), quoteName(m_table));
     if (!conditions.isEmpty())
@@ -204,6 +213,8 @@ std::vector<QueryListModel::Row> QueryListModel::readRows(const Search &search, 
     sql += QStringLiteral(" ORDER BY %1").arg(sortBy.join(QLatin1String(", ")));
     if (limit > 0)
         sql += QStringLiteral(" LIMIT %1").arg(limit);
+    if (limit > 0 && offset > 0)
+        sql += QStringLiteral(" OFFSET %1").arg(offset);
 
     std::vector<Row> rows;
     if (limit > 0)
@@ -236,11 +247,15 @@ int QueryListModel::findPrefix(int col, const QString &prefix, int fromRow)
         pattern += c;
     }
     pattern += u'%';
-    const int start = fromRow >= 0 && fromRow < heldRows() ? fromRow : -1;
+    std::optional<Row> from;
+    if (fromRow >= 0 && fromRow < heldRows()) {
+        if (const Row *r = rowAt(fromRow))
+            from = *r;
+    }
     QStringList conditions;
     std::vector<Value> params;
-    if (start >= 0)
-        lowerBound(m_search, m_rows[std::size_t(start)], true, conditions, params);
+    if (from)
+        lowerBound(m_search, *from, true, conditions, params);
     conditions << quoteName(m_search.fields[field]) + QStringLiteral(" LIKE ? ESCAPE '\\'");
     params.push_back(Value(pattern));
     std::vector<Row> found;
@@ -251,31 +266,236 @@ int QueryListModel::findPrefix(int col, const QString &prefix, int fromRow)
     }
     if (found.empty())
         return -1;
-    const qint64 rowid = found.front().rowid;
-    for (int r = std::max(start, 0); r < heldRows(); ++r) {
-        if (m_rows[std::size_t(r)].rowid == rowid)
-            return r;
-    }
-    // Reads the rows up to the one found in one query, as scrolling there would.
-    QStringList through;
-    std::vector<Value> throughParams;
-    if (!m_rows.empty())
-        lowerBound(m_search, m_rows.back(), false, through, throughParams);
-    through << QStringLiteral("NOT coalesce(%1, 0)").arg(afterCondition(m_search, found.front(), false, throughParams));
-    std::vector<Row> rows;
+    return placeFound(std::move(found.front()));
+}
+
+int QueryListModel::placeRowid(qint64 rowid)
+{
+    if (!m_db || !m_db->isOpen())
+        return -1;
+    std::optional<Row> row;
     try {
-        rows = readRows(m_search, through, throughParams, 0);
+        row = readRow(rowid);
     } catch (const DbError &) {
         return -1;
     }
-    if (rows.empty() || rows.back().rowid != rowid)
+    return row ? placeFound(std::move(*row)) : -1;
+}
+
+int QueryListModel::placeFound(Row found)
+{
+    const qint64 rowid = found.rowid;
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        if (m_rows[i].rowid == rowid)
+            return m_first + int(i);
+    }
+    try {
+        if (m_count < 0) {
+            // A row a few pages on is reached by reading the rows up to it,
+            // as scrolling there would; a farther one by counting.
+            QStringList through;
+            std::vector<Value> throughParams;
+            if (!m_rows.empty())
+                lowerBound(m_search, m_rows.back(), false, through, throughParams);
+            through << QStringLiteral("NOT coalesce(%1, 0)")
+                           .arg(afterCondition(m_search, found, false, throughParams));
+            // A plain upper bound on a rising first term ends the index's walk at the row.
+            if (!m_search.order.empty() && !m_search.order[0].descending) {
+                const Value &last = found.values[std::size_t(m_search.sortField[0])];
+                if (!isNull(last)) {
+                    through << sortColumn(m_search, 0) + QLatin1String(" <= ?");
+                    throughParams.push_back(last);
+                }
+            }
+            std::vector<Row> rows = readRows(m_search, through, throughParams, windowLimit());
+            if (rows.empty())
+                return -1;
+            if (rows.back().rowid == rowid) {
+                const int first = heldRows();
+                beginInsertRows(QModelIndex(), first, first + int(rows.size()) - 1);
+                for (Row &r : rows)
+                    m_rows.push_back(std::move(r));
+                endInsertRows();
+                return heldRows() - 1;
+            }
+            if (int(rows.size()) < windowLimit())
+                return -1;
+            const qint64 before = countBefore(found);
+            const qint64 all = countAll();
+            if (before >= all || all > qint64(std::numeric_limits<int>::max()) - 1)
+                return -1;
+            const int shown = rowCount();
+            const int total = int(all) + rowsAfterEnd();
+            if (total > shown)
+                beginInsertRows(QModelIndex(), shown, total - 1);
+            m_count = int(all);
+            m_atEnd = true;
+            holdWindowAt(int(before), std::move(found));
+            if (total > shown)
+                endInsertRows();
+            return int(before);
+        }
+        const qint64 before = countBefore(found);
+        if (before >= m_count)
+            return -1;
+        holdWindowAt(int(before), std::move(found));
+        return int(before);
+    } catch (const DbError &) {
         return -1;
-    const int first = heldRows();
-    beginInsertRows(QModelIndex(), first, first + int(rows.size()) - 1);
-    for (Row &r : rows)
-        m_rows.push_back(std::move(r));
-    endInsertRows();
-    return heldRows() - 1;
+    }
+}
+
+QueryListModel::Search QueryListModel::reversed(const Search &search)
+{
+    Search rev = search;
+    for (SortTerm &t : rev.order)
+        t.descending = !t.descending;
+    rev.backward = !search.backward;
+    return rev;
+}
+
+std::vector<QueryListModel::Row> QueryListModel::readBefore(const Row &before, int limit) const
+{
+    const Search rev = reversed(m_search);
+    QStringList conditions;
+    std::vector<Value> params;
+    // Going up a rising first term, a plain upper bound lets its index start
+    // there; the rows whose term is Null come before every value, so they
+    // are read apart once the others run out.
+    const bool split = !m_search.order.empty() && !m_search.order[0].descending
+                       && !isNull(before.values[std::size_t(m_search.sortField[0])]);
+    if (split) {
+        conditions << sortColumn(rev, 0) + QLatin1String(" <= ?");
+        params.push_back(before.values[std::size_t(m_search.sortField[0])]);
+    }
+    conditions << afterCondition(rev, before, false, params);
+    std::vector<Row> rows = readRows(rev, conditions, params, limit);
+    if (split && int(rows.size()) < limit) {
+        std::vector<Row> nulls =
+            readRows(rev, {sortColumn(rev, 0) + QLatin1String(" IS NULL")}, {}, limit - int(rows.size()));
+        for (Row &r : nulls)
+            rows.push_back(std::move(r));
+    }
+    return rows;
+}
+
+qint64 QueryListModel::countRows(const Search &search, QStringList conditions, std::vector<Value> params) const
+{
+    if (!search.where.isEmpty()) {
+        conditions.prepend(QLatin1Char('(') + search.where + QLatin1Char(')'));
+        params.insert(params.begin(), search.params.begin(), search.params.end());
+    }
+    QString sql = QStringLiteral("SELECT COUNT(*) FROM %1").arg(quoteName(m_table));
+    if (!conditions.isEmpty())
+        sql += QLatin1String(" WHERE ") + conditions.join(QLatin1String(" AND "));
+    auto rs = m_db->OpenRecordset(sql, params, dbOpenSnapshot);
+    return rs->Eof() ? 0 : rs->value(0).toInteger();
+}
+
+qint64 QueryListModel::countBefore(const Row &row) const
+{
+    const Search rev = reversed(m_search);
+    const bool split = !m_search.order.empty() && !m_search.order[0].descending
+                       && !isNull(row.values[std::size_t(m_search.sortField[0])]);
+    if (!split) {
+        std::vector<Value> params;
+        const QString before = afterCondition(rev, row, false, params);
+        return countRows(rev, {before}, params);
+    }
+    // Under a rising first term the count is three plain ranges of its
+    // index: the values below the row's, the row's own value (ties broken by
+    // the other terms), and the Nulls, which come first. A bare range is
+    // counted from the index without a test per row.
+    const Value &key = row.values[std::size_t(m_search.sortField[0])];
+    const QString col = sortColumn(m_search, 0);
+    std::vector<Value> tieParams{key};
+    const QString ties = afterCondition(rev, row, false, tieParams);
+    return countRows(rev, {col + QLatin1String(" < ?")}, {key})
+           + countRows(rev, {col + QLatin1String(" = ?"), ties}, tieParams)
+           + countRows(rev, {col + QLatin1String(" IS NULL")}, {});
+}
+
+qint64 QueryListModel::countAll() const
+{
+    return countRows(m_search, {}, {});
+}
+
+void QueryListModel::holdWindowAt(int at, Row row)
+{
+    m_rows.clear();
+    m_rows.push_back(std::move(row));
+    m_first = at;
+}
+
+bool QueryListModel::ensureRow(int row) const
+{
+    if (row < 0 || row >= heldRows())
+        return false;
+    if (m_count < 0)
+        return row < int(m_rows.size());
+    if (!m_db || !m_db->isOpen())
+        return false;
+    const int limit = windowLimit();
+    try {
+        for (;;) {
+            const int end = m_first + int(m_rows.size());
+            if (row >= m_first && row < end)
+                return true;
+            if (!m_rows.empty() && row >= end && row - end < limit) {
+                // The next page after the window; the rows farthest back go.
+                std::vector<Row> page = readPage(m_search, &m_rows.back());
+                if (page.empty())
+                    return false;
+                for (Row &r : page)
+                    m_rows.push_back(std::move(r));
+                const int over = int(m_rows.size()) - limit;
+                if (over > 0) {
+                    m_rows.erase(m_rows.begin(), m_rows.begin() + over);
+                    m_first += over;
+                }
+            } else if (!m_rows.empty() && row < m_first && m_first - row <= limit) {
+                // The page before the window; the rows farthest on go.
+                std::vector<Row> page = readBefore(m_rows.front(), m_pageSize);
+                if (page.empty())
+                    return false;
+                const int n = std::min(int(page.size()), m_first);
+                std::vector<Row> next;
+                next.reserve(std::size_t(n) + m_rows.size());
+                for (int i = n - 1; i >= 0; --i)
+                    next.push_back(std::move(page[std::size_t(i)]));
+                for (Row &r : m_rows)
+                    next.push_back(std::move(r));
+                m_rows = std::move(next);
+                m_first -= n;
+                if (n == 0)
+                    return false;
+                if (int(m_rows.size()) > limit)
+                    m_rows.resize(std::size_t(limit));
+            } else {
+                // Far from the window: the page at that place.
+                std::vector<Row> page = readRows(m_search, {}, {}, m_pageSize, row);
+                if (page.empty())
+                    return false;
+                m_rows = std::move(page);
+                m_first = row;
+            }
+        }
+    } catch (const DbError &) {
+        return false;
+    }
+}
+
+const QueryListModel::Row *QueryListModel::rowAt(int row) const
+{
+    if (!ensureRow(row))
+        return nullptr;
+    return &m_rows[std::size_t(row - m_first)];
+}
+
+qint64 QueryListModel::rowidAt(int row) const
+{
+    const Row *r = rowAt(row);
+    return r ? r->rowid : 0;
 }
 
 bool QueryListModel::canFetchMore(const QModelIndex &parent) const
@@ -321,8 +541,11 @@ std::unique_ptr<Recordset> QueryListModel::record(int row) const
 {
     if (row < 0 || row >= heldRows() || !m_db || !m_db->isOpen())
         return nullptr;
+    const Row *held = rowAt(row);
+    if (!held)
+        return nullptr;
     auto rs = m_db->OpenRecordset(QStringLiteral("SELECT * FROM %1 WHERE rowid = ?").arg(quoteName(m_table)),
-                                  {Value(m_rows[std::size_t(row)].rowid)}, dbOpenSnapshot);
+                                  {Value(held->rowid)}, dbOpenSnapshot);
     if (rs->Eof())
         return nullptr;
     return rs;
@@ -348,15 +571,22 @@ std::optional<QueryListModel::Row> QueryListModel::readRow(qint64 rowid) const
 Value QueryListModel::heldValue(int row, int col) const
 {
     const int field = m_search.columnField.at(std::size_t(col));
-    return field < 0 ? Value::null() : m_rows.at(std::size_t(row)).values[std::size_t(field)];
+    if (field < 0)
+        return Value::null();
+    const Row *r = rowAt(row);
+    return r ? r->values[std::size_t(field)] : Value::null();
 }
 
 bool QueryListModel::rereadRow(int row)
 {
-    std::optional<Row> now = readRow(m_rows.at(std::size_t(row)).rowid);
+    const Row *held = rowAt(row);
+    if (!held)
+        return false;
+    std::optional<Row> now = readRow(held->rowid);
     if (!now)
         return false;
-    m_rows[std::size_t(row)] = std::move(*now);
+    // The read may not move the window: the row is still where it was.
+    m_rows[std::size_t(row - m_first)] = std::move(*now);
     Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
     return true;
 }
@@ -368,20 +598,28 @@ void QueryListModel::appendRowid(qint64 rowid)
         return;
     const int at = heldRows();
     beginInsertRows(QModelIndex(), at, at);
-    m_rows.push_back(std::move(*row));
+    if (m_count < 0 || m_first + int(m_rows.size()) == at)
+        m_rows.push_back(std::move(*row));
+    if (m_count >= 0)
+        ++m_count;
     endInsertRows();
 }
 
 void QueryListModel::dropHeldRow(int row)
 {
     beginRemoveRows(QModelIndex(), row, row);
-    m_rows.erase(m_rows.begin() + row);
+    if (row >= m_first && row < m_first + int(m_rows.size()))
+        m_rows.erase(m_rows.begin() + (row - m_first));
+    else if (row < m_first)
+        --m_first;
+    if (m_count >= 0)
+        --m_count;
     endRemoveRows();
 }
 
 int QueryListModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : heldRows();
 }
 
 int QueryListModel::columnCount(const QModelIndex &parent) const
@@ -414,7 +652,10 @@ QVariant QueryListModel::data(const QModelIndex &index, int role) const
     const int field = m_search.columnField[std::size_t(index.column())];
     if (field < 0)
         return QVariant();
-    const Value &v = m_rows[std::size_t(index.row())].values[std::size_t(field)];
+    const Row *row = rowAt(index.row());
+    if (!row)
+        return QVariant();
+    const Value &v = row->values[std::size_t(field)];
     if (role == Qt::DisplayRole)
         return formatValue(v, m_columns[std::size_t(index.column())].format);
     if (role == Qt::TextAlignmentRole)

@@ -45,5 +45,44 @@ TEST(EditableTableModel, TheNewRowFollowsTheLastPage)
     db->Close();
 }
 
+// Once a far search has counted the rows, the row for a new one follows the
+// count; a cell edited far down is written to its own row, a row deleted
+// there leaves the rows around it in place.
+TEST(EditableTableModel, WritesFarDownAListThatHoldsAWindow)
+{
+    test::TillDatabase till;
+    till.db().Execute("DELETE FROM Tax");
+    till.db().BeginTrans();
+    for (int code = 1; code <= 600; ++code)
+        till.insert("Tax", {{"TaxCode", code}, {"Rate", 1.0}});
+    till.db().CommitTrans();
+    auto db = std::make_shared<Database>();
+    db->open(till.path);
+    EditableTableModel model(QStringLiteral("Tax"), {{QStringLiteral("Kode"), QStringLiteral("TaxCode")},
+                                                     {QStringLiteral("Sats"), QStringLiteral("Rate")}});
+    model.setAllowAddNew(true);
+    model.setAllowDelete(true);
+    model.setPageSize(4);
+    model.setDatabase(db);
+    model.setQuery(QString(), {}, model.sortTerms(QStringLiteral("TaxCode")));
+
+    EXPECT_EQ(model.findPrefix(0, QStringLiteral("500"), -1), 499);
+    EXPECT_EQ(model.rowCount(), 601);
+    EXPECT_TRUE(model.isNewRow(600));
+    EXPECT_TRUE(model.setData(model.index(498, 1), "7"));
+    EXPECT_EQ(model.index(498, 1).data(Qt::EditRole).toString(), "7");
+    EXPECT_TRUE(model.removeRows(10, 1)) << "a row out of the window";
+    EXPECT_EQ(model.rowCount(), 600);
+    EXPECT_EQ(model.index(497, 0).data().toString(), "499");
+    EXPECT_EQ(model.index(10, 0).data().toString(), "12");
+    EXPECT_TRUE(model.setData(model.index(599, 0), "900"));
+    EXPECT_EQ(model.rowCount(), 601);
+    EXPECT_EQ(model.index(599, 0).data().toString(), "900");
+    EXPECT_TRUE(model.isNewRow(600));
+    EXPECT_EQ(till.rows("SELECT TaxCode FROM Tax WHERE Rate = 7 OR TaxCode IN (11, 900) ORDER BY TaxCode"),
+              (QStringList{"499", "900"}));
+    db->Close();
+}
+
 } // namespace
 } // namespace br

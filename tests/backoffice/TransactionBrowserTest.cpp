@@ -154,8 +154,10 @@ TEST_F(TransactionBrowserTest, AWrittenAmountIsThereWhenTheWindowOpensAgain)
 TEST_F(TransactionBrowserTest, TypingLooksDownTheCurrentColumn)
 {
     TestClock testClock;
-    for (int i = 4; i <= 200; ++i)
+    till.db().BeginTrans();
+    for (int i = 4; i <= 2000; ++i)
         till.insert("SalesLines", {{"ID", i}, {"Description", i == 150 ? "Vaffel" : "Brus"}, {"Amount", 1.0}});
+    till.db().CommitTrans();
     FrmEditTrans window;
     window.Load();
     EditableTableModel &m = *window.Data1();
@@ -173,6 +175,13 @@ TEST_F(TransactionBrowserTest, TypingLooksDownTheCurrentColumn)
     EXPECT_EQ(window.fg.row(), 149) << "found beyond the rows read so far";
     EXPECT_EQ(m.index(149, colOf(m, "ID")).data().toString(), "150");
     testClock.advance(2.5);
+    window.fg.setCurrentCell(0, colOf(m, "ID"));
+    window.typeKeys("1999");
+    EXPECT_EQ(window.fg.row(), 1998) << "far down: counted, not read";
+    EXPECT_LT(m.rowsInMemory(), 1000);
+    EXPECT_EQ(m.index(1997, colOf(m, "ID")).data().toString(), "1998");
+    testClock.advance(2.5);
+    window.fg.setCurrentCell(149, colOf(m, "Description"));
     window.typeKeys("x");
     EXPECT_EQ(window.fg.row(), 149) << "nothing found: the row stays";
     testClock.advance(2.5);

@@ -105,6 +105,62 @@ TEST_F(QueryListModelTest, TheListHoldsOnlyThePagesScrolledTo)
     EXPECT_FALSE(model.canFetchMore());
 }
 
+// A search that lands far down the list counts its way there instead of
+// reading the rows before it: the row has its place in the whole result,
+// every row around it and far from it reads as one read of the whole result
+// gives it (back across ties and Nulls, on, and by place), and the rows kept
+// stay within a window.
+TEST_F(QueryListModelTest, AFarSearchHoldsOnlyAWindowAroundWhatIsRead)
+{
+    till.db().BeginTrans();
+    for (int i = 0; i < 700; ++i)
+        till.insert("Products", {{"ID", QStringLiteral("P%1").arg(i, 4, 10, QLatin1Char('0'))},
+                                 {"Description", i % 9 == 0 ? Value::null() : Value(QStringLiteral("vare %1").arg(i % 40))},
+                                 {"Price", i % 5 == 0 ? Value::null() : Value(double(i % 6))}});
+    till.db().CommitTrans();
+    struct Case
+    {
+        const char *clause;
+        const char *orderBy;
+        const char *where;
+    };
+    const Case cases[] = {
+        {"", "rowid", ""},
+        {"Description", "Description, rowid", ""},
+        {"Description DESC", "Description DESC, rowid", ""},
+        {"Price, Description DESC", "Price, Description DESC, rowid", "Description LIKE '*e*'"},
+    };
+    model.setPageSize(4);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.clause);
+        const QString where = QString::fromLatin1(c.where);
+        if (where.isEmpty())
+            model.setQuery(QString(), {}, model.sortTerms(QString::fromLatin1(c.clause)));
+        else
+            model.setQuery(QStringLiteral("Description LIKE ?"), {Value("*e*")},
+                           model.sortTerms(QString::fromLatin1(c.clause)));
+        const QStringList whole =
+            wholeReadIds(where.isEmpty() ? QString() : QStringLiteral("WHERE ") + where, QString::fromLatin1(c.orderBy));
+        ASSERT_GT(whole.size(), 600);
+        const int far = int(whole.size()) - 150;
+        EXPECT_EQ(model.findPrefix(0, whole[far], -1), far);
+        EXPECT_EQ(model.rowCount(), whole.size()) << "the rows counted";
+        EXPECT_FALSE(model.canFetchMore());
+        EXPECT_EQ(model.findPrefix(0, whole[far + 100], far), far + 100) << "a row within reach of the window";
+        QStringList read;
+        for (int r = far + 100; r >= 0; --r)
+            read.prepend(model.index(r, 0).data().toString());
+        for (int r = far + 101; r < whole.size(); ++r)
+            read << model.index(r, 0).data().toString();
+        EXPECT_EQ(read, whole);
+        EXPECT_EQ(model.index(5, 0).data().toString(), whole[5]) << "by place, far from the window";
+        EXPECT_LE(model.rowsInMemory(), 256);
+        EXPECT_EQ(model.findPrefix(0, whole[2], 0), 2) << "a search near the top, the window elsewhere";
+        EXPECT_EQ(model.findPrefix(0, QStringLiteral("P9"), far), -1);
+        EXPECT_EQ(model.record(far)->value("ID").toText(), whole[far]);
+    }
+}
+
 // Only names of the table's columns reach the query; anything else is left out.
 TEST_F(QueryListModelTest, SortClausesKeepOnlyTheTablesColumns)
 {
