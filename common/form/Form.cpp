@@ -427,11 +427,10 @@ bool Form::typeKey(int keyCode, int shift, QChar character)
         if (ascii == 0)
             return true;
     }
-    deliverCharacter(ascii);
-    return true;
+    return deliverCharacter(ascii);
 }
 
-void Form::deliverCharacter(int ascii)
+bool Form::deliverCharacter(int ascii)
 {
     if (auto *field = dynamic_cast<TextBox *>(m_active)) {
         if (ascii == vbKeyBack)
@@ -451,7 +450,12 @@ void Form::deliverCharacter(int ascii)
             check->press();
     } else if (auto *grid = dynamic_cast<DataGrid *>(m_active)) {
         grid->keyPress(ascii);
+    } else {
+        // A list or a drop-down takes its characters itself: a letter finds
+        // an entry, Space selects the current one.
+        return false;
     }
+    return true;
 }
 
 void Form::typeKeys(const QString &keys)

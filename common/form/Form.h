@@ -184,8 +184,9 @@ public:
     // letter types nothing; Enter clicks the default button and Escape the
     // cancel button; the character handler (with key preview) sees the
     // character and may take or change it; the focused control gets it.
-    // False for a key that types nothing (arrows, Delete, Home...): the view
-    // leaves that to the widget's own editing.
+    // False for a key that types nothing (arrows, Delete, Home...) and for a
+    // character the focused control leaves to its widget (a list's or a
+    // drop-down's type-ahead and Space): the view leaves those to the widget.
     bool typeKey(int keyCode, int shift = 0, QChar character = QChar());
     // Types each character of a text ("\t" Tab, "\r" or "\n" Enter).
     void typeKeys(const QString &keys);
@@ -223,7 +224,7 @@ private:
     void registerLoaded();
     void unregisterLoaded();
     void notify(WindowChange change);
-    void deliverCharacter(int ascii);
+    bool deliverCharacter(int ascii);
 
     QString m_name;
     QString m_caption;

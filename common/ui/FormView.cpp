@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QFrame>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
@@ -92,6 +93,10 @@ FormView *FormView::owning(QWidget *widget)
     for (QWidget *w = widget; w; w = w->parentWidget()) {
         if (auto *view = qobject_cast<FormView *>(w))
             return view;
+        // A box, menu or dialog opened over a view is a window of its own:
+        // its widgets are not the view's, though the view is its parent.
+        if (w->isWindow())
+            return nullptr;
     }
     return nullptr;
 }
@@ -388,13 +393,15 @@ void FormView::setVisible(bool visible)
     if (!opening)
         return;
     // The window system may draw a frame other than the one guessed, and
-    // tell it only once the window is up (or a little later).
+    // tell it only once the window is up: a window manager frames a new
+    // window some moments after it is shown.
     auto refit = [this] {
         if (isVisible() && screen() && !screen()->availableGeometry().contains(frameGeometry()))
             fitToScreen();
     };
     refit();
-    QTimer::singleShot(0, this, refit);
+    for (int ms : {0, 50, 200, 500, 1000, 2000})
+        QTimer::singleShot(ms, this, refit);
 }
 
 void FormView::fitToScreen()
@@ -657,11 +664,36 @@ void FormView::showEvent(QShowEvent *event)
         tellSize();
         return;
     }
-    // Once the window is up, as the activation of a shown window comes.
+    // Once the window is up, as the activation of a shown window comes. A
+    // window manager gives a new window the keys; without one the window
+    // asks for them itself, or its menus' access letters would go nowhere.
     QTimer::singleShot(0, this, [this] {
-        if (!m_formGone && isVisible())
-            m_form.activate();
+        if (m_formGone || !isVisible())
+            return;
+        if (isWindow() && !isActiveWindow())
+            activateWindow();
+        m_form.activate();
     });
+}
+
+void FormView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (isWindow() && !event->spontaneous())
+        giveKeysBack(this, parentWidget());
+}
+
+void FormView::giveKeysBack(QWidget *closed, QWidget *owner)
+{
+    // A window manager hands the keys back to the window under one that
+    // closes; without one the keys would fall to the screen's root. A
+    // window shown after this one asks for them again in its turn.
+    QWidget *under = owner ? owner->window() : static_cast<QWidget *>(mainWindow());
+    if (!under || under == closed || !under->isVisible())
+        return;
+    QWidget *active = QApplication::activeWindow();
+    if (!active || active == closed || !active->isVisible())
+        under->activateWindow();
 }
 
 void FormView::closeEvent(QCloseEvent *event)

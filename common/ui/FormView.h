@@ -53,12 +53,18 @@ public:
     static QWidget *dialogOwner();
     // The program's main window, which dialogs belong to when no window is active.
     static void setMainWindow(QWidget *window);
+    // Gives the keys back to the window a closed window or box was opened
+    // over (its owner, else the main window), as a window manager does,
+    // unless another window has taken them.
+    static void giveKeysBack(QWidget *closed, QWidget *owner);
 
     Form &form() { return m_form; }
     // The view that shows a window, or nullptr.
     static FormView *of(const Form &form);
-    // The view a widget lies in: the nearest view above it (a child window's
-    // view inside a frame's work area, not the frame's).
+    // The view a widget lies in: the nearest view above it within the
+    // widget's own window (a child window's view inside a frame's work area,
+    // not the frame's); nullptr for a widget of a box, menu or dialog that
+    // is no view, whatever window it was opened over.
     static FormView *owning(QWidget *widget);
 
     // A multiple-document frame's work area (Form::isMdiFrame), or nullptr.
@@ -123,6 +129,7 @@ protected:
     void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:

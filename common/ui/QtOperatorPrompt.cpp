@@ -48,17 +48,19 @@ QMessageBox::StandardButton qtButton(MsgResult result)
     return QMessageBox::Ok;
 }
 
-// The buttons speak the operator's language, whatever Qt's translation.
+// The buttons speak the operator's language, whatever Qt's translation, and
+// carry access letters (Alt+J, Alt+N …) that differ within every set of
+// buttons a box can have.
 QString buttonText(MsgResult result)
 {
     switch (result) {
-    case MsgResult::OK: return QStringLiteral("OK");
-    case MsgResult::Cancel: return QStringLiteral("Avbryt");
-    case MsgResult::Abort: return QStringLiteral("Avbryt");
-    case MsgResult::Retry: return QString::fromUtf8("Prøv igjen");
-    case MsgResult::Ignore: return QStringLiteral("Ignorer");
-    case MsgResult::Yes: return QStringLiteral("Ja");
-    case MsgResult::No: return QStringLiteral("Nei");
+    case MsgResult::OK: return QStringLiteral("&OK");
+    case MsgResult::Cancel: return QStringLiteral("&Avbryt");
+    case MsgResult::Abort: return QStringLiteral("&Avbryt");
+    case MsgResult::Retry: return QString::fromUtf8("&Prøv igjen");
+    case MsgResult::Ignore: return QStringLiteral("&Ignorer");
+    case MsgResult::Yes: return QStringLiteral("&Ja");
+    case MsgResult::No: return QStringLiteral("&Nei");
     }
     return QString();
 }
@@ -88,6 +90,25 @@ protected:
 private:
     std::function<void()> m_onHidden;
     bool m_armed = true;
+};
+
+// A box's keys go back to the window under it once it has closed.
+class KeysBack
+{
+public:
+    KeysBack(QWidget *box, QWidget *owner) : m_box(box), m_owner(owner) {}
+    ~KeysBack()
+    {
+        if (m_box)
+            m_box->hide();
+        FormView::giveKeysBack(m_box, m_owner);
+    }
+    KeysBack(const KeysBack &) = delete;
+    KeysBack &operator=(const KeysBack &) = delete;
+
+private:
+    QPointer<QWidget> m_box;
+    QPointer<QWidget> m_owner;
 };
 
 // The window a view shows in: its own, or its window in a frame's work area.
@@ -126,7 +147,9 @@ MsgResult QtOperatorPrompt::messageBox(const QString &text, MsgButtons buttons, 
 MsgResult QtOperatorPrompt::messageBoxWithDefault(const QString &text, MsgButtons buttons, MsgIcon icon,
                                                   const QString &title, MsgResult defaultButton)
 {
-    QMessageBox box(qtIcon(icon), title, text, QMessageBox::NoButton, FormView::dialogOwner());
+    QWidget *owner = FormView::dialogOwner();
+    QMessageBox box(qtIcon(icon), title, text, QMessageBox::NoButton, owner);
+    const KeysBack keysBack(&box, owner);
     const MsgResult escape = escapeAnswer(buttons);
     std::vector<std::pair<QAbstractButton *, MsgResult>> answers;
     for (MsgResult result : buttonsOf(buttons)) {
@@ -149,7 +172,9 @@ MsgResult QtOperatorPrompt::messageBoxWithDefault(const QString &text, MsgButton
 std::optional<QString> QtOperatorPrompt::inputBox(const QString &prompt, const QString &title,
                                                   const QString &defaultText, bool masked)
 {
-    QInputDialog dialog(FormView::dialogOwner());
+    QWidget *owner = FormView::dialogOwner();
+    QInputDialog dialog(owner);
+    const KeysBack keysBack(&dialog, owner);
     dialog.setInputMode(QInputDialog::TextInput);
     dialog.setWindowTitle(title);
     dialog.setLabelText(prompt);
@@ -164,9 +189,11 @@ std::optional<QString> QtOperatorPrompt::inputBox(const QString &prompt, const Q
 
 std::optional<quint32> QtOperatorPrompt::chooseColor(const QString &title, quint32 current)
 {
-    const QColor chosen = QColorDialog::getColor(
-        QColor(int(current & 0xFF), int((current >> 8) & 0xFF), int((current >> 16) & 0xFF)),
-        FormView::dialogOwner(), title);
+    QWidget *owner = FormView::dialogOwner();
+    QColorDialog dialog(QColor(int(current & 0xFF), int((current >> 8) & 0xFF), int((current >> 16) & 0xFF)), owner);
+    const KeysBack keysBack(&dialog, owner);
+    dialog.setWindowTitle(title);
+    const QColor chosen = dialog.exec() == QDialog::Accepted ? dialog.selectedColor() : QColor();
     if (!chosen.isValid())
         return std::nullopt;
     return quint32(chosen.red()) | (quint32(chosen.green()) << 8) | (quint32(chosen.blue()) << 16);
@@ -175,7 +202,9 @@ std::optional<quint32> QtOperatorPrompt::chooseColor(const QString &title, quint
 std::optional<QString> QtOperatorPrompt::choosePrinter(const QString &title, const QStringList &printers,
                                                       const QString &current)
 {
-    QInputDialog dialog(FormView::dialogOwner());
+    QWidget *owner = FormView::dialogOwner();
+    QInputDialog dialog(owner);
+    const KeysBack keysBack(&dialog, owner);
     dialog.setInputMode(QInputDialog::TextInput);
     dialog.setWindowTitle(title);
     dialog.setLabelText(QStringLiteral("Navn:"));

@@ -1,6 +1,8 @@
 #include "ui/QtOperatorPrompt.h"
 
 #include "form/Form.h"
+#include "ui/FormView.h"
+#include "TestForm.h"
 #include "ScriptedPrompt.h"
 
 #include <QApplication>
@@ -16,6 +18,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -114,11 +117,12 @@ TEST(QtOperatorPrompt, MessageBoxAnswersThePressedButton)
     };
     const QString text = QStringLiteral("Oppgitt passord var hverken for superbruker eller administrator.\n"
                                         "Husk at det er forskjell mellom store og små bokstaver.");
+    // Each with an access letter that differs within its set.
     const QHash<QMessageBox::StandardButton, QString> norwegian{
-        {QMessageBox::Ok, QStringLiteral("OK")},          {QMessageBox::Cancel, QStringLiteral("Avbryt")},
-        {QMessageBox::Yes, QStringLiteral("Ja")},         {QMessageBox::No, QStringLiteral("Nei")},
-        {QMessageBox::Abort, QStringLiteral("Avbryt")},   {QMessageBox::Retry, QStringLiteral("Prøv igjen")},
-        {QMessageBox::Ignore, QStringLiteral("Ignorer")},
+        {QMessageBox::Ok, QStringLiteral("&OK")},          {QMessageBox::Cancel, QStringLiteral("&Avbryt")},
+        {QMessageBox::Yes, QStringLiteral("&Ja")},         {QMessageBox::No, QStringLiteral("&Nei")},
+        {QMessageBox::Abort, QStringLiteral("&Avbryt")},   {QMessageBox::Retry, QStringLiteral("&Prøv igjen")},
+        {QMessageBox::Ignore, QStringLiteral("&Ignorer")},
     };
     QtOperatorPrompt qtPrompt;
     for (const Case &c : cases) {
@@ -159,6 +163,69 @@ TEST(QtOperatorPrompt, EnterPressesTheDefaultButtonTheCallerChose)
     EXPECT_TRUE(op.acted());
 }
 
+// Keys typed into a box opened over a window reach the box alone, though
+// the window's view hears every key of the program and the box is its
+// child: the window's field and its key handler see none of them.
+TEST(QtOperatorPrompt, KeysTypedInABoxStayInTheBox)
+{
+    test::TestForm window;
+    window.setKeyPreview(true);
+    FormView view(window);
+    view.placeControls(6000, 4000, {{"lblCode", 120, 120, 900, 300}, {"tbCode", 1100, 120, 2000, 300},
+                                    {"tbName", 1100, 500, 2000, 300}, {"cmdSave", 3300, 120, 1200, 360},
+                                    {"Grid", 120, 1000, 5000, 2500}});
+    window.tbCode.SetFocus();
+    window.setVisible(true);
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    FormView::setMainWindow(&view);
+    QtOperatorPrompt qtPrompt;
+
+    const auto typeInto = [](QWidget *box, const std::vector<std::pair<int, Qt::KeyboardModifiers>> &keys) {
+        for (const auto &[key, modifiers] : keys) {
+            QWidget *focused = box->focusWidget() ? box->focusWidget() : box;
+            QTest::keyClick(focused, Qt::Key(key), modifiers);
+        }
+    };
+    struct Case
+    {
+        const char *name;
+        std::vector<std::pair<int, Qt::KeyboardModifiers>> keys;
+        MsgResult answer;
+    };
+    const Case cases[] = {
+        {"Enter", {{Qt::Key_Return, Qt::NoModifier}}, MsgResult::Yes},
+        {"Escape", {{Qt::Key_Escape, Qt::NoModifier}}, MsgResult::No},
+        {"Alt+N", {{Qt::Key_N, Qt::AltModifier}}, MsgResult::No},
+        {"N", {{Qt::Key_N, Qt::NoModifier}}, MsgResult::No},
+        {"Right, Enter", {{Qt::Key_Right, Qt::NoModifier}, {Qt::Key_Return, Qt::NoModifier}}, MsgResult::No},
+        {"Tab, Space", {{Qt::Key_Tab, Qt::NoModifier}, {Qt::Key_Space, Qt::NoModifier}}, MsgResult::No},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        window.log.clear();
+        Operator op([&](QWidget *w) { typeInto(w, c.keys); });
+        EXPECT_EQ(qtPrompt.messageBox(QStringLiteral("Skal salget avbrytes?"), MsgButtons::YesNo, MsgIcon::Question,
+                                      QStringLiteral("BrastelPOS")),
+                  c.answer);
+        EXPECT_TRUE(op.acted());
+        EXPECT_EQ(window.tbCode.text(), QString());
+        EXPECT_EQ(window.log, QStringList());
+    }
+
+    Operator op([&](QWidget *w) {
+        QTest::keyClicks(w->focusWidget(), QStringLiteral("100"));
+        typeInto(w, {{Qt::Key_Return, Qt::NoModifier}});
+    });
+    EXPECT_EQ(qtPrompt.inputBox(QStringLiteral("Kontanter (NOK):"), QStringLiteral("BETALING"), QStringLiteral("60,00")),
+              std::optional<QString>(QStringLiteral("100")));
+    EXPECT_TRUE(op.acted());
+    EXPECT_EQ(window.tbCode.text(), QString());
+    EXPECT_EQ(window.log, QStringList());
+    FormView::setMainWindow(nullptr);
+}
+
 TEST(QtOperatorPrompt, InputBoxGivesTheTextOrCancelled)
 {
     struct Case
@@ -192,8 +259,8 @@ TEST(QtOperatorPrompt, InputBoxGivesTheTextOrCancelled)
             if (c.typed)
                 edit->setText(*c.typed);
             auto *buttons = dialog->findChild<QDialogButtonBox *>();
-            EXPECT_EQ(buttons->button(QDialogButtonBox::Ok)->text(), QStringLiteral("OK"));
-            EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Avbryt"));
+            EXPECT_EQ(buttons->button(QDialogButtonBox::Ok)->text(), QStringLiteral("&OK"));
+            EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("&Avbryt"));
             buttons->button(c.press)->click();
         });
         const auto answer = qtPrompt.inputBox(QStringLiteral("Passord:"), QStringLiteral("Pålogging"),
