@@ -1,0 +1,114 @@
+#include "DesktopPrograms.h"
+
+#include "db/Database.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace br::test {
+
+ProgramOnDesktop::ProgramOnDesktop(const XDesktop &desktop, const QString &folder)
+    : m_desktop(desktop), m_folder(folder)
+{
+}
+
+ProgramOnDesktop::~ProgramOnDesktop()
+{
+    if (running()) {
+        m_process->kill();
+        m_process->waitForFinished();
+    }
+}
+
+void ProgramOnDesktop::start(const QString &program, const QStringList &arguments)
+{
+    QProcessEnvironment env = m_desktop.environment();
+    env.insert(QStringLiteral("BRASTELPOS_ROOT"), m_folder);
+    // Qt wants a runtime folder of the user's alone.
+    const QString runtime = QDir(m_folder).filePath(QStringLiteral(".runtime"));
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    m_process = std::make_unique<QProcess>();
+    m_process->setProcessEnvironment(env);
+    m_process->setWorkingDirectory(m_folder);
+    m_process->setProcessChannelMode(QProcess::MergedChannels);
+    m_process->setStandardInputFile(QProcess::nullDevice());
+    m_process->start(program, arguments);
+    ASSERT_TRUE(m_process->waitForStarted()) << program.toStdString();
+}
+
+int ProgramOnDesktop::waitForEnd(int timeoutMs)
+{
+    if (!m_process || !m_process->waitForFinished(timeoutMs))
+        return -1;
+    return m_process->exitStatus() == QProcess::NormalExit ? m_process->exitCode() : -1;
+}
+
+QString ProgramOnDesktop::output() const
+{
+    if (!m_process)
+        return QString();
+    // The pipe is read only while the test waits on the process.
+    while (m_process->state() == QProcess::Running && m_process->waitForReadyRead(200))
+        m_output += m_process->readAll();
+    m_output += m_process->readAll();
+    return QString::fromLocal8Bit(m_output);
+}
+
+SampleTill::SampleTill(const XDesktop &desktop) : m_desktop(desktop), m_till(desktop, m_root.path())
+{
+    QProcess setup;
+    setup.start(QStringLiteral(BR_SETUP_PROGRAM), {QStringLiteral("--create-sample"), m_root.path()});
+    EXPECT_TRUE(setup.waitForFinished(60000) && setup.exitCode() == 0) << setup.readAllStandardError().toStdString();
+}
+
+QString SampleTill::database() const
+{
+    return QDir(m_root.path()).filePath(QStringLiteral("BrastelPOS.mdb"));
+}
+
+void SampleTill::setPassword(const QString &role, const QString &password)
+{
+    QProcess setup;
+    setup.start(QStringLiteral(BR_SETUP_PROGRAM), {QStringLiteral("--set-password"), role, m_root.path()});
+    setup.write((password + QLatin1Char('\n')).toUtf8());
+    setup.closeWriteChannel();
+    EXPECT_TRUE(setup.waitForFinished(60000) && setup.exitCode() == 0) << setup.readAllStandardError().toStdString();
+}
+
+std::optional<XDesktop::Window> SampleTill::start()
+{
+    m_till.start(QStringLiteral(BR_TILL_PROGRAM));
+    auto shown = m_desktop.waitForFocus(QStringLiteral("Butikk for *"));
+    EXPECT_TRUE(shown) << "the sale screen did not come up: " << m_desktop.state().toStdString() << "\n"
+                       << m_till.output().toStdString();
+    return shown;
+}
+
+Value SampleTill::query(const QString &sql, const std::vector<Value> &params) const
+{
+    Database db;
+    db.open(database(), Database::OpenMode::ReadOnly);
+    auto rs = db.OpenRecordset(sql, params, dbOpenSnapshot);
+    const Value value = rs->Eof() ? Value::null() : rs->value(0);
+    rs.reset();
+    db.Close();
+    return value;
+}
+
+qint64 SampleTill::count(const QString &sql, const std::vector<Value> &params) const
+{
+    return query(sql, params).toInteger();
+}
+
+QString screenshotPath(const QString &name)
+{
+    const QString dir = QStringLiteral(BR_SCREENSHOT_DIR "/desktop");
+    QDir().mkpath(dir);
+    return dir + QLatin1Char('/') + name + QStringLiteral(".png");
+}
+
+} // namespace br::test

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "XDesktop.h"
+
+#include "base/Value.h"
+
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <vector>
+
+namespace br::test {
+
+// One of the system's programs started on a test desktop, in a folder of
+// the test's own; stopped when the test ends.
+class ProgramOnDesktop
+{
+public:
+    ProgramOnDesktop(const XDesktop &desktop, const QString &folder);
+    ~ProgramOnDesktop();
+    ProgramOnDesktop(const ProgramOnDesktop &) = delete;
+    ProgramOnDesktop &operator=(const ProgramOnDesktop &) = delete;
+
+    void start(const QString &program, const QStringList &arguments = {});
+    bool running() const { return m_process && m_process->state() == QProcess::Running; }
+    // Waits for the program to end by itself; its exit status, -1 if it did not.
+    int waitForEnd(int timeoutMs = 30000);
+    QString output() const;
+
+private:
+    const XDesktop &m_desktop;
+    QString m_folder;
+    std::unique_ptr<QProcess> m_process;
+    mutable QByteArray m_output;
+};
+
+// A data folder made by the set-up tool with the sample register, and the
+// till started on it.
+class SampleTill
+{
+public:
+    explicit SampleTill(const XDesktop &desktop);
+
+    QString folder() const { return m_root.path(); }
+    QString database() const;
+    // Sets a role's password as the set-up tool does, before the till starts.
+    void setPassword(const QString &role, const QString &password);
+    // Starts the till and waits for its sale screen to take the keys.
+    std::optional<XDesktop::Window> start();
+    ProgramOnDesktop &process() { return m_till; }
+
+    // One value read from the till's database as it stands (Null when no row).
+    Value query(const QString &sql, const std::vector<Value> &params = {}) const;
+    qint64 count(const QString &sql, const std::vector<Value> &params = {}) const;
+
+private:
+    const XDesktop &m_desktop;
+    QTemporaryDir m_root;
+    ProgramOnDesktop m_till;
+};
+
+// Where a test's pictures of the screen go.
+QString screenshotPath(const QString &name);
+
+} // namespace br::test

@@ -1,0 +1,203 @@
+#include "DesktopPrograms.h"
+#include "XDesktop.h"
+
+#include "base/Password.h"
+#include "core/NewDatabase.h"
+#include "db/Database.h"
+#include "erp/CompanyStore.h"
+#include "recordset/PersistedRecordset.h"
+#include "sales/SalesTables.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace br::test {
+namespace {
+
+using Manager = XDesktop::WindowManager;
+using Row = std::map<QString, Value>;
+
+const char *const CompanyFile = "SBODemo.sqlite";
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    out.write(bytes);
+}
+
+void saveRows(const TableSpec &table, const std::vector<Row> &rows, const QString &path)
+{
+    std::vector<RecordsetField> fields;
+    for (const ColumnSpec &c : table.columns) {
+        RecordsetField f;
+        f.name = c.name;
+        f.type = c.type;
+        f.size = c.type == FieldType::Text ? c.size : 0;
+        fields.push_back(f);
+    }
+    PersistedRecordset rs(fields);
+    for (const Row &row : rows) {
+        std::vector<Value> values;
+        for (const RecordsetField &f : fields) {
+            const auto it = row.find(f.name);
+            values.push_back(it == row.end() ? Value::null() : it->second);
+        }
+        rs.appendRow(values);
+    }
+    rs.Save(path, PersistFormat::XML);
+}
+
+// The day-end server's program folder: the program itself (a program's
+// folder is its executable's), the settings, a till database and the
+// company in "data", and one data set "K1" of one cash sale. The company
+// user's name is not in the settings, so the server asks for it.
+class ServerSite
+{
+public:
+    ServerSite()
+    {
+        const QDir root(dir.path());
+        const QString data = root.filePath(QStringLiteral("data"));
+        QDir().mkpath(data);
+        program = root.filePath(QStringLiteral("BRDayEndServer"));
+        EXPECT_TRUE(QFile::copy(QStringLiteral(BR_SERVER_PROGRAM), program));
+        QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+        const QString till = QDir(data).filePath(QStringLiteral("BrastelPOS.mdb"));
+        CreateNewDatabase(till, true);
+        {
+            Database db;
+            db.open(till);
+            db.Execute(QStringLiteral("UPDATE Options SET CashAccount = '1900', DefaultCustomerID = '10000', "
+                                      "SalesAccount = 3000, DeptNo = 'AVD1'"),
+                       dbFailOnError);
+        }
+        const QString company = QDir(data).filePath(QLatin1String(CompanyFile));
+        erp::createCompanyDatabase(company, {QStringLiteral("sapsrv"), QStringLiteral("Testfirma AS"),
+                                             QStringLiteral("1500"), 1000});
+        {
+            Database db;
+            db.open(company);
+            erp::fillSampleCompany(db);
+            erp::addUser(db, QStringLiteral("manager"), EncodePassword(QStringLiteral("Hemmelig1"), 1000));
+            erp::addDatabaseLogin(db, QStringLiteral("sa"), EncodePassword(QStringLiteral("Db-hemmelig"), 1000));
+        }
+        saveRows(salesTable(true),
+                 {Row{{"ID", 1}, {"SalesType", 1}, {"SalesDate", 20261214}, {"CustomerID", "10001"},
+                      {"CustomerName", "Kunde"}}},
+                 root.filePath(QStringLiteral("K1DayEndSales.XML")));
+        saveRows(salesLinesTable(true),
+                 {Row{{"SalesID", 1}, {"TransType", 1}, {"ProductID", "A1"}, {"Description", "A1"}, {"Qty", 2.0},
+                      {"Amount", 250.0}, {"Discount", 0.0}, {"SalesAccount", 3000}},
+                  Row{{"SalesID", 1}, {"TransType", 10}, {"Amount", -250.0}}},
+                 root.filePath(QStringLiteral("K1DayEndSalesLines.XML")));
+
+        const QStringList settings{
+            QStringLiteral("Datapath=") + data,
+            QStringLiteral("PointID=Kasse 1"),
+            QStringLiteral("AccountingSystem=SAP"),
+            QStringLiteral("SAPServer=sapsrv"),
+            QStringLiteral("SAPCompanyDatabase=") + QLatin1String(CompanyFile),
+            QStringLiteral("SAPDBUser=sa"),
+            QStringLiteral("SAPDBPassword=Db-hemmelig"),
+        };
+        writeFile(root.filePath(QStringLiteral("BrastelPOS.ini")),
+                  ("[General]\r\n" + settings.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
+        writeFile(root.filePath(QStringLiteral("BRDayEndServer.ini")), "[General]\r\n");
+    }
+
+    qint64 companyCount(const QString &table) const
+    {
+        Database db;
+        db.open(QDir(dir.path()).filePath(QStringLiteral("data/") + QLatin1String(CompanyFile)),
+                Database::OpenMode::ReadOnly);
+        return db.OpenRecordset(QStringLiteral("SELECT COUNT(*) FROM ") + table, dbOpenSnapshot)->value(0).toInteger();
+    }
+
+    QStringList dataSetFiles() const
+    {
+        return QDir(dir.path()).entryList({QStringLiteral("K1DayEnd*")}, QDir::Files, QDir::Name);
+    }
+
+    QTemporaryDir dir;
+    QString program;
+};
+
+class ServerKeyboard : public ::testing::TestWithParam<Manager>
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(desktop.failure().isEmpty()) << desktop.failure().toStdString(); }
+
+    void shot(const QString &name)
+    {
+        desktop.screenshot(screenshotPath(name + QLatin1Char('-') + XDesktop::name(GetParam()).replace(' ', '-')));
+    }
+
+    XDesktop desktop{GetParam()};
+};
+
+// The operator picks the data set with the keyboard and starts it with
+// Enter, types the company user's name and password into their boxes and
+// answers the run's question with Enter: the sale reaches the company once
+// and the data set takes its done names.
+TEST_P(ServerKeyboard, ARunIsAnsweredFromTheKeyboard)
+{
+    ServerSite site;
+    ProgramOnDesktop server(desktop, site.dir.path());
+    server.start(site.program);
+    const QString window = QString::fromUtf8("Dagsoppgjør på server");
+    const auto main = desktop.waitForFocus(window);
+    ASSERT_TRUE(main) << desktop.state().toStdString() << "\n" << server.output().toStdString();
+    // The list of data sets has the keys when the window opens: Space
+    // selects its entry, and Enter is Start, the window's default button.
+    desktop.key(QStringLiteral("space"));
+    shot(QStringLiteral("server-selected"));
+    desktop.key(QStringLiteral("Return"));
+
+    const QString logon = QString::fromUtf8("Pålogging");
+    const auto user = desktop.waitForFocus(logon, {main->id});
+    ASSERT_TRUE(user) << "the company user was not asked for: " << desktop.state().toStdString() << "\n"
+                      << server.output().toStdString();
+    shot(QStringLiteral("server-user"));
+    desktop.type(QStringLiteral("manager"));
+    desktop.key(QStringLiteral("Return"));
+    const auto password = desktop.waitForFocus(logon, {main->id, user->id});
+    ASSERT_TRUE(password) << "the password was not asked for";
+    desktop.type(QStringLiteral("Hemmelig1"));
+    desktop.key(QStringLiteral("Return"));
+
+    const QString title = QString::fromUtf8("Dagsoppgjør for BrastelPOS (Kasse 1)");
+    const auto question = desktop.waitForFocus(title, {main->id});
+    ASSERT_TRUE(question) << "the run did not ask to archive: " << server.output().toStdString();
+    shot(QStringLiteral("server-question"));
+    desktop.key(QStringLiteral("Return"));
+    // Then the window's word that no data set waits.
+    const auto nothingLeft = desktop.waitForFocus(QStringLiteral("*"), {main->id, question->id});
+    ASSERT_TRUE(nothingLeft);
+    shot(QStringLiteral("server-after-run"));
+    desktop.key(QStringLiteral("Return"));
+    EXPECT_TRUE(desktop.waitForFocus(window));
+
+    EXPECT_EQ(site.companyCount(QStringLiteral("OINV")), 1);
+    EXPECT_EQ(site.companyCount(QStringLiteral("OJDT")), 1);
+    EXPECT_EQ(site.dataSetFiles().filter(QStringLiteral(".ferdig ")).size(), 2) << site.dataSetFiles().join(QLatin1Char(',')).toStdString();
+
+    // Escape closes the window, and the program ends.
+    desktop.key(QStringLiteral("Escape"));
+    EXPECT_EQ(server.waitForEnd(), 0) << server.output().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(, ServerKeyboard, ::testing::Values(Manager::Absent, Manager::Openbox),
+                         [](const auto &info) {
+                             return info.param == Manager::Absent ? std::string("NoWindowManager")
+                                                                : std::string("Openbox");
+                         });
+
+} // namespace
+} // namespace br::test

@@ -1,0 +1,480 @@
+#include "XDesktop.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QThread>
+
+#include <algorithm>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace br::test {
+
+// A connection to the test's X server.
+class Connection
+{
+public:
+    explicit Connection(const QString &display) : m_display(XOpenDisplay(display.toLatin1().constData())) {}
+    ~Connection()
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+    ::Display *operator*() const { return m_display; }
+    explicit operator bool() const { return m_display != nullptr; }
+
+private:
+    ::Display *m_display;
+};
+
+namespace {
+
+QString title(::Display *d, ::Window w)
+{
+    const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    QString result;
+    if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False), 0, 1024, False, utf8, &type, &format,
+                           &count, &after, &data) == Success
+        && data && type == utf8) {
+        result = QString::fromUtf8(reinterpret_cast<const char *>(data), int(count));
+    } else {
+        char *name = nullptr;
+        if (XFetchName(d, w, &name) && name) {
+            result = QString::fromLatin1(name);
+            XFree(name);
+        }
+    }
+    if (data)
+        XFree(data);
+    return result;
+}
+
+bool hasState(::Display *d, ::Window w)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    const bool found = XGetWindowProperty(d, w, XInternAtom(d, "WM_STATE", False), 0, 2, False, AnyPropertyType,
+                                          &type, &format, &count, &after, &data)
+                           == Success
+                       && type != None;
+    if (data)
+        XFree(data);
+    return found;
+}
+
+std::vector<::Window> childrenOf(::Display *d, ::Window w)
+{
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    std::vector<::Window> result;
+    if (XQueryTree(d, w, &root, &parent, &children, &count)) {
+        result.assign(children, children + count);
+        if (children)
+            XFree(children);
+    }
+    return result;
+}
+
+// The window a window manager framed inside `w` (marked by WM_STATE), or 0.
+::Window framedIn(::Display *d, ::Window w)
+{
+    for (::Window child : childrenOf(d, w)) {
+        if (hasState(d, child))
+            return child;
+        if (::Window inner = framedIn(d, child); inner != 0)
+            return inner;
+    }
+    return 0;
+}
+
+// The application's window of a top-level window: the top-level itself
+// without a window manager, the client the manager framed otherwise.
+::Window clientOf(::Display *d, ::Window top)
+{
+    if (hasState(d, top))
+        return top;
+    const ::Window framed = framedIn(d, top);
+    return framed != 0 ? framed : top;
+}
+
+// The top-level window (a child of the root) that holds `w`.
+::Window topLevelOf(::Display *d, ::Window w)
+{
+    const ::Window root = DefaultRootWindow(d);
+    while (w != 0 && w != root) {
+        ::Window r = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(d, w, &r, &parent, &children, &count))
+            return 0;
+        if (children)
+            XFree(children);
+        if (parent == root)
+            return w;
+        w = parent;
+    }
+    return 0;
+}
+
+bool viewable(::Display *d, ::Window w)
+{
+    XWindowAttributes a;
+    return XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable && a.c_class == InputOutput;
+}
+
+QRect screenRect(::Display *d, ::Window w)
+{
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, w, &a))
+        return {};
+    int x = 0, y = 0;
+    ::Window child = 0;
+    XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+    return {x, y, a.width, a.height};
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+int ignoreErrors(::Display *, XErrorEvent *)
+{
+    return 0;
+}
+
+} // namespace
+
+bool XDesktop::titleMatches(const QString &title, const QString &wanted)
+{
+    if (wanted.endsWith(QLatin1Char('*')))
+        return title.startsWith(wanted.chopped(1));
+    return title == wanted;
+}
+
+QString XDesktop::name(WindowManager manager)
+{
+    return manager == WindowManager::Openbox ? QStringLiteral("openbox") : QStringLiteral("no window manager");
+}
+
+XDesktop::XDesktop(WindowManager manager) : m_manager(manager)
+{
+    // A window that went away between two questions is no failure.
+    XSetErrorHandler(ignoreErrors);
+    // A display number of this test's own: tests run side by side, each in
+    // a process of its own, and the server's own choice of a free number
+    // races with theirs. A number another server holds makes ours end.
+    const int base = 200 + int(QCoreApplication::applicationPid() % 20000) * 3;
+    for (int attempt = 0; attempt < 30 && m_display.isEmpty(); ++attempt) {
+        const QString display = QLatin1Char(':') + QString::number(base + attempt);
+        // A number another server holds is skipped (a server that starts
+        // on it meanwhile makes ours end, below).
+        if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(base + attempt)))
+            continue;
+        auto server = std::make_unique<QProcess>();
+        // Nobody reads what the server says as it runs (xkbcomp's warnings on
+        // every keymap change); a full pipe would stop the server.
+        server->setStandardOutputFile(QProcess::nullDevice());
+        server->setStandardErrorFile(QProcess::nullDevice());
+        // -noreset: the server would reset itself whenever its last client
+        // left, refusing the next one meanwhile.
+        server->start(QStringLiteral("Xvfb"), {display, QStringLiteral("-screen"), QStringLiteral("0"),
+                                               QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+                                               QStringLiteral("tcp"), QStringLiteral("-noreset")});
+        if (!server->waitForStarted()) {
+            m_failure = QStringLiteral("Xvfb did not start: ") + server->errorString();
+            return;
+        }
+        // One connection for every question the test asks, kept open.
+        std::unique_ptr<Connection> connection;
+        const bool up = waitUntil(
+            [&] {
+                if (server->waitForFinished(0))
+                    return true;
+                connection = std::make_unique<Connection>(display);
+                return bool(*connection);
+            },
+            30000);
+        if (up && server->state() == QProcess::Running && connection && *connection) {
+            m_display = display;
+            m_server = std::move(server);
+            m_x = std::move(connection);
+
+        } else if (server->state() == QProcess::Running) {
+            server->kill();
+            server->waitForFinished();
+        }
+    }
+    if (m_display.isEmpty()) {
+        m_failure = QStringLiteral("no X server could be started");
+        return;
+    }
+    if (manager == WindowManager::Absent)
+        return;
+
+    m_windowManager = std::make_unique<QProcess>();
+    m_windowManager->setProcessEnvironment(environment());
+    m_windowManager->setProcessChannelMode(QProcess::MergedChannels);
+    m_windowManager->setStandardInputFile(QProcess::nullDevice());
+    m_windowManager->setStandardOutputFile(m_log.filePath(QStringLiteral("openbox.log")));
+    m_windowManager->start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    if (!m_windowManager->waitForStarted()) {
+        m_failure = QStringLiteral("openbox did not start: ") + m_windowManager->errorString();
+        return;
+    }
+    // The manager is up once it names itself on the root window.
+    const bool up = waitUntil(
+        [this] {
+            const Connection &c = *m_x;
+            Atom type = None;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char *data = nullptr;
+            const bool named = XGetWindowProperty(*c, DefaultRootWindow(*c),
+                                                  XInternAtom(*c, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False,
+                                                  XA_WINDOW, &type, &format, &count, &after, &data)
+                                   == Success
+                               && count == 1;
+            if (data)
+                XFree(data);
+            return named;
+        },
+        30000);
+    if (!up)
+        m_failure = QStringLiteral("openbox did not take the screen %1 (%2): ")
+                        .arg(m_display,
+                             m_windowManager->state() == QProcess::Running
+                                 ? QStringLiteral("running")
+                                 : QStringLiteral("ended with %1").arg(m_windowManager->exitCode()))
+                    + QString::fromLocal8Bit(readFile(m_log.filePath(QStringLiteral("openbox.log"))));
+}
+
+XDesktop::~XDesktop()
+{
+    m_x.reset();
+    for (auto *process : {m_windowManager.get(), m_server.get()}) {
+        if (process && process->state() != QProcess::NotRunning) {
+            process->terminate();
+            if (!process->waitForFinished(5000)) {
+                process->kill();
+                process->waitForFinished();
+            }
+        }
+    }
+}
+
+QProcessEnvironment XDesktop::environment(QProcessEnvironment base) const
+{
+    base.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    base.insert(QStringLiteral("DISPLAY"), m_display);
+    base.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    return base;
+}
+
+std::optional<XDesktop::Window> XDesktop::describe(unsigned long id) const
+{
+    if (!m_x || !*m_x)
+        return std::nullopt;
+    const Connection &c = *m_x;
+    const ::Window top = topLevelOf(*c, id);
+    if (top == 0 || !viewable(*c, top))
+        return std::nullopt;
+    const ::Window client = clientOf(*c, top);
+    if (client == 0)
+        return std::nullopt;
+    return Window{client, title(*c, client), screenRect(*c, client), screenRect(*c, top)};
+}
+
+std::vector<XDesktop::Window> XDesktop::windows(const QString &wanted) const
+{
+    std::vector<Window> found;
+    std::vector<unsigned long> tops;
+    {
+        if (!m_x || !*m_x)
+            return found;
+        const Connection &c = *m_x;
+        const std::vector<::Window> children = childrenOf(*c, DefaultRootWindow(*c));
+        tops.assign(children.begin(), children.end());
+    }
+    for (unsigned long top : tops) {
+        if (auto w = describe(top); w && titleMatches(w->title, wanted))
+            found.push_back(*w);
+    }
+    return found;
+}
+
+std::optional<XDesktop::Window> XDesktop::focused() const
+{
+    ::Window focus = 0;
+    {
+        if (!m_x || !*m_x)
+            return std::nullopt;
+        const Connection &c = *m_x;
+        int revert = 0;
+        XGetInputFocus(*c, &focus, &revert);
+        // With the focus following the pointer, or on the root (where a
+        // closed window without a window manager leaves it), the keys go
+        // to the window under the pointer.
+        if (focus == PointerRoot || focus == DefaultRootWindow(*c)) {
+            ::Window root = 0, child = 0;
+            int rx = 0, ry = 0, wx = 0, wy = 0;
+            unsigned int mask = 0;
+            XQueryPointer(*c, DefaultRootWindow(*c), &root, &child, &rx, &ry, &wx, &wy, &mask);
+            focus = child;
+        }
+    }
+    if (focus == None)
+        return std::nullopt;
+    return describe(focus);
+}
+
+std::optional<XDesktop::Window> XDesktop::waitForFocus(const QString &wanted, const std::vector<unsigned long> &except,
+                                                       int timeoutMs) const
+{
+    std::optional<Window> found;
+    waitUntil(
+        [&] {
+            found = focused();
+            return found && titleMatches(found->title, wanted)
+                   && std::find(except.begin(), except.end(), found->id) == except.end();
+        },
+        timeoutMs);
+    if (!found || !titleMatches(found->title, wanted)
+        || std::find(except.begin(), except.end(), found->id) != except.end())
+        return std::nullopt;
+    // A window just given the focus paints and settles its own focus
+    // (the field that takes the keys) in the next turns of its event loop.
+    QThread::msleep(300);
+    return found;
+}
+
+QString XDesktop::state() const
+{
+    if (!m_x || !*m_x)
+        return QStringLiteral("no connection to ") + m_display;
+    const Connection &c = *m_x;
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(*c, &focus, &revert);
+    ::Window root = 0, child = 0;
+    int rx = 0, ry = 0, wx = 0, wy = 0;
+    unsigned int mask = 0;
+    XQueryPointer(*c, DefaultRootWindow(*c), &root, &child, &rx, &ry, &wx, &wy, &mask);
+    QString out = QStringLiteral("focus 0x%1, pointer at %2,%3 over 0x%4; windows:")
+                      .arg(focus, 0, 16)
+                      .arg(rx)
+                      .arg(ry)
+                      .arg(child, 0, 16);
+    for (::Window top : childrenOf(*c, DefaultRootWindow(*c))) {
+        if (!viewable(*c, top))
+            continue;
+        const ::Window client = clientOf(*c, top);
+        const QRect r = screenRect(*c, client);
+        out += QStringLiteral(" [0x%1 \"%2\" %3,%4 %5x%6]")
+                   .arg(client, 0, 16)
+                   .arg(title(*c, client))
+                   .arg(r.x())
+                   .arg(r.y())
+                   .arg(r.width())
+                   .arg(r.height());
+    }
+    return out;
+}
+
+bool XDesktop::waitUntilGone(const QString &wanted, int timeoutMs) const
+{
+    return waitUntil([&] { return windows(wanted).empty(); }, timeoutMs);
+}
+
+QString XDesktop::xdotool(const QStringList &arguments, int *status) const
+{
+    QProcess p;
+    p.setProcessEnvironment(environment());
+    p.start(QStringLiteral("xdotool"), arguments);
+    p.waitForFinished(30000);
+    if (status)
+        *status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+}
+
+void XDesktop::key(const QString &keys) const
+{
+    xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60")}
+            + keys.split(QLatin1Char(' '), Qt::SkipEmptyParts));
+    // The program takes the key in its own time.
+    QThread::msleep(150);
+}
+
+void XDesktop::type(const QString &text) const
+{
+    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), text});
+    QThread::msleep(150);
+}
+
+void XDesktop::movePointer(int x, int y) const
+{
+    xdotool({QStringLiteral("mousemove"), QString::number(x), QString::number(y)});
+}
+
+bool XDesktop::screenshot(const QString &path) const
+{
+    if (!m_x || !*m_x)
+        return false;
+    const Connection &c = *m_x;
+    const ::Window root = DefaultRootWindow(*c);
+    XWindowAttributes rootAttributes;
+    XGetWindowAttributes(*c, root, &rootAttributes);
+    QImage screen(rootAttributes.width, rootAttributes.height, QImage::Format_RGB32);
+    screen.fill(Qt::black);
+    QPainter painter(&screen);
+    // Each top-level window drawn from its own contents, bottom to top: the
+    // root's image does not always hold what a window drew.
+    for (::Window top : childrenOf(*c, root)) {
+        if (!viewable(*c, top))
+            continue;
+        // Only the part on the screen can be read.
+        const QRect whole = screenRect(*c, top);
+        const QRect rect = whole.intersected(screen.rect());
+        if (rect.isEmpty())
+            continue;
+        XImage *image = XGetImage(*c, top, rect.x() - whole.x(), rect.y() - whole.y(), unsigned(rect.width()),
+                                  unsigned(rect.height()), AllPlanes, ZPixmap);
+        if (!image)
+            continue;
+        if (image->bits_per_pixel == 32) {
+            const QImage picture(reinterpret_cast<const uchar *>(image->data), image->width, image->height,
+                                 image->bytes_per_line, QImage::Format_RGB32);
+            painter.drawImage(rect.topLeft(), picture);
+        }
+        XDestroyImage(image);
+    }
+    painter.end();
+    return screen.save(path, "PNG");
+}
+
+bool XDesktop::waitUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        if (done())
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(100);
+    }
+}
+
+} // namespace br::test

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace br::test {
+
+class Connection;
+
+// A desktop of the test's own: an X server (Xvfb) with one 1024×768 screen,
+// with or without a window manager (openbox), that the programs under test
+// show their windows on. The keyboard is the X server's own (XTEST, through
+// xdotool), so a key goes where the window system sends it, exactly as a
+// key typed by the operator.
+class XDesktop
+{
+public:
+    enum class WindowManager { Absent, Openbox };
+
+    struct Window
+    {
+        unsigned long id = 0;
+        QString title;
+        QRect inner; // the client area on the screen
+        QRect frame; // with the frame the window manager draws, if any
+    };
+
+    explicit XDesktop(WindowManager manager);
+    ~XDesktop();
+    XDesktop(const XDesktop &) = delete;
+    XDesktop &operator=(const XDesktop &) = delete;
+
+    // Empty when the desktop is up; otherwise why it is not.
+    QString failure() const { return m_failure; }
+    QString display() const { return m_display; }
+    WindowManager manager() const { return m_manager; }
+    static QString name(WindowManager manager);
+
+    // The environment of a program shown on this desktop.
+    QProcessEnvironment environment(QProcessEnvironment base = QProcessEnvironment::systemEnvironment()) const;
+
+    // A title as the tests name it: whole, or its beginning followed by "*".
+    static bool titleMatches(const QString &title, const QString &wanted);
+
+    // The shown top-level windows whose title is `title`.
+    std::vector<Window> windows(const QString &title) const;
+    // Waits until a window of that title, none of `except`, is shown and
+    // has the keyboard focus (the window system's, so the next key goes to
+    // it). Boxes often bear the title of the window under them.
+    std::optional<Window> waitForFocus(const QString &title, const std::vector<unsigned long> &except = {},
+                                       int timeoutMs = 30000) const;
+    // Waits until no window of that title is shown.
+    bool waitUntilGone(const QString &title, int timeoutMs = 30000) const;
+    // What the screen holds, for a failure's message: the focus, the
+    // pointer and the shown windows, bottom to top.
+    QString state() const;
+    // The window that has the keyboard focus, if any.
+    std::optional<Window> focused() const;
+
+    // Keys by their X names, as xdotool knows them: "Return", "alt+n", "F10".
+    void key(const QString &keys) const;
+    // Types text key by key.
+    void type(const QString &text) const;
+    // Moves the pointer, so that it rests over a window of the test's choice.
+    void movePointer(int x, int y) const;
+
+    // Saves what the screen shows as a PNG file.
+    bool screenshot(const QString &path) const;
+
+    // Waits until `done` holds, checking every 100 ms; false at the timeout.
+    static bool waitUntil(const std::function<bool()> &done, int timeoutMs = 30000);
+
+private:
+    QString xdotool(const QStringList &arguments, int *status = nullptr) const;
+    std::optional<Window> describe(unsigned long id) const;
+
+    WindowManager m_manager;
+    QString m_display;
+    QString m_failure;
+    std::unique_ptr<Connection> m_x;
+    QTemporaryDir m_log;
+    std::unique_ptr<QProcess> m_server;
+    std::unique_ptr<QProcess> m_windowManager;
+};
+
+} // namespace br::test
