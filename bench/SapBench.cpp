@@ -387,6 +387,9 @@ DataSetRows makeSales(const Shop &shop, const TableSpec &salesTable, const Table
             for (int n = 0; n < 6; ++n)
                 sum += b.product(back ? -1 : 1, back && n % 2 ? TransTypeCode::ReturnToStock : TransTypeCode::Product);
             const qint64 due = b.totalAndRounding(sum);
+            // The rounding posts an entry of its own, on the rounding account.
+            if (due != sum)
+                ++e.entries;
             if (back) {
                 b.add(TransTypeCode::Cash, -due);
                 b.text("Retur");
@@ -433,7 +436,7 @@ void makeTill(const QString &path, const Shop &shop, const DataSetRows &rows, co
     std::uniform_int_distribution<int> group(1, 9);
     inTransaction(db, [&] {
         db.Execute(QStringLiteral("UPDATE Options SET DefaultCustomerID = '10000', SalesAccount = 3000, DeptNo = '2', "
-                                  "CashAccount = 1900, BankAccount = '1920', IOUAccount = 2400, "
+                                  "CashAccount = 1900, BankAccount = '1920', IOUAccount = 2400, Long1 = 7790, "
                                   "SAPSalesPriceList = 1, SAPCostPriceList = 2"),
                    dbFailOnError);
         for (int i = 1; i <= 7; ++i)

@@ -205,6 +205,21 @@ void advanceDayEndNo(Database &db, qint32 dayEndNo)
                                "leste det."));
 }
 
+// A text the data set cannot carry stops the run before anything is marked;
+// the operator mends it in the database editor. A long list is cut short.
+constexpr int UnwritableShown = 20;
+
+void tellUnwritable(const QStringList &places)
+{
+    QStringList shown = places.mid(0, UnwritableShown);
+    if (places.size() > UnwritableShown)
+        shown << text("… og %1 til").arg(places.size() - UnwritableShown);
+    msgBox(text("Dagsoppgjøret ble stoppet, og ingenting er endret. Disse tekstene har tegn som datasettet (XML) ikke "
+                "kan føre:\n%1\n\nRett tekstene i databaseeditoren og forsøk dagsoppgjør igjen.")
+               .arg(shown.join(QLatin1Char('\n'))),
+           MsgIcon::Exclamation, gs().AppTitle);
+}
+
 // The follow-up command as a program with its arguments, not waited for; no
 // shell reads it.
 void startXmlCommand(const QString &command)
@@ -288,18 +303,27 @@ void RunXmlDayEnd(const XmlDayEndInput &xin, ProgressBarControl *progress)
         }
         if (dataSetWaiting(prefix))
             return;
-        for (DataSetFile file : {DataSetFile::Sales, DataSetFile::SalesLines})
-            files.write(dataSetPath(prefix, file), dataSetRows(reader, file, firstDay, lastDay, g.UseSAP));
-        if (in.productsAndCustomers) {
-            // A file without rows is not written: an older one of that name stays.
-            for (DataSetFile file : masterDataFiles()) {
-                const PersistedRecordset rows = dataSetRows(reader, file, firstDay, lastDay, g.UseSAP);
-                if (rows.RecordCount() > 0)
-                    files.write(dataSetPath(prefix, file), rows);
-            }
-        }
+        // Every text is checked before the run goes on, so one stop names
+        // all that the operator has to mend.
+        QStringList unwritable;
+        const auto take = [&](DataSetFile file, bool withoutRows) {
+            PersistedRecordset rows = dataSetRows(reader, file, firstDay, lastDay, g.UseSAP);
+            unwritable << unwritableTexts(rows, file);
+            if (unwritable.isEmpty() && (withoutRows || rows.RecordCount() > 0))
+                files.write(dataSetPath(prefix, file), rows);
+        };
+        take(DataSetFile::Sales, true);
+        take(DataSetFile::SalesLines, true);
+        // A master-data file without rows is not written: an older one of that name stays.
+        if (in.productsAndCustomers)
+            for (DataSetFile file : masterDataFiles())
+                take(file, false);
         reader.CommitTrans();
         reader.Close();
+        if (!unwritable.isEmpty()) {
+            tellUnwritable(unwritable);
+            return;
+        }
 
         // The report reads committed data: the sales show as unsettled.
         if (in.printReport)
