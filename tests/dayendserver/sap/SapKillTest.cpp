@@ -20,6 +20,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -125,6 +126,21 @@ void start(const QString &folder, Operator &op)
     QDir::setCurrent(cwd);
 }
 
+// A copy of a site's program folder and its data folder in another folder,
+// with the settings for that folder.
+QString copySite(const QString &site, const QString &folder)
+{
+    for (const QString &sub : {QString(), QStringLiteral("data")}) {
+        const QDir from(QDir(site).filePath(sub));
+        QDir().mkpath(QDir(folder).filePath(sub));
+        for (const QString &name : from.entryList(QDir::Files | QDir::Hidden))
+            if (!QFile::copy(from.filePath(name), QDir(QDir(folder).filePath(sub)).filePath(name)))
+                throw std::runtime_error(name.toStdString());
+    }
+    writeSettings(folder);
+    return folder;
+}
+
 // One data set "K1" of four sales: an invoice and a credit note, each with
 // a cash tender; a credit sale (a delivery note); a sale that pays an
 // earlier invoice (a journal entry from the till's own lines). The till's
@@ -199,18 +215,7 @@ public:
     }
 
     // A fresh copy in a folder of its own.
-    QString copy(const QString &folder) const
-    {
-        for (const QString &sub : {QString(), QStringLiteral("data")}) {
-            const QDir from(dir.filePath(sub));
-            QDir().mkpath(QDir(folder).filePath(sub));
-            for (const QString &name : from.entryList(QDir::Files | QDir::Hidden))
-                if (!QFile::copy(from.filePath(name), QDir(QDir(folder).filePath(sub)).filePath(name)))
-                    throw std::runtime_error(name.toStdString());
-        }
-        writeSettings(folder);
-        return folder;
-    }
+    QString copy(const QString &folder) const { return copySite(dir.path(), folder); }
 
     QTemporaryDir dir;
     QString reference;
@@ -231,6 +236,29 @@ QStringList companyRows(const QString &folder, const QString &sql)
         out << row.join(QLatin1Char('|'));
     }
     return out;
+}
+
+const QString Documents = QStringLiteral("SELECT 'INV ' || Ref1 || ' ' || Ref2 FROM OINV UNION ALL "
+                                         "SELECT 'RIN ' || Ref1 || ' ' || Ref2 FROM ORIN UNION ALL "
+                                         "SELECT 'DLN ' || Ref1 || ' ' || Ref2 FROM ODLN UNION ALL "
+                                         "SELECT 'JE ' || Memo || ' ' || Ref2 FROM OJDT ORDER BY 1");
+
+// What the company holds once the data set is posted once.
+QStringList postedOnce(const QString &ref)
+{
+    return {
+        QStringLiteral("DLN 3 ") + ref,
+        QStringLiteral("INV 1 ") + ref,
+        QStringLiteral("JE Betaling av salg 1 fra BrastelPOS. ") + ref,
+        QStringLiteral("JE Betaling av salg 2 fra BrastelPOS. ") + ref,
+        QStringLiteral("JE Betaling av salg 4 fra BrastelPOS. ") + ref, // the memo of its last line
+        QStringLiteral("RIN 2 ") + ref,
+    };
+}
+
+QStringList dataSetFileNames(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files, QDir::Name).filter(QStringLiteral("K1DayEnd"));
 }
 
 QString ledgerState(const QString &folder)
@@ -264,28 +292,17 @@ TEST(SapKill, EachSalePostedOnceAfterARestart)
     };
     const QString ref = site.reference;
     sweep.judge = [ref](const QString &folder, bool killed, QString *why) {
-        const QString documents = QStringLiteral("SELECT 'INV ' || Ref1 || ' ' || Ref2 FROM OINV UNION ALL "
-                                                 "SELECT 'RIN ' || Ref1 || ' ' || Ref2 FROM ORIN UNION ALL "
-                                                 "SELECT 'DLN ' || Ref1 || ' ' || Ref2 FROM ODLN UNION ALL "
-                                                 "SELECT 'JE ' || Memo || ' ' || Ref2 FROM OJDT ORDER BY 1");
-        const bool committedAtKill = !companyRows(folder, documents).isEmpty();
+        const bool committedAtKill = !companyRows(folder, Documents).isEmpty();
         Operator op;
         if (killed)
             start(folder, op);
-        const QStringList posted = companyRows(folder, documents);
-        const QStringList files = QDir(folder).entryList(QDir::Files, QDir::Name).filter(QStringLiteral("K1DayEnd"));
+        const QStringList posted = companyRows(folder, Documents);
+        const QStringList files = dataSetFileNames(folder);
         const QString state = ledgerState(folder);
         *why = QStringLiteral("posted [%1], files [%2], ledger [%3], told [%4]")
                    .arg(posted.join(QStringLiteral(", ")), files.join(QStringLiteral(", ")), state,
                         op.told.join(QStringLiteral(" | ")));
-        const QStringList once{
-            QStringLiteral("DLN 3 ") + ref,
-            QStringLiteral("INV 1 ") + ref,
-            QStringLiteral("JE Betaling av salg 1 fra BrastelPOS. ") + ref,
-            QStringLiteral("JE Betaling av salg 2 fra BrastelPOS. ") + ref,
-            QStringLiteral("JE Betaling av salg 4 fra BrastelPOS. ") + ref, // the memo of its last line
-            QStringLiteral("RIN 2 ") + ref,
-        };
+        const QStringList once = postedOnce(ref);
         const QStringList archived{QStringLiteral("K1DayEndSales.XML.202612141805.ferdig "),
                                    QStringLiteral("K1DayEndSalesLines.XML.202612141805.ferdig ")};
         if (posted != once || files != archived || state != QLatin1String("archived"))
@@ -298,7 +315,63 @@ TEST(SapKill, EachSalePostedOnceAfterARestart)
     // Kills on both sides of the company's commit.
     EXPECT_GT(tally.whole, 0) << tally.summary().toStdString();
     EXPECT_GT(tally.rolledBack, 0) << tally.summary().toStdString();
-    std::cout << tally.summary().toStdString() << std::endl;
+    std::cout << "SAP run: " << tally.summary().toStdString() << std::endl;
+}
+
+// A data set posted and archived whose two files are then copied back under
+// their old names (from a backup, say): a Start killed at every point, then
+// started again, posts nothing a second time and gives the copies done
+// names of their own beside the first ones.
+TEST(SapKill, ADataSetPutBackAfterItsArchiveIsNeverPostedAgain)
+{
+    const Site site;
+    QTemporaryDir root;
+    const QString posted = site.copy(QDir(root.path()).filePath(QStringLiteral("posted")));
+    {
+        Operator op;
+        start(posted, op);
+    }
+    const QStringList archived{QStringLiteral("K1DayEndSales.XML.202612141805.ferdig "),
+                               QStringLiteral("K1DayEndSalesLines.XML.202612141805.ferdig ")};
+    ASSERT_EQ(dataSetFileNames(posted), archived);
+    ASSERT_EQ(companyRows(posted, Documents), postedOnce(site.reference));
+    for (const QString &done : archived)
+        ASSERT_TRUE(QFile::copy(QDir(posted).filePath(done), QDir(posted).filePath(done.section(QLatin1Char('.'), 0, 1))));
+
+    int runs = 0;
+    KillSweep sweep;
+    sweep.prepare = [&] { return copySite(posted, QDir(root.path()).filePath(QStringLiteral("run%1").arg(++runs))); };
+    sweep.scenario = [](const QString &folder) {
+        Operator op;
+        start(folder, op);
+        return ::testing::Test::HasFailure() ? 1 : 0;
+    };
+    const QString ref = site.reference;
+    sweep.judge = [ref](const QString &folder, bool killed, QString *why) {
+        const bool listedAtKill = QFileInfo::exists(QDir(folder).filePath(QStringLiteral("K1DayEndSales.XML")));
+        Operator op;
+        if (killed)
+            start(folder, op);
+        const QStringList posted = companyRows(folder, Documents);
+        const QStringList files = dataSetFileNames(folder);
+        const QString state = ledgerState(folder);
+        *why = QStringLiteral("posted [%1], files [%2], ledger [%3], told [%4]")
+                   .arg(posted.join(QStringLiteral(", ")), files.join(QStringLiteral(", ")), state,
+                        op.told.join(QStringLiteral(" | ")));
+        const QStringList twice{QStringLiteral("K1DayEndSales.XML.202612141805.2.ferdig "),
+                                QStringLiteral("K1DayEndSales.XML.202612141805.ferdig "),
+                                QStringLiteral("K1DayEndSalesLines.XML.202612141805.2.ferdig "),
+                                QStringLiteral("K1DayEndSalesLines.XML.202612141805.ferdig ")};
+        if (posted != postedOnce(ref) || files != twice || state != QLatin1String("archived"))
+            return KillOutcome::Broken;
+        return listedAtKill && killed ? KillOutcome::RolledBack : KillOutcome::Whole;
+    };
+    const KillTally tally = runKillSweep(sweep);
+    EXPECT_EQ(tally.broken, 0) << tally.summary().toStdString() << "\n"
+                               << tally.faults.join(QStringLiteral("\n")).toStdString();
+    EXPECT_GT(tally.whole, 0) << tally.summary().toStdString();
+    EXPECT_GT(tally.rolledBack, 0) << tally.summary().toStdString();
+    std::cout << "SAP data set put back: " << tally.summary().toStdString() << std::endl;
 }
 
 } // namespace br
