@@ -145,11 +145,12 @@ QString copySite(const QString &site, const QString &folder)
 // a cash tender; a credit sale (a delivery note); a sale that pays an
 // earlier invoice (a journal entry from the till's own lines). The till's
 // database, the company and the server's database stand in "data", made
-// once and copied for each run.
+// once and copied for each run. With `masterData` the till also holds a new
+// customer and a changed product for the synchronisation.
 class Site
 {
 public:
-    Site()
+    explicit Site(bool masterData = false)
     {
         const QString data = dir.filePath(QStringLiteral("data"));
         QDir().mkpath(data);
@@ -167,6 +168,14 @@ public:
             db.Execute(QStringLiteral("INSERT INTO SalesLines (SalesID, LineNo, TransType, Amount, SalesDate) "
                                       "VALUES (4, 1, 15, 500, 20261214), (4, 2, 10, -500, 20261214)"),
                        dbFailOnError);
+            if (masterData) {
+                db.Execute(QStringLiteral("INSERT INTO Customers (ID, Name, Address1, Status) "
+                                          "VALUES ('20001', 'Åsen Rør AS', 'Storgata 1', 1)"),
+                           dbFailOnError);
+                db.Execute(QStringLiteral("INSERT INTO Products (ID, Description, Price, Status) "
+                                          "VALUES ('A1', 'Skrue 4x40 pakke', 129.5, 2)"),
+                           dbFailOnError);
+            }
         }
 
         const QString company = QDir(data).filePath(QLatin1String(SimulatedCompany::file));
@@ -259,6 +268,20 @@ QStringList postedOnce(const QString &ref)
 QStringList dataSetFileNames(const QString &folder)
 {
     return QDir(folder).entryList(QDir::Files, QDir::Name).filter(QStringLiteral("K1DayEnd"));
+}
+
+// The till's rows of the synchronisation, "ID Status" in order.
+QStringList tillStatus(const QString &folder)
+{
+    Database db;
+    db.open(QDir(folder).filePath(QStringLiteral("data/BrastelPOS.mdb")), Database::OpenMode::ReadOnly);
+    QStringList out;
+    auto rs = db.OpenRecordset(QStringLiteral("SELECT ID || ' ' || Status FROM Customers WHERE ID = '20001' UNION ALL "
+                                              "SELECT ID || ' ' || Status FROM Products WHERE ID = 'A1'"),
+                               dbOpenSnapshot);
+    for (; !rs->Eof(); rs->MoveNext())
+        out << rs->value(0).toText();
+    return out;
 }
 
 QString ledgerState(const QString &folder)
@@ -372,6 +395,54 @@ TEST(SapKill, ADataSetPutBackAfterItsArchiveIsNeverPostedAgain)
     EXPECT_GT(tally.whole, 0) << tally.summary().toStdString();
     EXPECT_GT(tally.rolledBack, 0) << tally.summary().toStdString();
     std::cout << "SAP data set put back: " << tally.summary().toStdString() << std::endl;
+}
+
+// The SAP run of a till with a new customer and a changed product, killed at
+// every point, its synchronisation's commits in the company among them,
+// then started again: the company holds the customer once and the product's
+// new name, the till's rows are cleared, and each sale is posted once.
+TEST(SapKill, TheSynchronisationSendsEachRowOnceAndClearsIt)
+{
+    const Site site(true);
+    QTemporaryDir root;
+    int runs = 0;
+    KillSweep sweep;
+    sweep.prepare = [&] { return site.copy(QDir(root.path()).filePath(QStringLiteral("run%1").arg(++runs))); };
+    sweep.scenario = [](const QString &folder) {
+        Operator op;
+        start(folder, op);
+        return ::testing::Test::HasFailure() ? 1 : 0;
+    };
+    const QString ref = site.reference;
+    sweep.judge = [ref](const QString &folder, bool killed, QString *why) {
+        const QString masterData = QStringLiteral(
+            "SELECT CardCode || ' ' || CardName || ' ' || Address FROM OCRD WHERE CardCode = '20001' UNION ALL "
+            "SELECT ItemCode || ' ' || ItemName FROM OITM WHERE ItemCode = 'A1'");
+        const bool committedAtKill = !companyRows(folder, Documents).isEmpty();
+        Operator op;
+        if (killed)
+            start(folder, op);
+        const QStringList posted = companyRows(folder, Documents);
+        const QStringList held = companyRows(folder, masterData);
+        const QStringList status = tillStatus(folder);
+        const QString state = ledgerState(folder);
+        *why = QStringLiteral("posted [%1], company [%2], till [%3], ledger [%4], told [%5]")
+                   .arg(posted.join(QStringLiteral(", ")), held.join(QStringLiteral(", ")),
+                        status.join(QStringLiteral(", ")), state, op.told.join(QStringLiteral(" | ")));
+        const QStringList once{QStringLiteral("20001 Åsen Rør AS Storgata 1"), QStringLiteral("A1 Skrue 4x40 pakke")};
+        if (posted != postedOnce(ref) || held != once || status != QStringList{"20001 0", "A1 0"}
+            || state != QLatin1String("archived") || !op.told.filter(QStringLiteral("Fikk ikke")).isEmpty())
+            return KillOutcome::Broken;
+        // The documents were committed or rolled back at the kill; what the
+        // synchronisation sent before them is never undone.
+        return committedAtKill || !killed ? KillOutcome::Whole : KillOutcome::RolledBack;
+    };
+    const KillTally tally = runKillSweep(sweep);
+    EXPECT_EQ(tally.broken, 0) << tally.summary().toStdString() << "\n"
+                               << tally.faults.join(QStringLiteral("\n")).toStdString();
+    EXPECT_GT(tally.whole, 0) << tally.summary().toStdString();
+    EXPECT_GT(tally.rolledBack, 0) << tally.summary().toStdString();
+    std::cout << "SAP run with synchronisation: " << tally.summary().toStdString() << std::endl;
 }
 
 } // namespace br
