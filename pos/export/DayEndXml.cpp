@@ -124,13 +124,16 @@ public:
         m_recorded.clear();
     }
 
-    // Each work file renamed over its target, then its record dropped. One
-    // that cannot be renamed stays with its record for the next start; the
-    // texts say which and why.
+    // Each work file renamed over its target, in order, then its record
+    // dropped. One that cannot be renamed stays with its record for the next
+    // start, and so do the ones after it, the sales file among them; the
+    // text says which and why.
     QStringList deliver()
     {
         QStringList failed;
         for (const auto &file : std::exchange(m_files, {})) {
+            if (!failed.isEmpty())
+                continue;
             try {
                 DeliverWorkFile(file->workPath(), file->target());
             } catch (const NumberedError &e) {
@@ -288,8 +291,11 @@ void RunXmlDayEnd(const XmlDayEndInput &xin, ProgressBarControl *progress)
         }
         if (dataSetWaiting(prefix))
             return;
-        for (DataSetFile file : {DataSetFile::Sales, DataSetFile::SalesLines})
-            files.write(dataSetPath(prefix, file), dataSetRows(reader, file, firstDay, lastDay, g.UseSAP));
+        // The files go in place in this order, here and at a restart, and
+        // the sales file last: the server lists a data set by it, so it never
+        // lists one whose other files are not in place yet.
+        files.write(dataSetPath(prefix, DataSetFile::SalesLines),
+                    dataSetRows(reader, DataSetFile::SalesLines, firstDay, lastDay, g.UseSAP));
         if (in.productsAndCustomers) {
             // A file without rows is not written: an older one of that name stays.
             for (DataSetFile file : masterDataFiles()) {
@@ -298,6 +304,8 @@ void RunXmlDayEnd(const XmlDayEndInput &xin, ProgressBarControl *progress)
                     files.write(dataSetPath(prefix, file), rows);
             }
         }
+        files.write(dataSetPath(prefix, DataSetFile::Sales),
+                    dataSetRows(reader, DataSetFile::Sales, firstDay, lastDay, g.UseSAP));
         reader.CommitTrans();
         reader.Close();
 
