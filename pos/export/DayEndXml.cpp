@@ -24,6 +24,8 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace br {
 
@@ -124,13 +126,16 @@ public:
         m_recorded.clear();
     }
 
-    // Each work file renamed over its target, then its record dropped. One
-    // that cannot be renamed stays with its record for the next start; the
-    // texts say which and why.
+    // Each work file renamed over its target, in order, then its record
+    // dropped. One that cannot be renamed stays with its record for the next
+    // start, and so do the ones after it, the sales file among them; the
+    // text says which and why.
     QStringList deliver()
     {
         QStringList failed;
         for (const auto &file : std::exchange(m_files, {})) {
+            if (!failed.isEmpty())
+                continue;
             try {
                 DeliverWorkFile(file->workPath(), file->target());
             } catch (const NumberedError &e) {
@@ -303,21 +308,28 @@ void RunXmlDayEnd(const XmlDayEndInput &xin, ProgressBarControl *progress)
         }
         if (dataSetWaiting(prefix))
             return;
-        // Every text is checked before the run goes on, so one stop names
-        // all that the operator has to mend.
+        // Every text is checked before anything is written, so one stop
+        // names all that the operator has to mend. The files then go in
+        // place in this order, here and at a restart, the sales file last:
+        // the server lists a data set by it, so it never lists one whose
+        // other files are not in place yet.
         QStringList unwritable;
+        std::vector<std::pair<DataSetFile, PersistedRecordset>> toWrite;
         const auto take = [&](DataSetFile file, bool withoutRows) {
             PersistedRecordset rows = dataSetRows(reader, file, firstDay, lastDay, g.UseSAP);
             unwritable << unwritableTexts(rows, file);
-            if (unwritable.isEmpty() && (withoutRows || rows.RecordCount() > 0))
-                files.write(dataSetPath(prefix, file), rows);
+            // A master-data file without rows is not written: an older one of that name stays.
+            if (withoutRows || rows.RecordCount() > 0)
+                toWrite.emplace_back(file, std::move(rows));
         };
-        take(DataSetFile::Sales, true);
         take(DataSetFile::SalesLines, true);
-        // A master-data file without rows is not written: an older one of that name stays.
         if (in.productsAndCustomers)
             for (DataSetFile file : masterDataFiles())
                 take(file, false);
+        take(DataSetFile::Sales, true);
+        if (unwritable.isEmpty())
+            for (const auto &[file, rows] : toWrite)
+                files.write(dataSetPath(prefix, file), rows);
         reader.CommitTrans();
         reader.Close();
         if (!unwritable.isEmpty()) {
