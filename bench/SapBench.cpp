@@ -244,14 +244,14 @@ Shop makeShop()
     return shop;
 }
 
-// The company: the sample chart with an account per named card, and every
+// The company: the test company's chart with an account per named card, and every
 // customer and product the till had at the last run.
 void makeCompany(const QString &path, const Shop &shop)
 {
     erp::createCompanyDatabase(path, {CompanyServer, QStringLiteral("Testfirma AS"), QStringLiteral("1500"), 1000});
     Database db;
     db.open(path);
-    erp::fillSampleCompany(db);
+    erp::fillTestCompany(db);
     erp::addUser(db, CompanyUser, EncodePassword(CompanyPassword, 1000));
     erp::addDatabaseLogin(db, DbUser, EncodePassword(DbPassword, 1000));
     std::mt19937 rng(7);

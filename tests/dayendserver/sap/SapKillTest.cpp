@@ -184,7 +184,7 @@ public:
         {
             Database db;
             db.open(company);
-            erp::fillSampleCompany(db);
+            erp::fillTestCompany(db);
             erp::addUser(db, QLatin1String(SimulatedCompany::user),
                          EncodePassword(QLatin1String(SimulatedCompany::password), 1000));
             erp::addDatabaseLogin(db, QLatin1String(SimulatedCompany::dbUser),
