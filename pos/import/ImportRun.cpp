@@ -227,7 +227,7 @@ void runReplaceSection(ImportRun &run, ImportSource *source, const ReplaceSectio
         qint64 counter = 1;
         for (qint64 i = 0; i < rows; ++i) {
             if (runner.step([&] { target->AddNew(); })) {
-                map.assign(runner, *source, *target);
+                map.assign(runner, *source, *target, true);
                 try {
                     target->CancelUpdate();
                 } catch (...) {
