@@ -1,5 +1,7 @@
 #include "backoffice/FrmOptions.h"
 
+#include "backoffice/OptionsCounters.h"
+
 #include "accounting/AccountingConnection.h"
 #include "base/Helpers.h"
 #include "base/Password.h"
@@ -135,6 +137,16 @@ void FrmOptions::cmdOK_Click()
                               "da det kan føre til problemer med total og mottak av betalingsmiddel."),
                MsgIcon::Critical, title);
         return;
+    }
+    // A counter the till cannot advance would stop every sale or day-end.
+    for (const OptionsCounter &counter : optionsCounters()) {
+        auto *box = dynamic_cast<TextBox *>(control(QString::fromLatin1(counter.control)));
+        const QString refusal = counterRefusal(counter, box->text());
+        if (!refusal.isEmpty()) {
+            msgBox(refusal, MsgIcon::Critical, title);
+            moveFocus(box);
+            return;
+        }
     }
     if (SetOptions())
         unload();

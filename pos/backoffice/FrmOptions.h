@@ -12,7 +12,8 @@ namespace br {
 // (Diverse, Tekster, Database, Regnskap; the tabs are the view's layout).
 // Every control that edits a column is named in the settings table
 // (OptionsRecord.h), which loads and saves them; OK checks two combinations
-// of the typed values before it saves anything.
+// of the typed values and the counters (OptionsCounters.h) before it saves
+// anything.
 class FrmOptions : public Form
 {
 public:

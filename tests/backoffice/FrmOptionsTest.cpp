@@ -159,6 +159,47 @@ TEST_F(FrmOptionsTest, OKRefusesTwoCombinationsBeforeItSaves)
     }
 }
 
+// The till stores each counter's next number in the same 32-bit column: a
+// counter it cannot advance is refused by name, the dialog stays open on its
+// box and nothing is saved.
+TEST_F(FrmOptionsTest, OKRefusesACounterTheTillCannotAdvance)
+{
+    struct Case { const char *column, *box, *typed; Value saved; const char *refusal; };
+    const Case cases[] = {
+        {"NextReceiptNo", "tbNextReceiptNo", "2147483647", Value(), "Neste bongnr. kan ikke være 2147483647. Skriv et helt tall fra 0 til 2147483646."},
+        {"NextReceiptNo", "tbNextReceiptNo", "2147483646", Value(2147483646), nullptr},
+        {"NextVoucherNo", "tbNextVoucherNo", "-1", Value(), "Neste bilagsnr. kan ikke være -1."},
+        {"NextVoucherNo", "tbNextVoucherNo", "4711 ", Value(4711), nullptr},
+        {"NextDayEndNo", "tbNextDayEndNo", "12.5", Value(), "Neste dagsrapport kan ikke være 12,5."},
+        {"NextCustomerNo", "tbNextCustomerNo", "99999999999", Value(), "Neste kundenr. kan ikke være 99999999999."},
+        {"NextCustomerNo", "tbNextCustomerNo", "", Value(0), nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.box) + " " + c.typed);
+        till.setOption(c.column, 7);
+        auto dialog = open();
+        auto *box = dynamic_cast<TextBox *>(dialog->control(c.box));
+        ASSERT_NE(box, nullptr);
+        box->setText(QString::fromUtf8(c.typed));
+        dialog->tbCard1Name.setText("MasterCard");
+        if (c.refusal)
+            script.expectMessage(QString::fromUtf8(c.refusal), MsgResult::OK)
+                .withIcon(MsgIcon::Critical)
+                .withTitle("Kasse 1");
+
+        dialog->cmdOK.click();
+
+        script.verify();
+        EXPECT_EQ(dialog->isUnloaded(), !c.refusal);
+        EXPECT_EQ(stored(c.column).toInteger(), c.refusal ? 7 : c.saved.toInteger());
+        EXPECT_EQ(stored("Card1Name"), Value(c.refusal ? "Visa" : "MasterCard"));
+        if (c.refusal) {
+            EXPECT_EQ(dialog->activeControl(), box);
+        }
+        till.setOption("Card1Name", "Visa");
+    }
+}
+
 TEST_F(FrmOptionsTest, ARefusedSaveKeepsTheRowTheSaleScreenAndTheDialog)
 {
     auto dialog = open();
