@@ -4,6 +4,7 @@
 // accounting system can import.
 
 #include "sales/Codes.h"
+#include "backoffice/FrmOptions.h"
 #include "core/Connections.h"
 #include "sale/CustomerEntry.h"
 #include "dayend/DayEndRun.h"
@@ -175,6 +176,16 @@ TEST_F(SampleDay, ProductsAtTwoRatesWithValidBarCodes)
     }
     EXPECT_GE(count, 24);
     EXPECT_EQ(accountOfRate, (std::map<qint64, qint64>{{3, 3000}, {31, 3010}}));
+}
+
+TEST_F(SampleDay, TheSettingsDialogTakesTheSampleAsItIs)
+{
+    FrmOptions dialog;
+    dialog.Load();
+    dialog.cmdOK.click();
+    script.verify();
+    EXPECT_TRUE(dialog.isUnloaded());
+    EXPECT_EQ(scalar(T("SELECT RoundOff FROM Options")).toInteger(), 3) << "totals still rounded to whole kroner";
 }
 
 TEST_F(SampleDay, ACashACardAndACreditSaleGiveVouchersOnRealAccountsThatBalance)
