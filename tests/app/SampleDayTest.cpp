@@ -198,6 +198,8 @@ TEST_F(SampleDay, ACashACardAndACreditSaleGiveVouchersOnRealAccountsThatBalance)
     script.verify();
     const QByteArray cashReceipt = receipts();
     EXPECT_TRUE(cashReceipt.contains("Kaffe, kokmalt 250 g")) << cashReceipt.toStdString();
+    // The footer as the shop typed it, in the printer's code page.
+    EXPECT_TRUE(cashReceipt.contains("\x8fpent hverdager 9-18, l\x9brdag 10-16")) << cashReceipt.toStdString();
     EXPECT_TRUE(cashReceipt.contains(EscPos::DrawerKick)) << "the drawer opens on a cash sale";
     EXPECT_EQ(scalar(T("SELECT StockBalance FROM Products WHERE ID = '1001'")).toDouble(), 23.0);
 
