@@ -159,10 +159,12 @@ void fillSampleRegister(br::Database &db)
                {T("Eksempelbutikken"), T("Storgata 1, 0155 Oslo"), T("Org.nr. 999 999 999 MVA"),
                 T("Takk for handelen!"), T("Åpent hverdager 9–18, lørdag 10–16")},
                br::dbFailOnError);
-    // Every tender can be tried: the card terminal (its simulator), euro and
-    // dollar cash, the named card keys (Visa, Mastercard, Diners and Amex
-    // are the keys a terminal's answer names) and the IOU key.
-    db.Execute(QStringLiteral("UPDATE Options SET BAXI = -1, RateEUR = 11.5, RateUSD = 10.5, Card1Name = ?, "
+    // Every tender of a Norwegian shop can be tried: the card terminal (its
+    // simulator), the named card keys (Visa, Mastercard, Diners and Amex are
+    // the keys a terminal's answer names) and the IOU key. No euro or dollar
+    // rate: totals are rounded to whole kroner (below), which foreign cash
+    // cannot be combined with.
+    db.Execute(QStringLiteral("UPDATE Options SET BAXI = -1, RateEUR = 0, RateUSD = 0, Card1Name = ?, "
                               "Card2Name = ?, Card3Name = ?, Card4Name = ?, Card5Name = ?, IOUName = ?"),
                {T("Gavekort"), T("Visa"), T("Mastercard"), T("Diners"), T("Amex"), T("Tilgodelapp")},
                br::dbFailOnError);

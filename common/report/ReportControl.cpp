@@ -156,7 +156,7 @@ void ReportControl::PrintReport(int action)
 int ReportControl::runJob(const ReportTemplate &layout)
 {
     const std::shared_ptr<Database> db = openData(DataFiles(0), OwnConnection);
-    const ReportRun run(layout, QStringList(m_formulas.begin(), m_formulas.end()), SelectionFormula, *db);
+    const ReportRun run(layout, QStringList(m_formulas.begin(), m_formulas.end()), SelectionFormula, *db, Functions);
     switch (Destination) {
     case Preview: {
         const ReportPageImages pages(run);

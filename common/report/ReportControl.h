@@ -1,6 +1,7 @@
 #pragma once
 
 #include "report/ReportError.h"
+#include "report/ReportExpression.h"
 
 #include <QString>
 #include <QStringList>
@@ -51,6 +52,9 @@ public:
     void setFormulas(int index, const QString &formula);
     QString Formulas(int index) const;
     QString SelectionFormula;
+    // Functions of the program's own that this job's report may call by
+    // name, such as the till's sale price on the shelf labels.
+    ReportFunctions Functions;
     int Destination = 0;
     int CopiesToPrinter = 1;
     QString PrintFileName;

@@ -4,6 +4,7 @@
 // accounting system can import.
 
 #include "sales/Codes.h"
+#include "backoffice/FrmOptions.h"
 #include "core/Connections.h"
 #include "sale/CustomerEntry.h"
 #include "dayend/DayEndRun.h"
@@ -145,6 +146,16 @@ TEST_F(SampleDay, ProductsAtTwoRatesWithValidBarCodes)
     EXPECT_EQ(accountOfRate, (std::map<qint64, qint64>{{3, 3000}, {31, 3010}}));
 }
 
+TEST_F(SampleDay, TheSettingsDialogTakesTheSampleAsItIs)
+{
+    FrmOptions dialog;
+    dialog.Load();
+    dialog.cmdOK.click();
+    script.verify();
+    EXPECT_TRUE(dialog.isUnloaded());
+    EXPECT_EQ(scalar(T("SELECT RoundOff FROM Options")).toInteger(), 3) << "totals still rounded to whole kroner";
+}
+
 TEST_F(SampleDay, ACashACardAndACreditSaleGiveVouchersOnRealAccountsThatBalance)
 {
     // Cash: coffee (15 %) and a notebook (25 %), 108,90 rounded to 109.
@@ -155,6 +166,8 @@ TEST_F(SampleDay, ACashACardAndACreditSaleGiveVouchersOnRealAccountsThatBalance)
     script.verify();
     const QByteArray cashReceipt = receipts();
     EXPECT_TRUE(cashReceipt.contains("Kaffe, kokmalt 250 g")) << cashReceipt.toStdString();
+    // The footer as the shop typed it, in the printer's code page.
+    EXPECT_TRUE(cashReceipt.contains("\x8fpent hverdager 9-18, l\x9brdag 10-16")) << cashReceipt.toStdString();
     EXPECT_TRUE(cashReceipt.contains(EscPos::DrawerKick)) << "the drawer opens on a cash sale";
     EXPECT_EQ(scalar(T("SELECT StockBalance FROM Products WHERE ID = '1001'")).toDouble(), 23.0);
 

@@ -21,6 +21,11 @@
 namespace br {
 namespace {
 
+QString T(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
 class FrmOptionsTest : public ::testing::Test
 {
 protected:
@@ -205,7 +210,7 @@ TEST_F(FrmOptionsTest, ARefusedSaveKeepsTheRowTheSaleScreenAndTheDialog)
     auto dialog = open();
     dialog->tbCard1Name.setText("Bankkort");
     dialog->tbColorSample.setBackColor(rgbColor(0, 128, 0));
-    dialog->tbTopText2.setText(QString(51, QLatin1Char('x'))); // longer than its column
+    dialog->tbDeptNo.setText(QString(51, QLatin1Char('x'))); // longer than its column
     script.expectMessage("Innstillingene ble ikke lagret.\n", MsgResult::OK).withIcon(MsgIcon::Critical);
 
     dialog->cmdOK.click();
@@ -219,6 +224,51 @@ TEST_F(FrmOptionsTest, ARefusedSaveKeepsTheRowTheSaleScreenAndTheDialog)
     ASSERT_EQ(script.messageTexts().size(), 1);
     EXPECT_TRUE(script.messageTexts()[0].contains(QRegularExpression("^Innstillingene ble ikke lagret.\n\\d+ \\S")))
         << script.messageTexts()[0].toStdString();
+}
+
+TEST_F(FrmOptionsTest, AReceiptLineTakesNoMoreThanAReceiptPrints)
+{
+    till.setOption("NarrowPrint", -1);
+    till.setOption("TotalText3", QString(45, QLatin1Char('y'))); // stored before the limit
+    auto dialog = open();
+
+    dialog->tbTotalText2.setText(QString());
+    dialog->tbTotalText2.SetFocus();
+    dialog->typeKeys(QString(45, QLatin1Char('x')));
+    EXPECT_EQ(dialog->tbTotalText2.text(), QString(40, QLatin1Char('x')));
+    // A paste goes in as far as there is room, where the caret stood.
+    dialog->tbTopText1.setText(QString(38, QLatin1Char('a')));
+    dialog->tbTopText1.edit(QString(10, QLatin1Char('a')) + "bbbbb" + QString(28, QLatin1Char('a')), 15);
+    EXPECT_EQ(dialog->tbTopText1.text(), QString(10, QLatin1Char('a')) + "bb" + QString(28, QLatin1Char('a')));
+    EXPECT_EQ(dialog->tbTopText1.selStart(), 12);
+    // A longer stored text shows whole, and OK names it and saves nothing.
+    EXPECT_EQ(dialog->tbTotalText3.text(), QString(45, QLatin1Char('y')));
+    dialog->tbCard1Name.setText("Bankkort");
+    script.expectMessage(T("Tekst på kvittering, linje 3, er 45 tegn lang, men kvitteringen har bare plass til 40 "
+                           "tegn.\nGjør teksten kortere."),
+                         MsgResult::OK)
+        .withIcon(MsgIcon::Critical);
+    dialog->cmdOK.click();
+    script.verify();
+    EXPECT_FALSE(dialog->isUnloaded());
+    EXPECT_EQ(stored("Card1Name"), Value("Visa"));
+
+    dialog->tbTotalText3.setText(QString(40, QLatin1Char('y')) + "   ");
+    dialog->cmdOK.click();
+    EXPECT_TRUE(dialog->isUnloaded());
+    EXPECT_EQ(stored("TotalText2"), Value(QString(40, QLatin1Char('x'))));
+    EXPECT_EQ(stored("Card1Name"), Value("Bankkort"));
+
+    // With the eleven lines shut, the refusal says how to open them.
+    till.setOption("NarrowPrint", 0);
+    till.setOption("TopText4", QString(41, QLatin1Char('z')));
+    dialog = open();
+    script.expectMessage(T("Overskrift på kvittering, linje 4, er 41 tegn lang"), MsgResult::OK);
+    dialog->cmdOK.click();
+    script.verify();
+    EXPECT_TRUE(script.messageTexts().back().endsWith(
+        T("Feltet kan endres når \"Oppsett spesielt for smal skriver (termo- eller nåleskriver)\" er krysset av.")))
+        << script.messageTexts().back().toStdString();
 }
 
 TEST_F(FrmOptionsTest, CancelWritesNothing)
