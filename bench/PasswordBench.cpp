@@ -11,7 +11,6 @@
 #include "base/Password.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 
 #include <openssl/evp.h>
@@ -82,7 +81,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int samples = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
-    bench::printMachine("At the start", QDir::tempPath());
+    std::printf("At the start: %s\n", bench::machineLoad().c_str());
 
     const QString password = QStringLiteral("Kasse Æøå 1");
     const QString stored = EncodePassword(password);
@@ -111,6 +110,6 @@ int main(int argc, char **argv)
     print("Login: the typed password against its stored hash", login, loginRaw);
     print("A password stored", store, storeRaw);
     print("A salesperson import's 30 passwords stored", import, importRaw);
-    bench::printMachine("At the end", QDir::tempPath());
+    std::printf("At the end: %s\n", bench::machineLoad().c_str());
     return 0;
 }
