@@ -1,7 +1,10 @@
 // The report menus over a shop's register: the price list and the shelf
 // labels of 100,000 products (shuffled numbers, random EAN-13 bar codes,
-// Norwegian descriptions in mixed case, two tax codes, prices held without
-// VAT). For each report:
+// Norwegian descriptions in mixed case, two tax codes, twenty product price
+// groups) with 200,000 price rules held without VAT (40 customers' own price
+// lists of 4,500 products each, a price for everyone on a fifth of the
+// products, a discount per customer group and product group). Each label
+// shows the price a sale gives the product. For each report:
 // - the first page in the preview: the menu item chosen to the preview
 //   window shown with its first page drawn, the whole road the operator
 //   waits (the item's own pause of 0.2 s included, and printed apart);
@@ -28,6 +31,7 @@
 #include "report/ReportEngine.h"
 #include "report/ReportOutput.h"
 #include "report/ReportTemplate.h"
+#include "sale/SalePrices.h"
 #include "db/Database.h"
 #include "BenchMachine.h"
 
@@ -130,7 +134,7 @@ void fill(const QString &path, int products)
     sqlite3_stmt *p = nullptr;
     check(sqlite3_prepare_v2(h,
                              "INSERT INTO Products (ID, BarCode, Description, Price, CostPrice, StockBalance, VATCode, "
-                             "Status) VALUES (?, ?, ?, ?, ?, ?, ?, 0)",
+                             "ProdPrGr, ProdPrG2, Status) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, 0)",
                              -1, &p, nullptr),
           h, "products");
     std::vector<int> numbers(900000);
@@ -149,9 +153,38 @@ void fill(const QString &path, int products)
         sqlite3_bind_double(p, 5, 5 + below(50000) / 100.0);
         sqlite3_bind_double(p, 6, below(500));
         sqlite3_bind_int(p, 7, below(3) ? 5 : 3);
+        sqlite3_bind_int(p, 8, 1 + below(20));
         check(sqlite3_step(p), h, "product");
         sqlite3_reset(p);
     }
+    sqlite3_finalize(p);
+
+    check(sqlite3_prepare_v2(h,
+                             "INSERT INTO PriceMatrix (ProdNo, CustNo, CustPrGr, CustPrG2, ProdPrGr, ProdPrG2, R1, R2, "
+                             "R3, R4, R5, R6, FrDt, ToDt, SalePr, CstPr, SaleDcP, SaleDcAm, Fixed, Status) "
+                             "VALUES (?, ?, ?, 0, ?, 0, 0, 0, 0, 0, 0, 0, 0, 0, ?, 0, ?, 0, 0, 0)",
+                             -1, &p, nullptr),
+          h, "rules");
+    const auto rule = [&](const std::string &product, int customer, int customerGroup, int productGroup,
+                          double price, double discount) {
+        sqlite3_bind_text(p, 1, product.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(p, 2, customer);
+        sqlite3_bind_int(p, 3, customerGroup);
+        sqlite3_bind_int(p, 4, productGroup);
+        sqlite3_bind_double(p, 5, price);
+        sqlite3_bind_double(p, 6, discount);
+        check(sqlite3_step(p), h, "rule");
+        sqlite3_reset(p);
+    };
+    const auto anyProduct = [&] { return std::to_string(numbers[size_t(below(products))]); };
+    for (int customer = 0; customer < 40; ++customer)
+        for (int i = 0; i < 4500; ++i)
+            rule(anyProduct(), 10001 + customer, 0, 0, 8 + below(80000) / 100.0, 0);
+    for (int i = 0; i < products / 5; ++i)
+        rule(std::to_string(numbers[size_t(i)]), 0, 0, 0, 8 + below(80000) / 100.0, 0);
+    for (int customerGroup = 1; customerGroup <= 5; ++customerGroup)
+        for (int productGroup = 1; productGroup <= 20; ++productGroup)
+            rule(std::string(), 0, customerGroup, productGroup, 0, 5 + below(20));
     sqlite3_finalize(p);
     check(sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr), h, "commit");
     sqlite3_close(h);
@@ -277,6 +310,7 @@ int main(int argc, char **argv)
             report.begin();
             report.ReportFileName = QString::fromLatin1(r.file);
             report.setDataFiles(0, g.Datapath + QStringLiteral("\\BrastelPOS.mdb"));
+            report.Functions = saleReportFunctions();
             report.OwnConnection = true;
             report.Destination = 2;
             report.PrintFileName = QDir(folder).filePath(QStringLiteral("bench.pdf"));
@@ -312,7 +346,7 @@ int main(int argc, char **argv)
         own.open(path, Database::OpenMode::ReadOnly);
         QElapsedTimer t;
         t.start();
-        const ReportRun run(layout, {}, QString(), own);
+        const ReportRun run(layout, {}, QString(), own, saleReportFunctions());
         const double query = double(t.nsecsElapsed()) / 1e6;
         t.restart();
         const ReportPageImages pages(run);

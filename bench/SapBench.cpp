@@ -244,14 +244,14 @@ Shop makeShop()
     return shop;
 }
 
-// The company: the sample chart with an account per named card, and every
+// The company: the test company's chart with an account per named card, and every
 // customer and product the till had at the last run.
 void makeCompany(const QString &path, const Shop &shop)
 {
     erp::createCompanyDatabase(path, {CompanyServer, QStringLiteral("Testfirma AS"), QStringLiteral("1500"), 1000});
     Database db;
     db.open(path);
-    erp::fillSampleCompany(db);
+    erp::fillTestCompany(db);
     erp::addUser(db, CompanyUser, EncodePassword(CompanyPassword, 1000));
     erp::addDatabaseLogin(db, DbUser, EncodePassword(DbPassword, 1000));
     std::mt19937 rng(7);
@@ -387,6 +387,9 @@ DataSetRows makeSales(const Shop &shop, const TableSpec &salesTable, const Table
             for (int n = 0; n < 6; ++n)
                 sum += b.product(back ? -1 : 1, back && n % 2 ? TransTypeCode::ReturnToStock : TransTypeCode::Product);
             const qint64 due = b.totalAndRounding(sum);
+            // The rounding posts an entry of its own, on the rounding account.
+            if (due != sum)
+                ++e.entries;
             if (back) {
                 b.add(TransTypeCode::Cash, -due);
                 b.text("Retur");
@@ -433,7 +436,7 @@ void makeTill(const QString &path, const Shop &shop, const DataSetRows &rows, co
     std::uniform_int_distribution<int> group(1, 9);
     inTransaction(db, [&] {
         db.Execute(QStringLiteral("UPDATE Options SET DefaultCustomerID = '10000', SalesAccount = 3000, DeptNo = '2', "
-                                  "CashAccount = 1900, BankAccount = '1920', IOUAccount = 2400, "
+                                  "CashAccount = 1900, BankAccount = '1920', IOUAccount = 2400, Long1 = 7790, "
                                   "SAPSalesPriceList = 1, SAPCostPriceList = 2"),
                    dbFailOnError);
         for (int i = 1; i <= 7; ++i)

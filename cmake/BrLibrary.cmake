@@ -11,6 +11,13 @@
 # a source or a header ("../sale/X.h") looks among this library's own files
 # only. Files added to a folder get their link when the build configures
 # again, which it does by itself when a folder's files change.
+#
+# A layout (.ui) gets its link too, where uic finds it beside the view that
+# includes its ui_*.h, but is no source of the library: CMake gives every
+# Qt target of a folder a uic output for each .ui among that folder's
+# sources, placed by the .ui's path relative to the source folder, and for
+# a build folder outside the checkout those paths are one and the same file
+# for every target, which Ninja refuses.
 function(br_library name)
   cmake_parse_arguments(ARG "" "PREFIX" "FOLDER;EXCLUDE;LINKS;PRIVATE_LINKS" ${ARGN})
   set(root "${CMAKE_BINARY_DIR}/include/${name}")
@@ -41,7 +48,9 @@ function(br_library name)
       file(REMOVE "${link}")
     endif()
   endforeach()
-  add_library(${name} STATIC ${links})
+  set(sources ${links})
+  list(FILTER sources EXCLUDE REGEX "\\.ui$")
+  add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC "${root}")
   target_link_libraries(${name} PUBLIC ${ARG_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
 endfunction()

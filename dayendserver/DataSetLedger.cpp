@@ -1,7 +1,10 @@
 #include "dayendserver/DataSetLedger.h"
 
 #include "base/Clock.h"
+#include "dayendserver/ServerDates.h"
+#include "dayendserver/ServerState.h"
 #include "db/Database.h"
+#include "prompt/OperatorPrompt.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -23,6 +26,35 @@ const char *stateText(RunState state)
         return "archived";
     }
     return "pending";
+}
+
+// `dated`: the record takes the date of now; otherwise (an archive) it keeps
+// the date of the run that posted the data set.
+void writeRecord(Database &database, const ArchivePlan &plan, const QString &hash, const QString &road,
+                 RunState state, bool dated)
+{
+    const std::vector<Value> names{Value(QFileInfo(plan.files.sales).fileName()),
+                                   Value(QFileInfo(plan.files.lines).fileName()),
+                                   Value(QFileInfo(plan.salesDone).fileName()),
+                                   Value(QFileInfo(plan.linesDone).fileName())};
+    std::vector<Value> update{Value(stateText(state))};
+    if (dated)
+        update.push_back(Value(clock().now()));
+    update.insert(update.end(), names.begin(), names.end());
+    update.push_back(Value(hash));
+    const QString date = dated ? QStringLiteral("Changed = ?, ") : QString();
+    if (database.Execute(QStringLiteral("UPDATE DataSetRuns SET State = ?, %1SalesFile = ?, LinesFile = ?, "
+                                        "SalesDone = ?, LinesDone = ? WHERE Hash = ?")
+                             .arg(date),
+                         update, dbFailOnError)
+        > 0)
+        return;
+    std::vector<Value> insert{Value(hash), Value(plan.prefix), Value(road), Value(stateText(state)),
+                              Value(clock().now())};
+    insert.insert(insert.end(), names.begin(), names.end());
+    database.Execute(QStringLiteral("INSERT INTO DataSetRuns (Hash, Prefix, Road, State, Changed, SalesFile, LinesFile, "
+                                    "SalesDone, LinesDone) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                     insert, dbFailOnError);
 }
 
 } // namespace
@@ -69,6 +101,13 @@ std::optional<RunState> recordedRun(Database &database, const QString &hash)
     return RunState::Pending;
 }
 
+QDateTime recordedRunDate(Database &database, const QString &hash)
+{
+    auto rs = database.OpenRecordset(QStringLiteral("SELECT Changed FROM DataSetRuns WHERE Hash = ?"), {Value(hash)},
+                                     dbOpenSnapshot);
+    return rs->Eof() || rs->value(0).isNull() ? QDateTime() : rs->value(0).toDateTime();
+}
+
 bool pendingOnRoad(Database &database, const QString &hash, const QString &road)
 {
     auto rs = database.OpenRecordset(QStringLiteral("SELECT Road FROM DataSetRuns WHERE Hash = ? AND State = ?"),
@@ -78,24 +117,7 @@ bool pendingOnRoad(Database &database, const QString &hash, const QString &road)
 
 void recordRun(Database &database, const ArchivePlan &plan, const QString &hash, const QString &road, RunState state)
 {
-    const std::vector<Value> names{Value(QFileInfo(plan.files.sales).fileName()),
-                                   Value(QFileInfo(plan.files.lines).fileName()),
-                                   Value(QFileInfo(plan.salesDone).fileName()),
-                                   Value(QFileInfo(plan.linesDone).fileName())};
-    std::vector<Value> update{Value(stateText(state)), Value(clock().now())};
-    update.insert(update.end(), names.begin(), names.end());
-    update.push_back(Value(hash));
-    if (database.Execute(QStringLiteral("UPDATE DataSetRuns SET State = ?, Changed = ?, SalesFile = ?, LinesFile = ?, "
-                                        "SalesDone = ?, LinesDone = ? WHERE Hash = ?"),
-                         update, dbFailOnError)
-        > 0)
-        return;
-    std::vector<Value> insert{Value(hash), Value(plan.prefix), Value(road), Value(stateText(state)),
-                              Value(clock().now())};
-    insert.insert(insert.end(), names.begin(), names.end());
-    database.Execute(QStringLiteral("INSERT INTO DataSetRuns (Hash, Prefix, Road, State, Changed, SalesFile, LinesFile, "
-                                    "SalesDone, LinesDone) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                     insert, dbFailOnError);
+    writeRecord(database, plan, hash, road, state, true);
 }
 
 QStringList finishInterruptedArchives(Database &database, const QString &folder)
@@ -118,7 +140,7 @@ QStringList finishInterruptedArchives(Database &database, const QString &folder)
         if (QFileInfo::exists(lines) && !renameKeeping(lines, linesDone, &why))
             continue;
         ArchivePlan plan{rs->value(1).toText(), {sales, lines}, salesDone, linesDone};
-        recordRun(database, plan, rs->value(0).toText(), QString(), RunState::Archived);
+        writeRecord(database, plan, rs->value(0).toText(), QString(), RunState::Archived, false);
         finished << plan.prefix;
     }
     return finished;
@@ -128,10 +150,44 @@ bool archivePostedDataSet(Database &database, const ArchivePlan &plan, const QSt
 {
     // The record names the done names before the first rename, so a stop
     // between the two renames is finished with these very names.
-    recordRun(database, plan, hash, road, RunState::Posted);
+    writeRecord(database, plan, hash, road, RunState::Posted, false);
     if (!archiveDataSet(plan))
         return false;
-    recordRun(database, plan, hash, road, RunState::Archived);
+    writeRecord(database, plan, hash, road, RunState::Archived, false);
+    return true;
+}
+
+bool archiveIfPostedBefore(Database &database, const QString &folder, const QString &prefix)
+{
+    const DataSetFilePaths files = findDataSetFiles(folder, prefix);
+    if (!files.complete())
+        return false;
+    const QString hash = dataSetHash(files);
+    if (hash.isEmpty())
+        return false;
+    const std::optional<RunState> state = recordedRun(database, hash);
+    if (state != RunState::Posted && state != RunState::Archived)
+        return false;
+    ServerState &s = server();
+    const QString entry = prefix.isEmpty() ? unnamedDataSetEntry() : prefix;
+    const QString when = statusDateTime(recordedRunDate(database, hash));
+    const QString text =
+        state == RunState::Posted
+            ? QStringLiteral("Datasett %1 ble overført til regnskapet i en tidligere kjøring (%2) som stoppet før "
+                             "filene fikk ferdig-navn. Det kjøres ikke på nytt; filene får ferdig-navn nå.")
+            : QStringLiteral("Datasett %1 ble overført til regnskapet i en tidligere kjøring (%2), og filene fikk "
+                             "ferdig-navn da. Filene er lagt tilbake i mappen under de gamle navnene. Datasettet "
+                             "kjøres ikke på nytt; filene får nye ferdig-navn nå.");
+    prompt().messageBox(text.arg(entry, when), MsgButtons::OK, MsgIcon::Information, s.AppTitle);
+    QString why;
+    if (const std::optional<ArchivePlan> plan = prepareArchive(folder, prefix, &why)) {
+        if (!archivePostedDataSet(database, *plan, hash, QString()))
+            s.DayEndFailed = true;
+    } else {
+        prompt().messageBox(archiveFailureText({prefix, files, {}, {}}, why), MsgButtons::OK, MsgIcon::Critical,
+                            s.AppTitle);
+        s.DayEndFailed = true;
+    }
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "dayendserver/DataSetArchive.h"
 #include "dayendserver/DataSetFiles.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <optional>
@@ -17,7 +18,10 @@ class Database;
 // as Pending before it posts anything, as Posted with the posting's own
 // commit where it can (or resolves Pending by the posting's reference
 // after a restart), and as Archived once both files carry done names. A
-// listed data set whose record says Posted is archived, never run again.
+// listed data set whose record says Posted or Archived (its files put back
+// after their archive) is archived, never run again. The record's date is
+// that of the run that recorded it as pending or posted; the archive keeps
+// it.
 enum class RunState { Pending, Posted, Archived };
 
 void createLedgerTable(Database &database);
@@ -27,10 +31,13 @@ void createLedgerTable(Database &database);
 QString dataSetHash(const DataSetFilePaths &files);
 
 std::optional<RunState> recordedRun(Database &database, const QString &hash);
+// The date of the run that posted the data set (or recorded it as pending);
+// invalid without a record.
+QDateTime recordedRunDate(Database &database, const QString &hash);
 // True when the data set's record is Pending and was written by this road.
 bool pendingOnRoad(Database &database, const QString &hash, const QString &road);
-// Adds or moves the data set's record, with the names its archive gives;
-// the road decides the transaction.
+// Adds or moves the data set's record, dated now, with the names its
+// archive gives; the road decides the transaction.
 void recordRun(Database &database, const ArchivePlan &plan, const QString &hash, const QString &road, RunState state);
 
 // Finishes the archives that a stop between the two renames left half
@@ -43,5 +50,13 @@ QStringList finishInterruptedArchives(Database &database, const QString &folder)
 // renames is finished with them) and its record says Archived. False when a
 // rename failed; the operator has been told.
 bool archivePostedDataSet(Database &database, const ArchivePlan &plan, const QString &hash, const QString &road);
+
+// The check of Start before a road runs a data set: one whose record says
+// Posted or Archived was posted by an earlier run (stopped before the
+// archive, or its files were put back since) and is never run again. The
+// operator is told so, with that run's date, and its files get free done
+// names. True when the data set was such a one; DayEndFailed is set when its
+// files could not be archived (the operator has been told).
+bool archiveIfPostedBefore(Database &database, const QString &folder, const QString &prefix);
 
 } // namespace br

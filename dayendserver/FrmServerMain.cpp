@@ -2,7 +2,6 @@
 
 #include "base/Clock.h"
 #include "base/StartCommand.h"
-#include "dayendserver/DataSetArchive.h"
 #include "dayendserver/DataSetFiles.h"
 #include "dayendserver/DataSetLedger.h"
 #include "dayendserver/ServerDates.h"
@@ -74,28 +73,11 @@ void FrmServerMain::RefreshDayEndList()
         ListDayEnd.AddItem(entry);
 }
 
-void FrmServerMain::runDataSet(const QString &entry)
+void FrmServerMain::runDataSet()
 {
     ServerState &s = server();
-    const DataSetFilePaths files = findDataSetFiles(s.programFolder, s.DataSetPrefix);
-    if (s.cnServer && files.complete()) {
-        const QString hash = dataSetHash(files);
-        if (!hash.isEmpty() && recordedRun(*s.cnServer, hash) == RunState::Posted) {
-            prompt().messageBox(QStringLiteral("Datasett %1 ble overført til regnskapet i en tidligere kjøring som "
-                                               "stoppet før filene fikk ferdig-navn. Det kjøres ikke på nytt; "
-                                               "filene får ferdig-navn nå.")
-                                    .arg(entry),
-                                MsgButtons::OK, MsgIcon::Information, s.AppTitle);
-            QString why;
-            if (const auto plan = prepareArchive(s.programFolder, s.DataSetPrefix, &why)) {
-                archivePostedDataSet(*s.cnServer, *plan, hash, QString());
-            } else {
-                prompt().messageBox(archiveFailureText({s.DataSetPrefix, files, {}, {}}, why), MsgButtons::OK,
-                                    MsgIcon::Critical, s.AppTitle);
-            }
-            return;
-        }
-    }
+    if (s.cnServer && archiveIfPostedBefore(*s.cnServer, s.programFolder, s.DataSetPrefix))
+        return;
     if (s.usesSAP())
         routines::DayEndSAP(s.DataSetPrefix);
     else
@@ -120,7 +102,7 @@ void FrmServerMain::btStart_Click()
                      + QLatin1Char('.'));
         drawNow();
         s.DayEndFailed = false;
-        runDataSet(entry);
+        runDataSet();
         if (s.DayEndFailed)
             List.AddItem((QStringLiteral("Datasett ") + entry + QStringLiteral(" er ferdig behandlet MED FEIL!, ")
                           + now() + QLatin1Char('.'))

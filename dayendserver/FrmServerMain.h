@@ -40,9 +40,9 @@ public:
 private:
     void readFolder();
     void RefreshDayEndList();
-    // The road of one data set, or its archive when an earlier run posted it
-    // and was stopped before its files got done names.
-    void runDataSet(const QString &entry);
+    // The road of the data set DataSetPrefix names, or its archive when an
+    // earlier run posted it.
+    void runDataSet();
 
     QStringList m_files;
 };

@@ -3,15 +3,13 @@
 #include "base/EndProgram.h"
 #include "base/INIClass.h"
 #include "base/Paths.h"
-#include "dayendserver/DataSetLedger.h"
 #include "dayendserver/FrmServerMain.h"
+#include "dayendserver/ServerDatabase.h"
 #include "dayendserver/ServerState.h"
 #include "db/DbError.h"
 #include "prompt/OperatorPrompt.h"
-#include "sales/SalesTables.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 #include <memory>
 
@@ -35,16 +33,6 @@ QString read(INIClass &ini, const char *key)
 QString databasePath(const char *fileName)
 {
     return joinPath(localPath(server().Datapath), QLatin1String(fileName));
-}
-
-// The server's own database holds the data sets it loads and what it
-// records of each run.
-void createServerTables(Database &database, bool useSAP)
-{
-    for (const TableSpec &table : {salesTable(useSAP), salesLinesTable(useSAP)})
-        if (!database.tableExists(table.name))
-            database.CreateTable(table);
-    createLedgerTable(database);
 }
 
 struct CursorStep
@@ -138,11 +126,7 @@ void OpenDatabases()
     till->open(databasePath("BrastelPOS.mdb"));
     s.db = till;
 
-    const QString ownPath = databasePath("BRDayEndServer.mdb");
-    auto own = std::make_shared<Database>();
-    own->open(ownPath, QFileInfo::exists(ownPath) ? Database::OpenMode::Existing : Database::OpenMode::Create);
-    createServerTables(*own, s.usesSAP());
-    s.cnServer = own;
+    s.cnServer = openServerDatabase(databasePath("BRDayEndServer.mdb"), s.usesSAP());
 }
 
 void OpenTables()

@@ -33,8 +33,8 @@ namespace dayendserver {
 
 // Opens the till's BrastelPOS.mdb and the server's BRDayEndServer.mdb in
 // Datapath, each shared as every connection of the database layer is. A
-// missing BRDayEndServer.mdb is made with its tables. A failure is a
-// DbError.
+// missing BRDayEndServer.mdb is made whole with its tables
+// (ServerDatabase.h). A failure is a DbError.
 void OpenDatabases();
 
 // Opens the till's table cursors; an index that is missing is reported and

@@ -7,12 +7,14 @@
 #include "dayendserverui/ServerViews.h"
 #include "ui/FormView.h"
 #include "ui/QtOperatorPrompt.h"
+#include "ui/QtTexts.h"
 
 #include <QApplication>
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    br::installQtTexts();
     br::QtOperatorPrompt prompt;
     br::setPrompt(&prompt);
     br::bindServerRoutines();

@@ -1,6 +1,7 @@
 #include "exportserver/MasterDataExport.h"
 
 #include "accounting/AccountingConnection.h"
+#include "base/ReplaceFile.h"
 #include "recordset/PersistedRecordset.h"
 
 #include <QFile>
@@ -61,6 +62,8 @@ PersistedRecordset exportRecordset(AccountingRecordset &result)
 void exportQuery(const QString &connectString, const QString &sql, const QString &target)
 {
     const QString file = target + QStringLiteral(".DAT");
+    // Each export that was stopped before its rename left its work file.
+    removeLeftoverWorkFiles(file);
     try {
         PersistedRecordset saved;
         {

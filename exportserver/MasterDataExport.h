@@ -39,8 +39,10 @@ PersistedRecordset exportRecordset(AccountingRecordset &result);
 // One export: runs `sql` unchanged on a connection of its own, opened from
 // `connectString`, and saves the result as `target` + ".DAT" in the compact
 // form. The file is written beside its target and renamed over it once the
-// query has run, so a failure leaves the old file whole. A file named
-// `target` alone is removed after the new file is in place.
+// query has run, so a failure leaves the old file whole. The work files of
+// earlier exports to it that were stopped before their rename are removed
+// first. A file named `target` alone is removed after the new file is in
+// place.
 // A statement that gives no columns (an empty text among them) fails.
 // `target` is a local path (Paths.h). Failure: ExportFailure.
 void exportQuery(const QString &connectString, const QString &sql, const QString &target);

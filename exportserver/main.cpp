@@ -8,6 +8,7 @@
 #include "form/CommandLinePrompt.h"
 #include "prompt/Hourglass.h"
 #include "ui/QtOperatorPrompt.h"
+#include "ui/QtTexts.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -38,6 +39,7 @@ int main(int argc, char **argv)
     }
 
     QApplication app(argc, argv);
+    br::installQtTexts();
     br::QtOperatorPrompt prompt;
     br::setPrompt(&prompt);
     br::Hourglass::setHandler([](bool shown) {

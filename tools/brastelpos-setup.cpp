@@ -28,8 +28,9 @@
 //
 // Makes a simulated accounting company for the day-end server's SAP road:
 // a new company database (the file must not exist) that answers to the
-// server name, with a small shop's accounts, price lists, partners and
-// items, the company user and, when named, a database login for logons
+// server name, holding the sample shop's company (SampleShop.h: its chart of
+// accounts, price lists, its customers as partners and its products as
+// items), the company user and, when named, a database login for logons
 // that are not trusted. The passwords are read from standard input as above
 // (the user's first, then the database login's) and stored as salted hashes.
 
@@ -41,6 +42,7 @@
 #include "base/INIClass.h"
 #include "core/NewDatabase.h"
 #include "base/ReplaceFile.h"
+#include "SampleShop.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -65,6 +67,7 @@ namespace {
 using br::code;
 using br::ExportStatusCode;
 using br::Value;
+namespace sample = br::sample;
 
 void say(const QString &text)
 {
@@ -98,7 +101,8 @@ void insert(br::Database &db, const char *table, const QStringList &columns, con
 
 // The sample shop: a small Norwegian shop selling food (15 % VAT) and
 // household and office goods (25 %), whose accounts follow the Norwegian
-// standard chart of accounts (NS 4102). The README lists what a real shop
+// standard chart of accounts (NS 4102). Its products and customers are those
+// of the sample company (SampleShop.h). The README lists what a real shop
 // changes.
 void fillSampleRegister(br::Database &db)
 {
@@ -114,75 +118,30 @@ void fillSampleRegister(br::Database &db)
     const QStringList productColumns{"ID", "BarCode", "Description", "Price", "CostPrice", "VATCode", "DefaultQty",
                                      "Factor", "StockStatus", "StockBalance", "ProdPrGr", "UseSN", "ExcDisc",
                                      "SalesAccount", "Status"};
-    struct Product
-    {
-        const char *id;
-        const char *description;
-        double price;
-        double cost;
-        int group; // 1 food, 2 office supplies, 3 household goods
-    };
     // Bar codes in the shop's own range (prefix 20, free for use within a
     // shop), made from the product number.
-    const Product products[] = {
-        {"1001", "Kaffe, kokmalt 250 g", 59.90, 32.00, 1},
-        {"1002", "Rundstykker, 6 stk", 34.50, 15.00, 1},
-        {"1003", "Appelsinjuice 1 l", 29.90, 14.50, 1},
-        {"1004", "Lettmelk 1 l", 21.90, 14.00, 1},
-        {"1005", "Brunost 500 g", 79.90, 52.00, 1},
-        {"1006", "Grovbrød, skåret 750 g", 39.90, 18.00, 1},
-        {"1007", "Smør 250 g", 32.90, 21.00, 1},
-        {"1008", "Egg, frittgående 12 stk", 54.90, 34.00, 1},
-        {"1009", "Blåbærsyltetøy 400 g", 36.90, 19.00, 1},
-        {"1010", "Røkt laks 200 g", 89.90, 55.00, 1},
-        {"1011", "Fiskekaker 500 g", 64.90, 38.00, 1},
-        {"1012", "Kjøttkaker i brun saus", 49.90, 29.00, 1},
-        {"1013", "Epler, røde 1 kg", 34.90, 18.00, 1},
-        {"1014", "Gulrøtter 1 kg", 19.90, 9.00, 1},
-        {"1015", "Mandelpoteter 1,5 kg", 44.90, 22.00, 1},
-        {"1016", "Melkesjokolade 200 g", 39.90, 22.00, 1},
-        {"1017", "Kanelboller, 4 stk", 45.00, 18.00, 1},
-        {"1018", "Grønn te, 20 poser", 34.90, 16.00, 1},
-        {"1019", "Havregryn 1 kg", 27.90, 12.00, 1},
-        {"1020", "Gulost, skivet 150 g", 42.90, 25.00, 1},
-        {"2001", "Notatbok A5, linjert", 49.00, 20.00, 2},
-        {"2002", "Kulepenn, blå", 12.50, 4.00, 2},
-        {"2003", "Konvolutter C5, 10 stk", 29.00, 11.00, 2},
-        {"2004", "Binders, 100 stk", 19.00, 6.00, 2},
-        {"2005", "Teip 19 mm", 24.00, 9.00, 2},
-        {"2006", "Blyant HB, 3 stk", 22.00, 7.00, 2},
-        {"2007", "Kopipapir A4, 500 ark", 69.00, 38.00, 2},
-        {"2008", "Hullemaskin", 89.00, 41.00, 2},
-        {"3001", "Oppvaskmiddel 500 ml", 34.90, 15.00, 3},
-        {"3002", "Tørkerull, 4 ruller", 49.90, 24.00, 3},
-        {"3003", "Stearinlys, hvite 10 stk", 59.00, 25.00, 3},
-        {"3004", "Batterier AA, 4 stk", 69.00, 30.00, 3},
-        {"3005", "Lyspære LED E27", 79.00, 32.00, 3},
-        {"3006", "Håndsåpe 300 ml", 39.90, 16.00, 3},
-        {"3007", "Søppelsekker 30 l, 20 stk", 32.90, 12.00, 3},
-        {"3008", "Fyrstikker, 10 esker", 25.00, 9.00, 3},
-        {"3009", "Servietter, 50 stk", 29.90, 11.00, 3},
-        {"3010", "Paraply, sammenleggbar", 149.00, 60.00, 3},
-    };
-    for (const Product &p : products) {
-        // Food is sold at the middle rate (15 %) to account 3010, the rest at
-        // the high rate (25 %) to 3000.
-        const bool food = p.group == 1;
+    for (const sample::Product &p : sample::products()) {
         insert(db, "Products", productColumns,
                {T(p.id), Value(ean13(QStringLiteral("20000000") + QString::fromLatin1(p.id))), T(p.description),
-                Value(p.price), Value(p.cost), Value(food ? 31 : 3), Value(1.0), Value(1.0), Value(0), Value(24.0),
-                Value(p.group), Value(0), Value(0), Value(food ? 3010 : 3000),
+                Value(p.price), Value(p.cost), Value(sample::taxCodeOf(p)), Value(1.0), Value(1.0), Value(0),
+                Value(24.0), Value(p.group), Value(0), Value(0), Value(sample::salesAccountOf(p)),
                 Value(code(ExportStatusCode::InStep))});
     }
 
     const QStringList customerColumns{"ID",    "Name",     "Address1", "PostalCode", "PostalAddress",
                                       "Phone", "CustPrGr", "Discount", "CrSusp",     "Status"};
-    insert(db, "Customers", customerColumns,
-           {Value(10001), T("Eksempel Kontor AS"), T("Storgata 1"), T("0155"), T("OSLO"), T("22 00 00 01"), Value(1),
-            Value(0.0), Value(0), Value(code(ExportStatusCode::InStep))});
-    insert(db, "Customers", customerColumns,
-           {Value(10002), T("Lønnebakken barnehage"), T("Skoleveien 12"), T("0486"), T("OSLO"), T("22 00 00 02"),
-            Value(2), Value(0.0), Value(0), Value(code(ExportStatusCode::InStep))});
+    for (const sample::Customer &c : sample::customers()) {
+        insert(db, "Customers", customerColumns,
+               {Value(c.id), T(c.name), T(c.address), T(c.postalCode), T(c.postalAddress), T(c.phone),
+                Value(c.priceGroup), Value(0.0), Value(0), Value(code(ExportStatusCode::InStep))});
+    }
+    // A sale names the cash customer unless the operator names another, so
+    // that the accounting system gets each cash sale on a partner it holds.
+    // Products the till makes or changes reach the company's price lists.
+    db.Execute(QStringLiteral("UPDATE Options SET DefaultCustomerID = ?, SAPSalesPriceList = ?, SAPCostPriceList = ?"),
+               {Value(QString::number(sample::CashCustomer)), Value(sample::SalesPriceList),
+                Value(sample::CostPriceList)},
+               br::dbFailOnError);
 
     // The office customer gets 10 % on office supplies (product group 2).
     // Selectors that do not apply hold 0, which matches every value.
@@ -200,10 +159,12 @@ void fillSampleRegister(br::Database &db)
                {T("Eksempelbutikken"), T("Storgata 1, 0155 Oslo"), T("Org.nr. 999 999 999 MVA"),
                 T("Takk for handelen!"), T("Åpent hverdager 9–18, lørdag 10–16")},
                br::dbFailOnError);
-    // Every tender can be tried: the card terminal (its simulator), euro and
-    // dollar cash, the named card keys (Visa, Mastercard, Diners and Amex
-    // are the keys a terminal's answer names) and the IOU key.
-    db.Execute(QStringLiteral("UPDATE Options SET BAXI = -1, RateEUR = 11.5, RateUSD = 10.5, Card1Name = ?, "
+    // Every tender of a Norwegian shop can be tried: the card terminal (its
+    // simulator), the named card keys (Visa, Mastercard, Diners and Amex are
+    // the keys a terminal's answer names) and the IOU key. No euro or dollar
+    // rate: totals are rounded to whole kroner (below), which foreign cash
+    // cannot be combined with.
+    db.Execute(QStringLiteral("UPDATE Options SET BAXI = -1, RateEUR = 0, RateUSD = 0, Card1Name = ?, "
                               "Card2Name = ?, Card3Name = ?, Card4Name = ?, Card5Name = ?, IOUName = ?"),
                {T("Gavekort"), T("Visa"), T("Mastercard"), T("Diners"), T("Amex"), T("Tilgodelapp")},
                br::dbFailOnError);
@@ -465,10 +426,11 @@ int createSampleCompany(const QStringList &args)
             return fail(QStringLiteral("the database login needs a password"));
     }
     try {
-        br::erp::createCompanyDatabase(file, {server, QStringLiteral("Eksempelfirma AS"), QStringLiteral("1500")});
+        br::erp::createCompanyDatabase(file, {server, QStringLiteral("Eksempelbutikken AS"),
+                                              QString::fromLatin1(sample::ReceivableAccount)});
         br::Database db;
         db.open(file);
-        br::erp::fillSampleCompany(db);
+        sample::fillCompany(db);
         br::erp::addUser(db, user, br::EncodePassword(*password));
         if (dbPassword)
             br::erp::addDatabaseLogin(db, dbUser, br::EncodePassword(*dbPassword));

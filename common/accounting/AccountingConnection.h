@@ -43,6 +43,7 @@ public:
 
     bool Eof() const { return m_row >= m_rows.size(); }
     void MoveNext();                // past the last row: Eof()
+    void MoveFirst() { m_row = 0; } // the first row again; Eof() on an empty result
     qint64 RecordCount() const { return qint64(m_rows.size()); }
     // Zero-based position of the current row; -1 at the end of the rows.
     qint64 AbsolutePosition() const { return Eof() ? -1 : qint64(m_row); }

@@ -1,10 +1,12 @@
 #include "base/Password.h"
 
-#include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 #include <QStringList>
 
+#include <openssl/evp.h>
+
 #include <optional>
+#include <stdexcept>
 
 namespace br {
 
@@ -37,29 +39,16 @@ bool sameBytes(const QByteArray &a, const QByteArray &b)
 
 QByteArray pbkdf2HmacSha256(const QByteArray &password, const QByteArray &salt, int iterations, int keyLength)
 {
-    QMessageAuthenticationCode mac(QCryptographicHash::Sha256, password);
-    QByteArray key;
-    for (quint32 block = 1; key.size() < keyLength; ++block) {
-        QByteArray counter(4, Qt::Uninitialized);
-        counter[0] = char(block >> 24);
-        counter[1] = char(block >> 16);
-        counter[2] = char(block >> 8);
-        counter[3] = char(block);
-        mac.reset();
-        mac.addData(salt);
-        mac.addData(counter);
-        QByteArray u = mac.result();
-        QByteArray t = u;
-        for (int i = 1; i < iterations; ++i) {
-            mac.reset();
-            mac.addData(u);
-            u = mac.result();
-            for (qsizetype j = 0; j < t.size(); ++j)
-                t[j] = char(t[j] ^ u[j]);
-        }
-        key += t;
-    }
-    return key.left(keyLength);
+    // libcrypto fails only on bad arguments or no memory; a hash must never
+    // be made of what it left in the buffer.
+    if (iterations < 1 || keyLength < 1)
+        throw std::runtime_error("PBKDF2-HMAC-SHA256: iterations and key length must be at least 1");
+    QByteArray key(keyLength, Qt::Uninitialized);
+    if (PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()), reinterpret_cast<const unsigned char *>(salt.constData()),
+                          int(salt.size()), iterations, EVP_sha256(), keyLength, reinterpret_cast<unsigned char *>(key.data()))
+        != 1)
+        throw std::runtime_error("PBKDF2-HMAC-SHA256 failed");
+    return key;
 }
 
 QString EncodePassword(const QString &password, int iterations)

@@ -27,7 +27,8 @@ bool isBlankPassword(const Value &stored);
 // moved from an older till) never matches and must be set again.
 bool isPasswordHash(const QString &stored);
 
-// PBKDF2 with HMAC-SHA256 (RFC 8018).
+// PBKDF2 with HMAC-SHA256 (RFC 8018), by libcrypto. Throws std::runtime_error
+// when libcrypto fails (no memory) or iterations or keyLength is below 1.
 QByteArray pbkdf2HmacSha256(const QByteArray &password, const QByteArray &salt, int iterations, int keyLength);
 
 } // namespace br

@@ -9,7 +9,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -96,7 +98,59 @@ int renameInto(const QByteArray &from, const QByteArray &to, ReplaceMode mode)
     return 0;
 }
 
+// The folder, the name's part of the work files' names, and the work file
+// of one try.
+struct WorkNames
+{
+    QByteArray folder;
+    QByteArray base;
+
+    explicit WorkNames(const QByteArray &path)
+        : folder(folderOfPath(path)), base(path.mid(path.lastIndexOf('/') + 1).left(64))
+    {
+    }
+    QByteArray attempt() const
+    {
+        return folder + "/." + base + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 16) + ".tmp";
+    }
+    bool isWorkName(const QByteArray &name) const
+    {
+        const QByteArray head = '.' + base + '.';
+        if (!name.startsWith(head) || !name.endsWith(".tmp"))
+            return false;
+        const QByteArray number = name.mid(head.size(), name.size() - head.size() - 4);
+        if (number.isEmpty() || number.size() > 8)
+            return false;
+        for (const char c : number)
+            if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+                return false;
+        return true;
+    }
+};
+
 } // namespace
+
+int removeLeftoverWorkFiles(const QString &target)
+{
+    const WorkNames names(resolved(target));
+    DIR *dir = ::opendir(names.folder.constData());
+    if (!dir)
+        return 0;
+    std::vector<QByteArray> leftovers;
+    while (const dirent *entry = ::readdir(dir))
+        if (names.isWorkName(entry->d_name))
+            leftovers.push_back(names.folder + '/' + entry->d_name);
+    ::closedir(dir);
+    int removed = 0;
+    for (const QByteArray &path : leftovers) {
+        struct stat st;
+        if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path.constData()) == 0)
+            ++removed;
+    }
+    if (removed > 0)
+        syncPath(names.folder, O_RDONLY | O_DIRECTORY);
+    return removed;
+}
 
 bool replaceFile(const QString &target, const QByteArray &content, ReplaceFailure *failure, ReplaceMode mode)
 {
@@ -118,12 +172,12 @@ bool replaceFile(const QString &target, const std::function<bool(QByteArray *pie
     if (const auto [step, code] = checkTarget(path, mode); code != 0)
         return fail(failure, step, code);
 
-    const QByteArray folder = folderOfPath(path);
-    const QByteArray base = path.mid(path.lastIndexOf('/') + 1).left(64);
+    const WorkNames names(path);
+    const QByteArray &folder = names.folder;
     QByteArray temp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = folder + "/." + base + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 16) + ".tmp";
+        temp = names.attempt();
         fd = createFile(temp, O_WRONLY);
         if (fd < 0 && errno != EEXIST)
             return fail(failure, Step::Create, errno);

@@ -50,6 +50,13 @@ bool replaceFile(const QString &target, const QByteArray &content, ReplaceFailur
 bool replaceFile(const QString &target, const std::function<bool(QByteArray *piece)> &next,
                  ReplaceFailure *failure = nullptr, ReplaceMode mode = ReplaceMode::Replace);
 
+// Removes the work files that replaceFile left beside the target when its
+// program was stopped before the rename (they are named after the target:
+// "." + the target's name + "." + a random hexadecimal number + ".tmp"), and
+// returns how many. Only for a target that one program at a time writes: a
+// work file being written for it now would go as well.
+int removeLeftoverWorkFiles(const QString &target);
+
 // What becomes of the work file of replaceFileWith when it fails.
 enum class WorkFileOnFailure {
     Remove,

@@ -7,6 +7,8 @@
 #include "base/ReplaceFile.h"
 
 #include <QFileInfo>
+#include <QPair>
+#include <QSet>
 #include <QStringList>
 
 #include <cerrno>
@@ -49,8 +51,10 @@ struct Pending
 std::vector<Pending> pendingFiles(Database &db)
 {
     std::vector<Pending> out;
+    // In the order the records were made: a run whose files must go in
+    // place in an order records them in it, the file others wait for last.
     auto rs = db.OpenRecordset(QStringLiteral("SELECT WorkFile, TargetFile, DayEndNo, PointID, State FROM PendingFiles "
-                                              "ORDER BY Created, WorkFile"),
+                                              "ORDER BY rowid"),
                                std::vector<Value>{}, dbOpenSnapshot);
     for (; !rs->Eof(); rs->MoveNext())
         out.push_back({rs->value(0).toText(), rs->value(1).toText(), NullToZero(rs->value(2)).toInteger(),
@@ -125,12 +129,19 @@ bool FinishDayEndFiles(Database &db, const QString &pointID, const QString &titl
     const QString till = tillOf(pointID);
     QStringList delivered;
     QStringList left;
+    // The runs (day-end number, till) whose delivery stopped at a file.
+    QSet<QPair<qint64, QString>> held;
     for (const Pending &p : records) {
         QString run = QStringLiteral("dagsoppgjør nr. %1").arg(p.dayEndNo);
         if (p.till != till)
             run += QStringLiteral(" på kasse %1").arg(p.till.trimmed());
         try {
             if (p.state == state(PendingFileState::Delivering)) {
+                if (present(p.work) && held.contains({p.dayEndNo, p.till})) {
+                    left << QStringLiteral("%1 (%2): leveres etter filen foran den. Arbeidsfilen %3 er tatt vare på.")
+                                .arg(p.target, run, p.work);
+                    continue;
+                }
                 if (present(p.work)) {
                     try {
                         DeliverWorkFile(p.work, p.target);
@@ -140,6 +151,8 @@ bool FinishDayEndFiles(Database &db, const QString &pointID, const QString &titl
                         if (present(p.work)) {
                             left << QStringLiteral("%1 (%2): %3. Arbeidsfilen %4 er tatt vare på.")
                                         .arg(p.target, run, e.description(), p.work);
+                            // The later files of its run wait: the file others wait for is last.
+                            held.insert({p.dayEndNo, p.till});
                             continue;
                         }
                     }

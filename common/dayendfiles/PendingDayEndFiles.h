@@ -45,9 +45,12 @@ void DeliverWorkFile(const QString &workFile, const QString &target);
 // can foresee.
 void CheckDeliverable(const QString &target);
 
-// Finishes what earlier runs left, by their records: delivers every work
-// file a committed run left, removes those of runs of this till that never
-// committed, and drops each record so finished. Says what it delivered, and
+// Finishes what earlier runs left, by their records, in the order the
+// records were made (a run whose files must go in place in an order records
+// them in it): delivers every work file a committed run left (after a file that
+// cannot be delivered, the later ones of its run wait), removes those of
+// runs of this till that never committed, and drops each record so
+// finished. Says what it delivered, and
 // what it could not finish and why. Called at the till's start and at the
 // beginning of every day-end run (`beforeRun`), on the database of the till
 // `pointID`; messages go under `title`. True when nothing is left that

@@ -215,8 +215,25 @@ void TextBox::setSelection(int start, int length)
     changed();
 }
 
-void TextBox::edit(const QString &text, int caret)
+void TextBox::edit(const QString &edited, int caret)
 {
+    QString text = edited;
+    if (m_maxLength > 0 && text.size() > m_maxLength && text.size() > m_text.size()) {
+        // What the edit put in is what lies between the parts it kept at
+        // either end; only as much of it goes in as the limit leaves room for.
+        qsizetype head = 0;
+        while (head < m_text.size() && head < text.size() && m_text.at(head) == text.at(head))
+            ++head;
+        qsizetype tail = 0;
+        while (tail < m_text.size() - head && tail < text.size() - head
+               && m_text.at(m_text.size() - 1 - tail) == text.at(text.size() - 1 - tail))
+            ++tail;
+        const qsizetype kept = head + tail;
+        const qsizetype room = std::max<qsizetype>(0, m_maxLength - kept);
+        const QString inserted = text.mid(head, text.size() - kept).left(room);
+        text = text.left(head) + inserted + text.right(tail);
+        caret = int(head + inserted.size());
+    }
     const bool differs = text != m_text;
     m_text = text;
     m_selStart = std::clamp(caret, 0, int(m_text.size()));
@@ -226,10 +243,15 @@ void TextBox::edit(const QString &text, int caret)
         onChange();
 }
 
-void TextBox::typeText(const QString &typed)
+void TextBox::typeText(const QString &typedText)
 {
     if (m_locked || !enabled())
         return;
+    QString typed = typedText;
+    if (m_maxLength > 0) {
+        const qsizetype room = std::max<qsizetype>(0, m_maxLength - (m_text.size() - m_selLength));
+        typed.truncate(room);
+    }
     const int caret = m_selStart + int(typed.size());
     const QString text = m_text.left(m_selStart) + typed + m_text.mid(m_selStart + m_selLength);
     if (text == m_text) {
@@ -259,6 +281,12 @@ void TextBox::typeBackspace()
         m_selLength = width;
     }
     typeText(QString());
+}
+
+void TextBox::setMaxLength(int length)
+{
+    m_maxLength = std::max(0, length);
+    changed();
 }
 
 void TextBox::setLocked(bool locked)

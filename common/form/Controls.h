@@ -218,6 +218,11 @@ public:
     // Typed characters show as this character; none when null.
     QChar passwordChar() const { return m_passwordChar; }
     void setPasswordChar(QChar mask);
+    // The most characters the operator can type or paste (0: no limit). A
+    // text set from code is kept whole, so a longer stored value shows as it
+    // is; typing adds nothing to it, and a paste only what fits.
+    int maxLength() const { return m_maxLength; }
+    void setMaxLength(int length);
 
     std::function<void()> onChange;
 
@@ -231,6 +236,7 @@ private:
     Align m_alignment = Align::Left;
     bool m_multiLine = false;
     QChar m_passwordChar;
+    int m_maxLength = 0;
 };
 
 // A push button, possibly with a picture (by name; the view finds the image).

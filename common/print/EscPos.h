@@ -13,9 +13,15 @@ inline const QByteArray DrawerKick("\x1bp\x00\x19\xfa", 5); // drawer 1, 50 ms o
 inline const QByteArray FeedAndCut("\x1dV\x42\x00", 4);      // feed to the cutter, partial cut
 } // namespace EscPos
 
-// The text in the device's Nordic code page: Æ Ø Å æ ø å become the bytes
-// 146 157 143 145 155 134, every other character its Windows-1252 byte. An
-// empty text gives two blanks.
+// The text in the device's Nordic code page, PC865 (receipt printers and the
+// pole display): ASCII as it is (device commands among the lines
+// included), every other character the code page holds as its byte (Æ Ø Å
+// æ ø å, é, ü, ä, £, ½ ...). A character it lacks prints as the plain
+// character nearest it, one for one so that the columns stay where the
+// layout put them: – and — as -, « » “ ” „ as ", ‘ ’ as ', … as ., € as E,
+// a letter with marks the code page lacks as its letter (š as s); one that
+// has none as ?. A letter followed by combining marks is taken as the one
+// letter they make. An empty text gives two blanks.
 QByteArray ConvertNordicChars(const QString &text);
 
 } // namespace br

@@ -64,26 +64,6 @@ QString fileText(const RecordsetField &f, const Value &v)
     return recordsetText(v);
 }
 
-// XML 1.0 carries every character but most controls, lone surrogates and U+FFFE/U+FFFF.
-int firstNonXmlChar(const QString &s)
-{
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        const char16_t c = s[i].unicode();
-        if (c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D)
-            return c;
-        if (c == 0xFFFE || c == 0xFFFF)
-            return c;
-        if (QChar::isHighSurrogate(c)) {
-            if (i + 1 < s.size() && QChar::isLowSurrogate(s[i + 1].unicode()))
-                ++i;
-            else
-                return c;
-        } else if (QChar::isLowSurrogate(c)) {
-            return c;
-        }
-    }
-    return -1;
-}
 
 bool isXmlName(const QString &s)
 {
@@ -860,6 +840,26 @@ QString recordsetText(const Value &v)
     default:
         return v.toText();
     }
+}
+
+int firstNonXmlChar(const QString &s)
+{
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const char16_t c = s[i].unicode();
+        if (c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D)
+            return c;
+        if (c == 0xFFFE || c == 0xFFFF)
+            return c;
+        if (QChar::isHighSurrogate(c)) {
+            if (i + 1 < s.size() && QChar::isLowSurrogate(s[i + 1].unicode()))
+                ++i;
+            else
+                return c;
+        } else if (QChar::isLowSurrogate(c)) {
+            return c;
+        }
+    }
+    return -1;
 }
 
 QByteArray writeRecordsetXml(const std::vector<RecordsetField> &fields, const RecordsetRows &rows)

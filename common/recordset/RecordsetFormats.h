@@ -30,6 +30,11 @@ struct RecordsetContent
 
 using RecordsetRows = std::vector<const std::vector<Value> *>;
 
+// The first character of the text that XML 1.0 cannot carry, not even as a
+// character reference (most controls, a lone surrogate, U+FFFE, U+FFFF), or
+// -1 when it can carry them all.
+int firstNonXmlChar(const QString &text);
+
 // The rows in the XML rowset layout, UTF-8, with ADO's namespaces; hidden
 // columns marked rs:hidden. 3421 when a text holds a character that XML
 // cannot carry.

@@ -156,9 +156,9 @@ void ReportControl::PrintReport(int action)
 int ReportControl::runJob(const ReportTemplate &layout)
 {
     const std::shared_ptr<Database> db = openData(DataFiles(0), OwnConnection);
-    const ReportRun run(layout, QStringList(m_formulas.begin(), m_formulas.end()), SelectionFormula, *db);
+    const ReportRun run(layout, QStringList(m_formulas.begin(), m_formulas.end()), SelectionFormula, *db, Functions);
     switch (Destination) {
-    case 0: {
+    case Preview: {
         const ReportPageImages pages(run);
         FrmReportPreview preview(pages.count(), [&pages](int page) { return pages.page(page); }, layout.title);
         preview.cmdPrint.setVisible(WindowShowPrintBtn);
@@ -166,10 +166,11 @@ int ReportControl::runJob(const ReportTemplate &layout)
         prompt().showForm(preview, true);
         break;
     }
-    case 1:
+    case Printer:
+    case GeneralPrinter:
         printOn(PrinterName, run, CopiesToPrinter);
         break;
-    case 2: {
+    case File: {
         QString file = PrintFileName;
         if (file.trimmed().isEmpty()) {
             const std::optional<QString> answer =

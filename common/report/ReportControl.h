@@ -1,6 +1,7 @@
 #pragma once
 
 #include "report/ReportError.h"
+#include "report/ReportExpression.h"
 
 #include <QString>
 #include <QStringList>
@@ -25,13 +26,17 @@ struct ReportTemplate;
 //
 // Destinations: 0 a preview window, 1 the printer (PrinterName, or the print
 // system's default), 2 a file (PrintFileType 24: the text file, any other
-// type PDF). A printer whose queue is raw (a receipt printer) gets the report
-// as ESC/POS text; any other printer gets PDF. With destination 2 and no
-// file name the operator is asked for one; cancelling that is status 5.
+// type PDF), 4 the general printer, which the settings dialog offers for
+// reports: the printer as 1, the callers naming the general printer in
+// PrinterName. A printer whose queue is raw (a receipt printer) gets the
+// report as ESC/POS text; any other printer gets PDF. With destination 2 and
+// no file name the operator is asked for one; cancelling that is status 5.
+// Any other destination is ReportError 20536.
 class ReportControl
 {
 public:
     enum Status { NotStarted = 0, Running = 1, Completed = 2, Failed = 3, Cancelled = 5 };
+    enum DestinationCode { Preview = 0, Printer = 1, File = 2, GeneralPrinter = 4 };
 
     // Begins a job: every setting goes back to its default.
     void begin();
@@ -47,6 +52,9 @@ public:
     void setFormulas(int index, const QString &formula);
     QString Formulas(int index) const;
     QString SelectionFormula;
+    // Functions of the program's own that this job's report may call by
+    // name, such as the till's sale price on the shelf labels.
+    ReportFunctions Functions;
     int Destination = 0;
     int CopiesToPrinter = 1;
     QString PrintFileName;

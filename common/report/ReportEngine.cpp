@@ -92,9 +92,12 @@ QString alignReportText(const QString &text, QChar align, int width)
     return text.leftJustified(width);
 }
 
-ReportRun::ReportRun(ReportTemplate layout, const QStringList &formulas, const QString &selection, Database &db)
+ReportRun::ReportRun(ReportTemplate layout, const QStringList &formulas, const QString &selection, Database &db,
+                     ReportFunctions functions)
     : m_t(std::move(layout))
 {
+    for (auto &[name, function] : functions)
+        m_functions[name.toLower()] = std::move(function);
     for (const QString &f : formulas) {
         if (f.trimmed().isEmpty())
             continue;
@@ -209,6 +212,18 @@ ReportScope ReportRun::scope(const Place &at) const
         for (qsizetype r = at.begin; r < at.end; ++r)
             each(scope(Place{r, r, r + 1, at.page}));
     };
+    if (!m_functions.empty()) {
+        s.call = [this](const QString &name, const std::vector<Value> &arguments) -> std::optional<Value> {
+            const auto it = m_functions.find(name);
+            if (it == m_functions.end())
+                return std::nullopt;
+            try {
+                return it->second(arguments);
+            } catch (const DbError &e) {
+                throw ReportError(ReportError::DatabaseError, e.description());
+            }
+        };
+    }
     return s;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "report/ReportExpression.h"
 #include "report/ReportTemplate.h"
 #include "base/Value.h"
 
@@ -22,9 +23,12 @@ public:
     // `formulas` are the caller's "Name=value" texts; a value in quotes is a
     // text taken whole (apostrophes included), any other value an expression.
     // `selection` is the caller's selection formula (may be empty).
+    // `functions` are the caller's own, which the report may call; one that
+    // meets a database error fails as the query does.
     // ReportError 20515 for a formula or selection that does not parse,
     // 20534 when the query fails.
-    ReportRun(ReportTemplate layout, const QStringList &formulas, const QString &selection, Database &db);
+    ReportRun(ReportTemplate layout, const QStringList &formulas, const QString &selection, Database &db,
+              ReportFunctions functions = {});
 
     const ReportTemplate &layout() const { return m_t; }
     qsizetype rowCount() const { return qsizetype(m_rows.size()); }
@@ -58,6 +62,7 @@ private:
     ReportTemplate m_t;
     std::map<QString, ReportExprPtr> m_callerFormulas; // lower-case name
     std::map<QString, ReportExprPtr> m_templateFormulas;
+    ReportFunctions m_functions; // lower-case name
     QStringList m_columns; // lower-case "table.field"
     std::vector<std::vector<Value>> m_rows;
     QString m_sql;

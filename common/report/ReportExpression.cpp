@@ -605,6 +605,10 @@ Value evaluateReportExpression(const ReportExpr &e, const ReportScope &scope)
             const qsizetype point = format.indexOf(QLatin1Char('.'));
             return Value(formatFixed(a[0].toDouble(), point < 0 ? 0 : int(format.size() - point - 1)));
         }
+        if (scope.call) {
+            if (std::optional<Value> v = scope.call(e.name, a))
+                return *v;
+        }
         throw formulaError(QStringLiteral("Ukjent funksjon eller feil antall argumenter: %1").arg(e.name));
     }
     case K::Binary: {

@@ -6,7 +6,9 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace br {
@@ -26,7 +28,8 @@ namespace br {
 // IN [..], LIKE (with * and ?), AND, OR, NOT, + - * /, & (joins texts).
 // Functions: IsNull, Trim, Upper, Lower, Left(text, n), IIf(condition, then,
 // else), Text(number, '0.00') (decimal comma), Sum, Count, Min, Max, Avg
-// (aggregates over the rows of the band's scope). True and False are -1
+// (aggregates over the rows of the band's scope), and those the program
+// lends the report (ReportScope::call). True and False are -1
 // and 0. Names are matched without regard to case. A formula nests at most
 // 64 levels: each parenthesis, function and operator around its deepest
 // value is one.
@@ -58,7 +61,15 @@ struct ReportScope
     std::function<Value(const QString &name)> name;
     // The rows an aggregate runs over, each given as a scope of its own.
     std::function<void(const std::function<void(const ReportScope &)> &)> eachRow;
+    // A function of the program's own, by its lower-case name, given its
+    // arguments' values; none when the program lends no such function.
+    std::function<std::optional<Value>(const QString &name, const std::vector<Value> &arguments)> call;
 };
+
+// Functions a program lends the reports it runs, by name (matched without
+// regard to case); a built-in function of the same name comes first.
+using ReportFunction = std::function<Value(const std::vector<Value> &arguments)>;
+using ReportFunctions = std::map<QString, ReportFunction>;
 
 Value evaluateReportExpression(const ReportExpr &expr, const ReportScope &scope);
 // Null counts as false.

@@ -158,7 +158,13 @@ void addItem(Database &db, const QString &code, const QString &name)
     });
 }
 
-void fillSampleCompany(Database &db)
+void setItemPrice(Database &db, const QString &code, int priceList, double price)
+{
+    db.Execute(QStringLiteral("UPDATE ITM1 SET Price = ? WHERE ItemCode = ? AND PriceList = ?"),
+               {Value(price), Value(code), Value(priceList)}, dbFailOnError);
+}
+
+void fillTestCompany(Database &db)
 {
     inTransaction(db, [&] {
         const struct

@@ -33,11 +33,15 @@ void addDatabaseLogin(Database &db, const QString &user, const QString &password
 void addAccount(Database &db, const QString &code, const QString &name);
 void addPriceList(Database &db, int number, const QString &name);
 void addPartner(Database &db, const QString &code, const QString &name, const QString &receivableAccount);
+// An item with the price 0 on every price list the company has.
 void addItem(Database &db, const QString &code, const QString &name);
+void setItemPrice(Database &db, const QString &code, int priceList, double price);
 
-// A small shop's chart of accounts, two price lists (1 sales, 2 cost), a
-// few partners and items, and the rounding item "Avrunding".
-void fillSampleCompany(Database &db);
+// The small company the tests and benches post to: a short chart of
+// accounts, two price lists (1 sales, 2 cost), a few partners and items, and
+// the rounding item "Avrunding". (The sample company of the README belongs
+// to the sample shop and is made by brastelpos-setup.)
+void fillTestCompany(Database &db);
 
 // Where a kind of document is kept.
 struct DocumentTables

@@ -46,10 +46,12 @@ void PostSalePayments(int ID)
                        "Sales.CustomerID AS Customer, SalesLines.Amount AS LineAmount "
                        "FROM Sales, SalesLines WHERE Sales.ID = SalesLines.SalesID "
                        "AND ((SalesLines.TransType >= ? AND SalesLines.TransType <= ?) "
-                       "OR (SalesLines.TransType >= ? AND SalesLines.TransType <= ?)) "
+                       "OR (SalesLines.TransType >= ? AND SalesLines.TransType <= ?) "
+                       "OR (SalesLines.TransType = ? AND UPPER(SalesLines.ProductID) = ?)) "
                        "AND SalesLines.SalesID = ? ORDER BY SalesLines.ID"),
         {Value(code(TransTypeCode::Cash)), Value(LastPaymentType), Value(code(TransTypeCode::Card1)),
-         Value(code(TransTypeCode::Card7)), Value(ID)},
+         Value(code(TransTypeCode::Card7)), Value(code(TransTypeCode::Text)), Value(QStringLiteral("AVRUNDING")),
+         Value(ID)},
         dbOpenSnapshot);
     if (rows->Eof())
         return;
@@ -62,7 +64,9 @@ void PostSalePayments(int ID)
         entry.TaxDate = date;
         entry.ReferenceDate = date;
         entry.StornoDate = date;
-        entry.Memo = paymentMemo(type, ID);
+        // The rounding line squares the entry; the memo tells the payment.
+        if (type != code(TransTypeCode::Text))
+            entry.Memo = paymentMemo(type, ID);
 
         std::optional<QString> account;
         if (type == code(TransTypeCode::InvoicePayment)) {

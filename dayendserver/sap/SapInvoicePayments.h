@@ -6,7 +6,9 @@ namespace br {
 // the sale's payment lines in the till's database (types 10 to 19 and the
 // named cards 21 to 27, in line order): the invoice-payment line (15) on
 // its customer's receivable account, each tender on the account of its
-// means of payment; the dates and the memo of the last line read. Nothing
+// means of payment, and the rounding line ("Avrunding", TransType 0) on the
+// rounding account Options.Long1, so a rounded payment balances; the dates
+// of the last line read and the memo of the last payment line. Nothing
 // when the sale has no such line, or without a logged-on company (a dry
 // run). A refused entry is told as a payment entry's is, saved as
 // "<JdtNum>.xml" (sign position) or, without a number, as

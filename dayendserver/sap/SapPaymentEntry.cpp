@@ -40,6 +40,8 @@ QString askPaymentAccount(int SalesID)
 std::optional<QString> paymentAccount(int TransType)
 {
     switch (TransType) {
+    case code(TransTypeCode::Text):
+        return optionText(QStringLiteral("Long1"));
     case code(TransTypeCode::Cash):
     case code(TransTypeCode::Change):
         return optionText(QStringLiteral("CashAccount"));
@@ -71,9 +73,9 @@ QString paymentLineAccount(const std::optional<QString> &account, int SalesID)
 
 QString paymentMemo(int TransType, int SalesID)
 {
-    const QString start = TransType == code(TransTypeCode::InvoicePayment)
-                              ? QStringLiteral("Betaling av faktura på salg ")
-                              : QStringLiteral("Betaling av salg ");
+    const QString start = TransType == code(TransTypeCode::InvoicePayment) ? QStringLiteral("Betaling av faktura på salg ")
+                          : TransType == code(TransTypeCode::Text)         ? QStringLiteral("Avrunding av salg ")
+                                                                           : QStringLiteral("Betaling av salg ");
     return start + plainDigits(SalesID) + QStringLiteral(" fra BrastelPOS.");
 }
 

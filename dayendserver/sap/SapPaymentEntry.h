@@ -8,7 +8,8 @@ namespace br {
 
 // The journal entry of one payment of the document just added: the
 // customer's receivable account against the account of the means of payment
-// (TransType), Amount in kroner, its sign the direction. Reads the document
+// (TransType; 0 the sale's rounding on the rounding account), Amount in
+// kroner, its sign the direction. Reads the document
 // (its date, its number for the account question) from sap().oDocument and
 // the customer's receivable account from sap().oBP; leaves the entry in
 // sap().oJournal. A refused entry ("Klarte ikke opprette betaling for bong
@@ -20,7 +21,8 @@ void PostPaymentEntry(int TransType, double Amount, const QString &CustomerCode,
 
 // The Options column holding the account of a means of payment, read as
 // text ("" for a column without a value): 10 and 11 cash, 12 bank card, 16
-// IOU, 21 to 27 the named cards. nullopt for every other type.
+// IOU, 21 to 27 the named cards, and 0, a sale's rounding line
+// ("Avrunding"), the rounding account Long1. nullopt for every other type.
 std::optional<QString> paymentAccount(int TransType);
 
 // Empty (blanks only), or reading as the number 0 ("0", "00"). A text that
@@ -35,7 +37,8 @@ bool accountMissing(const QString &account);
 QString paymentLineAccount(const std::optional<QString> &account, int SalesID);
 
 // "Betaling av faktura på salg <sale> fra BrastelPOS." for an invoice
-// payment (15), else "Betaling av salg <sale> fra BrastelPOS.".
+// payment (15), "Avrunding av salg <sale> fra BrastelPOS." for the rounding
+// line (0), else "Betaling av salg <sale> fra BrastelPOS.".
 QString paymentMemo(int TransType, int SalesID);
 
 // Debit and credit of a line by the till's sign of its amount: a positive

@@ -69,13 +69,21 @@ bool isPostedLine(const SaleLine &line, bool completed)
 }
 
 // The tender lines that post a payment entry of their own; change is cash.
+// An IOU note pays as the cards do: left out, it would leave its part of the
+// invoice open on the customer.
+// The rounding line posts one too, on the rounding account: the document
+// holds the products alone while the tenders pay the rounded total, and the
+// customer's account is square only so.
 std::optional<TransTypeCode> tenderOf(const SaleLine &line)
 {
     const int type = line.transType();
+    if (type == code(TransTypeCode::Text))
+        return line.ProductID.toText().toUpper() == RoundingItem.toUpper() ? std::optional(TransTypeCode::Text)
+                                                                             : std::nullopt;
     if (type == code(TransTypeCode::Cash) || type == code(TransTypeCode::Change))
         return TransTypeCode::Cash;
-    if (type == code(TransTypeCode::BankCard))
-        return TransTypeCode::BankCard;
+    if (type == code(TransTypeCode::BankCard) || type == code(TransTypeCode::IOU))
+        return TransTypeCode(type);
     if (type >= code(TransTypeCode::Card1) && type <= code(TransTypeCode::Card7))
         return TransTypeCode(type);
     return std::nullopt;

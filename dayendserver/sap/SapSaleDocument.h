@@ -20,8 +20,10 @@ namespace br {
 // SalesDate, or a product line without Qty or Amount, is refused before
 // anything is sent (told with the sale and the field). After an added
 // document of a completed sale each tender line of cash (change as cash),
-// bank card or one of the seven named cards posts its own payment entry
-// with its amount's sign reversed; lines of 0 are left out. Ref2 of the
+// bank card, IOU or one of the seven named cards posts its own payment entry
+// with its amount's sign reversed, and so does the rounding line
+// ("Avrunding", TransType 0) on the rounding account Options.Long1, so
+// that the customer's account is square; lines of 0 are left out. Ref2 of the
 // document and of its payment entries is sap().postingReference, or the
 // sale number when the run has none.
 void PostSaleToSAP(int ID, int SalesType, double Total);

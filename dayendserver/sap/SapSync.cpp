@@ -5,6 +5,8 @@
 
 #include "base/Helpers.h"
 #include "dayendserver/ServerState.h"
+#include "erp/BusinessPartners.h"
+#include "erp/ErpTypes.h"
 #include "erp/Items.h"
 #include "prompt/OperatorPrompt.h"
 #include "sales/Codes.h"
@@ -27,6 +29,18 @@ bool noLastError()
     msgBox(QStringLiteral("Found error:") + signPosition(error.code) + QLatin1Char(',') + error.text, MsgIcon::None,
            programTitle());
     return false;
+}
+
+// An add refused because the company holds the object under the very same
+// code: an earlier run added it and was stopped before the till's row was
+// cleared.
+template <class Object>
+bool heldAlready(erp::BoObjectTypes type, QString Object::*key, const QString &code)
+{
+    if (company().GetLastError().code != erp::errors::AlreadyExists)
+        return false;
+    auto held = company().GetBusinessObject<Object>(type);
+    return held->GetByKey(code) && (*held).*key == code;
 }
 
 void tellRefused(const QString &what, const QString &id, const QString &name)
@@ -112,8 +126,12 @@ bool SAPAddCustomer(const SapCustomer &customer)
     auto bp = company().GetBusinessObject<erp::BusinessPartners>(erp::BoObjectTypes::oBusinessPartners);
     bp->CardCode = customer.ID;
     fillPartner(*bp, customer);
-    if (bp->Add() != 0)
+    if (bp->Add() != 0) {
+        // Added before: it gets the till's values now, and the row is cleared.
+        if (heldAlready(erp::BoObjectTypes::oBusinessPartners, &erp::BusinessPartners::CardCode, customer.ID))
+            return SAPUpdateCustomer(customer);
         tellRefused(QStringLiteral("Fikk ikke opprettet kunde "), customer.ID, customer.Name);
+    }
     return noLastError();
 }
 
@@ -134,8 +152,11 @@ bool SAPAddItem(const QString &ID, const QString &Description, double Price, dou
     item->ItemCode = ID;
     item->ItemName = Description;
     fillPrices(*item, Price, CostPrice);
-    if (item->Add() != 0)
+    if (item->Add() != 0) {
+        if (heldAlready(erp::BoObjectTypes::oItems, &erp::Items::ItemCode, ID))
+            return SAPUpdateItem(ID, Description, Price, CostPrice);
         tellRefused(QStringLiteral("Fikk ikke opprettet produkt "), ID, Description);
+    }
     return noLastError();
 }
 

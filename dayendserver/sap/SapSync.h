@@ -25,6 +25,11 @@ struct SapCustomer
 // and outside every transaction. A refused row keeps its Status and the run
 // goes on; DayEndFailed is not touched. Without a logged-on company (a dry
 // run) nothing is sent.
+//
+// The company's commit of an add and the clearing of the row are two
+// databases: a run stopped between them leaves a new row whose object the
+// company holds. So a new row the company refuses because it holds an
+// object of exactly that code is updated instead, and cleared.
 void SynchronizeWithSAP();
 
 // Each routine takes a new object of the company and is true when the
@@ -33,7 +38,8 @@ void SynchronizeWithSAP();
 // AppTitle), a last error as "Found error:" with the code in sign-position
 // form, "," and its text (OK only, no icon, the program's own title). An
 // update of a customer or item the company does not hold is false at once,
-// without a message.
+// without a message. An add the company refuses because it holds the code
+// already is the update, without a message of the add.
 bool SAPAddCustomer(const SapCustomer &customer);
 bool SAPUpdateCustomer(const SapCustomer &customer);
 

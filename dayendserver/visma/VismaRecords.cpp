@@ -120,9 +120,10 @@ struct VoucherContext
     Value voNo;
     Value deptNo;
 
-    // The sign rule: above 0 on the credit side, anything else on the debit side.
+    // The sign rule: above 0 on the credit side, anything else on the debit
+    // side; `counter`, when not 0, stands on the other side.
     void line(const Value &date, int voTp, const Value &text, qint64 account, qint64 taxCode, double amount,
-              const Value &invoNo = QString(), const Value &agRef = QString())
+              const Value &invoNo = QString(), const Value &agRef = QString(), qint64 counter = 0)
     {
         const bool credit = amount > 0;
         VoucherRow r;
@@ -131,10 +132,10 @@ struct VoucherContext
         r.VoTp = voTp;
         r.Txt = text;
         r.DbAcCl = 0;
-        r.DbAcNo = credit ? qint64(0) : account;
+        r.DbAcNo = credit ? counter : account;
         r.DbTxCd = credit ? qint64(0) : taxCode;
         r.CrAcCl = 0;
-        r.CrAcNo = credit ? account : qint64(0);
+        r.CrAcNo = credit ? account : counter;
         r.CrTxCd = credit ? taxCode : qint64(0);
         r.Am = std::fabs(amount);
         r.InvoNo = invoNo;
@@ -178,9 +179,8 @@ std::optional<TenderKind> tenderKind(qint64 transType, const OptionsRow &options
 
 // The customer number of a sale's ledger line: a whole number, else the
 // run stops naming the sale.
-qint64 customerAccount(const DataSetSale &sale)
+qint64 customerAccount(const Value &saleId, const Value &c)
 {
-    const Value &c = sale.CustomerID;
     double n = 0;
     const bool number = !c.isNull() && !c.isEmpty() && IsNumber(c);
     if (number)
@@ -188,8 +188,13 @@ qint64 customerAccount(const DataSetSale &sale)
     if (!number || n != std::floor(n))
         throw VismaInputError(QStringLiteral("Salg nr. %1 har kundenummeret \"%2\", som ikke er et heltall. "
                                              "Kundereskontroen kan ikke føres for salget.")
-                                  .arg(sale.ID.toText(), c.toText()));
+                                  .arg(saleId.toText(), c.toText()));
     return qint64(n);
+}
+
+qint64 customerAccount(const DataSetSale &sale)
+{
+    return customerAccount(sale.ID, sale.CustomerID);
 }
 
 } // namespace
@@ -393,13 +398,16 @@ void writeVismaVouchers(QByteArray &vouchers, Database &cnServer, const std::vec
         v.line(groups->value(3), 11, QStringLiteral("Salg"), ac, tc, sum);
     }
 
-    // Rounding: completed sales only, and only when there were sales groups.
+    // Rounding: of the sales whose products are posted, so a credit sale's
+    // rounding goes with its products and its credit line, and only when
+    // there were sales groups.
     if (anySales) {
         auto rounding = cnServer.OpenRecordset(
             QStringLiteral("SELECT sum(SalesLines.Amount), Sales.SalesDate FROM Sales, SalesLines WHERE Sales.ID = "
                            "SalesLines.SalesID AND SalesLines.ProductID = 'Avrunding' AND SalesLines.TransType = 0 "
-                           "AND Sales.SalesStatus = 0 AND Sales.SalesType = 1 GROUP BY Sales.SalesDate "
-                           "ORDER BY Sales.SalesDate"),
+                           "AND Sales.SalesStatus = 0 AND %1 GROUP BY Sales.SalesDate "
+                           "ORDER BY Sales.SalesDate")
+                .arg(salesTypes),
             std::vector<Value>{}, dbOpenSnapshot);
         const qint64 account = NullToZero(options.value(QStringLiteral("Long1"))).toInteger();
         for (; !rounding->Eof(); rounding->MoveNext()) {
@@ -409,12 +417,18 @@ void writeVismaVouchers(QByteArray &vouchers, Database &cnServer, const std::vec
         }
     }
 
-    // Tenders: a sum of 0 still writes its line.
+    // Tenders: a sum of 0 still writes its line. Those of a credit sale sent
+    // as an order pay towards the invoice the accounting system makes of it:
+    // they are posted per customer, against the customer's account, as the
+    // order's products are not among the sales.
     auto tenders = cnServer.OpenRecordset(
-        QStringLiteral("SELECT SalesLines.TransType, sum(SalesLines.Amount), Sales.SalesDate FROM Sales, SalesLines "
+        QStringLiteral("SELECT SalesLines.TransType, sum(SalesLines.Amount), Sales.SalesDate, "
+                       "CASE WHEN Sales.SalesType = %1 THEN Sales.CustomerID END AS Counter, "
+                       "MIN(Sales.ID) FROM Sales, SalesLines "
                        "WHERE Sales.ID = SalesLines.SalesID AND Sales.SalesType > 0 AND Sales.SalesType < 3 AND "
-                       "Sales.SalesStatus = 0 GROUP BY Sales.SalesDate, SalesLines.TransType "
-                       "ORDER BY Sales.SalesDate, SalesLines.TransType"),
+                       "Sales.SalesStatus = 0 GROUP BY Sales.SalesDate, Counter, SalesLines.TransType "
+                       "ORDER BY Sales.SalesDate, Counter, SalesLines.TransType")
+            .arg(creditToOrder ? 2 : -1),
         std::vector<Value>{}, dbOpenSnapshot);
     for (; !tenders->Eof(); tenders->MoveNext()) {
         const Value tt = tenders->value(0);
@@ -424,7 +438,10 @@ void writeVismaVouchers(QByteArray &vouchers, Database &cnServer, const std::vec
         if (!kind)
             continue;
         const qint64 account = neededSetting(options, kind->account);
-        v.line(tenders->value(2), kind->voTp, kind->text, account, 0, roundToCents(tenders->value(1).toDouble()));
+        const Value counter = tenders->value(3);
+        const qint64 customer = counter.isNull() ? 0 : customerAccount(tenders->value(4), counter);
+        v.line(tenders->value(2), kind->voTp, kind->text, account, 0, roundToCents(tenders->value(1).toDouble()),
+               QString(), QString(), customer);
     }
 
     // Customer ledger, sale by sale in file order.

@@ -89,6 +89,11 @@ void resetMasterDataStatus(Database &tillDb, const std::vector<WrittenRow> &rows
 // The voucher batch of the data set, from the server's tables and the
 // sales in file order, under the one voucher number Options.NextVoucherNo.
 // `runDate` is the batch date as yyyymmdd. Throws VismaInputError.
+//
+// The batch balances: the rounding goes with the products of the same
+// sales (credit sales included unless Options.CreditToOrder sends them as
+// orders), and the tenders of a credit sale sent as an order are posted
+// against the customer's account, as they pay towards its invoice.
 void writeVismaVouchers(QByteArray &vouchers, Database &cnServer, const std::vector<DataSetSale> &sales,
                         const OptionsRow &options, const QString &runDate);
 

@@ -1,6 +1,7 @@
 #include "base/Helpers.h"
 #include "prompt/Hourglass.h"
 #include "ui/QtOperatorPrompt.h"
+#include "ui/QtTexts.h"
 #include "core/Startup.h"
 #include "tillui/TillApplication.h"
 #include "app/TillRoutines.h"
@@ -19,6 +20,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
     br::TillApplication app(argc, argv);
+    br::installQtTexts();
     br::QtOperatorPrompt prompt;
     br::setPrompt(&prompt);
     br::setBeepHandler([] { QApplication::beep(); });

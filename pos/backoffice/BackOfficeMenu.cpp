@@ -26,6 +26,7 @@
 #include "db/Database.h"
 #include "prompt/Hourglass.h"
 #include "salemodel/SaleRoutines.h"
+#include "sale/SalePrices.h"
 
 #include <QDir>
 #include <QFile>
@@ -613,6 +614,8 @@ void showMenuReport(const MenuReport &item)
     const QString setting = item.trimmed ? (g.*item.setting).trimmed() : g.*item.setting;
     report.ReportFileName = setting.isEmpty() ? QString::fromLatin1(item.defaultFile) : setting;
     report.setDataFiles(0, g.Datapath + QStringLiteral("\\BrastelPOS.mdb"));
+    // The shelf labels show the price a sale gives (SalePrice).
+    report.Functions = saleReportFunctions();
     // The report reads the file as a report control of its own would: only
     // what is committed.
     report.OwnConnection = true;

@@ -38,6 +38,7 @@ void FrmEditCustomer::Form_Load()
     m_found = record != nullptr;
     if (!m_found)
         return;
+    m_rowid = frmFindCustomer().currentRowid();
     m_id = record->value(QStringLiteral("ID"));
     m_status = record->value(QStringLiteral("Status"));
     tbID.setText(NullToZero(m_id).toText());
@@ -71,14 +72,21 @@ void FrmEditCustomer::btSave_Click()
     }
     sets << QStringLiteral("CrSusp = ?") << QStringLiteral("Status = 2");
     values.push_back(typedNumber(tbCrSusp.text()));
+    values.emplace_back(m_rowid);
     values.push_back(m_id);
+    qint64 written = 0;
     try {
-        gs().db->Execute(QStringLiteral("UPDATE Customers SET %1 WHERE ID = ?").arg(sets.join(QLatin1String(", "))),
-                         values, dbFailOnError);
+        // The row shown, by its rowid, as the product window writes its row.
+        written = gs().db->Execute(
+            QStringLiteral("UPDATE Customers SET %1 WHERE rowid = ? AND ID = ?").arg(sets.join(QLatin1String(", "))),
+            values, dbFailOnError);
     } catch (const DbError &e) {
         msgBox(QStringLiteral("%1: %2").arg(e.number()).arg(e.description()), MsgIcon::Critical, gs().AppTitle);
         return;
     }
+    if (written == 0)
+        msgBox(QStringLiteral("Kunden finnes ikke lenger i registeret. Endringene er ikke lagret."),
+               MsgIcon::Exclamation, gs().AppTitle);
     frmFindCustomer().Requery();
     unload();
 }

@@ -7,9 +7,10 @@
 namespace br {
 
 // "Endre kunde": changes the customer current in the customer search
-// dialog's list, read afresh from the list and written back by its number
+// dialog's list, read afresh from the list and written back (that row, by
+// its rowid and unchanged number; other rows of the number are left alone)
 // through the till's connection, marked changed (Status 2); then the list is
-// read again. The number is shown only. A customer created here and not yet
+// read again. A row gone since it was read is said and nothing is written. The number is shown only. A customer created here and not yet
 // transferred (Status 1) is refused when the window opens; one changed here
 // (Status 2) may be changed again.
 class FrmEditCustomer : public Form
@@ -42,6 +43,7 @@ private:
     std::vector<std::pair<QString, TextBox *>> textFields();
 
     bool m_found = false;
+    qint64 m_rowid = 0;
     Value m_id;
     Value m_status;
 };

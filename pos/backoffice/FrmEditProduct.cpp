@@ -33,6 +33,7 @@ void FrmEditProduct::Form_Load()
     m_found = record != nullptr;
     if (!m_found)
         return;
+    m_rowid = frmFindProduct().currentRowid();
     m_id = record->value(QStringLiteral("ID"));
     m_status = record->value(QStringLiteral("Status"));
     tbID.setText(NullToSpace(m_id));
@@ -62,17 +63,25 @@ void FrmEditProduct::Form_Activate()
 
 void FrmEditProduct::btSave_Click()
 {
+    qint64 written = 0;
     try {
-        gs().db->Execute(QStringLiteral("UPDATE Products SET Description = ?, BarCode = ?, VATCode = ?, Factor = ?, "
-                                        "DefaultQty = ?, Status = 2 WHERE ID = ?"),
-                         {Value(NullToSpace(Value(tbDescription.text()))), Value(NullToSpace(Value(tbBarCode.text()))),
-                          typedNumber(tbTxCd.text()), typedNumber(tbFactor.text()),
-                          typedNumber(tbDefaultQty.text()), m_id},
-                         dbFailOnError);
+        // The row shown, by its rowid: other rows may share its number. Its
+        // number is checked too, so that a row that took its place since
+        // (a new import) is never written instead.
+        written = gs().db->Execute(
+            QStringLiteral("UPDATE Products SET Description = ?, BarCode = ?, VATCode = ?, Factor = ?, "
+                           "DefaultQty = ?, Status = 2 WHERE rowid = ? AND ID = ?"),
+            {Value(NullToSpace(Value(tbDescription.text()))), Value(NullToSpace(Value(tbBarCode.text()))),
+             typedNumber(tbTxCd.text()), typedNumber(tbFactor.text()), typedNumber(tbDefaultQty.text()),
+             Value(m_rowid), m_id},
+            dbFailOnError);
     } catch (const DbError &e) {
         msgBox(QStringLiteral("%1: %2").arg(e.number()).arg(e.description()), MsgIcon::Critical, gs().AppTitle);
         return;
     }
+    if (written == 0)
+        msgBox(QStringLiteral("Produktet finnes ikke lenger i registeret. Endringene er ikke lagret."),
+               MsgIcon::Exclamation, gs().AppTitle);
     frmFindProduct().Requery();
     unload();
 }

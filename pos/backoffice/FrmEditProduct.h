@@ -8,9 +8,11 @@ namespace br {
 
 // "Endre produkt": changes the product current in the product search
 // dialog's list. The list and its connection only read, so the window reads
-// the row afresh from the list and writes it back by its number through the
-// till's connection, marking it changed (Status 2); then the list is read
-// again. Only the description, bar code, tax code, factor and default
+// the row afresh from the list and writes that row back (its rowid, its
+// number unchanged) through the till's connection, marking it changed
+// (Status 2); then the list is read again. Other rows of the same number
+// are left alone; a row gone since it was read is said and nothing is
+// written. Only the description, bar code, tax code, factor and default
 // quantity are written: the number and the prices are shown only. A product
 // created or changed here and not yet transferred (Status other than 0 or
 // Null) is refused when the window opens.
@@ -38,6 +40,7 @@ public:
 
 private:
     bool m_found = false;
+    qint64 m_rowid = 0;
     Value m_id;
     Value m_status;
 };

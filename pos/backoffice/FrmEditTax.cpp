@@ -14,6 +14,8 @@
 
 #include <QCoreApplication>
 
+#include <vector>
+
 namespace br {
 
 namespace {
@@ -128,51 +130,46 @@ void FrmEditTax::btImport_Click()
 
     Database &db = *g.db;
     Recordset &tax = *g.rsTax;
+    // What the rows fail on is told once the table stands, so that nothing
+    // waits for the operator in the transaction and a crash meanwhile leaves
+    // the old codes whole.
+    std::vector<NumberedError> failures;
+    StepRunner runner({{DbErr::NoSuchItem}, false,
+                       [&failures](const NumberedError &e) { failures.emplace_back(e.number(), e.description()); }});
+    const FieldMap taxMap = taxFieldMap();
+    const BoundFieldMap map(taxMap, *source);
     try {
-        db.BeginTrans();
-        const qint64 old = tax.RecordCount();
-        if (old > 0)
-            tax.MoveFirst();
-        for (qint64 i = 0; i < old; ++i) {
-            tax.Delete();
-            tax.MoveNext();
-            letEventsRun();
-        }
+        inTransaction(db, [&] {
+            const qint64 old = tax.RecordCount();
+            if (old > 0)
+                tax.MoveFirst();
+            for (qint64 i = 0; i < old; ++i) {
+                tax.Delete();
+                tax.MoveNext();
+                letEventsRun();
+            }
+            const qint64 rows = source->RecordCount();
+            for (qint64 i = 0; i < rows; ++i) {
+                if (runner.step([&] { tax.AddNew(); })) {
+                    map.assign(runner, *source, tax);
+                    if (!runner.step([&] { tax.Update(); })) {
+                        try {
+                            tax.CancelUpdate();
+                        } catch (const DbError &) {
+                        }
+                    }
+                }
+                runner.step([&] { source->MoveNext(); });
+                letEventsRun();
+            }
+        });
     } catch (const DbError &e) {
         rollBackAll(db);
         showFailure(e);
         return;
     }
-
-    bool inTransaction = true;
-    StepRunner runner({{DbErr::NoSuchItem}, false, showFailure});
-    runner.setBeforeQuestion([&] {
-        try {
-            db.CommitTrans();
-        } catch (const DbError &) {
-            rollBackAll(db);
-        }
-        inTransaction = false;
-    });
-    runner.setAfterQuestion([&] { inTransaction = runner.step([&] { db.BeginTrans(); }); });
-    const FieldMap taxMap = taxFieldMap();
-    const BoundFieldMap map(taxMap, *source);
-    const qint64 rows = source->RecordCount();
-    for (qint64 i = 0; i < rows; ++i) {
-        if (runner.step([&] { tax.AddNew(); })) {
-            map.assign(runner, *source, tax);
-            if (!runner.step([&] { tax.Update(); })) {
-                try {
-                    tax.CancelUpdate();
-                } catch (const DbError &) {
-                }
-            }
-        }
-        runner.step([&] { source->MoveNext(); });
-        letEventsRun();
-    }
-    if (inTransaction)
-        runner.step([&] { db.CommitTrans(); });
+    for (const NumberedError &e : failures)
+        showFailure(e);
     unload();
 }
 

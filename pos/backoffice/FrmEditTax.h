@@ -19,12 +19,13 @@ class Database;
 //   connection or query that fails is told and the table keeps its codes;
 //   an empty result is told and closes the window, the table untouched;
 // - the old codes are deleted and the new ones added through the shared
-//   rsTax cursor in one transaction of the till's connection; a failing
-//   deletion is rolled back and told. While the rows are added a missing
-//   column (3265) is passed over, any other failure is shown and the work
-//   goes on: a field that failed is left out of its row, a row that failed
-//   is not stored. What is stored is committed before each such box, so no
-//   transaction waits for the operator;
+//   rsTax cursor in one transaction of the till's connection, so a crash
+//   leaves the old codes or the new ones; a failing deletion or commit is
+//   rolled back and told. While the rows are added a missing column (3265)
+//   is passed over and the work goes on past any other failure: a field
+//   that failed is left out of its row, a row that failed is not stored.
+//   Those failures are shown after the commit, so no transaction waits for
+//   the operator;
 // - the window closes when the codes are in.
 class FrmEditTax : public Form
 {

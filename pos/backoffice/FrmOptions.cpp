@@ -1,5 +1,7 @@
 #include "backoffice/FrmOptions.h"
 
+#include "backoffice/OptionsCounters.h"
+
 #include "accounting/AccountingConnection.h"
 #include "base/Helpers.h"
 #include "base/Password.h"
@@ -7,6 +9,7 @@
 #include "core/GlobalState.h"
 #include "db/DbError.h"
 #include "devices/Printer.h"
+#include "devices/ReceiptPrinter.h"
 #include "print/PrintSystem.h"
 #include "prompt/OperatorPrompt.h"
 #include "sale/FrmMain.h"
@@ -23,6 +26,28 @@ double zeroRuleNumber(const TextBox &box)
     return NullToZero(Value(box.text())).toDouble();
 }
 
+// The receipt's head and foot lines as the tab "Tekster" names them.
+struct ReceiptTextBox
+{
+    TextBox FrmOptions::*box;
+    const char *field;
+    int line;
+};
+
+constexpr ReceiptTextBox ReceiptTextBoxes[] = {
+    {&FrmOptions::tbTopText1, "Overskrift på kvittering", 1},
+    {&FrmOptions::tbTopText2, "Overskrift på kvittering", 2},
+    {&FrmOptions::tbTopText3, "Overskrift på kvittering", 3},
+    {&FrmOptions::tbTopText4, "Overskrift på kvittering", 4},
+    {&FrmOptions::tbTotalText1, "Tekst på kvittering", 1},
+    {&FrmOptions::tbTotalText2, "Tekst på kvittering", 2},
+    {&FrmOptions::tbTotalText3, "Tekst på kvittering", 3},
+    {&FrmOptions::tbTotalText4, "Tekst på kvittering", 4},
+    {&FrmOptions::tbTotalText5, "Tekst på kvittering", 5},
+    {&FrmOptions::tbTotalText6, "Tekst på kvittering", 6},
+    {&FrmOptions::tbTotalText7, "Tekst på kvittering", 7},
+};
+
 } // namespace
 
 FrmOptions::FrmOptions() : Form(QStringLiteral("frmOptions"), QStringLiteral("Instillinger..."))
@@ -37,6 +62,9 @@ FrmOptions::FrmOptions() : Form(QStringLiteral("frmOptions"), QStringLiteral("In
     tbConnectString.setVisible(false);
     tbColorSample.setFontName(QStringLiteral("Arial"));
     tbColorSample.setLocked(true);
+    // A receipt line takes no more than the receipt prints.
+    for (const ReceiptTextBox &line : ReceiptTextBoxes)
+        (this->*line.box).setMaxLength(ReceiptTextWidth);
 
     int tab = 0;
     for (Control *c : controls())
@@ -134,6 +162,34 @@ void FrmOptions::cmdOK_Click()
         msgBox(QStringLiteral("Man kan ikke ha avrunding av totaler i tillegg til valutahåndtering\n"
                               "da det kan føre til problemer med total og mottak av betalingsmiddel."),
                MsgIcon::Critical, title);
+        return;
+    }
+    // A counter the till cannot advance would stop every sale or day-end.
+    for (const OptionsCounter &counter : optionsCounters()) {
+        auto *box = dynamic_cast<TextBox *>(control(QString::fromLatin1(counter.control)));
+        const QString refusal = counterRefusal(counter, box->text());
+        if (!refusal.isEmpty()) {
+            msgBox(refusal, MsgIcon::Critical, title);
+            moveFocus(box);
+            return;
+        }
+    }
+    // A text stored before it was held to the receipt's width would be left
+    // off every receipt.
+    for (const ReceiptTextBox &line : ReceiptTextBoxes) {
+        const TextBox &box = this->*line.box;
+        const qsizetype length = box.text().trimmed().size();
+        if (length <= ReceiptTextWidth)
+            continue;
+        QString text = QStringLiteral("%1, linje %2, er %3 tegn lang, men kvitteringen har bare plass til %4 tegn.\n"
+                                      "Gjør teksten kortere.")
+                           .arg(QString::fromUtf8(line.field))
+                           .arg(line.line)
+                           .arg(length)
+                           .arg(ReceiptTextWidth);
+        if (!box.enabled())
+            text += QStringLiteral("\nFeltet kan endres når \"%1\" er krysset av.").arg(CheckNarrowPrint.caption());
+        msgBox(text, MsgIcon::Critical, title);
         return;
     }
     if (SetOptions())

@@ -12,7 +12,10 @@ namespace br {
 // (Diverse, Tekster, Database, Regnskap; the tabs are the view's layout).
 // Every control that edits a column is named in the settings table
 // (OptionsRecord.h), which loads and saves them; OK checks two combinations
-// of the typed values before it saves anything.
+// of the typed values, the counters (OptionsCounters.h) and the length of
+// the receipt's texts before it saves anything. The receipt's eleven head
+// and foot lines take no more characters than a receipt prints
+// (ReceiptTextWidth).
 class FrmOptions : public Form
 {
 public:
@@ -161,8 +164,10 @@ public:
     // What the controls show, by column, as the settings table reads it.
     OptionsContents contents() const;
 
-    // Refuses two combinations of the typed values, then saves and closes;
-    // a refusal or a refused save keeps the dialog open.
+    // Refuses two combinations of the typed values, then a receipt text
+    // longer than a receipt prints (one stored before, named by its field and
+    // line), then saves and closes; a refusal or a refused save keeps the
+    // dialog open.
     BR_HANDLER(cmdOK_Click);
     // Closes without saving.
     BR_HANDLER(cmdCancel_Click);

@@ -211,6 +211,26 @@ TableSpec pendingOrders()
                      {index("PrimaryKey", {"SalesID"})}};
 }
 
+// The card payments sent to the terminal and not yet booked as a tender of
+// their sale, one row each: recorded (State 0) before the amount goes to the
+// terminal, given the approval (State 1, with the tender's type, the card
+// and the reference) the moment the terminal answers, and removed in the
+// commit that books the tender or once the operator has been told. What a
+// crash leaves is finished at the next start. Rows are known by their rowid.
+TableSpec cardPayments()
+{
+    return TableSpec{QStringLiteral("CardPayments"),
+                     {text("PointID", 20),
+                      lng("SalesID"),
+                      dbl("Amount"),
+                      date("Sent"),
+                      integer("State"),
+                      integer("TransType"),
+                      text("Card", 50),
+                      text("Reference", 50)},
+                     {}};
+}
+
 // Flags without a type of their own are Long: the settings dialog writes -1
 // into some and 1 into others, and both must read back as written.
 TableSpec options()
@@ -355,6 +375,7 @@ std::vector<TableSpec> makeSchema(bool useSAP)
         subProducts(),
         pendingFiles(),
         pendingOrders(),
+        cardPayments(),
     };
 }
 

@@ -402,6 +402,9 @@ std::vector<Step> makeSteps()
     steps.push_back({QStringLiteral("PendingOrders"), s("SalesID"), Test::Missing, 0,
                      [](Upgrader &u) { u.createTable(QStringLiteral("PendingOrders")); }, {},
                      s("Satt inn tabell for ordre som venter på å bli skrevet til ordrefilen.")});
+    steps.push_back({QStringLiteral("CardPayments"), s("State"), Test::Missing, 0,
+                     [](Upgrader &u) { u.createTable(QStringLiteral("CardPayments")); }, {},
+                     s("Satt inn tabell for kortbetalinger som venter på å bli bokført.")});
     return steps;
 }
 

@@ -6,6 +6,8 @@
 #include "dayend/DayEndVoucher.h"
 #include "base/Helpers.h"
 
+#include <map>
+
 namespace br {
 
 void WriteAccountSaleVoucher(DayEndContext &ctx, const Recordset &sale, const Recordset &line)
@@ -59,16 +61,70 @@ void WriteCustomerLedgerVoucher(DayEndContext &ctx, const Recordset &sale)
     writeDayEndVoucher(ctx, r);
 }
 
+namespace {
+
+// A tender the operator counts in the dialog: its box (DayEndInput::amounts)
+// and its balance account. The credit-sale box (18) counts no money: each
+// credit sale is posted on its customer already.
+struct CountedTender
+{
+    int box;
+    TransTypeCode type;
+    const char *account;
+};
+
+const CountedTender CountedTenders[] = {
+    {12, TransTypeCode::BankCard, "BankAccount"}, {13, TransTypeCode::Card1, "Card1Account"},
+    {14, TransTypeCode::Card2, "Card2Account"},   {15, TransTypeCode::Card3, "Card3Account"},
+    {16, TransTypeCode::Card4, "Card4Account"},   {17, TransTypeCode::Card5, "Card5Account"},
+    {20, TransTypeCode::Card6, "Card6Account"},   {21, TransTypeCode::Card7, "Card7Account"},
+    {19, TransTypeCode::IOU, "IOUAccount"},
+};
+
+// What the days' unsettled completed and credit sales hold of each tender, as
+// the dialog calculates it (negative for money taken in; of the first named
+// card only the lines taken in).
+std::map<qint64, double> calculatedTenders(DayEndContext &ctx)
+{
+    auto rs = ctx.db.OpenRecordset(
+        QStringLiteral("SELECT SalesLines.TransType, SUM(SalesLines.Amount) FROM Sales, SalesLines"
+                       " WHERE Sales.ID = SalesLines.SalesID AND Sales.SalesType IN (?, ?) AND Sales.SalesStatus = ?"
+                       " AND Sales.SalesDate >= ? AND Sales.SalesDate <= ?"
+                       " AND (SalesLines.TransType <> ? OR SalesLines.Amount < 0) GROUP BY SalesLines.TransType"),
+        {code(SalesTypeCode::Completed), code(SalesTypeCode::Credit), code(SalesStatusCode::NotSettled),
+         ctx.input.firstDay(), ctx.input.lastDay(), code(TransTypeCode::Card1)},
+        dbOpenForwardOnly);
+    std::map<qint64, double> sums;
+    for (; !rs->Eof(); rs->MoveNext())
+        sums[wholeNumber(rs->value(0))] = rs->value(1).toDouble();
+    return sums;
+}
+
+} // namespace
+
 void WriteDifferenceVoucher(DayEndContext &ctx)
 {
-    const double difference = roundToCents(ctx.input.cashDifference + ctx.input.otherDifference);
     const qint64 account = ctx.options.whole(QStringLiteral("DifferenceAccount"));
-    if (difference == 0 || account == 0)
+    if (account == 0)
         return;
-    VoucherRow r = dayEndVoucher(ctx, DateToYMD(GetToday()), ctx.options.value(QStringLiteral("VoTp")),
-                                 QStringLiteral("Differanser mellom telt og beregnet"), account, 0, difference);
-    r.Ref = QString();
-    writeDayEndVoucher(ctx, r);
+    const QString text = QStringLiteral("Differanser mellom telt og beregnet");
+    const auto post = [&](double difference, const char *counter) {
+        difference = roundToCents(difference);
+        if (difference == 0)
+            return;
+        VoucherRow r = dayEndVoucher(ctx, DateToYMD(GetToday()), ctx.options.value(QStringLiteral("VoTp")), text,
+                                     account, accountSetting(ctx, QString::fromLatin1(counter), text), difference);
+        r.Ref = QString();
+        writeDayEndVoucher(ctx, r);
+    };
+    post(ctx.input.cashDifference, "CashAccount");
+    const std::map<qint64, double> calculated = calculatedTenders(ctx);
+    for (const CountedTender &t : CountedTenders) {
+        const auto box = ctx.input.amounts.find(t.box);
+        Value typed(box == ctx.input.amounts.end() ? QString() : box->second);
+        const auto sum = calculated.find(code(t.type));
+        post(ToDouble(typed) + (sum == calculated.end() ? 0 : sum->second), t.account);
+    }
 }
 
 } // namespace br

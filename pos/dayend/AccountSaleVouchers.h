@@ -22,9 +22,17 @@ void WriteAccountSaleVoucher(DayEndContext &ctx, const Recordset &sale, const Re
 // Every sale counts as vouchers found (hasVouchers).
 void WriteCustomerLedgerVoucher(DayEndContext &ctx, const Recordset &sale);
 
-// After the last sale: the cash difference and the difference of the other
-// tenders together, dated today, on Options.DifferenceAccount (a shortage
-// debits it); nothing when they total 0 or no account is set.
+// After the last sale, when Options.DifferenceAccount is set: each
+// difference between counted and calculated, dated today, between the
+// difference account and the account of what was counted, so the batch
+// balances and the counted tender's account holds what was counted. A
+// shortage debits the difference account, a surplus credits it; a
+// difference of 0 writes nothing. First the cash (the dialog's cash
+// difference, on CashAccount), then each tender the dialog counts in a box
+// of its own: the bank card, the seven named cards and the IOU, each its
+// typed amount against what the days' completed and credit sales hold of it
+// (as the dialog calculates it), on its balance account. The typed total of
+// credit sales counts no money and is not posted.
 void WriteDifferenceVoucher(DayEndContext &ctx);
 
 } // namespace br

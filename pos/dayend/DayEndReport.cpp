@@ -41,6 +41,14 @@ QString numberFormula(const QString &name, const QString &text)
 
 } // namespace
 
+QString countedCashLessFloat(const DayEndInput &input, const OptionsSnapshot &options)
+{
+    const double balance = options.number(QStringLiteral("CashBalance"));
+    if (balance == 0)
+        return input.countedCash;
+    return formatFixed(NullToZero(Value(input.countedCash)).toDouble() - balance, 2);
+}
+
 void RunDayEndReport(const OptionsSnapshot &options, const DayEndReportJob &job)
 {
     const GlobalState &g = gs();
@@ -74,10 +82,7 @@ void PrintDayEndReport(const DayEndInput &input, const OptionsSnapshot &options,
     DayEndReportJob job;
 
     const bool xml = kind == DayEndReportKind::XmlCopy || kind == DayEndReportKind::XmlSettlement;
-    // The counted cash less the float left in the drawer.
-    const double balance = xml ? 0 : options.number(QStringLiteral("CashBalance"));
-    const QString cash = balance == 0 ? formulaNumber(Value(input.countedCash))
-                                      : formulaNumber(Value(NullToZero(Value(input.countedCash)).toDouble() - balance));
+    const QString cash = formulaNumber(Value(countedCashLessFloat(input, options)));
     const auto amount = [&input](int index) {
         const auto it = input.amounts.find(index);
         return it == input.amounts.end() ? QString() : it->second;

@@ -13,9 +13,9 @@ class OptionsSnapshot;
 enum class DayEndReportKind {
     Reprint, // every sale of the days, to the screen
     Print,   // the days' unsettled sales, to the screen or where the settings say
-    // The XML day-end's two forms: the counted cash as counted, the company
-    // without the till, Options.Long4 as the destination code it is, and a
-    // shorter pause before the settlement form.
+    // The XML day-end's two forms: the company without the till,
+    // Options.Long4 as the destination code it is, and a shorter pause
+    // before the settlement form.
     XmlCopy,       // as Reprint
     XmlSettlement, // as Print
 };
@@ -28,6 +28,13 @@ enum class DayEndReportKind {
 // sales the run has marked but not committed still show as unsettled. A
 // failure of the report control is a ReportError.
 void PrintDayEndReport(const DayEndInput &input, const OptionsSnapshot &options, DayEndReportKind kind);
+
+// The counted cash as the report sets it against the cash sales of the days:
+// the dialog's count less the float left in the drawer (Options.CashBalance),
+// which those sales do not hold, as a number with a decimal comma; the count
+// as typed when there is no float. Every day-end road gives its report this,
+// so the report's cash difference is the dialog's.
+QString countedCashLessFloat(const DayEndInput &input, const OptionsSnapshot &options);
 
 // What a day-end variant gives its report beyond the settings: the formulas
 // by slot, the selection and the destination.

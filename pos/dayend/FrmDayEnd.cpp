@@ -267,10 +267,11 @@ void FrmDayEnd::CalcCalculated()
     const double balance = OptionsSnapshot::read(*gs().db).number(QStringLiteral("CashBalance"));
     lblCalculated.setCaption(QStringLiteral("Beregnet, (IB=") + money(balance) + QLatin1Char(')'));
     const CalculatedTotals totals = calculatedTotals(*gs().db, firstDay(), lastDay());
-    // A sum over no line shows a single space, which reads as 0: with no
-    // cash lines the float is not taken off.
-    tbCalculatedCash.setText(totals.cash.isNull() ? NullToSpace(totals.cash)
-                                                  : money(totals.cash.toDouble() - balance));
+    // A sum over no line shows a single space, which reads as 0; the float
+    // is in the drawer whether or not the days took cash, so a float makes
+    // the figure even then, or it would count as a difference.
+    tbCalculatedCash.setText(totals.cash.isNull() && balance == 0 ? NullToSpace(totals.cash)
+                                                                  : money(totals.cash.toDouble() - balance));
     tbCalculatedOther.setText(totals.other.isNull() ? NullToSpace(totals.other) : money(totals.other.toDouble()));
     tbInnbetalinger.setText(totals.payments.isNull() ? NullToSpace(totals.payments)
                                                      : money(totals.payments.toDouble()));

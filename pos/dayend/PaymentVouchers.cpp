@@ -47,12 +47,20 @@ const Tender *tenderOf(const Value &transType)
     return nullptr;
 }
 
+// Whether the sale's tenders are posted against its customer (the header
+// says why).
+bool tendersAgainstCustomer(const DayEndContext &ctx, const Value &salesType)
+{
+    return ctx.options.isSet(QStringLiteral("CreditToOrder")) && wholeNumber(salesType) == code(SalesTypeCode::Credit);
+}
+
 } // namespace
 
 void WritePaymentTotals(DayEndContext &ctx)
 {
-    // Credit sales are totalled per customer, whose account is the counter
-    // side; completed sales have none.
+    // Credit sales sent as orders are totalled per customer.
+    const Value againstCustomer =
+        ctx.options.isSet(QStringLiteral("CreditToOrder")) ? code(SalesTypeCode::Credit) : -1;
     auto rs = ctx.db.OpenRecordset(
         QStringLiteral(
             "SELECT SalesLines.TransType, SUM(SalesLines.Amount), Sales.SalesDate, Sales.SalesType,"
@@ -61,7 +69,7 @@ void WritePaymentTotals(DayEndContext &ctx)
             " AND Sales.SalesStatus = ? AND Sales.SalesDate >= ? AND Sales.SalesDate <= ?"
             " GROUP BY Sales.SalesDate, Sales.SalesType, Counter, SalesLines.TransType"
             " ORDER BY Sales.SalesDate, Sales.SalesType, Counter, SalesLines.TransType"),
-        {code(SalesTypeCode::Credit), code(SalesTypeCode::Completed), code(SalesTypeCode::Credit),
+        {againstCustomer, code(SalesTypeCode::Completed), code(SalesTypeCode::Credit),
          code(SalesStatusCode::NotSettled), ctx.input.firstDay(), ctx.input.lastDay()},
         dbOpenForwardOnly);
     for (; !rs->Eof(); rs->MoveNext()) {
@@ -96,8 +104,10 @@ void WriteDetailedPayment(DayEndContext &ctx, const Recordset &sale, const Recor
         text = ctx.options.text(t->name) + u' ' + column(line, "Description").toText();
         ref = column(sale, "OurRef");
     }
+    const qint64 counter =
+        tendersAgainstCustomer(ctx, column(sale, "SalesType")) ? wholeNumber(column(sale, "CustomerID")) : 0;
     VoucherRow r = dayEndVoucher(ctx, column(sale, "SalesDate"), type, text, accountSetting(ctx, t->account, text),
-                                 0, column(line, "Amount").toDouble());
+                                 counter, column(line, "Amount").toDouble());
     r.Ref = ref;
     writeDayEndVoucher(ctx, r);
 }

@@ -47,6 +47,12 @@ void EndPrint();
 // a text longer than width + 3 has no count of blanks and is an error.
 QString CenterText(const QString &text, int width);
 
+// The columns a receipt centres its head and foot texts on (Options.TopText1
+// to TopText4, TotalText1 to TotalText7), a blank beside them making its
+// 42-column lines: the longest such text that prints, centred, on every
+// receipt.
+inline constexpr int ReceiptTextWidth = 40;
+
 // True when the Boolean column of the Options row holds True (Null is off).
 bool optionIsTrue(const QString &column);
 

@@ -5,6 +5,7 @@
 #include "core/Schema.h"
 #include "db/Database.h"
 #include "db/RecordsetSnapshot.h"
+#include "recordset/RecordsetFormats.h"
 #include "sales/Codes.h"
 
 namespace br {
@@ -83,6 +84,47 @@ PersistedRecordset dataSetRows(Database &db, DataSetFile file, qint32 firstDay, 
     auto rs = db.OpenRecordset(sql, values, dbOpenSnapshot);
     const TableSpec *table = findTable(currentSchema(useSAP), QLatin1String(s.table));
     return snapshotOf(*rs, table ? table->columns : std::vector<ColumnSpec>{});
+}
+
+QStringList unwritableTexts(PersistedRecordset &rows, DataSetFile file)
+{
+    QStringList found;
+    if (rows.RecordCount() == 0)
+        return found;
+    const auto text = [&rows](const char *name) {
+        const int at = rows.fieldIndex(QLatin1String(name));
+        return at < 0 ? QString() : rows.value(at).toText();
+    };
+    for (rows.MoveFirst(); !rows.Eof(); rows.MoveNext()) {
+        for (int c = 0; c < rows.fieldCount(); ++c) {
+            const Value v = rows.value(c);
+            const int bad = v.isText() ? firstNonXmlChar(v.toText()) : -1;
+            if (bad < 0)
+                continue;
+            QString where;
+            switch (file) {
+            case DataSetFile::Sales:
+                where = QStringLiteral("Bong %1").arg(text("ID"));
+                break;
+            case DataSetFile::SalesLines:
+                where = QStringLiteral("Bong %1, linje %2 (ID %3)").arg(text("SalesID"), text("LineNo"), text("ID"));
+                break;
+            case DataSetFile::NewCustomers:
+            case DataSetFile::ChangedCustomers:
+                where = QStringLiteral("Kunde %1").arg(text("ID"));
+                break;
+            case DataSetFile::NewProducts:
+            case DataSetFile::ChangedProducts:
+                where = QStringLiteral("Vare %1").arg(text("ID"));
+                break;
+            }
+            found << QStringLiteral("%1, kolonnen %2: tegnet U+%3")
+                         .arg(where, rows.fieldName(c),
+                              QString::number(bad, 16).toUpper().rightJustified(4, QLatin1Char('0')));
+        }
+    }
+    rows.MoveFirst();
+    return found;
 }
 
 std::vector<qint32> dataSetSales(Database &db, qint32 firstDay, qint32 lastDay)

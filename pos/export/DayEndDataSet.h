@@ -3,6 +3,7 @@
 #include "recordset/PersistedRecordset.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -28,6 +29,15 @@ const std::vector<DataSetFile> &masterDataFiles();
 // and every line of them by SalesID and line ID; master data the rows of
 // Status 1 (new) or 2 (changed). DbError on failure.
 PersistedRecordset dataSetRows(Database &db, DataSetFile file, qint32 firstDay, qint32 lastDay, bool useSAP);
+
+// Each text of the rows that holds a character the data set's XML cannot
+// carry (a control character such as U+001A: XML 1.0 has no form for it,
+// not even escaped), told so that the operator finds it in the database
+// editor: "Bong 1042, linje 3 (ID 5512), kolonnen Description: tegnet
+// U+001A", a sale by its number, a line by its sale, LineNo and ID, a
+// customer or product by its number. In row order; the rows are read from
+// their first.
+QStringList unwritableTexts(PersistedRecordset &rows, DataSetFile file);
 
 // The IDs of the sales the sales file holds, ascending.
 std::vector<qint32> dataSetSales(Database &db, qint32 firstDay, qint32 lastDay);

@@ -24,6 +24,8 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace br {
 
@@ -124,13 +126,16 @@ public:
         m_recorded.clear();
     }
 
-    // Each work file renamed over its target, then its record dropped. One
-    // that cannot be renamed stays with its record for the next start; the
-    // texts say which and why.
+    // Each work file renamed over its target, in order, then its record
+    // dropped. One that cannot be renamed stays with its record for the next
+    // start, and so do the ones after it, the sales file among them; the
+    // text says which and why.
     QStringList deliver()
     {
         QStringList failed;
         for (const auto &file : std::exchange(m_files, {})) {
+            if (!failed.isEmpty())
+                continue;
             try {
                 DeliverWorkFile(file->workPath(), file->target());
             } catch (const NumberedError &e) {
@@ -203,6 +208,21 @@ void advanceDayEndNo(Database &db, qint32 dayEndNo)
         throw DayEndError(DayEndError::Changed,
                           text("Nummeret for neste dagsoppgjør er endret av en annen kasse etter at dagsoppgjøret "
                                "leste det."));
+}
+
+// A text the data set cannot carry stops the run before anything is marked;
+// the operator mends it in the database editor. A long list is cut short.
+constexpr int UnwritableShown = 20;
+
+void tellUnwritable(const QStringList &places)
+{
+    QStringList shown = places.mid(0, UnwritableShown);
+    if (places.size() > UnwritableShown)
+        shown << text("… og %1 til").arg(places.size() - UnwritableShown);
+    msgBox(text("Dagsoppgjøret ble stoppet, og ingenting er endret. Disse tekstene har tegn som datasettet (XML) ikke "
+                "kan føre:\n%1\n\nRett tekstene i databaseeditoren og forsøk dagsoppgjør igjen.")
+               .arg(shown.join(QLatin1Char('\n'))),
+           MsgIcon::Exclamation, gs().AppTitle);
 }
 
 // The follow-up command as a program with its arguments, not waited for; no
@@ -288,18 +308,34 @@ void RunXmlDayEnd(const XmlDayEndInput &xin, ProgressBarControl *progress)
         }
         if (dataSetWaiting(prefix))
             return;
-        for (DataSetFile file : {DataSetFile::Sales, DataSetFile::SalesLines})
-            files.write(dataSetPath(prefix, file), dataSetRows(reader, file, firstDay, lastDay, g.UseSAP));
-        if (in.productsAndCustomers) {
-            // A file without rows is not written: an older one of that name stays.
-            for (DataSetFile file : masterDataFiles()) {
-                const PersistedRecordset rows = dataSetRows(reader, file, firstDay, lastDay, g.UseSAP);
-                if (rows.RecordCount() > 0)
-                    files.write(dataSetPath(prefix, file), rows);
-            }
-        }
+        // Every text is checked before anything is written, so one stop
+        // names all that the operator has to mend. The files then go in
+        // place in this order, here and at a restart, the sales file last:
+        // the server lists a data set by it, so it never lists one whose
+        // other files are not in place yet.
+        QStringList unwritable;
+        std::vector<std::pair<DataSetFile, PersistedRecordset>> toWrite;
+        const auto take = [&](DataSetFile file, bool withoutRows) {
+            PersistedRecordset rows = dataSetRows(reader, file, firstDay, lastDay, g.UseSAP);
+            unwritable << unwritableTexts(rows, file);
+            // A master-data file without rows is not written: an older one of that name stays.
+            if (withoutRows || rows.RecordCount() > 0)
+                toWrite.emplace_back(file, std::move(rows));
+        };
+        take(DataSetFile::SalesLines, true);
+        if (in.productsAndCustomers)
+            for (DataSetFile file : masterDataFiles())
+                take(file, false);
+        take(DataSetFile::Sales, true);
+        if (unwritable.isEmpty())
+            for (const auto &[file, rows] : toWrite)
+                files.write(dataSetPath(prefix, file), rows);
         reader.CommitTrans();
         reader.Close();
+        if (!unwritable.isEmpty()) {
+            tellUnwritable(unwritable);
+            return;
+        }
 
         // The report reads committed data: the sales show as unsettled.
         if (in.printReport)

@@ -72,7 +72,7 @@ DayEndReportJob reportJob(const DayEndInput &in, const OptionsSnapshot &options,
     };
     DayEndReportJob job;
     job.formulas = {
-        {0, QStringLiteral("PCash=") + formulaValue(in.countedCash)},
+        {0, QStringLiteral("PCash=") + formulaValue(countedCashLessFloat(in, options))},
         {1, QStringLiteral("POther=") + formulaValue(in.countedOther)},
         {2, QStringLiteral("PBank=") + amount(12)},
         {3, QStringLiteral("PCard1=") + amount(13)},

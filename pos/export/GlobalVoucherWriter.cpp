@@ -46,6 +46,17 @@ const TenderKind *tenderKind(qint64 transType)
     return nullptr;
 }
 
+// The account sales, posted on the customer's number as the Visma day-end
+// posts them in the customer ledger.
+QString accountSaleText(qint64 transType)
+{
+    if (transType == code(TransTypeCode::Credit))
+        return QStringLiteral("Kredittsalg");
+    if (transType == code(TransTypeCode::AdvancePayment))
+        return QStringLiteral("Forskuddsbetaling");
+    return QStringLiteral("Betaling");
+}
+
 class Lines
 {
 public:
@@ -114,9 +125,10 @@ bool WriteGlobalVouchers(const DayEndInput &input, Database &db, const OptionsSn
         QStringLiteral("SELECT SUM(SalesLines.Amount), Sales.SalesDate "
                        "FROM Sales JOIN SalesLines ON Sales.ID = SalesLines.SalesID "
                        "WHERE SalesLines.ProductID = ? AND SalesLines.TransType = ? "
-                       "AND Sales.SalesStatus = ? AND Sales.SalesType = ?")
+                       "AND Sales.SalesStatus = ? AND Sales.SalesType IN (?, ?)")
             + dates + QStringLiteral(" GROUP BY Sales.SalesDate ORDER BY Sales.SalesDate"),
-        {Value("Avrunding"), code(TransTypeCode::Text), unsettled, completed, input.firstDay(), input.lastDay()},
+        {Value("Avrunding"), code(TransTypeCode::Text), unsettled, completed, credit, input.firstDay(),
+         input.lastDay()},
         dbOpenForwardOnly);
     const Value roundingAccount = NullToZero(options.value(QStringLiteral("Long1")));
     for (; !rounding->Eof(); rounding->MoveNext()) {
@@ -142,6 +154,25 @@ bool WriteGlobalVouchers(const DayEndInput &input, Database &db, const OptionsSn
         const Value text = kind->text ? Value(kind->text) : options.value(QString::fromLatin1(kind->name));
         lines.write(tenders->value(2), text, options.value(QString::fromLatin1(kind->account)),
                     roundToCents(tenders->value(1).toDouble()));
+    }
+    tenders.reset();
+
+    auto accountSales = db.OpenRecordset(
+        QStringLiteral("SELECT SalesLines.TransType, SUM(SalesLines.Amount), Sales.SalesDate, Sales.CustomerID "
+                       "FROM Sales JOIN SalesLines ON Sales.ID = SalesLines.SalesID "
+                       "WHERE SalesLines.TransType IN (?, ?, ?) AND Sales.SalesType IN (?, ?) AND Sales.SalesStatus = ?")
+            + dates
+            + QStringLiteral(" GROUP BY Sales.SalesDate, Sales.CustomerID, SalesLines.TransType "
+                             "ORDER BY Sales.SalesDate, Sales.CustomerID, SalesLines.TransType"),
+        {code(TransTypeCode::Credit), code(TransTypeCode::AdvancePayment), code(TransTypeCode::InvoicePayment),
+         completed, credit, unsettled, input.firstDay(), input.lastDay()},
+        dbOpenForwardOnly);
+    for (; !accountSales->Eof(); accountSales->MoveNext()) {
+        const double sum = roundToCents(accountSales->value(1).toDouble());
+        if (sum == 0)
+            continue;
+        lines.write(accountSales->value(2), Value(accountSaleText(accountSales->value(0).toInteger())),
+                    accountSales->value(3), sum);
     }
     return true;
 }

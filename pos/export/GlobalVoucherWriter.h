@@ -20,13 +20,19 @@ inline bool GlobalSalesFound = false;
 //     unsettled completed and credit sales, one line per day, sales account
 //     and tax code whose sum is not 0; lines whose account is Null or
 //     negative are left out, account 0 posts on Options.SalesAccount;
-//   - "Avrunding": the rounding lines of the unsettled completed sales, one
-//     per day whose sum is not 0, on Options.Long1 (0 when Null);
+//   - "Avrunding": the rounding lines of the same sales, one per day whose
+//     sum is not 0, on Options.Long1 (0 when Null);
 //   - the tenders of those sales, one line per day and kind even when it
 //     sums to 0: IOU (16) under Options.IOUName on IOUAccount, "Kontanter"
 //     (10) and "Tilbake" (11) on CashAccount, "Bank" (12) on BankAccount,
 //     the payment keys (21 to 27) under Card1Name..Card7Name on
-//     Card1Account..Card7Account; other transaction types give no line.
+//     Card1Account..Card7Account;
+//   - the account sales of those sales on the customer's number
+//     (Sales.CustomerID), one line per day, customer and kind whose sum is
+//     not 0: "Kredittsalg" (13), "Forskuddsbetaling" (14), "Betaling" (15);
+//     other transaction types give no line.
+// So every line of a sale that carries money is posted, and the lines of
+// one run balance: the debit side equals the credit side to the øre.
 // Each block is ordered by its grouping columns (date first). A sum is
 // rounded to øre; 0 or less goes to the debit account (field 9), more to
 // the credit account (field 10), field 15 holds its absolute value. Every

@@ -153,7 +153,7 @@ FieldMap selBuyFieldMap()
         {QStringLiteral("Name"), QStringLiteral("Nm"), nullptr, {}},
     };
     appendGeneralPurpose(map);
-    map.push_back({QStringLiteral("Pwd"), QStringLiteral("Pwd"), hashedPassword, {}, true});
+    map.push_back({QStringLiteral("Pwd"), QStringLiteral("Pwd"), hashedPassword, {}, true, true});
     return map;
 }
 
@@ -232,10 +232,12 @@ BoundFieldMap::BoundFieldMap(const FieldMap &map, const ImportSource &source) : 
         m_positions.push_back(a.fromRow ? -1 : source.fieldIndex(a.source));
 }
 
-void BoundFieldMap::assign(StepRunner &runner, const ImportSource &source, Recordset &target) const
+void BoundFieldMap::assign(StepRunner &runner, const ImportSource &source, Recordset &target, bool checking) const
 {
     for (std::size_t i = 0; i < m_map.size(); ++i) {
         const FieldAssignment &a = m_map[i];
+        if (checking && a.onlyWhenStored)
+            continue;
         runner.step([&] {
             Value v = sourceValue(i, source);
             if (a.onlyWhenNotNull && v.isNull())

@@ -30,6 +30,10 @@ struct FieldAssignment
     Conversion convert = nullptr;
     RowRule fromRow;
     bool onlyWhenNotNull = false;
+    // A conversion that cannot fail and costs much (a password's hash): a
+    // section that checks its rows before it stores them runs it only when
+    // the row is stored.
+    bool onlyWhenStored = false;
 };
 
 // The assignments of a section in their order: each is one step of the
@@ -103,7 +107,8 @@ class BoundFieldMap
 {
 public:
     BoundFieldMap(const FieldMap &map, const ImportSource &source);
-    void assign(StepRunner &runner, const ImportSource &source, Recordset &target) const;
+    // `checking`: the row is only checked, not stored (onlyWhenStored).
+    void assign(StepRunner &runner, const ImportSource &source, Recordset &target, bool checking = false) const;
     // The value that the map's assignment at this position gives the target
     // column for the current row, failures raised as in assign; Null where
     // the assignment leaves its column alone.

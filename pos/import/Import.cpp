@@ -49,57 +49,23 @@ void importPriceMatrix(ImportRun &run, const QString &query)
     runReplaceSection(run, source.get(), {QStringLiteral("PriceMatrix"), &gs().rsPriceMatrix, &map});
 }
 
-// Refills Tax through its shared cursor, row by row; the bar is left alone.
-// True when the codes were imported.
-bool importTaxCodes(ImportRun &run)
+// Replaces the tax codes as the other sections replace their tables; the
+// bar is left alone. The till's Tax cursor reads the table as it is.
+void importTaxCodes(ImportRun &run)
 {
     std::unique_ptr<ImportSource> source = run.openSource(QString(), QString::fromLatin1(TaxQuery));
     if (!source)
-        return false;
+        return;
     if (source->AbsolutePosition() < 0) {
         if (!run.silent())
             prompt().messageBox(QStringLiteral("Finner ingen avgiftskoder i Visma."), MsgButtons::YesNo,
                                 MsgIcon::Question, gs().AppTitle);
-        return false;
+        return;
     }
-    if (!run.beginSection())
-        return false;
-    StepRunner &runner = run.runner();
-    Recordset *tax = nullptr;
-    runner.step([&] { tax = &*gs().rsTax; });
-    if (!tax) {
-        run.endSection();
-        return false;
-    }
-    qint64 old = 0;
-    runner.step([&] {
-        if (tax->RecordCount() > 0)
-            tax->MoveFirst();
-        old = tax->RecordCount();
-    });
-    for (qint64 i = 0; i < old && run.sectionIntact(); ++i) {
-        runner.step([&] { tax->Delete(); });
-        runner.step([&] { tax->MoveNext(); });
-        run.letEventsRun();
-    }
-    const FieldMap taxMap = taxFieldMap();
-    const BoundFieldMap map(taxMap, *source);
-    const qint64 rows = source->RecordCount();
-    for (qint64 i = 0; i < rows && run.sectionIntact(); ++i) {
-        if (runner.step([&] { tax->AddNew(); })) {
-            map.assign(runner, *source, *tax);
-            if (!runner.step([&] { tax->Update(); })) {
-                try {
-                    tax->CancelUpdate();
-                } catch (...) {
-                }
-            }
-        }
-        runner.step([&] { source->MoveNext(); });
-        run.letEventsRun();
-    }
-    run.endSection();
-    return true;
+    const FieldMap map = taxFieldMap();
+    ReplaceSection section{QStringLiteral("Tax"), nullptr, &map};
+    section.barLeftAlone = true;
+    runReplaceSection(run, source.get(), section);
 }
 
 } // namespace

@@ -167,13 +167,25 @@ void ImportRun::letEventsRun()
     m_sinceEvents.restart();
 }
 
+namespace {
+
+// Undoes what the section's transaction wrote: its table stays as it was.
+void rollBackTo(Database &db, int level)
+{
+    try {
+        while (db.transactionLevel() > level)
+            db.Rollback();
+    } catch (...) {
+    }
+}
+
+} // namespace
+
 void runReplaceSection(ImportRun &run, ImportSource *source, const ReplaceSection &section)
 {
     // A source that could not be opened or read, or one without rows,
     // leaves the table as it was.
     if (!source || source->AbsolutePosition() < 0)
-        return;
-    if (!run.beginSection())
         return;
     StepRunner &runner = run.runner();
     Database &db = *gs().db;
@@ -187,53 +199,88 @@ void runReplaceSection(ImportRun &run, ImportSource *source, const ReplaceSectio
             target = own.get();
         }
     });
-    if (!target) {
-        run.endSection();
+    if (!target)
         return;
-    }
-    bool cleared = false;
-    runner.step([&] {
-        if (target->RecordCount() > 0)
-            db.Execute(QStringLiteral("DELETE * FROM ") + section.table);
-        cleared = true;
-    });
-    if (!cleared) {
-        // Rows added on top of the old ones would double the table.
-        run.endSection();
-        return;
-    }
-    run.setProgressRange(source->RecordCount());
     const BoundFieldMap map(*section.map, *source);
     const qint64 rows = source->RecordCount();
-    qint64 counter = 1;
-    std::optional<ErrorPolicy> runPolicy;
-    if (section.rowPolicy)
-        runPolicy = runner.exchangePolicy(*section.rowPolicy);
-    for (qint64 i = 0; i < rows && run.sectionIntact(); ++i) {
-        if (runner.step([&] { target->AddNew(); })) {
-            map.assign(runner, *source, *target);
-            if (!runner.step([&] { target->Update(); })) {
-                // The refused row is given up.
+    const auto startBar = [&] {
+        if (section.barLeftAlone)
+            return;
+        run.setProgressRange(rows);
+        run.setProgressValue(1);
+    };
+    const auto showRow = [&](qint64 counter) {
+        if (!section.barLeftAlone)
+            run.setProgressValue(section.barShowsRowNumber ? counter - 1 : counter);
+        run.letEventsRun();
+    };
+
+    // First every row is read into a row of the table that is never
+    // stored, with no transaction open: each question about a value comes
+    // here, so a run that ends at one (Yes, or a command-line job, which
+    // nobody answers) leaves the table as it was.
+    startBar();
+    {
+        std::optional<ErrorPolicy> runPolicy;
+        if (section.rowPolicy)
+            runPolicy = runner.exchangePolicy(*section.rowPolicy);
+        qint64 counter = 1;
+        for (qint64 i = 0; i < rows; ++i) {
+            if (runner.step([&] { target->AddNew(); })) {
+                map.assign(runner, *source, *target, true);
                 try {
                     target->CancelUpdate();
                 } catch (...) {
                 }
             }
+            runner.step([&] { source->MoveNext(); });
+            showRow(++counter);
         }
-        runner.step([&] { source->MoveNext(); });
-        ++counter;
-        run.setProgressValue(section.barShowsRowNumber ? counter - 1 : counter);
-        run.letEventsRun();
+        if (runPolicy)
+            runner.exchangePolicy(std::move(*runPolicy));
     }
-    if (runPolicy)
-        runner.exchangePolicy(std::move(*runPolicy));
-    if (!section.barShowsRowNumber)
+
+    // Then the table is emptied and refilled in one transaction. A value
+    // fails here as it failed above, where the operator heard of it: it is
+    // left out again without a word. A write that fails undoes the whole
+    // section, and is told once the transaction is closed.
+    std::optional<NumberedError> failure;
+    const int level = db.transactionLevel();
+    startBar();
+    try {
+        db.BeginTrans();
+        if (target->RecordCount() > 0)
+            db.Execute(QStringLiteral("DELETE * FROM ") + section.table);
+        source->MoveFirst();
+        StepRunner::QuietStretch quiet(runner);
+        qint64 counter = 1;
+        for (qint64 i = 0; i < rows; ++i) {
+            target->AddNew();
+            map.assign(runner, *source, *target);
+            target->Update();
+            source->MoveNext();
+            showRow(++counter);
+        }
+        db.CommitTrans();
+    } catch (const NumberedError &e) {
+        try {
+            target->CancelUpdate();
+        } catch (...) {
+        }
+        rollBackTo(db, level);
+        failure.emplace(e.number(), e.description());
+    } catch (...) {
+        rollBackTo(db, level);
+        throw;
+    }
+    if (!section.barShowsRowNumber && !section.barLeftAlone)
         run.fillProgress();
     if (section.shared)
         runner.step([&] { *section.shared = db.OpenRecordset(section.table, dbOpenTable); });
     else
         runner.step([&] { own->Close(); });
-    run.endSection();
+    if (failure)
+        runner.step([&] { throw *failure; });
 }
 
 QString importConnectString()

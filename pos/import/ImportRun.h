@@ -18,13 +18,15 @@ class TableCursorSlot;
 // question, the progress window, each section's source and transaction, and
 // the error policy that every step runs under.
 //
-// Each section writes in one transaction of the till's connection (its clear
-// and its rows), committed when the section ends and before every question
-// of the run, so that a crash keeps the old table whole, an answer that ends
-// the program keeps what was stored, and no transaction is open while the
-// operator reads a question; the section goes on in a new one after No. While a run works, window events
-// run with the operator's input held back: a sale's writes on the same
-// connection must not join a section's transaction.
+// Each section writes in one transaction of the till's connection, so that a
+// crash keeps the old table whole. A section that replaces a table asks its
+// questions before its transaction begins (runReplaceSection); the other
+// sections (the updates, which empty nothing) commit before every question
+// of the run, so that an answer that ends the program keeps what was stored
+// and no transaction is open while the operator reads a question, and go on
+// in a new one after No. While a run works, window events run with the
+// operator's input held back: a sale's writes on the same connection must
+// not join a section's transaction.
 class ImportRun
 {
 public:
@@ -80,11 +82,17 @@ private:
     QElapsedTimer m_sinceEvents;
 };
 
-// A section that replaces a table's rows with its source's rows: cleared by
-// one statement when the source has rows, refilled row by row through the
-// table's shared cursor (replaced by a new table cursor at the end) or, where
-// none is shared, a table cursor of its own. The counter and bar run from
-// 1 to the source's row count + 1.
+// A section that replaces a table's rows with its source's rows, whole or
+// not at all. It reads every source row first into a row of the table that
+// is not stored, through the table's shared cursor or, where none is shared,
+// a table cursor of its own, with no transaction open: every question the
+// rows raise is asked then, so a run that ends at one leaves the table as
+// it was. Then, in one transaction, it empties the table (one statement,
+// when it has rows) and stores the rows, the values the first pass failed
+// on left out again without a word; a write that fails there undoes the
+// section and is put to the operator after the rollback. The shared cursor
+// is replaced by a new table cursor at the end. The counter and bar run
+// from 1 to the source's row count + 1 in each pass.
 struct ReplaceSection
 {
     QString table;
@@ -95,6 +103,8 @@ struct ReplaceSection
     bool barShowsRowNumber = false;
     // The policy of the row loop where it is not the run's.
     const ErrorPolicy *rowPolicy = nullptr;
+    // The bar is not touched (the tax codes).
+    bool barLeftAlone = false;
 };
 void runReplaceSection(ImportRun &run, ImportSource *source, const ReplaceSection &section);
 

@@ -32,6 +32,11 @@ public:
         if (!m_rs.Eof())
             m_rs.MoveNext();
     }
+    void MoveFirst() override
+    {
+        if (m_rs.RecordCount() > 0)
+            m_rs.MoveFirst();
+    }
     int fieldIndex(const QString &name) const override { return m_rs.fieldIndex(name); }
     Value value(int position) const override
     {
@@ -58,6 +63,7 @@ public:
     qint64 RecordCount() const override { return m_rs->RecordCount(); }
     qint64 AbsolutePosition() const override { return m_rs->AbsolutePosition(); }
     void MoveNext() override { m_rs->MoveNext(); }
+    void MoveFirst() override { m_rs->MoveFirst(); }
     int fieldIndex(const QString &name) const override
     {
         for (int i = 0; i < m_rs->fieldCount(); ++i) {

@@ -27,7 +27,7 @@ public:
     using NumberedError::NumberedError;
 };
 
-// The rows of one import section, read from the first to the last: a master-
+// The rows of one import section, read from the first to the last (and again): a master-
 // data file or a query's result, all read when it is opened. The first row is
 // current, or none on an empty source. Columns are found by name without
 // regard to case; a name the source does not have is error 3265, a value
@@ -42,6 +42,8 @@ public:
     virtual qint64 AbsolutePosition() const = 0;
     bool Eof() const { return AbsolutePosition() < 0; }
     virtual void MoveNext() = 0; // past the last row: Eof()
+    // Back to the first row, for a second pass over the rows read.
+    virtual void MoveFirst() = 0;
 
     // The column's position, for a field map that looks its names up once;
     // -1 when the source has no such column.

@@ -155,6 +155,11 @@ std::unique_ptr<Recordset> FindDialog::currentRecord() const
     return m_list.record(SSDBGrid.row());
 }
 
+qint64 FindDialog::currentRowid() const
+{
+    return m_list.rowidAt(SSDBGrid.row());
+}
+
 void FindDialog::Requery()
 {
     m_list.requery();

@@ -48,6 +48,8 @@ public:
     QueryListModel &list() { return m_list; }
     // The current row of the list, read afresh; nullptr with none.
     std::unique_ptr<Recordset> currentRecord() const;
+    // The current row's rowid; 0 with none.
+    qint64 currentRowid() const;
     // Runs the list's search again.
     void Requery();
 

@@ -2,6 +2,7 @@
 
 #include "core/Connections.h"
 #include "core/GlobalState.h"
+#include "db/Database.h"
 #include "base/Helpers.h"
 #include "base/NumberText.h"
 #include "prompt/OperatorPrompt.h"
@@ -148,33 +149,33 @@ struct Fold
             current = candidate;
     }
 
-    void costAndDiscounts(const Recordset &row)
+    void costAndDiscounts(const std::vector<Value> &row)
     {
-        lowest(costPrice, row.value(1).toDouble());
-        highest(discount, row.value(2).toDouble());
-        highest(discountAmount, row.value(3).toDouble());
+        lowest(costPrice, row.at(1).toDouble());
+        highest(discount, row.at(2).toDouble());
+        highest(discountAmount, row.at(3).toDouble());
     }
-    void priceOf(const Recordset &row) { lowest(price, row.value(0).toDouble()); }
+    void priceOf(const std::vector<Value> &row) { lowest(price, row.at(0).toDouble()); }
 };
 
 constexpr qint64 FixedPriceFlag = 1;
 constexpr qint64 FixedDiscountFlag = 2;
 constexpr qint64 NoDiscountFlag = 256;
 
-void foldProductRules(Recordset &rs, Fold &f)
+void foldProductRules(const PriceRows &rows, Fold &f)
 {
-    if (rs.Eof())
+    if (rows.empty())
         return;
     double bestPrice = f.price;
     double bestDiscount = f.discount;
     bool haveBestNet = false;
     double bestNet = 0;
-    for (; !rs.Eof(); rs.MoveNext()) {
-        const qint64 flags = rs.value(5).toInteger(); // Null reads as 0
+    for (const std::vector<Value> &rs : rows) {
+        const qint64 flags = rs.at(5).toInteger(); // Null reads as 0
         const bool noDiscount = flags & NoDiscountFlag;
         f.costAndDiscounts(rs);
         if (flags & FixedPriceFlag) {
-            const double salePr = rs.value(0).toDouble();
+            const double salePr = rs.at(0).toDouble();
             if (salePr != 0)
                 f.price = salePr;
             if (noDiscount)
@@ -183,7 +184,7 @@ void foldProductRules(Recordset &rs, Fold &f)
         }
         f.priceOf(rs);
         if (flags & FixedDiscountFlag) {
-            const double saleDcP = rs.value(2).toDouble();
+            const double saleDcP = rs.at(2).toDouble();
             if (saleDcP != 0)
                 f.discount = saleDcP;
             if (noDiscount)
@@ -246,31 +247,53 @@ void FindPrice(QString &productNo, QString &customerNo, qint32 custPrGr, qint32 
     const std::vector<PriceQuery> queries = priceMatrixQueries(productNo, customerNo, g.UseSAP, custPrGr, custPrG2,
                                                                prodPrGr, prodPrG2, DateToYMD(date), r);
 
+    foldPriceRules(queries, [&g](const PriceQuery &q) { return readPriceRows(*g.db, q); }, price, discount,
+                   discountAmount, costPrice);
+    // Prices held without VAT are shown with it.
+    if (rulesHoldNetPrices(g.rsOptions->value(QStringLiteral("GrossPrices"))))
+        price *= 1 + GetTaxRate(g.rsProducts->value(QStringLiteral("VATCode"))) / 100;
+    for (double *v : {&price, &discount, &discountAmount, &costPrice})
+        *v = std::isfinite(*v) ? *v : 0;
+}
+
+PriceRows readPriceRows(Database &db, const PriceQuery &query)
+{
+    PriceRows rows;
+    auto rs = db.OpenRecordset(query.sql, query.params, dbOpenForwardOnly);
+    const int columns = rs->fieldCount();
+    for (; !rs->Eof(); rs->MoveNext()) {
+        std::vector<Value> row;
+        row.reserve(size_t(columns));
+        for (int i = 0; i < columns; ++i)
+            row.push_back(rs->value(i));
+        rows.push_back(std::move(row));
+    }
+    rs->Close();
+    return rows;
+}
+
+void foldPriceRules(const std::vector<PriceQuery> &queries, const std::function<PriceRows(const PriceQuery &)> &rowsOf,
+                    double &price, double &discount, double &discountAmount, double &costPrice)
+{
     Fold f{price, discount, discountAmount, costPrice};
     for (size_t i = 0; i + 1 < queries.size(); ++i) {
-        auto rs = g.db->OpenRecordset(queries[i].sql, queries[i].params, dbOpenForwardOnly);
-        for (; !rs->Eof(); rs->MoveNext()) {
-            f.priceOf(*rs);
-            f.costAndDiscounts(*rs);
+        for (const std::vector<Value> &row : rowsOf(queries[i])) {
+            f.priceOf(row);
+            f.costAndDiscounts(row);
         }
-        rs->Close();
     }
-    {
-        auto rs = g.db->OpenRecordset(queries.back().sql, queries.back().params, dbOpenForwardOnly);
-        foldProductRules(*rs, f);
-        rs->Close();
-    }
+    if (!queries.empty())
+        foldProductRules(rowsOf(queries.back()), f);
+    price = f.price;
+    discount = f.discount;
+    discountAmount = f.discountAmount;
+    costPrice = f.costPrice;
+}
 
-    // Prices held without VAT are shown with it. Only a stored 0 says so: a
-    // Null setting is not 0.
-    const Value gross = g.rsOptions->value(QStringLiteral("GrossPrices"));
-    if (!gross.isNull() && gross.toDouble() == 0)
-        f.price *= 1 + GetTaxRate(g.rsProducts->value(QStringLiteral("VATCode"))) / 100;
-
-    price = std::isfinite(f.price) ? f.price : 0;
-    discount = std::isfinite(f.discount) ? f.discount : 0;
-    discountAmount = std::isfinite(f.discountAmount) ? f.discountAmount : 0;
-    costPrice = std::isfinite(f.costPrice) ? f.costPrice : 0;
+bool rulesHoldNetPrices(const Value &grossPrices)
+{
+    // Only a stored 0 says so: a Null setting is not 0.
+    return !grossPrices.isNull() && grossPrices.toDouble() == 0;
 }
 
 } // namespace br

@@ -5,9 +5,12 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 namespace br {
+
+class Database;
 
 // The price-matrix search for one product and customer on one date. The four
 // results are in and out: the search starts from the caller's values and
@@ -34,5 +37,22 @@ struct PriceQuery
 std::vector<PriceQuery> priceMatrixQueries(const QString &cleanedProductNo, const QString &customerNo,
                                            bool useSAP, qint32 custPrGr, qint32 custPrG2, qint32 prodPrGr,
                                            qint32 prodPrG2, qint32 ymd, const qint32 (&r)[6]);
+
+// The rows of one query of the search, each its columns in order.
+using PriceRows = std::vector<std::vector<Value>>;
+PriceRows readPriceRows(Database &db, const PriceQuery &query);
+
+// The search's rule over the rules `queries` find (priceMatrixQueries, in
+// its order), each query's rows as `rowsOf` gives them: the four values start
+// from the caller's and take what the rules give, as FindPrice takes them
+// before it adds VAT. A caller that runs many searches may hand the same
+// rows to queries it has run before.
+void foldPriceRules(const std::vector<PriceQuery> &queries, const std::function<PriceRows(const PriceQuery &)> &rowsOf,
+                    double &price, double &discount, double &discountAmount, double &costPrice);
+
+// Whether the price rules hold prices without VAT, so that the search adds
+// the product's rate to the price it finds: Options.GrossPrices 0 (Null is
+// not 0).
+bool rulesHoldNetPrices(const Value &grossPrices);
 
 } // namespace br

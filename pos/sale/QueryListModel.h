@@ -71,6 +71,9 @@ public:
     // The whole row as stored now, read afresh; nullptr for a row out of
     // range or one that is no longer in the table.
     std::unique_ptr<Recordset> record(int row) const;
+    // The rowid of a row of the list, which names it whatever its other
+    // columns hold; 0 for a row out of range.
+    qint64 rowidAt(int row) const;
 
     // The type-ahead search: the first row from fromRow on (from the first
     // row when fromRow is -1), in the list's order, whose value in that
@@ -102,7 +105,6 @@ protected:
     // its rowid; a row out of the window is read when asked for.
     const QString &table() const { return m_table; }
     int heldRows() const { return m_count >= 0 ? m_count : int(m_rows.size()); }
-    qint64 rowidAt(int row) const;
     // The value a column shows for a known row; Null for an unbound column.
     Value heldValue(int row, int col) const;
     // Reads a known row again as stored; false when it is no longer in the table.

@@ -11,7 +11,10 @@
 #include "salemodel/ReceiptLineHub.h"
 #include "core/Rounding.h"
 #include "sale/StoredLines.h"
+#include "salemodel/CardPayments.h"
 #include "salemodel/SaleModel.h"
+#include "salemodel/SalesLineRow.h"
+#include "db/Database.h"
 
 #include <algorithm>
 #include <tuple>
@@ -29,14 +32,30 @@ struct UnfinishedSale
     qint64 row = 0; // the Sales cursor's bookmark
 };
 
+// A sale of this till that is neither closed nor cancelled: one in progress,
+// or one a card approval marked completed (and left unsettled) before it
+// was paid in full and closed, which has no "TOTAL" line.
+const QString UnfinishedCondition = QStringLiteral(
+    "PointID = ? AND (CustomerName IS NULL OR CustomerName <> ?) AND (SalesType = ? OR (SalesType = ? "
+    "AND SalesStatus = ? AND NOT EXISTS (SELECT 1 FROM SalesLines WHERE SalesLines.SalesID = Sales.ID "
+    "AND SalesLines.TransType = ? AND SalesLines.ProductID = ?) AND EXISTS (SELECT 1 FROM SalesLines "
+    "WHERE SalesLines.SalesID = Sales.ID AND (SalesLines.TransType = ? OR (SalesLines.TransType >= ? "
+    "AND SalesLines.TransType <= ?)))))");
+
+std::vector<Value> unfinishedValues()
+{
+    return {Value(NullToSpace(Value(gs().PointID))), Value(CancelledName), Value(code(SalesTypeCode::InProgress)),
+            Value(code(SalesTypeCode::Completed)), Value(code(SalesStatusCode::NotSettled)),
+            Value(code(TransTypeCode::Text)), Value(QStringLiteral("TOTAL")), Value(code(TransTypeCode::BankCard)),
+            Value(CardRangeFirst), Value(CardRangeLast)};
+}
+
 std::vector<UnfinishedSale> unfinishedSales()
 {
     std::vector<UnfinishedSale> sales;
     auto rs = gs().db->OpenRecordset(
-        QStringLiteral("SELECT ID, RevID FROM Sales WHERE SalesType = ? AND (CustomerName IS NULL OR CustomerName <> ?) "
-                       "AND PointID = ? ORDER BY ID"),
-        {Value(code(SalesTypeCode::InProgress)), Value(CancelledName), Value(NullToSpace(Value(gs().PointID)))},
-        dbOpenSnapshot);
+        QStringLiteral("SELECT ID, RevID FROM Sales WHERE ") + UnfinishedCondition + QStringLiteral(" ORDER BY ID"),
+        unfinishedValues(), dbOpenSnapshot);
     for (; !rs->Eof(); rs->MoveNext())
         sales.push_back({rs->value(0).toInteger(), rs->value(1).toInteger()});
     return sales;
@@ -135,12 +154,108 @@ void showSale(const UnfinishedSale &unfinished, const StoredSale &sale)
     g.rsSales->setBookmark(unfinished.row);
 }
 
+QString when(const QDateTime &at)
+{
+    return at.isValid() ? at.toString(QStringLiteral("dd.MM.yyyy 'kl.' HH:mm")) : QStringLiteral("(ukjent tid)");
+}
+
+// Whether the payment's sale can still take its tender: an unfinished sale
+// of this till.
+bool saleTakes(const CardPayment &payment)
+{
+    if (!payment.salesID)
+        return false;
+    std::vector<Value> values{Value(*payment.salesID)};
+    const std::vector<Value> more = unfinishedValues();
+    values.insert(values.end(), more.begin(), more.end());
+    auto rs = gs().db->OpenRecordset(QStringLiteral("SELECT ID FROM Sales WHERE ID = ? AND ") + UnfinishedCondition,
+                                     values, dbOpenSnapshot);
+    return !rs->Eof();
+}
+
+// The approved payment's tender after the sale's last line, as the card
+// tender stores it; its record goes in the same commit.
+void bookOnSale(const CardPayment &payment)
+{
+    Database &db = *gs().db;
+    inTransaction(db, [&] {
+        auto last = db.OpenRecordset(QStringLiteral("SELECT MAX(LineNo) FROM SalesLines WHERE SalesID = ?"),
+                                     {Value(*payment.salesID)}, dbOpenSnapshot);
+        const qint64 lineNo = NullToZero(last->value(0)).toInteger() + 1;
+        last->Close();
+        SalesLineRow row = newSalesLine(*payment.salesID, lineNo, payment.type);
+        row.ProductID = QStringLiteral("Bankkort");
+        row.Description = payment.text().left(128);
+        row.Qty = -1.0;
+        row.Discount = 0.0;
+        row.Price = payment.amount;
+        row.Amount = 0.0 - payment.amount;
+        appendSalesLine(row);
+        removeCardPayment(payment.rowid);
+    });
+}
+
+void forget(const CardPayment &payment)
+{
+    try {
+        removeCardPayment(payment.rowid);
+    } catch (const DbError &) {
+        // Told again at the next start.
+    }
+}
+
+// The card payments an earlier run left between the terminal and their
+// booking: an approval is booked on its sale when the sale is still open,
+// else told with its amount and reference; a payment the terminal never
+// answered is told, so the operator checks the terminal. Each is told once.
+void settleCardPayments()
+{
+    const QString &title = gs().AppTitle;
+    for (const CardPayment &payment : unbookedCardPayments()) {
+        const QString amount = money(payment.amount);
+        if (!payment.approved) {
+            msgBox(QStringLiteral("En kortbetaling på %1 ble sendt til terminalen %2, men kassen stoppet før terminalen "
+                                  "svarte, og betalingen er ikke bokført. Sjekk på terminalen om den ble godkjent, og "
+                                  "annuller den der i så fall.")
+                       .arg(amount, when(payment.sent)),
+                   MsgIcon::Exclamation, title);
+            forget(payment);
+            continue;
+        }
+        if (saleTakes(payment)) {
+            try {
+                bookOnSale(payment);
+            } catch (const DbError &e) {
+                // Kept: the next start tries again.
+                msgBox(QStringLiteral("Kortbetalingen på %1 (%2) ble godkjent på terminalen, men kunne ikke bokføres på "
+                                      "bong nr. %3.\nFeil nr. %4: %5")
+                           .arg(amount, payment.text(), QString::number(*payment.salesID))
+                           .arg(e.number())
+                           .arg(e.description()),
+                       MsgIcon::Critical, title);
+                continue;
+            }
+            msgBox(QStringLiteral("Kortbetalingen på %1 (%2) ble godkjent på terminalen, men kassen stoppet før den ble "
+                                  "bokført. Den er nå bokført på bong nr. %3.")
+                       .arg(amount, payment.text(), QString::number(*payment.salesID)),
+                   MsgIcon::Information, title);
+            continue;
+        }
+        msgBox(QStringLiteral("Kortbetalingen på %1 (%2) ble godkjent på terminalen %3, men er ikke bokført i kassen. "
+                              "Den må annulleres på terminalen.")
+                   .arg(amount, payment.text(), when(payment.sent)),
+               MsgIcon::Exclamation, title);
+        forget(payment);
+    }
+}
+
 } // namespace
 
 bool RecoverOpenSales()
 {
     std::vector<UnfinishedSale> found;
     try {
+        settleCardPayments();
         found = unfinishedSales();
     } catch (const DbError &e) {
         // The start goes on; what cannot be read fails where it is used.

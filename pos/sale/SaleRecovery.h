@@ -2,10 +2,19 @@
 
 namespace br {
 
-// Finishes, at start, the sales of this till (Sales.PointID) that a crash, a
-// power cut or the operator's Exit left neither closed nor cancelled
-// (SalesType 0, not "<*** AVBRUTT ***>"), oldest first, one at a time on the
-// sale screen: each is shown as the open sale, from its stored lines. One
+// Finishes, at start, what a crash, a power cut or the operator's Exit left
+// of this till's sales (Sales.PointID).
+//
+// First the card payments left between the terminal and their booking
+// (CardPayments.h), oldest first: an approval whose sale is still
+// unfinished is booked on it as the card tender books it, and said; one
+// whose sale cannot take it (none yet, closed, cancelled) is told with its
+// amount, card, reference and time, to be cancelled on the terminal; a
+// payment the terminal never answered is told, to be checked there.
+//
+// Then the sales neither closed nor cancelled (SalesType 0, or completed by
+// a card approval without their "TOTAL" line; not "<*** AVBRUTT ***>"),
+// oldest first, one at a time on the sale screen: each is shown as the open sale, from its stored lines. One
 // that its tenders have paid is said and closed (CloseSale: its closing
 // lines, type, stock and receipt). One still owed is put to the operator as
 // the reset puts an open sale (SaleReset: "Skal salget avbrytes?"); when it

@@ -119,12 +119,12 @@ void head(const TextOutput &out, qint32 salesID)
 {
     Recordset &sales = *gs().rsSales;
     receiptStep([&] { out.line(QString()); });
-    receiptStep([&] { out.line(CenterText(optionText(QStringLiteral("TopText1")), 40)); });
-    receiptStep([&] { out.line(CenterText(optionText(QStringLiteral("TopText2")), 40)); });
+    receiptStep([&] { out.line(CenterText(optionText(QStringLiteral("TopText1")), ReceiptTextWidth)); });
+    receiptStep([&] { out.line(CenterText(optionText(QStringLiteral("TopText2")), ReceiptTextWidth)); });
     for (const char *column : {"TopText3", "TopText4"}) {
         const QString text = optionText(QString::fromLatin1(column));
         if (!text.trimmed().isEmpty())
-            receiptStep([&] { out.line(CenterText(text, 40)); });
+            receiptStep([&] { out.line(CenterText(text, ReceiptTextWidth)); });
     }
     receiptStep([&] { out.line(QString()); });
     receiptStep([&] {
@@ -202,11 +202,11 @@ void iouSection(const TextOutput &out, bool iou)
     receiptStep([&] { out.line(QString()); });
     if (out.serial)
         receiptStep([&] { out.line(EmphasisOn); });
-    receiptStep([&] { out.line(CenterText(QStringLiteral(" *** TILGODELAPP *** "), 40)); });
+    receiptStep([&] { out.line(CenterText(QStringLiteral(" *** TILGODELAPP *** "), ReceiptTextWidth)); });
     for (int i = 0; i < (out.serial ? 4 : 2); ++i)
         receiptStep([&] { out.line(QString()); });
-    receiptStep([&] { out.line(CenterText(QString(25, QLatin1Char('-')), 40)); });
-    receiptStep([&] { out.line(CenterText(QStringLiteral("Signatur/Stempel"), 40)); });
+    receiptStep([&] { out.line(CenterText(QString(25, QLatin1Char('-')), ReceiptTextWidth)); });
+    receiptStep([&] { out.line(CenterText(QStringLiteral("Signatur/Stempel"), ReceiptTextWidth)); });
     if (out.serial)
         receiptStep([&] { out.line(EmphasisOff); });
     receiptStep([&] { out.line(QString()); });
@@ -216,11 +216,11 @@ void iouSection(const TextOutput &out, bool iou)
 void footer(const TextOutput &out)
 {
     for (const char *column : {"TotalText1", "TotalText2", "TotalText3", "TotalText4"})
-        receiptStep([&] { out.line(CenterText(optionText(QString::fromLatin1(column)), 40)); });
+        receiptStep([&] { out.line(CenterText(optionText(QString::fromLatin1(column)), ReceiptTextWidth)); });
     for (const char *column : {"TotalText5", "TotalText6", "TotalText7"}) {
         const QString text = optionText(QString::fromLatin1(column));
         if (!text.trimmed().isEmpty())
-            receiptStep([&] { out.line(CenterText(text, 40)); });
+            receiptStep([&] { out.line(CenterText(text, ReceiptTextWidth)); });
     }
 }
 

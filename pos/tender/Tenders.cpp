@@ -7,6 +7,7 @@
 #include "core/GlobalState.h"
 #include "base/Helpers.h"
 #include "base/NumberText.h"
+#include "salemodel/CardPayments.h"
 #include "salemodel/OpenSale.h"
 #include "prompt/OperatorPrompt.h"
 #include "salemodel/ReceiptLineHub.h"
@@ -173,6 +174,24 @@ constexpr NamedKey Card6{"Card6Name", "Card6Ref", TransTypeCode::Card6, 1, false
 constexpr NamedKey Card7{"Card7Name", "Card7Ref", TransTypeCode::Card7, 1, false};
 constexpr NamedKey IOU{"IOUName", "IOURef", TransTypeCode::IOU, 2, true};
 
+// The open sale's receipt number; none before its first line.
+std::optional<qint64> openSaleNumber()
+{
+    bool ok = false;
+    const qint64 n = openSale().salesID().trimmed().toLongLong(&ok);
+    return ok ? std::optional<qint64>(n) : std::nullopt;
+}
+
+// Removes a payment's record that the operator has been told of; one that
+// cannot be removed is told again at the next start, which is harmless.
+void dropCardPayment(qint64 rowid)
+{
+    try {
+        removeCardPayment(rowid);
+    } catch (const DbError &) {
+    }
+}
+
 } // namespace
 
 void EditCash()
@@ -214,6 +233,7 @@ void EditBank()
     QString issuer = QStringLiteral("00");
     TransTypeCode type = TransTypeCode::BankCard;
     bool approved = false;
+    std::optional<qint64> payment;
 
     if (g.BAXIEnabled && amount > 0) {
         // A till without its module takes no card payment rather than book one unpaid.
@@ -221,19 +241,48 @@ void EditBank()
             msgBox(refusal, MsgIcon::Exclamation, g.AppTitle);
             return;
         }
+        // Recorded before the terminal can take any money, so that a stop
+        // at any moment after it is told at the next start.
+        try {
+            payment = recordCardPaymentSent(openSaleNumber(), amount);
+        } catch (const DbError &e) {
+            msgBox(QStringLiteral("Kortbetalingen kan ikke startes: kassen får ikke lagret den.\nFeil nr. %1: %2")
+                       .arg(e.number())
+                       .arg(e.description()),
+                   MsgIcon::Critical, g.AppTitle);
+            return;
+        }
         auto client = std::make_shared<BAXIClass>();
         g.BAXIClient = client;
-        const QString answer = client->BAXITransaction(amount, 1);
+        QString answer;
+        try {
+            answer = client->BAXITransaction(amount, 1);
+        } catch (...) {
+            // The module's failure is told as it passes on.
+            dropCardPayment(*payment);
+            throw;
+        }
         if (!answer.isEmpty()) {
             cardText = answer;
             issuer = answer.left(2);
             approved = true;
-        } else if (client->TimedOut()) {
-            msgBox(QStringLiteral("Betalingsterminalen svarte ikke i tide. Betalingen er avbrutt på terminalen, "
-                                  "og ingenting er bokført. Sjekk terminalen før kunden betaler på nytt."),
-                   MsgIcon::Exclamation, g.AppTitle);
-            return;
+            // The approval stands in its own commit before the booking.
+            QString card, reference;
+            splitCardAnswer(answer, &card, &reference);
+            try {
+                recordCardApproval(*payment, bankCardType(issuer, type), card, reference);
+            } catch (const DbError &) {
+                // The booking below tries the database again and tells what fails.
+            }
         } else {
+            dropCardPayment(*payment);
+            payment.reset();
+            if (client->TimedOut()) {
+                msgBox(QStringLiteral("Betalingsterminalen svarte ikke i tide. Betalingen er avbrutt på terminalen, "
+                                      "og ingenting er bokført. Sjekk terminalen før kunden betaler på nytt."),
+                       MsgIcon::Exclamation, g.AppTitle);
+                return;
+            }
             cardText = QStringLiteral("Ingen transaksjon");
             type = TransTypeCode::Text;
             amount = 0;
@@ -248,6 +297,9 @@ void EditBank()
         if (approved)
             markOpenSaleCompleted();
         storeTender(bankCardType(issuer, type), QStringLiteral("Bankkort"), cardText, amount);
+        // The record goes with the booking: one commit holds the one or the other.
+        if (payment)
+            removeCardPayment(*payment);
         closeWhenPaid();
     };
     while (!storeSaleStep(book, before, TenderNotStored) && approved) {
@@ -261,6 +313,8 @@ void EditBank()
             msgBox(QStringLiteral("Kortbetalingen på %1 er ikke bokført i kassen. Den må annulleres på terminalen.")
                        .arg(amountText(amount)),
                    MsgIcon::Exclamation, g.AppTitle);
+            if (payment)
+                dropCardPayment(*payment);
             return;
         }
     }

@@ -18,7 +18,11 @@ void EditCash();
 // (gs().BAXIEnabled) and the amount is above 0. An approval names the card
 // and marks the sale completed; no transaction books a line of 0; a terminal
 // that does not answer within its bound books nothing, and so does a till
-// whose settings name no terminal module it has (cardTerminalRefusal).
+// whose settings name no terminal module it has (cardTerminalRefusal). The
+// payment is recorded (CardPayments.h) before the amount goes to the
+// terminal and its approval as soon as it comes, each in a commit of its
+// own; the booking removes the record, so a stop before it leaves the
+// approval for the next start to book or tell.
 void EditBank();
 // The seven named keys and the IOU key: their names and reference switches
 // come from Options; a key whose name is too short does nothing.

@@ -202,8 +202,9 @@ TEST_F(TillStart, EachMissingTableAnsweredNoGoesOnWithoutACrash)
             script.expectMessage(T("91 - Objektvariabelen er ikke satt: tabellmarkøren rsOptions er ikke åpen."), MsgResult::OK)
                 .withIcon(MsgIcon::Critical);
         } else {
-            // The window's look for sales left open meets the missing table first.
-            if (std::string(table) == "Sales")
+            // The window's look for sales left open (which reads their lines)
+            // meets the missing table first.
+            if (std::string(table) == "Sales" || std::string(table) == "SalesLines")
                 script.expectMessage(T("Salg som ikke ble avsluttet sist, kunne ikke finnes.\n") + question, MsgResult::OK);
             script.expectForm(T("frmMain")).modal(false);
         }

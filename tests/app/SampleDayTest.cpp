@@ -4,6 +4,7 @@
 // accounting system can import.
 
 #include "sales/Codes.h"
+#include "backoffice/FrmOptions.h"
 #include "core/Connections.h"
 #include "sale/CustomerEntry.h"
 #include "dayend/DayEndRun.h"
@@ -21,9 +22,9 @@
 #include "TestClock.h"
 #include "TestHelpers.h"
 #include "app/TillRoutines.h"
+#include "VoucherLines.h"
 
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -35,40 +36,8 @@ namespace br {
 namespace {
 
 using test::T;
-
-// A voucher row of the file: its text, accounts and amount.
-struct VoucherLine
-{
-    QString text;
-    qint64 debit = 0;
-    qint64 credit = 0;
-    double amount = 0;
-};
-
-// The rows below the "@WaVo" column line; the sample's rows are never split.
-std::vector<VoucherLine> voucherLines(const QByteArray &file)
-{
-    std::vector<VoucherLine> rows;
-    static const QRegularExpression value(QStringLiteral("\"([^\"]*)\""));
-    bool inRows = false;
-    for (const QByteArray &raw : file.split('\n')) {
-        const QString line = QString::fromLatin1(raw).trimmed();
-        if (line.startsWith(QLatin1String("@WaVo"))) {
-            inRows = true;
-            continue;
-        }
-        if (!inRows || !line.startsWith(QLatin1Char('"')))
-            continue;
-        QStringList v;
-        for (auto it = value.globalMatch(line); it.hasNext();)
-            v << it.next().captured(1);
-        EXPECT_EQ(v.size(), 22) << line.toStdString();
-        if (v.size() != 22)
-            continue;
-        rows.push_back({v[3], v[5].toLongLong(), v[8].toLongLong(), QString(v[10]).replace(',', '.').toDouble()});
-    }
-    return rows;
-}
+using test::VoucherLine;
+using test::voucherLines;
 
 class SampleDay : public ::testing::Test
 {
@@ -177,6 +146,16 @@ TEST_F(SampleDay, ProductsAtTwoRatesWithValidBarCodes)
     EXPECT_EQ(accountOfRate, (std::map<qint64, qint64>{{3, 3000}, {31, 3010}}));
 }
 
+TEST_F(SampleDay, TheSettingsDialogTakesTheSampleAsItIs)
+{
+    FrmOptions dialog;
+    dialog.Load();
+    dialog.cmdOK.click();
+    script.verify();
+    EXPECT_TRUE(dialog.isUnloaded());
+    EXPECT_EQ(scalar(T("SELECT RoundOff FROM Options")).toInteger(), 3) << "totals still rounded to whole kroner";
+}
+
 TEST_F(SampleDay, ACashACardAndACreditSaleGiveVouchersOnRealAccountsThatBalance)
 {
     // Cash: coffee (15 %) and a notebook (25 %), 108,90 rounded to 109.
@@ -187,6 +166,8 @@ TEST_F(SampleDay, ACashACardAndACreditSaleGiveVouchersOnRealAccountsThatBalance)
     script.verify();
     const QByteArray cashReceipt = receipts();
     EXPECT_TRUE(cashReceipt.contains("Kaffe, kokmalt 250 g")) << cashReceipt.toStdString();
+    // The footer as the shop typed it, in the printer's code page.
+    EXPECT_TRUE(cashReceipt.contains("\x8fpent hverdager 9-18, l\x9brdag 10-16")) << cashReceipt.toStdString();
     EXPECT_TRUE(cashReceipt.contains(EscPos::DrawerKick)) << "the drawer opens on a cash sale";
     EXPECT_EQ(scalar(T("SELECT StockBalance FROM Products WHERE ID = '1001'")).toDouble(), 23.0);
 

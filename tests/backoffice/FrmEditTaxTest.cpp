@@ -202,7 +202,7 @@ TEST_F(FrmEditTaxTest, TheImportReplacesTheCodes)
 }
 
 // A row the table refuses (here a second code of one rate, under a unique
-// index) is told and left out; the others are stored.
+// index) is left out and told once the others are stored.
 TEST_F(FrmEditTaxTest, ARefusedRowIsLeftOutAndTheOthersStored)
 {
     till.db().AppendIndex("Tax", IndexSpec{"RateIndex", {"Rate"}, false, true});
@@ -213,7 +213,10 @@ TEST_F(FrmEditTaxTest, ARefusedRowIsLeftOutAndTheOthersStored)
         script.expectMessage(QString::number(DbErr::DuplicateKey) + ": ", MsgResult::OK)
             .withIcon(MsgIcon::Critical)
             .withTitle("Kasse 1")
-            .whileShown([this] { EXPECT_EQ(till.db().transactionLevel(), 0) << "nothing waits for the operator"; });
+            .whileShown([this] {
+                EXPECT_EQ(till.db().transactionLevel(), 0) << "nothing waits for the operator";
+                EXPECT_EQ(taxRows().size(), 3) << "told once the new codes stand whole";
+            });
     window.btImport.press();
     EXPECT_TRUE(window.isUnloaded());
     const QStringList rows = taxRows();

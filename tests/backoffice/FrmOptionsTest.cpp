@@ -21,6 +21,11 @@
 namespace br {
 namespace {
 
+QString T(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
 class FrmOptionsTest : public ::testing::Test
 {
 protected:
@@ -159,12 +164,53 @@ TEST_F(FrmOptionsTest, OKRefusesTwoCombinationsBeforeItSaves)
     }
 }
 
+// The till stores each counter's next number in the same 32-bit column: a
+// counter it cannot advance is refused by name, the dialog stays open on its
+// box and nothing is saved.
+TEST_F(FrmOptionsTest, OKRefusesACounterTheTillCannotAdvance)
+{
+    struct Case { const char *column, *box, *typed; Value saved; const char *refusal; };
+    const Case cases[] = {
+        {"NextReceiptNo", "tbNextReceiptNo", "2147483647", Value(), "Neste bongnr. kan ikke være 2147483647. Skriv et helt tall fra 0 til 2147483646."},
+        {"NextReceiptNo", "tbNextReceiptNo", "2147483646", Value(2147483646), nullptr},
+        {"NextVoucherNo", "tbNextVoucherNo", "-1", Value(), "Neste bilagsnr. kan ikke være -1."},
+        {"NextVoucherNo", "tbNextVoucherNo", "4711 ", Value(4711), nullptr},
+        {"NextDayEndNo", "tbNextDayEndNo", "12.5", Value(), "Neste dagsrapport kan ikke være 12,5."},
+        {"NextCustomerNo", "tbNextCustomerNo", "99999999999", Value(), "Neste kundenr. kan ikke være 99999999999."},
+        {"NextCustomerNo", "tbNextCustomerNo", "", Value(0), nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.box) + " " + c.typed);
+        till.setOption(c.column, 7);
+        auto dialog = open();
+        auto *box = dynamic_cast<TextBox *>(dialog->control(c.box));
+        ASSERT_NE(box, nullptr);
+        box->setText(QString::fromUtf8(c.typed));
+        dialog->tbCard1Name.setText("MasterCard");
+        if (c.refusal)
+            script.expectMessage(QString::fromUtf8(c.refusal), MsgResult::OK)
+                .withIcon(MsgIcon::Critical)
+                .withTitle("Kasse 1");
+
+        dialog->cmdOK.click();
+
+        script.verify();
+        EXPECT_EQ(dialog->isUnloaded(), !c.refusal);
+        EXPECT_EQ(stored(c.column).toInteger(), c.refusal ? 7 : c.saved.toInteger());
+        EXPECT_EQ(stored("Card1Name"), Value(c.refusal ? "Visa" : "MasterCard"));
+        if (c.refusal) {
+            EXPECT_EQ(dialog->activeControl(), box);
+        }
+        till.setOption("Card1Name", "Visa");
+    }
+}
+
 TEST_F(FrmOptionsTest, ARefusedSaveKeepsTheRowTheSaleScreenAndTheDialog)
 {
     auto dialog = open();
     dialog->tbCard1Name.setText("Bankkort");
     dialog->tbColorSample.setBackColor(rgbColor(0, 128, 0));
-    dialog->tbTopText2.setText(QString(51, QLatin1Char('x'))); // longer than its column
+    dialog->tbDeptNo.setText(QString(51, QLatin1Char('x'))); // longer than its column
     script.expectMessage("Innstillingene ble ikke lagret.\n", MsgResult::OK).withIcon(MsgIcon::Critical);
 
     dialog->cmdOK.click();
@@ -178,6 +224,51 @@ TEST_F(FrmOptionsTest, ARefusedSaveKeepsTheRowTheSaleScreenAndTheDialog)
     ASSERT_EQ(script.messageTexts().size(), 1);
     EXPECT_TRUE(script.messageTexts()[0].contains(QRegularExpression("^Innstillingene ble ikke lagret.\n\\d+ \\S")))
         << script.messageTexts()[0].toStdString();
+}
+
+TEST_F(FrmOptionsTest, AReceiptLineTakesNoMoreThanAReceiptPrints)
+{
+    till.setOption("NarrowPrint", -1);
+    till.setOption("TotalText3", QString(45, QLatin1Char('y'))); // stored before the limit
+    auto dialog = open();
+
+    dialog->tbTotalText2.setText(QString());
+    dialog->tbTotalText2.SetFocus();
+    dialog->typeKeys(QString(45, QLatin1Char('x')));
+    EXPECT_EQ(dialog->tbTotalText2.text(), QString(40, QLatin1Char('x')));
+    // A paste goes in as far as there is room, where the caret stood.
+    dialog->tbTopText1.setText(QString(38, QLatin1Char('a')));
+    dialog->tbTopText1.edit(QString(10, QLatin1Char('a')) + "bbbbb" + QString(28, QLatin1Char('a')), 15);
+    EXPECT_EQ(dialog->tbTopText1.text(), QString(10, QLatin1Char('a')) + "bb" + QString(28, QLatin1Char('a')));
+    EXPECT_EQ(dialog->tbTopText1.selStart(), 12);
+    // A longer stored text shows whole, and OK names it and saves nothing.
+    EXPECT_EQ(dialog->tbTotalText3.text(), QString(45, QLatin1Char('y')));
+    dialog->tbCard1Name.setText("Bankkort");
+    script.expectMessage(T("Tekst på kvittering, linje 3, er 45 tegn lang, men kvitteringen har bare plass til 40 "
+                           "tegn.\nGjør teksten kortere."),
+                         MsgResult::OK)
+        .withIcon(MsgIcon::Critical);
+    dialog->cmdOK.click();
+    script.verify();
+    EXPECT_FALSE(dialog->isUnloaded());
+    EXPECT_EQ(stored("Card1Name"), Value("Visa"));
+
+    dialog->tbTotalText3.setText(QString(40, QLatin1Char('y')) + "   ");
+    dialog->cmdOK.click();
+    EXPECT_TRUE(dialog->isUnloaded());
+    EXPECT_EQ(stored("TotalText2"), Value(QString(40, QLatin1Char('x'))));
+    EXPECT_EQ(stored("Card1Name"), Value("Bankkort"));
+
+    // With the eleven lines shut, the refusal says how to open them.
+    till.setOption("NarrowPrint", 0);
+    till.setOption("TopText4", QString(41, QLatin1Char('z')));
+    dialog = open();
+    script.expectMessage(T("Overskrift på kvittering, linje 4, er 41 tegn lang"), MsgResult::OK);
+    dialog->cmdOK.click();
+    script.verify();
+    EXPECT_TRUE(script.messageTexts().back().endsWith(
+        T("Feltet kan endres når \"Oppsett spesielt for smal skriver (termo- eller nåleskriver)\" er krysset av.")))
+        << script.messageTexts().back().toStdString();
 }
 
 TEST_F(FrmOptionsTest, CancelWritesNothing)

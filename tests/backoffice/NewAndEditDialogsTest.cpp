@@ -13,6 +13,8 @@
 #include "sale/FrmFindCustomer.h"
 #include "sale/FrmFindProduct.h"
 
+#include <utility>
+
 #include <gtest/gtest.h>
 
 namespace br {
@@ -235,7 +237,7 @@ TEST_F(NewAndEditDialogsTest, TheEditWindowsRefuseRowsNotYetTransferred)
     }
 }
 
-// Only the listed columns are written, by the row's number, Status 2; the
+// Only the listed columns of the row shown are written, Status 2; the
 // list is read again with its first row current.
 TEST_F(NewAndEditDialogsTest, SavingAnEditedProductWritesItsColumnsAndRereadsTheList)
 {
@@ -303,6 +305,57 @@ TEST_F(NewAndEditDialogsTest, SavingAnEditedCustomerWritesItsColumnsAndRereadsTh
               QStringList{T("10|Berit Ås| |berit@example.no|1|5|2")});
     EXPECT_EQ(find.list().index(0, 1).data().toString(), T("Berit Ås"));
     script.verify();
+}
+
+// No index is unique: two rows may share a number. The window writes the row
+// it shows and no other; a row gone since it was read is said, and nothing
+// is written.
+TEST_F(NewAndEditDialogsTest, TheEditWindowsWriteOnlyTheRowTheyShow)
+{
+    struct Case
+    {
+        bool product;
+        bool goneMeanwhile;
+        QStringList after;
+    };
+    const Case cases[] = {
+        {true, false, {"100|A|<null>", "100|B2|2", "101|C|<null>"}},
+        {false, false, {"100|A|<null>", "100|B2|2", "101|C|<null>"}},
+        {true, true, {"100|A|<null>", "101|C|<null>"}},
+        {false, true, {"100|A|<null>", "101|C|<null>"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.product ? "product" : "customer") + (c.goneMeanwhile ? ", gone" : ""));
+        UnloadDataForms();
+        const QString table = c.product ? "Products" : "Customers";
+        const QString name = c.product ? "Description" : "Name";
+        till.db().Execute("DELETE FROM " + table);
+        till.setOption(c.product ? "ProductSort" : "CustomerSort", name);
+        for (const auto &[id, text] : {std::pair{100, "A"}, {100, "B"}, {101, "C"}})
+            till.insert(table, {{"ID", c.product ? Value(QString::number(id)) : Value(id)}, {name, text}});
+        FindDialog &find = c.product ? static_cast<FindDialog &>(frmFindProduct()) : frmFindCustomer();
+        find.Load();
+        find.SSDBGrid.setRow(1);
+        script.expectForm(c.product ? "frmEditProduct" : "frmEditCustomer", [&](Form &w) {
+            w.activate();
+            auto *box = dynamic_cast<TextBox *>(w.control(c.product ? "tbDescription" : "tbName"));
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->text(), "B");
+            box->setText("B2");
+            if (c.goneMeanwhile)
+                till.db().Execute("DELETE FROM " + table + " WHERE " + name + " = 'B'");
+            dynamic_cast<CommandButton &>(*w.control("btSave")).press();
+        }).modal();
+        if (c.goneMeanwhile)
+            script
+                .expectMessage(c.product ? "Produktet finnes ikke lenger i registeret. Endringene er ikke lagret."
+                                         : "Kunden finnes ikke lenger i registeret. Endringene er ikke lagret.",
+                               MsgResult::OK)
+                .withIcon(MsgIcon::Exclamation);
+        c.product ? EditProductForm() : EditCustomerForm();
+        script.verify();
+        EXPECT_EQ(till.rows(QStringLiteral("SELECT ID, %1, Status FROM %2 ORDER BY ID, %1").arg(name, table)), c.after);
+    }
 }
 
 } // namespace

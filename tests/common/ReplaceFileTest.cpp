@@ -87,6 +87,42 @@ TEST_F(ReplaceFileTest, AFailureLeavesTheTargetWholeAndNothingBesideIt)
     EXPECT_EQ(entries(), QStringList{"data.txt"});
 }
 
+// The work files of the target that a stop before the rename left go; any
+// other file stays, the work files of other targets among them. A name of
+// more than 64 bytes stands in work names by its first 64.
+TEST_F(ReplaceFileTest, TheLeftoverWorkFilesOfATargetAreRemoved)
+{
+    const QString longName = QString(70, QLatin1Char('p')) + QStringLiteral(".DAT");
+    const QString longBase = longName.left(64);
+    const struct
+    {
+        QString name;
+        bool removed;
+    } files[] = {
+        {QStringLiteral(".Product.DAT.1a2b3c4d.tmp"), true},
+        {QStringLiteral(".Product.DAT.0.tmp"), true},
+        {QStringLiteral(".") + longBase + QStringLiteral(".ff.tmp"), true},
+        {QStringLiteral("Product.DAT"), false},
+        {QStringLiteral(".Product.DAT.tmp"), false},          // no number
+        {QStringLiteral(".Product.DAT.1a2b3c4d5.tmp"), false}, // more than replaceFile writes
+        {QStringLiteral(".Product.DAT.XYZ.tmp"), false},
+        {QStringLiteral(".Product.DAT.1A.tmp"), false},
+        {QStringLiteral(".Product.DAT.12.tmp.x"), false},
+        {QStringLiteral(".Customers.DAT.12.tmp"), false},
+        {QStringLiteral("Product.DAT.12.tmp"), false},
+    };
+    for (const auto &f : files)
+        writeBytes(dir.filePath(f.name), "x");
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral(".Product.DAT.77.tmp"))); // not a file: stays
+
+    EXPECT_EQ(removeLeftoverWorkFiles(path("Product.DAT")), 2);
+    EXPECT_EQ(removeLeftoverWorkFiles(dir.filePath(longName)), 1);
+    for (const auto &f : files)
+        EXPECT_EQ(QFileInfo::exists(dir.filePath(f.name)), !f.removed) << f.name.toStdString();
+    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral(".Product.DAT.77.tmp"))).isDir());
+    EXPECT_EQ(removeLeftoverWorkFiles(path("Product.DAT")), 0);
+}
+
 TEST_F(ReplaceFileTest, AWorkFileWrittenByOtherMeansReplacesTheTarget)
 {
     const QString file = path("shop.db");

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace br {
 namespace {
 
@@ -23,6 +25,30 @@ TEST(PasswordHash, Pbkdf2MatchesTheStandardVectors)
     EXPECT_EQ(QByteArray("4ddcd8f60b98be21830cee5ef22701f9641a4418d04c0414aeff08876b34ab56"
                          "a1d425a1225833549adb841b51c9b3176a272bdebba1d078478f62b397f33c8d"),
               pbkdf2HmacSha256("Password", "NaCl", 80000, 64).toHex());
+    // No hash is made of nothing.
+    EXPECT_THROW(pbkdf2HmacSha256("passwd", "salt", 0, 16), std::runtime_error);
+    EXPECT_THROW(pbkdf2HmacSha256("passwd", "salt", 1, 0), std::runtime_error);
+}
+
+// Stored forms made by the till's earlier PBKDF2 of its own (before
+// libcrypto computed it): the hashes in the shops' databases keep matching.
+TEST(PasswordHash, HashesStoredByEarlierTillsStillMatch)
+{
+    const struct
+    {
+        const char *password;
+        const char *stored;
+    } earlier[] = {
+        {"Kasse 1", "pb2$1000$2kTonzXgwTl7r9/F$Rou0RlTuIVtqlu3cFKKH8w"},
+        {"Åse Ødegård", "pb2$1000$cd9UtEt+WnuHe8M1$1JoQtFA66II49b2ZV7hm0w"},
+        {"pw", "pb2$1$HNk3yB/9OVBsZ7DP$GGLRbK3wCJPpR638vaKpPg"},
+        {" blanke ", "pb2$2048$+SCdidl26h9uShTn$GXkcVbURDaqXq/UrX6CzVg"},
+        {"€uro-kr", "pb2$310000$SSIeOuXWnaJhvuFy$p9COiXDBrsw17kGjko5z7Q"},
+    };
+    for (const auto &e : earlier) {
+        EXPECT_TRUE(PasswordMatches(T(e.password), T(e.stored))) << e.password;
+        EXPECT_FALSE(PasswordMatches(T(e.password) + T("x"), T(e.stored))) << e.password;
+    }
 }
 
 TEST(PasswordHash, StoredFormIsSaltedFitsTheColumnsAndChecksExactly)

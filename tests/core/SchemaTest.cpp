@@ -53,7 +53,8 @@ TEST_P(SchemaModes, NamesAreUniqueAndIndexFieldsExist)
     }
     EXPECT_EQ(tables,
               (QSet<QString>{"SALES", "SALESLINES", "PRODUCTS", "CUSTOMERS", "PRICEMATRIX", "SELBUY", "TAX",
-                             "OPTIONS", "SCANCODE", "SUBPRODUCTS", "PENDINGFILES", "PENDINGORDERS"}));
+                             "OPTIONS", "SCANCODE", "SUBPRODUCTS", "PENDINGFILES", "PENDINGORDERS",
+                             "CARDPAYMENTS"}));
 }
 
 TEST_P(SchemaModes, OnlyTheTwoCountersAreAutomaticAndBothAreLong)
@@ -172,6 +173,13 @@ TEST_P(SchemaModes, HoldsEveryColumnAsTheUpgradeLeavesIt)
         {"PendingFiles", "State", FieldType::Integer, 0},
         {"PendingOrders", "SalesID", L, 0},
         {"PendingOrders", "PointID", T, 20},
+        {"CardPayments", "PointID", T, 20},
+        {"CardPayments", "SalesID", L, 0},
+        {"CardPayments", "Amount", D, 0},
+        {"CardPayments", "State", FieldType::Integer, 0},
+        {"CardPayments", "TransType", FieldType::Integer, 0},
+        {"CardPayments", "Card", T, 50},
+        {"CardPayments", "Reference", T, 50},
         // Declared by the Part itself rather than the upgrade.
         {"Sales", "SalesType", FieldType::Integer, 0},
         {"Sales", "SalesStatus", FieldType::Integer, 0},

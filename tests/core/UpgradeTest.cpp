@@ -105,7 +105,8 @@ OldSchema oldestSchema()
         .drop("SelBuy", {"Pwd"})
         .dropTable("ScanCode")
         .dropTable("PendingFiles")
-        .dropTable("PendingOrders");
+        .dropTable("PendingOrders")
+        .dropTable("CardPayments");
     // An old file without the name index: the widening of Name makes it.
     std::erase_if(s.table("Customers").indexes, [](const IndexSpec &i) { return i.name == QLatin1String("CustNmIndex"); });
     return s;
@@ -333,9 +334,10 @@ TEST_F(UpgradeTest, CurrentSapDatabaseGetsItsTaxRowAndNoStepRuns)
 
 TEST_F(UpgradeTest, MissingTablesOfTheTemplateAreCreatedWithTheirLines)
 {
-    // Only the two tables missing: both lines, nothing else.
+    // Only these tables missing: their lines, nothing else.
     OldSchema s;
-    s.dropTable("SubProducts").dropTable("ScanCode").dropTable("PendingFiles").dropTable("PendingOrders");
+    s.dropTable("SubProducts").dropTable("ScanCode").dropTable("PendingFiles").dropTable("PendingOrders")
+        .dropTable("CardPayments");
     s.create(path);
     open();
 
@@ -344,7 +346,8 @@ TEST_F(UpgradeTest, MissingTablesOfTheTemplateAreCreatedWithTheirLines)
     ASSERT_TRUE(upgrade(script, &lines));
     EXPECT_EQ((QStringList{T("Satt inn faktor på strukturer."), T("Satt inn tabell for strekkoder."),
                            T("Satt inn tabell for filer fra dagsoppgjør som venter på levering."),
-                           T("Satt inn tabell for ordre som venter på å bli skrevet til ordrefilen.")}),
+                           T("Satt inn tabell for ordre som venter på å bli skrevet til ordrefilen."),
+                           T("Satt inn tabell for kortbetalinger som venter på å bli bokført.")}),
               lines);
     expectSchema(*gs().db, currentSchema(false));
 }

@@ -133,8 +133,9 @@ QString walOf(const QString &folder)
 }
 
 // Where the child is killed: when the bar of the section whose maximum is
-// `barMax` reaches `barValue`, or (barMax 0) while the tax codes' error
-// question is shown. What the parent must find: the new products or the old
+// `barMax` reaches `barValue` in the pass that writes (the second time: the
+// first pass reads the rows and writes nothing), or (barMax 0) while the tax
+// codes' error question is shown. What the parent must find: the new products or the old
 // ones whole, the new rules or exactly the old ones.
 struct KillPoint
 {
@@ -167,6 +168,8 @@ TEST_F(ImportKillTest, AKilledImportKeepsEachTableWholeOldOrNewAndTheNextRunRepl
             // register has: uncommitted pages reach the log before the kill.
             gs().db->OpenRecordset("PRAGMA cache_size = 10", dbOpenSnapshot);
             qint64 walAtSectionStart = -1;
+            int hits = 0;
+            int lastValue = -1;
             auto kill = [&] {
                 QFile out(sizes);
                 if (out.open(QIODevice::WriteOnly))
@@ -179,11 +182,15 @@ TEST_F(ImportKillTest, AKilledImportKeepsEachTableWholeOldOrNewAndTheNextRunRepl
                 [&](FrmProgress &window) {
                     window.ProgressBar.addChangeListener([&] {
                         const ProgressBarControl &bar = window.ProgressBar;
-                        if (bar.max() != at.barMax)
+                        // A value reached, not a range set around it.
+                        const bool moved = bar.value() != lastValue;
+                        lastValue = bar.value();
+                        if (!moved || bar.max() != at.barMax || bar.value() != at.barValue)
                             return;
-                        if (walAtSectionStart < 0) // the section sets its range
+                        // The log as the reading pass left it, which wrote nothing.
+                        if (++hits == 1)
                             walAtSectionStart = QFileInfo(walOf(folder)).size();
-                        if (bar.value() == at.barValue)
+                        else
                             kill();
                     });
                 },

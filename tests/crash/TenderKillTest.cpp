@@ -6,6 +6,8 @@
 #include "sale/SaleRecovery.h"
 #include "sale/SaleStart.h"
 #include "tender/Tenders.h"
+#include "TerminalScript.h"
+#include "TestClock.h"
 #include "TillKillFixture.h"
 
 #include <iostream>
@@ -122,6 +124,145 @@ TEST_P(TenderKillTest, ATenderAndItsCloseStandWholeOrNotAtAllAndTheRestartFinish
 
 INSTANTIATE_TEST_SUITE_P(OfflineAndOnline, TenderKillTest, ::testing::Bool(),
                          [](const auto &info) { return info.param ? "Online" : "Offline"; });
+
+// The same open sale paid by card through the terminal simulator, the whole
+// 95,00 or 50,00 of it; killed anywhere, the approval the terminal gave is
+// found at the restart exactly once: booked, or booked then, or told.
+class CardTenderKillTest : public TenderKillTest
+{
+protected:
+    static QString amountOf(bool whole) { return whole ? QStringLiteral("95") : QStringLiteral("50"); }
+
+    // The values of the query's first column, in order.
+    static QStringList column(const char *sql)
+    {
+        QStringList out;
+        auto rs = gs().db->OpenRecordset(QString::fromLatin1(sql), dbOpenSnapshot);
+        for (; !rs->Eof(); rs->MoveNext())
+            out << rs->value(0).toText();
+        return out;
+    }
+
+    // The till is on again and its sale, still owed, is kept.
+    static void expectKeptOpen(ScriptedPrompt &script)
+    {
+        script.expectMessage("Bong nr. 1000 ble ikke avsluttet.", MsgResult::OK);
+        script.expectMessage("Skal salget avbrytes?", MsgResult::No);
+    }
+};
+
+TEST_P(CardTenderKillTest, AnApprovedCardPaymentIsBookedOnceOrToldAtTheRestart)
+{
+    const bool whole = GetParam();
+    // Of the kills: approvals left unbooked and booked at the restart, and
+    // payments sent but unanswered, told there.
+    int bookedAtRestart = 0, toldUnanswered = 0;
+    KillSweep sweep;
+    sweep.prepare = [&] { return freshFolder(); };
+    sweep.scenario = [whole](const QString &folder) {
+        openTill(folder);
+        TestClock clock;
+        TerminalScript terminal;
+        TerminalWindow window;
+        gs().BAXIEnabled = true;
+        gs().CardTerminal = QStringLiteral("Simulator");
+        ScriptedPrompt script;
+        ScopedPrompt prompts(script);
+        RoutineRecorder recorder;
+        bindTill(folder, false, recorder);
+        startAndKeep(script);
+        script.expectInput("Belast bankkort med:", amountOf(whole));
+        window.expectIn(script);
+        EditBank();
+        script.verify();
+        return ::testing::Test::HasFailure() ? 1 : 0;
+    };
+    sweep.judge = [&](const QString &folder, bool, QString *why) {
+        openTill(folder);
+        TestClock clock;
+        const double paid = whole ? 95 : 50;
+        const QStringList records = column("SELECT State FROM CardPayments");
+        const qint64 cards = count("TransType = 22");
+        *why = QStringLiteral("records %1, %2 card lines, type %3, %4 TOTAL")
+                   .arg(records.join(','))
+                   .arg(cards)
+                   .arg(scalar("SELECT SalesType FROM Sales WHERE ID = 1000").toInteger())
+                   .arg(count("ProductID = 'TOTAL'"));
+
+        ScriptedPrompt script;
+        ScopedPrompt prompts(script);
+        RoutineRecorder recorder;
+        bindTill(folder, false, recorder);
+        KillOutcome outcome = KillOutcome::Broken;
+        const QString amount = whole ? QStringLiteral("95,00") : QStringLiteral("50,00");
+        if (records.isEmpty() && cards == 1) {
+            // Booked before the kill: a whole payment closed the sale with it.
+            if (!whole)
+                expectKeptOpen(script);
+            outcome = KillOutcome::Whole;
+        } else if (records == QStringList{"1"} && cards == 0) {
+            script.expectMessage(QStringLiteral("Kortbetalingen på %1 (03 Visa, 123456000789) ble godkjent på "
+                                                "terminalen, men kassen stoppet før den ble bokført. Den er nå "
+                                                "bokført på bong nr. 1000.")
+                                     .arg(amount),
+                                 MsgResult::OK);
+            if (whole)
+                script.expectMessage("Bong nr. 1000 ble betalt, men salget ble ikke avsluttet.", MsgResult::OK);
+            else
+                expectKeptOpen(script);
+            outcome = KillOutcome::Whole;
+            ++bookedAtRestart;
+        } else if (records == QStringList{"0"} && cards == 0) {
+            script.expectMessage(QStringLiteral("En kortbetaling på %1 ble sendt til terminalen").arg(amount),
+                                 MsgResult::OK);
+            expectKeptOpen(script);
+            outcome = KillOutcome::RolledBack;
+            ++toldUnanswered;
+        } else if (records.isEmpty() && cards == 0) {
+            expectKeptOpen(script);
+            outcome = KillOutcome::RolledBack;
+        }
+        if (outcome == KillOutcome::Broken) {
+            closeTill();
+            return outcome;
+        }
+        RecoverOpenSales();
+        script.verify();
+
+        // What the restart leaves: the payment once or not at all, no record.
+        const qint64 cardsAfter = count("TransType = 22");
+        const double cardSum = scalar("SELECT SUM(Amount) FROM SalesLines WHERE SalesID = 1000 AND TransType = 22").toDouble();
+        const qint64 type = scalar("SELECT SalesType FROM Sales WHERE ID = 1000").toInteger();
+        const qint64 totals = count("ProductID = 'TOTAL'");
+        const double stock = scalar("SELECT StockBalance FROM Products WHERE ID = 'P95'").toDouble();
+        *why += QStringLiteral("; after the restart %1 card lines (%2), type %3, %4 TOTAL, stock %5, records %6")
+                    .arg(cardsAfter).arg(cardSum).arg(type).arg(totals).arg(stock)
+                    .arg(scalar("SELECT COUNT(*) FROM CardPayments").toInteger());
+        bool right = scalar("SELECT COUNT(*) FROM CardPayments").toInteger() == 0;
+        if (outcome == KillOutcome::Whole) {
+            right = right && cardsAfter == 1 && cardSum == -paid;
+            right = right && (whole ? type == code(SalesTypeCode::Completed) && totals == 1 && stock == 9
+                                    : totals == 0 && stock == 10 && frmMain().tbTotalAmount.text() == "45,00");
+        } else {
+            right = right && cardsAfter == 0 && totals == 0 && stock == 10 && frmMain().tbTotalAmount.text() == "95,00";
+        }
+        // A sale still owed is the open sale on the screen; a paid one is not.
+        right = right && (frmMain().tbSalesID.text() == "1000") == !(whole && outcome == KillOutcome::Whole);
+        closeTill();
+        return right && !::testing::Test::HasFailure() ? outcome : KillOutcome::Broken;
+    };
+    const KillTally tally = runKillSweep(sweep);
+    std::cout << (whole ? "card tender, whole amount: " : "card tender, part of the amount: ")
+              << tally.summary().toStdString() << " (" << bookedAtRestart << " approvals booked at the restart, "
+              << toldUnanswered << " unanswered payments told)\n";
+    EXPECT_EQ(tally.broken, 0) << tally.faults.join('\n').toStdString();
+    EXPECT_GT(bookedAtRestart, 0);
+    EXPECT_GT(tally.whole, 0);
+    EXPECT_GT(tally.rolledBack, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(WholeAndPart, CardTenderKillTest, ::testing::Bool(),
+                         [](const auto &info) { return info.param ? "WholeAmount" : "PartOfIt"; });
 
 } // namespace
 } // namespace br::test

@@ -145,6 +145,15 @@ TEST_F(XmlDayEndKillTest, EachSaleIsInOneDataSetAndMarkedAcrossAKillAtAnyPoint)
         return ::testing::Test::HasFailure() ? 1 : 0;
     };
     sweep.judge = [&](const QString &folder, bool, QString *why) {
+        // The server lists a data set by its sales file: once that is in
+        // place, so is every other file of the data set, whole.
+        if (QFile::exists(folder + "/K1_DayEndSales.XML")) {
+            for (const QString &name : DataSet)
+                if (fileBytes(folder + "/" + name) != whole.files.at(name)) {
+                    *why = QStringLiteral("the sales file is listed without %1 whole").arg(name);
+                    return KillOutcome::Broken;
+                }
+        }
         openTill(folder);
         const qint64 markedAtKill = scalar("SELECT COUNT(*) FROM Sales WHERE SalesStatus = 1").toInteger();
         const bool started = restart();

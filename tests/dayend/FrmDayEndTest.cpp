@@ -115,9 +115,17 @@ TEST_F(FrmDayEndTest, CalculatedTotalsOfTheRangeLessTheFloat)
     EXPECT_EQ(d.tbCalculatedCash.text(), "-350,00");
     EXPECT_EQ(d.tbCalculatedOther.text(), " ");
     d.Calendar.clickDate(QDate(2024, 2, 3));
-    // With no cash lines the box shows a blank and the float is not taken off.
+    // Days without cash lines still have the float in the drawer: counting
+    // it is no difference.
+    EXPECT_EQ(d.tbCalculatedCash.text(), "-100,00");
+    EXPECT_EQ(d.tbCashDiff.text(), "250,00");
+    d.Amount[10].setText("100");
+    EXPECT_EQ(d.tbCashDiff.text(), "0,00");
+    // Without a float such days show a blank, which reads as 0.
+    till.setOption("CashBalance", 0.0);
+    d.Calendar.clickDate(QDate(2024, 2, 3));
     EXPECT_EQ(d.tbCalculatedCash.text(), " ");
-    EXPECT_EQ(d.tbCashDiff.text(), "350,00");
+    EXPECT_EQ(d.tbCashDiff.text(), "100,00");
 }
 
 TEST_F(FrmDayEndTest, TheCalendarExtendsASelectionWithShiftWithinItsLongestRange)

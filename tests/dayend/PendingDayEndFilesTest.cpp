@@ -8,6 +8,7 @@
 #include "TillDatabase.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <optional>
@@ -116,6 +117,70 @@ TEST_F(PendingDayEndFilesTest, TheMessagesNameTheFilesTheRunsAndWhatComesNext)
     EXPECT_FALSE(FinishDayEndFiles(true));
     script.verify();
     EXPECT_EQ(fileBytes(delivered), "H;1\r\n");
+}
+
+// A run's files go in place in the order the run recorded them, whatever
+// their names and dates say: the data set's sales file, which the server
+// lists it by, last. After a file that cannot be delivered the later ones of
+// its run wait with their records; another run's go on.
+TEST_F(PendingDayEndFilesTest, ARunsFilesGoInTheOrderRecordedAndWaitBehindOneThatCannot)
+{
+    const int Delivering = int(PendingFileState::Delivering);
+    struct Case
+    {
+        const char *what;
+        bool linesTargetIsFolder;
+        QStringList delivered; // in the order delivered
+        QStringList left;      // work files left
+    };
+    const Case cases[] = {
+        {"all delivered", false, {"K1DayEndSalesLines.XML", "K1DayEndSales.XML", "K2DayEndSales.XML"}, {}},
+        {"the lines file cannot be", true, {"K2DayEndSales.XML"},
+         {"K1DayEndSales.XML.tmp", "K1DayEndSalesLines.XML.tmp"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir folder;
+        const auto path = [&](const char *name) { return QDir(folder.path()).filePath(QLatin1String(name)); };
+        if (c.linesTargetIsFolder) {
+            ASSERT_TRUE(QDir(folder.path()).mkdir("K1DayEndSalesLines.XML"));
+        }
+        till.db().Execute("DELETE FROM PendingFiles");
+        // Recorded lines first, then sales, in one second; the other run's
+        // record carries an earlier date.
+        const struct
+        {
+            const char *target;
+            int dayEndNo;
+            QDateTime created;
+        } records[] = {
+            {"K1DayEndSalesLines.XML", 7, QDateTime(QDate(2024, 2, 3), QTime(14, 5, 9))},
+            {"K1DayEndSales.XML", 7, QDateTime(QDate(2024, 2, 3), QTime(14, 5, 9))},
+            {"K2DayEndSales.XML", 8, QDateTime(QDate(2024, 2, 3), QTime(14, 5, 8))},
+        };
+        for (const auto &r : records) {
+            writeBytes(path(r.target) + ".tmp", r.target);
+            till.insert("PendingFiles", {{"WorkFile", path(r.target) + ".tmp"}, {"TargetFile", path(r.target)},
+                                         {"DayEndNo", r.dayEndNo}, {"PointID", "K1"}, {"State", Delivering},
+                                         {"Created", r.created}});
+        }
+        script.expectMessage(T("Filene er levert nå:"), MsgResult::OK);
+        if (!c.left.isEmpty())
+            script.expectMessage(T("K1DayEndSales.XML (dagsoppgjør nr. 7): leveres etter filen foran den."),
+                                 MsgResult::OK);
+        FinishDayEndFiles(false);
+        script.verify();
+        const QStringList told = script.messageTexts().filter(T("Filene er levert nå:"));
+        QStringList order;
+        for (const QString &line : told.value(told.size() - 1).split('\n').mid(1))
+            order << QFileInfo(line.section(' ', 0, 0)).fileName();
+        EXPECT_EQ(order, c.delivered);
+        QStringList left;
+        for (const QString &name : QDir(folder.path()).entryList({"*.tmp"}, QDir::Files))
+            left << name;
+        EXPECT_EQ(left, c.left);
+        EXPECT_EQ(till.scalar("SELECT COUNT(*) FROM PendingFiles").toInteger(), c.left.size());
+    }
 }
 
 } // namespace

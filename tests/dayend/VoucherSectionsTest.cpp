@@ -2,6 +2,7 @@
 // delivered voucher batch file of a fixture day, byte for byte, and the
 // settlement the run commits or rolls back.
 
+#include "BalancedDay.h"
 #include "DayEndFilesFixture.h"
 #include "DayEndFixture.h"
 #include "dayend/DayEndRun.h"
@@ -107,6 +108,8 @@ protected:
         till.insert("SalesLines", more);
     }
 
+    // The other tenders are typed as the days hold them, but the bank card,
+    // which is off by the other difference.
     DayEndInput input(bool details, double cashDifference = 0, double otherDifference = 0) const
     {
         DayEndInput in;
@@ -116,6 +119,10 @@ protected:
         in.details = details;
         in.cashDifference = cashDifference;
         in.otherDifference = otherDifference;
+        in.amounts = {{12, QString::number(100 + otherDifference).replace('.', ',')},
+                      {13, "150,00"},
+                      {14, "100"},
+                      {19, "20,00"}};
         return in;
     }
 
@@ -168,20 +175,10 @@ TEST_F(VoucherSectionsTest, DaysSettleIntoTheGoldenVoucherFiles)
         till.setOption("NextDayEndNo", 17);
         till.setOption("CostAccounting", c.costAccounting);
         run(input(c.details, c.cashDifference, c.otherDifference));
-        EXPECT_EQ(fileBytes(gs().VoucherFileName), golden(c.golden));
-
-        // The rows with one side balance, all but the till's difference.
-        double balance = 0;
-        for (const QStringList &r : rows()) {
-            if (r[3].startsWith("Differanser"))
-                continue;
-            const double am = QString(r[10]).replace(',', '.').toDouble();
-            if (r[5] != "0" && r[8] == "0")
-                balance += am;
-            if (r[5] == "0" && r[8] != "0")
-                balance -= am;
-        }
-        EXPECT_NEAR(balance, 0.0, 1e-9);
+        EXPECT_EQ(fileBytes(gs().VoucherFileName).toStdString(), golden(c.golden).toStdString());
+        const test::VoucherSides sides = test::vismaVoucherSides(fileBytes(gs().VoucherFileName))["500"];
+        EXPECT_EQ(sides.debit, sides.credit);
+        EXPECT_EQ(sides.sideless, 0);
     }
 }
 
@@ -212,14 +209,18 @@ TEST_F(VoucherSectionsTest, YesSettlesTheSalesAndMovesTheCountersNoChangesNothin
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"bilag.txt"});
 }
 
-// Credit-sale tenders are totalled per customer, each on its own account;
-// account sales follow their lines' signs and kinds.
-TEST_F(VoucherSectionsTest, CreditSalesArePostedPerCustomer)
+// The tenders of a credit sale posted as a sale have no counter side: its
+// products are among the sales and its credit line debits the customer.
+// Sent as an order, they pay towards the order's invoice and are totalled
+// per customer, on the customer's account, and the credit line is not
+// posted. Account sales follow their lines' signs and kinds.
+TEST_F(VoucherSectionsTest, CreditSaleTendersTakeTheCustomerOnlyWhenTheSaleGoesAsAnOrder)
 {
     till.db().Execute("DELETE FROM SalesLines");
     till.db().Execute("DELETE FROM Sales");
     till.setOption("CostAccounting", 0);
     till.setOption("DetailedCustomerTransactions", false);
+    till.setOption("DifferenceAccount", 0);
     sale(201, 2, 20240201, 900);
     line(201, 1, 10, -30);
     line(201, 2, 13, -70);
@@ -231,26 +232,31 @@ TEST_F(VoucherSectionsTest, CreditSalesArePostedPerCustomer)
     line(203, 1, 10, -5);
     sale(204, 1, 20240201, 903);
     line(204, 1, 10, -6);
-    run(input(false));
-    QStringList got;
-    for (const QStringList &r : rows())
-        got << QStringList{r[2], r[3], r[5], r[8], r[10], r[12], r[13]}.join('|');
-    EXPECT_EQ(got, (QStringList{
-                       "88|Kontanter|1900|0|11||", // both completed sales, no customer
-                       "88|Kontanter|1900|900|30||",
-                       "88|Kontanter|1900|901|40||",
-                       "11|Kredittsalg|900|0|70||",
-                       "3|Forskuddsbetaling|901|0|100||",
-                       "3|Betaling|0|901|250||F-1001",
-                   }));
-
-    // Credit sales sent as orders are not posted as credit sales.
-    till.db().Execute("UPDATE Sales SET SalesStatus = 0");
-    till.setOption("NextVoucherNo", 500);
-    till.setOption("CreditToOrder", -1);
-    run(input(false));
-    for (const QStringList &r : rows())
-        EXPECT_NE(r[3], "Kredittsalg");
+    struct Case
+    {
+        int creditToOrder;
+        QStringList rows; // VoTp|Txt|DbAcNo|CrAcNo|Am|Ref|AgRef
+    };
+    const Case cases[] = {
+        {0,
+         {"88|Kontanter|1900|0|11||", // both completed sales
+          "88|Kontanter|1900|0|70||", // both credit sales
+          "11|Kredittsalg|900|0|70||", "3|Forskuddsbetaling|901|0|100||", "3|Betaling|0|901|250||F-1001"}},
+        {-1,
+         {"88|Kontanter|1900|0|11||", "88|Kontanter|1900|900|30||", "88|Kontanter|1900|901|40||",
+          "3|Forskuddsbetaling|901|0|100||", "3|Betaling|0|901|250||F-1001"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.creditToOrder);
+        till.db().Execute("UPDATE Sales SET SalesStatus = 0");
+        till.setOption("NextVoucherNo", 500);
+        till.setOption("CreditToOrder", c.creditToOrder);
+        run(input(false));
+        QStringList got;
+        for (const QStringList &r : rows())
+            got << QStringList{r[2], r[3], r[5], r[8], r[10], r[12], r[13]}.join('|');
+        EXPECT_EQ(got, c.rows);
+    }
 }
 
 } // namespace

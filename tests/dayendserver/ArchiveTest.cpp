@@ -263,3 +263,49 @@ TEST(DataSetRuns, ThreeTillsInOneFolderEachPostedOnceUnmixed)
                            QStringLiteral("kasse3=<xml sales>sales of kasse3")}));
     EXPECT_EQ(f.folder.fileNames().filter(QStringLiteral(".ferdig ")).size(), 6);
 }
+
+// Files put back under their old names after their archive (from a backup,
+// say): Start names the run that posted them, runs nothing and gives them
+// done names again beside the first ones.
+TEST(DataSetRuns, ADataSetPutBackAfterItsArchiveIsArchivedAgainNeverRun)
+{
+    RunFixture f;
+    f.folder.addDataSet(QStringLiteral("K1DayEndSales.XML"), QStringLiteral("K1DayEndSalesLines.XML"), "day 1");
+    FrmServerMain *window = &f.start();
+    f.recorder.replace(routines::DayEndVisma, [](const QString &) { postingRoad(StopAt::Nowhere); });
+    f.selectAll(*window);
+    f.prompt.expectMessage(QStringLiteral("Ingen filer er klare for overføring."), MsgResult::OK);
+    window->btStart.click();
+    for (const char *name : {"K1DayEndSales.XML", "K1DayEndSalesLines.XML"})
+        ASSERT_TRUE(QFile::copy(f.folder.file(QLatin1String(name) + QStringLiteral(".200403031409.ferdig ")),
+                                f.folder.file(QLatin1String(name))));
+
+    f.clock.advance(3600);
+    window = &f.start();
+    ASSERT_EQ(window->ListDayEnd.items(), QStringList{QStringLiteral("K1")});
+    f.prompt
+        .expectMessage(QStringLiteral("Datasett K1 ble overført til regnskapet i en tidligere kjøring (03.03.2004 "
+                                      "14:05:09), og filene fikk ferdig-navn da."),
+                       MsgResult::OK)
+        .withTitle(test::T("Dagsoppgjør for BrastelPOS"))
+        .withIcon(MsgIcon::Information);
+    f.prompt.expectMessage(QStringLiteral("Ingen filer er klare for overføring."), MsgResult::OK);
+    f.selectAll(*window);
+    window->btStart.click();
+    f.prompt.verify();
+
+    EXPECT_EQ(postings(*server().cnServer), QStringList{QStringLiteral("K1=<xml sales>day 1")});
+    EXPECT_EQ(f.recorder.take().count(QStringLiteral("DayEndVisma(K1)")), 1);
+    EXPECT_EQ(f.folder.fileNames().filter(QStringLiteral("K1DayEnd")),
+              (QStringList{QStringLiteral("K1DayEndSales.XML.200403031409.ferdig "),
+                           QStringLiteral("K1DayEndSales.XML.200403031509.ferdig "),
+                           QStringLiteral("K1DayEndSalesLines.XML.200403031409.ferdig "),
+                           QStringLiteral("K1DayEndSalesLines.XML.200403031509.ferdig ")}));
+    EXPECT_FALSE(server().DayEndFailed);
+    // Put back once more: still the date of the run that posted it.
+    for (const char *name : {"K1DayEndSales.XML", "K1DayEndSalesLines.XML"})
+        ASSERT_TRUE(QFile::copy(f.folder.file(QLatin1String(name) + QStringLiteral(".200403031409.ferdig ")),
+                                f.folder.file(QLatin1String(name))));
+    const DataSetFilePaths files = findDataSetFiles(f.folder.path(), QStringLiteral("K1"));
+    EXPECT_EQ(recordedRunDate(*server().cnServer, dataSetHash(files)), archiveTime());
+}

@@ -14,6 +14,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <functional>
+
 using namespace br;
 using br::test::ServerFolder;
 using br::test::T;
@@ -229,5 +231,58 @@ TEST(ServerStartup, MissingTableAsksWhetherToEnd)
         EXPECT_FALSE(server().rsOptions);
         EXPECT_TRUE(server().rsTax) << "the step after the failed one runs";
         EXPECT_TRUE(prompt.messageTexts().front().endsWith(QStringLiteral("\n\nSkal programmet avsluttes?")));
+    }
+}
+
+// What the start does with a BRDayEndServer.mdb it finds: one that holds no
+// table is made again, one of an earlier version keeps its rows and gets the
+// tables it lacks, and a file of another program is left as it is.
+TEST(ServerStartup, AServerDatabaseInPlaceIsKeptUnlessItHoldsNoTable)
+{
+    const QByteArray jet("\x00\x01\x00\x00Standard Jet DB\x00", 20);
+    const struct
+    {
+        const char *what;
+        std::function<void(const QString &path)> make;
+        bool starts;
+        qint64 rows; // in Sales
+    } cases[] = {
+        {"empty", [](const QString &path) { test::writeBytes(path, QByteArray()); }, true, 0},
+        {"an earlier version's",
+         [](const QString &path) {
+             Database db;
+             db.open(path, Database::OpenMode::Create);
+             db.CreateTable(salesTable(false));
+             db.Execute(QStringLiteral("INSERT INTO Sales (ID) VALUES (7)"), dbFailOnError);
+         },
+         true, 1},
+        {"another program's", [&](const QString &path) { test::writeBytes(path, jet); }, false, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ServerFolder folder;
+        folder.makeTillDatabase();
+        folder.writeStandardSettings();
+        const QString path = QDir(folder.dataPath()).filePath(QStringLiteral("BRDayEndServer.mdb"));
+        c.make(path);
+        ScriptedPrompt prompt;
+        ScopedPrompt scoped(prompt);
+        EndProgramThrows ends;
+        if (c.starts) {
+            prompt.expectMessage(QStringLiteral("Ingen filer er klare for overføring."), MsgResult::OK);
+            prompt.expectForm(QStringLiteral("frmMain"), [](Form &) {});
+            Main(folder.path());
+            for (const char *table : {"Sales", "SalesLines", "DataSetRuns"})
+                EXPECT_TRUE(server().cnServer->tableExists(QLatin1String(table))) << table;
+            auto rs = server().cnServer->OpenRecordset(QStringLiteral("SELECT COUNT(*) FROM Sales"));
+            EXPECT_EQ(rs->value(0).toInteger(), c.rows);
+        } else {
+            prompt.expectMessage(QString::number(DbErr::NotADatabase) + QStringLiteral(" - "), MsgResult::OK);
+            EXPECT_THROW(Main(folder.path()), ProgramEnded);
+            EXPECT_EQ(test::fileBytes(path), jet);
+        }
+        prompt.verify();
+        closeServerWindow();
+        resetServerState();
     }
 }

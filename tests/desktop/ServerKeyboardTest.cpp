@@ -84,7 +84,7 @@ public:
         {
             Database db;
             db.open(company);
-            erp::fillSampleCompany(db);
+            erp::fillTestCompany(db);
             erp::addUser(db, QStringLiteral("manager"), EncodePassword(QStringLiteral("Hemmelig1"), 1000));
             erp::addDatabaseLogin(db, QStringLiteral("sa"), EncodePassword(QStringLiteral("Db-hemmelig"), 1000));
         }

@@ -87,30 +87,6 @@ TEST_F(DisplayOnPty, AMissingDeviceIsAnErrorAndLeavesThePortClosed)
     EXPECT_FALSE(MSComm(1).portOpen());
 }
 
-struct ConvertCase
-{
-    const char *text; // UTF-8
-    QByteArray sent;
-};
-
-void PrintTo(const ConvertCase &c, std::ostream *os)
-{
-    *os << '"' << c.text << '"';
-}
-
-class ConvertNordic : public ::testing::TestWithParam<ConvertCase> {};
-
-TEST_P(ConvertNordic, SendsTheDevicesBytes)
-{
-    EXPECT_EQ(ConvertNordicChars(QString::fromUtf8(GetParam().text)), GetParam().sent);
-}
-
-INSTANTIATE_TEST_SUITE_P(Letters, ConvertNordic,
-                         ::testing::Values(ConvertCase{"ÆØÅæøå", bytes({146, 157, 143, 145, 155, 134})},
-                                           ConvertCase{"", QByteArray("  ")},
-                                           ConvertCase{"Kr 12,50 x 3", QByteArray("Kr 12,50 x 3")},
-                                           ConvertCase{"Café €", bytes({'C', 'a', 'f', 233, ' ', 128})}));
-
 struct LineCase
 {
     const char *left;

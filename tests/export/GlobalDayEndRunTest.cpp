@@ -116,6 +116,19 @@ TEST_F(GlobalDayEndRunTest, TheReprintPrintsAllSalesOfTheDaysToTheScreenAndChang
     expectNothingChanged();
 }
 
+// The report sets the count less the float left in the drawer against the
+// cash sales, as the dialog's difference and the other roads do.
+TEST_F(GlobalDayEndRunTest, TheReportTakesTheCountedCashLessTheFloat)
+{
+    till.setOption("CashBalance", 2000.0);
+    DayEndInput in = settlement();
+    in.copy = true;
+    in.countedCash = "2140,00";
+    run(in);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(reportFormulas(reports[0]).startsWith("0:PCash=140.00|")) << reportFormulas(reports[0]).toStdString();
+}
+
 TEST_F(GlobalDayEndRunTest, AnswersThatEndTheRunBeforeAnythingIsWritten)
 {
     // No to the first question.

@@ -1,3 +1,4 @@
+#include "BalancedDay.h"
 #include "dayend/OptionsSnapshot.h"
 #include "GlobalDayEndFixture.h"
 
@@ -20,7 +21,7 @@ protected:
 // goods received, quotes, settled sales and other days give nothing.
 TEST_F(GlobalVoucherWriterTest, TheDaysVouchersAreTheGoldenFile)
 {
-    EXPECT_EQ(write(days()), golden());
+    EXPECT_EQ(write(days()).toStdString(), golden().toStdString());
     EXPECT_TRUE(GlobalSalesFound);
     EXPECT_EQ(till.scalar("SELECT NextVoucherNo FROM Options").toInteger(), 55); // only read
 }
@@ -73,6 +74,37 @@ TEST_F(GlobalVoucherWriterTest, NullSettingsGiveEmptyFieldsAndTheRoundingAccount
     addSale(20, 1, 20240210, {{1, 9.5, 0}, {RoundingLine, 0.5}});
     EXPECT_EQ(write(days(10, 10)), "1,100224,,100224,25,\"Salg\",0,0,0,,0,0,0,0,9.5,0,0,0,0,\"\"\r\n"
                                    "1,100224,,100224,25,\"Avrunding\",0,0,0,0,0,0,0,0,0.5,0,0,0,0,\"\"\r\n");
+}
+
+// Every line of a sale that carries money is posted, so the lines of a run
+// balance to the øre: the rounding of credit sales with the rest, and the
+// credit sales, advance and invoice payments on the customer's number.
+TEST_F(GlobalVoucherWriterTest, TheLinesOfADayBalance)
+{
+    for (const bool creditRounding : {true, false}) {
+        SCOPED_TRACE(creditRounding);
+        till.db().Execute("DELETE FROM SalesLines");
+        till.db().Execute("DELETE FROM Sales");
+        for (const auto &[column, value] : test::balancedDayOptions())
+            till.setOption(column, value);
+        const test::BalancedDay day = test::balancedDay(creditRounding);
+        for (const test::DayColumns &sale : day.sales)
+            till.insert("Sales", sale);
+        for (const test::DayColumns &line : day.lines)
+            till.insert("SalesLines", line);
+        DayEndInput in;
+        in.firstDate = in.lastDate = QDate(2024, 3, 5);
+        in.vouchers = true;
+        const QByteArray out = write(in);
+        const auto sides = test::globalVoucherSides(out);
+        ASSERT_EQ(sides.size(), 1u);
+        EXPECT_EQ(sides.begin()->second.debit, sides.begin()->second.credit);
+        EXPECT_EQ(sides.begin()->second.sideless, 0);
+        if (creditRounding) {
+            EXPECT_EQ(out.toStdString(),
+                      test::fileBytes(QStringLiteral(BR_TEST_FIXTURES "/export/global-balanced.txt")).toStdString());
+        }
+    }
 }
 
 } // namespace

@@ -401,6 +401,51 @@ TEST_F(XmlDayEndTest, TheFilesHoldTheRunsSalesAndTheirLinesAsTheyStoodBeforeTheM
     EXPECT_EQ(gs().XMLPrefix, "  Kasse1_NOW()_ ");
 }
 
+// A control character XML cannot carry stops the run before anything is
+// written or marked, naming each place so the operator can mend it; mended,
+// the next run goes through.
+TEST_F(XmlDayEndTest, ATextTheDataSetCannotCarryStopsTheRunNamingItsPlace)
+{
+    const QString sub = QString(QChar(0x1A));
+    till.db().Execute("UPDATE SalesLines SET Description = ? WHERE SalesID = 2 AND LineNo = 1",
+                      {QStringLiteral("Kaffe") + sub});
+    const QString line = till.scalar("SELECT ID FROM SalesLines WHERE SalesID = 2 AND LineNo = 1").toText();
+    till.db().Execute("UPDATE Sales SET CustomerName = ? WHERE ID = 1", {QStringLiteral("Ola\x01")});
+    till.db().Execute("UPDATE Customers SET Name = ? WHERE ID = 10001", {QString(QChar(0x1F)) + "Kari"});
+    till.db().Execute("UPDATE Products SET Description = 'Vare\tmed tabulator' WHERE ID = 'P1'"); // XML carries a tab
+    XmlDayEndInput in = input();
+    in.day.productsAndCustomers = true;
+    in.day.printReport = true;
+    script.expectMessage(FirstQuestion, MsgResult::Yes);
+    script.expectMessage(T("Dagsoppgjøret ble stoppet, og ingenting er endret. Disse tekstene har tegn som datasettet "
+                           "(XML) ikke kan føre:\n"
+                           "Bong 1, kolonnen CustomerName: tegnet U+0001\n"
+                           "Bong 2, linje 1 (ID %1), kolonnen Description: tegnet U+001A\n"
+                           "Kunde 10001, kolonnen Name: tegnet U+001F\n\n"
+                           "Rett tekstene i databaseeditoren og forsøk dagsoppgjør igjen.")
+                             .arg(line),
+                         MsgResult::OK)
+        .withIcon(MsgIcon::Exclamation);
+    RunXmlDayEnd(in);
+    script.verify();
+    EXPECT_EQ(files(), QStringList());
+    EXPECT_EQ(marked(), "");
+    EXPECT_EQ(nextDayEndNo(), 7);
+    EXPECT_EQ(reports, QStringList());
+    EXPECT_EQ(till.scalar("SELECT COUNT(*) FROM PendingFiles").toInteger(), 0);
+
+    till.db().Execute("UPDATE SalesLines SET Description = 'Kaffe' WHERE SalesID = 2");
+    till.db().Execute("UPDATE Sales SET CustomerName = 'Ola' WHERE ID = 1");
+    till.db().Execute("UPDATE Customers SET Name = 'Kari' WHERE ID = 10001");
+    script.expectMessage(FirstQuestion, MsgResult::Yes);
+    script.expectMessage(FinalQuestion, MsgResult::Yes);
+    RunXmlDayEnd(in);
+    script.verify();
+    EXPECT_EQ(marked(), "1,2");
+    EXPECT_EQ(PersistedRecordset::open(folder() + "/K1_DayEndChangedProducts.XML").value("Description").toText(),
+              "Vare\tmed tabulator");
+}
+
 // A greyed transfer box counts as ticked; the report's print and copy need a tick.
 TEST_F(XmlDayEndTest, GreyedTransferBoxesCountAsTicked)
 {

@@ -5,6 +5,7 @@
 #include "core/FrmProgress.h"
 #include "core/GlobalState.h"
 #include "db/Recordset.h"
+#include "form/CommandLinePrompt.h"
 #include "ScriptedPrompt.h"
 #include "TestHelpers.h"
 #include "TillDatabase.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <optional>
 
 namespace br {
@@ -193,6 +195,108 @@ TEST_F(ImportRunTest, YesToAnErrorEndsTheProgramKeepingWhatWasStored)
     script.verify();
     EXPECT_EQ(productIDs().size(), 3);
     EXPECT_EQ(priceRules(), oldRules);
+}
+
+// The products file with its rows between <rs:data> and </rs:data> replaced.
+QString productsFileWithRows(const QTemporaryDir &dir, const QString &name, const QByteArray &rows)
+{
+    QFile in(productsFile);
+    EXPECT_TRUE(in.open(QIODevice::ReadOnly));
+    QByteArray text = in.readAll();
+    const qsizetype from = text.indexOf("<rs:data>") + 9;
+    text.replace(from, text.indexOf("</rs:data>") - from, rows);
+    const QString path = dir.filePath(name);
+    QFile out(path);
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(text);
+    return path;
+}
+
+// A run that ends at a question (Yes to ending, or a command-line job, which
+// nobody answers) leaves the table of the section it was in as it was, and
+// nothing waits on the operator inside a transaction; the sections finished
+// before it stand.
+TEST_F(ImportRunTest, ARunEndedAtAQuestionLeavesTheTableItWasReplacingWhole)
+{
+    QTemporaryDir dir;
+    const QString badSecondRow = productsFileWithRows(
+        dir, T("bad.xml"),
+        "<z:row ID='2001' Description='Ny vare' Price='10'/>\n<z:row ID='2002' Price='20'/>\n"
+        "<z:row ID='2003' Description='Tredje' Price='30'/>\n");
+    QByteArray empty;
+    for (int i = 0; i < 2000000; ++i)
+        empty += "<z:row/>\n";
+    const QString emptyRows = productsFileWithRows(dir, T("empty-rows.xml"), empty);
+    empty.clear();
+    const QString nullGroup = T(BR_TEST_FIXTURES "/import/pricematrix-nullgroup.xml");
+
+    struct Case
+    {
+        const char *name;
+        QString products, prices;
+        bool commandLine;
+        QStringList productsAfter;
+    };
+    const QStringList newProducts{T("1001 "), T("1002"), T("1003")};
+    const Case cases[] = {
+        {"second product without a description, Yes", badSecondRow, pricesFile, false, oldProducts},
+        {"second product without a description, command line", badSecondRow, pricesFile, true, oldProducts},
+        {"2,000,000 empty rows, command line", emptyRows, pricesFile, true, oldProducts},
+        {"a price rule without its group after the products, Yes", productsFile, nullGroup, false, newProducts},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        gs().XMLFileNameForProducts = c.products;
+        gs().XMLFileNameForPriceMatrix = c.prices;
+        ScriptedPrompt local;
+        CommandLinePrompt job{T("BrastelPOS")};
+        std::optional<ScopedPrompt> scoped2;
+        if (c.commandLine) {
+            scoped2.emplace(job);
+            testing::internal::CaptureStderr();
+        } else {
+            scoped2.emplace(local);
+            local.expectForm(T("frmProgress"), [](Form &) {});
+            local.expectMessage(T("94 Ugyldig bruk av Null"), MsgResult::Yes).withTitle(T("Feilmelding")).whileShown([&] {
+                EXPECT_EQ(gs().db->transactionLevel(), 0);
+                EXPECT_EQ(productIDs(), c.productsAfter);
+                EXPECT_EQ(priceRules(), oldRules);
+            });
+        }
+        EXPECT_EQ(run(true), 1);
+        if (c.commandLine) {
+            const std::string said = testing::internal::GetCapturedStderr();
+            EXPECT_NE(said.find("94 Ugyldig bruk av Null"), std::string::npos) << said;
+        }
+        local.verify();
+        EXPECT_EQ(gs().db->transactionLevel(), 0);
+        EXPECT_EQ(productIDs(), c.productsAfter);
+        EXPECT_EQ(priceRules(), oldRules);
+        EXPECT_EQ(column("SELECT TaxCode FROM Tax"), QStringList{T("3")});
+        till.db().Execute(T("DELETE FROM Products"));
+        till.insert(T("Products"), {{T("ID"), T("9001")}, {T("Description"), T("Gammel vare")}});
+        till.insert(T("Products"), {{T("ID"), T("9002")}, {T("Description"), T("Gammel vare 2")}});
+    }
+}
+
+// A row the database refuses while the table is being refilled undoes the
+// whole section, and the failure is asked about once its transaction is
+// closed; No goes on with the next section.
+TEST_F(ImportRunTest, AWriteThatFailsUndoesItsSectionAndIsAskedAfterTheRollback)
+{
+    till.db().Execute(T("CREATE TRIGGER RefuseOne BEFORE INSERT ON Products WHEN NEW.ID = '1003' "
+                        "BEGIN SELECT RAISE(ABORT, 'Nektet'); END"));
+    script.expectForm(T("frmProgress"), [](Form &) {});
+    script.expectMessage(T("Nektet"), MsgResult::No).withTitle(T("Feilmelding")).whileShown([&] {
+        EXPECT_EQ(gs().db->transactionLevel(), 0);
+        EXPECT_EQ(productIDs(), oldProducts);
+    });
+    expectSourceError();
+    EXPECT_EQ(run(true), std::nullopt);
+    script.verify();
+    EXPECT_EQ(productIDs(), oldProducts);
+    EXPECT_EQ(priceRules().size(), 3) << "the next section ran";
+    EXPECT_EQ(gs().rsProducts->RecordCount(), 2);
 }
 
 // A missing or empty file is the same as a failed query: its table whole,

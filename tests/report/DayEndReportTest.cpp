@@ -4,6 +4,7 @@
 #include "report/FrmReportPreview.h"
 #include "core/GlobalState.h"
 #include "dayend/OptionsSnapshot.h"
+#include "print/PrintSystem.h"
 #include "report/ReportControl.h"
 #include "RoutineRecorder.h"
 #include "ScriptedPrompt.h"
@@ -111,7 +112,7 @@ TEST_F(DayEndReportTest, FifteenFormulasTheSelectionAndTheScreenForTheReprint)
     PrintDayEndReport(input(), options(), DayEndReportKind::Reprint);
     script.verify();
     const ReportControl &r = CrystalReport();
-    EXPECT_EQ(formulas(), QStringList({"PCash=234.5", "POther=155.00", "PBank=80.00", "PCard1=30", "PCard2=0",
+    EXPECT_EQ(formulas(), QStringList({"PCash=234.50", "POther=155.00", "PBank=80.00", "PCard1=30", "PCard2=0",
                                        "PCard3=0", "PCard4=0", "PCard5=0", "", "PCredit=45.00",
                                        "PNote='Kassen stemmer ikke''", "PSignedBy='Ola'",
                                        "PCompany='Butikk Kasse 2'", "PIOU=1234.50", "PCard6=0", "PCard7=0"}));
@@ -161,15 +162,15 @@ TEST_F(DayEndReportTest, ThePrintGoesToTheScreenOrWhereTheSettingsSay)
     }
 }
 
-// The XML day-end's forms: the cash as counted, the company alone, the
-// copy's selection without blanks, and Options.Long4 taken as it is.
-TEST_F(DayEndReportTest, TheXmlFormsTakeTheCashAsCountedAndTheDestinationAsStored)
+// The XML day-end's forms: the company alone, the copy's selection without
+// blanks, and Options.Long4 taken as it is.
+TEST_F(DayEndReportTest, TheXmlFormsTakeTheCompanyAloneAndTheDestinationAsStored)
 {
     till.setOption("CashBalance", 1000.0);
     script.expectForm("frmReportPreview").modal();
     PrintDayEndReport(input(), options(), DayEndReportKind::XmlCopy);
     script.verify();
-    EXPECT_EQ(CrystalReport().Formulas(0), "PCash=1234.50");
+    EXPECT_EQ(CrystalReport().Formulas(0), "PCash=234.50");
     EXPECT_EQ(CrystalReport().Formulas(12), "PCompany='Butikk'");
     EXPECT_EQ(CrystalReport().SelectionFormula, "({Sales.SalesDate} >= 20240202) AND ({Sales.SalesDate} <= 20240203)");
     EXPECT_EQ(CrystalReport().Destination, 0);
@@ -198,6 +199,57 @@ TEST_F(DayEndReportTest, TheXmlFormsTakeTheCashAsCountedAndTheDestinationAsStore
         EXPECT_EQ(CrystalReport().SelectionFormula,
                   "{Sales.SalesStatus} = 0 AND ({Sales.SalesDate} >= 20240202) AND ({Sales.SalesDate} <= 20240203)");
     }
+}
+
+// The float left in the drawer is no difference on any road: the report
+// sets the count less the float against the cash sales, as the dialog does.
+TEST_F(DayEndReportTest, TheCashDifferenceLeavesOutTheFloatOnEveryRoad)
+{
+    till.setOption("CashBalance", 2000.0);
+    till.setOption("Long4", 2);
+    for (const DayEndReportKind kind : {DayEndReportKind::Print, DayEndReportKind::XmlSettlement}) {
+        const QString pdf = dir.filePath(QStringLiteral("rapport%1.pdf").arg(int(kind)));
+        DayEndInput in = input();
+        in.countedCash = "2200,00"; // the float and the 200,00 the days took in cash
+        script.expectInput("Filnavn for rapporten:", pdf);
+        PrintDayEndReport(in, options(), kind);
+        script.verify();
+        QString flat = pdfText(pdf);
+        flat.replace(QRegularExpression(" +"), " ");
+        EXPECT_TRUE(flat.contains("Kontant 200,00 200,00 0,00")) << int(kind) << flat.toStdString();
+    }
+}
+
+// "Generell skriver" (4), as the settings dialog offers it, prints the
+// report on the general printer of the settings, on the Visma and the XML
+// road alike; a code the control does not know stops the report.
+TEST_F(DayEndReportTest, TheGeneralPrinterOfTheSettingsPrintsTheReportOnEveryRoad)
+{
+    auto system = std::make_unique<RecordingPrintSystem>();
+    RecordingPrintSystem *printers = system.get();
+    printers->printers = {{"Kontor", false}, {"Annen", false}};
+    printers->defaultName = "Annen";
+    auto previous = replacePrintSystem(std::move(system));
+    till.setOption("DefaultPrinterName", "Kontor");
+    till.setOption("Long4", 4);
+    for (const DayEndReportKind kind : {DayEndReportKind::Print, DayEndReportKind::XmlSettlement}) {
+        SCOPED_TRACE(int(kind));
+        printers->jobs.clear();
+        PrintDayEndReport(input(), options(), kind);
+        EXPECT_EQ(CrystalReport().Status(), ReportControl::Completed);
+        ASSERT_EQ(printers->jobs.size(), 1u);
+        EXPECT_EQ(printers->jobs[0].printer, "Kontor");
+        EXPECT_EQ(printers->jobs[0].format, DocumentFormat::Pdf);
+    }
+    till.setOption("Long4", 3);
+    try {
+        PrintDayEndReport(input(), options(), DayEndReportKind::XmlSettlement);
+        ADD_FAILURE() << "destination 3 printed";
+    } catch (const ReportError &e) {
+        EXPECT_EQ(e.number(), ReportError::OutputError);
+        EXPECT_EQ(e.description(), T("Ukjent mål for rapporten: 3"));
+    }
+    replacePrintSystem(std::move(previous));
 }
 
 // The whole run with the report written to a PDF: the report is made before

@@ -3,6 +3,7 @@
 #include "print/PrintSystem.h"
 #include "report/FrmReportPreview.h"
 #include "report/ReportControl.h"
+#include "sale/SalePrices.h"
 #include "ScriptedPrompt.h"
 #include "TestClock.h"
 #include "TillDatabase.h"
@@ -263,8 +264,10 @@ TEST_F(ReportMenusTest, TheFiveTemplatesAsPdf)
     };
     const Case cases[] = {
         {"labels.rpt",
-         {"Blåbærsyltetøy", "kr 41,40", "Varenr. 1001", "7038010000812", "kr 46,00", "kr 100,00", "7311310000123"},
-         {}},
+         // Prices held with VAT, as the sale screen takes them (GrossPrices 0
+         // speaks of the price rules).
+         {"Blåbærsyltetøy", "kr 36,00", "Varenr. 1001", "7038010000812", "kr 40,00", "kr 80,00", "7311310000123"},
+         {"kr 41,40", "kr 46,00"}},
         {"Pricelist.rpt", {"Prisliste", "Brastel Kolonial", "1001", "Blåbærsyltetøy", "36,00", "80,00", "Antall produkter: 3"},
          {}},
         {"Quote.rpt", {"Tilbudsliste", "13", "15.01.2027", "113", "Tilbud AS", "390,00"}, {"Kontantkunde", "Oppgjort AS"}},
@@ -279,6 +282,7 @@ TEST_F(ReportMenusTest, TheFiveTemplatesAsPdf)
         ReportControl r;
         r.begin();
         r.ReportFileName = c.file;
+        r.Functions = saleReportFunctions();
         r.setDataFiles(0, gs().Datapath + "\\BrastelPOS.mdb");
         r.OwnConnection = true;
         r.Destination = 2;

@@ -1,4 +1,5 @@
 #include "CupsServer.h"
+#include "db/DbError.h"
 #include "report/FrmReportPreview.h"
 #include "print/PrintSystem.h"
 #include "report/ReportControl.h"
@@ -237,6 +238,33 @@ TEST_F(ReportOnSales, AnApostropheInAFormulaIsDataAndCannotWidenTheSelection)
     const ReportRun none(parseReportTemplate(tmpl), {"Note='x' OR '1'='1'"}, "{Sales.OurRef} = {@Note}", till.db());
     EXPECT_TRUE(none.textLines().isEmpty());
     EXPECT_EQ(none.sqlParams(), std::vector<Value>({Value("x' OR '1'='1")}));
+}
+
+TEST_F(ReportOnSales, AProgramsFunctionTakesItsArgumentsAndFailsAsTheQueryWould)
+{
+    const char *tmpl = "[Data]\nFrom=Sales\nSort=Sales.ID\n[Detail]\n{Sales.ID} {Twice(Sales.ID, 'x')} {Trim(' t ')}\n";
+    std::vector<std::vector<Value>> calls;
+    ReportFunctions functions{{"Twice", [&calls](const std::vector<Value> &a) {
+                                   calls.push_back(a);
+                                   return Value(a.at(0).toInteger() * 2);
+                               }},
+                              {"Trim", [](const std::vector<Value> &) { return Value("not the built-in"); }}};
+    const ReportRun run(parseReportTemplate(tmpl), {}, QString(), till.db(), functions);
+    EXPECT_EQ(run.textLines(), QStringList({"57 114 t", "58 116 t"}));
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0], std::vector<Value>({Value(57), Value("x")}));
+
+    const ReportRun failing(parseReportTemplate(tmpl), {}, QString(), till.db(),
+                            {{"twice", [](const std::vector<Value> &) -> Value {
+                                  throw DbError(DbErr::General, QStringLiteral("disken er full"));
+                              }}});
+    try {
+        failing.textLines();
+        FAIL() << "no error";
+    } catch (const ReportError &e) {
+        EXPECT_EQ(e.number(), ReportError::DatabaseError);
+        EXPECT_EQ(e.description(), "disken er full");
+    }
 }
 
 TEST_F(ReportOnSales, TheControlWritesTheTextFileAndAPdfAndToldTheirStatus)

@@ -4,6 +4,7 @@
 #include "sale/SaleClose.h"
 #include "sale/SaleRecovery.h"
 #include "SaleScreenFixture.h"
+#include "salemodel/CardPayments.h"
 #include "salemodel/SalesLineRow.h"
 #include "tender/Tenders.h"
 #include "salemodel/SaleModel.h"
@@ -127,6 +128,106 @@ TEST_F(SaleRecoveryTest, SalesNotOwedCancelledOrOfAnotherTillAreLeftAlone)
     EXPECT_EQ(script.asked().size(), 0u);
     EXPECT_EQ(salesType(2002), 0);
     EXPECT_TRUE(customerName(2002).isEmpty());
+}
+
+// What a stop left between the card terminal and the booking of its tender,
+// at the next start: an approval is booked on its sale while the sale can
+// take it and the sale is finished as any other; otherwise it is told, as is
+// a payment the terminal never answered. Each record is gone afterwards
+// (another till's is left to that till).
+TEST_F(SaleRecoveryTest, ACardPaymentLeftUnbookedIsBookedOnItsSaleOrTold)
+{
+    struct Message
+    {
+        QString text;
+        MsgResult answer = MsgResult::OK;
+    };
+    struct Case
+    {
+        const char *name;
+        double amount;
+        bool approved;
+        bool numbered;   // the payment knows its sale's number
+        bool saleClosed; // the sale was closed since
+        std::vector<Message> said;
+        QString cardLine; // empty: no card line
+        qint64 salesType;
+    };
+    const QString open = "Bong nr. 1000 ble ikke avsluttet.";
+    const Case cases[] = {
+        {"approved, the whole amount", 95, true, true, false,
+         {{"Kortbetalingen på 95,00 (03 Visa, 777) ble godkjent på terminalen, men kassen stoppet før den ble "
+           "bokført. Den er nå bokført på bong nr. 1000."},
+          {"Bong nr. 1000 ble betalt, men salget ble ikke avsluttet."}},
+         "Bankkort|03 Visa, 777|-1|-95|22", code(SalesTypeCode::Completed)},
+        {"approved, a part", 50, true, true, false,
+         {{"Kortbetalingen på 50,00 (03 Visa, 777) ble godkjent"}, {open}, {"Skal salget avbrytes?", MsgResult::No}},
+         "Bankkort|03 Visa, 777|-1|-50|22", 0},
+        {"approved before the sale had a number", 95, true, false, false,
+         {{"Kortbetalingen på 95,00 (03 Visa, 777) ble godkjent på terminalen 03.02.2024 kl. 14:05, men er ikke "
+           "bokført i kassen. Den må annulleres på terminalen."},
+          {open},
+          {"Skal salget avbrytes?", MsgResult::No}},
+         QString(), 0},
+        {"approved, the sale closed since", 95, true, true, true,
+         {{"Kortbetalingen på 95,00 (03 Visa, 777) ble godkjent på terminalen 03.02.2024 kl. 14:05, men er ikke"}},
+         QString(), code(SalesTypeCode::Completed)},
+        {"sent, never answered", 95, false, true, false,
+         {{"En kortbetaling på 95,00 ble sendt til terminalen 03.02.2024 kl. 14:05, men kassen stoppet før terminalen "
+           "svarte, og betalingen er ikke bokført. Sjekk på terminalen om den ble godkjent, og annuller den der i "
+           "så fall."},
+          {open},
+          {"Skal salget avbrytes?", MsgResult::No}},
+         QString(), 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        till.db().Execute("DELETE FROM Sales");
+        till.db().Execute("DELETE FROM SalesLines");
+        till.setOption("NextReceiptNo", 1000);
+        restart();
+        scan("P95");
+        ASSERT_EQ(w().tbSalesID.text(), "1000");
+        if (c.saleClosed) {
+            till.insert("SalesLines", {{"SalesID", 1000}, {"LineNo", 2}, {"TransType", 0}, {"ProductID", "TOTAL"}});
+            till.db().Execute("UPDATE Sales SET SalesType = 1");
+        }
+        const qint64 payment = recordCardPaymentSent(c.numbered ? std::optional<qint64>(1000) : std::nullopt, c.amount);
+        if (c.approved)
+            recordCardApproval(payment, TransTypeCode::Card2, "03 Visa", "777");
+        // Another till's payment on the same folder is its own.
+        const QString own = gs().PointID;
+        gs().PointID = "2";
+        recordCardPaymentSent(std::nullopt, 10);
+        gs().PointID = own;
+        restart();
+        for (const Message &m : c.said)
+            script.expectMessage(m.text, m.answer);
+        RecoverOpenSales();
+        script.verify();
+        const QStringList cards = storedLines().filter("Bankkort");
+        EXPECT_EQ(cards, c.cardLine.isEmpty() ? QStringList() : QStringList{c.cardLine});
+        EXPECT_EQ(salesType(1000), c.salesType);
+        EXPECT_EQ(till.rows("SELECT PointID, Amount FROM CardPayments"), QStringList{"2|10"});
+        till.db().Execute("DELETE FROM CardPayments");
+    }
+}
+
+// A card approval marks its sale completed at once; a sale such a payment did
+// not pay in full and that was not closed is found as an unfinished one.
+TEST_F(SaleRecoveryTest, ASaleACardPaidInPartIsFoundThoughMarkedCompleted)
+{
+    scan("P95");
+    till.insert("SalesLines", {{"SalesID", 1000}, {"LineNo", 2}, {"TransType", 22}, {"ProductID", "Bankkort"},
+                               {"Description", "03 Visa, 777"}, {"Qty", -1.0}, {"Amount", -50.0}});
+    till.db().Execute("UPDATE Sales SET SalesType = 1");
+    restart();
+    script.expectMessage("Bong nr. 1000 ble ikke avsluttet.", MsgResult::OK);
+    script.expectMessage("Skal salget avbrytes?", MsgResult::No);
+    EXPECT_TRUE(RecoverOpenSales());
+    script.verify();
+    EXPECT_EQ(w().tbSalesID.text(), "1000");
+    EXPECT_EQ(w().tbTotalAmount.text(), "45,00");
 }
 
 } // namespace

@@ -19,7 +19,7 @@
 
 namespace br::test {
 
-// A simulated company in a folder of its own: the sample chart, price lists,
+// A simulated company in a folder of its own: the test company's chart, price lists,
 // partners and items, the company user "manager" and the database login
 // "sa" (passwords hashed with few iterations, so logons are quick).
 class SimulatedCompany
@@ -38,7 +38,7 @@ public:
                                             QStringLiteral("1500"), 1000});
         Database db;
         db.open(path());
-        erp::fillSampleCompany(db);
+        erp::fillTestCompany(db);
         erp::addUser(db, QString::fromLatin1(user), EncodePassword(QString::fromLatin1(password), 1000));
         erp::addDatabaseLogin(db, QString::fromLatin1(dbUser), EncodePassword(QString::fromLatin1(dbPassword), 1000));
         db.Close();

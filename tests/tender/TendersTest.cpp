@@ -5,6 +5,7 @@
 #include "sale/MainWindowRoutines.h"
 #include "base/NumberText.h"
 #include "tender/PaymentMenu.h"
+#include "salemodel/OpenSale.h"
 #include "salemodel/ReceiptLineHub.h"
 #include "RoutineRecorder.h"
 #include "ScriptedPrompt.h"
@@ -258,11 +259,19 @@ protected:
         EXPECT_EQ(br::openSale().amountDue(), 500);
         EXPECT_EQ(salesType(), 0);
         EXPECT_EQ(closes(), 0);
+        EXPECT_EQ(cardPayments(), QStringList()) << "no record is left of a payment not approved";
+    }
+
+    // The records of card payments not yet booked: state, amount, sale, type, card, reference.
+    QStringList cardPayments()
+    {
+        return till.rows("SELECT State, Amount, SalesID, TransType, Card, Reference FROM CardPayments");
     }
 
     void expectNothingBooked()
     {
         EXPECT_TRUE(tenderRows().empty());
+        EXPECT_EQ(cardPayments(), QStringList());
         EXPECT_EQ(w().GridReceipt.rows(), 1);
         EXPECT_EQ(br::openSale().amountDue(), 500);
         EXPECT_EQ(br::openSale().paidTotal(), 0);
@@ -312,6 +321,7 @@ TEST_P(Issuer, AnApprovalNamesTheCardAndMarksTheSaleCompletedAtOnce)
     EXPECT_EQ(br::openSale().amountDue(), 249.5);
     EXPECT_EQ(closes(), 0);
     EXPECT_TRUE(gs().BAXIClient) << "the client is kept until the next payment";
+    EXPECT_EQ(cardPayments(), QStringList()) << "the booking takes the payment's record with it";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Issuer,
@@ -422,6 +432,81 @@ TEST_F(BankCardTest, ATillWithoutItsTerminalModuleRefusesTheCardAndBooksNothing)
         expectNothingBooked();
         EXPECT_EQ(salesType(), 0);
         EXPECT_EQ(w().tbSalesID.text(), sale) << "the sale stays open";
+    }
+}
+
+// Before the amount goes to the terminal the payment is recorded with its
+// sale, so that a stop while the terminal works is told at the next start.
+TEST_F(BankCardTest, ThePaymentStandsRecordedWhileTheTerminalWorks)
+{
+    QStringList whileWorking;
+    window.onText = [&](FrmBAXI &, const QString &text) {
+        if (text == QLatin1String("TAST PIN"))
+            whileWorking = cardPayments();
+    };
+    expectPayment("500");
+    EditBank();
+    EXPECT_EQ(whileWorking, QStringList{"0|500|" + w().tbSalesID.text() + "|<null>|<null>|<null>"});
+    EXPECT_EQ(cardPayments(), QStringList());
+}
+
+// A payment the till cannot record is never sent: no money is taken that
+// the till could lose track of.
+TEST_F(BankCardTest, APaymentThatCannotBeRecordedIsNotSentToTheTerminal)
+{
+    till.db().DeleteTable("CardPayments");
+    expectAmount("Belast bankkort med:", "BETALING", "500,00", "500");
+    script.expectMessage("Kortbetalingen kan ikke startes: kassen får ikke lagret den.\nFeil nr. 3078", MsgResult::OK)
+        .withIcon(MsgIcon::Critical)
+        .withTitle("Kasse 1");
+    EditBank(); // no terminal window is expected
+    script.verify();
+    EXPECT_TRUE(terminal.made.empty());
+    EXPECT_TRUE(tenderRows().empty());
+    EXPECT_EQ(closes(), 0);
+}
+
+// The terminal approved, but the tender cannot be stored: while the operator
+// is asked, the approval stands recorded; Retry books it once the database
+// takes it, Cancel says it must be undone on the terminal and drops it.
+TEST_F(BankCardTest, AnApprovalTheTillCannotStoreIsTriedAgainOrToldToBeUndone)
+{
+    for (bool retryWorks : {true, false}) {
+        SCOPED_TRACE(retryWorks ? "retry works" : "cancelled");
+        till.db().Execute("CREATE TRIGGER RefuseCard BEFORE INSERT ON SalesLines WHEN NEW.TransType = 22 "
+                          "BEGIN SELECT RAISE(ABORT, 'Disken er full'); END");
+        br::openSale().setAmountDue(500);
+        expectPayment("500");
+        const QString approval = "1|500|" + w().tbSalesID.text() + "|22|03 Visa|123456000789";
+        const auto askAgain = [&](MsgResult answer, bool unblock) {
+            script.expectMessage(TenderNotStored + "\nFeil nr.", MsgResult::OK).withIcon(MsgIcon::Critical);
+            script
+                .expectMessage("Kortbetalingen på 500,00 er godkjent på terminalen, men er ikke lagret i kassen.\n\n"
+                               "Prøv igjen?",
+                               answer)
+                .withButtons(MsgButtons::RetryCancel)
+                .whileShown([&, unblock] {
+                    EXPECT_EQ(cardPayments(), QStringList{approval});
+                    if (unblock)
+                        till.db().Execute("DROP TRIGGER RefuseCard");
+                });
+        };
+        askAgain(MsgResult::Retry, retryWorks);
+        if (!retryWorks) {
+            askAgain(MsgResult::Cancel, false);
+            script.expectMessage("Kortbetalingen på 500,00 er ikke bokført i kassen. Den må annulleres på terminalen.",
+                                 MsgResult::OK);
+        }
+        EditBank();
+        script.verify();
+        EXPECT_EQ(cardPayments(), QStringList());
+        if (retryWorks) {
+            expectRows({{"Bankkort", "03 Visa, 123456000789", 500, -500, 22}});
+            EXPECT_EQ(closes(), 1);
+        } else {
+            EXPECT_EQ(tenderRows().size(), 1u) << "only the booking of the first round";
+            till.db().Execute("DROP TRIGGER RefuseCard");
+        }
     }
 }
 

@@ -123,7 +123,8 @@ TEST_F(DayEndViewTest, TheDialogCountsTypedFiguresAndShowsItsOptionsAndDays)
     EXPECT_EQ(dialog.Calendar.selStart(), QDate(2024, 2, 2));
     EXPECT_EQ(dialog.Calendar.selEnd(), QDate(2024, 2, 2));
     EXPECT_EQ(qobject_cast<QLabel *>(view->widgetFor(dialog.lblDate))->text(), "02.02.2024");
-    EXPECT_EQ(qobject_cast<QLineEdit *>(view->widgetFor(dialog.tbCalculatedCash))->text(), " ");
+    // A day without cash lines: the float is all the drawer should hold.
+    EXPECT_EQ(qobject_cast<QLineEdit *>(view->widgetFor(dialog.tbCalculatedCash))->text(), "-100,00");
     QTest::mouseClick(days, Qt::LeftButton, Qt::ShiftModifier, dayCell(*calendar, QDate(2024, 2, 6)));
     EXPECT_EQ(dialog.Calendar.selStart(), QDate(2024, 2, 2));
     EXPECT_EQ(dialog.Calendar.selEnd(), QDate(2024, 2, 6));

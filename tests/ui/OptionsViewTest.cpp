@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -81,6 +82,23 @@ TEST_F(OptionsViewTest, FourTabsShowTheRowAndOKSavesWhatIsTyped)
     EXPECT_FALSE(view->widgetFor(dialog.tbTotalText)->isEnabled());
     EXPECT_TRUE(view->widgetFor(dialog.tbTopText1)->isEnabled());
     EXPECT_FALSE(view->widgetFor(dialog.tbConnectString)->isVisible());
+
+    // A receipt line takes no more than a receipt prints, typed or pasted.
+    tabs->setCurrentIndex(1);
+    QApplication::processEvents();
+    auto *top2 = qobject_cast<QLineEdit *>(view->widgetFor(dialog.tbTopText2));
+    ASSERT_TRUE(top2);
+    top2->setFocus();
+    top2->selectAll();
+    QTest::keyClicks(top2, QString(45, QLatin1Char('x')));
+    EXPECT_EQ(top2->text(), QString(40, QLatin1Char('x')));
+    EXPECT_EQ(dialog.tbTopText2.text(), QString(40, QLatin1Char('x')));
+    top2->setCursorPosition(5);
+    QTest::keyClick(top2, Qt::Key_Backspace);
+    QApplication::clipboard()->setText("12345");
+    QTest::keySequence(top2, QKeySequence::Paste);
+    EXPECT_EQ(top2->text(), "xxxx1" + QString(35, QLatin1Char('x')));
+    EXPECT_EQ(dialog.tbTopText2.text(), top2->text());
 
     // The narrow-print box clicked on the real window swaps the boxes.
     tabs->setCurrentIndex(0);

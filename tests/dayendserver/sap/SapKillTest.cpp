@@ -20,6 +20,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -125,15 +126,31 @@ void start(const QString &folder, Operator &op)
     QDir::setCurrent(cwd);
 }
 
+// A copy of a site's program folder and its data folder in another folder,
+// with the settings for that folder.
+QString copySite(const QString &site, const QString &folder)
+{
+    for (const QString &sub : {QString(), QStringLiteral("data")}) {
+        const QDir from(QDir(site).filePath(sub));
+        QDir().mkpath(QDir(folder).filePath(sub));
+        for (const QString &name : from.entryList(QDir::Files | QDir::Hidden))
+            if (!QFile::copy(from.filePath(name), QDir(QDir(folder).filePath(sub)).filePath(name)))
+                throw std::runtime_error(name.toStdString());
+    }
+    writeSettings(folder);
+    return folder;
+}
+
 // One data set "K1" of four sales: an invoice and a credit note, each with
 // a cash tender; a credit sale (a delivery note); a sale that pays an
 // earlier invoice (a journal entry from the till's own lines). The till's
 // database, the company and the server's database stand in "data", made
-// once and copied for each run.
+// once and copied for each run. With `masterData` the till also holds a new
+// customer and a changed product for the synchronisation.
 class Site
 {
 public:
-    Site()
+    explicit Site(bool masterData = false)
     {
         const QString data = dir.filePath(QStringLiteral("data"));
         QDir().mkpath(data);
@@ -151,6 +168,14 @@ public:
             db.Execute(QStringLiteral("INSERT INTO SalesLines (SalesID, LineNo, TransType, Amount, SalesDate) "
                                       "VALUES (4, 1, 15, 500, 20261214), (4, 2, 10, -500, 20261214)"),
                        dbFailOnError);
+            if (masterData) {
+                db.Execute(QStringLiteral("INSERT INTO Customers (ID, Name, Address1, Status) "
+                                          "VALUES ('20001', 'Åsen Rør AS', 'Storgata 1', 1)"),
+                           dbFailOnError);
+                db.Execute(QStringLiteral("INSERT INTO Products (ID, Description, Price, Status) "
+                                          "VALUES ('A1', 'Skrue 4x40 pakke', 129.5, 2)"),
+                           dbFailOnError);
+            }
         }
 
         const QString company = QDir(data).filePath(QLatin1String(SimulatedCompany::file));
@@ -159,7 +184,7 @@ public:
         {
             Database db;
             db.open(company);
-            erp::fillSampleCompany(db);
+            erp::fillTestCompany(db);
             erp::addUser(db, QLatin1String(SimulatedCompany::user),
                          EncodePassword(QLatin1String(SimulatedCompany::password), 1000));
             erp::addDatabaseLogin(db, QLatin1String(SimulatedCompany::dbUser),
@@ -199,18 +224,7 @@ public:
     }
 
     // A fresh copy in a folder of its own.
-    QString copy(const QString &folder) const
-    {
-        for (const QString &sub : {QString(), QStringLiteral("data")}) {
-            const QDir from(dir.filePath(sub));
-            QDir().mkpath(QDir(folder).filePath(sub));
-            for (const QString &name : from.entryList(QDir::Files | QDir::Hidden))
-                if (!QFile::copy(from.filePath(name), QDir(QDir(folder).filePath(sub)).filePath(name)))
-                    throw std::runtime_error(name.toStdString());
-        }
-        writeSettings(folder);
-        return folder;
-    }
+    QString copy(const QString &folder) const { return copySite(dir.path(), folder); }
 
     QTemporaryDir dir;
     QString reference;
@@ -230,6 +244,43 @@ QStringList companyRows(const QString &folder, const QString &sql)
             row << rs->value(i).toText();
         out << row.join(QLatin1Char('|'));
     }
+    return out;
+}
+
+const QString Documents = QStringLiteral("SELECT 'INV ' || Ref1 || ' ' || Ref2 FROM OINV UNION ALL "
+                                         "SELECT 'RIN ' || Ref1 || ' ' || Ref2 FROM ORIN UNION ALL "
+                                         "SELECT 'DLN ' || Ref1 || ' ' || Ref2 FROM ODLN UNION ALL "
+                                         "SELECT 'JE ' || Memo || ' ' || Ref2 FROM OJDT ORDER BY 1");
+
+// What the company holds once the data set is posted once.
+QStringList postedOnce(const QString &ref)
+{
+    return {
+        QStringLiteral("DLN 3 ") + ref,
+        QStringLiteral("INV 1 ") + ref,
+        QStringLiteral("JE Betaling av salg 1 fra BrastelPOS. ") + ref,
+        QStringLiteral("JE Betaling av salg 2 fra BrastelPOS. ") + ref,
+        QStringLiteral("JE Betaling av salg 4 fra BrastelPOS. ") + ref, // the memo of its last line
+        QStringLiteral("RIN 2 ") + ref,
+    };
+}
+
+QStringList dataSetFileNames(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files, QDir::Name).filter(QStringLiteral("K1DayEnd"));
+}
+
+// The till's rows of the synchronisation, "ID Status" in order.
+QStringList tillStatus(const QString &folder)
+{
+    Database db;
+    db.open(QDir(folder).filePath(QStringLiteral("data/BrastelPOS.mdb")), Database::OpenMode::ReadOnly);
+    QStringList out;
+    auto rs = db.OpenRecordset(QStringLiteral("SELECT ID || ' ' || Status FROM Customers WHERE ID = '20001' UNION ALL "
+                                              "SELECT ID || ' ' || Status FROM Products WHERE ID = 'A1'"),
+                               dbOpenSnapshot);
+    for (; !rs->Eof(); rs->MoveNext())
+        out << rs->value(0).toText();
     return out;
 }
 
@@ -264,28 +315,17 @@ TEST(SapKill, EachSalePostedOnceAfterARestart)
     };
     const QString ref = site.reference;
     sweep.judge = [ref](const QString &folder, bool killed, QString *why) {
-        const QString documents = QStringLiteral("SELECT 'INV ' || Ref1 || ' ' || Ref2 FROM OINV UNION ALL "
-                                                 "SELECT 'RIN ' || Ref1 || ' ' || Ref2 FROM ORIN UNION ALL "
-                                                 "SELECT 'DLN ' || Ref1 || ' ' || Ref2 FROM ODLN UNION ALL "
-                                                 "SELECT 'JE ' || Memo || ' ' || Ref2 FROM OJDT ORDER BY 1");
-        const bool committedAtKill = !companyRows(folder, documents).isEmpty();
+        const bool committedAtKill = !companyRows(folder, Documents).isEmpty();
         Operator op;
         if (killed)
             start(folder, op);
-        const QStringList posted = companyRows(folder, documents);
-        const QStringList files = QDir(folder).entryList(QDir::Files, QDir::Name).filter(QStringLiteral("K1DayEnd"));
+        const QStringList posted = companyRows(folder, Documents);
+        const QStringList files = dataSetFileNames(folder);
         const QString state = ledgerState(folder);
         *why = QStringLiteral("posted [%1], files [%2], ledger [%3], told [%4]")
                    .arg(posted.join(QStringLiteral(", ")), files.join(QStringLiteral(", ")), state,
                         op.told.join(QStringLiteral(" | ")));
-        const QStringList once{
-            QStringLiteral("DLN 3 ") + ref,
-            QStringLiteral("INV 1 ") + ref,
-            QStringLiteral("JE Betaling av salg 1 fra BrastelPOS. ") + ref,
-            QStringLiteral("JE Betaling av salg 2 fra BrastelPOS. ") + ref,
-            QStringLiteral("JE Betaling av salg 4 fra BrastelPOS. ") + ref, // the memo of its last line
-            QStringLiteral("RIN 2 ") + ref,
-        };
+        const QStringList once = postedOnce(ref);
         const QStringList archived{QStringLiteral("K1DayEndSales.XML.202612141805.ferdig "),
                                    QStringLiteral("K1DayEndSalesLines.XML.202612141805.ferdig ")};
         if (posted != once || files != archived || state != QLatin1String("archived"))
@@ -298,7 +338,111 @@ TEST(SapKill, EachSalePostedOnceAfterARestart)
     // Kills on both sides of the company's commit.
     EXPECT_GT(tally.whole, 0) << tally.summary().toStdString();
     EXPECT_GT(tally.rolledBack, 0) << tally.summary().toStdString();
-    std::cout << tally.summary().toStdString() << std::endl;
+    std::cout << "SAP run: " << tally.summary().toStdString() << std::endl;
+}
+
+// A data set posted and archived whose two files are then copied back under
+// their old names (from a backup, say): a Start killed at every point, then
+// started again, posts nothing a second time and gives the copies done
+// names of their own beside the first ones.
+TEST(SapKill, ADataSetPutBackAfterItsArchiveIsNeverPostedAgain)
+{
+    const Site site;
+    QTemporaryDir root;
+    const QString posted = site.copy(QDir(root.path()).filePath(QStringLiteral("posted")));
+    {
+        Operator op;
+        start(posted, op);
+    }
+    const QStringList archived{QStringLiteral("K1DayEndSales.XML.202612141805.ferdig "),
+                               QStringLiteral("K1DayEndSalesLines.XML.202612141805.ferdig ")};
+    ASSERT_EQ(dataSetFileNames(posted), archived);
+    ASSERT_EQ(companyRows(posted, Documents), postedOnce(site.reference));
+    for (const QString &done : archived)
+        ASSERT_TRUE(QFile::copy(QDir(posted).filePath(done), QDir(posted).filePath(done.section(QLatin1Char('.'), 0, 1))));
+
+    int runs = 0;
+    KillSweep sweep;
+    sweep.prepare = [&] { return copySite(posted, QDir(root.path()).filePath(QStringLiteral("run%1").arg(++runs))); };
+    sweep.scenario = [](const QString &folder) {
+        Operator op;
+        start(folder, op);
+        return ::testing::Test::HasFailure() ? 1 : 0;
+    };
+    const QString ref = site.reference;
+    sweep.judge = [ref](const QString &folder, bool killed, QString *why) {
+        const bool listedAtKill = QFileInfo::exists(QDir(folder).filePath(QStringLiteral("K1DayEndSales.XML")));
+        Operator op;
+        if (killed)
+            start(folder, op);
+        const QStringList posted = companyRows(folder, Documents);
+        const QStringList files = dataSetFileNames(folder);
+        const QString state = ledgerState(folder);
+        *why = QStringLiteral("posted [%1], files [%2], ledger [%3], told [%4]")
+                   .arg(posted.join(QStringLiteral(", ")), files.join(QStringLiteral(", ")), state,
+                        op.told.join(QStringLiteral(" | ")));
+        const QStringList twice{QStringLiteral("K1DayEndSales.XML.202612141805.2.ferdig "),
+                                QStringLiteral("K1DayEndSales.XML.202612141805.ferdig "),
+                                QStringLiteral("K1DayEndSalesLines.XML.202612141805.2.ferdig "),
+                                QStringLiteral("K1DayEndSalesLines.XML.202612141805.ferdig ")};
+        if (posted != postedOnce(ref) || files != twice || state != QLatin1String("archived"))
+            return KillOutcome::Broken;
+        return listedAtKill && killed ? KillOutcome::RolledBack : KillOutcome::Whole;
+    };
+    const KillTally tally = runKillSweep(sweep);
+    EXPECT_EQ(tally.broken, 0) << tally.summary().toStdString() << "\n"
+                               << tally.faults.join(QStringLiteral("\n")).toStdString();
+    EXPECT_GT(tally.whole, 0) << tally.summary().toStdString();
+    EXPECT_GT(tally.rolledBack, 0) << tally.summary().toStdString();
+    std::cout << "SAP data set put back: " << tally.summary().toStdString() << std::endl;
+}
+
+// The SAP run of a till with a new customer and a changed product, killed at
+// every point, its synchronisation's commits in the company among them,
+// then started again: the company holds the customer once and the product's
+// new name, the till's rows are cleared, and each sale is posted once.
+TEST(SapKill, TheSynchronisationSendsEachRowOnceAndClearsIt)
+{
+    const Site site(true);
+    QTemporaryDir root;
+    int runs = 0;
+    KillSweep sweep;
+    sweep.prepare = [&] { return site.copy(QDir(root.path()).filePath(QStringLiteral("run%1").arg(++runs))); };
+    sweep.scenario = [](const QString &folder) {
+        Operator op;
+        start(folder, op);
+        return ::testing::Test::HasFailure() ? 1 : 0;
+    };
+    const QString ref = site.reference;
+    sweep.judge = [ref](const QString &folder, bool killed, QString *why) {
+        const QString masterData = QStringLiteral(
+            "SELECT CardCode || ' ' || CardName || ' ' || Address FROM OCRD WHERE CardCode = '20001' UNION ALL "
+            "SELECT ItemCode || ' ' || ItemName FROM OITM WHERE ItemCode = 'A1'");
+        const bool committedAtKill = !companyRows(folder, Documents).isEmpty();
+        Operator op;
+        if (killed)
+            start(folder, op);
+        const QStringList posted = companyRows(folder, Documents);
+        const QStringList held = companyRows(folder, masterData);
+        const QStringList status = tillStatus(folder);
+        const QString state = ledgerState(folder);
+        *why = QStringLiteral("posted [%1], company [%2], till [%3], ledger [%4], told [%5]")
+                   .arg(posted.join(QStringLiteral(", ")), held.join(QStringLiteral(", ")),
+                        status.join(QStringLiteral(", ")), state, op.told.join(QStringLiteral(" | ")));
+        const QStringList once{QStringLiteral("20001 Åsen Rør AS Storgata 1"), QStringLiteral("A1 Skrue 4x40 pakke")};
+        if (posted != postedOnce(ref) || held != once || status != QStringList{"20001 0", "A1 0"}
+            || state != QLatin1String("archived") || !op.told.filter(QStringLiteral("Fikk ikke")).isEmpty())
+            return KillOutcome::Broken;
+        // The documents were committed or rolled back at the kill; what the
+        // synchronisation sent before them is never undone.
+        return committedAtKill || !killed ? KillOutcome::Whole : KillOutcome::RolledBack;
+    };
+    const KillTally tally = runKillSweep(sweep);
+    EXPECT_EQ(tally.broken, 0) << tally.summary().toStdString() << "\n"
+                               << tally.faults.join(QStringLiteral("\n")).toStdString();
+    EXPECT_GT(tally.whole, 0) << tally.summary().toStdString();
+    EXPECT_GT(tally.rolledBack, 0) << tally.summary().toStdString();
+    std::cout << "SAP run with synchronisation: " << tally.summary().toStdString() << std::endl;
 }
 
 } // namespace br

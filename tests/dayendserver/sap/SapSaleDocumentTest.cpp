@@ -512,14 +512,19 @@ TEST_F(SapSaleDocumentTest, SalesWithoutADocument)
     EXPECT_EQ(company.count(QStringLiteral("OINV")) + company.count(QStringLiteral("ORIN")), 0);
 }
 
+// Each tender line of a completed sale, and its rounding line (type 0, on
+// the rounding account), posts an entry of its own; other text lines, the
+// unnamed card 28 and a credit sale's tenders post none.
 TEST_F(SapSaleDocumentTest, EachTenderLineOfACompletedSalePostsItsOwnPaymentEntry)
 {
     const int completed = code(SalesTypeCode::Completed);
-    addSale(90, completed); // 480 paid with 500 in cash, 20 back
-    addLine(90, TransTypeCode::Product, "A1", 4, 480);
+    addSale(90, completed); // 479,60 rounded to 480 paid with 500 in cash, 20 back
+    addLine(90, TransTypeCode::Product, "A1", 4, 479.6);
+    addLine(90, TransTypeCode::Text, "Avrunding", 0, 0.4);
+    addLine(90, TransTypeCode::Text, "TOTAL", 0, 480);
     addLine(90, TransTypeCode::Cash, "", 0, -500);
     addLine(90, TransTypeCode::Change, "", 0, 20);
-    addSale(91, completed, {{"CustomerID", ""}}); // half cash, half the first named card; others without an entry
+    addSale(91, completed, {{"CustomerID", ""}}); // half cash, half the first named card; 28 without an entry
     addLine(91, TransTypeCode::Product, "A1", 4, 480);
     addLine(91, TransTypeCode::Cash, "", 0, -240);
     addLine(91, TransTypeCode::Card1, "", 0, -240);
@@ -537,8 +542,8 @@ TEST_F(SapSaleDocumentTest, EachTenderLineOfACompletedSalePostsItsOwnPaymentEntr
     logOn();
     for (const int sale : {90, 91, 92, 93})
         post(sale);
-    EXPECT_EQ(tenders, (QStringList{"10 500 '10001' 90", "10 -20 '10001' 90", "10 240 '10000' 91", "21 240 '10000' 91",
-                                    "27 -20 '10000' 91", "10 -40 '10001' 92"}));
+    EXPECT_EQ(tenders, (QStringList{"0 -0.4 '10001' 90", "10 500 '10001' 90", "10 -20 '10001' 90", "10 240 '10000' 91",
+                                    "21 240 '10000' 91", "16 10 '10000' 91", "27 -20 '10000' 91", "10 -40 '10001' 92"}));
 }
 
 // The tenders' entries as the company keeps them, through the real payment

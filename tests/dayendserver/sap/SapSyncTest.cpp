@@ -70,7 +70,9 @@ TEST_F(SapSyncTest, NewAndChangedRowsAreSentAndClearedWhenAccepted)
 {
     setOption("SAPSalesPriceList", 1);
     setOption("SAPCostPriceList", 2);
-    // New customers: one with Nulls and leading blanks, one the company holds already.
+    // New customers: one with Nulls and leading blanks, one the company holds
+    // already (an earlier run added it and was stopped before the row was
+    // cleared), which is updated instead.
     insert(QStringLiteral("Customers"), {{"ID", "20001"},
                                          {"Name", "  Åsen Rør AS "},
                                          {"Address1", "Storgata 1"},
@@ -85,23 +87,22 @@ TEST_F(SapSyncTest, NewAndChangedRowsAreSentAndClearedWhenAccepted)
     insert(QStringLiteral("Customers"), {{"ID", "10002"}, {"Name", "Fjellheim Elektro AS"}, {"Phone", "77 00 00 00"}, {"Status", 2}});
     insert(QStringLiteral("Customers"), {{"ID", "99999"}, {"Name", "Ukjent"}, {"Status", 2}});
     insert(QStringLiteral("Customers"), {{"ID", "30000"}, {"Name", "I takt"}, {"Status", 0}});
-    // New and changed products, one of them unknown to the company.
+    // New and changed products, one new that the company holds already, one
+    // changed that it does not know.
     insert(QStringLiteral("Products"), {{"ID", "C3"}, {"Description", "Kost"}, {"CostPrice", 40}, {"Status", 1}});
+    insert(QStringLiteral("Products"), {{"ID", "B7"}, {"Description", "Bøtte 10 l"}, {"Price", 89}, {"Status", 1}});
     insert(QStringLiteral("Products"), {{"ID", "A1"}, {"Description", "Skrue 4x40 pakke"}, {"Price", 129.5}, {"CostPrice", 60}, {"Status", 2}});
     insert(QStringLiteral("Products"), {{"ID", "ZZ"}, {"Description", "Ukjent"}, {"Status", 2}});
 
-    script.expectMessage("Fikk ikke opprettet kunde 10001 - Nordlys", MsgResult::OK)
-        .withIcon(MsgIcon::Exclamation)
-        .withTitle(appTitle);
-    expectFoundError(erp::errors::AlreadyExists);
     SynchronizeWithSAP();
-    script.verify();
+    EXPECT_TRUE(script.asked().empty());
 
     EXPECT_EQ(customerStatus("20001"), 0);
-    EXPECT_EQ(customerStatus("10001"), 1); // offered again next run
+    EXPECT_EQ(customerStatus("10001"), 0);
     EXPECT_EQ(customerStatus("10002"), 0);
     EXPECT_EQ(customerStatus("99999"), 2); // silently, every run
     EXPECT_EQ(productStatus("C3"), 0);
+    EXPECT_EQ(productStatus("B7"), 0);
     EXPECT_EQ(productStatus("A1"), 0);
     EXPECT_EQ(productStatus("ZZ"), 2);
 
@@ -113,12 +114,15 @@ TEST_F(SapSyncTest, NewAndChangedRowsAreSentAndClearedWhenAccepted)
     EXPECT_EQ(partner("City", "20001"), "Tromsø");
     EXPECT_EQ(partner("ZipCode", "20001"), "9008");
     EXPECT_EQ(partner("E_Mail", "20001"), "post@asen.no");
-    EXPECT_EQ(partner("CardName", "10001"), "Nordlys Bygg AS");
+    EXPECT_EQ(partner("CardName", "10001"), "Nordlys");
     EXPECT_EQ(partner("CardName", "10002"), "Fjellheim Elektro AS");
     EXPECT_EQ(partner("Phone1", "10002"), "77 00 00 00");
     EXPECT_EQ(company.count(QStringLiteral("OCRD")), 4);
 
     EXPECT_EQ(prices(QStringLiteral("C3")), "0|40"); // a Null price sends 0
+    EXPECT_EQ(prices(QStringLiteral("B7")), "89|0");
+    EXPECT_EQ(company.scalar(QStringLiteral("SELECT ItemName FROM OITM WHERE ItemCode = 'B7'")).toText(), "Bøtte 10 l");
+    EXPECT_EQ(company.count(QStringLiteral("OITM WHERE ItemCode = 'B7'")), 1);
     EXPECT_EQ(prices(QStringLiteral("A1")), "129.5|60");
     EXPECT_EQ(company.scalar(QStringLiteral("SELECT ItemName FROM OITM WHERE ItemCode = 'A1'")).toText(),
               "Skrue 4x40 pakke");
@@ -169,9 +173,12 @@ TEST_F(SapSyncTest, RefusedUpdatesAreToldByName)
     script.expectMessage("Fikk ikke endret produkt B7 - Bøtte", MsgResult::OK).withTitle(appTitle);
     expectFoundError(-5002);
     EXPECT_FALSE(SAPUpdateItem(QStringLiteral("B7"), QStringLiteral("Bøtte"), 1, 1));
-    script.expectMessage("Fikk ikke opprettet produkt B7 - Bøtte", MsgResult::OK);
+    // The company holds "B7": a new "b7" is no object added before, but a
+    // code the company refuses.
+    script.expectMessage("Fikk ikke opprettet produkt b7 - Bøtte", MsgResult::OK);
     expectFoundError(erp::errors::AlreadyExists);
-    EXPECT_FALSE(SAPAddItem(QStringLiteral("B7"), QStringLiteral("Bøtte"), 1, 1));
+    EXPECT_FALSE(SAPAddItem(QStringLiteral("b7"), QStringLiteral("Bøtte"), 1, 1));
+    EXPECT_EQ(company.scalar(QStringLiteral("SELECT ItemName FROM OITM WHERE ItemCode = 'B7'")).toText(), "Bøtte 10 liter");
     // Refused with no error to report counts as accepted.
     co().refuseNextCall(0, QString());
     script.expectMessage("Fikk ikke opprettet kunde 20002 - Ny", MsgResult::OK);

@@ -8,6 +8,8 @@
 #include "visma/DayEndVisma.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <iostream>
@@ -74,23 +76,65 @@ std::map<QByteArray, int> headsBySale(const QByteArray &file)
     return heads;
 }
 
-// A Start on the folder: a data set an earlier run delivered is archived,
-// as the window does, otherwise the Visma road runs it.
+// A start of the server and a Start on the folder, as the window makes
+// them: an archive a stop left half done is finished, a data set an earlier
+// run delivered is archived, and otherwise the Visma road runs it.
 void start(const QString &folder, Operator &op)
 {
     VismaSite site(folder, false);
     ScopedPrompt scoped(op);
-    const DataSetFilePaths files = findDataSetFiles(folder, QStringLiteral("K1"));
-    if (!files.complete())
+    finishInterruptedArchives(site.serverDb(), folder);
+    if (!findDataSetFiles(folder, QStringLiteral("K1")).complete())
         return;
-    const QString hash = dataSetHash(files);
-    if (recordedRun(site.serverDb(), hash) == RunState::Posted) {
-        if (const auto plan = prepareArchive(folder, QStringLiteral("K1")))
-            archivePostedDataSet(site.serverDb(), *plan, hash, QString());
+    if (archiveIfPostedBefore(site.serverDb(), folder, QStringLiteral("K1")))
         return;
-    }
     DayEndVisma(QStringLiteral("K1"));
 }
+
+// What the Visma side holds after a Start: the targets, the records and the
+// program folder's data-set files.
+struct Outcome
+{
+    QByteArray orders;
+    QByteArray vouchers;
+    qint64 records = 0;
+    QString state;
+    QStringList out;
+    QStringList dataSet;
+
+    explicit Outcome(const QString &folder)
+    {
+        VismaSite probe(folder, false);
+        orders = fileBytes(probe.orderTarget());
+        vouchers = fileBytes(probe.voucherTarget());
+        Database &cn = probe.serverDb();
+        records = probe.scalar(cn, QStringLiteral("SELECT COUNT(*) FROM PendingFiles")).toInteger();
+        state = probe.scalar(cn, QStringLiteral("SELECT State FROM DataSetRuns")).toText();
+        out = QDir(probe.file(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden);
+        dataSet = probe.fileNames().filter(QStringLiteral("XML"));
+    }
+
+    QString text(const QStringList &told) const
+    {
+        return QStringLiteral("orders %1 heads, vouchers %2 batches, %3 records, state %4, out [%5], data set [%6], "
+                              "told [%7]")
+            .arg(orders.count("\nH;") - 1)
+            .arg(vouchers.count("@WaBnd"))
+            .arg(records)
+            .arg(state, out.join(QStringLiteral(", ")), dataSet.join(QStringLiteral(", ")),
+                 told.join(QStringLiteral(" | ")));
+    }
+
+    // Each order and voucher batch once after the old content, no work file
+    // or record left.
+    bool deliveredOnce() const
+    {
+        const std::map<QByteArray, int> once{{"", 1}, {"1", 1}, {"2", 1}}; // "" is the old "H;gammel"
+        return orders.startsWith(OldOrders) && headsBySale(orders) == once && vouchers.startsWith(OldVouchers)
+               && vouchers.count("@WaBnd") == 1 && records == 0
+               && out == QStringList({QStringLiteral("Bilag.txt"), QStringLiteral("Ordre.txt")});
+    }
+};
 
 } // namespace
 
@@ -113,38 +157,62 @@ TEST(VismaKill, EachOrderAndVoucherOnceAfterARestart)
         Operator op;
         if (killed)
             start(folder, op);
-        VismaSite probe(folder, false);
-        const QByteArray orders = fileBytes(probe.orderTarget());
-        const QByteArray vouchers = fileBytes(probe.voucherTarget());
-        Database &cn = probe.serverDb();
-        const qint64 records = probe.scalar(cn, QStringLiteral("SELECT COUNT(*) FROM PendingFiles")).toInteger();
-        const QString state = probe.scalar(cn, QStringLiteral("SELECT State FROM DataSetRuns")).toText();
-        const QStringList left = QDir(probe.file(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden);
-        const QStringList dataSet = probe.fileNames().filter(QStringLiteral("XML"));
-        *why = QStringLiteral("orders %1 heads, vouchers %2 batches, %3 records, state %4, out [%5], data set [%6], "
-                              "told [%7]")
-                   .arg(orders.count("\nH;") - 1)
-                   .arg(vouchers.count("@WaBnd"))
-                   .arg(records)
-                   .arg(state, left.join(QStringLiteral(", ")), dataSet.join(QStringLiteral(", ")),
-                        op.told.join(QStringLiteral(" | ")));
-        const std::map<QByteArray, int> once{{"", 1}, {"1", 1}, {"2", 1}}; // "" is the old "H;gammel"
-        const bool whole = orders.startsWith(OldOrders) && headsBySale(orders) == once
-                           && vouchers.startsWith(OldVouchers) && vouchers.count("@WaBnd") == 1 && records == 0
-                           && left == QStringList({QStringLiteral("Bilag.txt"), QStringLiteral("Ordre.txt")})
-                           && dataSet.contains(QStringLiteral("K1DayEndSales.XML.202402051409.ferdig "));
-        // The archive rule renames the sales file first, which takes the data
-        // set out of the list for good; a kill after that rename leaves the
-        // lines file under its name and the record at "posted" (the archive
-        // rule's own matter, told in the run's report), never a second run.
-        if (whole && (state != QLatin1String("archived") || dataSet.filter(QStringLiteral(".ferdig ")).size() != 2))
-            std::cout << "archive unfinished: " << why->toStdString() << std::endl;
-        if (!whole)
+        const Outcome after(folder);
+        *why = after.text(op.told);
+        const QStringList archived{QStringLiteral("K1DayEndSales.XML.202402051409.ferdig "),
+                                   QStringLiteral("K1DayEndSalesLines.XML.202402051409.ferdig ")};
+        if (!after.deliveredOnce() || after.dataSet != archived || after.state != QLatin1String("archived"))
             return KillOutcome::Broken;
         return deliveredAtKill || !killed ? KillOutcome::Whole : KillOutcome::RolledBack;
     };
     const KillTally tally = runKillSweep(sweep);
     EXPECT_EQ(tally.broken, 0) << tally.summary().toStdString() << "\n" << tally.faults.join(QStringLiteral("\n")).toStdString();
     EXPECT_GT(tally.kills, 10) << tally.summary().toStdString();
-    std::cout << tally.summary().toStdString() << std::endl;
+    std::cout << "Visma run: " << tally.summary().toStdString() << std::endl;
+}
+
+// A data set delivered and archived whose two files are then copied back
+// under their old names: a Start killed at every point, then started again,
+// writes no order or voucher a second time and gives the copies done names
+// of their own beside the first ones.
+TEST(VismaKill, ADataSetPutBackAfterItsArchiveIsNeverWrittenAgain)
+{
+    QTemporaryDir root;
+    int runs = 0;
+    KillSweep sweep;
+    sweep.prepare = [&] {
+        const QString folder = prepareFolder(root, ++runs);
+        Operator op;
+        start(folder, op);
+        for (const char *name : {"K1DayEndSales.XML", "K1DayEndSalesLines.XML"})
+            QFile::copy(QDir(folder).filePath(QLatin1String(name) + QStringLiteral(".202402051409.ferdig ")),
+                        QDir(folder).filePath(QLatin1String(name)));
+        return folder;
+    };
+    sweep.scenario = [](const QString &folder) {
+        Operator op;
+        start(folder, op);
+        return ::testing::Test::HasFailure() ? 1 : 0;
+    };
+    sweep.judge = [](const QString &folder, bool killed, QString *why) {
+        const bool listedAtKill = QFileInfo::exists(QDir(folder).filePath(QStringLiteral("K1DayEndSales.XML")));
+        Operator op;
+        if (killed)
+            start(folder, op);
+        const Outcome after(folder);
+        *why = after.text(op.told);
+        const QStringList twice{QStringLiteral("K1DayEndSales.XML.202402051409.2.ferdig "),
+                                QStringLiteral("K1DayEndSales.XML.202402051409.ferdig "),
+                                QStringLiteral("K1DayEndSalesLines.XML.202402051409.2.ferdig "),
+                                QStringLiteral("K1DayEndSalesLines.XML.202402051409.ferdig ")};
+        if (!after.deliveredOnce() || after.dataSet != twice || after.state != QLatin1String("archived"))
+            return KillOutcome::Broken;
+        return listedAtKill && killed ? KillOutcome::RolledBack : KillOutcome::Whole;
+    };
+    const KillTally tally = runKillSweep(sweep);
+    EXPECT_EQ(tally.broken, 0) << tally.summary().toStdString() << "\n"
+                               << tally.faults.join(QStringLiteral("\n")).toStdString();
+    EXPECT_GT(tally.whole, 0) << tally.summary().toStdString();
+    EXPECT_GT(tally.rolledBack, 0) << tally.summary().toStdString();
+    std::cout << "Visma data set put back: " << tally.summary().toStdString() << std::endl;
 }

@@ -106,7 +106,7 @@ TEST(VismaVouchers, GroupsAndLedgerLines)
          {product(1, 1, -12.5, 0, 0)},
          "\"500\" \"20240203\" \"11\" \"Salg\" \"0\" \"3000\" \"3\" \"0\" \"0\" \"0\" \"12,5\" \"\" \"\" \"\" \"0\" \"0\" "
          "\"2\" \"0\" \"0\" \"0\" \"0\" \"0\""},
-        {"two dates give two groups; rounding from the completed sale only",
+        {"two dates give two groups; the rounding of each, the credit sale's with its products",
          {sale1, sale2},
          {product(1, 1, 10.0, 3000, 3), line(2, 1, 2, 0, {{"ProductID", "Avrunding"}, {"Amount", 0.4}}),
           product(3, 2, 20.0, 3000, 3), line(4, 2, 2, 0, {{"ProductID", "Avrunding"}, {"Amount", -0.3}})},
@@ -115,6 +115,8 @@ TEST(VismaVouchers, GroupsAndLedgerLines)
          "\"500\" \"20240204\" \"11\" \"Salg\" \"0\" \"0\" \"0\" \"0\" \"3000\" \"3\" \"20\" \"\" \"\" \"\" \"0\" \"0\" "
          "\"2\" \"0\" \"0\" \"0\" \"0\" \"0\"\n"
          "\"500\" \"20240203\" \"39\" \"Avrunding\" \"0\" \"0\" \"0\" \"0\" \"7990\" \"0\" \"0,4\" \"\" \"\" \"\" \"0\" "
+         "\"0\" \"2\" \"0\" \"0\" \"0\" \"0\" \"0\"\n"
+         "\"500\" \"20240204\" \"39\" \"Avrunding\" \"0\" \"7990\" \"0\" \"0\" \"0\" \"0\" \"0,3\" \"\" \"\" \"\" \"0\" "
          "\"0\" \"2\" \"0\" \"0\" \"0\" \"0\" \"0\""},
         {"two invoice payments in LineNo order, each with its reference",
          {sale1},

@@ -1,3 +1,4 @@
+#include "BalancedDay.h"
 #include "VismaData.h"
 
 #include "dayendserver/DataSetLedger.h"
@@ -76,5 +77,53 @@ TEST(DayEndVisma, WritesTheGoldenFilesAndArchivesTheDataSet)
         EXPECT_EQ(site.scalar(site.serverDb(), QStringLiteral("SELECT State FROM DataSetRuns")).toText(),
                   QStringLiteral("archived"));
         EXPECT_EQ(site.scalar(site.serverDb(), QStringLiteral("SELECT COUNT(*) FROM PendingFiles")).toInteger(), 0);
+    }
+}
+
+// The batch of a data set balances to the øre: a credit sale's rounding goes
+// with its products and its credit line, and the tenders of a credit sale
+// sent as an order are posted against the customer, as they pay towards
+// the order's invoice.
+TEST(DayEndVisma, TheVoucherBatchOfADayBalances)
+{
+    struct Case
+    {
+        const char *name;
+        bool creditRounding;
+        int creditToOrder;
+        const char *golden; // or nullptr
+    };
+    for (const Case c : {Case{"credit rounding", true, 0, "visma-balanced.txt"},
+                         Case{"no credit rounding", false, 0, nullptr},
+                         Case{"credit sales as orders", true, -1, nullptr}}) {
+        SCOPED_TRACE(c.name);
+        VismaSite site;
+        const QStringList columns{"NextVoucherNo", "SalesAccount", "DefaultVATCode", "Long1",      "IOUAccount",
+                                  "IOUName",       "CashAccount",  "BankAccount",    "Card1Account", "Card1Name"};
+        for (const auto &[column, value] : balancedDayOptions())
+            if (columns.contains(column))
+                site.setOption(column, value);
+        site.setOption(QStringLiteral("CreditToOrder"), c.creditToOrder);
+        const BalancedDay day = balancedDay(c.creditRounding);
+        const auto rows = [](const std::vector<DayColumns> &from) {
+            std::vector<Row> out;
+            for (const DayColumns &columns : from)
+                out.emplace_back(columns.begin(), columns.end());
+            return out;
+        };
+        site.writeDataSet(QStringLiteral("K1"), rows(day.sales), rows(day.lines));
+        site.prompt.expectMessage(Question, MsgResult::Yes);
+
+        DayEndVisma(QStringLiteral("K1"));
+
+        site.prompt.verify();
+        EXPECT_FALSE(server().DayEndFailed);
+        const QByteArray vouchers = fileBytes(site.voucherTarget());
+        const auto sides = vismaVoucherSides(vouchers);
+        ASSERT_EQ(sides.size(), 1u);
+        EXPECT_EQ(sides.begin()->second.debit, sides.begin()->second.credit);
+        EXPECT_EQ(sides.begin()->second.sideless, 0);
+        if (c.golden)
+            expectGolden(QString::fromLatin1(c.golden), vouchers);
     }
 }

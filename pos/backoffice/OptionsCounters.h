@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+namespace br {
+
+// The counters of the settings row that the till advances by one each time
+// it takes a number (receipts, vouchers, day-ends, customers), with the
+// control that edits each and its label.
+struct OptionsCounter
+{
+    const char *column;
+    const char *control;
+    const char *label;
+};
+const OptionsCounter (&optionsCounters())[4];
+
+// The highest value a counter may hold: the till stores the next number in
+// the same 32-bit column, so it must still fit after one step.
+inline constexpr qint64 HighestCounter = 2147483646;
+
+// Why a typed counter cannot be saved, naming the field; empty when the
+// till can take the number it stands for and advance it. The box's text
+// is read as the dialog saves it (the number it starts with); a number
+// below 0, beyond HighestCounter or with a fraction is refused.
+QString counterRefusal(const OptionsCounter &counter, const QString &typed);
+
+} // namespace br

@@ -1,0 +1,87 @@
+#include "salemodel/CardPayments.h"
+
+#include "base/Helpers.h"
+#include "core/GlobalState.h"
+#include "db/Database.h"
+#include "db/Recordset.h"
+
+namespace br {
+
+namespace {
+
+const QString Table = QStringLiteral("CardPayments");
+constexpr int Sent = 0;
+constexpr int Approved = 1;
+
+QString pointID()
+{
+    return NullToSpace(Value(gs().PointID));
+}
+
+} // namespace
+
+QString CardPayment::text() const
+{
+    return card + QStringLiteral(", ") + reference;
+}
+
+qint64 recordCardPaymentSent(std::optional<qint64> salesID, double amount)
+{
+    auto rs = gs().db->OpenRecordset(Table, dbOpenTable);
+    rs->AddNew();
+    rs->setValue(QStringLiteral("PointID"), Value(pointID()));
+    rs->setValue(QStringLiteral("SalesID"), salesID ? Value(*salesID) : Value::null());
+    rs->setValue(QStringLiteral("Amount"), Value(amount));
+    rs->setValue(QStringLiteral("Sent"), Value(GetNow()));
+    rs->setValue(QStringLiteral("State"), Value(Sent));
+    rs->Update();
+    const qint64 rowid = rs->LastModified();
+    rs->Close();
+    return rowid;
+}
+
+void recordCardApproval(qint64 rowid, TransTypeCode type, const QString &card, const QString &reference)
+{
+    gs().db->Execute(
+        QStringLiteral("UPDATE CardPayments SET State = ?, TransType = ?, Card = ?, Reference = ? WHERE rowid = ?"),
+        {Value(Approved), Value(code(type)), Value(card.left(50)), Value(reference.left(50)), Value(rowid)},
+        dbFailOnError);
+}
+
+void removeCardPayment(qint64 rowid)
+{
+    gs().db->Execute(QStringLiteral("DELETE FROM CardPayments WHERE rowid = ?"), {Value(rowid)}, dbFailOnError);
+}
+
+std::vector<CardPayment> unbookedCardPayments()
+{
+    std::vector<CardPayment> payments;
+    auto rs = gs().db->OpenRecordset(
+        QStringLiteral("SELECT rowid, SalesID, Amount, Sent, State, TransType, Card, Reference FROM CardPayments "
+                       "WHERE PointID = ? ORDER BY rowid"),
+        {Value(pointID())}, dbOpenSnapshot);
+    for (; !rs->Eof(); rs->MoveNext()) {
+        CardPayment p;
+        p.rowid = rs->value(0).toInteger();
+        if (!rs->value(1).isNull())
+            p.salesID = rs->value(1).toInteger();
+        p.amount = NullToZero(rs->value(2)).toDouble();
+        p.sent = rs->value(3).isNull() ? QDateTime() : rs->value(3).toDateTime();
+        p.approved = NullToZero(rs->value(4)).toInteger() == Approved;
+        p.type = TransTypeCode(NullToZero(rs->value(5)).toInteger());
+        p.card = NullToSpace(rs->value(6)).trimmed();
+        p.reference = NullToSpace(rs->value(7)).trimmed();
+        payments.push_back(std::move(p));
+    }
+    rs->Close();
+    return payments;
+}
+
+void splitCardAnswer(const QString &answer, QString *card, QString *reference)
+{
+    const qsizetype comma = answer.indexOf(QStringLiteral(", "));
+    *card = comma < 0 ? answer : answer.left(comma);
+    *reference = comma < 0 ? QString() : answer.mid(comma + 2);
+}
+
+} // namespace br

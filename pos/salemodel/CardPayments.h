@@ -1,0 +1,54 @@
+#pragma once
+
+#include "sales/Codes.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QtGlobal>
+
+#include <optional>
+#include <vector>
+
+namespace br {
+
+// The record of a card payment between the terminal and the booking of its
+// tender (table CardPayments): the terminal may take the customer's money
+// while the till stops before the tender is stored, so the payment is
+// recorded before the amount is sent and its approval the moment the
+// terminal answers, each in a commit of its own that waits for the disk.
+// The tender's step removes it in the commit that books it; a payment that
+// is not booked is removed once the operator has been told. What is left at
+// a start was cut short there (SaleRecovery finishes it).
+struct CardPayment
+{
+    qint64 rowid = 0;
+    std::optional<qint64> salesID; // none: the sale had no number yet
+    double amount = 0;
+    QDateTime sent;
+    bool approved = false;
+    // Of an approval: the tender's type, the card's name and the reference.
+    TransTypeCode type = TransTypeCode::BankCard;
+    QString card;
+    QString reference;
+
+    // The approval as the tender line shows it: "03 Visa, 123456000789".
+    QString text() const;
+};
+
+// Each is one commit of its own, or a part of the transaction that is open
+// (removeCardPayment in the tender's step); failures are the database
+// layer's DbError.
+
+// Records a payment of this till (gs().PointID) about to be sent; its rowid.
+qint64 recordCardPaymentSent(std::optional<qint64> salesID, double amount);
+// The terminal approved it: its tender's type, card and reference.
+void recordCardApproval(qint64 rowid, TransTypeCode type, const QString &card, const QString &reference);
+void removeCardPayment(qint64 rowid);
+// This till's payments left unbooked, oldest first.
+std::vector<CardPayment> unbookedCardPayments();
+
+// The terminal's answer split as the client gives it: the card's name
+// before the first ", ", the reference after it.
+void splitCardAnswer(const QString &answer, QString *card, QString *reference);
+
+} // namespace br

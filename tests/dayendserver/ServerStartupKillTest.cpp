@@ -1,0 +1,221 @@
+#include "KillPoints.h"
+#include "ScriptedPrompt.h"
+#include "ServerFolder.h"
+
+#include "base/EndProgram.h"
+#include "dayendserver/DataSetLedger.h"
+#include "dayendserver/FrmServerMain.h"
+#include "dayendserver/ServerStartup.h"
+#include "dayendserver/ServerState.h"
+#include "prompt/OperatorPrompt.h"
+#include "sales/SalesTables.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <iostream>
+
+using namespace br;
+using namespace br::test;
+
+namespace {
+
+// The operator of a start: reads every message.
+class Operator : public OperatorPrompt
+{
+public:
+    MsgResult messageBox(const QString &text, MsgButtons, MsgIcon, const QString &) override
+    {
+        told << text;
+        return MsgResult::OK;
+    }
+    std::optional<QString> inputBox(const QString &, const QString &, const QString &, bool) override
+    {
+        return std::nullopt;
+    }
+    void showForm(Form &, bool) override {}
+    QStringList told;
+};
+
+// A program folder for each run, made from one template: the settings and
+// the till's database, no database of the server's own.
+class FirstStartSite
+{
+public:
+    FirstStartSite() { m_template.makeTillDatabase(); }
+
+    QString fresh()
+    {
+        const QString folder = QDir(m_runs.path()).filePath(QStringLiteral("run%1").arg(++m_count));
+        QDir().mkpath(QDir(folder).filePath(QStringLiteral("data")));
+        QFile::copy(QDir(m_template.dataPath()).filePath(QStringLiteral("BrastelPOS.mdb")),
+                    QDir(folder).filePath(QStringLiteral("data/BrastelPOS.mdb")));
+        writeSettings(folder);
+        return folder;
+    }
+
+private:
+    static void writeSettings(const QString &folder)
+    {
+        for (const auto &[name, content] :
+             {std::pair{QStringLiteral("BrastelPOS.ini"),
+                        QStringLiteral("[General]\r\nDatapath=%1\r\n").arg(QDir(folder).filePath(QStringLiteral("data")))},
+              std::pair{QStringLiteral("BRDayEndServer.ini"), QStringLiteral("[General]\r\n")}}) {
+            QFile out(QDir(folder).filePath(name));
+            if (!out.open(QIODevice::WriteOnly) || out.write(content.toUtf8()) < 0)
+                throw std::runtime_error(name.toStdString());
+        }
+    }
+
+    ServerFolder m_template;
+    QTemporaryDir m_runs;
+    int m_count = 0;
+};
+
+QString serverDatabase(const QString &folder)
+{
+    return QDir(folder).filePath(QStringLiteral("data/BRDayEndServer.mdb"));
+}
+
+// Whether the file holds the server's tables; `why` says what it is otherwise.
+bool wholeServerDatabase(const QString &path, QString *why)
+{
+    try {
+        Database db;
+        db.open(path, Database::OpenMode::ReadOnly);
+        for (const char *table : {"Sales", "SalesLines", "DataSetRuns"})
+            if (!db.tableExists(QLatin1String(table))) {
+                *why = QStringLiteral("no table %1").arg(QLatin1String(table));
+                return false;
+            }
+        return true;
+    } catch (const DbError &e) {
+        *why = QStringLiteral("%1 - %2").arg(e.number()).arg(e.description());
+        return false;
+    }
+}
+
+// A start of the server on the folder, the window closed again; the text of
+// the end when it ended the program.
+QString startServer(const QString &folder, Operator &op)
+{
+    const QString cwd = QDir::currentPath();
+    ScopedPrompt scoped(op);
+    const EndProgramHandler previous = setEndProgramHandler(throwProgramEnded);
+    QString ended;
+    try {
+        Main(folder);
+    } catch (const ProgramEnded &end) {
+        ended = QStringLiteral("ended with %1: %2").arg(end.exitCode).arg(op.told.join(QStringLiteral(" | ")));
+    }
+    setEndProgramHandler(previous);
+    closeServerWindow();
+    resetServerState();
+    QDir::setCurrent(cwd);
+    return ended;
+}
+
+// The data folder's files but the two databases and their SQLite files.
+QStringList strayFiles(const QString &folder)
+{
+    QStringList stray;
+    for (const QString &name : QDir(QDir(folder).filePath(QStringLiteral("data")))
+                                   .entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const QString base = name.section(QLatin1Char('-'), 0, 0);
+        if (base != QLatin1String("BrastelPOS.mdb") && base != QLatin1String("BRDayEndServer.mdb"))
+            stray << name;
+    }
+    return stray;
+}
+
+// After a kill: a start that opens the window on a whole database of the
+// server's own, with nothing of the killed start left beside it.
+KillOutcome judgeRestart(const QString &folder, bool killed, bool wholeAtKill, QString *why)
+{
+    Operator op;
+    const QString ended = killed ? startServer(folder, op) : QString();
+    QString what;
+    const bool whole = wholeServerDatabase(serverDatabase(folder), &what);
+    const QStringList stray = strayFiles(folder);
+    *why = QStringLiteral("%1; the database: %2; left [%3]")
+               .arg(ended.isEmpty() ? QStringLiteral("started") : ended, whole ? QStringLiteral("whole") : what,
+                    stray.join(QStringLiteral(", ")));
+    if (!ended.isEmpty() || !whole || !stray.isEmpty())
+        return KillOutcome::Broken;
+    return wholeAtKill || !killed ? KillOutcome::Whole : KillOutcome::RolledBack;
+}
+
+} // namespace
+
+// The server's first start killed at every write, rename, fsync and commit
+// below its folder while it makes its own database, then started again: a
+// kill leaves no file or a whole one, and the next start opens the window.
+TEST(ServerStartupKill, AFirstStartKilledAtAnyPointLeavesNoFileOrAWholeOne)
+{
+    FirstStartSite site;
+    KillSweep sweep;
+    sweep.prepare = [&] { return site.fresh(); };
+    sweep.scenario = [](const QString &folder) {
+        Operator op;
+        const QString ended = startServer(folder, op);
+        if (!ended.isEmpty())
+            std::cerr << ended.toStdString() << std::endl;
+        return ended.isEmpty() ? 0 : 1;
+    };
+    sweep.judge = [](const QString &folder, bool killed, QString *why) {
+        const QString path = serverDatabase(folder);
+        QString what;
+        const bool there = QFileInfo::exists(path);
+        const bool wholeAtKill = there && wholeServerDatabase(path, &what);
+        if (there && !wholeAtKill) {
+            *why = QStringLiteral("a half-made file in place: ") + what;
+            return KillOutcome::Broken;
+        }
+        return judgeRestart(folder, killed, wholeAtKill, why);
+    };
+    const KillTally tally = runKillSweep(sweep);
+    EXPECT_EQ(tally.broken, 0) << tally.summary().toStdString() << "\n"
+                               << tally.faults.join(QStringLiteral("\n")).toStdString();
+    EXPECT_GT(tally.whole, 0) << tally.summary().toStdString();
+    EXPECT_GT(tally.rolledBack, 0) << tally.summary().toStdString();
+    std::cout << "Server's first start: " << tally.summary().toStdString() << std::endl;
+}
+
+// An earlier version made its database in place: killed at any point of
+// that, it left a file the next start could not open. Each such file is
+// made again, and a whole one is kept.
+TEST(ServerStartupKill, AFileAnEarlierVersionLeftHalfMadeIsMadeAgain)
+{
+    FirstStartSite site;
+    KillSweep sweep;
+    sweep.prepare = [&] { return site.fresh(); };
+    sweep.scenario = [](const QString &folder) {
+        Database db;
+        db.open(serverDatabase(folder), Database::OpenMode::Create);
+        for (const TableSpec &table : {salesTable(false), salesLinesTable(false)})
+            db.CreateTable(table);
+        createLedgerTable(db);
+        return 0;
+    };
+    sweep.judge = [](const QString &folder, bool, QString *why) {
+        const QString path = serverDatabase(folder);
+        QString what;
+        const bool wholeAtKill = QFileInfo::exists(path) && wholeServerDatabase(path, &what);
+        QStringList beside;
+        for (const char *suffix : {"-journal", "-wal"})
+            if (QFileInfo::exists(path + QLatin1String(suffix)))
+                beside << QLatin1String(suffix);
+        const QString atKill = QStringLiteral("at the kill %1 bytes [%2] %3; ")
+                                   .arg(QFileInfo(path).size())
+                                   .arg(beside.join(QLatin1Char(' ')), wholeAtKill ? QStringLiteral("whole") : what);
+        const KillOutcome outcome = judgeRestart(folder, true, wholeAtKill, why);
+        *why = atKill + *why;
+        return outcome;
+    };
+    const KillTally tally = runKillSweep(sweep);
+    EXPECT_EQ(tally.broken, 0) << tally.summary().toStdString() << "\n"
+                               << tally.faults.join(QStringLiteral("\n")).toStdString();
+    std::cout << "Half-made files of an earlier version: " << tally.summary().toStdString() << std::endl;
+}
