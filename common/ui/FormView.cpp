@@ -395,13 +395,21 @@ void FormView::setVisible(bool visible)
     // The window system may draw a frame other than the one guessed, and
     // tell it only once the window is up: a window manager frames a new
     // window some moments after it is shown.
-    auto refit = [this] {
-        if (isVisible() && screen() && !screen()->availableGeometry().contains(frameGeometry()))
+    // Later looks refit only a window whose frame has changed since it was
+    // fitted and whose size has not: a size its code or the operator gave it
+    // meanwhile stands.
+    auto refit = [this](bool onlyIfFramed) {
+        if (!isVisible() || !screen())
+            return;
+        if (onlyIfFramed && (frameMargins(*this) == m_fittedFrame || size() != m_fittedSize))
+            return;
+        if (!screen()->availableGeometry().contains(frameGeometry()))
             fitToScreen();
     };
-    refit();
-    for (int ms : {0, 50, 200, 500, 1000, 2000})
-        QTimer::singleShot(ms, this, refit);
+    refit(false);
+    QTimer::singleShot(0, this, [refit] { refit(false); });
+    for (int ms : {50, 200, 500, 1000, 2000})
+        QTimer::singleShot(ms, this, [refit] { refit(true); });
 }
 
 void FormView::fitToScreen()
@@ -421,6 +429,7 @@ void FormView::fitToScreen()
     QMargins frame = frameMargins(*this);
     if (owner && frame.isNull())
         frame = frameMargins(*owner);
+    m_fittedFrame = frame;
 
     const QSize size = openingSize().boundedTo(area.size().shrunkBy(frame)).expandedTo(minimumSize());
     QRect outer(QPoint(), size.grownBy(frame));
@@ -432,6 +441,7 @@ void FormView::fitToScreen()
     outer.moveTop(std::max(area.top(), std::min(outer.top(), area.bottom() + 1 - outer.height())));
     resize(size);
     move(outer.topLeft());
+    m_fittedSize = this->size();
 }
 
 // --- Look-ups ---

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QHash>
+#include <QMargins>
 #include <QRect>
 #include <QWidget>
 
@@ -153,6 +154,8 @@ private:
     QScrollArea *m_scroll = nullptr;
     QMdiArea *m_mdiArea = nullptr;
     QSize m_layoutSize;
+    QMargins m_fittedFrame; // the frame the window was last fitted with
+    QSize m_fittedSize;     // and the size it was given then
     std::map<const Control *, QWidget *> m_widgets;
     QHash<QWidget *, Control *> m_controls;
     std::map<const MenuItem *, QAction *> m_actions;

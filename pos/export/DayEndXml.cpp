@@ -322,11 +322,13 @@ void RunXmlDayEnd(const XmlDayEndInput &xin, ProgressBarControl *progress)
             if (withoutRows || rows.RecordCount() > 0)
                 toWrite.emplace_back(file, std::move(rows));
         };
+        take(DataSetFile::Sales, true);
         take(DataSetFile::SalesLines, true);
         if (in.productsAndCustomers)
             for (DataSetFile file : masterDataFiles())
                 take(file, false);
-        take(DataSetFile::Sales, true);
+        // The sales file, read first, goes in place last.
+        std::rotate(toWrite.begin(), toWrite.begin() + 1, toWrite.end());
         if (unwritable.isEmpty())
             for (const auto &[file, rows] : toWrite)
                 files.write(dataSetPath(prefix, file), rows);

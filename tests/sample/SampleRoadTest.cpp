@@ -407,11 +407,13 @@ TEST_F(SampleRoad, TheSapRoadPostsEverySaleOfTheDayToTheSampleCompany)
         }
     }
 
-    // Each tender a journal entry against the customer's receivable account;
-    // every entry balances.
+    // Each tender a journal entry against the customer's receivable account,
+    // and each sale's rounding one against the rounding account; every
+    // entry balances.
     const auto entries =
         company.rows(T("SELECT TransId, SUM(Debit), SUM(Credit), COUNT(*) FROM JDT1 GROUP BY TransId"));
-    EXPECT_EQ(entries.size(), 5u) << "the cash and its change, the card, the gift card, the cash paid back";
+    EXPECT_EQ(entries.size(), 8u) << "the cash and its change, the card, the gift card, the cash paid back, and the "
+                                     "rounding of the cash sale, the card sale and the return";
     for (const auto &e : entries) {
         SCOPED_TRACE(e[0].toInteger());
         EXPECT_EQ(e[3].toInteger(), 2);
@@ -420,10 +422,13 @@ TEST_F(SampleRoad, TheSapRoadPostsEverySaleOfTheDayToTheSampleCompany)
     std::map<QString, double> balance;
     for (const auto &row : company.rows(T("SELECT Account, SUM(Debit) - SUM(Credit) FROM JDT1 GROUP BY Account")))
         balance[row[0].toText()] = std::round(row[1].toDouble() * 100) / 100;
-    EXPECT_EQ(balance, (std::map<QString, double>{{T("1500"), -(109.0 + 90.0 + 128.0 - 60.0)},
+    // The cash customer's account is square: what was paid less the
+    // rounding is what the documents hold.
+    EXPECT_EQ(balance, (std::map<QString, double>{{T("1500"), -266.9},
                                                   {T("1900"), 109.0 - 60.0},
                                                   {T("1940"), 90.0},
-                                                  {T("2900"), 128.0}}));
+                                                  {T("2900"), 128.0},
+                                                  {T("7740"), -0.1}}));
 }
 
 TEST_F(SampleRoad, TheVismaRoadWritesEverySaleOfTheDayToTheOrderAndVoucherFiles)
