@@ -1,0 +1,1 @@
+SELECT SCd, ProdNo FROM ScanCd ORDER BY SCd

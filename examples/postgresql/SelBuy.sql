@@ -1,0 +1,1 @@
+SELECT EmpNo, Nm, Pwd FROM Actor WHERE EmpNo > 0
