@@ -8,7 +8,10 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <gtest/gtest.h>
+
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace br::test {
@@ -63,5 +66,11 @@ private:
 
 // Where a test's pictures of the screen go.
 QString screenshotPath(const QString &name);
+
+// A test's name part for the desktop it runs on.
+inline std::string testName(const ::testing::TestParamInfo<XDesktop::WindowManager> &info)
+{
+    return info.param == XDesktop::WindowManager::Absent ? "NoWindowManager" : "Openbox";
+}
 
 } // namespace br::test

@@ -1,3 +1,4 @@
+#include "DataSetRows.h"
 #include "DesktopPrograms.h"
 #include "XDesktop.h"
 
@@ -20,7 +21,7 @@ namespace br::test {
 namespace {
 
 using Manager = XDesktop::WindowManager;
-using Row = std::map<QString, Value>;
+using Row = DataSetRow;
 
 const char *const CompanyFile = "SBODemo.sqlite";
 
@@ -29,28 +30,6 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QFile out(path);
     ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
     out.write(bytes);
-}
-
-void saveRows(const TableSpec &table, const std::vector<Row> &rows, const QString &path)
-{
-    std::vector<RecordsetField> fields;
-    for (const ColumnSpec &c : table.columns) {
-        RecordsetField f;
-        f.name = c.name;
-        f.type = c.type;
-        f.size = c.type == FieldType::Text ? c.size : 0;
-        fields.push_back(f);
-    }
-    PersistedRecordset rs(fields);
-    for (const Row &row : rows) {
-        std::vector<Value> values;
-        for (const RecordsetField &f : fields) {
-            const auto it = row.find(f.name);
-            values.push_back(it == row.end() ? Value::null() : it->second);
-        }
-        rs.appendRow(values);
-    }
-    rs.Save(path, PersistFormat::XML);
 }
 
 // The day-end server's program folder: the program itself (a program's
@@ -88,15 +67,15 @@ public:
             erp::addUser(db, QStringLiteral("manager"), EncodePassword(QStringLiteral("Hemmelig1"), 1000));
             erp::addDatabaseLogin(db, QStringLiteral("sa"), EncodePassword(QStringLiteral("Db-hemmelig"), 1000));
         }
-        saveRows(salesTable(true),
-                 {Row{{"ID", 1}, {"SalesType", 1}, {"SalesDate", 20261214}, {"CustomerID", "10001"},
-                      {"CustomerName", "Kunde"}}},
-                 root.filePath(QStringLiteral("K1DayEndSales.XML")));
-        saveRows(salesLinesTable(true),
-                 {Row{{"SalesID", 1}, {"TransType", 1}, {"ProductID", "A1"}, {"Description", "A1"}, {"Qty", 2.0},
-                      {"Amount", 250.0}, {"Discount", 0.0}, {"SalesAccount", 3000}},
-                  Row{{"SalesID", 1}, {"TransType", 10}, {"Amount", -250.0}}},
-                 root.filePath(QStringLiteral("K1DayEndSalesLines.XML")));
+        saveDataSet(salesTable(true),
+                    {Row{{"ID", 1}, {"SalesType", 1}, {"SalesDate", 20261214}, {"CustomerID", "10001"},
+                         {"CustomerName", "Kunde"}}},
+                    root.filePath(QStringLiteral("K1DayEndSales.XML")));
+        saveDataSet(salesLinesTable(true),
+                    {Row{{"SalesID", 1}, {"TransType", 1}, {"ProductID", "A1"}, {"Description", "A1"}, {"Qty", 2.0},
+                         {"Amount", 250.0}, {"Discount", 0.0}, {"SalesAccount", 3000}},
+                     Row{{"SalesID", 1}, {"TransType", 10}, {"Amount", -250.0}}},
+                    root.filePath(QStringLiteral("K1DayEndSalesLines.XML")));
 
         const QStringList settings{
             QStringLiteral("Datapath=") + data,
@@ -193,11 +172,7 @@ TEST_P(ServerKeyboard, ARunIsAnsweredFromTheKeyboard)
     EXPECT_EQ(server.waitForEnd(), 0) << server.output().toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(, ServerKeyboard, ::testing::Values(Manager::Absent, Manager::Openbox),
-                         [](const auto &info) {
-                             return info.param == Manager::Absent ? std::string("NoWindowManager")
-                                                                : std::string("Openbox");
-                         });
+INSTANTIATE_TEST_SUITE_P(, ServerKeyboard, ::testing::Values(Manager::Absent, Manager::Openbox), testName);
 
 } // namespace
 } // namespace br::test

@@ -292,11 +292,7 @@ TEST_P(TillKeyboard, TheSaleScreenFitsTheScreenWithItsFrame)
     shot(QStringLiteral("sale-screen"));
 }
 
-INSTANTIATE_TEST_SUITE_P(, TillKeyboard, ::testing::Values(Manager::Absent, Manager::Openbox),
-                         [](const auto &info) {
-                             return info.param == Manager::Absent ? std::string("NoWindowManager")
-                                                                : std::string("Openbox");
-                         });
+INSTANTIATE_TEST_SUITE_P(, TillKeyboard, ::testing::Values(Manager::Absent, Manager::Openbox), testName);
 
 } // namespace
 } // namespace br::test

@@ -8,25 +8,13 @@
 #include "sap/SapSaleDocument.h"
 
 #include "BalancedDay.h"
+#include "DataSetRows.h"
 
 #include "recordset/PersistedRecordset.h"
 #include "sales/SalesTables.h"
 
 namespace br {
 namespace {
-
-std::vector<RecordsetField> recordsetFields(const TableSpec &table)
-{
-    std::vector<RecordsetField> fields;
-    for (const ColumnSpec &c : table.columns) {
-        RecordsetField f;
-        f.name = c.name;
-        f.type = c.type;
-        f.size = c.type == FieldType::Text ? c.size : 0;
-        fields.push_back(f);
-    }
-    return fields;
-}
 
 void append(PersistedRecordset &rs, const test::DayColumns &columns)
 {
@@ -53,8 +41,8 @@ protected:
     void postDay()
     {
         const test::BalancedDay day = test::balancedDay();
-        server().rsDayEndSales = std::make_unique<PersistedRecordset>(recordsetFields(salesTable(true)));
-        PersistedRecordset lines(recordsetFields(salesLinesTable(true)));
+        server().rsDayEndSales = std::make_unique<PersistedRecordset>(test::dataSetFields(salesTable(true)));
+        PersistedRecordset lines(test::dataSetFields(salesLinesTable(true)));
         for (const test::DayColumns &sale : day.sales) {
             append(*server().rsDayEndSales, sale);
             insert(sale);

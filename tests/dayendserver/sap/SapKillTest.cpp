@@ -1,4 +1,5 @@
 #include "KillPoints.h"
+#include "DataSetRows.h"
 #include "ScriptedPrompt.h"
 #include "SimulatedCompany.h"
 #include "TestClock.h"
@@ -57,28 +58,6 @@ public:
     void showForm(Form &, bool) override {}
     QStringList told;
 };
-
-void saveRows(const TableSpec &table, const std::vector<Row> &rows, const QString &path)
-{
-    std::vector<RecordsetField> fields;
-    for (const ColumnSpec &c : table.columns) {
-        RecordsetField f;
-        f.name = c.name;
-        f.type = c.type;
-        f.size = c.type == FieldType::Text ? c.size : 0;
-        fields.push_back(f);
-    }
-    PersistedRecordset rs(fields);
-    for (const Row &row : rows) {
-        std::vector<Value> values;
-        for (const RecordsetField &f : fields) {
-            const auto it = row.find(f.name);
-            values.push_back(it == row.end() ? Value::null() : it->second);
-        }
-        rs.appendRow(values);
-    }
-    rs.Save(path, PersistFormat::XML);
-}
 
 void writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -202,9 +181,9 @@ public:
         const auto payment = [](int sale, int type, double amount) {
             return Row{{"SalesID", sale}, {"TransType", type}, {"Amount", amount}};
         };
-        saveRows(salesTable(true), {sale(1, 1, "10001"), sale(2, 1, "10002"), sale(3, 2, "10001"), sale(4, 1, "10001")},
+        test::saveDataSet(salesTable(true), {sale(1, 1, "10001"), sale(2, 1, "10002"), sale(3, 2, "10001"), sale(4, 1, "10001")},
                  dir.filePath(QStringLiteral("K1DayEndSales.XML")));
-        saveRows(salesLinesTable(true),
+        test::saveDataSet(salesLinesTable(true),
                  {product(1, 1, "A1", 2, 250), payment(1, 10, -250), product(2, 2, "B7", -1, -40), payment(2, 10, 40),
                   product(3, 1, "A1", 1, 100), payment(4, 15, 500), payment(4, 10, -500)},
                  dir.filePath(QStringLiteral("K1DayEndSalesLines.XML")));
