@@ -160,7 +160,7 @@ TEST_P(TillKeyboard, AYesNoBoxAnswersFromTheKeyboard)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.keys);
         desktop.key(QStringLiteral("F4"));
-        const XDesktop::Window question = box(main->id);
+        box(main->id);
         if (!c.yes)
             shot(QStringLiteral("yes-no-box"));
         desktop.key(QString::fromLatin1(c.keys));
@@ -169,7 +169,6 @@ TEST_P(TillKeyboard, AYesNoBoxAnswersFromTheKeyboard)
         EXPECT_TRUE(focusOn(SaleScreen, {}, "the sale screen did not get the keys back"));
         EXPECT_EQ(till.count(cancelled), c.yes ? 1 : 0);
         EXPECT_EQ(productLines(), 1);
-        (void)question;
     }
 }
 
@@ -267,13 +266,12 @@ TEST_P(TillKeyboard, TheCleanUpDateIsTyped)
     const XDesktop::Window sure = box(main->id);
     shot(QStringLiteral("clean-up-sure"));
     desktop.key(QStringLiteral("alt+j"));
-    const XDesktop::Window done = box(main->id, {sure.id});
+    box(main->id, {sure.id});
     shot(QStringLiteral("clean-up-done"));
     desktop.key(QStringLiteral("Return"));
     EXPECT_EQ(till.process().waitForEnd(), 0) << till.process().output().toStdString();
     EXPECT_EQ(till.count(QStringLiteral("SELECT COUNT(*) FROM Sales")), 0);
     EXPECT_EQ(till.count(QStringLiteral("SELECT COUNT(*) FROM SalesLines")), 0);
-    (void)done;
 }
 
 // The sale screen, frame and status bar included, lies inside the screen.

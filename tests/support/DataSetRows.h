@@ -5,6 +5,7 @@
 #include "recordset/PersistedRecordset.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <map>
 #include <vector>
@@ -14,11 +15,14 @@ namespace br::test {
 // One row of a day-end data set by field name; a field the row lacks is Null.
 using DataSetRow = std::map<QString, Value>;
 
-// The fields of a data-set file made from one of the till's tables.
-inline std::vector<RecordsetField> dataSetFields(const TableSpec &table)
+// The fields of a data-set file made from one of the till's tables, but for
+// the columns named in `drop` (a file an older till wrote).
+inline std::vector<RecordsetField> dataSetFields(const TableSpec &table, const QStringList &drop = {})
 {
     std::vector<RecordsetField> fields;
     for (const ColumnSpec &c : table.columns) {
+        if (drop.contains(c.name))
+            continue;
         RecordsetField f;
         f.name = c.name;
         f.type = c.type;
@@ -29,9 +33,10 @@ inline std::vector<RecordsetField> dataSetFields(const TableSpec &table)
 }
 
 // Saves the rows as the XML day-end saves a table.
-inline void saveDataSet(const TableSpec &table, const std::vector<DataSetRow> &rows, const QString &path)
+inline void saveDataSet(const TableSpec &table, const std::vector<DataSetRow> &rows, const QString &path,
+                        const QStringList &drop = {})
 {
-    const std::vector<RecordsetField> fields = dataSetFields(table);
+    const std::vector<RecordsetField> fields = dataSetFields(table, drop);
     PersistedRecordset rs(fields);
     for (const DataSetRow &row : rows) {
         std::vector<Value> values;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DataSetRows.h"
 #include "ScriptedPrompt.h"
 #include "TestClock.h"
 #include "TestHelpers.h"
@@ -21,7 +22,7 @@
 namespace br::test {
 
 // A row of a data-set file or a table by column name; columns left out are Null.
-using Row = std::map<QString, Value>;
+using Row = DataSetRow;
 
 // A Visma site of the day-end server for one test: the program folder with
 // its data sets, the till's database with the master data, Options and Tax,
@@ -95,8 +96,8 @@ public:
     void writeDataSet(const QString &prefix, const std::vector<Row> &sales, const std::vector<Row> &lines,
                       const QStringList &dropSalesColumns = {})
     {
-        save(salesTable(false), sales, file(prefix + QStringLiteral("DayEndSales.XML")), dropSalesColumns);
-        save(salesLinesTable(false), lines, file(prefix + QStringLiteral("DayEndSalesLines.XML")), {});
+        saveDataSet(salesTable(false), sales, file(prefix + QStringLiteral("DayEndSales.XML")), dropSalesColumns);
+        saveDataSet(salesLinesTable(false), lines, file(prefix + QStringLiteral("DayEndSalesLines.XML")));
     }
 
     QStringList fileNames() const { return QDir(path()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
@@ -110,30 +111,6 @@ public:
     ScopedPrompt scoped{prompt};
 
 private:
-    static void save(const TableSpec &table, const std::vector<Row> &rows, const QString &path,
-                     const QStringList &drop)
-    {
-        std::vector<RecordsetField> fields;
-        for (const ColumnSpec &c : table.columns)
-            if (!drop.contains(c.name)) {
-                RecordsetField f;
-                f.name = c.name;
-                f.type = c.type;
-                f.size = c.size;
-                fields.push_back(f);
-            }
-        PersistedRecordset rs(fields);
-        for (const Row &row : rows) {
-            std::vector<Value> values;
-            for (const RecordsetField &f : fields) {
-                const auto it = row.find(f.name);
-                values.push_back(it == row.end() ? Value::null() : it->second);
-            }
-            rs.appendRow(values);
-        }
-        rs.Save(path, PersistFormat::XML);
-    }
-
     static void makeTillTables(Database &db)
     {
         const auto text = [](const char *n) { return ColumnSpec{QLatin1String(n), FieldType::Text, 50}; };
