@@ -7,6 +7,7 @@
 #include "exportserverui/FrmServerView.h"
 #include "form/CommandLinePrompt.h"
 #include "prompt/Hourglass.h"
+#include "ui/FormView.h"
 #include "ui/QtOperatorPrompt.h"
 #include "ui/QtTexts.h"
 
@@ -50,6 +51,13 @@ int main(int argc, char **argv)
     });
     br::registerServerViews(prompt);
     br::FrmServer form(folder);
+    // The program lives as long as its window.
+    form.addWindowListener([](br::Form::WindowChange change) {
+        if (change == br::Form::WindowChange::Unloaded)
+            QCoreApplication::exit(0);
+    });
     form.Show();
+    if (QWidget *view = prompt.viewOf(form))
+        br::FormView::setMainWindow(view);
     return app.exec();
 }

@@ -123,6 +123,14 @@ bool Control::canFocus() const
     return m_tabIndex >= 0 && m_visible && m_enabled;
 }
 
+bool Control::onShownPage() const
+{
+    for (const Control *c = this; c->m_strip; c = c->m_strip)
+        if (c->m_strip->Tab() != c->m_page)
+            return false;
+    return true;
+}
+
 bool Control::hasFocus() const
 {
     return m_form && m_form->activeControl() == this;
@@ -1093,6 +1101,100 @@ void ProgressBarControl::setValue(int value)
         return;
     m_value = value;
     changed();
+}
+
+// --- TabStrip ---
+
+TabStrip::TabStrip(Form *form, QString name, QStringList captions)
+    : Control(form, std::move(name)), m_captions(std::move(captions))
+{
+}
+
+void TabStrip::setTabCaption(int page, const QString &caption)
+{
+    Q_ASSERT(page >= 0);
+    while (m_captions.size() <= page)
+        m_captions.append(QString());
+    if (m_captions.at(page) == caption)
+        return;
+    m_captions[page] = caption;
+    changed();
+}
+
+void TabStrip::showPage(int page)
+{
+    if (m_strip)
+        m_strip->showPage(m_page);
+    if (page == m_tab || page < 0 || page >= Tabs())
+        return;
+    m_tab = page;
+    changed();
+}
+
+void TabStrip::setTab(int page)
+{
+    if (page == m_tab || page < 0 || page >= Tabs())
+        return;
+    const int previous = m_tab;
+    showPage(page);
+    if (Form *f = form()) {
+        Control *active = f->activeControl();
+        Control *first = f->firstInTabOrder(this);
+        // A control of the page left that will not let the focus go keeps
+        // its page forward.
+        if (first && !f->moveFocus(first) && active && f->activeControl() == active && !active->onShownPage()) {
+            showPage(previous);
+            return;
+        }
+    }
+    if (onClick)
+        onClick(previous);
+}
+
+void TabStrip::nextTab(bool backwards)
+{
+    if (Tabs() > 1)
+        setTab((m_tab + (backwards ? Tabs() - 1 : 1)) % Tabs());
+}
+
+void TabStrip::putOnPage(int page, std::initializer_list<Control *> controls)
+{
+    for (Control *c : controls) {
+        Q_ASSERT(c != this && !c->m_strip);
+        c->m_strip = this;
+        c->m_page = page;
+    }
+}
+
+void TabStrip::putOnPage(int page, const Control &first, const Control &last)
+{
+    Form *f = form();
+    Q_ASSERT(f);
+    bool inside = false;
+    for (Control *c : f->controls()) {
+        inside = inside || c == &first;
+        if (inside)
+            putOnPage(page, {c});
+        if (c == &last) {
+            Q_ASSERT(inside);
+            return;
+        }
+    }
+    Q_ASSERT_X(false, "TabStrip::putOnPage", "the last control is not declared after the first");
+}
+
+bool TabStrip::holds(const Control &control) const
+{
+    for (const Control *c = &control; c->strip(); c = c->strip())
+        if (c->strip() == this)
+            return true;
+    return false;
+}
+
+void TabStrip::connectEvents(EventConnector &connect)
+{
+    Control::connectEvents(connect);
+    connect(onClick, "Click");
 }
 
 // --- MenuItem ---

@@ -18,6 +18,7 @@ namespace br {
 
 class EventConnector;
 class Form;
+class TabStrip;
 
 // A Windows colour value: red in the low byte, then green, then blue.
 using OleColor = quint32;
@@ -121,6 +122,14 @@ public:
     bool fontBold() const { return m_fontBold; }
     void setFontBold(bool bold);
 
+    // The page of a tab control the control lies on (TabStrip::putOnPage);
+    // none by default.
+    TabStrip *strip() const { return m_strip; }
+    int page() const { return m_page; }
+    // Whether the operator sees the page the control lies on: its own page
+    // is the one shown, and so is the page of every tab control around it.
+    bool onShownPage() const;
+
     // A control takes the focus when it has a tab index and is visible and enabled.
     bool canFocus() const;
     bool hasFocus() const;
@@ -141,10 +150,13 @@ public:
 private:
     template <class T>
     friend class ControlArray;
+    friend class TabStrip;
 
     Form *m_form;
     QString m_name;
     int m_index = -1;
+    TabStrip *m_strip = nullptr;
+    int m_page = -1;
     bool m_visible = true;
     bool m_enabled = true;
     std::optional<TwipRect> m_geometry;
@@ -713,6 +725,56 @@ private:
     int m_min = 0;
     int m_max = 100;
     int m_value = 0;
+};
+
+// A tab control: pages with captions (access letters marked with "&"), one
+// shown at a time. The window puts its controls on the pages. The operator
+// never has the keys in a control he cannot see: Tab passes the controls of
+// the pages not shown, the focus given to one brings its page forward, and
+// a page the operator brings forward takes the focus to its first control
+// in tab order.
+class TabStrip : public Control
+{
+public:
+    TabStrip(Form *form, QString name, QStringList captions = {});
+
+    int Tabs() const { return int(m_captions.size()); }
+    QString TabCaption(int page) const { return m_captions.value(page); }
+    void setTabCaption(int page, const QString &caption);
+
+    // The page shown, from 0.
+    int Tab() const { return m_tab; }
+    // Brings a page forward as the operator does (a click on its tab, its
+    // access letter, Ctrl+Tab): the focus moves to the first control of the
+    // new page, then the click handler runs with the page shown before. When
+    // a control of the page left will not let the focus go (its leave
+    // check), its page stays forward.
+    void setTab(int page);
+    // The next page (or the previous one), round.
+    void nextTab(bool backwards = false);
+
+    // Puts controls on a page; a control lies on one page at most.
+    void putOnPage(int page, std::initializer_list<Control *> controls);
+    // Puts the window's controls from `first` to `last`, in the order the
+    // window declares them, on a page.
+    void putOnPage(int page, const Control &first, const Control &last);
+    // Whether the control lies on one of this strip's pages, or on a tab
+    // control that does.
+    bool holds(const Control &control) const;
+
+    std::function<void(int PreviousTab)> onClick;
+
+    void connectEvents(EventConnector &connect) override;
+
+private:
+    friend class Control;
+    friend class Form;
+    // Brings the page forward and the pages around the strip with it,
+    // without moving the focus.
+    void showPage(int page);
+
+    QStringList m_captions;
+    int m_tab = 0;
 };
 
 // A key with its shift state, as menu shortcuts and the key handler see it.

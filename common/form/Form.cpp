@@ -100,6 +100,10 @@ void Form::setVisible(bool visible)
     if (visible == m_visible)
         return;
     m_visible = visible;
+    // A window opens with the keys in the first control of its tab order,
+    // unless its own code has put them elsewhere.
+    if (visible && (!m_active || !m_active->canFocus()))
+        moveFocus(firstInTabOrder());
     notify(visible ? WindowChange::Shown : WindowChange::Hidden);
 }
 
@@ -225,6 +229,9 @@ bool Form::moveFocus(Control *to)
         return m_active == to;
     if (to && !to->canFocus())
         return false;
+    // A control on a page that is not shown brings its page forward.
+    if (to && to->strip())
+        to->strip()->showPage(to->page());
     m_active = to;
     if (from && from->onLostFocus)
         from->onLostFocus();
@@ -234,13 +241,27 @@ bool Form::moveFocus(Control *to)
     return m_active == to;
 }
 
-Control *Form::nextInTabOrder(Control *from, bool backwards) const
+std::vector<Control *> Form::tabOrder() const
 {
     std::vector<Control *> order;
     for (Control *c : m_controls)
         if (c->tabIndex() >= 0)
             order.push_back(c);
     std::stable_sort(order.begin(), order.end(), [](Control *a, Control *b) { return a->tabIndex() < b->tabIndex(); });
+    return order;
+}
+
+Control *Form::firstInTabOrder(const TabStrip *within) const
+{
+    for (Control *c : tabOrder())
+        if (c->canFocus() && c->tabStop() && c->onShownPage() && (!within || within->holds(*c)))
+            return c;
+    return nullptr;
+}
+
+Control *Form::nextInTabOrder(Control *from, bool backwards) const
+{
+    const std::vector<Control *> order = tabOrder();
     if (order.empty())
         return nullptr;
     const auto n = std::ptrdiff_t(order.size());
@@ -256,8 +277,9 @@ Control *Form::nextInTabOrder(Control *from, bool backwards) const
             i = backwards ? n - step : step - 1;
         else
             i = ((start + (backwards ? -step : step)) % n + n) % n;
-        if (order[std::size_t(i)]->canFocus() && order[std::size_t(i)]->tabStop())
-            return order[std::size_t(i)];
+        Control *c = order[std::size_t(i)];
+        if (c->canFocus() && c->tabStop() && c->onShownPage())
+            return c;
     }
     return nullptr;
 }
@@ -283,6 +305,19 @@ void Form::controlCannotFocus(Control *control)
     tellFocusListeners();
     if (next && next->onGotFocus)
         next->onGotFocus();
+}
+
+bool Form::turnPage(bool backwards)
+{
+    // The tab control around the focus, else the window's outermost one.
+    TabStrip *strip = m_active ? m_active->strip() : nullptr;
+    for (auto it = m_controls.begin(); !strip && it != m_controls.end(); ++it)
+        if (auto *s = dynamic_cast<TabStrip *>(*it); s && !s->strip() && s->visible() && s->enabled())
+            strip = s;
+    if (!strip)
+        return false;
+    strip->nextTab(backwards);
+    return true;
 }
 
 // --- Handlers ---
@@ -392,6 +427,13 @@ bool Form::typeKey(int keyCode, int shift, QChar character)
             return true;
     }
     const bool ctrlOrAlt = (shift & (vbCtrlMask | vbAltMask)) != 0;
+    constexpr int vbKeyPageUp = 33;
+    constexpr int vbKeyPageDown = 34;
+    if ((keyCode == vbKeyTab && (shift & (vbCtrlMask | vbAltMask)) == vbCtrlMask)
+        || ((keyCode == vbKeyPageUp || keyCode == vbKeyPageDown) && shift == vbCtrlMask)) {
+        if (turnPage(keyCode == vbKeyPageUp || (keyCode == vbKeyTab && (shift & vbShiftMask) != 0)))
+            return true;
+    }
     if (keyCode == vbKeyTab) {
         if (!ctrlOrAlt)
             moveFocus(nextInTabOrder(m_active, (shift & vbShiftMask) != 0));
@@ -412,13 +454,22 @@ bool Form::typeKey(int keyCode, int shift, QChar character)
     if (ascii == 0)
         return false;
 
-    if (ascii == vbKeyReturn && m_defaultButton && !dynamic_cast<CommandButton *>(m_active)) {
+    if (ascii == vbKeyReturn && m_defaultButton && !enterStaysInControl()) {
         m_defaultButton->click();
         return true;
     }
     if (ascii == vbKeyEscape && m_cancelButton) {
         m_cancelButton->click();
         return true;
+    }
+    if (ascii == vbKeyEscape) {
+        Form *closing = m_escapeCloses                                  ? this
+                        : m_mdiParent && m_mdiParent->m_escapeCloses ? m_mdiParent
+                                                                       : nullptr;
+        if (closing) {
+            closing->closeByFrame();
+            return true;
+        }
     }
     if (m_keyPreview) {
         qint16 value = qint16(ascii);
@@ -428,6 +479,15 @@ bool Form::typeKey(int keyCode, int shift, QChar character)
             return true;
     }
     return deliverCharacter(ascii);
+}
+
+bool Form::enterStaysInControl() const
+{
+    // A button takes Enter itself, and a text of several lines breaks its line.
+    if (dynamic_cast<const CommandButton *>(m_active))
+        return true;
+    const auto *field = dynamic_cast<const TextBox *>(m_active);
+    return field && field->multiLine() && !field->locked();
 }
 
 bool Form::deliverCharacter(int ascii)

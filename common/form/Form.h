@@ -140,19 +140,30 @@ public:
     // lets it go, its lost-focus handler; then the new one its got-focus
     // handler. A control that cannot take the focus is passed over (false).
     bool moveFocus(Control *to);
-    // The next (or previous) control in tab order that can take the focus
-    // and is a tab stop.
+    // The next (or previous) control in tab order that can take the focus,
+    // is a tab stop and lies on a page the operator sees.
     Control *nextInTabOrder(Control *from, bool backwards = false) const;
+    // The first of them (the first within the strip's pages, when a strip
+    // is given); nullptr when there is none.
+    Control *firstInTabOrder(const TabStrip *within = nullptr) const;
     // The view follows the focus through this.
     int addFocusListener(std::function<void()> listener);
     void removeFocusListener(int id);
 
-    // Enter clicks the default button unless a button has the focus;
-    // Escape clicks the cancel button.
+    // Enter clicks the default button unless a button has the focus (Enter
+    // presses that one) or a text box of several lines that the operator
+    // may type in (Enter breaks the line there); Escape clicks the cancel
+    // button.
+    bool enterStaysInControl() const;
     CommandButton *defaultButton() const { return m_defaultButton; }
     void setDefaultButton(CommandButton *button) { m_defaultButton = button; }
     CommandButton *cancelButton() const { return m_cancelButton; }
     void setCancelButton(CommandButton *button) { m_cancelButton = button; }
+    // A window without a cancel button that Escape closes as its frame's
+    // close box does (Form_Unload may refuse); Escape in a child of such a
+    // frame closes the frame.
+    bool escapeCloses() const { return m_escapeCloses; }
+    void setEscapeCloses(bool closes) { m_escapeCloses = closes; }
 
     // --- Handlers ---
     enum class Handlers { Own, OwnAndRoutines };
@@ -180,10 +191,13 @@ public:
     // character it types, if any). In this order: a reachable menu item with
     // the key as shortcut runs and takes it; the key handler (with key
     // preview) sees it and may take it; a focused grid's key-down handler
-    // sees it and may take it; Tab moves the focus; Alt with a
-    // letter types nothing; Enter clicks the default button and Escape the
-    // cancel button; the character handler (with key preview) sees the
-    // character and may take or change it; the focused control gets it.
+    // sees it and may take it; Ctrl+Tab and Ctrl+PgDn bring the next page of
+    // the tab control around the focus forward (with Shift, and Ctrl+PgUp,
+    // the previous one); Tab moves the focus; Alt with a letter types
+    // nothing; Enter clicks the default button and Escape the cancel button
+    // (or closes a window that Escape closes); the character handler (with
+    // key preview) sees the character and may take or change it; the
+    // focused control gets it.
     // False for a key that types nothing (arrows, Delete, Home...) and for a
     // character the focused control leaves to its widget (a list's or a
     // drop-down's type-ahead and Space): the view leaves those to the widget.
@@ -220,6 +234,8 @@ private:
     void addControl(Control *control) { m_controls.push_back(control); }
     void addMenu(MenuItem *menu) { m_menuBar.push_back(menu); }
     void controlCannotFocus(Control *control);
+    std::vector<Control *> tabOrder() const;
+    bool turnPage(bool backwards);
     void tellFocusListeners();
     void registerLoaded();
     void unregisterLoaded();
@@ -253,6 +269,7 @@ private:
     int m_lastFocusListener = 0;
     CommandButton *m_defaultButton = nullptr;
     CommandButton *m_cancelButton = nullptr;
+    bool m_escapeCloses = false;
 
     std::vector<MenuItem *> m_menuBar;
 

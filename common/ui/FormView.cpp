@@ -5,6 +5,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QCloseEvent>
+#include <QFile>
 #include <QFrame>
 #include <QHideEvent>
 #include <QKeyEvent>
@@ -14,6 +15,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScreen>
@@ -35,6 +37,29 @@ ControlBinder::Place placeOf(const Control &control)
 }
 
 QPointer<QWidget> &mainWindow()
+{
+    static QPointer<QWidget> window;
+    return window;
+}
+
+// With BRASTELPOS_FOCUS_LOG naming a file, every view appends a line there
+// each time the keys move in its window: the window's and the control's
+// names, never a field's contents. It tells where a key went (support, the
+// desktop tests).
+void appendFocusLine(const QString &line)
+{
+    static const QString path = qEnvironmentVariable("BRASTELPOS_FOCUS_LOG");
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+        file.write((line + QLatin1Char('\n')).toUtf8());
+}
+
+// The window that has the keys, or that was last given them: the window
+// system tells of a new active window only some moments after it is asked,
+// so a dialog opened meanwhile would otherwise belong to the window before.
+QPointer<QWidget> &keyWindow()
 {
     static QPointer<QWidget> window;
     return window;
@@ -71,7 +96,9 @@ QWidget *FormView::dialogOwner()
 {
     if (QWidget *modal = QApplication::activeModalWidget())
         return modal;
-    if (QWidget *active = QApplication::activeWindow())
+    if (QWidget *keys = keyWindow(); keys && keys->isVisible())
+        return keys->window();
+    if (QWidget *active = QApplication::activeWindow(); active && active->isVisible())
         return active;
     QWidget *main = mainWindow();
     return main && main->isVisible() ? main : nullptr;
@@ -125,12 +152,16 @@ FormView::FormView(Form &form, QWidget *parent) : QWidget(parent, parent ? Qt::D
 
     listen(form.windowChanges(), [this] { syncWindow(); });
     syncWindow();
-    m_focusListener = form.addFocusListener([this] { syncFocus(); });
+    m_focusListener = form.addFocusListener([this] {
+        logFocus();
+        syncFocus();
+    });
     m_windowListener = form.addWindowListener([this](Form::WindowChange change) {
         if (change == Form::WindowChange::Destroyed)
             m_formGone = true;
     });
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { onQtFocusChanged(now); });
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget *old, QWidget *now) { onQtFocusChanged(old, now); });
     qApp->installEventFilter(this);
 }
 
@@ -468,12 +499,30 @@ QLabel *FormView::statusPanel(int number) const
 
 // --- Focus ---
 
+void FormView::logFocus()
+{
+    const Control *active = m_form.activeControl();
+    if (active == m_loggedFocus)
+        return;
+    m_loggedFocus = active;
+    appendFocusLine(m_form.name() + QLatin1Char(' ') + (active ? active->objectName() : QStringLiteral("-")));
+}
+
 void FormView::syncFocus()
 {
+    syncDefaultFrame();
     Control *active = m_form.activeControl();
     QWidget *widget = active ? widgetFor(*active) : nullptr;
-    if (!widget || widget->hasFocus())
+    if (!widget)
         return;
+    // The operator always sees where the keys are: the style draws the
+    // focus frame of buttons and check boxes only in a window that the
+    // keyboard has moved the focus in, so this window counts as one.
+    window()->setAttribute(Qt::WA_KeyboardFocusChange);
+    if (widget->hasFocus()) {
+        widget->update();
+        return;
+    }
     // A widget inside the control (a grid cell's editor) keeps the focus.
     if (widget->isAncestorOf(QApplication::focusWidget()))
         return;
@@ -485,7 +534,24 @@ void FormView::syncFocus()
     --m_syncing;
 }
 
-void FormView::onQtFocusChanged(QWidget *now)
+bool FormView::framedAsDefault(const CommandButton &button) const
+{
+    // Enter presses the button that has the keys, else the default one,
+    // unless it breaks a line of the text box that has them.
+    if (m_form.enterStaysInControl())
+        return m_form.activeControl() == &button;
+    return m_form.defaultButton() == &button;
+}
+
+void FormView::syncDefaultFrame()
+{
+    for (const auto &[control, widget] : m_widgets)
+        if (auto *button = dynamic_cast<const CommandButton *>(control))
+            if (auto *push = qobject_cast<QPushButton *>(widget))
+                push->setDefault(framedAsDefault(*button));
+}
+
+void FormView::onQtFocusChanged(QWidget *old, QWidget *now)
 {
     if (m_syncing > 0 || m_formGone || !now || owning(now) != this)
         return;
@@ -494,6 +560,19 @@ void FormView::onQtFocusChanged(QWidget *now)
         control = m_controls.value(w, nullptr);
     if (!control || control == m_form.activeControl())
         return;
+    // Qt moves the focus on by itself from a widget it hides (the page a tab
+    // control turns away), and a tab control gives its new page's widget
+    // the focus before the window learns of the new page: neither is the
+    // operator's choice, and the window's own is put back once Qt has
+    // finished.
+    const bool leftHidden = old && !old->isVisible() && owning(old) == this;
+    if (leftHidden || !control->onShownPage()) {
+        QTimer::singleShot(0, this, [this] {
+            if (!m_formGone)
+                syncFocus();
+        });
+        return;
+    }
     // A leave check that keeps the focus sends it back once Qt has finished
     // moving it.
     if (!m_form.moveFocus(control))
@@ -564,6 +643,11 @@ QString FormView::shortcutText(const Shortcut &shortcut)
 bool FormView::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
+    if (type == QEvent::WindowActivate) {
+        if (auto *window = qobject_cast<QWidget *>(watched); window && window->isWindow())
+            keyWindow() = window;
+        return QWidget::eventFilter(watched, event);
+    }
     // A child's window moving in its frame's work area, or this window moving.
     if (type == QEvent::Move
         && (watched == this || (watched == parentWidget() && qobject_cast<QMdiSubWindow *>(watched)))) {
@@ -606,7 +690,34 @@ bool FormView::eventFilter(QObject *watched, QEvent *event)
     // handler opened would otherwise join the filters and hand this same key
     // to the window once more.
     const bool used = m_form.takesKey(code, shift);
+    if (!used && closeByKey(*key))
+        return true;
     return routeKey(key) || used;
+}
+
+// Alt+F4 closes the window and Ctrl+F4 a child window of a frame's work
+// area, as a window manager and a frame do; without a window manager
+// nothing else would. Closing runs the window's own close rules.
+bool FormView::closeByKey(const QKeyEvent &key)
+{
+    if (key.key() != Qt::Key_F4)
+        return false;
+    const Qt::KeyboardModifiers held =
+        key.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    FormView *closing = nullptr;
+    if (held == Qt::AltModifier)
+        closing = qobject_cast<FormView *>(window());
+    else if (held == Qt::ControlModifier && qobject_cast<QMdiSubWindow *>(parentWidget()))
+        closing = this;
+    if (!closing)
+        return false;
+    // Once the key has returned: closing may take the view away.
+    QPointer<FormView> guard(closing);
+    QTimer::singleShot(0, closing, [guard] {
+        if (guard && !guard->m_formGone)
+            guard->m_form.closeByFrame();
+    });
+    return true;
 }
 
 // True when the window took the key and the focused widget must not get it.
@@ -677,6 +788,11 @@ void FormView::showEvent(QShowEvent *event)
     // Once the window is up, as the activation of a shown window comes. A
     // window manager gives a new window the keys; without one the window
     // asks for them itself, or its menus' access letters would go nowhere.
+    // A dialog opened meanwhile belongs to it.
+    if (isWindow())
+        keyWindow() = this;
+    logFocus();
+    syncFocus();
     QTimer::singleShot(0, this, [this] {
         if (m_formGone || !isVisible())
             return;
@@ -696,14 +812,20 @@ void FormView::hideEvent(QHideEvent *event)
 void FormView::giveKeysBack(QWidget *closed, QWidget *owner)
 {
     // A window manager hands the keys back to the window under one that
-    // closes; without one the keys would fall to the screen's root. A
-    // window shown after this one asks for them again in its turn.
+    // closes; without one the keys would fall to the screen's root. The
+    // keys go back to the window the closed one was opened over, unless a
+    // window has taken them since (one shown meanwhile, or chosen by the
+    // operator), which keeps them.
     QWidget *under = owner ? owner->window() : static_cast<QWidget *>(mainWindow());
+    if (under && (under == closed || !under->isVisible()))
+        under = mainWindow();
     if (!under || under == closed || !under->isVisible())
         return;
-    QWidget *active = QApplication::activeWindow();
-    if (!active || active == closed || !active->isVisible())
-        under->activateWindow();
+    QWidget *keys = keyWindow();
+    if (keys && keys->isVisible() && keys->window() != closed && keys->window() != under)
+        return;
+    keyWindow() = under;
+    under->activateWindow();
 }
 
 void FormView::closeEvent(QCloseEvent *event)

@@ -13,6 +13,7 @@
 #include <vector>
 
 class QAction;
+class QKeyEvent;
 class QLabel;
 class QMdiArea;
 class QMenu;
@@ -94,6 +95,9 @@ public:
     QMenuBar *menuBar() const { return m_menuBar; }
     QScrollArea *scrollArea() const { return m_scroll; }
 
+    // Whether the button shows the default frame: the one Enter presses.
+    bool framedAsDefault(const CommandButton &button) const;
+
     // Redraws the control's widget from the control. Meanwhile the widget's
     // own signals do not reach the model (syncing() is true).
     void sync(Control &control);
@@ -143,8 +147,11 @@ private:
     void syncWindow();
     void fitToScreen();
     void syncFocus();
-    void onQtFocusChanged(QWidget *now);
+    void logFocus();
+    void syncDefaultFrame();
+    void onQtFocusChanged(QWidget *old, QWidget *now);
     bool routeKey(QKeyEvent *event);
+    bool closeByKey(const QKeyEvent &key);
     void listen(Observed &object, std::function<void()> listener);
     void tellSize();
 
@@ -166,6 +173,7 @@ private:
     bool m_formGone = false;
     bool m_watchingSubWindow = false;
     int m_syncing = 0;
+    const Control *m_loggedFocus = nullptr;
 };
 
 // The factory of a window whose layout is a .ui file: registers as

@@ -22,6 +22,9 @@ std::unique_ptr<FrmDataEdit2> &editor()
 FrmDataEdit2::FrmDataEdit2() : Form(QStringLiteral("frmDataEdit2"), QStringLiteral("Database editor for BrastelPOS"))
 {
     setMdiFrame(true);
+    // Every change is written as it is made (a cell being edited takes
+    // Escape itself and drops the edit), so Escape leaves the editor.
+    setEscapeCloses(true);
     for (const DataTableDesign &design : dataTableDesigns()) {
         m_tables.push_back(std::make_unique<FrmDataTable>(design, *this));
         FrmDataTable *table = m_tables.back().get();

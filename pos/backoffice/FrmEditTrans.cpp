@@ -119,6 +119,9 @@ FrmEditTrans::FrmEditTrans() : Form(QStringLiteral("frmEditTrans"), QStringLiter
     fg.setCellSelection(true);
     btClose.setTabIndex(0);
     fg.setTabIndex(1);
+    // Escape leaves the window as its button does; a cell being edited takes
+    // Escape itself and drops the edit.
+    setCancelButton(&btClose);
     setKeyPreview(true);
     connectHandlers();
     addWindowListener([this](WindowChange change) {

@@ -66,9 +66,24 @@ FrmOptions::FrmOptions() : Form(QStringLiteral("frmOptions"), QStringLiteral("In
     for (const ReceiptTextBox &line : ReceiptTextBoxes)
         (this->*line.box).setMaxLength(ReceiptTextWidth);
 
+    tbColorSample.setTabStop(false);
+    tabs.putOnPage(0, CheckAutoNewLine, tbColorSample);
+    tabs.putOnPage(1, tbTopText1, CheckEpson);
+    tabs.putOnPage(2, tbConnectStringOLEDB, tbConnectString);
+    tabs.putOnPage(2, {&queryTabs});
+    queryTabs.putOnPage(0, tbProductImportQuery, tbProductSort);
+    queryTabs.putOnPage(1, {&tbPriceImportQuery});
+    queryTabs.putOnPage(2, tbCustomerImportQuery, tbCustomerSort);
+    queryTabs.putOnPage(3, {&tbSubProductsImportQuery});
+    queryTabs.putOnPage(4, {&tbScanCodeImportQuery});
+    queryTabs.putOnPage(5, {&tbSelBuyImportQuery});
+    tabs.putOnPage(3, tbDeptNo, tbBackupCmd);
+
     int tab = 0;
     for (Control *c : controls())
-        c->setTabIndex(tab++);
+        if (!dynamic_cast<TabStrip *>(c))
+            c->setTabIndex(tab++);
+    setDefaultButton(&cmdOK);
     setCancelButton(&cmdCancel);
     connectHandlers();
 }

@@ -8,8 +8,8 @@
 
 namespace br {
 
-// The settings dialog "Instillinger...": the one settings row on four tabs
-// (Diverse, Tekster, Database, Regnskap; the tabs are the view's layout).
+// The settings dialog "Instillinger...": the one settings row on four pages
+// (Diverse, Tekster, Database, Regnskap). OK is the default button.
 // Every control that edits a column is named in the settings table
 // (OptionsRecord.h), which loads and saves them; OK checks two combinations
 // of the typed values, the counters (OptionsCounters.h) and the length of
@@ -21,14 +21,20 @@ class FrmOptions : public Form
 public:
     FrmOptions();
 
+    // The four pages, and on "Database" the six queries. Each page's
+    // controls are declared below in the order they stand on the screen,
+    // top to bottom and column by column, which is the order of Tab.
+    BR_CONTROL(TabStrip, tabs, {"&Diverse", "&Tekster", "D&atabase", "&Regnskap"});
+    BR_CONTROL(TabStrip, queryTabs, {"&Produkter", "Pr&iser", "&Kunder", "&Struktur", "Str&ekkoder", "Se&lgere"});
+
     // --- Diverse ---
     BR_CONTROL(CheckBox, CheckAutoNewLine, "Linjen skal nullstilles etter registrering");
-    BR_CONTROL(CheckBox, CheckDynamicFindProduct, "Dynamisk søk på produkter (hente produkt fortløpende)");
-    BR_CONTROL(CheckBox, CheckProductNotFound, "Melding når man ikke finner produkter?");
-    BR_CONTROL(CheckBox, CheckNarrowPrint, "Oppsett spesielt for smal skriver (termo- eller nåleskriver)");
     BR_CONTROL(CheckBox, CheckMandatorySelBuy, "Operatør må legges inn mellom hvert salg.");
     BR_CONTROL(CheckBox, CheckSelBuyPwd, "Bruke passord på operatører?");
+    BR_CONTROL(CheckBox, CheckNarrowPrint, "Oppsett spesielt for smal skriver (termo- eller nåleskriver)");
     BR_CONTROL(CheckBox, CheckViewCostPrice, "Kostpris skal være synlig i produkt");
+    BR_CONTROL(CheckBox, CheckDynamicFindProduct, "Dynamisk søk på produkter (hente produkt fortløpende)");
+    BR_CONTROL(CheckBox, CheckProductNotFound, "Melding når man ikke finner produkter?");
     BR_CONTROL(ComboBox, ComboRoundOff);
     BR_CONTROL(ComboBox, ComboRoundOffPrice);
     BR_CONTROL(TextBox, tbRateEUR);
@@ -90,8 +96,8 @@ public:
     // --- Regnskap ---
     BR_CONTROL(TextBox, tbDeptNo);
     BR_CONTROL(TextBox, tbStockNo);
-    BR_CONTROL(CheckBox, CheckGrossPrices, "Bruttopriser benyttes i regnskapssystemet:");
     BR_CONTROL(CheckBox, CheckCreditToOrder, "Skal kreditsalg overføres til ordre?");
+    BR_CONTROL(CheckBox, CheckGrossPrices, "Bruttopriser benyttes i regnskapssystemet:");
     BR_CONTROL(TextBox, tbSalesAccount);
     BR_CONTROL(TextBox, tbDebitCostAccount);
     BR_CONTROL(TextBox, tbCreditCostAccount);
@@ -106,10 +112,10 @@ public:
     BR_CONTROL(TextBox, tbNextCustomerNo);
     BR_CONTROL(TextBox, tbDayEndCmd);
     BR_CONTROL(TextBox, tbCashBalance);
-    BR_CONTROL(CheckBox, CheckDetailedCustomerTransactions, "Reskontroføring av kontantsalg?");
     BR_CONTROL(CheckBox, CheckProjectRef, "Bruk prosjekt på kredittsalg?");
     BR_CONTROL(CheckBox, CheckYourRef, "Bruk 'Kundens referanse' på kredittsalg?");
     BR_CONTROL(CheckBox, CheckCostAccounting, "Bilagsføring av solgte vares kost?");
+    BR_CONTROL(CheckBox, CheckDetailedCustomerTransactions, "Reskontroføring av kontantsalg?");
     BR_CONTROL(TextBox, tbDetailedCustomerTransactionsAccount);
     BR_CONTROL(TextBox, tbOrdTp);
     BR_CONTROL(TextBox, tbVoTp);
@@ -148,8 +154,8 @@ public:
     BR_CONTROL(CheckBox, CheckBaxi, "Integrasjon med bankterminal (BAXI)? (Kort merket * vil fremdeles behandles manuelt)");
     BR_CONTROL(TextBox, tbBackupCmd);
 
-    BR_CONTROL(CommandButton, cmdOK, "OK");
-    BR_CONTROL(CommandButton, cmdCancel, "Cancel");
+    BR_CONTROL(CommandButton, cmdOK, "&OK");
+    BR_CONTROL(CommandButton, cmdCancel, "&Cancel");
 
     // Fills every control from the current row of rsOptions, which stays
     // where it is.

@@ -29,6 +29,8 @@ FrmTimeChart::FrmTimeChart(HourChartKind kind)
     btPrint.setGeometry({1860, 120, 1200, 330});
     DTPicker1.setTabIndex(0);
     btPrint.setTabIndex(1);
+    // The chart edits nothing, so Escape leaves it.
+    setEscapeCloses(true);
     connectHandlers();
 }
 

@@ -164,6 +164,173 @@ TEST_F(FormKeys, EnterAndEscapeClickTheDefaultAndCancelButtons)
     EXPECT_EQ(f.log, (QStringList{"cmdSave_Click"}));
 }
 
+TEST(FormFocus, AWindowOpensInTheFirstControlOfItsTabOrderUnlessItsCodeChoseAnother)
+{
+    TestForm f;
+    f.tbCode.setEnabled(false);
+    f.setVisible(true);
+    EXPECT_EQ(f.activeControl(), &f.tbName) << "the first control that can take the keys";
+
+    TestForm chosen;
+    chosen.cmdSave.SetFocus();
+    chosen.setVisible(true);
+    EXPECT_EQ(chosen.activeControl(), &chosen.cmdSave);
+}
+
+TEST_F(FormKeys, EnterPressesTheFocusedButtonAndBreaksTheLineOfAMultiLineBox)
+{
+    f.setKeyPreview(false);
+    f.setDefaultButton(&f.cmdSave);
+    f.tbName.setMultiLine(true);
+    f.tbName.SetFocus();
+    f.log.clear();
+    f.typeKeys(QStringLiteral("a\rb"));
+    EXPECT_EQ(f.tbName.text(), "a\nb");
+    EXPECT_TRUE(f.log.isEmpty()) << f.log.join(',').toStdString();
+    EXPECT_TRUE(f.enterStaysInControl());
+    // Locked, the box types nothing, and Enter is the default button's again.
+    f.tbName.setLocked(true);
+    EXPECT_FALSE(f.enterStaysInControl());
+    f.typeKey(vbKeyReturn, 0, QChar(u'\r'));
+    EXPECT_EQ(f.log, QStringList{"cmdSave_Click"});
+}
+
+TEST(FormEscape, ClosesAWindowThatSaysSoOrTheFrameOfItsChild)
+{
+    TestForm frame;
+    TestForm child;
+    child.setMdiParent(&frame);
+    frame.setVisible(true);
+    child.setVisible(true);
+    child.tbCode.SetFocus();
+    child.typeKey(vbKeyEscape);
+    EXPECT_TRUE(Form::isLoaded(&frame)) << "Escape closes nothing unless the window says so";
+
+    frame.setEscapeCloses(true);
+    child.typeKey(vbKeyEscape);
+    EXPECT_FALSE(Form::isLoaded(&frame)) << "Escape in a child closes its frame";
+
+    // A cancel button comes first.
+    TestForm dialog;
+    dialog.setEscapeCloses(true);
+    dialog.setCancelButton(&dialog.cmdSave);
+    dialog.setVisible(true);
+    dialog.typeKey(vbKeyEscape);
+    EXPECT_TRUE(Form::isLoaded(&dialog));
+    EXPECT_EQ(dialog.log, QStringList{"cmdSave_Click"});
+}
+
+// A window with two pages: the code and the button on the first, the name
+// on the second, and the grid on no page.
+class PagedForm : public TestForm
+{
+public:
+    PagedForm()
+    {
+        pages.putOnPage(0, {&tbCode, &cmdSave});
+        pages.putOnPage(1, {&tbName});
+        pages.onClick = [this](int previous) { log << QStringLiteral("pages_Click(%1)").arg(previous); };
+        cmdSave.setTabIndex(1);
+        tbName.setTabIndex(2);
+    }
+    BR_CONTROL(TabStrip, pages, {"&Første", "&Andre"});
+};
+
+TEST(FormPages, TabStaysOnThePageShownAndAControlOfAHiddenPageBringsItForward)
+{
+    PagedForm f;
+    f.setVisible(true);
+    EXPECT_EQ(f.activeControl(), &f.tbCode);
+    // Code, save, the grid, round to the code: the name's page is not shown.
+    QStringList order;
+    for (int i = 0; i < 4; ++i) {
+        f.typeKey(vbKeyTab);
+        order << f.activeControlName();
+    }
+    EXPECT_EQ(order, (QStringList{"cmdSave", "Grid", "tbCode", "cmdSave"}));
+    f.typeKey(vbKeyTab, vbShiftMask);
+    f.typeKey(vbKeyTab, vbShiftMask);
+    EXPECT_EQ(f.activeControl(), &f.Grid) << "backwards round past the hidden name";
+
+    // The window's own code (a check that points at the field) brings the
+    // page forward with the field.
+    f.log.clear();
+    EXPECT_TRUE(f.tbName.SetFocus());
+    EXPECT_EQ(f.pages.Tab(), 1);
+    EXPECT_TRUE(f.tbName.onShownPage());
+    EXPECT_FALSE(f.tbCode.onShownPage());
+    EXPECT_EQ(f.log, QStringList{"tbName_GotFocus"}) << "no click: the operator chose no page";
+}
+
+TEST(FormPages, APageTheOperatorBringsForwardTakesTheKeysToItsFirstControl)
+{
+    PagedForm f;
+    f.setVisible(true);
+    f.log.clear();
+    // Ctrl+Tab and Ctrl+PgDn turn forward, with Shift or Ctrl+PgUp back; round.
+    struct Case
+    {
+        int key;
+        int shift;
+        int page;
+        const char *focus;
+    };
+    const Case cases[] = {
+        {vbKeyTab, vbCtrlMask, 1, "tbName"},
+        {vbKeyTab, vbCtrlMask, 0, "tbCode"},
+        {34, vbCtrlMask, 1, "tbName"},
+        {33, vbCtrlMask, 0, "tbCode"},
+        {vbKeyTab, vbCtrlMask | vbShiftMask, 1, "tbName"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_TRUE(f.typeKey(c.key, c.shift));
+        EXPECT_EQ(f.pages.Tab(), c.page);
+        EXPECT_EQ(f.activeControlName(), c.focus);
+    }
+    // The focus moves before the click handler hears of the new page.
+    EXPECT_EQ(f.log, (QStringList{"tbCode_Validate", "tbName_GotFocus", "pages_Click(0)", "pages_Click(1)",
+                                  "tbCode_Validate", "tbName_GotFocus", "pages_Click(0)", "pages_Click(1)",
+                                  "tbCode_Validate", "tbName_GotFocus", "pages_Click(0)"}));
+
+    // A field that will not let the focus go keeps its page forward.
+    f.tbCode.SetFocus();
+    f.refuseLeavingCode = true;
+    f.pages.setTab(1);
+    EXPECT_EQ(f.pages.Tab(), 0);
+    EXPECT_EQ(f.activeControl(), &f.tbCode);
+
+    // From outside the pages too, the keys go to the page brought forward.
+    f.refuseLeavingCode = false;
+    f.Grid.SetFocus();
+    f.pages.setTab(1);
+    EXPECT_EQ(f.activeControl(), &f.tbName);
+}
+
+TEST(FormPages, ControlsGoOnAPageByTheOrderTheWindowDeclaresThem)
+{
+    TestForm f;
+    TabStrip outer(&f, QStringLiteral("outer"), {QStringLiteral("A"), QStringLiteral("B")});
+    TabStrip inner(&f, QStringLiteral("inner"), {QStringLiteral("C"), QStringLiteral("D")});
+    outer.putOnPage(0, f.tbCode, f.cmdSave);
+    outer.putOnPage(1, {&inner});
+    inner.putOnPage(1, {&f.Grid});
+    for (Control *c : std::initializer_list<Control *>{&f.tbCode, &f.tbName, &f.cmdSave})
+        EXPECT_EQ(c->strip(), &outer) << c->name().toStdString();
+    EXPECT_TRUE(outer.holds(f.Grid));
+    // The grid is seen only when both its page and the inner strip's are shown.
+    EXPECT_FALSE(f.Grid.onShownPage());
+    outer.setTab(1);
+    EXPECT_FALSE(f.Grid.onShownPage());
+    inner.setTab(1);
+    EXPECT_TRUE(f.Grid.onShownPage());
+    outer.setTab(0);
+    EXPECT_FALSE(f.Grid.onShownPage());
+    EXPECT_TRUE(f.Grid.SetFocus());
+    EXPECT_EQ(outer.Tab(), 1) << "both pages come forward";
+    EXPECT_EQ(inner.Tab(), 1);
+}
+
 TEST(FormGrid, TheItemModelTellsExactlyWhatChanged)
 {
     TestForm f;

@@ -31,6 +31,7 @@ void ProgramOnDesktop::start(const QString &program, const QStringList &argument
     QDir().mkpath(runtime);
     QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    env.insert(QStringLiteral("BRASTELPOS_FOCUS_LOG"), QDir(runtime).filePath(QStringLiteral("focus.log")));
     m_process = std::make_unique<QProcess>();
     m_process->setProcessEnvironment(env);
     m_process->setWorkingDirectory(m_folder);
@@ -45,6 +46,14 @@ int ProgramOnDesktop::waitForEnd(int timeoutMs)
     if (!m_process || !m_process->waitForFinished(timeoutMs))
         return -1;
     return m_process->exitStatus() == QProcess::NormalExit ? m_process->exitCode() : -1;
+}
+
+QStringList ProgramOnDesktop::focusLog() const
+{
+    QFile log(QDir(m_folder).filePath(QStringLiteral(".runtime/focus.log")));
+    if (!log.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    return QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 QString ProgramOnDesktop::output() const

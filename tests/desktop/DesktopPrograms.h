@@ -31,6 +31,9 @@ public:
     // Waits for the program to end by itself; its exit status, -1 if it did not.
     int waitForEnd(int timeoutMs = 30000);
     QString output() const;
+    // The lines the program's windows wrote to its focus log so far: each
+    // move of the keys, as "<window> <control>".
+    QStringList focusLog() const;
 
 private:
     const XDesktop &m_desktop;

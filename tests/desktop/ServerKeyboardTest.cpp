@@ -133,8 +133,11 @@ TEST_P(ServerKeyboard, ARunIsAnsweredFromTheKeyboard)
     const QString window = QString::fromUtf8("Dagsoppgjør på server");
     const auto main = desktop.waitForFocus(window);
     ASSERT_TRUE(main) << desktop.state().toStdString() << "\n" << server.output().toStdString();
-    // The list of data sets has the keys when the window opens: Space
-    // selects its entry, and Enter is Start, the window's default button.
+    // The window opens with the keys on "Lukk", the first of its tab order;
+    // Shift+Tab goes round to the list of data sets, the last. Space selects
+    // its entry, and Enter is Start, the window's default button.
+    shot(QStringLiteral("server-opened"));
+    desktop.key(QStringLiteral("shift+Tab"));
     desktop.key(QStringLiteral("space"));
     shot(QStringLiteral("server-selected"));
     desktop.key(QStringLiteral("Return"));
@@ -170,6 +173,19 @@ TEST_P(ServerKeyboard, ARunIsAnsweredFromTheKeyboard)
     // Escape closes the window, and the program ends.
     desktop.key(QStringLiteral("Escape"));
     EXPECT_EQ(server.waitForEnd(), 0) << server.output().toStdString();
+}
+
+// Alt+F4 closes the window, with the window manager or without one, and the
+// program ends.
+TEST_P(ServerKeyboard, AltF4EndsTheServer)
+{
+    ServerSite site;
+    ProgramOnDesktop server(desktop, site.dir.path());
+    server.start(site.program);
+    ASSERT_TRUE(desktop.waitForFocus(QString::fromUtf8("Dagsoppgjør på server")))
+        << desktop.state().toStdString() << "\n" << server.output().toStdString();
+    desktop.key(QStringLiteral("alt+F4"));
+    EXPECT_EQ(server.waitForEnd(10000), 0) << server.output().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(, ServerKeyboard, ::testing::Values(Manager::Absent, Manager::Openbox), testName);

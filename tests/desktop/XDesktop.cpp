@@ -420,7 +420,8 @@ void XDesktop::key(const QString &keys) const
 
 void XDesktop::type(const QString &text) const
 {
-    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), text});
+    // "--": a text that begins with "-" is typed, not taken for an option.
+    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("--"), text});
     QThread::msleep(150);
 }
 
@@ -429,10 +430,16 @@ void XDesktop::movePointer(int x, int y) const
     xdotool({QStringLiteral("mousemove"), QString::number(x), QString::number(y)});
 }
 
-bool XDesktop::screenshot(const QString &path) const
+void XDesktop::click(int x, int y) const
+{
+    xdotool({QStringLiteral("mousemove"), QString::number(x), QString::number(y), QStringLiteral("click"),
+             QStringLiteral("1")});
+}
+
+QImage XDesktop::grab() const
 {
     if (!m_x || !*m_x)
-        return false;
+        return {};
     const Connection &c = *m_x;
     const ::Window root = DefaultRootWindow(*c);
     XWindowAttributes rootAttributes;
@@ -462,7 +469,13 @@ bool XDesktop::screenshot(const QString &path) const
         XDestroyImage(image);
     }
     painter.end();
-    return screen.save(path, "PNG");
+    return screen;
+}
+
+bool XDesktop::screenshot(const QString &path) const
+{
+    const QImage screen = grab();
+    return !screen.isNull() && screen.save(path, "PNG");
 }
 
 bool XDesktop::waitUntil(const std::function<bool()> &done, int timeoutMs)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRect>
@@ -72,7 +73,11 @@ public:
     void type(const QString &text) const;
     // Moves the pointer, so that it rests over a window of the test's choice.
     void movePointer(int x, int y) const;
+    // Clicks the left button there, as the operator does with the mouse.
+    void click(int x, int y) const;
 
+    // What the screen shows, each window drawn from its own contents.
+    QImage grab() const;
     // Saves what the screen shows as a PNG file.
     bool screenshot(const QString &path) const;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "QtPrinters.h"
+
 #include "form/Routine.h"
 
 #include <QSet>
@@ -88,9 +90,3 @@ private:
 };
 
 } // namespace br::test
-
-// Readable lists of routine names in failure messages.
-inline void PrintTo(const QStringList &list, std::ostream *os)
-{
-    *os << '[' << list.join(QStringLiteral(", ")).toStdString() << ']';
-}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "QtPrinters.h"
+
 #include "devices/BaxiCtrl.h"
 #include "devices/BaxiSimulator.h"
 #include "devices/FrmBAXI.h"
@@ -73,9 +75,3 @@ struct TerminalWindow
 };
 
 } // namespace br::test
-
-// Readable texts in failure messages.
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}

@@ -68,8 +68,9 @@ TEST_F(OptionsViewTest, FourTabsShowTheRowAndOKSavesWhatIsTyped)
     ASSERT_EQ(tabs->count(), 4);
     EXPECT_EQ(tabs->currentIndex(), 0);
     const char *names[] = {"Diverse", "Tekster", "Database", "Regnskap"};
+    const char *captions[] = {"&Diverse", "&Tekster", "D&atabase", "&Regnskap"};
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(tabs->tabText(i), names[i]);
+        EXPECT_EQ(tabs->tabText(i), captions[i]);
         tabs->setCurrentIndex(i);
         QApplication::processEvents();
         saveShot(*view, QStringLiteral("frmOptions-%1.png").arg(QString::fromLatin1(names[i])));
@@ -123,6 +124,75 @@ TEST_F(OptionsViewTest, FourTabsShowTheRowAndOKSavesWhatIsTyped)
     EXPECT_EQ(till.scalar("SELECT Card2Name FROM Options"), Value("Vipps"));
     EXPECT_EQ(till.scalar("SELECT NarrowPrint FROM Options").toInteger(), 0);
     EXPECT_EQ(frmMain().mnuProcCtrlF2.caption(), "Vipps");
+}
+
+// The dialog's pages are the layout's: each control lies on the page of the
+// layout that the dialog puts it on, so the keys never reach a control the
+// operator does not see.
+TEST_F(OptionsViewTest, EveryControlLiesOnThePageTheDialogPutsItOn)
+{
+    FrmOptions dialog;
+    dialog.Show(false);
+    auto *view = qobject_cast<FormView *>(qtPrompt.viewOf(dialog));
+    ASSERT_TRUE(view);
+    auto *tabs = view->findChild<QTabWidget *>("tabs");
+    ASSERT_TRUE(tabs);
+    int placed = 0;
+    for (Control *c : dialog.controls()) {
+        QWidget *widget = view->widgetFor(*c);
+        ASSERT_TRUE(widget) << c->objectName().toStdString();
+        if (!c->strip()) {
+            EXPECT_FALSE(tabs->isAncestorOf(widget) && widget != tabs) << c->objectName().toStdString();
+            continue;
+        }
+        auto *pages = qobject_cast<QTabWidget *>(view->widgetFor(*c->strip()));
+        ASSERT_TRUE(pages) << c->objectName().toStdString();
+        EXPECT_TRUE(pages->widget(c->page())->isAncestorOf(widget))
+            << c->objectName().toStdString() << " is not on page " << c->page();
+        ++placed;
+    }
+    EXPECT_GT(placed, 100);
+}
+
+// Tab typed on the real window visits only what the page shown holds and
+// the two buttons, in the order they stand on the screen; Ctrl+Tab turns
+// the page and takes the keys there.
+TEST_F(OptionsViewTest, TabVisitsTheShownPageOnlyAndCtrlTabTurnsIt)
+{
+    FrmOptions dialog;
+    dialog.Show(false);
+    auto *view = qobject_cast<FormView *>(qtPrompt.viewOf(dialog));
+    ASSERT_TRUE(view);
+    view->show();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view));
+    auto *tabs = view->findChild<QTabWidget *>("tabs");
+    EXPECT_EQ(dialog.activeControl(), &dialog.CheckAutoNewLine);
+    EXPECT_EQ(QApplication::focusWidget(), view->widgetFor(dialog.CheckAutoNewLine));
+
+    QStringList visited;
+    for (int i = 0; i < 40 && !visited.contains("cmdCancel"); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus);
+        EXPECT_TRUE(focus->isVisible()) << focus->objectName().toStdString();
+        EXPECT_EQ(focus, view->widgetFor(*dialog.activeControl()));
+        visited << dialog.activeControlName();
+    }
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    EXPECT_EQ(visited.mid(0, 8), (QStringList{"CheckMandatorySelBuy", "CheckSelBuyPwd", "CheckNarrowPrint",
+                                              "CheckViewCostPrice", "CheckDynamicFindProduct",
+                                              "CheckProductNotFound", "ComboRoundOff", "ComboRoundOffPrice"}));
+    EXPECT_EQ(visited.mid(visited.size() - 4), (QStringList{"btFgColor", "btBgColor", "cmdOK", "cmdCancel"}));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    EXPECT_EQ(dialog.activeControl(), &dialog.tbTopText1) << dialog.activeControlName().toStdString();
+    EXPECT_EQ(QApplication::focusWidget(), view->widgetFor(dialog.tbTopText1));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageUp, Qt::ControlModifier);
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    EXPECT_EQ(QApplication::focusWidget(), view->widgetFor(dialog.CheckAutoNewLine));
+    dialog.unload();
 }
 
 } // namespace

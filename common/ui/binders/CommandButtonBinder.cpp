@@ -28,7 +28,7 @@ public:
         if (auto *b = qobject_cast<QAbstractButton *>(widget))
             b->setText(button.caption());
         if (auto *push = qobject_cast<QPushButton *>(widget))
-            push->setDefault(view.form().defaultButton() == &button);
+            push->setDefault(view.framedAsDefault(button));
     }
 };
 

@@ -167,5 +167,105 @@ TEST(FormViewKeys, AKeyWhoseRuleOpensAnotherViewReachesTheWindowOnce)
     EXPECT_EQ(f.runs, 1);
 }
 
+// A dialog with a default button, a second button and a note of several lines.
+class ButtonsForm : public Form
+{
+public:
+    ButtonsForm() : Form(QStringLiteral("frmButtons"))
+    {
+        tbNote.setMultiLine(true);
+        int tab = 0;
+        for (Control *c : controls())
+            c->setTabIndex(tab++);
+        setDefaultButton(&cmdOK);
+    }
+    BR_CONTROL(TextBox, tbCode);
+    BR_CONTROL(TextBox, tbNote);
+    BR_CONTROL(CommandButton, cmdOK, "&OK");
+    BR_CONTROL(CommandButton, cmdCancel, "&Avbryt");
+};
+
+void layOut(FormView &view)
+{
+    view.placeControls(4000, 2000, {{"tbCode", 100, 100, 2000, 300},
+                                    {"tbNote", 100, 500, 2000, 600},
+                                    {"cmdOK", 2300, 100, 1200, 360},
+                                    {"cmdCancel", 2300, 500, 1200, 360}});
+}
+
+// The operator sees where the keys are and which button Enter presses: the
+// default frame moves to the button that has the keys and leaves every
+// button while a note takes Enter as a line break; the window draws the
+// focus frame, whatever moved the focus.
+TEST(FormViewFocus, TheDefaultFrameIsOnTheButtonEnterPresses)
+{
+    ButtonsForm f;
+    FormView view(f);
+    layOut(view);
+    f.setVisible(true);
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    auto *ok = qobject_cast<QPushButton *>(view.widgetFor(f.cmdOK));
+    auto *cancel = qobject_cast<QPushButton *>(view.widgetFor(f.cmdCancel));
+    EXPECT_EQ(QApplication::focusWidget(), view.widgetFor(f.tbCode)) << "the first of the tab order";
+    EXPECT_TRUE(view.testAttribute(Qt::WA_KeyboardFocusChange)) << "the focus frame is drawn";
+
+    struct Step
+    {
+        Control *focus;
+        bool okFramed;
+        bool cancelFramed;
+    };
+    const Step steps[] = {{&f.tbCode, true, false},
+                          {&f.tbNote, false, false},
+                          {&f.cmdOK, true, false},
+                          {&f.cmdCancel, false, true},
+                          {&f.tbCode, true, false}};
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.focus->name().toStdString());
+        step.focus->SetFocus();
+        EXPECT_EQ(QApplication::focusWidget(), view.widgetFor(*step.focus));
+        EXPECT_EQ(ok->isDefault(), step.okFramed);
+        EXPECT_EQ(cancel->isDefault(), step.cancelFramed);
+    }
+}
+
+// A dialog opened while a window just shown has not yet been told by the
+// window system that it is active belongs to that window, and hands the
+// keys back to it when it closes.
+TEST(FormViewFocus, ADialogBelongsToTheWindowShownLast)
+{
+    ButtonsForm mainForm;
+    FormView main(mainForm);
+    layOut(main);
+    FormView::setMainWindow(&main);
+    mainForm.setVisible(true);
+    main.show();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+
+    ButtonsForm opened;
+    FormView openedView(opened, &main);
+    layOut(openedView);
+    opened.setVisible(true);
+    openedView.show();
+    EXPECT_EQ(FormView::dialogOwner(), &openedView) << "before the window system has answered";
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&openedView));
+
+    {
+        ButtonsForm dialog;
+        FormView dialogView(dialog, FormView::dialogOwner());
+        layOut(dialogView);
+        EXPECT_EQ(dialogView.parentWidget(), &openedView);
+        dialog.setVisible(true);
+        dialogView.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialogView));
+        dialogView.hide();
+    }
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&openedView)) << "the keys go back to the opener, not the main window";
+    FormView::setMainWindow(nullptr);
+}
+
 } // namespace
 } // namespace br
