@@ -20,7 +20,6 @@ namespace {
 
 // The program's own name: the title of a box that has none of its own.
 const QString DefaultTitle = QStringLiteral("BrastelPOS");
-constexpr int GridRowsInView = 7;
 quint64 storedLines = 0;
 
 double numberIn(const SaleModel &sale, SaleField field)
@@ -279,8 +278,8 @@ void AddReceiptLine(int LineType, const QString &Str0, const QString &Str1, cons
     ++g.CurrentLineNo;
     ++storedLines;
 
-    if (sale.receiptRowCount() > GridRowsInView)
-        sale.scrollReceipt(sale.receiptRowCount() - GridRowsInView);
+    // The newest row in sight, whatever part of the grid the window shows.
+    sale.showReceiptRow(sale.receiptRowCount() - 1);
     sale.focusEntry();
 
     if (LineType < ReceiptLine::Note && DisplaySwitchedOn())

@@ -24,8 +24,8 @@ constexpr double MaxLineAmount = 2147483647.0 - 255.0;
 // Stores one line of the open sale and shows it: creates the sale's Sales row
 // on its first line (its receipt number shown in the open sale), stores the
 // SalesLines row of a text or product line (appendSalesLine), appends the
-// grid row (and a row with Str4 when that is not blank), advances
-// gs().CurrentLineNo, and last writes the line to the pole display while
+// grid row (and a row with Str4 when that is not blank) and brings it into
+// sight, advances gs().CurrentLineNo, and last writes the line to the pole display while
 // Options.MetoDisplaySetup is on (kinds below 9; a new sale first initialises
 // the display, the first sale of an empty table only sets its port up). A
 // failure passes to the caller; the line is stored and shown exactly when
