@@ -429,10 +429,10 @@ void XDesktop::movePointer(int x, int y) const
     xdotool({QStringLiteral("mousemove"), QString::number(x), QString::number(y)});
 }
 
-bool XDesktop::screenshot(const QString &path) const
+QImage XDesktop::grab() const
 {
     if (!m_x || !*m_x)
-        return false;
+        return QImage();
     const Connection &c = *m_x;
     const ::Window root = DefaultRootWindow(*c);
     XWindowAttributes rootAttributes;
@@ -462,7 +462,13 @@ bool XDesktop::screenshot(const QString &path) const
         XDestroyImage(image);
     }
     painter.end();
-    return screen.save(path, "PNG");
+    return screen;
+}
+
+bool XDesktop::screenshot(const QString &path) const
+{
+    const QImage screen = grab();
+    return !screen.isNull() && screen.save(path, "PNG");
 }
 
 bool XDesktop::waitUntil(const std::function<bool()> &done, int timeoutMs)

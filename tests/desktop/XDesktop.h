@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRect>
@@ -73,6 +74,9 @@ public:
     // Moves the pointer, so that it rests over a window of the test's choice.
     void movePointer(int x, int y) const;
 
+    // What the screen shows, as the window system holds it; null when the
+    // desktop is not up.
+    QImage grab() const;
     // Saves what the screen shows as a PNG file.
     bool screenshot(const QString &path) const;
 
