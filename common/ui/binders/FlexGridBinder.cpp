@@ -24,6 +24,26 @@ constexpr const char *RowInView = "brRowInView";
 constexpr const char *SelectedBack = "brSelectedBack";
 constexpr const char *SelectedFore = "brSelectedFore";
 
+// The grid's own table: it can take its scroll range from rows just added
+// at once, which a table does by itself only at its next layout.
+class GridTable : public QTableView
+{
+public:
+    using QTableView::QTableView;
+    void takeScrollRange() { updateGeometries(); }
+};
+
+// The scroll range with the rows just added, so that they can be scrolled
+// to. A table a .ui file made lays itself out again for it, which also
+// draws all its rows again.
+void takeScrollRange(QTableView &table)
+{
+    if (auto *own = dynamic_cast<GridTable *>(&table))
+        own->takeScrollRange();
+    else
+        table.doItemsLayout();
+}
+
 // While the table has its window's keys, its chosen row shows in the grid's
 // colours reversed, so the operator sees which line Enter takes and the
 // arrows move (also under a question about it), whatever colours the grid
@@ -71,9 +91,7 @@ void showRow(QTableView &table, int row)
 {
     if (row < 0 || row >= table.model()->rowCount())
         return;
-    // The scroll range takes rows just added only at the next layout: the
-    // row could not be reached before it.
-    table.doItemsLayout();
+    takeScrollRange(table);
     const QHeaderView &rows = *table.verticalHeader();
     const QRect shown = shownPart(table);
     const int rowTop = rows.sectionPosition(row);
@@ -120,7 +138,7 @@ void applyScroll(const FlexGrid &grid, QTableView &table)
     if (keep) {
         showRow(table, request.row);
     } else if (request.kind == FlexGrid::ScrollRequest::Kind::TopRow) {
-        table.doItemsLayout();
+        takeScrollRange(table);
         table.verticalScrollBar()->setValue(request.row);
     }
 }
@@ -167,7 +185,7 @@ private:
 class FlexGridBinder : public Binder<FlexGrid>
 {
 public:
-    QWidget *make(FlexGrid &, QWidget *parent) const override { return new QTableView(parent); }
+    QWidget *make(FlexGrid &, QWidget *parent) const override { return new GridTable(parent); }
 
     void connect(FlexGrid &grid, QWidget *widget, FormView &view) const override
     {
