@@ -111,16 +111,19 @@ protected:
     }
     qint64 storedLines() const { return till.count(QStringLiteral("SELECT COUNT(*) FROM SalesLines")); }
 
-    // Scans (types) product numbers, each followed by Enter.
+    // Scans (types) product numbers, each followed by Enter; a few to a
+    // call of xdotool, which the desktop gives half a minute.
     void scan(const QStringList &numbers)
     {
-        QString keys;
-        for (const QString &number : numbers) {
-            for (QChar c : number)
-                keys += c + QLatin1Char(' ');
-            keys += QStringLiteral("Return ");
+        for (qsizetype at = 0; at < numbers.size(); at += 20) {
+            QString keys;
+            for (const QString &number : numbers.mid(at, 20)) {
+                for (QChar c : number)
+                    keys += c + QLatin1Char(' ');
+                keys += QStringLiteral("Return ");
+            }
+            desktop.key(keys);
         }
-        desktop.key(keys);
     }
 
     XDesktop desktop{GetParam()};
