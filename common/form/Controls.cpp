@@ -722,7 +722,7 @@ FlexGrid::FlexGrid(Form *form, QString name) : Control(form, std::move(name))
 void FlexGrid::clampPosition()
 {
     m_row = std::clamp(m_row, 0, std::max(rows() - 1, 0));
-    m_topRow = std::clamp(m_topRow, 0, std::max(rows() - 1, 0));
+    m_scroll.row = std::clamp(m_scroll.row, 0, std::max(rows() - 1, 0));
     m_col = std::clamp(m_col, 0, std::max(cols() - 1, 0));
 }
 
@@ -802,10 +802,20 @@ void FlexGrid::setCol(int col)
     changed();
 }
 
+void FlexGrid::requestScroll(ScrollRequest::Kind kind, int row)
+{
+    m_scroll = ScrollRequest{kind, std::clamp(row, 0, std::max(rows() - 1, 0)), m_scroll.serial + 1};
+    changed();
+}
+
 void FlexGrid::setTopRow(int row)
 {
-    m_topRow = std::clamp(row, 0, std::max(rows() - 1, 0));
-    changed();
+    requestScroll(ScrollRequest::Kind::TopRow, row);
+}
+
+void FlexGrid::showRow(int row)
+{
+    requestScroll(ScrollRequest::Kind::ShowRow, row);
 }
 
 void FlexGrid::setColors(const Colors &colors)

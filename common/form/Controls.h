@@ -502,13 +502,28 @@ public:
     // Empties every cell; the rows stay.
     void clear() { m_cells.clearTexts(); }
 
-    // The current cell and the first row in view.
+    // The current cell.
     int row() const { return m_row; }
     void setRow(int row);
     int col() const { return m_col; }
     void setCol(int col);
-    int topRow() const { return m_topRow; }
+
+    // What the code last asked of the grid's scrolling: a row made the first
+    // in view (setTopRow), or a row brought wholly into the part of the grid
+    // the operator sees, with the least scrolling, and kept there as the
+    // grid's window changes size (showRow). The view scrolls once per
+    // request; between requests the operator's scrolling stands.
+    struct ScrollRequest
+    {
+        enum class Kind { None, TopRow, ShowRow };
+        Kind kind = Kind::None;
+        int row = 0;
+        quint64 serial = 0; // a new request, a new serial
+    };
+    const ScrollRequest &scrollRequest() const { return m_scroll; }
+    int topRow() const { return m_scroll.kind == ScrollRequest::Kind::TopRow ? m_scroll.row : 0; }
     void setTopRow(int row);
+    void showRow(int row);
 
     // The colours of the parts of the grid; empty means the platform's own.
     // The plain back and fore colours are the control's own.
@@ -537,12 +552,13 @@ private:
     Column &column(int col);
     const Column &column(int col) const;
     void clampPosition();
+    void requestScroll(ScrollRequest::Kind kind, int row);
 
     GridModel m_cells;
     std::vector<Column> m_columns{2};
     int m_row = 0;
     int m_col = 0;
-    int m_topRow = 0;
+    ScrollRequest m_scroll;
     Colors m_colors;
 };
 

@@ -47,37 +47,43 @@ public:
 // Fills the entry line from a stored line, the product number among it.
 using FillEntryLine = std::function<void(const StoredLine &)>;
 
-// A line whose product the register no longer has keeps what it was sold
-// with: its row is renumbered after the lines re-added before it, shown
-// again with its detail line, and counted in the totals.
-void keepLine(qint64 saleNo, const StoredLine &line)
+// A line whose product the register no longer has, or whose new line is
+// refused, keeps what it was sold with: its row is renumbered after the
+// lines re-added before it, shown again with its detail line, and counted in
+// the totals, all as one.
+void keepLine(const StoredLine &line)
 {
     GlobalState &g = gs();
-    if (const auto detail = detailLineFor(money(line.qty), money(line.factor), money(line.price), money(line.discount)))
-        AddReceiptLine(ReceiptLine::Text, QString(), detail->text, QString(), detail->mark);
-    g.db->Execute(QStringLiteral("UPDATE SalesLines SET LineNo = ? WHERE SalesID = ? AND LineNo = ?"),
-                  {Value(g.CurrentLineNo), Value(saleNo), Value(line.lineNo)}, dbFailOnError);
-    openSale().setAmountDue(openSale().amountDue() + line.amount);
-    g.SaleTotal += line.amount;
-    g.VatTotal += line.vatAmount;
-    const QString mark = line.subProduct ? QStringLiteral("s") : line.price >= 0 ? QStringLiteral("+") : QStringLiteral("-");
-    AddReceiptLine(ReceiptLine::Tender, line.productID.trimmed(), line.description, money(line.amount), mark);
-    openSale().setText(SaleField::TotalAmount, money(RoundAmount(openSale().amountDue())));
+    storeSaleLine([&](SaleLineWriter &lines) {
+        if (const auto detail =
+                detailLineFor(money(line.qty), money(line.factor), money(line.price), money(line.discount)))
+            lines.add(ReceiptLine::Text, QString(), detail->text, QString(), detail->mark);
+        g.db->Execute(QStringLiteral("UPDATE SalesLines SET LineNo = ? WHERE ID = ?"),
+                      {Value(g.CurrentLineNo), Value(line.id)}, dbFailOnError);
+        openSale().setAmountDue(openSale().amountDue() + line.amount);
+        g.SaleTotal += line.amount;
+        g.VatTotal += line.vatAmount;
+        const QString mark =
+            line.subProduct ? QStringLiteral("s") : line.price >= 0 ? QStringLiteral("+") : QStringLiteral("-");
+        // Shown only: the row stands stored.
+        lines.add(ReceiptLine::Tender, line.productID.trimmed(), line.description, money(line.amount), mark);
+        openSale().setText(SaleField::TotalAmount, money(RoundAmount(openSale().amountDue())));
+    });
 }
 
-void reAdd(qint64 saleNo, const StoredLine &line, const FillEntryLine &fill)
+void reAdd(const StoredLine &line, const FillEntryLine &fill)
 {
     GlobalState &g = gs();
     SubProductLine sub(line.subProduct);
     fill(line);
     if (!g.ProductFound) {
-        keepLine(saleNo, line);
+        keepLine(line);
         return;
     }
-    g.db->Execute(QStringLiteral("DELETE FROM SalesLines WHERE SalesID = ? AND LineNo = ?"),
-                  {Value(saleNo), Value(line.lineNo)}, dbFailOnError);
     g.EntrySerialNo = line.serialNumber;
-    AddSalesLine(line.lineKind());
+    ReplacingStoredLine replacing(line.id);
+    if (!addEntryLine(line.lineKind()))
+        keepLine(line);
 }
 
 void rework(const char *refusal, const FillEntryLine &fill)
@@ -114,7 +120,7 @@ void rework(const char *refusal, const FillEntryLine &fill)
         g.CostPriceEdited = false;
         g.DiscountEdited = false;
         for (const StoredLine &line : lines)
-            reAdd(saleNo, line, fill);
+            reAdd(line, fill);
     }
     LineReset();
     openSale().focusEntry();

@@ -158,6 +158,8 @@ struct FrmMain::KeyRule
     int keyCode;
     int shift;
     std::function<void(FrmMain &)> action;
+    // Where the rule holds; everywhere when empty.
+    std::function<bool(const FrmMain &)> holds = {};
 };
 
 const std::vector<FrmMain::KeyRule> &FrmMain::keyRules()
@@ -202,28 +204,45 @@ const std::vector<FrmMain::KeyRule> &FrmMain::keyRules()
         {'A', ctl, call(RetrieveRoomBill)},
         {'S', ctl, [](FrmMain &w) { w.SerialNumberPrompt(); }},
         {'P', ctl, [](FrmMain &w) { w.ReceiptReprint(); }},
+        // The receipt grid, reached from anywhere in the window without
+        // passing the sale header's fields, and left for the entry line.
+        {'K', alt, [](FrmMain &w) { w.GoToReceiptGrid(); }},
+        {vbKeyEscape, none, [](FrmMain &w) { w.tbProductID.SetFocus(); },
+         [](const FrmMain &w) { return w.activeControl() == &w.GridReceipt; }},
     };
     return rules;
 }
 
-bool FrmMain::hasKeyRule(int keyCode, int shift) const
+const FrmMain::KeyRule *FrmMain::keyRule(int keyCode, int shift) const
 {
     for (const KeyRule &rule : keyRules())
-        if (rule.keyCode == keyCode && rule.shift == shift)
-            return true;
-    return false;
+        if (rule.keyCode == keyCode && rule.shift == shift && (!rule.holds || rule.holds(*this)))
+            return &rule;
+    return nullptr;
+}
+
+bool FrmMain::hasKeyRule(int keyCode, int shift) const
+{
+    return keyRule(keyCode, shift) != nullptr;
+}
+
+// The newest line is the one chosen, so Enter credits it and Up goes back
+// through the sale.
+void FrmMain::GoToReceiptGrid()
+{
+    if (GridReceipt.rows() > 0) {
+        GridReceipt.setRow(GridReceipt.rows() - 1);
+        GridReceipt.showRow(GridReceipt.rows() - 1);
+    }
+    GridReceipt.SetFocus();
 }
 
 // The shift state is compared exactly, so Shift, Ctrl+Alt or Ctrl+Shift with
 // a key of the table match no rule. The arguments stay as they are.
 void FrmMain::Form_KeyDown(qint16 &KeyCode, qint16 &Shift)
 {
-    for (const KeyRule &rule : keyRules()) {
-        if (rule.keyCode == KeyCode && rule.shift == Shift) {
-            rule.action(*this);
-            return;
-        }
-    }
+    if (const KeyRule *rule = keyRule(KeyCode, Shift))
+        rule->action(*this);
 }
 
 void FrmMain::Form_Unload(qint16 &Cancel)
@@ -245,8 +264,6 @@ void FrmMain::SerialNumberPrompt()
     }
 }
 
-// A reprint is a back-office action: it takes the administrator's login, as
-// the menu item does, and logs out afterwards in every case.
 // A reprint is a back-office action: it takes the administrator's login, as
 // the menu item does, and logs out afterwards in every case.
 void FrmMain::ReceiptReprint()

@@ -200,6 +200,10 @@ public:
 private:
     struct KeyRule;
     static const std::vector<KeyRule> &keyRules();
+    // The rule for the key and shift state where the keys are now, if any.
+    const KeyRule *keyRule(int keyCode, int shift) const;
+    // Alt+K: the keys to the receipt grid, on its newest line.
+    void GoToReceiptGrid();
     void ReceiptReprint();
     void SerialNumberPrompt();
 };

@@ -67,7 +67,7 @@ public:
             grid.clear();
         grid.setRows(count);
     }
-    void scrollReceipt(int topRow) override { frmMain().GridReceipt.setTopRow(topRow); }
+    void showReceiptRow(int row) override { frmMain().GridReceipt.showRow(row); }
     void setUpReceipt() override
     {
         frmMain().GridReceipt.clear();

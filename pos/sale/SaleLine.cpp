@@ -16,9 +16,12 @@
 #include "sale/SaleStart.h"
 #include "devices/SerialPort.h"
 #include "salemodel/SaleModel.h"
+#include "salemodel/SaleTransaction.h"
 
 #include <algorithm>
 #include <functional>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace br {
@@ -86,6 +89,13 @@ public:
     Adding &operator=(const Adding &) = delete;
 };
 
+// The stored row the next product line replaces (ReplacingStoredLine).
+std::optional<qint64> &replacedRow()
+{
+    static std::optional<qint64> row;
+    return row;
+}
+
 class AddingSubProduct
 {
 public:
@@ -126,9 +136,10 @@ void showAmountDue()
     openSale().setText(SaleField::TotalAmount, money(RoundAmount(openSale().amountDue())));
 }
 
-// Steps of one line once its product is found. False when the operator gave
-// no quantity: then nothing is added and the entry line stays as it is.
-bool addFoundProduct(int AddLineType)
+// Steps of one line once its product is found; `stored` tells whether its
+// product line stands. False when the operator gave no quantity or the line
+// was refused: then nothing is added and the entry line stays as it is.
+bool addFoundProduct(int AddLineType, bool &stored)
 {
     GlobalState &g = gs();
     Recordset &product = *g.rsProducts;
@@ -171,43 +182,43 @@ bool addFoundProduct(int AddLineType)
     step([&] { rate = GetTaxRate(lineTaxCode(product.value(QStringLiteral("VATCode")))); });
     g.LineVat = amount - roundHalfEven(amount / (100 + rate) * 100, 2);
 
-    const double amountDue = openSale().amountDue();
-    const double saleTotal = g.SaleTotal;
-    const double vatTotal = g.VatTotal;
-    openSale().setAmountDue(openSale().amountDue() + amount);
-    g.SaleTotal += amount;
-    g.VatTotal += g.LineVat;
-    step(showAmountDue);
-
-    if (const auto detail = detailLineFor(openSale().text(SaleField::Qty), openSale().text(SaleField::Factor), openSale().text(SaleField::Price), openSale().text(SaleField::Discount)))
-        step([&] {
-            RelaxedCommits openSaleLine(*g.db);
-            AddReceiptLine(ReceiptLine::Text, QString(), detail->text, QString(), detail->mark);
-        });
-
+    // Asked before anything is written: no question waits inside the line's
+    // transaction.
     if (fieldNumber(SaleField::Qty) < 0 && number(g.rsOptions->value(QStringLiteral("StockNo"))) > 0
         && prompt().messageBox(QStringLiteral("Skal varen legges inn igjen på lager?"), MsgButtons::YesNo,
                                MsgIcon::Question, g.AppTitle)
                == MsgResult::Yes)
         g.ReturnToStock = true;
 
+    const std::optional<DetailLine> detail =
+        detailLineFor(openSale().text(SaleField::Qty), openSale().text(SaleField::Factor),
+                      openSale().text(SaleField::Price), openSale().text(SaleField::Discount));
     const QString mark = AddLineType == 2 ? QStringLiteral("s")
                          : fieldNumber(SaleField::Price) >= 0 ? QStringLiteral("+")
-                                                       : QStringLiteral("-");
-    const quint64 storedBefore = storedReceiptLines();
+                                                              : QStringLiteral("-");
     step([&] {
-        // A line of the open sale waits for the disk with the next commit
-        // that does: the tender, the close or the cancel of the sale.
-        RelaxedCommits openSaleLine(*g.db);
-        AddReceiptLine(ReceiptLine::Product, productNo, openSale().text(SaleField::Description), money(fieldNumber(SaleField::Amount)), mark);
+        // The amount is refused before anything is written, so such a line
+        // begins no sale either.
+        checkProductLineAmount();
+        storeSaleLine([&](SaleLineWriter &lines) {
+            openSale().setAmountDue(openSale().amountDue() + amount);
+            g.SaleTotal += amount;
+            g.VatTotal += g.LineVat;
+            showAmountDue();
+            if (detail)
+                lines.add(ReceiptLine::Text, QString(), detail->text, QString(), detail->mark);
+            lines.add(ReceiptLine::Product, productNo, openSale().text(SaleField::Description),
+                      money(fieldNumber(SaleField::Amount)), mark);
+            if (const std::optional<qint64> replaced = std::exchange(replacedRow(), std::nullopt))
+                g.db->Execute(QStringLiteral("DELETE FROM SalesLines WHERE ID = ?"), {Value(*replaced)},
+                              dbFailOnError);
+        });
+        stored = true;
     });
-    // The totals count only what is stored.
-    if (storedReceiptLines() == storedBefore) {
-        openSale().setAmountDue(amountDue);
-        g.SaleTotal = saleTotal;
-        g.VatTotal = vatTotal;
-        step(showAmountDue);
-    }
+    // A refused line leaves the entry line as it was, to be put right, and
+    // brings neither its linked product nor its sub-products.
+    if (!stored)
+        return false;
 
     // A repeated Enter adds the product again with its own quantity and factor.
     step([&] {
@@ -244,6 +255,46 @@ bool addFoundProduct(int AddLineType)
 
 } // namespace
 
+ReplacingStoredLine::ReplacingStoredLine(qint64 id) : m_was(replacedRow())
+{
+    replacedRow() = id;
+}
+
+ReplacingStoredLine::~ReplacingStoredLine()
+{
+    replacedRow() = m_was;
+}
+
+void SaleLineWriter::add(int lineType, const QString &str0, const QString &str1, const QString &str2,
+                         const QString &str3)
+{
+    try {
+        AddReceiptLine(lineType, str0, str1, str2, str3);
+    } catch (const SerialPortError &e) {
+        // The row stands stored and shown; only the display missed it.
+        if (!m_displayFailure)
+            m_displayFailure = std::make_pair(e.number(), e.description());
+    }
+}
+
+void storeSaleLine(const std::function<void(SaleLineWriter &)> &write)
+{
+    GlobalState &g = gs();
+    const ShownSale before = ShownSale::now();
+    SaleLineWriter lines;
+    try {
+        // A line of the open sale waits for the disk with the next commit
+        // that does: the tender, the close or the cancel of the sale.
+        RelaxedCommits openSaleLine(*g.db);
+        inTransaction(*g.db, [&] { write(lines); });
+    } catch (...) {
+        before.putBack();
+        throw;
+    }
+    if (lines.m_displayFailure)
+        reportFailure(lines.m_displayFailure->first, lines.m_displayFailure->second);
+}
+
 std::optional<DetailLine> detailLineFor(const QString &qty, const QString &factor, const QString &price,
                                         const QString &discount)
 {
@@ -265,6 +316,11 @@ std::optional<DetailLine> detailLineFor(const QString &qty, const QString &facto
 
 void AddSalesLine(int AddLineType)
 {
+    addEntryLine(AddLineType);
+}
+
+bool addEntryLine(int AddLineType)
+{
     GlobalState &g = gs();
     FrmMain &w = frmMain();
 
@@ -272,11 +328,12 @@ void AddSalesLine(int AddLineType)
     if (g.SaleClosed)
         step(SaleReset);
 
+    bool stored = false;
     if (!openSale().text(SaleField::ProductID).trimmed().isEmpty() && g.ProductFound) {
-        bool added = true;
-        step([&] { added = addFoundProduct(AddLineType); });
-        if (!added)
-            return;
+        bool goOn = true;
+        step([&] { goOn = addFoundProduct(AddLineType, stored); });
+        if (!goOn)
+            return false;
     }
 
     step([&] {
@@ -284,6 +341,7 @@ void AddSalesLine(int AddLineType)
             LineReset();
     });
     w.tbProductID.setSelection(0, int(openSale().text(SaleField::ProductID).trimmed().size()));
+    return stored;
 }
 
 } // namespace br

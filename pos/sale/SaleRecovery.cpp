@@ -139,6 +139,9 @@ void showSale(const UnfinishedSale &unfinished, const StoredSale &sale)
     openSale().clearReceipt();
     for (const auto &[kind, lineNo, str0, str1, str2, str3] : sale.rows)
         appendReceiptGridRow(kind, lineNo, str0, str1, str2, str3);
+    // The operator goes on from the newest line.
+    if (openSale().receiptRowCount() > 0)
+        openSale().showReceiptRow(openSale().receiptRowCount() - 1);
     g.SaleTotal = sale.total;
     g.VatTotal = sale.vat;
     openSale().setPaidTotal(sale.tendered - sale.received);

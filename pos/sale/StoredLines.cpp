@@ -27,6 +27,7 @@ std::vector<StoredLine> storedProductLines(double saleNo)
         dbOpenSnapshot);
     for (; !rs->Eof(); rs->MoveNext()) {
         StoredLine line;
+        line.id = rs->value(QStringLiteral("ID")).toInteger();
         line.lineNo = rs->value(QStringLiteral("LineNo")).toInteger();
         line.productID = rs->value(QStringLiteral("ProductID")).toText();
         line.description = rs->value(QStringLiteral("Description")).toText();

@@ -11,6 +11,7 @@ namespace br {
 // into the entry line (crediting, recalculation, total discounts) read them.
 struct StoredLine
 {
+    qint64 id = 0; // the row's own number (SalesLines.ID)
     qint64 lineNo = 0;
     QString productID;
     QString description;

@@ -20,7 +20,6 @@ namespace {
 
 // The program's own name: the title of a box that has none of its own.
 const QString DefaultTitle = QStringLiteral("BrastelPOS");
-constexpr int GridRowsInView = 7;
 quint64 storedLines = 0;
 
 double numberIn(const SaleModel &sale, SaleField field)
@@ -90,10 +89,6 @@ void createFirstHeader(SaleModel &sale, qint64 n)
     if (QString::number(next - 1) != sale.salesID())
         msgBox(QStringLiteral("Feil i nummerering av bong."), MsgIcon::Exclamation, DefaultTitle);
     g.CurrentLineNo = 1;
-    // This sale is not greeted on the display, but its lines still need the
-    // display's port set up: nothing before it may have done so.
-    if (DisplaySwitchedOn())
-        setUpDisplayPort();
 }
 
 // Every other sale takes the row's own counter as its receipt number.
@@ -117,8 +112,6 @@ void createHeader(SaleModel &sale)
     });
     sale.setText(SaleField::SalesID, QString::number(id));
     g.CurrentLineNo = 1;
-    if (DisplaySwitchedOn())
-        InitDisplay();
 }
 
 QString totalAsShown(const SaleModel &sale)
@@ -250,17 +243,19 @@ void AddReceiptLine(int LineType, const QString &Str0, const QString &Str1, cons
 
     double productAmount = 0;
     if (LineType == ReceiptLine::Product) {
+        checkProductLineAmount();
         productAmount = numberIn(sale, SaleField::Amount);
-        if (!(std::fabs(productAmount) <= MaxLineAmount))
-            throw DbError(DbErr::NumericOverflow,
-                          QStringLiteral("Beløpet %1 er for stort for en salgslinje.").arg(sale.text(SaleField::Amount)));
     }
 
+    enum class NewSale { None, First, Later } newSale = NewSale::None;
     const qint64 n = g.rsOptions->value(QStringLiteral("NextReceiptNo")).toInteger();
-    if (salesTableEmpty())
+    if (salesTableEmpty()) {
         createFirstHeader(sale, n);
-    else if (g.CurrentLineNo == 0)
+        newSale = NewSale::First;
+    } else if (g.CurrentLineNo == 0) {
         createHeader(sale);
+        newSale = NewSale::Later;
+    }
 
     // The row is stored before it is shown, and the display comes last: a
     // line that fails to store is not shown, and one that the display fails
@@ -279,12 +274,29 @@ void AddReceiptLine(int LineType, const QString &Str0, const QString &Str1, cons
     ++g.CurrentLineNo;
     ++storedLines;
 
-    if (sale.receiptRowCount() > GridRowsInView)
-        sale.scrollReceipt(sale.receiptRowCount() - GridRowsInView);
+    // The newest row in sight, whatever part of the grid the window shows.
+    sale.showReceiptRow(sale.receiptRowCount() - 1);
     sale.focusEntry();
 
-    if (LineType < ReceiptLine::Note && DisplaySwitchedOn())
+    if (!DisplaySwitchedOn())
+        return;
+    // The first sale of an empty table is not greeted on the display, but
+    // its lines still need the display's port set up: nothing before it
+    // may have done so.
+    if (newSale == NewSale::First)
+        setUpDisplayPort();
+    else if (newSale == NewSale::Later)
+        InitDisplay();
+    if (LineType < ReceiptLine::Note)
         ShowOnDisplay(Str1.toUpper(), QStringLiteral(" "), Str2, totalAsShown(sale));
+}
+
+void checkProductLineAmount()
+{
+    const SaleModel &sale = openSale();
+    if (!(std::fabs(numberIn(sale, SaleField::Amount)) <= MaxLineAmount))
+        throw DbError(DbErr::NumericOverflow,
+                      QStringLiteral("Beløpet %1 er for stort for en salgslinje.").arg(sale.text(SaleField::Amount)));
 }
 
 } // namespace br

@@ -24,18 +24,23 @@ constexpr double MaxLineAmount = 2147483647.0 - 255.0;
 // Stores one line of the open sale and shows it: creates the sale's Sales row
 // on its first line (its receipt number shown in the open sale), stores the
 // SalesLines row of a text or product line (appendSalesLine), appends the
-// grid row (and a row with Str4 when that is not blank), advances
-// gs().CurrentLineNo, and last writes the line to the pole display while
-// Options.MetoDisplaySetup is on (kinds below 9; a new sale first initialises
-// the display, the first sale of an empty table only sets its port up). A
-// failure passes to the caller; the line is stored and shown exactly when
-// storedReceiptLines() has moved on. A product line takes
-// its numbers from the open sale's entry line and the product from the
-// current row of gs().rsProducts; an amount beyond MaxLineAmount is refused
-// (DbError 3349) before anything is changed. The totals of the open sale are
-// the caller's. Failures of the database or the display pass to the caller.
+// grid row (and a row with Str4 when that is not blank) and brings it into
+// sight, advances gs().CurrentLineNo, and last writes the line to the pole
+// display while Options.MetoDisplaySetup is on (kinds below 9; a new sale
+// first initialises the display, the first sale of an empty table only sets
+// its port up). A failure passes to the caller; the line is stored and shown
+// exactly when storedReceiptLines() has moved on, and a failure of the
+// display comes only after that. A product line takes its numbers from the
+// open sale's entry line and the product from the current row of
+// gs().rsProducts; an amount beyond MaxLineAmount is refused
+// (checkProductLineAmount) before anything is changed. The totals of the
+// open sale are the caller's.
 void AddReceiptLine(int LineType, const QString &Str0, const QString &Str1, const QString &Str2, const QString &Str3,
                     const QString &Str4 = QString());
+
+// Refuses (DbError 3349, "Beløpet ... er for stort for en salgslinje.") an
+// amount in the entry line that a product line cannot hold.
+void checkProductLineAmount();
 
 // Appends the grid row of a receipt line as AddReceiptLine shows it, under
 // the line number `lineNo`; nothing is stored.

@@ -89,10 +89,10 @@ void SaleModel::cutReceipt(int count)
         m_screen->cutReceipt(count);
 }
 
-void SaleModel::scrollReceipt(int topRow)
+void SaleModel::showReceiptRow(int row)
 {
     if (m_screen)
-        m_screen->scrollReceipt(topRow);
+        m_screen->showReceiptRow(row);
 }
 
 void SaleModel::clearReceipt()

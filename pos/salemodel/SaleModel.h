@@ -62,10 +62,10 @@ public:
     // the screen runs the choice's own handling at once, as a click does.
     virtual void showCurrency(int index) = 0;
     // The receipt: a row added at its end, the rows cut back to `count`,
-    // `topRow` the first row in view.
+    // `row` brought wholly into sight.
     virtual void addReceiptRow(const ReceiptRow &row) = 0;
     virtual void cutReceipt(int count) = 0;
-    virtual void scrollReceipt(int topRow) = 0;
+    virtual void showReceiptRow(int row) = 0;
     // Lays the empty receipt out again.
     virtual void setUpReceipt() = 0;
     virtual void focusEntry() = 0;
@@ -141,8 +141,9 @@ public:
     // Drops the rows after the first `count` (a step rolled back); fewer
     // rows stay as they are.
     void cutReceipt(int count);
-    // The receipt scrolled so that `topRow` is the first row in view.
-    void scrollReceipt(int topRow);
+    // The receipt scrolled, as little as it takes, to show `row` whole
+    // wherever the screen shows the receipt.
+    void showReceiptRow(int row);
     // Empties the receipt and lays it out again.
     void clearReceipt();
     // Empties the receipt as a new sale does, its layout kept.

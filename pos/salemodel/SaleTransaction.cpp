@@ -55,6 +55,10 @@ void ShownSale::putBack() const
     g.CurrentRoomNumber = currentRoomNumber;
     sale.setText(SaleField::SalesID, salesID);
     sale.setText(SaleField::TotalAmount, totalAmount);
+    // The Options row is read again: a receipt number that the rolled-back
+    // step handed out is free again, and the next sale takes it.
+    if (g.rsOptions)
+        g.rsOptions->Requery();
 }
 
 bool storeSaleStep(const std::function<void()> &writes, const ShownSale &before, const QString &failure)

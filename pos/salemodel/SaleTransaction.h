@@ -11,7 +11,8 @@ namespace br {
 // What the sale screen shows of the open sale: the grid's rows, the line
 // counter, the totals, the kind of sale, the receipt number and the amount
 // field. Taken before a step shows or stores anything, and put back when
-// what the step stored is rolled back.
+// what the step stored is rolled back (the Options row read again with it,
+// so that the receipt counter the step moved stands as it was).
 struct ShownSale
 {
     int gridRows = 0;

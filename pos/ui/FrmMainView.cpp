@@ -51,16 +51,18 @@ std::vector<FormView::Place> designPlaces()
         px("lblFactor", 16, 154, 50, 20),
         px("tbFactor", 70, 150, 70, 26),
         px("tbCostPrice", 548, 150, 90, 26),
-        // Receipt grid: its columns (11700 twips) and a scroll bar fit.
-        px("Shape4", 8, 192, 812, 530),
-        px("GridReceipt", 16, 200, 796, 514),
+        // Receipt grid: its columns (11700 twips) and a scroll bar fit, and
+        // it ends above the status bar on a 1024x768 screen, a window
+        // manager's frame included, so every row the grid shows is seen.
+        px("Shape4", 8, 192, 812, 506),
+        px("GridReceipt", 16, 200, 796, 490),
         // Amount to pay.
         px("Shape5", 828, 88, 172, 96),
         px("tbTotalText", 836, 94, 156, 22),
         px("tbTotalAmount", 836, 118, 156, 58),
         // Action buttons, and the customer's memo below them.
-        px("Shape6", 828, 192, 172, 530),
-        px("tbMemo", 836, 576, 156, 138),
+        px("Shape6", 828, 192, 172, 506),
+        px("tbMemo", 836, 576, 156, 114),
         // Below the window's visible height: the keypad framed, with the
         // keypad button and the picture beside it.
         px("cmdNumKeys", 16, 752, 140, 40),

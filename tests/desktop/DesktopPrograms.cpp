@@ -97,6 +97,14 @@ std::optional<XDesktop::Window> SampleTill::start()
     return shown;
 }
 
+void SampleTill::execute(const QString &sql, const std::vector<Value> &params)
+{
+    Database db;
+    db.open(database());
+    db.Execute(sql, params, dbFailOnError);
+    db.Close();
+}
+
 Value SampleTill::query(const QString &sql, const std::vector<Value> &params) const
 {
     Database db;

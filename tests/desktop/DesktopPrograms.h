@@ -57,6 +57,8 @@ public:
     std::optional<XDesktop::Window> start();
     ProgramOnDesktop &process() { return m_till; }
 
+    // Changes the register before the till starts (a product, a setting).
+    void execute(const QString &sql, const std::vector<Value> &params = {});
     // One value read from the till's database as it stands (Null when no row).
     Value query(const QString &sql, const std::vector<Value> &params = {}) const;
     qint64 count(const QString &sql, const std::vector<Value> &params = {}) const;

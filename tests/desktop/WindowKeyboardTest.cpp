@@ -287,11 +287,12 @@ TEST_P(WindowKeyboard, TheDayEndIsCountedFromTheKeyboardAndTheResetGivesItTheKey
     ASSERT_TRUE(main);
     desktop.key(QStringLiteral("alt+r"));
     desktop.key(QStringLiteral("d"));
-    ASSERT_TRUE(focusOn(Login, "no login"));
+    const auto login = focusOn(Login, "no login");
+    ASSERT_TRUE(login);
     desktop.type(Password);
     desktop.key(QStringLiteral("Return"));
     // A new shop has no sales to settle, and is told so first.
-    const auto told = focusOn(QStringLiteral("*"), "no word of the dates", {main->id});
+    const auto told = focusOn(QStringLiteral("*"), "no word of the dates", {main->id, login->id});
     ASSERT_TRUE(told);
     if (told->title != DayEnd)
         desktop.key(QStringLiteral("Return"));

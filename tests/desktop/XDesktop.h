@@ -76,7 +76,8 @@ public:
     // Clicks the left button there, as the operator does with the mouse.
     void click(int x, int y) const;
 
-    // What the screen shows, each window drawn from its own contents.
+    // What the screen shows, each window drawn from its own contents; null
+    // when the desktop is not up.
     QImage grab() const;
     // Saves what the screen shows as a PNG file.
     bool screenshot(const QString &path) const;

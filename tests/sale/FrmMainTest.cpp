@@ -121,6 +121,34 @@ TEST_F(FrmMainTest, AltOMovesTheFocusToTheOperatorNumber)
     EXPECT_EQ(w().activeControlName(), "tbProductID");
 }
 
+// The receipt grid's own key: from any field, past the sale header's leave
+// checks, to the newest line, brought into sight; Escape there gives the keys
+// back to the product field, and nowhere else is it the window's. The key is
+// no menu shortcut and no menu's access letter.
+TEST_F(FrmMainTest, AltKTakesTheKeysToTheNewestLineAndEscapeBringsThemBack)
+{
+    w().setKeyPreview(true);
+    for (const char *line : {"001\t1001", "002\t1002", "003\t1003"})
+        w().GridReceipt.addItem(QString::fromLatin1(line));
+    for (TextBox *from : {&w().tbProductID, &w().tbQty, &w().tbSelBuy}) {
+        SCOPED_TRACE(from->name().toStdString());
+        from->SetFocus();
+        EXPECT_TRUE(w().typeKey('K', Alt, QChar(u'k')));
+        EXPECT_EQ(w().activeControlName(), "GridReceipt");
+        EXPECT_EQ(w().GridReceipt.row(), 2);
+        EXPECT_EQ(w().GridReceipt.scrollRequest().kind, FlexGrid::ScrollRequest::Kind::ShowRow);
+        EXPECT_EQ(w().GridReceipt.scrollRequest().row, 2);
+        EXPECT_TRUE(w().takesKey(vbKeyEscape, None));
+        w().typeKey(vbKeyEscape);
+        EXPECT_EQ(w().activeControlName(), "tbProductID");
+        EXPECT_FALSE(w().takesKey(vbKeyEscape, None)) << "Escape is the window's only in the grid";
+    }
+    EXPECT_TRUE(script.asked().empty());
+    EXPECT_EQ(w().menuItemForShortcut('K', Alt), nullptr);
+    for (const MenuItem *menu : w().menuBar())
+        EXPECT_FALSE(menu->caption().contains(QStringLiteral("&K"), Qt::CaseInsensitive)) << menu->caption().toStdString();
+}
+
 TEST_F(FrmMainTest, CtrlSStoresTheSerialNumberOrWarnsWhenNoneIsGiven)
 {
     gs().AppTitle = QStringLiteral("Kasse 1");

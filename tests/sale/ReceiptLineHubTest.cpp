@@ -316,14 +316,18 @@ TEST_F(ReceiptLineHubTest, GridRowsNotesAndTheExtraRow)
     EXPECT_EQ(port->transmissions().size(), 1u) << "notes are not shown on the display";
 }
 
-TEST_F(ReceiptLineHubTest, TheLastSevenRowsStayInView)
+// However many rows the grid's window shows, the view brings the last one
+// into sight: the line's extra row when it has one.
+TEST_F(ReceiptLineHubTest, TheNewestRowIsBroughtIntoSight)
 {
-    for (int i = 0; i < 7; ++i)
+    const FlexGrid &grid = w().GridReceipt;
+    for (int i = 0; i < 8; ++i)
         AddReceiptLine(ReceiptLine::Tender, "", "Linje", "1,00", "-");
-    EXPECT_EQ(w().GridReceipt.topRow(), 0);
-    AddReceiptLine(ReceiptLine::Tender, "", "Linje", "1,00", "-");
-    EXPECT_EQ(w().GridReceipt.topRow(), 1);
-    EXPECT_EQ(w().GridReceipt.textMatrix(7, 0), "008");
+    EXPECT_EQ(grid.scrollRequest().kind, FlexGrid::ScrollRequest::Kind::ShowRow);
+    EXPECT_EQ(grid.scrollRequest().row, 7);
+    AddReceiptLine(ReceiptLine::Tender, "", "Kreditt", "1,00", "-", "10001 Kunde AS");
+    EXPECT_EQ(grid.scrollRequest().row, 9);
+    EXPECT_EQ(grid.textMatrix(9, 2), "10001 Kunde AS");
 }
 
 TEST_F(ReceiptLineHubTest, TheDisplayShowsTheLineInCapitalsAndTheTotal)

@@ -1,3 +1,5 @@
+#include "base/NumberText.h"
+#include "sale/Discounts.h"
 #include "salemodel/ReceiptLineHub.h"
 #include "SaleScreenFixture.h"
 #include "salemodel/SaleModel.h"
@@ -229,6 +231,122 @@ TEST_F(SaleLineTest, ALineThatCannotBeStoredIsReportedAndNotCounted)
     EXPECT_EQ(storedLines(), QStringList{"SN|Telefon|1|999|1"});
     EXPECT_EQ(w().tbTotalAmount.text(), "999,00");
 }
+
+// The ways a line can be refused. A refused line leaves nothing: no row in
+// SalesLines (its detail line neither), no grid row, no line number or
+// receipt number used, the totals as they were; a product refused brings
+// none of the products that follow it. Each case ends with the rows that
+// stand; a good line added after it takes the next number.
+class RefusedLine;
+
+struct Refusal
+{
+    const char *name;
+    std::function<void(RefusedLine &)> act;
+    QStringList stored; // as SaleScreenTest::storedLines gives them
+    double due;
+};
+
+class RefusedLine : public test::SaleScreenTest, public ::testing::WithParamInterface<Refusal>
+{
+public:
+    using SaleScreenTest::product;
+    using SaleScreenTest::scan;
+    using SaleScreenTest::script;
+    using SaleScreenTest::till;
+    using SaleScreenTest::w;
+
+    // The entry line filled for a product as the operator would, then Enter.
+    void enterWithQty(const char *product, const char *qty)
+    {
+        w().tbProductID.setText(product);
+        bool cancel = false;
+        tbProductID_Validate(cancel);
+        w().tbQty.setText(qty);
+        AddSalesLine(0);
+    }
+};
+
+const QString TooLong(300, QLatin1Char('7'));
+
+const Refusal refusals[] = {
+    {"ABarCodeScannedIntoTheQuantity",
+     [](RefusedLine &t) {
+         t.script.expectMessage("3349 - Beløpet", MsgResult::OK);
+         t.enterWithQty("1001", "7040000000011");
+         EXPECT_EQ(t.w().tbQty.text(), "7040000000011") << "the entry line stays, to be put right";
+     },
+     {}, 0},
+    {"ASerialNumberItsRowCannotHold",
+     [](RefusedLine &t) {
+         t.script.expectInput("Serienummer?", TooLong);
+         t.script.expectMessage("3163 - ", MsgResult::OK);
+         t.enterWithQty("SN", "2");
+     },
+     {}, 0},
+    {"AProductRefusedBringsNeitherItsLinkedProductsNorItsSubProducts",
+     [](RefusedLine &t) {
+         gs().SubProducts = QStringLiteral("1");
+         t.script.expectMessage("3349 - ", MsgResult::OK);
+         t.enterWithQty("A", "99999999999");
+         t.script.expectMessage("3349 - ", MsgResult::OK);
+         t.enterWithQty("L1", "99999999999");
+     },
+     {}, 0},
+    {"ASubProductRefusedLeavesTheProductItBelongsTo",
+     [](RefusedLine &t) {
+         gs().SubProducts = QStringLiteral("1");
+         t.till.insert("SubProducts", {{"ID", 4}, {"ProductID", "A"}, {"SubProductID", "SN"}, {"Description", "Del SN"},
+                                       {"Factor", 1.0}, {"DefaultQty", 2.0}});
+         t.script.expectInput("Serienummer?", TooLong);
+         t.script.expectMessage("3163 - ", MsgResult::OK);
+         t.enterWithQty("A", "1");
+     },
+     {"A|Sett|1|49,9|1", "x|3,00 x 0,00|1|0|0", "B|Del B i sett|3|0|1", "C|Del C i sett|1|0|1"}, 49.90},
+    {"ALinkedProductRefusedLeavesTheProductItFollows",
+     [](RefusedLine &t) {
+         t.product("LS", "Lader", 100.0, {{"LinkedProductID", "SN"}});
+         t.till.db().Execute("UPDATE Products SET DefaultQty = 2 WHERE ID = 'SN'");
+         t.script.expectInput("Serienummer?", TooLong);
+         t.script.expectMessage("3163 - ", MsgResult::OK);
+         t.scan("LS");
+     },
+     {"LS|Lader|1|100|1"}, 100},
+    {"ARecalculatedLineRefusedKeepsWhatItWasSoldWith",
+     [](RefusedLine &t) {
+         t.enterWithQty("1001", "2");
+         // A "discount" that raises every price far past what a line holds.
+         t.script.expectMessage("3349 - ", MsgResult::OK);
+         DistributeDiscountAmount(-1e12);
+     },
+     {"x|2,00 x 49,90|1|0|0", "1001|Kaffe|2|99,8|1"}, 99.80},
+};
+
+TEST_P(RefusedLine, LeavesNothing)
+{
+    const Refusal &c = GetParam();
+    c.act(*this);
+    script.verify();
+    EXPECT_EQ(storedLines(), c.stored);
+    EXPECT_EQ(w().GridReceipt.rows(), c.stored.size()) << "a row on the screen for each stored row";
+    EXPECT_NEAR(openSale().amountDue(), c.due, 1e-9);
+    EXPECT_NEAR(gs().SaleTotal, c.due, 1e-9);
+    EXPECT_EQ(w().tbTotalAmount.text(), formatFixed(c.due, 2));
+    EXPECT_EQ(till.scalar("SELECT COUNT(*) FROM Sales").toInteger(), c.stored.isEmpty() ? 0 : 1)
+        << "a refused first line begins no sale";
+    EXPECT_EQ(w().tbSalesID.text(), c.stored.isEmpty() ? "<new>" : "1000");
+
+    // The next line follows the rows that stand, in the sale they stand in.
+    scan("1001");
+    EXPECT_EQ(w().tbSalesID.text(), "1000");
+    const qint64 lastLine = till.scalar("SELECT MAX(LineNo) FROM SalesLines").toInteger();
+    EXPECT_EQ(w().GridReceipt.textMatrix(w().GridReceipt.rows() - 1, 0), QString("%1").arg(lastLine, 3, 10, QChar('0')));
+    EXPECT_EQ(storedLines().size(), c.stored.size() + 1);
+    EXPECT_EQ(w().GridReceipt.rows(), c.stored.size() + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(, RefusedLine, ::testing::ValuesIn(refusals),
+                         [](const ::testing::TestParamInfo<Refusal> &info) { return std::string(info.param.name); });
 
 TEST_F(SaleLineTest, AClosedSaleIsLeftAndTheLineStartsTheNext)
 {

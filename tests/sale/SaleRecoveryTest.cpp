@@ -105,6 +105,8 @@ TEST_F(SaleRecoveryTest, AnOwedSaleIsPutToTheOperatorAsTheResetPutsIt)
         EXPECT_EQ(w().tbSalesID.text(), QString::number(id));
         EXPECT_EQ(w().GridReceipt.rows(), rows);
         EXPECT_EQ(w().GridReceipt.rowTexts(0).mid(0, 3), (QStringList{"001", "P95", "Vare"}));
+        EXPECT_EQ(w().GridReceipt.scrollRequest().kind, FlexGrid::ScrollRequest::Kind::ShowRow) << "the newest line in sight";
+        EXPECT_EQ(w().GridReceipt.scrollRequest().row, rows - 1);
         EXPECT_EQ(w().tbTotalAmount.text(), "95,00");
         script.expectInput("Kontanter (NOK):", QStringLiteral("95")).withDefault("95,00");
         EditCash();

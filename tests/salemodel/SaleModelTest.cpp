@@ -29,7 +29,7 @@ public:
     void showCurrency(int index) override { currencies.push_back(index); }
     void addReceiptRow(const ReceiptRow &row) override { rows.push_back(row); }
     void cutReceipt(int count) override { rows.resize(std::size_t(count)); }
-    void scrollReceipt(int row) override { topRow = row; }
+    void showReceiptRow(int row) override { rowInView = row; }
     void setUpReceipt() override
     {
         rows.clear();
@@ -42,7 +42,7 @@ public:
     Shown shown;
     std::function<void(SaleField, const QString &)> onShow;
     std::vector<ReceiptRow> rows;
-    int topRow = 0;
+    int rowInView = 0;
     int setUps = 0;
     std::vector<int> currencies;
 };
@@ -99,7 +99,7 @@ TEST(SaleModel, IsReadAndWrittenWithoutAScreen)
     // The receipt's rows are held without a screen too; laying the receipt
     // out is the screen's and a logic error to ask for without one.
     sale.addReceiptRow(row(QStringLiteral("001"), QStringLiteral("Kaffe")));
-    sale.scrollReceipt(0);
+    sale.showReceiptRow(0);
     EXPECT_EQ(sale.receiptRowCount(), 1);
     EXPECT_THROW(sale.clearReceipt(), std::logic_error);
     sale.selectCurrency(1);
@@ -150,8 +150,8 @@ TEST(SaleModel, HoldsTheReceiptsRowsAndTheScreenShowsThem)
         sale.addReceiptRow(r);
     EXPECT_EQ(sale.receiptRows(), three);
     EXPECT_EQ(screen.rows, three);
-    sale.scrollReceipt(2);
-    EXPECT_EQ(screen.topRow, 2);
+    sale.showReceiptRow(2);
+    EXPECT_EQ(screen.rowInView, 2);
 
     // Cut back to a count (a step rolled back); more than it holds is no cut.
     sale.cutReceipt(5);

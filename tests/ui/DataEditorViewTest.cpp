@@ -152,7 +152,23 @@ TEST_F(DataEditorViewTest, RealKeysSearchCopyAndStartAnEdit)
     auto *editor = table->findChild<QLineEdit *>();
     ASSERT_NE(editor, nullptr);
     EXPECT_TRUE(editor->isVisible());
+    // Escape drops the edit and leaves the editor open.
     QTest::keyClick(editor, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_FALSE(dataEditor()->isUnloaded());
+
+    // Ctrl+F4 closes the table window that has the keys, Escape then the editor.
+    QTest::keyClick(table, Qt::Key_F4, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_TRUE(products.isUnloaded());
+    EXPECT_FALSE(dataEditor()->isUnloaded());
+    FrmDataTable &sales = *dataEditor()->table(QStringLiteral("frmDataSales"));
+    area().setActiveSubWindow(qobject_cast<QMdiSubWindow *>(viewOf("frmDataSales").parentWidget()));
+    QTableView *salesGrid = grid("frmDataSales", sales.fg);
+    salesGrid->setFocus();
+    QTest::keyClick(salesGrid, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_TRUE(dataEditor() == nullptr || dataEditor()->isUnloaded());
 }
 
 TEST_F(DataEditorViewTest, ResizingLaysTheGridsOutAndClosingAWindowClosesOnlyIt)

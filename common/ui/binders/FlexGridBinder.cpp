@@ -1,22 +1,191 @@
 #include "ui/ControlBinder.h"
 #include "ui/FormView.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QHeaderView>
+#include <QPointer>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace br {
 
 namespace {
 
+// The serial of the grid's scroll request the table has carried out, and
+// the row it keeps in view (-1 for none).
+constexpr const char *AppliedScroll = "brAppliedScroll";
+constexpr const char *RowInView = "brRowInView";
+// The grid's own colours of a selected row.
+constexpr const char *SelectedBack = "brSelectedBack";
+constexpr const char *SelectedFore = "brSelectedFore";
+
+// The grid's own table: it can take its scroll range from rows just added
+// at once, which a table does by itself only at its next layout.
+class GridTable : public QTableView
+{
+public:
+    using QTableView::QTableView;
+    void takeScrollRange() { updateGeometries(); }
+};
+
+// The scroll range with the rows just added, so that they can be scrolled
+// to. A table a .ui file made lays itself out again for it, which also
+// draws all its rows again.
+void takeScrollRange(QTableView &table)
+{
+    if (auto *own = dynamic_cast<GridTable *>(&table))
+        own->takeScrollRange();
+    else
+        table.doItemsLayout();
+}
+
+// While the table has its window's keys, its chosen row shows in the grid's
+// colours reversed, so the operator sees which line Enter takes and the
+// arrows move (also under a question about it), whatever colours the grid
+// gives a selected row (a till paints them as its other rows); otherwise a
+// selected row takes those colours.
+void paintChosenRow(QTableView &table)
+{
+    QPalette palette = table.palette();
+    const bool hasKeys = table.window()->focusWidget() == &table;
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        if (hasKeys) {
+            palette.setColor(group, QPalette::Highlight, palette.color(group, QPalette::Text));
+            palette.setColor(group, QPalette::HighlightedText, palette.color(group, QPalette::Base));
+        } else {
+            const QPalette own = QApplication::palette(&table);
+            const QVariant back = table.property(SelectedBack);
+            const QVariant fore = table.property(SelectedFore);
+            palette.setColor(group, QPalette::Highlight,
+                             back.isValid() ? back.value<QColor>() : own.color(group, QPalette::Highlight));
+            palette.setColor(group, QPalette::HighlightedText,
+                             fore.isValid() ? fore.value<QColor>() : own.color(group, QPalette::HighlightedText));
+        }
+    }
+    table.setPalette(palette);
+}
+
+// The part of the table's viewport that its window shows, in the viewport's
+// coordinates: a window's scroll area may show only part of its area.
+QRect shownPart(const QTableView &table)
+{
+    QWidget *viewport = table.viewport();
+    QRect shown = viewport->rect();
+    for (QWidget *up = viewport->parentWidget(); up; up = up->parentWidget()) {
+        shown &= QRect(viewport->mapFrom(up, QPoint(0, 0)), up->size());
+        if (up->isWindow())
+            break;
+    }
+    return shown;
+}
+
+// Brings a row wholly into the part of the table its window shows, with the
+// least scrolling; rows scroll whole. Where the window cuts the table off so
+// that the table cannot scroll that far, the window's area scrolls too.
+void showRow(QTableView &table, int row)
+{
+    if (row < 0 || row >= table.model()->rowCount())
+        return;
+    takeScrollRange(table);
+    const QHeaderView &rows = *table.verticalHeader();
+    const QRect shown = shownPart(table);
+    const int rowTop = rows.sectionPosition(row);
+    const int rowHeight = rows.sectionSize(row);
+    const auto fitsAt = [&](int y) { return y >= shown.top() && y + rowHeight <= shown.bottom() + 1; };
+    // Where the row would lie with `top` the first row in view.
+    const auto fits = [&](int top) { return fitsAt(rowTop - rows.sectionPosition(top)); };
+
+    QScrollBar &bar = *table.verticalScrollBar();
+    int top = std::clamp(bar.value(), 0, row);
+    if (rowTop - rows.sectionPosition(top) < shown.top()) {
+        while (top > 0 && !fits(top))
+            --top;
+    } else {
+        while (top < row && !fits(top))
+            ++top;
+    }
+    bar.setValue(top);
+    // Scrolled to its end, the table lays its last row on its foot.
+    const int y = table.rowViewportPosition(row);
+    if (fitsAt(y))
+        return;
+    for (QWidget *up = table.parentWidget(); up && !up->isWindow(); up = up->parentWidget()) {
+        auto *area = qobject_cast<QScrollArea *>(up);
+        if (!area || !area->widget() || !area->widget()->isAncestorOf(&table))
+            continue;
+        const QPoint middle = table.viewport()->mapTo(area->widget(), QPoint(shown.left(), y + rowHeight / 2));
+        area->ensureVisible(middle.x(), middle.y(), 0, rowHeight / 2 + 1);
+        return;
+    }
+}
+
+// Carries out the grid's newest scroll request once.
+void applyScroll(const FlexGrid &grid, QTableView &table)
+{
+    const FlexGrid::ScrollRequest &request = grid.scrollRequest();
+    if (table.property(AppliedScroll).toULongLong() == request.serial)
+        return;
+    table.setProperty(AppliedScroll, request.serial);
+    const bool keep = request.kind == FlexGrid::ScrollRequest::Kind::ShowRow;
+    table.setProperty(RowInView, keep ? request.row : -1);
+    if (grid.rows() == 0)
+        return;
+    if (keep) {
+        showRow(table, request.row);
+    } else if (request.kind == FlexGrid::ScrollRequest::Kind::TopRow) {
+        takeScrollRange(table);
+        table.verticalScrollBar()->setValue(request.row);
+    }
+}
+
+// What the table does by itself: a row the grid was asked to show stays in
+// sight when the table or its window changes size (shown the first time,
+// framed by a window manager, resized by the operator), once the window has
+// laid itself out again; the chosen row shows whether the table has the keys.
+class TableWatcher : public QObject
+{
+public:
+    explicit TableWatcher(QTableView &table) : QObject(&table), m_table(&table)
+    {
+        table.installEventFilter(this);
+        table.viewport()->installEventFilter(this);
+        if (QWidget *window = table.window(); window != &table)
+            window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if ((event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) && watched == m_table)
+            paintChosenRow(*m_table);
+        if (watched != m_table && (event->type() == QEvent::Resize || event->type() == QEvent::Show) && !m_pending) {
+            m_pending = true;
+            QTimer::singleShot(0, this, [this] {
+                m_pending = false;
+                if (m_table && m_table->property(RowInView).isValid())
+                    showRow(*m_table, m_table->property(RowInView).toInt());
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QTableView> m_table;
+    bool m_pending = false;
+};
+
 // The flexible grid: a table over the grid's cells, a whole row selected.
 // The cells and the column captions come through its item model; the rest
-// (widths, colours, the current cell) is drawn here. A grid whose columns
-// have no caption shows no header line.
+// (widths, colours, the current cell, the scrolling the code asks for) is
+// drawn here. A grid whose columns have no caption shows no header line.
 class FlexGridBinder : public Binder<FlexGrid>
 {
 public:
-    QWidget *make(FlexGrid &, QWidget *parent) const override { return new QTableView(parent); }
+    QWidget *make(FlexGrid &, QWidget *parent) const override { return new GridTable(parent); }
 
     void connect(FlexGrid &grid, QWidget *widget, FormView &view) const override
     {
@@ -33,6 +202,8 @@ public:
         table->setTabKeyNavigation(false);
         table->setWordWrap(false);
         table->setFocusPolicy(Qt::StrongFocus);
+        // The scroll bar counts rows: a row asked for is the first in view.
+        table->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
         QObject::connect(table->selectionModel(), &QItemSelectionModel::currentChanged, &view,
                          [&view, &grid](const QModelIndex &now) {
                              if (view.syncing() || !now.isValid())
@@ -52,6 +223,7 @@ public:
                              for (int row = first; row <= last; ++row)
                                  table->resizeRowToContents(row);
                          });
+        new TableWatcher(*table);
     }
 
     void sync(FlexGrid &grid, QWidget *widget, FormView &) const override
@@ -75,18 +247,17 @@ public:
                 palette.setColor(group, QPalette::Window, qtColor(*colors.backColorBkg));
             if (const auto fore = grid.foreColor())
                 palette.setColor(group, QPalette::Text, qtColor(*fore));
-            if (colors.backColorSel)
-                palette.setColor(group, QPalette::Highlight, qtColor(*colors.backColorSel));
-            if (colors.foreColorSel)
-                palette.setColor(group, QPalette::HighlightedText, qtColor(*colors.foreColorSel));
         }
         table->setPalette(palette);
+        table->setProperty(SelectedBack, colors.backColorSel ? QVariant(qtColor(*colors.backColorSel)) : QVariant());
+        table->setProperty(SelectedFore, colors.foreColorSel ? QVariant(qtColor(*colors.foreColorSel)) : QVariant());
+        paintChosenRow(*table);
         if (grid.rows() > 0) {
             const QModelIndex current = grid.model()->index(grid.row(), grid.col());
             if (table->currentIndex() != current)
                 table->setCurrentIndex(current);
-            table->verticalScrollBar()->setValue(grid.topRow());
         }
+        applyScroll(grid, *table);
     }
 };
 
