@@ -121,6 +121,35 @@ qint64 SampleTill::count(const QString &sql, const std::vector<Value> &params) c
     return query(sql, params).toInteger();
 }
 
+TillDesktopTest::TillDesktopTest(QString shotPrefix, QPoint pointer)
+    : m_shotPrefix(std::move(shotPrefix)), m_pointer(pointer)
+{
+}
+
+void TillDesktopTest::SetUp()
+{
+    ASSERT_TRUE(desktop.failure().isEmpty()) << desktop.failure().toStdString();
+    desktop.movePointer(m_pointer.x(), m_pointer.y());
+}
+
+void TillDesktopTest::shot(const QString &name)
+{
+    desktop.screenshot(screenshotPath(m_shotPrefix + name + QLatin1Char('-')
+                                      + XDesktop::name(GetParam()).replace(QLatin1Char(' '), QLatin1Char('-'))));
+}
+
+std::optional<XDesktop::Window> TillDesktopTest::focusOn(const QString &title, const std::vector<unsigned long> &except,
+                                                         const char *what, int timeoutMs)
+{
+    const auto shown = desktop.waitForFocus(title, except, timeoutMs);
+    if (!shown) {
+        ADD_FAILURE() << what << ": " << desktop.state().toStdString() << "\n"
+                      << till.process().output().toStdString();
+        shot(QStringLiteral("failed-") + QString::fromLatin1(what).replace(QLatin1Char(' '), QLatin1Char('-')));
+    }
+    return shown;
+}
+
 QString screenshotPath(const QString &name)
 {
     const QString dir = QStringLiteral(BR_SCREENSHOT_DIR "/desktop");

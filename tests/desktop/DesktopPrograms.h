@@ -4,6 +4,7 @@
 
 #include "base/Value.h"
 
+#include <QPoint>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,6 +73,34 @@ private:
 
 // Where a test's pictures of the screen go.
 QString screenshotPath(const QString &name);
+
+// The title of the sale screen; the till's boxes bear it too.
+inline const QString SaleScreenTitle = QStringLiteral("Butikk for *");
+
+// A test of the sample till on a desktop of its own, once with a window
+// manager and once without. The pointer rests over the sale screen, away
+// from where boxes and dialogs open, so that a key the window system gave
+// the window under the pointer would show.
+class TillDesktopTest : public ::testing::TestWithParam<XDesktop::WindowManager>
+{
+protected:
+    // Pictures of the screen are named "<prefix><name>-<desktop>".
+    explicit TillDesktopTest(QString shotPrefix = QString(), QPoint pointer = QPoint(300, 600));
+
+    void SetUp() override;
+    void shot(const QString &name);
+    // The window of that title (none of `except`) once it has the keys;
+    // otherwise a failure that says what the screen shows, and a picture.
+    std::optional<XDesktop::Window> focusOn(const QString &title, const std::vector<unsigned long> &except,
+                                            const char *what, int timeoutMs = 30000);
+
+    XDesktop desktop{GetParam()};
+    SampleTill till{desktop};
+
+private:
+    QString m_shotPrefix;
+    QPoint m_pointer;
+};
 
 // A test's name part for the desktop it runs on.
 inline std::string testName(const ::testing::TestParamInfo<XDesktop::WindowManager> &info)

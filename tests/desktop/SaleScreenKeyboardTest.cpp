@@ -12,7 +12,7 @@ namespace {
 
 using Manager = XDesktop::WindowManager;
 
-const QString SaleScreen = QStringLiteral("Butikk for *");
+const QString SaleScreen = SaleScreenTitle;
 // The till's questions bear its application title, the sale screen's caption;
 // a line's failure is told under the program's own name.
 const QString TillBox = SaleScreen;
@@ -72,30 +72,15 @@ std::string describe(const std::vector<Band> &bands)
 
 // The sale screen of the sample till, typed at through the X server on a
 // desktop of its own, with or without a window manager.
-class SaleScreenKeyboard : public ::testing::TestWithParam<Manager>
+class SaleScreenKeyboard : public TillDesktopTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(desktop.failure().isEmpty()) << desktop.failure().toStdString();
-        desktop.movePointer(300, 600);
-    }
-
-    void shot(const QString &name)
-    {
-        desktop.screenshot(screenshotPath(QStringLiteral("sale-screen-") + name + QLatin1Char('-')
-                                          + XDesktop::name(GetParam()).replace(' ', '-')));
-    }
+    SaleScreenKeyboard() : TillDesktopTest(QStringLiteral("sale-screen-")) {}
 
     std::optional<XDesktop::Window> focusOn(const QString &title, const std::vector<unsigned long> &except,
                                             const char *what)
     {
-        const auto shown = desktop.waitForFocus(title, except, 10000);
-        if (!shown) {
-            ADD_FAILURE() << what << ": " << desktop.state().toStdString();
-            shot(QStringLiteral("failed-") + QString::fromLatin1(what).replace(QLatin1Char(' '), QLatin1Char('-')));
-        }
-        return shown;
+        return TillDesktopTest::focusOn(title, except, what, 10000);
     }
 
     // True when a question or a message came up over the sale screen
@@ -126,8 +111,6 @@ protected:
         }
     }
 
-    XDesktop desktop{GetParam()};
-    SampleTill till{desktop};
 };
 
 // The line just added stays in sight as the sale outgrows the grid. The

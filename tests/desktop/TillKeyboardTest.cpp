@@ -12,7 +12,7 @@ namespace {
 
 using Manager = XDesktop::WindowManager;
 
-const QString SaleScreen = QStringLiteral("Butikk for *");
+const QString SaleScreen = SaleScreenTitle;
 // The till's boxes bear its application title, the sale screen's caption.
 const QString TillBox = SaleScreen;
 
@@ -21,37 +21,10 @@ QString T(const char *text)
     return QString::fromUtf8(text);
 }
 
-// The till on a desktop of its own, with or without a window manager. The
-// pointer rests over the sale screen, away from where boxes open, so that
-// a key the window system gives the window under the pointer would show.
-class TillKeyboard : public ::testing::TestWithParam<Manager>
+// The till's boxes, menus and first login typed at through X.
+class TillKeyboard : public TillDesktopTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(desktop.failure().isEmpty()) << desktop.failure().toStdString();
-        desktop.movePointer(300, 600);
-    }
-
-    void shot(const QString &name)
-    {
-        desktop.screenshot(screenshotPath(name + QLatin1Char('-') + XDesktop::name(GetParam()).replace(' ', '-')));
-    }
-
-    // The window of that title (none of `except`) once it has the keys;
-    // otherwise a failure that says what the screen shows, and a picture.
-    std::optional<XDesktop::Window> focusOn(const QString &title, const std::vector<unsigned long> &except,
-                                            const char *what)
-    {
-        const auto shown = desktop.waitForFocus(title, except);
-        if (!shown) {
-            ADD_FAILURE() << what << ": " << desktop.state().toStdString() << "\n"
-                          << till.process().output().toStdString();
-            shot(QStringLiteral("failed-") + QString::fromLatin1(what).replace(QLatin1Char(' '), QLatin1Char('-')));
-        }
-        return shown;
-    }
-
     // A box over the sale screen, once it has the keys.
     XDesktop::Window box(unsigned long under, const std::vector<unsigned long> &before = {})
     {
@@ -75,9 +48,6 @@ protected:
     {
         return till.count(QStringLiteral("SELECT COUNT(*) FROM SalesLines WHERE TransType = 1"));
     }
-
-    XDesktop desktop{GetParam()};
-    SampleTill till{desktop};
 };
 
 // 1001 (59,90 kr) is sold for cash: the amount is typed into the cash box

@@ -19,7 +19,7 @@ namespace {
 
 using Manager = XDesktop::WindowManager;
 
-const QString SaleScreen = QStringLiteral("Butikk for *");
+const QString SaleScreen = SaleScreenTitle;
 const QString Login = QString::fromUtf8("Pålogging");
 const QString Settings = QStringLiteral("Instillinger...");
 const QString DayEnd = QString::fromUtf8("BrastelPOS - Dagsoppgjør");
@@ -33,31 +33,15 @@ QString T(const char *text)
 // The till's windows worked from the keyboard alone, on a desktop of the
 // test's own, with and without a window manager. The pointer rests over the
 // sale screen, away from where the windows open.
-class WindowKeyboard : public ::testing::TestWithParam<Manager>
+class WindowKeyboard : public TillDesktopTest
 {
 protected:
+    WindowKeyboard() : TillDesktopTest(QString(), QPoint(300, 700)) {}
+
     void SetUp() override
     {
-        ASSERT_TRUE(desktop.failure().isEmpty()) << desktop.failure().toStdString();
-        desktop.movePointer(300, 700);
+        TillDesktopTest::SetUp();
         till.setPassword(QStringLiteral("administrator"), Password);
-    }
-
-    void shot(const QString &name)
-    {
-        desktop.screenshot(screenshotPath(name + QLatin1Char('-') + XDesktop::name(GetParam()).replace(' ', '-')));
-    }
-
-    std::optional<XDesktop::Window> focusOn(const QString &title, const char *what,
-                                            const std::vector<unsigned long> &except = {})
-    {
-        const auto shown = desktop.waitForFocus(title, except);
-        if (!shown) {
-            ADD_FAILURE() << what << ": " << desktop.state().toStdString() << "\n"
-                          << till.process().output().toStdString();
-            shot(QStringLiteral("failed-") + QString::fromLatin1(what).replace(QLatin1Char(' '), QLatin1Char('-')));
-        }
-        return shown;
     }
 
     // Waits for the window of that title, typing the administrator's
@@ -73,7 +57,7 @@ protected:
             QThread::msleep(300);
             desktop.type(Password);
             desktop.key(QStringLiteral("Return"));
-            return focusOn(title, "the window did not open after the login");
+            return focusOn(title, {}, "the window did not open after the login");
         }
         if (!shown || !XDesktop::titleMatches(shown->title, title)) {
             ADD_FAILURE() << "neither the window nor a login: " << desktop.state().toStdString();
@@ -99,10 +83,10 @@ protected:
         EXPECT_TRUE(XDesktop::waitUntil([&] { return productLines() == before + 1; }, 10000))
             << "the sale screen did not take the product";
         desktop.key(QStringLiteral("F4"));
-        ASSERT_TRUE(focusOn(SaleScreen, "the sale was not offered for cancelling", {main}));
+        ASSERT_TRUE(focusOn(SaleScreen, {main}, "the sale was not offered for cancelling"));
         desktop.key(QStringLiteral("Return"));
         ASSERT_TRUE(XDesktop::waitUntil([&] { return desktop.windows(SaleScreen).size() == 1; }, 5000));
-        ASSERT_TRUE(focusOn(SaleScreen, "the sale screen did not get the keys back"));
+        ASSERT_TRUE(focusOn(SaleScreen, {}, "the sale screen did not get the keys back"));
     }
 
     // The settings row, column by column.
@@ -127,8 +111,6 @@ protected:
         return lines;
     }
 
-    XDesktop desktop{GetParam()};
-    SampleTill till{desktop};
 };
 
 // Where a point of the settings dialog lies on the screen: from its top
@@ -246,7 +228,7 @@ TEST_P(WindowKeyboard, TheSettingsKeysNeverReachAHiddenPage)
     ASSERT_TRUE(first);
     click(*first, OkButton);
     ASSERT_TRUE(desktop.waitUntilGone(Settings, 5000));
-    ASSERT_TRUE(focusOn(SaleScreen, "the sale screen did not get the keys back"));
+    ASSERT_TRUE(focusOn(SaleScreen, {}, "the sale screen did not get the keys back"));
 
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -265,7 +247,7 @@ TEST_P(WindowKeyboard, TheSettingsKeysNeverReachAHiddenPage)
                 desktop.waitUntilGone(Settings, 2000);
             }
         }
-        ASSERT_TRUE(focusOn(SaleScreen, "the sale screen did not get the keys back"));
+        ASSERT_TRUE(focusOn(SaleScreen, {}, "the sale screen did not get the keys back"));
 
         const std::map<QString, QString> after = options();
         for (const auto &[column, value] : before) {
@@ -287,16 +269,16 @@ TEST_P(WindowKeyboard, TheDayEndIsCountedFromTheKeyboardAndTheResetGivesItTheKey
     ASSERT_TRUE(main);
     desktop.key(QStringLiteral("alt+r"));
     desktop.key(QStringLiteral("d"));
-    const auto login = focusOn(Login, "no login");
+    const auto login = focusOn(Login, {}, "no login");
     ASSERT_TRUE(login);
     desktop.type(Password);
     desktop.key(QStringLiteral("Return"));
     // A new shop has no sales to settle, and is told so first.
-    const auto told = focusOn(QStringLiteral("*"), "no word of the dates", {main->id, login->id});
+    const auto told = focusOn(QStringLiteral("*"), {main->id, login->id}, "no word of the dates");
     ASSERT_TRUE(told);
     if (told->title != DayEnd)
         desktop.key(QStringLiteral("Return"));
-    const auto dayEnd = focusOn(DayEnd, "the day-end dialog did not open");
+    const auto dayEnd = focusOn(DayEnd, {}, "the day-end dialog did not open");
     ASSERT_TRUE(dayEnd);
     shot(QStringLiteral("day-end-opened"));
     desktop.type(QStringLiteral("12"));
@@ -312,7 +294,7 @@ TEST_P(WindowKeyboard, TheDayEndIsCountedFromTheKeyboardAndTheResetGivesItTheKey
     shot(QStringLiteral("day-end-reset"));
     desktop.key(QStringLiteral("Escape"));
     ASSERT_TRUE(desktop.waitUntilGone(T("Tilbakestilling av dagsoppgjør"), 5000));
-    ASSERT_TRUE(focusOn(DayEnd, "the day-end dialog did not get the keys back"));
+    ASSERT_TRUE(focusOn(DayEnd, {}, "the day-end dialog did not get the keys back"));
     // The keys are back on "Reset dagsoppgjør...", which now shows the
     // default frame: Enter opens the reset again (its login first).
     desktop.type(QStringLiteral("1001"));
@@ -323,13 +305,13 @@ TEST_P(WindowKeyboard, TheDayEndIsCountedFromTheKeyboardAndTheResetGivesItTheKey
     EXPECT_EQ(focusOf(QStringLiteral("frmDayEnd")).last(), "btReset");
     if (const auto again = desktop.waitForFocus(QStringLiteral("*"), {main->id, dayEnd->id}, 3000)) {
         desktop.key(QStringLiteral("Escape"));
-        ASSERT_TRUE(focusOn(DayEnd, "the day-end dialog did not get the keys back"));
+        ASSERT_TRUE(focusOn(DayEnd, {}, "the day-end dialog did not get the keys back"));
     }
 
     // Escape leaves the dialog, whatever control has the keys.
     desktop.key(QStringLiteral("Escape"));
     EXPECT_TRUE(desktop.waitUntilGone(DayEnd, 5000));
-    ASSERT_TRUE(focusOn(SaleScreen, "the sale screen did not get the keys back"));
+    ASSERT_TRUE(focusOn(SaleScreen, {}, "the sale screen did not get the keys back"));
     sellOneAndCancel(main->id);
 }
 
@@ -364,7 +346,7 @@ TEST_P(WindowKeyboard, EveryBackOfficeWindowIsLeftFromTheKeyboard)
         shot(QStringLiteral("back-office-") + title.left(12).replace(QLatin1Char(' '), QLatin1Char('-')));
         desktop.key(QString::fromLatin1(c.closing));
         EXPECT_TRUE(desktop.waitUntilGone(title, 5000)) << "the window stayed";
-        ASSERT_TRUE(focusOn(SaleScreen, "the sale screen did not get the keys back"));
+        ASSERT_TRUE(focusOn(SaleScreen, {}, "the sale screen did not get the keys back"));
         sellOneAndCancel(main->id);
     }
 }
