@@ -2,9 +2,9 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QPainter>
 #include <QThread>
 
 #include <algorithm>
@@ -193,7 +193,8 @@ XDesktop::XDesktop(WindowManager manager) : m_manager(manager)
         // left, refusing the next one meanwhile.
         server->start(QStringLiteral("Xvfb"), {display, QStringLiteral("-screen"), QStringLiteral("0"),
                                                QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                                               QStringLiteral("tcp"), QStringLiteral("-noreset")});
+                                               QStringLiteral("tcp"), QStringLiteral("-noreset"),
+                                               QStringLiteral("-fbdir"), m_log.path()});
         if (!server->waitForStarted()) {
             m_failure = QStringLiteral("Xvfb did not start: ") + server->errorString();
             return;
@@ -438,38 +439,37 @@ void XDesktop::click(int x, int y) const
 
 QImage XDesktop::grab() const
 {
-    if (!m_x || !*m_x)
+    // The server keeps its screen in a file (-fbdir), an XWD image: what the
+    // screen shows, as the operator sees it. Reading the windows back instead
+    // (GetImage) may give black for a window that is drawn on the screen.
+    QFile file(QDir(m_log.path()).filePath(QStringLiteral("Xvfb_screen0")));
+    if (!file.open(QIODevice::ReadOnly))
         return {};
-    const Connection &c = *m_x;
-    const ::Window root = DefaultRootWindow(*c);
-    XWindowAttributes rootAttributes;
-    XGetWindowAttributes(*c, root, &rootAttributes);
-    QImage screen(rootAttributes.width, rootAttributes.height, QImage::Format_RGB32);
-    screen.fill(Qt::black);
-    QPainter painter(&screen);
-    // Each top-level window drawn from its own contents, bottom to top: the
-    // root's image does not always hold what a window drew.
-    for (::Window top : childrenOf(*c, root)) {
-        if (!viewable(*c, top))
-            continue;
-        // Only the part on the screen can be read.
-        const QRect whole = screenRect(*c, top);
-        const QRect rect = whole.intersected(screen.rect());
-        if (rect.isEmpty())
-            continue;
-        XImage *image = XGetImage(*c, top, rect.x() - whole.x(), rect.y() - whole.y(), unsigned(rect.width()),
-                                  unsigned(rect.height()), AllPlanes, ZPixmap);
-        if (!image)
-            continue;
-        if (image->bits_per_pixel == 32) {
-            const QImage picture(reinterpret_cast<const uchar *>(image->data), image->width, image->height,
-                                 image->bytes_per_line, QImage::Format_RGB32);
-            painter.drawImage(rect.topLeft(), picture);
-        }
-        XDestroyImage(image);
-    }
-    painter.end();
-    return screen;
+    const QByteArray bytes = file.readAll();
+    const auto field = [&bytes](int index) -> quint32 {
+        const qsizetype at = qsizetype(index) * 4;
+        if (at + 4 > bytes.size())
+            return 0;
+        const auto *p = reinterpret_cast<const uchar *>(bytes.constData() + at);
+        return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
+    };
+    // The header's fields, big-endian: size, version, format, depth, width,
+    // height, ... bits per pixel (11), bytes per line (12), ... the number
+    // of colours (19); then the colours, 12 bytes each, then the pixels.
+    const quint32 headerSize = field(0);
+    const int width = int(field(4));
+    const int height = int(field(5));
+    const quint32 byteOrder = field(7);
+    const quint32 bitsPerPixel = field(11);
+    const quint32 bytesPerLine = field(12);
+    const quint32 colours = field(19);
+    const qsizetype pixels = qsizetype(headerSize) + qsizetype(colours) * 12;
+    if (field(1) != 7 || bitsPerPixel != 32 || byteOrder != 0 || width <= 0 || height <= 0
+        || pixels + qsizetype(bytesPerLine) * height > bytes.size())
+        return {};
+    return QImage(reinterpret_cast<const uchar *>(bytes.constData() + pixels), width, height, int(bytesPerLine),
+                  QImage::Format_RGB32)
+        .copy();
 }
 
 bool XDesktop::screenshot(const QString &path) const
