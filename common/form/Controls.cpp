@@ -120,7 +120,19 @@ void Control::setFontBold(bool bold)
 
 bool Control::canFocus() const
 {
-    return m_tabIndex >= 0 && m_visible && m_enabled;
+    return m_tabIndex >= 0 && m_visible && m_enabled && takesFocus();
+}
+
+QChar accessLetter(const QString &caption)
+{
+    for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
+        if (caption.at(i) != QLatin1Char('&'))
+            continue;
+        if (caption.at(i + 1) != QLatin1Char('&'))
+            return caption.at(i + 1);
+        ++i; // "&&" is an ampersand
+    }
+    return QChar();
 }
 
 bool Control::onShownPage() const
@@ -1149,7 +1161,11 @@ void TabStrip::setTab(int page)
     showPage(page);
     if (Form *f = form()) {
         Control *active = f->activeControl();
+        // A page without a control that takes the keys (its only box
+        // disabled) sends them on to the next control the operator sees.
         Control *first = f->firstInTabOrder(this);
+        if (!first && active && !active->onShownPage())
+            first = f->nextInTabOrder(active);
         // A control of the page left that will not let the focus go keeps
         // its page forward.
         if (first && !f->moveFocus(first) && active && f->activeControl() == active && !active->onShownPage()) {

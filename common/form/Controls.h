@@ -130,8 +130,11 @@ public:
     // is the one shown, and so is the page of every tab control around it.
     bool onShownPage() const;
 
-    // A control takes the focus when it has a tab index and is visible and enabled.
+    // A control takes the focus when it has a tab index and is visible and
+    // enabled, and is of a kind that takes it (a label never does: its
+    // access letter gives the focus to the control after it in tab order).
     bool canFocus() const;
+    virtual bool takesFocus() const { return true; }
     bool hasFocus() const;
     // Moves the focus here as the operator would (the control left may keep
     // it through its leave check). False when the focus did not move.
@@ -182,12 +185,16 @@ public:
     std::function<void()> onClick;
     bool click();
 
+    bool takesFocus() const override { return false; }
     void connectEvents(EventConnector &connect) override;
 
 private:
     QString m_caption;
     Align m_alignment = Align::Left;
 };
+
+// The access letter of a caption ("&Passord:" → P), or a null character.
+QChar accessLetter(const QString &caption);
 
 // A text field. Writing its text, from code or by typing, runs the change
 // handler at once, before the writer goes on; writing the text it already

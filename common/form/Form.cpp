@@ -233,6 +233,10 @@ bool Form::moveFocus(Control *to)
     if (to && to->strip())
         to->strip()->showPage(to->page());
     m_active = to;
+    // A field reached by Tab offers its whole text, so typing replaces it;
+    // the field's own got-focus handler may choose otherwise.
+    if (auto *field = dynamic_cast<TextBox *>(to); field && m_focusByTab && !field->multiLine())
+        field->setSelection(0, int(field->text().size()));
     if (from && from->onLostFocus)
         from->onLostFocus();
     tellFocusListeners();
@@ -305,6 +309,21 @@ void Form::controlCannotFocus(Control *control)
     tellFocusListeners();
     if (next && next->onGotFocus)
         next->onGotFocus();
+}
+
+Control *Form::labelTarget(QChar letter) const
+{
+    const std::vector<Control *> order = tabOrder();
+    for (auto it = order.begin(); it != order.end(); ++it) {
+        const auto *label = dynamic_cast<const Label *>(*it);
+        if (!label || !label->visible() || !label->enabled() || !label->onShownPage()
+            || accessLetter(label->caption()).toLower() != letter.toLower())
+            continue;
+        for (auto next = std::next(it); next != order.end(); ++next)
+            if ((*next)->canFocus() && (*next)->onShownPage())
+                return *next;
+    }
+    return nullptr;
 }
 
 bool Form::turnPage(bool backwards)
@@ -435,13 +454,20 @@ bool Form::typeKey(int keyCode, int shift, QChar character)
             return true;
     }
     if (keyCode == vbKeyTab) {
-        if (!ctrlOrAlt)
+        if (!ctrlOrAlt) {
+            m_focusByTab = true;
             moveFocus(nextInTabOrder(m_active, (shift & vbShiftMask) != 0));
+            m_focusByTab = false;
+        }
         return true;
     }
-    // Alt with a letter never types into a field.
-    if ((shift & (vbAltMask | vbCtrlMask)) == vbAltMask && !character.isNull())
+    // Alt with a letter never types into a field; a label's access letter
+    // gives the focus to the control after the label.
+    if ((shift & (vbAltMask | vbCtrlMask)) == vbAltMask && !character.isNull()) {
+        if (Control *target = labelTarget(character))
+            moveFocus(target);
         return true;
+    }
 
     int ascii = 0;
     if (keyCode == vbKeyReturn)

@@ -139,6 +139,8 @@ public:
     // Moves the focus: the control left runs its leave check, and when that
     // lets it go, its lost-focus handler; then the new one its got-focus
     // handler. A control that cannot take the focus is passed over (false).
+    // A one-line text box that Tab moves the focus to has its whole text
+    // selected before its got-focus handler runs.
     bool moveFocus(Control *to);
     // The next (or previous) control in tab order that can take the focus,
     // is a tab stop and lies on a page the operator sees.
@@ -235,6 +237,7 @@ private:
     void addMenu(MenuItem *menu) { m_menuBar.push_back(menu); }
     void controlCannotFocus(Control *control);
     std::vector<Control *> tabOrder() const;
+    Control *labelTarget(QChar letter) const;
     bool turnPage(bool backwards);
     void tellFocusListeners();
     void registerLoaded();
@@ -265,6 +268,7 @@ private:
     std::vector<Control *> m_controls;
     Control *m_active = nullptr;
     bool m_validating = false;
+    bool m_focusByTab = false;
     std::vector<std::pair<int, std::function<void()>>> m_focusListeners;
     int m_lastFocusListener = 0;
     CommandButton *m_defaultButton = nullptr;

@@ -15,6 +15,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPainter>
+#include <QPen>
 #include <QPushButton>
 #include <QPointer>
 #include <QResizeEvent>
@@ -89,6 +91,54 @@ QMargins frameMargins(const QWidget &window)
     return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
             frame.bottom() - inner.bottom()};
 }
+
+// A list or grid marks only its current entry when it has the keys: an
+// empty one, or one beside another grid, would not show that it has them.
+// This frame, drawn over its edge in the colour of a text field's focus,
+// does, and leaves the view's own look as it is.
+class FocusMark : public QWidget
+{
+public:
+    explicit FocusMark(QAbstractItemView *view) : QWidget(view), m_view(view)
+    {
+        setObjectName(QStringLiteral("focusMark"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        view->installEventFilter(this);
+        hide();
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::FocusIn:
+            setGeometry(m_view->rect());
+            raise();
+            show();
+            break;
+        case QEvent::FocusOut:
+            hide();
+            break;
+        case QEvent::Resize:
+            setGeometry(m_view->rect());
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setPen(QPen(QApplication::palette().color(QPalette::Active, QPalette::Highlight), 2));
+        painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
+
+private:
+    QAbstractItemView *m_view;
+};
 
 } // namespace
 
@@ -274,6 +324,8 @@ void FormView::bind(Control &control, QWidget *widget)
     m_controls.insert(widget, &control);
     if (const ControlBinder *binder = ControlBinder::of(control))
         binder->connectWidget(control, widget, *this);
+    if (auto *items = qobject_cast<QAbstractItemView *>(widget))
+        new FocusMark(items);
     listen(control, [this, &control] { sync(control); });
     sync(control);
 }
@@ -690,20 +742,35 @@ bool FormView::eventFilter(QObject *watched, QEvent *event)
     // handler opened would otherwise join the filters and hand this same key
     // to the window once more.
     const bool used = m_form.takesKey(code, shift);
-    if (!used && closeByKey(*key))
+    if (!used && windowKey(*key))
         return true;
     return routeKey(key) || used;
 }
 
-// Alt+F4 closes the window and Ctrl+F4 a child window of a frame's work
-// area, as a window manager and a frame do; without a window manager
-// nothing else would. Closing runs the window's own close rules.
-bool FormView::closeByKey(const QKeyEvent &key)
+// The keys of the window system and of a frame's work area: Alt+F4 closes
+// the window, Ctrl+F4 a child window of the work area and Ctrl+Tab (with
+// Shift backwards) goes to its next child window, as a window manager and a
+// frame do; without a window manager nothing else would. Closing runs the
+// window's own close rules.
+bool FormView::windowKey(const QKeyEvent &key)
 {
-    if (key.key() != Qt::Key_F4)
-        return false;
     const Qt::KeyboardModifiers held =
         key.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget());
+    const bool pages = std::any_of(m_form.controls().begin(), m_form.controls().end(),
+                                   [](const Control *c) { return dynamic_cast<const TabStrip *>(c) != nullptr; });
+    if (sub && sub->mdiArea() && !pages && (key.key() == Qt::Key_Tab || key.key() == Qt::Key_Backtab)
+        && (held & ~Qt::ShiftModifier) == Qt::ControlModifier) {
+        QMdiArea *area = sub->mdiArea();
+        // Once the key has returned: the view that has the keys changes.
+        const bool back = key.key() == Qt::Key_Backtab || (held & Qt::ShiftModifier);
+        QTimer::singleShot(0, area, [area, back] {
+            back ? area->activatePreviousSubWindow() : area->activateNextSubWindow();
+        });
+        return true;
+    }
+    if (key.key() != Qt::Key_F4)
+        return false;
     FormView *closing = nullptr;
     if (held == Qt::AltModifier)
         closing = qobject_cast<FormView *>(window());

@@ -151,7 +151,7 @@ private:
     void syncDefaultFrame();
     void onQtFocusChanged(QWidget *old, QWidget *now);
     bool routeKey(QKeyEvent *event);
-    bool closeByKey(const QKeyEvent &key);
+    bool windowKey(const QKeyEvent &key);
     void listen(Observed &object, std::function<void()> listener);
     void tellSize();
 

@@ -14,6 +14,7 @@
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShortcut>
 #include <QtDebug>
 
 #include <utility>
@@ -92,19 +93,25 @@ private:
     bool m_armed = true;
 };
 
-// A box's keys go back to the window under it once it has closed.
-class KeysBack
+// The window system's keys of a box: Alt+F4 closes it as its frame's close
+// button does (the box's cancel answer), also without a window manager, and
+// once it has closed its keys go back to the window under it.
+class BoxKeys
 {
 public:
-    KeysBack(QWidget *box, QWidget *owner) : m_box(box), m_owner(owner) {}
-    ~KeysBack()
+    BoxKeys(QWidget *box, QWidget *owner) : m_box(box), m_owner(owner)
+    {
+        auto *close = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_F4), box);
+        QObject::connect(close, &QShortcut::activated, box, &QWidget::close);
+    }
+    ~BoxKeys()
     {
         if (m_box)
             m_box->hide();
         FormView::giveKeysBack(m_box, m_owner);
     }
-    KeysBack(const KeysBack &) = delete;
-    KeysBack &operator=(const KeysBack &) = delete;
+    BoxKeys(const BoxKeys &) = delete;
+    BoxKeys &operator=(const BoxKeys &) = delete;
 
 private:
     QPointer<QWidget> m_box;
@@ -149,7 +156,7 @@ MsgResult QtOperatorPrompt::messageBoxWithDefault(const QString &text, MsgButton
 {
     QWidget *owner = FormView::dialogOwner();
     QMessageBox box(qtIcon(icon), title, text, QMessageBox::NoButton, owner);
-    const KeysBack keysBack(&box, owner);
+    const BoxKeys boxKeys(&box, owner);
     const MsgResult escape = escapeAnswer(buttons);
     std::vector<std::pair<QAbstractButton *, MsgResult>> answers;
     for (MsgResult result : buttonsOf(buttons)) {
@@ -174,7 +181,7 @@ std::optional<QString> QtOperatorPrompt::inputBox(const QString &prompt, const Q
 {
     QWidget *owner = FormView::dialogOwner();
     QInputDialog dialog(owner);
-    const KeysBack keysBack(&dialog, owner);
+    const BoxKeys boxKeys(&dialog, owner);
     dialog.setInputMode(QInputDialog::TextInput);
     dialog.setWindowTitle(title);
     dialog.setLabelText(prompt);
@@ -191,7 +198,7 @@ std::optional<quint32> QtOperatorPrompt::chooseColor(const QString &title, quint
 {
     QWidget *owner = FormView::dialogOwner();
     QColorDialog dialog(QColor(int(current & 0xFF), int((current >> 8) & 0xFF), int((current >> 16) & 0xFF)), owner);
-    const KeysBack keysBack(&dialog, owner);
+    const BoxKeys boxKeys(&dialog, owner);
     dialog.setWindowTitle(title);
     const QColor chosen = dialog.exec() == QDialog::Accepted ? dialog.selectedColor() : QColor();
     if (!chosen.isValid())
@@ -204,7 +211,7 @@ std::optional<QString> QtOperatorPrompt::choosePrinter(const QString &title, con
 {
     QWidget *owner = FormView::dialogOwner();
     QInputDialog dialog(owner);
-    const KeysBack keysBack(&dialog, owner);
+    const BoxKeys boxKeys(&dialog, owner);
     dialog.setInputMode(QInputDialog::TextInput);
     dialog.setWindowTitle(title);
     dialog.setLabelText(QStringLiteral("Navn:"));

@@ -34,10 +34,12 @@ FrmLogin::FrmLogin() : Form(QStringLiteral("frmLogin"), QString::fromUtf8("Pålo
     lblLabels.add(1, QStringLiteral("&Passord:"));
     txtUserName.setEnabled(false);
     txtPassword.setPasswordChar(QLatin1Char('*'));
-    txtUserName.setTabIndex(0);
-    txtPassword.setTabIndex(1);
-    cmdOK.setTabIndex(2);
-    cmdCancel.setTabIndex(3);
+    // Each label stands before its box, so its access letter leads there
+    // (the user name's, disabled, on to the password).
+    int tab = 0;
+    for (Control *c : std::initializer_list<Control *>{&lblLabels[0], &txtUserName, &lblLabels[1], &txtPassword,
+                                                       &cmdOK, &cmdCancel})
+        c->setTabIndex(tab++);
     setDefaultButton(&cmdOK);
     setCancelButton(&cmdCancel);
     connectHandlers();

@@ -82,13 +82,18 @@ FrmDayEnd::FrmDayEnd() : Form(QStringLiteral("frmDayEnd"), QString::fromUtf8("Br
     for (Control *c : std::initializer_list<Control *>{&tbNote, &tbSignedBy, &CheckEDI, &CheckVouchers,
                                                        &CheckPrintReport, &CheckPreview, &CheckDetails, &btOK,
                                                        &btCancel, &CheckProductsAndCustomers, &CheckCopy,
-                                                       &CheckPurchaseOrder, &btReset, &Calendar})
+                                                       &CheckPurchaseOrder, &Calendar, &btReset})
         c->setTabIndex(tab++);
-    for (int i = 0; i < 10; ++i)
+    // The figures the dialog works out are shown, not typed: Tab passes them.
+    for (int i = 0; i < 10; ++i) {
         Amount[i].setTabIndex(tab++);
+        Amount[i].setTabStop(false);
+    }
     for (TextBox *display : {&tbCash, &tbOther, &tbCalculatedCash, &tbCalculatedOther, &tbCashDiff, &tbOtherDiff,
-                             &tbInnbetalinger})
+                             &tbInnbetalinger}) {
         display->setTabIndex(tab++);
+        display->setTabStop(false);
+    }
 
     CheckEDI.setValue(1);
     CheckVouchers.setValue(1);

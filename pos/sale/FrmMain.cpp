@@ -49,14 +49,22 @@ FrmMain::FrmMain() : Form(QStringLiteral("frmMain"), QStringLiteral("Butikk for"
     for (MenuItem *item : {&mnuProcCtrlF1, &mnuProcCtrlF2, &mnuProcCtrlF3, &mnuProcCtrlF4, &mnuProcCtrlF5})
         item->setEnabled(false);
 
-    // Tab order: the entry line first, in the system's order.
+    // Tab order: the entry line first, in the system's order, then round the
+    // screen as it stands: the receipt, the buttons beside it, and the sale's
+    // header at the top.
     int tab = 0;
     for (Control *c : std::initializer_list<Control *>{
              &tbProductID, &tbDescription, &tbQty, &tbPrice, &tbDiscount, &tbAmount, &tbFactor, &tbCostPrice,
-             &tbSelBuy, &tbSelBuyNm, &tbCustNo, &tbCustNm, &tbTotDcP, &tbSalesID, &tbTotalAmount, &tbMemo,
-             &GridReceipt, &OptionCur[0], &OptionCur[1], &OptionCur[2], &cmdFindProduct, &cmdFindCustomer,
-             &cmdEditQty, &cmdEditPrice, &cmdEditDiscount, &cmdCash, &cmdBank, &cmdCredit, &cmdNumKeys})
+             &tbTotalAmount, &GridReceipt, &cmdFindProduct, &cmdFindCustomer, &cmdEditQty, &cmdEditPrice,
+             &cmdEditDiscount, &cmdCash, &cmdBank, &cmdCredit, &tbMemo, &cmdNumKeys, &tbSalesID, &tbCustNo,
+             &tbCustNm, &tbTotDcP, &tbSelBuy, &tbSelBuyNm, &OptionCur[0], &OptionCur[1], &OptionCur[2]})
         c->setTabIndex(tab++);
+    // The receipt number and the amount to pay are the sale's own, which the
+    // till reads back as it closes the sale: shown, never typed over.
+    for (TextBox *shown : {&tbSalesID, &tbTotalAmount}) {
+        shown->setLocked(true);
+        shown->setTabStop(false);
+    }
 
     // Design state.
     for (TextBox *t : {&tbQty, &tbPrice, &tbDiscount, &tbAmount, &tbSalesID, &tbTotDcP, &tbTotalAmount})

@@ -177,6 +177,43 @@ TEST(FormFocus, AWindowOpensInTheFirstControlOfItsTabOrderUnlessItsCodeChoseAnot
     EXPECT_EQ(chosen.activeControl(), &chosen.cmdSave);
 }
 
+TEST_F(FormKeys, TabOffersAFieldsWholeTextSoTypingReplacesIt)
+{
+    f.setKeyPreview(false);
+    f.tbName.setText(QStringLiteral("0,00"));
+    f.typeKey(vbKeyTab);
+    EXPECT_EQ(f.tbName.selText(), "0,00");
+    f.typeKeys(QStringLiteral("1"));
+    EXPECT_EQ(f.tbName.text(), "1");
+    // The code or the mouse leaves the text as it is; so does a box of
+    // several lines, where a whole text typed over would be lost.
+    f.tbCode.setText(QStringLiteral("AB"));
+    f.tbCode.setSelection(2, 0);
+    f.tbCode.SetFocus();
+    EXPECT_EQ(f.tbCode.selLength(), 0);
+    f.tbName.setMultiLine(true);
+    f.tbName.setSelection(1, 0);
+    f.typeKey(vbKeyTab);
+    EXPECT_EQ(f.activeControl(), &f.tbName);
+    EXPECT_EQ(f.tbName.selLength(), 0);
+}
+
+TEST_F(FormKeys, ALabelsAccessLetterGivesTheFocusToTheControlAfterIt)
+{
+    f.lblCode.setTabIndex(2); // before the button, which has 2 too and comes later
+    f.tbName.SetFocus();
+    f.typeKey('K', vbAltMask, QChar(u'k'));
+    EXPECT_EQ(f.activeControl(), &f.cmdSave);
+    EXPECT_EQ(f.tbName.text(), "") << "Alt with a letter types nothing";
+    // A label never takes the keys itself, and one that is hidden does nothing.
+    EXPECT_FALSE(f.lblCode.canFocus());
+    f.tbName.SetFocus();
+    f.lblCode.setVisible(false);
+    f.typeKey('K', vbAltMask, QChar(u'k'));
+    EXPECT_EQ(f.activeControl(), &f.tbName);
+    EXPECT_EQ(accessLetter(QStringLiteral("Salg && &retur")), QChar(u'r'));
+}
+
 TEST_F(FormKeys, EnterPressesTheFocusedButtonAndBreaksTheLineOfAMultiLineBox)
 {
     f.setKeyPreview(false);
@@ -305,6 +342,14 @@ TEST(FormPages, APageTheOperatorBringsForwardTakesTheKeysToItsFirstControl)
     f.Grid.SetFocus();
     f.pages.setTab(1);
     EXPECT_EQ(f.activeControl(), &f.tbName);
+
+    // A page whose only box is disabled sends the keys on to the next
+    // control that is seen.
+    f.tbName.setEnabled(false);
+    f.pages.setTab(0);
+    f.tbCode.SetFocus();
+    f.pages.setTab(1);
+    EXPECT_EQ(f.activeControl(), &f.Grid);
 }
 
 TEST(FormPages, ControlsGoOnAPageByTheOrderTheWindowDeclaresThem)

@@ -157,6 +157,15 @@ TEST_F(DataEditorViewTest, RealKeysSearchCopyAndStartAnEdit)
     QApplication::processEvents();
     EXPECT_FALSE(dataEditor()->isUnloaded());
 
+    // Ctrl+Tab goes to the next table window and Ctrl+Shift+Tab back.
+    QMdiSubWindow *productsWindow = area().activeSubWindow();
+    QTest::keyClick(table, Qt::Key_Tab, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_NE(area().activeSubWindow(), productsWindow);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(area().activeSubWindow(), productsWindow);
+
     // Ctrl+F4 closes the table window that has the keys, Escape then the editor.
     QTest::keyClick(table, Qt::Key_F4, Qt::ControlModifier);
     QApplication::processEvents();

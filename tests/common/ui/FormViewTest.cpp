@@ -124,6 +124,22 @@ TEST_F(FormViewTest, TheGridViewFollowsItsModelRowByRow)
     EXPECT_EQ(f.Grid.col(), 1);
 }
 
+// A grid shows that it has the keys even with no row to mark: a frame over
+// its edge, there while it has them.
+TEST_F(FormViewTest, AGridWithTheKeysIsFramedEvenWhenEmpty)
+{
+    auto *table = widget<QTableView>(f.Grid);
+    auto *mark = table->findChild<QWidget *>(QStringLiteral("focusMark"));
+    ASSERT_NE(mark, nullptr);
+    EXPECT_FALSE(mark->isVisible());
+    f.Grid.SetFocus();
+    EXPECT_TRUE(table->hasFocus());
+    EXPECT_TRUE(mark->isVisible());
+    EXPECT_EQ(mark->geometry(), table->rect());
+    f.tbCode.SetFocus();
+    EXPECT_FALSE(mark->isVisible());
+}
+
 TEST_F(FormViewTest, ClosingByTheFrameAsksTheWindow)
 {
     view->close();

@@ -201,6 +201,8 @@ TEST(QtOperatorPrompt, KeysTypedInABoxStayInTheBox)
         {"N", {{Qt::Key_N, Qt::NoModifier}}, MsgResult::No},
         {"Right, Enter", {{Qt::Key_Right, Qt::NoModifier}, {Qt::Key_Return, Qt::NoModifier}}, MsgResult::No},
         {"Tab, Space", {{Qt::Key_Tab, Qt::NoModifier}, {Qt::Key_Space, Qt::NoModifier}}, MsgResult::No},
+        // The window system's close key, which no window manager takes here.
+        {"Alt+F4", {{Qt::Key_F4, Qt::AltModifier}}, MsgResult::No},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -223,6 +225,11 @@ TEST(QtOperatorPrompt, KeysTypedInABoxStayInTheBox)
     EXPECT_TRUE(op.acted());
     EXPECT_EQ(window.tbCode.text(), QString());
     EXPECT_EQ(window.log, QStringList());
+
+    Operator closes([&](QWidget *w) { typeInto(w, {{Qt::Key_F4, Qt::AltModifier}}); });
+    EXPECT_EQ(qtPrompt.inputBox(QStringLiteral("Kontanter (NOK):"), QStringLiteral("BETALING"), QStringLiteral("60,00")),
+              std::nullopt);
+    EXPECT_TRUE(closes.acted());
     FormView::setMainWindow(nullptr);
 }
 
