@@ -149,6 +149,24 @@ TEST_F(FrmMainTest, AltKTakesTheKeysToTheNewestLineAndEscapeBringsThemBack)
         EXPECT_FALSE(menu->caption().contains(QStringLiteral("&K"), Qt::CaseInsensitive)) << menu->caption().toStdString();
 }
 
+// Tab goes from the entry line to the receipt, past the amount to pay; the
+// receipt number and the amount to pay, which the till reads back as it
+// closes the sale, take no typing even when clicked.
+TEST_F(FrmMainTest, TheReceiptNumberAndTheAmountToPayAreShownNotTyped)
+{
+    w().tbAmount.SetFocus();
+    w().typeKey(vbKeyTab);
+    EXPECT_EQ(w().activeControlName(), "GridReceipt");
+    for (TextBox *shown : {&w().tbSalesID, &w().tbTotalAmount}) {
+        SCOPED_TRACE(shown->name().toStdString());
+        const QString before = shown->text();
+        ASSERT_TRUE(shown->SetFocus());
+        w().typeKeys(QStringLiteral("5"));
+        w().typeKey(vbKeyBack);
+        EXPECT_EQ(shown->text(), before);
+    }
+}
+
 TEST_F(FrmMainTest, CtrlSStoresTheSerialNumberOrWarnsWhenNoneIsGiven)
 {
     gs().AppTitle = QStringLiteral("Kasse 1");
