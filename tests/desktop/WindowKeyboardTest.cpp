@@ -315,35 +315,49 @@ TEST_P(WindowKeyboard, TheDayEndIsCountedFromTheKeyboardAndTheResetGivesItTheKey
     sellOneAndCancel(main->id);
 }
 
-// Every back-office window the operator opens is left from the keyboard,
-// with or without a window manager: Escape where the window edits nothing
-// unsaved, Alt+F4 anywhere; the keys are then the sale screen's again.
-TEST_P(WindowKeyboard, EveryBackOfficeWindowIsLeftFromTheKeyboard)
+// Every back-office window the operator opens starts with the keys in its
+// first control (the focus log tells where they went) and is left from the
+// keyboard, with or without a window manager: Escape where the window edits
+// nothing unsaved, Alt+F4 anywhere; the keys are then the sale screen's again.
+TEST_P(WindowKeyboard, EveryBackOfficeWindowStartsInItsFirstControlAndIsLeftFromTheKeyboard)
 {
     const auto main = till.start();
     ASSERT_TRUE(main);
     struct Case
     {
-        const char *opening; // the menu's keys
+        const char *opening; // the keys that open it, one xdotool key each
         const char *title;
+        const char *window;  // the window whose first control has the keys
+        const char *control;
         const char *closing;
     };
     const Case cases[] = {
-        {"alt+s d", "Database editor for BrastelPOS", "Escape"},
-        {"alt+s d", "Database editor for BrastelPOS", "alt+F4"},
-        {"alt+r t", "BrastelPOS - Chart", "Escape"},
-        {"alt+r k", "BrastelPOS - Chart", "alt+F4"},
-        {"ctrl+e", "Transaksjoner", "Escape"},
-        {"ctrl+e", "Transaksjoner", "alt+F4"},
+        {"alt+s d", "Database editor for BrastelPOS", "frmDataSales", "fg", "Escape"},
+        {"alt+s d", "Database editor for BrastelPOS", "frmDataSales", "fg", "alt+F4"},
+        {"alt+r t", "BrastelPOS - Chart", "frmTimeChart", "DTPicker1", "Escape"},
+        {"alt+r k", "BrastelPOS - Chart", "frmTimeChart2", "DTPicker1", "alt+F4"},
+        {"ctrl+e", "Transaksjoner", "frmEditTrans", "btClose", "Escape"},
+        {"ctrl+e", "Transaksjoner", "frmEditTrans", "btClose", "alt+F4"},
+        {"alt+s i", "Instillinger...", "frmOptions", "CheckAutoNewLine", "Escape"},
+        {"alt+f a", "Avgiftskoder", "frmEditTax", "fg", "Escape"},
+        {"alt+f k Return", "Opprett produkt", "frmNewProduct", "tbID", "Escape"},
+        {"alt+f k k Return", "Opprett kunde...", "frmNewCustomer", "tbName", "alt+F4"},
+        {"F1", "Hurtigtaster", "frmKeyHelp", "cmdOK", "Escape"},
+        {"alt+f Left o", "Om BrastelPOS", "frmAbout", "cmdOK", "alt+F4"},
     };
     for (const Case &c : cases) {
         const QString title = QString::fromLatin1(c.title);
         SCOPED_TRACE(std::string(c.title) + " " + c.closing);
+        const qsizetype logged = till.process().focusLog().size();
         for (const QString &key : QString::fromLatin1(c.opening).split(QLatin1Char(' ')))
             desktop.key(key);
         const auto window = openBehindLogin(title);
         ASSERT_TRUE(window);
-        shot(QStringLiteral("back-office-") + title.left(12).replace(QLatin1Char(' '), QLatin1Char('-')));
+        shot(QStringLiteral("back-office-") + QString::fromLatin1(c.window));
+        const QString start = QString::fromLatin1(c.window) + QLatin1Char(' ');
+        const QStringList moves = till.process().focusLog().mid(logged).filter(start);
+        ASSERT_FALSE(moves.isEmpty()) << "no control of " << c.window << " took the keys";
+        EXPECT_EQ(moves.front(), start + QString::fromLatin1(c.control));
         desktop.key(QString::fromLatin1(c.closing));
         EXPECT_TRUE(desktop.waitUntilGone(title, 5000)) << "the window stayed";
         ASSERT_TRUE(focusOn(SaleScreen, {}, "the sale screen did not get the keys back"));
