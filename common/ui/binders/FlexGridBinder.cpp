@@ -160,21 +160,27 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if ((event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) && watched == m_table)
-            paintChosenRow(*m_table);
+        // The table itself is reached through qobject_cast: while it is
+        // being destroyed its children still send events here, and by then
+        // it is no longer a table.
+        if ((event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) && watched == m_table) {
+            if (auto *table = qobject_cast<QTableView *>(watched))
+                paintChosenRow(*table);
+        }
         if (watched != m_table && (event->type() == QEvent::Resize || event->type() == QEvent::Show) && !m_pending) {
             m_pending = true;
             QTimer::singleShot(0, this, [this] {
                 m_pending = false;
-                if (m_table && m_table->property(RowInView).isValid())
-                    showRow(*m_table, m_table->property(RowInView).toInt());
+                auto *table = qobject_cast<QTableView *>(m_table.data());
+                if (table && table->property(RowInView).isValid())
+                    showRow(*table, table->property(RowInView).toInt());
             });
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
-    QPointer<QTableView> m_table;
+    QPointer<QObject> m_table;
     bool m_pending = false;
 };
 
