@@ -1,4 +1,5 @@
 #include "DesktopPrograms.h"
+#include "QtPrinters.h"
 #include "XDesktop.h"
 
 #include <QDir>
