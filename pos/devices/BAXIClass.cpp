@@ -90,11 +90,13 @@ QString BAXIClass::waitForTerminal(double Amount, qint32 TransType)
     QDateTime giveUpAt;
     for (;;) {
         if (bbs->LocalMode() == 0) {
-            m_window->CancelButton.setEnabled(true);
+            // A cancel once asked is not offered again: the terminal's report ends the wait.
+            m_window->CancelButton.setEnabled(!m_window->cancelAsked());
             const QDateTime now = clock().now();
             if (!m_timedOut && start.msecsTo(now) >= limitMs) {
                 m_timedOut = true;
                 bbs->Administration(BaxiCtrl::CancelCode, OperID);
+                m_window->setCancelAsked();
                 giveUpAt = now.addMSecs(qint64(TerminalCancelGrace * 1000));
             } else if (m_timedOut && now >= giveUpAt) {
                 return QString();

@@ -26,7 +26,9 @@ public:
     // amount refunds); TransType 9 first sends the terminal's administration
     // code. Opens a new module object, shows the terminal window, waits for
     // the terminal while pending events run (its texts, Cancel), sends the
-    // amount once the terminal is ready and waits for the answer. Returns
+    // amount once the terminal is ready and waits for the answer. The window
+    // stays up until the payment ends, also after a cancel: the terminal's
+    // report decides the outcome. Returns
     // CardTypeName of the issuer, ", " and the reference for an approved
     // payment, else "". The wait is bounded (terminalWaitLimit): when the
     // bound passes, the payment is cancelled at the terminal, TimedOut()

@@ -23,6 +23,19 @@ QString containsPattern(const QString &text)
     return QLatin1Char('*') + escaped + QLatin1Char('*');
 }
 
+bool passToSearchBox(const Control &list, TextBox &searchBox, qint16 &KeyAscii)
+{
+    const char16_t typed = char16_t(KeyAscii);
+    // Control characters (Enter, Esc, Backspace) and Space stay with the list.
+    if (list.form()->activeControl() != &list || typed <= vbKeySpace || typed == 127)
+        return false;
+    searchBox.SetFocus();
+    searchBox.setText(searchBox.text() + QChar(typed).toUpper());
+    searchBox.setSelection(int(searchBox.text().trimmed().size()), 0);
+    KeyAscii = 0;
+    return true;
+}
+
 FindDialog::FindDialog(QString name, QString caption, QString table, QString sortOption,
                        std::vector<QueryListModel::Column> columns)
     : Form(std::move(name), std::move(caption)), m_sortOption(std::move(sortOption)),
@@ -78,31 +91,30 @@ void FindDialog::tbSearchText_GotFocus()
     tbSearchText.setSelection(0, int(tbSearchText.text().trimmed().size()));
 }
 
+// Keys typed in the list are no rule here: they stay with the buttons'
+// access letters and the window system until they type a character.
 bool FindDialog::hasKeyRule(int keyCode, int shift) const
 {
     const bool inList = activeControl() == &SSDBGrid;
     return keyCode == vbKeyEscape || (keyCode == vbKeyReturn && shift == 0 && !inList)
-           || (keyCode == vbKeyReturn && shift == vbCtrlMask) || (keyCode > 47 && inList);
+           || (keyCode == vbKeyReturn && shift == vbCtrlMask);
 }
 
 void FindDialog::Form_KeyDown(qint16 &KeyCode, qint16 &Shift)
 {
     const int key = KeyCode;
     const bool inList = activeControl() == &SSDBGrid;
-    if (key == vbKeyEscape) {
+    if (key == vbKeyEscape)
         Hide();
-    } else if (key == vbKeyReturn && Shift == 0 && !inList) {
+    else if (key == vbKeyReturn && Shift == 0 && !inList)
         search();
-    } else if (key == vbKeyReturn && Shift == vbCtrlMask) {
+    else if (key == vbKeyReturn && Shift == vbCtrlMask)
         pick();
-    } else if (key > 47 && inList) {
-        // The key's own code as a character: letters come as capitals. The
-        // list gets nothing; the search runs on Enter.
-        moveFocus(&tbSearchText);
-        tbSearchText.setText(tbSearchText.text() + QChar(char16_t(key)));
-        tbSearchText.setSelection(int(tbSearchText.text().trimmed().size()), 0);
-        KeyCode = 0;
-    }
+}
+
+void FindDialog::Form_KeyPress(qint16 &KeyAscii)
+{
+    passToSearchBox(SSDBGrid, tbSearchText, KeyAscii);
 }
 
 int FindDialog::twipsOfMillimetres(double millimetres)

@@ -14,6 +14,14 @@ namespace br {
 // bind it with ESCAPE '\'.
 QString containsPattern(const QString &text);
 
+// A character typed while a search window's list has the keys goes to the
+// end of its search box instead, letters as capitals, and the box takes the
+// keys; the search runs on Enter. Only a key that types a character without
+// Ctrl or Alt, other than Space, is passed on: Alt with a letter stays the
+// access letter of its button, and a function key types nothing. Called from
+// the window's Form_KeyPress; true (and KeyAscii 0) when it took the character.
+bool passToSearchBox(const Control &list, TextBox &searchBox, qint16 &KeyAscii);
+
 // What the product and customer search dialogs share: a search box, a
 // read-only list over the dialog's own read-only connection to the till's
 // database, searches on Enter, a pick by double click, OK or Ctrl+Enter, keys
@@ -35,10 +43,11 @@ public:
     // The search box takes the focus with its text selected, so that typing
     // replaces the last search.
     void Form_Activate() override;
-    // Esc hides the dialog; Enter searches (not in the list); Ctrl+Enter
-    // picks; a key above 47 typed in the list appends its character to the
-    // search box, which takes the focus. The key handler sees every key first.
+    // Esc hides the dialog; Enter searches (not in the list, where it does
+    // nothing); Ctrl+Enter picks. The key handler sees every key first.
     void Form_KeyDown(qint16 &KeyCode, qint16 &Shift) override;
+    // A character typed in the list goes to the search box (passToSearchBox).
+    void Form_KeyPress(qint16 &KeyAscii) override;
     BR_HANDLER(tbSearchText_GotFocus);
     BR_HANDLER(SSDBGrid_DblClick);
     BR_HANDLER(cmdOK_Click);

@@ -31,11 +31,6 @@ bool ownOrderSource()
     return NullToZero(Value(g.OrdersFromVisma)).toDouble() == 0 && !g.UseSAP;
 }
 
-bool isListKey(int keyCode)
-{
-    return (keyCode >= '0' && keyCode <= '9') || (keyCode >= 'A' && keyCode <= 'Z') || keyCode >= 0xC0;
-}
-
 std::unique_ptr<FrmFindOrder> &theWindow()
 {
     static std::unique_ptr<FrmFindOrder> window;
@@ -89,16 +84,12 @@ void FrmFindOrder::Form_KeyDown(qint16 &KeyCode, qint16 &Shift)
     if (KeyCode == vbKeyReturn && Shift == vbCtrlMask) {
         KeyCode = 0;
         pick();
-        return;
     }
-    // Typed in the list, the key goes to the search box instead; the box
-    // must not get it a second time now that it has the focus.
-    if (inList && isListKey(KeyCode) && (Shift & (vbCtrlMask | vbAltMask)) == 0) {
-        tbSearchText.setText(tbSearchText.text() + QChar(char16_t(KeyCode)));
-        tbSearchText.setSelection(int(tbSearchText.text().trimmed().size()), 0);
-        tbSearchText.SetFocus();
-        KeyCode = 0;
-    }
+}
+
+void FrmFindOrder::Form_KeyPress(qint16 &KeyAscii)
+{
+    passToSearchBox(SSDBGrid, tbSearchText, KeyAscii);
 }
 
 bool FrmFindOrder::hasKeyRule(int keyCode, int shift) const

@@ -31,10 +31,11 @@ public:
     // The list is read again (a quote saved meanwhile in the main window
     // shows up) and the search box takes the focus, its text selected.
     void Form_Activate() override;
-    // Esc closes; Enter searches (not in the list); Ctrl+Enter picks; a
-    // letter or digit typed in the list goes to the end of the search box,
-    // which takes the focus. The key handler sees every key first.
+    // Esc closes; Enter searches (not in the list, where it does nothing);
+    // Ctrl+Enter picks. The key handler sees every key first.
     void Form_KeyDown(qint16 &KeyCode, qint16 &Shift) override;
+    // A character typed in the list goes to the search box (passToSearchBox).
+    void Form_KeyPress(qint16 &KeyAscii) override;
     BR_HANDLER(SSDBGrid_DblClick);
     BR_HANDLER(cmdOK_Click);
     BR_HANDLER(cmdCancel_Click);

@@ -1,6 +1,8 @@
 #include "tillui/FrmReportPreviewView.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QPixmap>
@@ -67,10 +69,63 @@ void FrmReportPreviewView::showSpecial(Control &control, QWidget *widget)
         // The nearest scroll area around the page is the page's own.
         for (QWidget *w = widget->parentWidget(); w && !m_pageArea; w = w->parentWidget())
             m_pageArea = qobject_cast<QScrollArea *>(w);
-        if (m_pageArea)
+        if (m_pageArea) {
             new ResizeWatcher(m_pageArea, [this] { showPage(); });
+            // The page never takes the keys itself: they stay on a button,
+            // where the operator sees them, and scroll the page from there.
+            m_pageArea->setFocusPolicy(Qt::NoFocus);
+        }
     }
     showPage();
+}
+
+bool FrmReportPreviewView::eventFilter(QObject *watched, QEvent *event)
+{
+    // The window's own keys (the buttons' access letters, Escape) go first.
+    if (FormView::eventFilter(watched, event))
+        return true;
+    if (event->type() != QEvent::KeyPress || !m_pageArea)
+        return false;
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (!widget || owning(widget) != this)
+        return false;
+    // A key travels up the parents when a widget ignores it: see it once.
+    QWidget *focus = QApplication::focusWidget();
+    if (focus ? widget != focus : widget != this)
+        return false;
+    return scrollPage(*static_cast<QKeyEvent *>(event));
+}
+
+bool FrmReportPreviewView::scrollPage(const QKeyEvent &key)
+{
+    const Qt::KeyboardModifiers held =
+        key.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    QScrollBar *down = m_pageArea->verticalScrollBar();
+    QScrollBar *across = m_pageArea->horizontalScrollBar();
+    QScrollBar *bar = nullptr;
+    QAbstractSlider::SliderAction action = QAbstractSlider::SliderNoAction;
+    if (held == Qt::NoModifier) {
+        switch (key.key()) {
+        case Qt::Key_Up: bar = down, action = QAbstractSlider::SliderSingleStepSub; break;
+        case Qt::Key_Down: bar = down, action = QAbstractSlider::SliderSingleStepAdd; break;
+        case Qt::Key_PageUp: bar = down, action = QAbstractSlider::SliderPageStepSub; break;
+        case Qt::Key_PageDown: bar = down, action = QAbstractSlider::SliderPageStepAdd; break;
+        case Qt::Key_Left: bar = across, action = QAbstractSlider::SliderSingleStepSub; break;
+        case Qt::Key_Right: bar = across, action = QAbstractSlider::SliderSingleStepAdd; break;
+        default: break;
+        }
+    }
+    if (held == Qt::NoModifier || held == Qt::ControlModifier) {
+        if (key.key() == Qt::Key_Home)
+            bar = down, action = QAbstractSlider::SliderToMinimum;
+        else if (key.key() == Qt::Key_End)
+            bar = down, action = QAbstractSlider::SliderToMaximum;
+    }
+    // A page as wide as its area leaves Left and Right to the buttons.
+    if (!bar || (bar == across && across->maximum() <= across->minimum()))
+        return false;
+    bar->triggerAction(action);
+    return true;
 }
 
 void FrmReportPreviewView::showPage()

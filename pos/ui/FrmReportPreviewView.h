@@ -10,7 +10,11 @@ namespace br {
 // The report preview's view: the current page as a picture in a scrolling
 // area, zoomed to the area's width, so a page is read without scrolling
 // sideways on any screen; the window opens tall enough for a whole page
-// where the screen allows.
+// where the screen allows. The keys stay with the buttons, and the keys
+// that move about a page scroll the page shown whichever button has them:
+// Up and Down a step, PgUp and PgDn a screen, Home and End (also with Ctrl)
+// to its top and its foot; Left and Right sideways when the page is wider
+// than its area, else they move between the buttons.
 class FrmReportPreviewView : public FormView
 {
     Q_OBJECT
@@ -22,9 +26,12 @@ public:
 protected:
     QSize openingSize() const override;
     void showSpecial(Control &control, QWidget *widget) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void showPage();
+    // True when the key scrolled (or would scroll) the page area.
+    bool scrollPage(const QKeyEvent &key);
 
     FrmReportPreview &m_model;
     QScrollArea *m_pageArea = nullptr;

@@ -165,7 +165,6 @@ TEST_F(BAXIClassTest, CancelIsEnabledWhileTheTerminalWorksAndEndsInItsReport)
         if (text == QLatin1String("SETT INN KORT")) {
             enabledWhileWorking = w.CancelButton.enabled();
             EXPECT_TRUE(w.CancelButton.press());
-            EXPECT_TRUE(w.isUnloaded()) << "Cancel closes the window at once";
         }
     };
     EXPECT_EQ(pay(10), "");
@@ -173,6 +172,66 @@ TEST_F(BAXIClassTest, CancelIsEnabledWhileTheTerminalWorksAndEndsInItsReport)
     EXPECT_EQ(terminal.journal(), (QStringList{"Open", "TransferAmount_V2(0000,48,1000,48,0,48,0,,)",
                                                "Administration(12594,0000)", "Close"}));
     EXPECT_FALSE(gs().BAXIClient->TimedOut());
+}
+
+// However the operator leaves the terminal window while the terminal works
+// (Cancel, Escape, the frame's close or Alt+F4), the terminal is asked to
+// cancel, once, and the window stays up and the Cancel button greyed until
+// the terminal reports: the payment ends with that report, a cancel or an
+// approval that came first, and never runs on unseen.
+TEST_F(BAXIClassTest, LeavingTheWindowCancelsAtTheTerminalAndTheWindowStaysUntilItReports)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(FrmBAXI &)> leave;
+        bool answersCancel;
+        const char *result;
+        const char *report; // the terminal's last text
+    };
+    const auto closeByFrame = [](FrmBAXI &w) { w.closeByFrame(); };
+    const Case cases[] = {
+        {"Cancel", [](FrmBAXI &w) { w.CancelButton.press(); }, true, "", "AVBRUTT"},
+        {"Escape", [](FrmBAXI &w) { w.typeKey(vbKeyEscape, 0, QChar(vbKeyEscape)); }, true, "", "AVBRUTT"},
+        {"closed by its frame", closeByFrame, true, "", "AVBRUTT"},
+        {"closed twice",
+         [](FrmBAXI &w) {
+             w.closeByFrame();
+             w.closeByFrame();
+         },
+         true, "", "AVBRUTT"},
+        {"closed, the cancel ignored and the card approved", closeByFrame, false, "03 Visa, 123456000789", "GODKJENT"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        terminal.settings.answer =
+            c.answersCancel ? BaxiSimulatorSettings::Answer::None : BaxiSimulatorSettings::Answer::Approved;
+        terminal.settings.answerCancel = c.answersCancel;
+        window.texts.clear();
+        bool left = false;
+        bool goneEarly = false;
+        window.onText = [&](FrmBAXI &w, const QString &text) {
+            if (text == QLatin1String("SETT INN KORT")) {
+                c.leave(w);
+                left = true;
+                EXPECT_FALSE(w.CancelButton.enabled()) << "a cancel asked is not offered again";
+            }
+            if (left && (w.isUnloaded() || !w.isVisible()))
+                goneEarly = true;
+        };
+        EXPECT_EQ(pay(10), c.result);
+        EXPECT_TRUE(left);
+        EXPECT_FALSE(goneEarly) << "the window went before the terminal reported";
+        EXPECT_EQ(window.texts.last(), c.report);
+        EXPECT_EQ(terminal.journal(), (QStringList{"Open", "TransferAmount_V2(0000,48,1000,48,0,48,0,,)",
+                                                   "Administration(12594,0000)", "Close"}));
+        EXPECT_FALSE(gs().BAXIClient->TimedOut());
+    }
+
+    // With no payment running the window closes as any other.
+    FrmBAXI idle;
+    idle.closeByFrame();
+    EXPECT_TRUE(idle.isUnloaded());
 }
 
 TEST_F(BAXIClassTest, CardTypeNames)

@@ -359,19 +359,39 @@ TEST_F(BankCardTest, ACardThatIsNoPaymentCardIsSaidSoAndBooksNoTransaction)
     expectNoTransaction();
 }
 
-TEST_F(BankCardTest, TheOperatorsCancelBooksNoTransaction)
+// The operator leaves the terminal window while the terminal waits for the
+// PIN: by Cancel, or by closing the window (its frame, Alt+F4). Either asks
+// the terminal to cancel, and its report books no transaction at once; the
+// payment never waits on unseen until the bound.
+class LeavingTheTerminalWindow : public BankCardTest, public ::testing::WithParamInterface<bool>
 {
+};
+
+TEST_P(LeavingTheTerminalWindow, CancelsAtTheTerminalAndBooksNoTransaction)
+{
+    const bool byFrame = GetParam();
     terminal.settings.answer = BaxiSimulatorSettings::Answer::None;
-    window.onText = [](FrmBAXI &w, const QString &text) {
-        if (text == QLatin1String("TAST PIN"))
+    window.onText = [byFrame](FrmBAXI &w, const QString &text) {
+        if (text != QLatin1String("TAST PIN"))
+            return;
+        if (byFrame)
+            w.closeByFrame();
+        else
             w.CancelButton.press();
     };
+    const QDateTime start = clock.now();
     expectPayment("500");
     expectNoTransactionMessage();
     EditBank();
-    EXPECT_TRUE(terminal.journal().contains("Administration(12594,0000)"));
+    EXPECT_EQ(terminal.journal().count("Administration(12594,0000)"), 1);
     expectNoTransaction();
+    EXPECT_LT(start.msecsTo(clock.now()), 10000) << "the payment ended with the terminal's report";
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, LeavingTheTerminalWindow, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return info.param ? "ClosedByItsFrame" : "CancelButton";
+                         });
 
 TEST_F(BankCardTest, ATerminalThatDoesNotAnswerIsCancelledOnTheBoundAndNothingIsBooked)
 {

@@ -2,12 +2,16 @@
 #include "report/FrmReportPreview.h"
 #include "ui/QtOperatorPrompt.h"
 #include "tillui/TillViews.h"
+#include "ViewTestHelpers.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -58,6 +62,79 @@ TEST(ReportPreviewView, ShowsThePagesPagesThroughThemAndCloses)
     prompt.showForm(preview, true);
     EXPECT_TRUE(seen);
     EXPECT_TRUE(preview.isUnloaded());
+    EXPECT_FALSE(preview.printed());
+}
+
+// A page far taller than the preview is read from the keyboard alone:
+// whichever button has the keys, the keys that move about a page scroll it,
+// and the keys stay on the button. The buttons keep their own keys: Alt+N
+// turns to the next page, Escape closes.
+TEST(ReportPreviewView, TheKeysThatMoveAboutAPageScrollIt)
+{
+    QtOperatorPrompt prompt;
+    registerTillViews(prompt);
+    const auto tall = [](const QString &text) {
+        QImage image(300, 2400, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        p.drawText(QPointF(20, 40), text);
+        p.drawText(QPointF(20, 2380), text + QStringLiteral(", nederst"));
+        return image;
+    };
+    FrmReportPreview preview({tall("Side en"), tall("Side to")}, QStringLiteral("Prisliste"));
+    bool seen = false;
+    viewtest::whenShown(QStringLiteral("frmReportPreview"), [&](FormView &view) {
+        seen = true;
+        view.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+        auto *area = view.findChild<QScrollArea *>(QStringLiteral("pageArea"));
+        ASSERT_TRUE(area);
+        QScrollBar *bar = area->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 2 * bar->pageStep()) << "the page is taller than the preview";
+        const Control *keys = preview.activeControl();
+        ASSERT_TRUE(keys);
+        const int page = bar->pageStep();
+        const int step = bar->singleStep();
+        const int foot = bar->maximum();
+        // Each key to the widget that has the keys, as the operator types it.
+        const auto type = [&view](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+            QWidget *focus = QApplication::focusWidget();
+            QTest::keyClick(focus ? focus : &view, key, modifiers);
+        };
+        struct Case
+        {
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+            int position;
+        } const cases[] = {
+            {Qt::Key_PageDown, Qt::NoModifier, page},
+            {Qt::Key_Down, Qt::NoModifier, page + step},
+            {Qt::Key_Up, Qt::NoModifier, page},
+            {Qt::Key_End, Qt::NoModifier, foot},
+            {Qt::Key_PageUp, Qt::NoModifier, foot - page},
+            {Qt::Key_Home, Qt::NoModifier, 0},
+            {Qt::Key_Down, Qt::KeypadModifier, step},
+            {Qt::Key_End, Qt::ControlModifier, foot},
+            {Qt::Key_Home, Qt::ControlModifier, 0},
+        };
+        for (const Case &c : cases) {
+            SCOPED_TRACE(QKeySequence(c.key | c.modifiers).toString().toStdString());
+            type(c.key, c.modifiers);
+            EXPECT_EQ(bar->value(), c.position);
+            EXPECT_EQ(preview.activeControl(), keys) << "the keys stay on the button";
+        }
+        viewtest::saveShot(view, QStringLiteral("frmReportPreview-scrolled.png"));
+
+        // An access letter clicks its button a moment later, as a click is shown.
+        type(Qt::Key_N, Qt::AltModifier);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return preview.currentPage() == 1; }, 2000));
+        type(Qt::Key_End);
+        EXPECT_EQ(bar->value(), bar->maximum()) << "the second page scrolls too";
+        type(Qt::Key_Escape);
+    });
+    prompt.showForm(preview, true);
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(preview.isUnloaded()) << "Escape closes";
     EXPECT_FALSE(preview.printed());
 }
 
