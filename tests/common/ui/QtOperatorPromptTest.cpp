@@ -183,6 +183,9 @@ TEST(QtOperatorPrompt, KeysTypedInABoxStayInTheBox)
     QtOperatorPrompt qtPrompt;
 
     const auto typeInto = [](QWidget *box, const std::vector<std::pair<int, Qt::KeyboardModifiers>> &keys) {
+        // A window's shortcuts (Alt+F4) work once the box is the active window,
+        // as it is before the operator can type into it.
+        EXPECT_TRUE(QTest::qWaitForWindowActive(box));
         for (const auto &[key, modifiers] : keys) {
             QWidget *focused = box->focusWidget() ? box->focusWidget() : box;
             QTest::keyClick(focused, Qt::Key(key), modifiers);
