@@ -122,6 +122,9 @@ struct GlobalState
     bool InRecalc = false;
     bool InRetrieve = false;
     bool SaleClosed = false;
+    // The open sale was found unfinished at start (SaleRecovery): its reset
+    // keeps it unless the operator says otherwise.
+    bool SaleRecovered = false;
 
     // --- State of the entry line ---
     bool PriceEdited = false;

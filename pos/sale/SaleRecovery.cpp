@@ -155,6 +155,7 @@ void showSale(const UnfinishedSale &unfinished, const StoredSale &sale)
     showCustomerOfSale(unfinished.id);
     // The reset marks a cancelled sale on the Sales cursor's row.
     g.rsSales->setBookmark(unfinished.row);
+    g.SaleRecovered = true;
 }
 
 QString when(const QDateTime &at)

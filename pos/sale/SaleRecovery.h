@@ -17,8 +17,10 @@ namespace br {
 // oldest first, one at a time on the sale screen: each is shown as the open sale, from its stored lines. One
 // that its tenders have paid is said and closed (CloseSale: its closing
 // lines, type, stock and receipt). One still owed is put to the operator as
-// the reset puts an open sale (SaleReset: "Skal salget avbrytes?"); when it
-// is kept, it stays the open sale and the rest wait for the next start. A
+// the reset puts an open sale (SaleReset: "Skal salget avbrytes?", here with
+// No, keeping the sale, as the default; a card payment the terminal approved
+// on it is named before it can be cancelled); when it is kept, it stays the
+// open sale and the rest wait for the next start. A
 // sale with nothing owed and nothing paid is left as the reset leaves it.
 //
 // True when it has started the sale screen's next sale itself (or left a

@@ -9,7 +9,15 @@
 #include "base/Helpers.h"
 #include "core/Login.h"
 #include "prompt/OperatorPrompt.h"
+#include "salemodel/CardPayments.h"
 #include "salemodel/SaleModel.h"
+#include "base/NumberText.h"
+#include "db/Database.h"
+
+#include <QStringList>
+
+#include <optional>
+#include <vector>
 
 namespace br {
 
@@ -111,6 +119,66 @@ void markCancelled()
     sales.Update();
 }
 
+// The card payments the terminal approved on the open sale, as their tender
+// lines hold them: "Bankkort" with the terminal's answer (card, reference)
+// as the text. A bank card booked without the terminal reads "Bankkort".
+struct ApprovedCard
+{
+    double amount = 0;
+    QString card, reference;
+};
+
+std::vector<ApprovedCard> approvedCards(qint64 salesID)
+{
+    std::vector<ApprovedCard> cards;
+    const QString bankCard = QStringLiteral("Bankkort");
+    auto rs = gs().db->OpenRecordset(
+        QStringLiteral("SELECT Amount, Description FROM SalesLines WHERE SalesID = ? AND ProductID = ? "
+                       "AND Description <> ? AND Amount <> 0 AND (TransType = ? OR (TransType >= ? AND TransType <= ?)) "
+                       "ORDER BY LineNo"),
+        {Value(salesID), Value(bankCard), Value(bankCard), Value(code(TransTypeCode::BankCard)), Value(CardRangeFirst),
+         Value(CardRangeLast)},
+        dbOpenSnapshot);
+    for (; !rs->Eof(); rs->MoveNext()) {
+        ApprovedCard c;
+        c.amount = -NullToZero(rs->value(0)).toDouble();
+        splitCardAnswer(NullToSpace(rs->value(1)).trimmed(), &c.card, &c.reference);
+        cards.push_back(std::move(c));
+    }
+    rs->Close();
+    return cards;
+}
+
+// The open sale may be given up unless the terminal approved a card payment
+// on it: then the operator is told each one, amount, card and reference,
+// and asked to cancel them on the terminal first; No (the default) keeps the
+// sale, with its payments, on the screen.
+bool cardPaymentsAllowCancel()
+{
+    const std::optional<qint32> id = wholeNumberKey(openSale().text(SaleField::SalesID));
+    if (!id)
+        return true;
+    const std::vector<ApprovedCard> cards = approvedCards(*id);
+    if (cards.empty())
+        return true;
+    QStringList lines;
+    for (const ApprovedCard &c : cards) {
+        QString line = formatFixed(c.amount, 2) + QStringLiteral(" på ") + c.card;
+        if (!c.reference.isEmpty())
+            line += QStringLiteral(", referanse ") + c.reference;
+        lines << line;
+    }
+    const QString text =
+        QString::fromUtf8("Bong nr. %1 har kortbetaling godkjent på terminalen:\n%2\n\n"
+                          "Kortbetalingen må annulleres på terminalen før salget avbrytes, ellers er pengene trukket "
+                          "uten at salget står i kassen.\nEr kortbetalingen annullert på terminalen, og skal salget "
+                          "avbrytes?")
+            .arg(*id)
+            .arg(lines.join(QLatin1Char('\n')));
+    return prompt().messageBoxWithDefault(text, MsgButtons::YesNo, MsgIcon::Exclamation, gs().AppTitle, MsgResult::No)
+           == MsgResult::Yes;
+}
+
 } // namespace
 
 void AskForOperator()
@@ -126,15 +194,23 @@ void SaleReset()
     FrmMain &w = frmMain();
 
     const SaleModel &sale = openSale();
-    if (fieldNumber(SaleField::TotalAmount) > 0 && !sale.is(SaleKind::Quote) && !sale.is(SaleKind::Loan)
-        && !sale.is(SaleKind::GoodsReceived)) {
-        if (prompt().messageBox(QStringLiteral("Skal salget avbrytes?"), MsgButtons::YesNo, MsgIcon::Question,
-                                g.AppTitle)
-            != MsgResult::Yes)
+    const bool document = sale.is(SaleKind::Quote) || sale.is(SaleKind::Loan) || sale.is(SaleKind::GoodsReceived);
+    if (fieldNumber(SaleField::TotalAmount) > 0 && !document) {
+        // A sale found unfinished at start is kept unless the operator says otherwise.
+        const QString question = QStringLiteral("Skal salget avbrytes?");
+        const MsgResult answer =
+            g.SaleRecovered
+                ? prompt().messageBoxWithDefault(question, MsgButtons::YesNo, MsgIcon::Question, g.AppTitle, MsgResult::No)
+                : prompt().messageBox(question, MsgButtons::YesNo, MsgIcon::Question, g.AppTitle);
+        if (answer != MsgResult::Yes || !cardPaymentsAllowCancel())
             return;
         openSale().setText(SaleField::TotalAmount, QStringLiteral("0"));
         markCancelled();
+    } else if (!g.SaleClosed && !document && !cardPaymentsAllowCancel()) {
+        // Nothing left to pay, yet not closed: given up only as above.
+        return;
     }
+    g.SaleRecovered = false;
 
     if (optionNumber("MandatorySelBuy") == 1 && g.rsSelBuy->RecordCount() > 0)
         AskForOperator();

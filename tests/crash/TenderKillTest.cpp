@@ -143,11 +143,22 @@ protected:
         return out;
     }
 
-    // The till is on again and its sale, still owed, is kept.
-    static void expectKeptOpen(ScriptedPrompt &script)
+    // The till is on again and its sale, still owed, is kept: keeping it is
+    // the default. With the card payment booked on it, even Yes to the
+    // cancel (one Enter too many) only names the payment and asks whether
+    // it is cancelled on the terminal, No the default.
+    static void expectKeptOpen(ScriptedPrompt &script, bool cardBooked = false)
     {
         script.expectMessage("Bong nr. 1000 ble ikke avsluttet.", MsgResult::OK);
-        script.expectMessage("Skal salget avbrytes?", MsgResult::No);
+        if (!cardBooked) {
+            script.expectMessage("Skal salget avbrytes?", MsgResult::No).withDefaultButton(MsgResult::No);
+            return;
+        }
+        script.expectMessage("Skal salget avbrytes?", MsgResult::Yes).withDefaultButton(MsgResult::No);
+        script.expectMessage("Bong nr. 1000 har kortbetaling godkjent på terminalen:\n"
+                             "50,00 på 03 Visa, referanse 123456000789\n",
+                             MsgResult::No)
+            .withDefaultButton(MsgResult::No);
     }
 };
 
@@ -198,7 +209,7 @@ TEST_P(CardTenderKillTest, AnApprovedCardPaymentIsBookedOnceOrToldAtTheRestart)
         if (records.isEmpty() && cards == 1) {
             // Booked before the kill: a whole payment closed the sale with it.
             if (!whole)
-                expectKeptOpen(script);
+                expectKeptOpen(script, true);
             outcome = KillOutcome::Whole;
         } else if (records == QStringList{"1"} && cards == 0) {
             script.expectMessage(QStringLiteral("Kortbetalingen på %1 (03 Visa, 123456000789) ble godkjent på "
@@ -209,7 +220,7 @@ TEST_P(CardTenderKillTest, AnApprovedCardPaymentIsBookedOnceOrToldAtTheRestart)
             if (whole)
                 script.expectMessage("Bong nr. 1000 ble betalt, men salget ble ikke avsluttet.", MsgResult::OK);
             else
-                expectKeptOpen(script);
+                expectKeptOpen(script, true);
             outcome = KillOutcome::Whole;
             ++bookedAtRestart;
         } else if (records == QStringList{"0"} && cards == 0) {

@@ -46,6 +46,7 @@ protected:
         openSale().setAmountDue(0);
         openSale().setPaidTotal(0);
         g.SaleClosed = false;
+        g.SaleRecovered = false;
         recorder.take();
     }
 
@@ -93,7 +94,9 @@ TEST_F(SaleRecoveryTest, AnOwedSaleIsPutToTheOperatorAsTheResetPutsIt)
         const int rows = w().GridReceipt.rows();
         restart();
         script.expectMessage(QStringLiteral("Bong nr. %1 ble ikke avsluttet.").arg(id), MsgResult::OK);
-        script.expectMessage("Skal salget avbrytes?", c.cancel).withButtons(MsgButtons::YesNo);
+        script.expectMessage("Skal salget avbrytes?", c.cancel)
+            .withButtons(MsgButtons::YesNo)
+            .withDefaultButton(MsgResult::No);
         EXPECT_TRUE(RecoverOpenSales());
         script.verify();
         if (c.cancel == MsgResult::Yes) {
@@ -216,7 +219,9 @@ TEST_F(SaleRecoveryTest, ACardPaymentLeftUnbookedIsBookedOnItsSaleOrTold)
 }
 
 // A card approval marks its sale completed at once; a sale such a payment did
-// not pay in full and that was not closed is found as an unfinished one.
+// not pay in full and that was not closed is found as an unfinished one. Its
+// card payment is named before the sale can be cancelled, and keeping the
+// sale is the default answer of both questions: an Enter too many keeps it.
 TEST_F(SaleRecoveryTest, ASaleACardPaidInPartIsFoundThoughMarkedCompleted)
 {
     scan("P95");
@@ -224,12 +229,24 @@ TEST_F(SaleRecoveryTest, ASaleACardPaidInPartIsFoundThoughMarkedCompleted)
                                {"Description", "03 Visa, 777"}, {"Qty", -1.0}, {"Amount", -50.0}});
     till.db().Execute("UPDATE Sales SET SalesType = 1");
     restart();
+    const QString told = "Bong nr. 1000 har kortbetaling godkjent på terminalen:\n50,00 på 03 Visa, referanse 777\n";
     script.expectMessage("Bong nr. 1000 ble ikke avsluttet.", MsgResult::OK);
-    script.expectMessage("Skal salget avbrytes?", MsgResult::No);
+    script.expectMessage("Skal salget avbrytes?", MsgResult::Yes).withDefaultButton(MsgResult::No);
+    script.expectMessage(told, MsgResult::No).withDefaultButton(MsgResult::No);
     EXPECT_TRUE(RecoverOpenSales());
     script.verify();
     EXPECT_EQ(w().tbSalesID.text(), "1000");
     EXPECT_EQ(w().tbTotalAmount.text(), "45,00");
+    EXPECT_EQ(customerName(1000), "");
+
+    // Kept, it is still the recovered sale: F4 asks the same way.
+    script.expectMessage("Skal salget avbrytes?", MsgResult::Yes).withDefaultButton(MsgResult::No);
+    script.expectMessage(told, MsgResult::Yes).withDefaultButton(MsgResult::No);
+    routines::SaleReset();
+    script.verify();
+    EXPECT_EQ(customerName(1000), "<*** AVBRUTT ***>");
+    EXPECT_EQ(w().tbSalesID.text(), "<blank>");
+    EXPECT_FALSE(gs().SaleRecovered) << "the next sale is a sale of its own";
 }
 
 } // namespace

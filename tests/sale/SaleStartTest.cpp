@@ -6,6 +6,8 @@
 
 #include <QTemporaryDir>
 
+#include <optional>
+
 namespace br {
 namespace {
 
@@ -113,6 +115,59 @@ TEST_F(SaleStartTest, NothingToPayOrAStoredDocumentAsksNothing)
     SaleReset();
     EXPECT_TRUE(script.asked().empty());
     EXPECT_EQ(w().tbSalesID.text(), "<blank>");
+}
+
+// A card payment the terminal approved is never given up with its sale
+// unseen: after Yes to the cancel, the operator is told its amount, card and
+// reference and asked whether it is cancelled on the terminal, No the
+// default. A bank card booked without the terminal asks nothing more.
+TEST_F(SaleStartTest, ASaleHoldingAnApprovedCardPaymentIsCancelledOnlyOnceTheTerminalHasCancelledIt)
+{
+    struct Case
+    {
+        const char *name;
+        const char *cardText; // the tender line's text
+        const char *due;      // what is left to pay
+        std::optional<MsgResult> cancel; // none: not asked (nothing to pay)
+        std::optional<MsgResult> cancelledOnTerminal; // none: not asked
+        bool cancelled;
+    };
+    const Case cases[] = {
+        {"approved, kept", "03 Visa, 777", "19,90", MsgResult::Yes, MsgResult::No, false},
+        {"approved, cancelled on the terminal", "03 Visa, 777", "19,90", MsgResult::Yes, MsgResult::Yes, true},
+        {"approved, No at the first question", "03 Visa, 777", "19,90", MsgResult::No, std::nullopt, false},
+        {"approved, nothing left to pay, kept", "03 Visa, 777", "0,00", std::nullopt, MsgResult::No, false},
+        {"booked without the terminal", "Bankkort", "19,90", MsgResult::Yes, std::nullopt, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // The sale before, kept or not, leaves the screen as a closed one would.
+        w().tbTotalAmount.setText("0");
+        gs().SaleClosed = true;
+        SaleReset();
+        openSale();
+        const QString id = w().tbSalesID.text();
+        till.insert("SalesLines", {{"SalesID", id.toLongLong()}, {"LineNo", 2}, {"TransType", 22}, {"ProductID", "Bankkort"},
+                                   {"Description", c.cardText}, {"Qty", -1.0}, {"Price", 30.0}, {"Amount", -30.0}});
+        w().tbTotalAmount.setText(c.due);
+        if (c.cancel)
+            script.expectMessage(Cancel, *c.cancel).withDefaultButton(MsgResult::Yes);
+        if (c.cancelledOnTerminal)
+            script.expectMessage(QStringLiteral("Bong nr. %1 har kortbetaling godkjent på terminalen:\n30,00 på 03 Visa, "
+                                                "referanse 777\n\nKortbetalingen må annulleres på terminalen før "
+                                                "salget avbrytes")
+                                     .arg(id),
+                                 *c.cancelledOnTerminal)
+                .withButtons(MsgButtons::YesNo)
+                .withIcon(MsgIcon::Exclamation)
+                .withDefaultButton(MsgResult::No);
+        SaleReset();
+        script.verify();
+        EXPECT_EQ(till.scalar("SELECT CustomerName FROM Sales WHERE ID = ?", {Value(id.toLongLong())}).toText(),
+                  c.cancelled ? "<*** AVBRUTT ***>" : "");
+        EXPECT_EQ(w().tbSalesID.text(), c.cancelled ? QStringLiteral("<blank>") : id);
+        EXPECT_EQ(w().tbTotalAmount.text(), c.cancelled ? "0" : c.due);
+    }
 }
 
 TEST_F(SaleStartTest, AClosedSaleKeepsItsEmptiedEntryLineAndIsNoLongerClosed)
