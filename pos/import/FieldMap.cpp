@@ -137,7 +137,7 @@ FieldMap customersFieldMap(bool useSAP)
         {"BSNo", spacedText},       {"EMail", spacedText},         {"MemoFileName", spacedText},
         {"Discount", zeroDefault},
     };
-    FieldMap map = {{QStringLiteral("ID"), QStringLiteral("ID"), useSAP ? spacedText : zeroDefault, {}}};
+    FieldMap map = {{QStringLiteral("ID"), QStringLiteral("ID"), useSAP ? spacedText : zeroDefault, {}, false, false, true}};
     for (const Column &c : leading)
         map.push_back({QString::fromLatin1(c.name), QString::fromLatin1(c.name), c.convert, {}});
     map.push_back({QStringLiteral("CrSusp"), QStringLiteral("CrSusp"), zeroDefault, {}, true});
@@ -256,6 +256,24 @@ Value BoundFieldMap::value(std::size_t assignment, const ImportSource &source) c
     if (a.onlyWhenNotNull && v.isNull())
         return v; // not written: a new row keeps the column's default
     return a.convert ? a.convert(v) : v;
+}
+
+QString BoundFieldMap::missingKey(const ImportSource &source) const
+{
+    for (std::size_t i = 0; i < m_map.size(); ++i) {
+        const FieldAssignment &a = m_map[i];
+        if (!a.rowKey)
+            continue;
+        Value v;
+        try {
+            v = sourceValue(i, source);
+        } catch (const NumberedError &) {
+            return a.source; // not in the source at all
+        }
+        if (v.isNull() || v.toText().trimmed().isEmpty())
+            return a.source;
+    }
+    return QString();
 }
 
 Value BoundFieldMap::sourceValue(std::size_t assignment, const ImportSource &source) const

@@ -34,6 +34,9 @@ struct FieldAssignment
     // section that checks its rows before it stores them runs it only when
     // the row is stored.
     bool onlyWhenStored = false;
+    // The row's key: a source row without it (the column missing, Null or
+    // blank) is refused whole rather than stored under a made-up key.
+    bool rowKey = false;
 };
 
 // The assignments of a section in their order: each is one step of the
@@ -87,8 +90,8 @@ FieldMap scanCodeFieldMap();    // ScanCode, ProductID
 FieldMap priceMatrixFieldMap(); // the 32 columns of a price rule
 FieldMap taxFieldMap();         // TaxCode, Description, Rate, LinkedTaxCode
 
-// The Customers map, in the order of writing: ID (NullToSpace, the number as
-// text, with useSAP; NullToZero otherwise), the name and address texts,
+// The Customers map, in the order of writing: ID (the row's key; NullToSpace,
+// the number as text, with useSAP; NullToZero otherwise), the name and address texts,
 // price groups, phone, fax, BSNo, EMail, MemoFileName, Discount, CrSusp
 // (only when not Null), Bool1..Date4 as they are, NotificationText.
 FieldMap customersFieldMap(bool useSAP);
@@ -113,6 +116,9 @@ public:
     // column for the current row, failures raised as in assign; Null where
     // the assignment leaves its column alone.
     Value value(std::size_t assignment, const ImportSource &source) const;
+    // The source column of a key (FieldAssignment::rowKey) that the current
+    // row lacks; empty when the row has every key.
+    QString missingKey(const ImportSource &source) const;
 
 private:
     Value sourceValue(std::size_t assignment, const ImportSource &source) const;

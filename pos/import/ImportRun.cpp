@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <vector>
 
 namespace br {
 
@@ -219,14 +220,31 @@ void runReplaceSection(ImportRun &run, ImportSource *source, const ReplaceSectio
     // stored, with no transaction open: each question about a value comes
     // here, so a run that ends at one (Yes, or a command-line job, which
     // nobody answers) leaves the table as it was.
+    // A row without its key is refused there as a failure of its own (a
+    // command-line job ends at it) and, after No, left out of the table.
     startBar();
+    std::vector<bool> refused;
+    qint64 refusedCount = 0;
     {
         std::optional<ErrorPolicy> runPolicy;
         if (section.rowPolicy)
             runPolicy = runner.exchangePolicy(*section.rowPolicy);
         qint64 counter = 1;
         for (qint64 i = 0; i < rows; ++i) {
-            if (runner.step([&] { target->AddNew(); })) {
+            if (const QString key = map.missingKey(*source); !key.isEmpty()) {
+                if (refused.empty())
+                    refused.resize(std::size_t(rows), false);
+                refused[std::size_t(i)] = true;
+                ++refusedCount;
+                runner.step([&] {
+                    throw NumberedError(ConversionErr::InvalidUseOfNull,
+                                        QString::fromUtf8("Ugyldig bruk av Null: rad %1 av %2 i kilden har ingen %3, "
+                                                          "og raden blir ikke importert til %4.")
+                                            .arg(i + 1)
+                                            .arg(rows)
+                                            .arg(key, section.table));
+                });
+            } else if (runner.step([&] { target->AddNew(); })) {
                 map.assign(runner, *source, *target, true);
                 try {
                     target->CancelUpdate();
@@ -238,6 +256,14 @@ void runReplaceSection(ImportRun &run, ImportSource *source, const ReplaceSectio
         }
         if (runPolicy)
             runner.exchangePolicy(std::move(*runPolicy));
+    }
+    // Nothing left to put in the old rows' place: the table stays as it was.
+    if (refusedCount == rows) {
+        if (section.shared)
+            runner.step([&] { *section.shared = db.OpenRecordset(section.table, dbOpenTable); });
+        else
+            runner.step([&] { own->Close(); });
+        return;
     }
 
     // Then the table is emptied and refilled in one transaction. A value
@@ -255,9 +281,11 @@ void runReplaceSection(ImportRun &run, ImportSource *source, const ReplaceSectio
         StepRunner::QuietStretch quiet(runner);
         qint64 counter = 1;
         for (qint64 i = 0; i < rows; ++i) {
-            target->AddNew();
-            map.assign(runner, *source, *target);
-            target->Update();
+            if (refused.empty() || !refused[std::size_t(i)]) {
+                target->AddNew();
+                map.assign(runner, *source, *target);
+                target->Update();
+            }
             source->MoveNext();
             showRow(++counter);
         }

@@ -90,7 +90,10 @@ private:
 // it was. Then, in one transaction, it empties the table (one statement,
 // when it has rows) and stores the rows, the values the first pass failed
 // on left out again without a word; a write that fails there undoes the
-// section and is put to the operator after the rollback. The shared cursor
+// section and is put to the operator after the rollback. A row without its
+// key (FieldAssignment::rowKey) is refused in the first pass, as a failure
+// of 94 naming the row; after No it is left out, and a source whose rows are
+// all refused leaves the table as it was. The shared cursor
 // is replaced by a new table cursor at the end. The counter and bar run
 // from 1 to the source's row count + 1 in each pass.
 struct ReplaceSection

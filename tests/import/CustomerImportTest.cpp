@@ -336,6 +336,100 @@ TEST_F(CustomerImportTest, ARefusedSalespersonIsToldAndTheOthersAreStored)
               "7|Sju|<null>\n8|<null>|<null>\n9|Ni| ");
 }
 
+// A saved recordset in ADO's XML layout, as its documentation gives it: the
+// schema, then one z:row per row, a Null value being an attribute left out.
+void writeCustomerRowset(const QString &path, const QStringList &rows)
+{
+    QByteArray xml = "<xml xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882'\n"
+                     "\txmlns:dt='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882'\n"
+                     "\txmlns:rs='urn:schemas-microsoft-com:rowset'\n"
+                     "\txmlns:z='#RowsetSchema'>\n"
+                     "<s:Schema id='RowsetSchema'>\n"
+                     "\t<s:ElementType name='row' content='eltOnly' rs:updatable='true'>\n"
+                     "\t\t<s:AttributeType name='ID' rs:number='1' rs:nullable='true' rs:writeunknown='true'>\n"
+                     "\t\t\t<s:datatype dt:type='string' dt:maxLength='15'/>\n"
+                     "\t\t</s:AttributeType>\n"
+                     "\t\t<s:AttributeType name='Name' rs:number='2' rs:nullable='true' rs:writeunknown='true'>\n"
+                     "\t\t\t<s:datatype dt:type='string' dt:maxLength='80'/>\n"
+                     "\t\t</s:AttributeType>\n"
+                     "\t\t<s:extends type='rs:rowbase'/>\n"
+                     "\t</s:ElementType>\n"
+                     "</s:Schema>\n"
+                     "<rs:data>\n";
+    for (const QString &row : rows)
+        xml += "\t<z:row" + row.toUtf8() + "/>\n";
+    xml += "</rs:data>\n</xml>\n";
+    ASSERT_TRUE(test::writeBytes(path, xml));
+}
+
+// A customer row without its number (left out, Null, or blank) is refused as
+// a product without its description is: a command-line job ends there, the
+// customers and salespeople as they were; from the menu Yes ends the program
+// the same way and No leaves that row out. The table is the old one or the
+// new one whole, never a register of customers "0".
+TEST_F(CustomerImportTest, ARowWithoutACustomerNumberIsRefusedAndTheTableStaysWholeOldOrWholeNew)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(T("Customers.xml"));
+    gs().XMLFileNameForCustomers = file;
+    const QString refused = T("94 Ugyldig bruk av Null: rad %1 av %2 i kilden har ingen ID, og raden blir ikke "
+                              "importert til Customers.");
+
+    // Nothing but empty rows, on the command line.
+    writeCustomerRowset(file, QStringList(5000, QString()));
+    {
+        CommandLinePrompt job(T("BrastelPOS"));
+        ScopedPrompt scoped2{job};
+        testing::internal::CaptureStderr();
+        const std::optional<int> status = run(true);
+        const std::string written = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, 1);
+        EXPECT_NE(written.find("rad 1 av 5000 i kilden har ingen ID"), std::string::npos) << written;
+        EXPECT_EQ(customers(), oldCustomers);
+        EXPECT_EQ(salespeople(), oldSalespeople);
+        EXPECT_EQ(till.db().transactionLevel(), 0);
+    }
+
+    const QStringList mixed{T(" ID='10001' Name='Kunde'"), T(" Name='Uten nummer'"), T(" ID='  ' Name='Blank'")};
+    struct Case
+    {
+        const char *name;
+        QStringList rows;
+        std::vector<MsgResult> answers; // to each refused row
+        QStringList customers;
+    };
+    const Case cases[] = {
+        {"empty rows, each answered No", QStringList(3, QString()), {MsgResult::No, MsgResult::No, MsgResult::No},
+         oldCustomers},
+        {"two rows of three without a number, No", mixed, {MsgResult::No, MsgResult::No}, {T("10001|Kunde")}},
+        {"the same, Yes ends the program", mixed, {MsgResult::Yes}, oldCustomers},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeCustomerRowset(file, c.rows);
+        till.db().Execute(T("DELETE FROM Customers"));
+        till.insert(T("Customers"), {{T("ID"), 9001}, {T("Name"), T("Gammel kunde")}});
+        ScriptedPrompt local;
+        ScopedPrompt scoped2{local};
+        local.expectMessage(question, MsgResult::Yes);
+        local.expectForm(T("frmProgress"), [](Form &) {});
+        const qsizetype first = c.rows.size() == 3 && !c.rows[0].isEmpty() ? 2 : 1;
+        for (std::size_t i = 0; i < c.answers.size(); ++i)
+            local.expectMessage(refused.arg(first + qsizetype(i)).arg(c.rows.size()), c.answers[i])
+                .withTitle(T("Feilmelding"))
+                .withDefaultButton(MsgResult::No);
+        const bool ended = c.answers.back() == MsgResult::Yes;
+        if (!ended) {
+            local.expectForm(T("frmProgress"), [](Form &) {});
+            local.expectMessage(finished, MsgResult::OK);
+        }
+        EXPECT_EQ(run(false), ended ? std::optional<int>(1) : std::optional<int>(0));
+        local.verify();
+        EXPECT_EQ(customers(), c.customers);
+        EXPECT_EQ(till.db().transactionLevel(), 0);
+    }
+}
+
 class SapCustomerImportTest : public CustomerImportTest
 {
 protected:
