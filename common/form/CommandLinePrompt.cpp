@@ -18,8 +18,10 @@ void toStandardError(const QString &program, const QString &text)
     std::fflush(stderr);
 }
 
-MsgResult CommandLinePrompt::messageBox(const QString &text, MsgButtons buttons, MsgIcon, const QString &)
+MsgResult CommandLinePrompt::messageBox(const QString &text, MsgButtons buttons, MsgIcon icon, const QString &)
 {
+    if (icon == MsgIcon::Critical || icon == MsgIcon::Exclamation)
+        ++m_errorsTold;
     toStandardError(m_program, text);
     if (buttons == MsgButtons::OK)
         return MsgResult::OK;

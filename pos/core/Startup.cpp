@@ -23,9 +23,9 @@ namespace {
 
 const QString ProgramName = QStringLiteral("BrastelPOS");
 
-// Set while a command-line job runs: its prompt writes every message to
-// standard error already.
-bool runningJob = false;
+// The prompt of the command-line job that runs, if one does: it writes every
+// message to standard error already, and counts the errors it told.
+const CommandLinePrompt *runningJob = nullptr;
 
 // Ends the program with a message that names the failure.
 [[noreturn]] void fatal(const QString &text, const QString &title)
@@ -41,11 +41,11 @@ bool runningJob = false;
 class JobPrompt
 {
 public:
-    JobPrompt() : m_previous(setPrompt(&m_prompt)) { runningJob = true; }
+    JobPrompt() : m_previous(setPrompt(&m_prompt)) { runningJob = &m_prompt; }
     ~JobPrompt()
     {
         setPrompt(m_previous);
-        runningJob = false;
+        runningJob = nullptr;
     }
     JobPrompt(const JobPrompt &) = delete;
     JobPrompt &operator=(const JobPrompt &) = delete;
@@ -105,6 +105,14 @@ void openDatabase()
     }
 }
 
+// Ends a job that ran to its end: status 0 when it told no error on the way,
+// 2 when it went on past one (a value or a row it left out), so that a
+// script or a scheduled task sees it.
+[[noreturn]] void endJobDone()
+{
+    EndProgram(runningJob && runningJob->errorsTold() > 0 ? 2 : 0);
+}
+
 // The job the command line named; it ends the program.
 [[noreturn]] void runJob(CommandLineJob job, const QString &commandLine)
 {
@@ -119,7 +127,7 @@ void openDatabase()
                    g.AppTitle);
             EndProgram(1);
         }
-        EndProgram(0);
+        endJobDone();
     case CommandLineJob::Reindex:
         g.IsAdministrator = true;
         if (!routines::ReindexDatabase(&error)) {
@@ -127,7 +135,7 @@ void openDatabase()
                    MsgIcon::Critical, g.AppTitle);
             EndProgram(1);
         }
-        EndProgram(0);
+        endJobDone();
     case CommandLineJob::Import:
     case CommandLineJob::None:
         break;
@@ -136,13 +144,18 @@ void openDatabase()
     if (line.contains(QLatin1String("-PRODIMP"))) {
         g.IsAdministrator = true;
         imported = routines::ImportProductsVBus(true);
-        if (!line.contains(QLatin1String("-CUSTIMP")))
-            EndProgram(imported ? 0 : 1);
+        if (!line.contains(QLatin1String("-CUSTIMP"))) {
+            if (!imported)
+                EndProgram(1);
+            endJobDone();
+        }
         g.IsAdministrator = false;
     }
     g.IsAdministrator = true;
     imported = routines::ImportCustomersVBus(true) && imported;
-    EndProgram(imported ? 0 : 1);
+    if (!imported)
+        EndProgram(1);
+    endJobDone();
 }
 
 void start(CommandLineJob job, const QString &commandLine, const QString &programFolder)

@@ -7,8 +7,10 @@
 namespace br {
 
 // The till's start: settings, title, database, then either the maintenance
-// job the command line names (the program then ends through EndProgram, with
-// a status other than 0 when the job failed) or the printer check, the
+// job the command line names (the program then ends through EndProgram: 0
+// when the job did its work and told no error, 1 when it failed or stopped
+// at a question, 2 when it ran to its end past an error it told, such as a
+// value or a row left out) or the printer check, the
 // schema upgrade and the main window. Returns once the main window is shown;
 // every other way out ends the program. commandLine holds the arguments as
 // typed, without the program's name; programFolder is the folder of the

@@ -173,6 +173,97 @@ INSTANTIATE_TEST_SUITE_P(
         JobCase{"CustomersWithoutOptions", "-CUSTIMP", "without Options", 1, {asked, nobodyAnswers}}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// A saved recordset in ADO's XML layout with the given columns (all text) and
+// rows (each z:row's attributes; a Null value is an attribute left out).
+QByteArray rowset(const QStringList &columns, const QStringList &rows)
+{
+    QByteArray xml = "<xml xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882'\n"
+                     "\txmlns:dt='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882'\n"
+                     "\txmlns:rs='urn:schemas-microsoft-com:rowset'\n"
+                     "\txmlns:z='#RowsetSchema'>\n"
+                     "<s:Schema id='RowsetSchema'>\n"
+                     "\t<s:ElementType name='row' content='eltOnly'>\n";
+    for (int i = 0; i < columns.size(); ++i)
+        xml += QStringLiteral("\t\t<s:AttributeType name='%1' rs:number='%2' rs:nullable='true' rs:writeunknown='true'>\n"
+                              "\t\t\t<s:datatype dt:type='string' dt:maxLength='255'/>\n"
+                              "\t\t</s:AttributeType>\n")
+                   .arg(columns[i])
+                   .arg(i + 1)
+                   .toUtf8();
+    xml += "\t\t<s:extends type='rs:rowbase'/>\n\t</s:ElementType>\n</s:Schema>\n<rs:data>\n";
+    for (const QString &row : rows)
+        xml += "\t<z:row" + row.toUtf8() + "/>\n";
+    return xml + "</rs:data>\n</xml>\n";
+}
+
+// -CUSTIMP from the export server's files: the job ends with 0 only when it
+// told nothing; a row it refuses ends it with 1 and the tables as they were
+// (a file of empty rows replaces no register); a value it told and left out
+// on the way, with 2.
+TEST_F(TillStart, ACustomerImportJobEndsWithAStatusThatSaysWhetherItToldAnError)
+{
+    const QString customers = data.filePath(T("Customers.xml"));
+    const QString salespeople = data.filePath(T("SelBuy.xml"));
+    INIClass ini;
+    ini.setFileName(QDir(program.path()).filePath(T("BrastelPOS.ini")));
+    ASSERT_TRUE(ini.WriteValue(T("General"), T("XMLFileNameForCustomers"), customers));
+    ASSERT_TRUE(ini.WriteValue(T("General"), T("XMLFileNameForSelBuy"), salespeople));
+    const QString goodCustomers = T(" ID='10000' Name='Kontantkunde'");
+    const QString goodSalesperson = T(" EmpNo='1' Nm='Åse'");
+    struct Case
+    {
+        const char *name;
+        QStringList customerRows, salespersonRows;
+        int status;
+        const char *told; // on standard error; nullptr: nothing
+        QStringList customers, salespeople;
+    };
+    const QStringList before{T("10000|Kontantkunde")}, beforeSalespeople{T("7|Gammel")};
+    const Case cases[] = {
+        {"all well", {goodCustomers, T(" ID='10001' Name='Ny'")}, {goodSalesperson}, 0, nullptr,
+         {T("10000|Kontantkunde"), T("10001|Ny")}, {T("1|Åse")}},
+        {"empty customer rows", QStringList(2000, QString()), {goodSalesperson}, 1,
+         "rad 1 av 2000 i kilden har ingen ID", before, beforeSalespeople},
+        {"a salesperson's name too long", {goodCustomers}, {goodSalesperson, T(" EmpNo='2' Nm='%1'").arg(QString(60, u'Å'))},
+         2, "3163 Feltet 'Name' er for lite", before, {T("1|Åse"), T("2|<null>")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        resetGlobalState();
+        resetFrmMain();
+        QFile::remove(database());
+        CreateNewDatabase(database());
+        {
+            Database db;
+            db.open(database());
+            db.Execute(T("UPDATE Options SET SelBuyImportQuery = ?"), {Value(T("SELECT EmpNo, Nm FROM Actor"))});
+            db.Execute(T("INSERT INTO Customers (ID, Name) VALUES (10000, 'Kontantkunde')"));
+            db.Execute(T("INSERT INTO SelBuy (ID, Name) VALUES (7, 'Gammel')"));
+        }
+        ASSERT_TRUE(test::writeBytes(customers, rowset({T("ID"), T("Name")}, c.customerRows)));
+        ASSERT_TRUE(test::writeBytes(salespeople, rowset({T("EmpNo"), T("Nm")}, c.salespersonRows)));
+        const Outcome out = start(T("-CUSTIMP"));
+        EXPECT_EQ(out.status, std::optional<int>(c.status)) << out.standardError;
+        if (c.told)
+            EXPECT_NE(out.standardError.find(c.told), std::string::npos) << out.standardError;
+        else
+            EXPECT_EQ(out.standardError, "");
+        EXPECT_TRUE(script.asked().empty());
+        resetGlobalState();
+        Database db;
+        db.open(database());
+        const auto rows = [&](const char *sql) {
+            QStringList out;
+            auto rs = db.OpenRecordset(QString::fromLatin1(sql), std::vector<Value>{}, dbOpenSnapshot);
+            for (; !rs->Eof(); rs->MoveNext())
+                out << rs->value(0).toText() + u'|' + (rs->value(1).isNull() ? T("<null>") : rs->value(1).toText());
+            return out;
+        };
+        EXPECT_EQ(rows("SELECT ID, Name FROM Customers ORDER BY ID"), c.customers);
+        EXPECT_EQ(rows("SELECT ID, Name FROM SelBuy ORDER BY ID"), c.salespeople);
+    }
+}
+
 // Answering No to ending the program leaves that table's cursor unopened; the
 // start goes on, and whatever uses the cursor then fails with a number the
 // failure handler shows, never a crash.

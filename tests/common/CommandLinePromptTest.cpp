@@ -67,6 +67,21 @@ TEST(CommandLinePrompt, MessagesGoToStandardErrorAndAQuestionEndsTheJob)
     EXPECT_EQ(input.standardError, "BrastelPOS: Passord:\n" + endsTheJob);
 }
 
+// A job ends with a status that says whether it went on past an error, so
+// the prompt counts the messages told with the error or the warning icon.
+TEST(CommandLinePrompt, CountsTheErrorsItTold)
+{
+    CommandLinePrompt prompt(T("BrastelPOS"));
+    testing::internal::CaptureStderr();
+    prompt.messageBox(T("Import er ferdig."), MsgButtons::OK, MsgIcon::Information, T("Kasse 1"));
+    prompt.messageBox(T("Merk."), MsgButtons::OK, MsgIcon::None, T("Kasse 1"));
+    EXPECT_EQ(prompt.errorsTold(), 0);
+    prompt.messageBox(T("3163 Feltet er for lite"), MsgButtons::OK, MsgIcon::Critical, T("Feilmelding"));
+    prompt.messageBoxWithDefault(T("Sjekk terminalen."), MsgButtons::OK, MsgIcon::Exclamation, T("Kasse 1"), MsgResult::OK);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(prompt.errorsTold(), 2);
+}
+
 TEST(CommandLinePrompt, AModalWindowEndsTheJobAndAnotherHasNoView)
 {
     test::TestForm progress;
