@@ -5,6 +5,7 @@
 #include "base/Helpers.h"
 #include "base/NumberedError.h"
 #include "dayendfiles/DayEndError.h"
+#include "dayendfiles/DayEndOmissions.h"
 #include "dayendfiles/DayEndWorkFile.h"
 #include "dayendfiles/PendingDayEndFiles.h"
 #include "dayendserver/DataSetArchive.h"
@@ -181,10 +182,13 @@ void runDataSet(const QString &Prefix, const DataSetFilePaths &files, const QStr
     Database &cn = *s.cnServer;
     Database &db = *s.db;
 
-    const std::vector<DataSetSale> sales = LoadDayEndXML(cn, files.sales, files.lines);
+    std::vector<DataSetSale> sales = LoadDayEndXML(cn, files.sales, files.lines);
     s.DayEndFailed = false;
     if (sales.empty())
         return;
+    // A sale still being paid when the till wrote the data set is not posted as paid.
+    for (const QString &line : openSalesText(leaveOutOpenSales(sales, cn)).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        log(line);
 
     if (s.VoucherFileName.trimmed().isEmpty())
         throw VismaInputError(QStringLiteral("Innstillingen VoucherFileName er tom. Bilagsfilen kan ikke skrives."));
@@ -192,6 +196,13 @@ void runDataSet(const QString &Prefix, const DataSetFilePaths &files, const QStr
         throw VismaInputError(QStringLiteral("Innstillingen EDIFileName er tom. Ordrefilen kan ikke skrives."));
 
     const OptionsRow options = OptionsRow::read(db);
+    if (!acceptLeftOutLines({vismaLeftOutLines(cn, options)}, s.AppTitle)) {
+        s.DayEndFailed = true;
+        log(QStringLiteral("Datasett %1 er ikke overført: det har salgslinjer uten salgskonto, og kjøringen ble "
+                           "stoppet. Datasettet står fortsatt på listen.")
+                .arg(entryOf(Prefix)));
+        return;
+    }
     QByteArray vouchers = startVoucherWorkFile(s.VoucherFileName, s.Overwrite, s.AppTitle);
     QByteArray orders = startOrderWorkFile(s.EDIFileName);
     writeVismaOrders(orders, sales, db, options);

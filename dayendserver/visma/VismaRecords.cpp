@@ -5,6 +5,7 @@
 #include "accounting/VoucherFile.h"
 #include "base/Helpers.h"
 #include "base/NumberText.h"
+#include "dayendfiles/DayEndOmissions.h"
 #include "db/Database.h"
 #include "recordset/PersistedRecordset.h"
 
@@ -363,6 +364,34 @@ void resetMasterDataStatus(Database &tillDb, const std::vector<WrittenRow> &rows
 
 // ---- Vouchers ----
 
+QString postedSalesCondition(const OptionsRow &options)
+{
+    return (switchOn(options.value(QStringLiteral("CreditToOrder")))
+                ? QStringLiteral("Sales.SalesType = 1")
+                : QStringLiteral("Sales.SalesType > 0 AND Sales.SalesType < 3"))
+           + QStringLiteral(" AND ") + closedSaleCondition();
+}
+
+std::vector<OpenSale> leaveOutOpenSales(std::vector<DataSetSale> &sales, Database &cnServer)
+{
+    const std::vector<OpenSale> open =
+        openSales(cnServer, QStringLiteral("Sales.SalesType > 0 AND Sales.SalesType < 3 AND Sales.SalesStatus = 0"),
+                  {});
+    if (open.empty())
+        return open;
+    std::erase_if(sales, [&open](const DataSetSale &sale) {
+        return std::any_of(open.begin(), open.end(),
+                           [&sale](const OpenSale &o) { return !sale.ID.isNull() && o.id == sale.ID.toInteger(); });
+    });
+    return open;
+}
+
+LeftOutGroup vismaLeftOutLines(Database &cnServer, const OptionsRow &options)
+{
+    return linesWithoutSalesAccount(cnServer, QStringLiteral("Sales.SalesStatus = 0 AND ") + postedSalesCondition(options),
+                                    closedSaleValues());
+}
+
 void writeVismaVouchers(QByteArray &vouchers, Database &cnServer, const std::vector<DataSetSale> &sales,
                         const OptionsRow &options, const QString &runDate)
 {
@@ -372,9 +401,9 @@ void writeVismaVouchers(QByteArray &vouchers, Database &cnServer, const std::vec
     file.WriteVoucherBatchHead(runDate, QStringLiteral("Overføring fra butikkdata"), QStringLiteral("1"));
     const bool creditToOrder = switchOn(options.value(QStringLiteral("CreditToOrder")));
 
-    // Sales: completed sales always, credit sales when they are not sent as orders.
-    const QString salesTypes = creditToOrder ? QStringLiteral("Sales.SalesType = 1")
-                                             : QStringLiteral("Sales.SalesType > 0 AND Sales.SalesType < 3");
+    // Sales: completed sales always, credit sales when they are not sent as
+    // orders; of the closed sales only.
+    const QString salesTypes = postedSalesCondition(options);
     auto groups = cnServer.OpenRecordset(
         QStringLiteral("SELECT SalesLines.SalesAccount, SalesLines.VATCode, sum(SalesLines.Amount), Sales.SalesDate "
                        "FROM Sales, SalesLines WHERE Sales.ID = SalesLines.SalesID AND (SalesLines.TransType = 1 OR "
@@ -382,8 +411,7 @@ void writeVismaVouchers(QByteArray &vouchers, Database &cnServer, const std::vec
                        "GROUP BY Sales.SalesDate, SalesLines.SalesAccount, SalesLines.VATCode "
                        "ORDER BY Sales.SalesDate, SalesLines.SalesAccount, SalesLines.VATCode")
             .arg(salesTypes),
-        std::vector<Value>{}, dbOpenSnapshot);
-    const bool anySales = !groups->Eof();
+        closedSaleValues(), dbOpenSnapshot);
     for (; !groups->Eof(); groups->MoveNext()) {
         const double sum = roundToCents(groups->value(2).toDouble());
         if (sum == 0.0)
@@ -399,16 +427,16 @@ void writeVismaVouchers(QByteArray &vouchers, Database &cnServer, const std::vec
     }
 
     // Rounding: of the sales whose products are posted, so a credit sale's
-    // rounding goes with its products and its credit line, and only when
-    // there were sales groups.
-    if (anySales) {
+    // rounding goes with its products and its credit line, and a payment's
+    // with the payment, also on a day without products.
+    {
         auto rounding = cnServer.OpenRecordset(
             QStringLiteral("SELECT sum(SalesLines.Amount), Sales.SalesDate FROM Sales, SalesLines WHERE Sales.ID = "
                            "SalesLines.SalesID AND SalesLines.ProductID = 'Avrunding' AND SalesLines.TransType = 0 "
                            "AND Sales.SalesStatus = 0 AND %1 GROUP BY Sales.SalesDate "
                            "ORDER BY Sales.SalesDate")
                 .arg(salesTypes),
-            std::vector<Value>{}, dbOpenSnapshot);
+            closedSaleValues(), dbOpenSnapshot);
         const qint64 account = NullToZero(options.value(QStringLiteral("Long1"))).toInteger();
         for (; !rounding->Eof(); rounding->MoveNext()) {
             const double sum = roundToCents(rounding->value(0).toDouble());
@@ -426,10 +454,11 @@ void writeVismaVouchers(QByteArray &vouchers, Database &cnServer, const std::vec
                        "CASE WHEN Sales.SalesType = %1 THEN Sales.CustomerID END AS Counter, "
                        "MIN(Sales.ID) FROM Sales, SalesLines "
                        "WHERE Sales.ID = SalesLines.SalesID AND Sales.SalesType > 0 AND Sales.SalesType < 3 AND "
-                       "Sales.SalesStatus = 0 GROUP BY Sales.SalesDate, Counter, SalesLines.TransType "
+                       "Sales.SalesStatus = 0 AND %2 GROUP BY Sales.SalesDate, Counter, SalesLines.TransType "
                        "ORDER BY Sales.SalesDate, Counter, SalesLines.TransType")
-            .arg(creditToOrder ? 2 : -1),
-        std::vector<Value>{}, dbOpenSnapshot);
+            .arg(creditToOrder ? 2 : -1)
+            .arg(closedSaleCondition()),
+        closedSaleValues(), dbOpenSnapshot);
     for (; !tenders->Eof(); tenders->MoveNext()) {
         const Value tt = tenders->value(0);
         if (tt.isNull())

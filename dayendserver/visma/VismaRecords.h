@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Value.h"
+#include "dayendfiles/DayEndOmissions.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -85,6 +86,21 @@ std::vector<WrittenRow> writeVismaMasterData(QByteArray &vouchers, Database &til
 // Status 0 on each written row that still holds the values it was written
 // with; a row the till changed since keeps its Status for the next run.
 void resetMasterDataStatus(Database &tillDb, const std::vector<WrittenRow> &rows);
+
+// The sales of the data set the run leaves out, as open: a sale without
+// its "TOTAL" line (closedSaleCondition), which a till of an earlier
+// version put in a data set while it was still being paid. They are taken
+// out of `sales`, and the voucher queries pass over them.
+std::vector<OpenSale> leaveOutOpenSales(std::vector<DataSetSale> &sales, Database &cnServer);
+
+// The condition (on Sales, with closedSaleValues()) of the sales whose
+// products the vouchers post: the closed completed sales, and the closed
+// credit sales unless Options.CreditToOrder sends them as orders.
+QString postedSalesCondition(const OptionsRow &options);
+
+// The product and return lines of those sales that the vouchers leave out
+// (no sales account), for the question before anything is written.
+LeftOutGroup vismaLeftOutLines(Database &cnServer, const OptionsRow &options);
 
 // The voucher batch of the data set, from the server's tables and the
 // sales in file order, under the one voucher number Options.NextVoucherNo.

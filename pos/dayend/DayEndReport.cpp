@@ -46,7 +46,8 @@ QString countedCashLessFloat(const DayEndInput &input, const OptionsSnapshot &op
     const double balance = options.number(QStringLiteral("CashBalance"));
     if (balance == 0)
         return input.countedCash;
-    return formatFixed(NullToZero(Value(input.countedCash)).toDouble() - balance, 2);
+    // The difference as a number's shortest text: 1234,50 less 1000 gives 234,5.
+    return numberToPlainText(NullToZero(Value(input.countedCash)).toDouble() - balance);
 }
 
 void RunDayEndReport(const OptionsSnapshot &options, const DayEndReportJob &job)

@@ -3,6 +3,7 @@
 #include "sales/Codes.h"
 #include "db/Database.h"
 #include "dayendfiles/DayEndError.h"
+#include "dayendfiles/DayEndOmissions.h"
 #include "dayend/DayEndReport.h"
 #include "dayend/DayEndRoutines.h"
 #include "dayend/DayEndSettlement.h"
@@ -242,16 +243,29 @@ DayEndContext::DayEndContext(const DayEndInput &in, Database &database, OptionsS
     voucherNo = qint32(options.whole(QStringLiteral("NextVoucherNo")));
 }
 
-QString DayEndContext::salesCondition()
+QString DayEndContext::unsettledCondition()
 {
     return QStringLiteral("Sales.SalesType IN (?, ?, ?, ?) AND Sales.SalesStatus = ? "
                           "AND Sales.SalesDate >= ? AND Sales.SalesDate <= ?");
 }
 
-std::vector<Value> DayEndContext::salesConditionValues() const
+std::vector<Value> DayEndContext::unsettledConditionValues() const
 {
     return {code(SalesTypeCode::Completed), code(SalesTypeCode::Credit), code(SalesTypeCode::Loan),
             code(SalesTypeCode::GoodsReceived), code(SalesStatusCode::NotSettled), input.firstDay(), input.lastDay()};
+}
+
+QString DayEndContext::salesCondition()
+{
+    return unsettledCondition() + QStringLiteral(" AND ") + closedSaleCondition();
+}
+
+std::vector<Value> DayEndContext::salesConditionValues() const
+{
+    std::vector<Value> v = unsettledConditionValues();
+    const std::vector<Value> closed = closedSaleValues();
+    v.insert(v.end(), closed.begin(), closed.end());
+    return v;
 }
 
 DayEndWorkFile &DayEndContext::openWorkFile(DayEndFile which, const QString &target)
@@ -467,6 +481,12 @@ void RunDayEnd(const DayEndInput &input, const DayEndSections &sections)
     RunFiles files(db, ctx);
     std::vector<DayEndWorkFile *> delivered;
     try {
+        // An open sale waits for a day-end after its close; the operator
+        // hears which, once.
+        const QString open = openSalesText(
+            openSales(reader, DayEndContext::unsettledCondition(), ctx.unsettledConditionValues()));
+        if (!open.isEmpty())
+            msgBox(open, MsgIcon::Information, g.AppTitle);
         if (selectSales(reader, ctx).empty()) {
             nothingToTransfer();
             return;
@@ -487,7 +507,7 @@ void RunDayEnd(const DayEndInput &input, const DayEndSections &sections)
             throw DayEndError(DayEndError::RunState, text("Et steg i dagsoppgjøret lot en transaksjon stå åpen."));
         reader.CommitTrans();
 
-        if (!acceptMissingAccounts(ctx))
+        if (!acceptLeftOutLines(ctx.leftOut, g.AppTitle) || !acceptMissingAccounts(ctx))
             return;
         if (input.printReport)
             routines::PrintDayEndReport(input, ctx.options, DayEndReportKind::Print);

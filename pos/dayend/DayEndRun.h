@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dayendfiles/DayEndOmissions.h"
 #include "dayendfiles/DayEndWorkFile.h"
 #include "dayend/MasterDataTransfer.h"
 #include "dayend/OptionsSnapshot.h"
@@ -95,13 +96,21 @@ public:
     std::vector<std::pair<QString, QString>> missingAccounts;
 
     // The selected sales (the unsettled completed sales, credit sales, loans
-    // and goods received of the days), by ID, ascending.
+    // and goods received of the days that are closed: an open sale waits
+    // for a later day-end), by ID, ascending.
     const std::vector<qint32> &sales() const { return m_sales; }
     // The same as an SQL condition on Sales, with its values in order, for
     // steps that total in SQL: in the run's read transaction it selects the
     // run's sales, which the run marks settled only after the final answer.
     static QString salesCondition();
     std::vector<Value> salesConditionValues() const;
+    // The unsettled sales of those types and days, open ones included.
+    static QString unsettledCondition();
+    std::vector<Value> unsettledConditionValues() const;
+    // The product and return lines of the run's sales that the sales
+    // vouchers leave out (no sales account), noted by the sales step; the
+    // run asks before it delivers a file without them.
+    std::vector<LeftOutGroup> leftOut;
 
     // Opens the run's work file of that kind for the target. A kind is opened
     // once per run (a second open is a DayEndError); the run closes it.
@@ -135,7 +144,8 @@ private:
 //
 //   start        firmNumber             sets firmNo; every run, the reprint included
 //   (reprint: the report, and the run ends)
-//   (what earlier runs left is finished; the first question; the selection)
+//   (what earlier runs left is finished; the first question; the open
+//    sales of the days named, which no step sees; the selection)
 //   vouchers or products-and-customers ticked:
 //                openVoucherFile        opens DayEndFile::Vouchers, firm frame
 //   (the read transaction begins; the selection again, in it)
@@ -155,9 +165,11 @@ private:
 //                  customerLedger
 //                differenceVoucher
 //                (with hasVouchers the run marks the voucher file for delivery)
-//   (the read transaction ends; when the voucher file to deliver has rows
-//    on account 0, the question naming their empty settings, No ending the
-//    run with nothing changed; the report, when ticked; warnings and the
+//   (the read transaction ends; when the sales step left lines out, the
+//    question naming them and what the batch will not balance by, and when
+//    the voucher file to deliver has rows on account 0, the question naming
+//    their empty settings, each No ending the run with nothing changed; the
+//    report, when ticked; warnings and the
 //    final question, with no transaction open)
 //   at commit, the voucher file marked for delivery:
 //                closeVoucherFile       the end of the firm frame

@@ -4,6 +4,7 @@
 #include "db/Database.h"
 #include "dayend/DayEndRun.h"
 #include "dayend/DayEndVoucher.h"
+#include "dayendfiles/DayEndOmissions.h"
 
 namespace br {
 
@@ -61,17 +62,20 @@ void WritePaymentTotals(DayEndContext &ctx)
     // Credit sales sent as orders are totalled per customer.
     const Value againstCustomer =
         ctx.options.isSet(QStringLiteral("CreditToOrder")) ? code(SalesTypeCode::Credit) : -1;
+    std::vector<Value> values{againstCustomer, code(SalesTypeCode::Completed), code(SalesTypeCode::Credit),
+                              code(SalesStatusCode::NotSettled), ctx.input.firstDay(), ctx.input.lastDay()};
+    const std::vector<Value> closed = closedSaleValues();
+    values.insert(values.end(), closed.begin(), closed.end());
     auto rs = ctx.db.OpenRecordset(
         QStringLiteral(
             "SELECT SalesLines.TransType, SUM(SalesLines.Amount), Sales.SalesDate, Sales.SalesType,"
             " CASE WHEN Sales.SalesType = ? THEN Sales.CustomerID ELSE 0 END AS Counter"
             " FROM Sales, SalesLines WHERE Sales.ID = SalesLines.SalesID AND Sales.SalesType IN (?, ?)"
-            " AND Sales.SalesStatus = ? AND Sales.SalesDate >= ? AND Sales.SalesDate <= ?"
-            " GROUP BY Sales.SalesDate, Sales.SalesType, Counter, SalesLines.TransType"
-            " ORDER BY Sales.SalesDate, Sales.SalesType, Counter, SalesLines.TransType"),
-        {againstCustomer, code(SalesTypeCode::Completed), code(SalesTypeCode::Credit),
-         code(SalesStatusCode::NotSettled), ctx.input.firstDay(), ctx.input.lastDay()},
-        dbOpenForwardOnly);
+            " AND Sales.SalesStatus = ? AND Sales.SalesDate >= ? AND Sales.SalesDate <= ? AND ")
+            + closedSaleCondition()
+            + QStringLiteral(" GROUP BY Sales.SalesDate, Sales.SalesType, Counter, SalesLines.TransType"
+                             " ORDER BY Sales.SalesDate, Sales.SalesType, Counter, SalesLines.TransType"),
+        values, dbOpenForwardOnly);
     for (; !rs->Eof(); rs->MoveNext()) {
         ctx.hasVouchers = true;
         const Tender *t = tenderOf(rs->value(0));

@@ -4,18 +4,22 @@
 #include "db/Database.h"
 #include "dayend/DayEndRun.h"
 #include "dayend/DayEndVoucher.h"
+#include "dayendfiles/DayEndOmissions.h"
 #include "base/Helpers.h"
 
 namespace br {
 
 namespace {
 
-// The product and return lines of the unsettled sales of the days whose
-// totals are posted: completed sales, and credit sales unless they go to
-// the accounting system as orders. Its values follow `values()`.
-const QString Lines = QStringLiteral(
-    " FROM Sales, SalesLines WHERE Sales.ID = SalesLines.SalesID AND Sales.SalesStatus = ?"
-    " AND Sales.SalesType IN (?, ?) AND Sales.SalesDate >= ? AND Sales.SalesDate <= ?");
+// The closed unsettled sales of the days whose totals are posted: completed
+// sales, and credit sales unless they go to the accounting system as
+// orders. Its values follow `values()`.
+const QString PostedSales = QStringLiteral("Sales.SalesStatus = ? AND Sales.SalesType IN (?, ?)"
+                                           " AND Sales.SalesDate >= ? AND Sales.SalesDate <= ? AND ")
+                            + closedSaleCondition();
+
+// Their lines.
+const QString Lines = QStringLiteral(" FROM Sales, SalesLines WHERE Sales.ID = SalesLines.SalesID AND ") + PostedSales;
 
 std::vector<Value> values(const DayEndContext &ctx, std::vector<Value> more)
 {
@@ -24,6 +28,8 @@ std::vector<Value> values(const DayEndContext &ctx, std::vector<Value> more)
     std::vector<Value> v{code(SalesStatusCode::NotSettled), code(SalesTypeCode::Completed),
                          code(creditToOrder ? SalesTypeCode::Completed : SalesTypeCode::Credit),
                          ctx.input.firstDay(), ctx.input.lastDay()};
+    const std::vector<Value> closed = closedSaleValues();
+    v.insert(v.end(), closed.begin(), closed.end());
     v.insert(v.end(), more.begin(), more.end());
     return v;
 }
@@ -42,8 +48,9 @@ qint64 accountOr(const Value &account, DayEndContext &ctx, const char *setting, 
     return a > 0 ? a : accountSetting(ctx, QString::fromLatin1(setting), text);
 }
 
-// Sales, per date, account and tax code.
-bool writeSales(DayEndContext &ctx)
+// Sales, per date, account and tax code. Lines without a sales account are
+// left out, and noted for the operator.
+void writeSales(DayEndContext &ctx)
 {
     std::vector<Value> v = productLines(ctx);
     v.emplace_back(0);
@@ -54,7 +61,7 @@ bool writeSales(DayEndContext &ctx)
                              " SalesLines.VATCode ORDER BY Sales.SalesDate, SalesLines.SalesAccount, SalesLines.VATCode"),
         v, dbOpenForwardOnly);
     if (rs->Eof())
-        return false;
+        return;
     ctx.hasVouchers = true;
     for (; !rs->Eof(); rs->MoveNext()) {
         const double sum = roundToCents(rs->value(2).toDouble());
@@ -67,12 +74,12 @@ bool writeSales(DayEndContext &ctx)
         (sum > 0 ? r.CrTxCd : r.DbTxCd) = taxCode;
         writeDayEndVoucher(ctx, r);
     }
-    return true;
 }
 
 // The rounding lines the close writes ("Avrunding" text lines), per date.
-// Those of credit sales are posted with them, as their sales are: the batch
-// balances only so.
+// Those of credit sales are posted with them, as their sales are, and so is
+// the rounding of a sale without products (an invoice or advance payment):
+// the batch balances only so.
 void writeRounding(DayEndContext &ctx)
 {
     auto rs = ctx.db.OpenRecordset(
@@ -122,8 +129,9 @@ void WriteSalesVouchers(DayEndContext &ctx)
     VoucherFileWriter(head).WriteVoucherBatchHead(DateToYMD(GetToday()), QStringLiteral("Overføring fra butikkdata"),
                                                   QStringLiteral("1"));
     writeToVoucherFile(ctx, head);
-    if (writeSales(ctx))
-        writeRounding(ctx);
+    ctx.leftOut.push_back(linesWithoutSalesAccount(ctx.db, PostedSales, values(ctx, {})));
+    writeSales(ctx);
+    writeRounding(ctx);
     if (ctx.options.isSet(QStringLiteral("CostAccounting"))) {
         writeCost(ctx, "DebitCostAccount", "DebitCostAccount", true);
         writeCost(ctx, "CreditCostAccount", "CreditCostAccount", false);

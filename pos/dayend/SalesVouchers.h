@@ -5,15 +5,15 @@ namespace br {
 class DayEndContext;
 
 // The first voucher step of the day-end: the batch header, then the totals
-// of the unsettled completed sales (and credit sales, unless
+// of the closed unsettled completed sales (and credit sales, unless
 // Options.CreditToOrder sends them as orders) of the days, each a grouped
 // query:
 // - "Salg" per date, sales account and tax code of the product and return
 //   lines (a line without a sales account, or with a negative one, is left
-//   out; 0 posts to Options.SalesAccount, and a tax code not above 0 takes
-//   Options.DefaultVATCode);
-// - "Avrunding" per date of the rounding lines, on Options.Long1; only when
-//   there were sales rows;
+//   out and noted in the context's leftOut; 0 posts to Options.SalesAccount,
+//   and a tax code not above 0 takes Options.DefaultVATCode);
+// - "Avrunding" per date of the rounding lines, on Options.Long1, also on a
+//   day of payments without products;
 // - with Options.CostAccounting, "Solgte varers kost" per date, cost account
 //   and tax code, cost price times quantity, on the debit cost accounts and
 //   then on the credit cost accounts (Options.DebitCostAccount and

@@ -3,6 +3,7 @@
 #include "base/Paths.h"
 #include "core/GlobalState.h"
 #include "core/Schema.h"
+#include "dayendfiles/DayEndOmissions.h"
 #include "db/Database.h"
 #include "db/RecordsetSnapshot.h"
 #include "recordset/RecordsetFormats.h"
@@ -12,14 +13,24 @@ namespace br {
 
 namespace {
 
-const QString SalesCondition =
-    QStringLiteral("(Sales.SalesType >= ? AND Sales.SalesType <= ?) AND Sales.SalesStatus = ? "
-                   "AND Sales.SalesDate >= ? AND Sales.SalesDate <= ?");
+const QString Unsettled = QStringLiteral("(Sales.SalesType >= ? AND Sales.SalesType <= ?) AND Sales.SalesStatus = ? "
+                                         "AND Sales.SalesDate >= ? AND Sales.SalesDate <= ?");
 
-std::vector<Value> salesValues(qint32 firstDay, qint32 lastDay)
+std::vector<Value> unsettledValues(qint32 firstDay, qint32 lastDay)
 {
     return {code(SalesTypeCode::Completed), code(SalesTypeCode::Credit), code(SalesStatusCode::NotSettled), firstDay,
             lastDay};
+}
+
+// The sales of the data set: those closed.
+const QString SalesCondition = Unsettled + QStringLiteral(" AND ") + closedSaleCondition();
+
+std::vector<Value> salesValues(qint32 firstDay, qint32 lastDay)
+{
+    std::vector<Value> v = unsettledValues(firstDay, lastDay);
+    const std::vector<Value> closed = closedSaleValues();
+    v.insert(v.end(), closed.begin(), closed.end());
+    return v;
 }
 
 struct FileSpec
@@ -135,6 +146,11 @@ std::vector<qint32> dataSetSales(Database &db, qint32 firstDay, qint32 lastDay)
     for (; !rs->Eof(); rs->MoveNext())
         ids.push_back(qint32(rs->value(0).toInteger()));
     return ids;
+}
+
+QString dataSetOpenSales(Database &db, qint32 firstDay, qint32 lastDay)
+{
+    return openSalesText(openSales(db, Unsettled, unsettledValues(firstDay, lastDay)));
 }
 
 } // namespace br

@@ -25,7 +25,8 @@ const std::vector<DataSetFile> &masterDataFiles();
 // The rows of one data-set file as the till's database holds them now:
 // every column of the table in the table's order, typed by the till's schema
 // (customer numbers as texts on an SAP till). Sales and lines are the
-// unsettled completed and credit sales of the days (yyyymmdd, bound), by ID,
+// closed unsettled completed and credit sales of the days (yyyymmdd,
+// bound; an open sale waits for a later day-end), by ID,
 // and every line of them by SalesID and line ID; master data the rows of
 // Status 1 (new) or 2 (changed). DbError on failure.
 PersistedRecordset dataSetRows(Database &db, DataSetFile file, qint32 firstDay, qint32 lastDay, bool useSAP);
@@ -41,5 +42,9 @@ QStringList unwritableTexts(PersistedRecordset &rows, DataSetFile file);
 
 // The IDs of the sales the sales file holds, ascending.
 std::vector<qint32> dataSetSales(Database &db, qint32 firstDay, qint32 lastDay);
+
+// The text naming the open unsettled completed and credit sales of the
+// days, which the data set leaves out (openSalesText); empty for none.
+QString dataSetOpenSales(Database &db, qint32 firstDay, qint32 lastDay);
 
 } // namespace br

@@ -300,6 +300,11 @@ void RunXmlDayEnd(const XmlDayEndInput &xin, ProgressBarControl *progress)
         const qint32 firstDay = in.firstDay();
         const qint32 lastDay = in.lastDay();
         reader.open(db.path(), Database::OpenMode::ReadOnly);
+        // An open sale is not in the data set: the server would post it as
+        // paid. It waits for a day-end after its close.
+        const QString open = dataSetOpenSales(reader, firstDay, lastDay);
+        if (!open.isEmpty())
+            msgBox(open, MsgIcon::Information, g.AppTitle);
         reader.BeginTrans();
         const std::vector<qint32> sales = dataSetSales(reader, firstDay, lastDay);
         if (sales.empty()) {

@@ -13,6 +13,7 @@
 #include "dayend/FrmDayEnd.h"
 #include "dayend/OptionsSnapshot.h"
 #include "dayendfiles/DayEndError.h"
+#include "dayendfiles/DayEndOmissions.h"
 #include "dayendfiles/DayEndWorkFile.h"
 #include "dayendfiles/PendingDayEndFiles.h"
 #include "db/Database.h"
@@ -102,16 +103,26 @@ DayEndReportJob reportJob(const DayEndInput &in, const OptionsSnapshot &options,
     return job;
 }
 
-// The unsettled completed and credit sales of the days, by ID.
+// The unsettled completed and credit sales of the days, open ones included.
+const QString Unsettled = QStringLiteral("Sales.SalesType IN (?, ?) AND Sales.SalesStatus = ? AND "
+                                         "Sales.SalesDate >= ? AND Sales.SalesDate <= ?");
+
+std::vector<Value> unsettledValues(const DayEndInput &in)
+{
+    return {code(SalesTypeCode::Completed), code(SalesTypeCode::Credit), code(SalesStatusCode::NotSettled),
+            in.firstDay(), in.lastDay()};
+}
+
+// Those that are closed, by ID: an open sale waits for a later day-end.
 std::vector<qint32> selectSales(Database &db, const DayEndInput &in)
 {
+    std::vector<Value> values = unsettledValues(in);
+    const std::vector<Value> closed = closedSaleValues();
+    values.insert(values.end(), closed.begin(), closed.end());
     std::vector<qint32> ids;
-    auto rs = db.OpenRecordset(QStringLiteral("SELECT ID FROM Sales WHERE Sales.SalesType IN (?, ?) AND "
-                                              "Sales.SalesStatus = ? AND Sales.SalesDate >= ? AND "
-                                              "Sales.SalesDate <= ? ORDER BY ID"),
-                               {code(SalesTypeCode::Completed), code(SalesTypeCode::Credit),
-                                code(SalesStatusCode::NotSettled), in.firstDay(), in.lastDay()},
-                               dbOpenForwardOnly);
+    auto rs = db.OpenRecordset(QStringLiteral("SELECT ID FROM Sales WHERE ") + Unsettled + QStringLiteral(" AND ")
+                                   + closedSaleCondition() + QStringLiteral(" ORDER BY ID"),
+                               values, dbOpenForwardOnly);
     for (; !rs->Eof(); rs->MoveNext())
         ids.push_back(qint32(rs->value(0).toInteger()));
     return ids;
@@ -226,6 +237,9 @@ void RunGlobalDayEnd(const DayEndInput &in)
         const auto nothingToTransfer = [&] {
             msgBox(text("Det er ingenting å overføre."), MsgIcon::Information, title);
         };
+        const QString open = openSalesText(openSales(reader, Unsettled, unsettledValues(in)));
+        if (!open.isEmpty())
+            msgBox(open, MsgIcon::Information, title);
         if (selectSales(reader, in).empty()) {
             nothingToTransfer();
             return;
@@ -247,8 +261,11 @@ void RunGlobalDayEnd(const DayEndInput &in)
             return;
         }
         QByteArray lines;
-        const bool settles = WriteGlobalVouchers(in, reader, options, lines);
+        std::vector<LeftOutGroup> leftOut;
+        const bool settles = WriteGlobalVouchers(in, reader, options, lines, &leftOut);
         reader.CommitTrans();
+        if (!acceptLeftOutLines(leftOut, title))
+            return;
         if (work)
             work->file().write(lines);
         deliver = work && !lines.isEmpty();

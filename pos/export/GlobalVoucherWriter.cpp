@@ -5,6 +5,7 @@
 #include "base/Windows1252.h"
 #include "dayend/DayEndRun.h"
 #include "dayend/OptionsSnapshot.h"
+#include "dayendfiles/DayEndOmissions.h"
 #include "db/Database.h"
 #include "export/GlobalVoucherRecord.h"
 #include "sales/Codes.h"
@@ -88,15 +89,27 @@ private:
 
 } // namespace
 
-bool WriteGlobalVouchers(const DayEndInput &input, Database &db, const OptionsSnapshot &options, QByteArray &out)
+bool WriteGlobalVouchers(const DayEndInput &input, Database &db, const OptionsSnapshot &options, QByteArray &out,
+                         std::vector<LeftOutGroup> *leftOut)
 {
     if (!input.vouchers)
         return false;
     Lines lines(options, out);
-    const QString dates = QStringLiteral(" AND Sales.SalesDate >= ? AND Sales.SalesDate <= ?");
+    // The days, of the closed sales only: an open sale waits for a later day-end.
+    const QString dates = QStringLiteral(" AND Sales.SalesDate >= ? AND Sales.SalesDate <= ? AND ") + closedSaleCondition();
     const Value unsettled = code(SalesStatusCode::NotSettled);
     const Value completed = code(SalesTypeCode::Completed);
     const Value credit = code(SalesTypeCode::Credit);
+    const std::vector<Value> closed = closedSaleValues();
+    const auto withDays = [&](std::vector<Value> v) {
+        v.insert(v.end(), {input.firstDay(), input.lastDay()});
+        v.insert(v.end(), closed.begin(), closed.end());
+        return v;
+    };
+    std::vector<LeftOutGroup> omitted;
+    omitted.push_back(linesWithoutSalesAccount(
+        db, QStringLiteral("Sales.SalesStatus = ? AND Sales.SalesType IN (?, ?)") + dates,
+        withDays({unsettled, completed, credit})));
 
     auto sales = db.OpenRecordset(
         QStringLiteral("SELECT SalesLines.SalesAccount, SalesLines.VatCode, SUM(SalesLines.Amount), Sales.SalesDate "
@@ -106,8 +119,7 @@ bool WriteGlobalVouchers(const DayEndInput &input, Database &db, const OptionsSn
             + dates
             + QStringLiteral(" GROUP BY Sales.SalesDate, SalesLines.SalesAccount, SalesLines.VatCode "
                              "ORDER BY Sales.SalesDate, SalesLines.SalesAccount, SalesLines.VatCode"),
-        {code(TransTypeCode::Product), code(TransTypeCode::ReturnToStock), unsettled, completed, credit,
-         input.firstDay(), input.lastDay()},
+        withDays({code(TransTypeCode::Product), code(TransTypeCode::ReturnToStock), unsettled, completed, credit}),
         dbOpenForwardOnly);
     if (!sales->Eof())
         GlobalSalesFound = true;
@@ -127,8 +139,7 @@ bool WriteGlobalVouchers(const DayEndInput &input, Database &db, const OptionsSn
                        "WHERE SalesLines.ProductID = ? AND SalesLines.TransType = ? "
                        "AND Sales.SalesStatus = ? AND Sales.SalesType IN (?, ?)")
             + dates + QStringLiteral(" GROUP BY Sales.SalesDate ORDER BY Sales.SalesDate"),
-        {Value("Avrunding"), code(TransTypeCode::Text), unsettled, completed, credit, input.firstDay(),
-         input.lastDay()},
+        withDays({Value("Avrunding"), code(TransTypeCode::Text), unsettled, completed, credit}),
         dbOpenForwardOnly);
     const Value roundingAccount = NullToZero(options.value(QStringLiteral("Long1")));
     for (; !rounding->Eof(); rounding->MoveNext()) {
@@ -145,7 +156,7 @@ bool WriteGlobalVouchers(const DayEndInput &input, Database &db, const OptionsSn
             + dates
             + QStringLiteral(" GROUP BY Sales.SalesDate, SalesLines.TransType "
                              "ORDER BY Sales.SalesDate, SalesLines.TransType"),
-        {completed, credit, unsettled, input.firstDay(), input.lastDay()}, dbOpenForwardOnly);
+        withDays({completed, credit, unsettled}), dbOpenForwardOnly);
     for (; !tenders->Eof(); tenders->MoveNext()) {
         const Value type = tenders->value(0);
         const TenderKind *kind = type.isNull() ? nullptr : tenderKind(type.toInteger());
@@ -157,23 +168,55 @@ bool WriteGlobalVouchers(const DayEndInput &input, Database &db, const OptionsSn
     }
     tenders.reset();
 
-    auto accountSales = db.OpenRecordset(
-        QStringLiteral("SELECT SalesLines.TransType, SUM(SalesLines.Amount), Sales.SalesDate, Sales.CustomerID "
-                       "FROM Sales JOIN SalesLines ON Sales.ID = SalesLines.SalesID "
-                       "WHERE SalesLines.TransType IN (?, ?, ?) AND Sales.SalesType IN (?, ?) AND Sales.SalesStatus = ?")
-            + dates
-            + QStringLiteral(" GROUP BY Sales.SalesDate, Sales.CustomerID, SalesLines.TransType "
-                             "ORDER BY Sales.SalesDate, Sales.CustomerID, SalesLines.TransType"),
-        {code(TransTypeCode::Credit), code(TransTypeCode::AdvancePayment), code(TransTypeCode::InvoicePayment),
-         completed, credit, unsettled, input.firstDay(), input.lastDay()},
-        dbOpenForwardOnly);
-    for (; !accountSales->Eof(); accountSales->MoveNext()) {
-        const double sum = roundToCents(accountSales->value(1).toDouble());
-        if (sum == 0)
-            continue;
-        lines.write(accountSales->value(2), Value(accountSaleText(accountSales->value(0).toInteger())),
-                    accountSales->value(3), sum);
+    // The account sales go on the ledger account the shop sets for them
+    // (Options.DetailedCustomerTransactionsAccount): the file's account
+    // fields take ledger accounts only. Without one they are left out, and
+    // the operator hears which.
+    const qint64 ledger = NullToZero(options.value(QStringLiteral("DetailedCustomerTransactionsAccount"))).toInteger();
+    const std::vector<Value> accountTypes{code(TransTypeCode::Credit), code(TransTypeCode::AdvancePayment),
+                                          code(TransTypeCode::InvoicePayment)};
+    if (ledger > 0) {
+        auto accountSales = db.OpenRecordset(
+            QStringLiteral("SELECT SalesLines.TransType, SUM(SalesLines.Amount), Sales.SalesDate "
+                           "FROM Sales JOIN SalesLines ON Sales.ID = SalesLines.SalesID "
+                           "WHERE SalesLines.TransType IN (?, ?, ?) AND Sales.SalesType IN (?, ?) AND Sales.SalesStatus = ?")
+                + dates
+                + QStringLiteral(" GROUP BY Sales.SalesDate, SalesLines.TransType "
+                                 "ORDER BY Sales.SalesDate, SalesLines.TransType"),
+            withDays({accountTypes[0], accountTypes[1], accountTypes[2], completed, credit, unsettled}),
+            dbOpenForwardOnly);
+        for (; !accountSales->Eof(); accountSales->MoveNext()) {
+            const double sum = roundToCents(accountSales->value(1).toDouble());
+            if (sum == 0)
+                continue;
+            lines.write(accountSales->value(2), Value(accountSaleText(accountSales->value(0).toInteger())),
+                        Value(ledger), sum);
+        }
+    } else {
+        auto accountSales = db.OpenRecordset(
+            QStringLiteral("SELECT Sales.ID, SalesLines.TransType, SalesLines.Amount, Sales.CustomerID "
+                           "FROM Sales JOIN SalesLines ON Sales.ID = SalesLines.SalesID "
+                           "WHERE SalesLines.TransType IN (?, ?, ?) AND Sales.SalesType IN (?, ?) AND Sales.SalesStatus = ?")
+                + dates + QStringLiteral(" ORDER BY Sales.ID, SalesLines.LineNo, SalesLines.ID"),
+            withDays({accountTypes[0], accountTypes[1], accountTypes[2], completed, credit, unsettled}),
+            dbOpenForwardOnly);
+        LeftOutGroup group{QString::fromUtf8("Motkonto for reskontroføring er ikke satt, så disse kundelinjene blir "
+                                             "ikke med i bilagene:"),
+                           {}};
+        for (; !accountSales->Eof(); accountSales->MoveNext()) {
+            const double amount = accountSales->value(2).isNull() ? 0.0 : accountSales->value(2).toDouble();
+            if (roundToCents(amount) == 0)
+                continue;
+            group.lines.push_back({QStringLiteral("Bong %1: %2 kunde %3")
+                                       .arg(accountSales->value(0).toInteger())
+                                       .arg(accountSaleText(accountSales->value(1).toInteger()),
+                                            NullToSpace(accountSales->value(3)).trimmed()),
+                                   amount});
+        }
+        omitted.push_back(std::move(group));
     }
+    if (leftOut)
+        *leftOut = std::move(omitted);
     return true;
 }
 

@@ -2,11 +2,14 @@
 
 #include <QByteArray>
 
+#include <vector>
+
 namespace br {
 
 class Database;
 class OptionsSnapshot;
 struct DayEndInput;
+struct LeftOutGroup;
 
 // Whether a GLOBAL settlement since the program started found product lines
 // to post. Set by WriteGlobalVouchers, never set back; kept for what reads
@@ -27,12 +30,17 @@ inline bool GlobalSalesFound = false;
 //     (10) and "Tilbake" (11) on CashAccount, "Bank" (12) on BankAccount,
 //     the payment keys (21 to 27) under Card1Name..Card7Name on
 //     Card1Account..Card7Account;
-//   - the account sales of those sales on the customer's number
-//     (Sales.CustomerID), one line per day, customer and kind whose sum is
-//     not 0: "Kredittsalg" (13), "Forskuddsbetaling" (14), "Betaling" (15);
-//     other transaction types give no line.
-// So every line of a sale that carries money is posted, and the lines of
-// one run balance: the debit side equals the credit side to the øre.
+//   - the account sales of those sales on the ledger account
+//     Options.DetailedCustomerTransactionsAccount ("Motkonto for
+//     reskontroføring"), one line per day and kind whose sum is not 0:
+//     "Kredittsalg" (13), "Forskuddsbetaling" (14), "Betaling" (15); no line
+//     carries a customer. Without that account (empty or not above 0) they
+//     are left out; other transaction types give no line.
+// Open sales (closedSaleCondition) are left out of every block. So every
+// line of a closed sale that carries money is posted, and the lines of one
+// run balance (the debit side equals the credit side to the øre), except
+// for what `leftOut` names: the product and return lines without a sales
+// account, and the account sales without a ledger account to post them on.
 // Each block is ordered by its grouping columns (date first). A sum is
 // rounded to øre; 0 or less goes to the debit account (field 9), more to
 // the credit account (field 10), field 15 holds its absolute value. Every
@@ -42,6 +50,7 @@ inline bool GlobalSalesFound = false;
 // Without the voucher box ticked it returns false and reads and writes
 // nothing; otherwise true. A sales pass that finds a group sets
 // GlobalSalesFound. It only reads `db`; failures are DbError.
-bool WriteGlobalVouchers(const DayEndInput &input, Database &db, const OptionsSnapshot &options, QByteArray &out);
+bool WriteGlobalVouchers(const DayEndInput &input, Database &db, const OptionsSnapshot &options, QByteArray &out,
+                         std::vector<LeftOutGroup> *leftOut = nullptr);
 
 } // namespace br

@@ -52,6 +52,9 @@ protected:
         db.Execute("INSERT INTO SalesLines (SalesID, LineNo, TransType, Description, Qty, Amount, SalesDate) "
                    "VALUES (?, 2, ?, 'Betalt', -1, -100, 20240201)",
                    std::vector<Value>{id, tender});
+        db.Execute("INSERT INTO SalesLines (SalesID, LineNo, TransType, ProductID, Amount, SalesDate) "
+                   "VALUES (?, 3, 0, 'TOTAL', 100, 20240201)",
+                   std::vector<Value>{id});
     }
 
     // A data folder with the files from before.

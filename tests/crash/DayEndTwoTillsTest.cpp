@@ -38,6 +38,9 @@ protected:
                 db.Execute("INSERT INTO SalesLines (SalesID, LineNo, TransType, Description, Qty, Amount, SalesDate) "
                            "VALUES (?, 2, 10, 'Kontanter', -1, -95, 20261214)",
                            std::vector<Value>{id});
+                db.Execute("INSERT INTO SalesLines (SalesID, LineNo, TransType, ProductID, Amount, SalesDate) "
+                           "VALUES (?, 3, 0, 'TOTAL', 95, 20261214)",
+                           std::vector<Value>{id});
             }
             db.Execute("INSERT INTO Sales (ID, RevID, SalesType, SalesStatus, PointID, SalesDate) "
                        "VALUES (1000, 1000, 0, 0, ' ', 20261214)");

@@ -28,7 +28,7 @@ protected:
     {
         makeTemplate([](Database &db) {
             db.Execute("UPDATE Options SET NextDayEndNo = 7, NextVoucherNo = 100, SalesAccount = 3000, "
-                       "CashAccount = 1900, Long1 = 7790");
+                       "CashAccount = 1900, Long1 = 7790, DetailedCustomerTransactionsAccount = 1500");
             addSale(db, 1, SalesTypeCode::Completed);
             addSale(db, 2, SalesTypeCode::Completed);
             addSale(db, 3, SalesTypeCode::Credit);
@@ -48,6 +48,9 @@ protected:
         db.Execute("INSERT INTO SalesLines (SalesID, LineNo, TransType, Amount, SalesDate) "
                    "VALUES (?, 2, ?, ?, 20240201)",
                    std::vector<Value>{id, tender, -100.0 - id});
+        db.Execute("INSERT INTO SalesLines (SalesID, LineNo, TransType, ProductID, Amount, SalesDate) "
+                   "VALUES (?, 3, 0, 'TOTAL', ?, 20240201)",
+                   std::vector<Value>{id, 100.0 + id});
     }
 
     QString prepared()

@@ -44,6 +44,9 @@ protected:
         db.Execute("INSERT INTO SalesLines (SalesID, LineNo, TransType, Qty, Amount, SalesDate) "
                    "VALUES (?, 2, ?, -1, -100, 20240201)",
                    std::vector<Value>{id, id == 5 ? 13 : 10});
+        db.Execute("INSERT INTO SalesLines (SalesID, LineNo, TransType, ProductID, Amount, SalesDate) "
+                   "VALUES (?, 3, 0, 'TOTAL', 100, 20240201)",
+                   std::vector<Value>{id});
     }
 
     static void runDayEnd(const QString &prefix)

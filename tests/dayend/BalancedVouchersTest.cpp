@@ -8,6 +8,7 @@
 #include "dayend/DayEndRun.h"
 #include "dayend/DayEndSteps.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 namespace br {
@@ -121,6 +122,93 @@ TEST_F(BalancedVouchersTest, EveryBatchBalancesWithRoundingAndDifferencesOnTheir
             EXPECT_EQ(fileBytes(gs().VoucherFileName).toStdString(), test::golden(c.golden).toStdString());
         }
     }
+}
+
+// The rounding of an invoice or advance payment goes with it also on a day
+// without products.
+TEST_F(BalancedVouchersTest, APaymentAloneKeepsItsRounding)
+{
+    addDay(true);
+    till.db().Execute("DELETE FROM SalesLines WHERE SalesID <> 205");
+    till.db().Execute("DELETE FROM Sales WHERE ID <> 205");
+    for (const bool details : {false, true}) {
+        SCOPED_TRACE(details);
+        till.db().Execute("UPDATE Sales SET SalesStatus = 0");
+        run(input(details, 0, "0"));
+        const auto sides = test::vismaVoucherSides(fileBytes(gs().VoucherFileName));
+        ASSERT_EQ(sides.size(), 1u);
+        EXPECT_EQ(sides.begin()->second.debit, sides.begin()->second.credit);
+        EXPECT_EQ(rowsOf("Avrunding"), QStringList{"0|7790|0,4"});
+    }
+}
+
+// A product line without a sales account stays out of "Salg" while its
+// tenders are posted: the operator hears which and by how much the batch
+// will not balance before anything is written, and No stops the run.
+TEST_F(BalancedVouchersTest, LinesWithoutASalesAccountAreNamedBeforeAnythingIsWritten)
+{
+    addDay(true);
+    till.db().Execute("UPDATE SalesLines SET SalesAccount = NULL WHERE SalesID = 208 AND TransType = 2");
+    till.db().Execute("UPDATE SalesLines SET SalesAccount = -1 WHERE SalesID = 206 AND TransType = 1");
+    const QString question = T("Disse salgslinjene mangler salgskonto og blir ikke med i bilagene:\n"
+                               "Bong 206: produkt B7 45,40\nBong 208: produkt A1 -125,00\n"
+                               "Bilagene vil ikke balansere med 79,60. Fortsette?");
+
+    script.expectForm(T("frmProgress"));
+    script.expectMessage(T("Skal det skrives et dagsoppgjør?"), MsgResult::Yes);
+    script.expectMessage(question, MsgResult::No).withDefaultButton(MsgResult::No);
+    RunDayEnd(input(false, 0, "200,00"), defaultDayEndSections());
+    script.verify();
+    EXPECT_FALSE(QFile::exists(gs().VoucherFileName));
+    EXPECT_EQ(till.scalar("SELECT COUNT(*) FROM Sales WHERE SalesStatus <> 0").toInteger(), 0);
+    EXPECT_EQ(till.scalar("SELECT COUNT(*) FROM PendingFiles").toInteger(), 0);
+
+    script.expectForm(T("frmProgress"));
+    script.expectMessage(T("Skal det skrives et dagsoppgjør?"), MsgResult::Yes);
+    script.expectMessage(question, MsgResult::Yes);
+    script.expectMessage(T("Transaksjonene vil bli oppdatert som overført"), MsgResult::OK);
+    script.expectMessage(T("Skal transaksjonene merkes som overført?"), MsgResult::Yes);
+    RunDayEnd(input(false, 0, "200,00"), defaultDayEndSections());
+    script.verify();
+    const auto sides = test::vismaVoucherSides(fileBytes(gs().VoucherFileName));
+    ASSERT_EQ(sides.size(), 1u);
+    EXPECT_EQ(sides.begin()->second.credit - sides.begin()->second.debit, 7960);
+}
+
+// A sale without its "TOTAL" line is still being paid (a card part
+// approved on another till marks it completed): it is named, left out and
+// left unsettled, and the day-end after its close takes it once.
+TEST_F(BalancedVouchersTest, AnOpenSaleIsLeftOutUntilItIsClosed)
+{
+    addDay(true);
+    till.db().Execute("UPDATE Sales SET PointID = '2' WHERE ID = 204");
+    till.db().Execute("DELETE FROM SalesLines WHERE SalesID = 204 AND ProductID = 'TOTAL'");
+    for (const bool details : {false, true}) {
+        SCOPED_TRACE(details);
+        till.db().Execute("UPDATE Sales SET SalesStatus = 0");
+        script.expectForm(T("frmProgress"));
+        script.expectMessage(T("Skal det skrives et dagsoppgjør?"), MsgResult::Yes);
+        script.expectMessage(T("Salg som ikke er avsluttet er holdt utenfor dagsoppgjøret:\nBong 204 (kasse 2)"),
+                             MsgResult::OK);
+        script.expectMessage(T("Transaksjonene vil bli oppdatert som overført"), MsgResult::OK);
+        script.expectMessage(T("Skal transaksjonene merkes som overført?"), MsgResult::Yes);
+        RunDayEnd(input(details, 0, "200,00"), defaultDayEndSections());
+        script.verify();
+        const auto sides = test::vismaVoucherSides(fileBytes(gs().VoucherFileName));
+        ASSERT_EQ(sides.size(), 1u);
+        EXPECT_EQ(sides.begin()->second.debit, sides.begin()->second.credit);
+        EXPECT_EQ(till.scalar("SELECT SalesStatus FROM Sales WHERE ID = 204").toInteger(), 0);
+        EXPECT_EQ(till.scalar("SELECT COUNT(*) FROM Sales WHERE SalesStatus = 1").toInteger(), 7);
+    }
+
+    till.insert("SalesLines", {{"SalesID", 204}, {"LineNo", 9}, {"TransType", 0}, {"ProductID", "TOTAL"},
+                               {"Amount", 120.0}, {"SalesDate", test::BalancedDate}});
+    run(input(false, 0, "200,00"));
+    const auto sides = test::vismaVoucherSides(fileBytes(gs().VoucherFileName));
+    ASSERT_EQ(sides.size(), 1u);
+    EXPECT_EQ(sides.begin()->second.debit, sides.begin()->second.credit);
+    EXPECT_EQ(rowsOf("Kredittsalg"), QStringList{"10002|0|100"});
+    EXPECT_EQ(till.scalar("SELECT SalesStatus FROM Sales WHERE ID = 204").toInteger(), 1);
 }
 
 } // namespace

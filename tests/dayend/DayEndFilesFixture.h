@@ -92,7 +92,8 @@ private:
         addLine(1234, 1, TransTypeCode::Product,
                 {{T("ProductID"), T("1001")}, {T("Description"), T("Kaffe")}, {T("Qty"), 2.0}, {T("Price"), 25.0},
                  {T("Discount"), 0.0}, {T("CostPrice"), 12.5}, {T("VATCode"), 25}});
-        addLine(1234, 2, TransTypeCode::Text, {{T("Description"), T("TOTAL")}, {T("Amount"), 50.0}});
+        addLine(1234, 2, TransTypeCode::Text,
+                {{T("ProductID"), T("TOTAL")}, {T("Description"), T("TOTAL")}, {T("Amount"), 50.0}});
         addLine(1234, 3, TransTypeCode::Cash, {{T("Qty"), -1.0}, {T("Amount"), -50.0}});
 
         addSale(1235, SalesTypeCode::Credit,
@@ -107,9 +108,11 @@ private:
                 {{T("ProductID"), T("1002")}, {T("Description"), T("Te")}, {T("Qty"), -1.0}, {T("Price"), 12.5},
                  {T("Discount"), 10.0}, {T("CostPrice"), 6.25}, {T("VATCode"), 15}});
         addLine(1235, 3, TransTypeCode::Credit, {{T("Qty"), -1.0}, {T("Amount"), -37.5}});
+        addLine(1235, 4, TransTypeCode::Text, {{T("ProductID"), T("TOTAL")}, {T("Amount"), 37.5}});
 
         addSale(1236, SalesTypeCode::Loan, {{T("SelBuy"), 8}});
         addLine(1236, 1, TransTypeCode::Text, {{T("Description"), T("Utlån")}});
+        addLine(1236, 2, TransTypeCode::Text, {{T("ProductID"), T("TOTAL")}, {T("Amount"), 0.0}});
 
         addSale(1237, SalesTypeCode::GoodsReceived,
                 {{T("CustomerID"), 10003}, {T("CustomerName"), T("Leverandør AS")}});
@@ -123,6 +126,7 @@ private:
         addLine(1239, 1, TransTypeCode::Product, {{T("ProductID"), T("1001")}, {T("Qty"), 1.0}});
         addSale(1240, SalesTypeCode::Completed, {{T("SalesDate"), 20240201}});
         addLine(1240, 1, TransTypeCode::Product, {{T("ProductID"), T("1001")}, {T("Qty"), 1.0}});
+        addLine(1240, 2, TransTypeCode::Text, {{T("ProductID"), T("TOTAL")}, {T("Amount"), 0.0}});
     }
 
     void addMasterData()

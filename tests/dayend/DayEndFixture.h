@@ -35,7 +35,8 @@ protected:
         double amount;
     };
 
-    // A sale with its lines; the lines carry the sale's date too.
+    // A closed sale with its lines and then its "TOTAL" line; the lines
+    // carry the sale's date too.
     void addSale(int id, int salesType, qint32 date, std::initializer_list<Line> lines, int status = 0,
                  Value dayEndNo = Value(0))
     {
@@ -46,6 +47,8 @@ protected:
             till.insert("SalesLines", {{"SalesID", id}, {"LineNo", ++lineNo}, {"TransType", l.transType},
                                        {"Amount", l.amount}, {"SalesDate", date},
                                        {"ProductID", l.transType == 0 ? Value("Avrunding") : Value("P1")}});
+        till.insert("SalesLines", {{"SalesID", id}, {"LineNo", ++lineNo}, {"TransType", 0}, {"Amount", 0.0},
+                                   {"SalesDate", date}, {"ProductID", "TOTAL"}});
     }
 
     Value salesValue(int id, const char *column)

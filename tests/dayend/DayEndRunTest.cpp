@@ -184,8 +184,9 @@ TEST_F(DayEndRunTest, ConfirmedRunTakesItsStepsInOrderDeliversItsFilesAndSettles
     script.verify();
 
     EXPECT_EQ(ran.join(", "), "firmNumber, openVoucherFile, orderExport, masterData, salesVouchers, paymentTotals, "
-                              "accountSale 1.1, accountSale 1.2, customerLedger 1, accountSale 2.1, customerLedger 2, "
-                              "accountSale 3.1, customerLedger 3, differenceVoucher, report, closeVoucherFile");
+                              "accountSale 1.1, accountSale 1.2, accountSale 1.3, customerLedger 1, accountSale 2.1, "
+                              "accountSale 2.2, customerLedger 2, accountSale 3.1, accountSale 3.2, customerLedger 3, "
+                              "differenceVoucher, report, closeVoucherFile");
     for (int id : {1, 2, 3}) {
         EXPECT_EQ(salesValue(id, "SalesStatus").toInteger(), 1) << id;
         EXPECT_EQ(salesValue(id, "DayEndNo").toInteger(), 7) << id;
@@ -553,9 +554,10 @@ TEST_F(DayEndRunTest, DetailsTakeThePaymentTotalsPlace)
     RunDayEnd(in, sections());
     script.verify();
     EXPECT_EQ(ran.join(", "), "firmNumber, openVoucherFile, salesVouchers, accountSale 1.1, detailedPayments 1.1, "
-                              "accountSale 1.2, detailedPayments 1.2, customerLedger 1, accountSale 2.1, "
-                              "detailedPayments 2.1, customerLedger 2, accountSale 3.1, detailedPayments 3.1, "
-                              "customerLedger 3, differenceVoucher");
+                              "accountSale 1.2, detailedPayments 1.2, accountSale 1.3, detailedPayments 1.3, "
+                              "customerLedger 1, accountSale 2.1, detailedPayments 2.1, accountSale 2.2, "
+                              "detailedPayments 2.2, customerLedger 2, accountSale 3.1, detailedPayments 3.1, "
+                              "accountSale 3.2, detailedPayments 3.2, customerLedger 3, differenceVoucher");
 }
 
 // The run writes the Options row with SQL; the cursor the rest of the till

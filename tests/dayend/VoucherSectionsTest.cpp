@@ -97,6 +97,8 @@ protected:
                 f.emplace_back(name, value);
         }
         till.insert("Sales", f);
+        // Closed, as the close leaves it.
+        till.insert("SalesLines", {{"SalesID", id}, {"LineNo", 99}, {"TransType", 0}, {"ProductID", "TOTAL"}});
     }
 
     void line(int sale, int lineNo, int type, double amount, test::Fields more = {})

@@ -43,12 +43,13 @@ protected:
         till.setOption("Card1Name", T("Gavekort Ø"));
         till.setOption("Card1Account", 2400);
         till.setOption("IOUAccount", 2410);
+        till.setOption("DetailedCustomerTransactionsAccount", 1500);
 
         // 1 February: three sales groups on account 3000 (account 0 among
-        // them), lines on a negative and a Null account, rounding, a credit sale.
+        // them), rounding, a credit sale.
         addSale(1, 1, 20240201,
-                {{1, 100, 3000}, {1, 40, 3000, 5}, {1, 25, 0}, {1, 10, -1}, {1, 7}, {RoundingLine, 0.4},
-                 {0, 182.4}, {10, -200}, {11, 17.6}});
+                {{1, 100, 3000}, {1, 40, 3000, 5}, {1, 25, 0}, {RoundingLine, 0.4}, {0, 182.4}, {10, -200},
+                 {11, 17.6}});
         addSale(2, 2, 20240201, {{1, 50, 3000}, {RoundingLine, -0.2}, {13, -49.8}});
         // 2 February: returns outweigh sales on 3010; 3020 sums to 0 (in øre).
         addSale(3, 1, 20240202, {{1, 20, 3010}, {2, -50, 3010}, {1, 0.1, 3020}, {1, 0.2, 3020}, {2, -0.3, 3020},
@@ -82,6 +83,9 @@ protected:
                                        {"VATCode", l.vatCode},
                                        {"ProductID", rounding ? Value("Avrunding") : Value("P1")}});
         }
+        // Closed, as the close leaves it.
+        till.insert("SalesLines", {{"SalesID", id}, {"LineNo", ++lineNo}, {"TransType", 0}, {"Amount", 0.0},
+                                   {"SalesDate", date}, {"ProductID", "TOTAL"}});
     }
 
     static DayEndInput days(qint32 firstDay = 1, qint32 lastDay = 3)

@@ -126,7 +126,7 @@ TEST_F(GlobalDayEndRunTest, TheReportTakesTheCountedCashLessTheFloat)
     in.countedCash = "2140,00";
     run(in);
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_TRUE(reportFormulas(reports[0]).startsWith("0:PCash=140.00|")) << reportFormulas(reports[0]).toStdString();
+    EXPECT_TRUE(reportFormulas(reports[0]).startsWith("0:PCash=140|")) << reportFormulas(reports[0]).toStdString();
 }
 
 TEST_F(GlobalDayEndRunTest, AnswersThatEndTheRunBeforeAnythingIsWritten)
@@ -190,6 +190,38 @@ TEST_F(GlobalDayEndRunTest, ConfirmedSettlementMarksTheSalesDeliversTheFileAndSt
         QThread::msleep(20);
     EXPECT_TRUE(QFileInfo::exists(started));
     EXPECT_EQ(folder(), QStringList({"global.txt", "startet"}));
+}
+
+// An open sale is named and stays unsettled while the rest is settled; a
+// line the vouchers leave out is named before anything is written, and No
+// changes nothing.
+TEST_F(GlobalDayEndRunTest, OpenSalesAndLinesLeftOutAreToldBeforeAnythingIsWritten)
+{
+    till.db().Execute("UPDATE Sales SET PointID = 'Kasse 3' WHERE ID = 3");
+    till.db().Execute("DELETE FROM SalesLines WHERE SalesID = 3 AND ProductID = 'TOTAL'");
+    const QString open = T("Salg som ikke er avsluttet er holdt utenfor dagsoppgjøret:\nBong 3 (kasse Kasse 3)");
+    addSale(10, 1, 20240203, {{1, 12.5}, {10, -12.5}});
+    script.expectMessage(FirstQuestion, MsgResult::Yes);
+    script.expectMessage(open, MsgResult::OK).withIcon(MsgIcon::Information);
+    script.expectMessage(T("Disse salgslinjene mangler salgskonto og blir ikke med i bilagene:\n"
+                           "Bong 10: produkt P1 12,50\nBilagene vil ikke balansere med 12,50. Fortsette?"),
+                         MsgResult::No)
+        .withDefaultButton(MsgResult::No);
+    run(settlement());
+    EXPECT_TRUE(reports.empty());
+    expectNothingChanged();
+
+    till.db().Execute("DELETE FROM SalesLines WHERE SalesID = 10");
+    till.db().Execute("DELETE FROM Sales WHERE ID = 10");
+    script.expectMessage(FirstQuestion, MsgResult::Yes);
+    script.expectMessage(open, MsgResult::OK);
+    script.expectMessage(FinalQuestion, MsgResult::Yes);
+    run(settlement());
+    for (int id : {1, 2, 4})
+        EXPECT_EQ(salesValue(id, "SalesStatus").toInteger(), 1) << id;
+    EXPECT_EQ(salesValue(3, "SalesStatus").toInteger(), 0);
+    EXPECT_FALSE(fileBytes(vouchersFile).contains("3010"));
+    EXPECT_FALSE(fileBytes(vouchersFile).contains("\"\",0,0,2410")); // the IOU of sale 3
 }
 
 // An existing voucher file is replaced by this run's lines, or keeps its

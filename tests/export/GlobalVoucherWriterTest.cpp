@@ -1,9 +1,12 @@
 #include "BalancedDay.h"
 #include "dayend/OptionsSnapshot.h"
+#include "dayendfiles/DayEndOmissions.h"
 #include "GlobalDayEndFixture.h"
 
 namespace br {
 namespace {
+
+using test::T;
 
 class GlobalVoucherWriterTest : public test::GlobalDayEndFixture
 {
@@ -104,6 +107,48 @@ TEST_F(GlobalVoucherWriterTest, TheLinesOfADayBalance)
             EXPECT_EQ(out.toStdString(),
                       test::fileBytes(QStringLiteral(BR_TEST_FIXTURES "/export/global-balanced.txt")).toStdString());
         }
+    }
+}
+
+// Lines the file cannot post are named with what the batch will not
+// balance by: product lines without a sales account, and the account sales
+// when the shop has set no ledger account for them. An open sale gives
+// nothing.
+TEST_F(GlobalVoucherWriterTest, LinesLeftOutAreNamedAndOpenSalesGiveNothing)
+{
+    addSale(20, 1, 20240210, {{1, 10, -1}, {1, 7}, {1, 5, 3000}, {10, -22}});
+    addSale(21, 2, 20240210, {{1, 30, 3000}, {13, -30}});
+    addSale(22, 1, 20240210, {{1, 40, 3020}, {12, -40}});
+    till.db().Execute("DELETE FROM SalesLines WHERE SalesID = 22 AND ProductID = 'TOTAL'");
+    const QString withoutAccount = T("Disse salgslinjene mangler salgskonto og blir ikke med i bilagene:\n"
+                                     "Bong 20: produkt P1 10,00\nBong 20: produkt P1 7,00\n");
+    struct Case
+    {
+        Value ledger;
+        QString question;
+        qint64 creditShort; // øre
+    };
+    const Case cases[] = {
+        {1500, withoutAccount + T("Bilagene vil ikke balansere med 17,00. Fortsette?"), 1700},
+        {Value::null(),
+         withoutAccount
+             + T("Motkonto for reskontroføring er ikke satt, så disse kundelinjene blir ikke med i bilagene:\n"
+                 "Bong 21: Kredittsalg kunde 0 -30,00\nBilagene vil ikke balansere med 13,00. Fortsette?"),
+         -1300},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.ledger.toText().toStdString());
+        till.setOption("DetailedCustomerTransactionsAccount", c.ledger);
+        QByteArray out;
+        std::vector<LeftOutGroup> leftOut;
+        ASSERT_TRUE(WriteGlobalVouchers(days(10, 10), till.db(), OptionsSnapshot::read(till.db()), out, &leftOut));
+        EXPECT_EQ(leftOutQuestion(leftOut), c.question);
+        const auto sides = test::globalVoucherSides(out);
+        ASSERT_EQ(sides.size(), 1u);
+        EXPECT_EQ(sides.begin()->second.debit - sides.begin()->second.credit, c.creditShort);
+        EXPECT_FALSE(out.contains("3020")) << out.toStdString();
+        EXPECT_FALSE(out.contains("\"Bank\"")) << out.toStdString();
+        EXPECT_EQ(out.contains("\"Kredittsalg\",0,0,1500,"), !c.ledger.isNull()) << out.toStdString();
     }
 }
 

@@ -96,6 +96,9 @@ protected:
         for (const Line &l : lines)
             till.insert("SalesLines", {{"SalesID", id}, {"LineNo", ++lineNo}, {"TransType", l.transType},
                                        {"Amount", l.amount}, {"SalesDate", date}});
+        // Closed, as the close leaves it.
+        till.insert("SalesLines", {{"SalesID", id}, {"LineNo", ++lineNo}, {"TransType", 0}, {"ProductID", "TOTAL"},
+                                   {"SalesDate", date}});
     }
 
     static XmlDayEndInput input()
@@ -187,6 +190,8 @@ TEST(XmlDataSetTest, TheFilesReadBackAsTheTablesHoldThem)
     till.insert("SalesLines", {{"SalesID", 42}, {"LineNo", 1}, {"TransType", 1}, {"Amount", 0.1 + 0.2},
                                {"Description", " to linjer\nher"}, {"SalesDate", 20240305}});
     till.insert("SalesLines", {{"SalesID", 42}, {"LineNo", 2}, {"TransType", 13}, {"Amount", -(0.1 + 0.2)},
+                               {"SalesDate", 20240305}});
+    till.insert("SalesLines", {{"SalesID", 42}, {"LineNo", 3}, {"TransType", 0}, {"ProductID", "TOTAL"},
                                {"SalesDate", 20240305}});
     const QString path = gs().Datapath + "/data.xml";
     for (const auto &[file, table] : {std::pair{DataSetFile::Sales, "Sales"}, std::pair{DataSetFile::SalesLines, "SalesLines"}}) {
@@ -383,7 +388,7 @@ TEST_F(XmlDayEndTest, TheFilesHoldTheRunsSalesAndTheirLinesAsTheyStoodBeforeTheM
     seen.clear();
     for (; !lines.Eof(); lines.MoveNext())
         seen << QString("%1.%2").arg(lines.value("SalesID").toInteger()).arg(lines.value("LineNo").toInteger());
-    EXPECT_EQ(seen, QStringList({"1.1", "1.2", "2.1", "2.2"}));
+    EXPECT_EQ(seen, QStringList({"1.1", "1.2", "1.3", "2.1", "2.2", "2.3"}));
     EXPECT_EQ(till.rows("SELECT ID, DayEndNo, DayEndDate FROM Sales WHERE SalesStatus = 1 AND ID <> 5 ORDER BY ID"),
               QStringList({"1|7|" + Value(Now).toText(), "2|7|" + Value(Now).toText()}));
 
@@ -399,6 +404,27 @@ TEST_F(XmlDayEndTest, TheFilesHoldTheRunsSalesAndTheirLinesAsTheyStoodBeforeTheM
                                     "Kasse1_20240305140710_DayEndSales.XML", "Kasse1_20240305140710_DayEndSalesLines.XML"}));
     EXPECT_EQ(PersistedRecordset::open(folder() + "/Kasse1_20240305140710_DayEndSales.XML").RecordCount(), 1);
     EXPECT_EQ(gs().XMLPrefix, "  Kasse1_NOW()_ ");
+}
+
+// A sale without its "TOTAL" line is still being paid: the data set leaves
+// it out, the operator hears which, and it stays unsettled.
+TEST_F(XmlDayEndTest, AnOpenSaleIsNamedAndLeftOutOfTheDataSet)
+{
+    till.db().Execute("UPDATE Sales SET PointID = '2' WHERE ID = 2");
+    till.db().Execute("DELETE FROM SalesLines WHERE SalesID = 2 AND ProductID = 'TOTAL'");
+    script.expectMessage(FirstQuestion, MsgResult::Yes);
+    script.expectMessage(T("Salg som ikke er avsluttet er holdt utenfor dagsoppgjøret:\nBong 2 (kasse 2)"),
+                         MsgResult::OK);
+    script.expectMessage(FinalQuestion, MsgResult::Yes);
+    RunXmlDayEnd(input());
+    script.verify();
+    PersistedRecordset sales = PersistedRecordset::open(folder() + "/K1_DayEndSales.XML");
+    EXPECT_EQ(sales.RecordCount(), 1);
+    EXPECT_EQ(sales.value("ID").toInteger(), 1);
+    PersistedRecordset lines = PersistedRecordset::open(folder() + "/K1_DayEndSalesLines.XML");
+    for (; !lines.Eof(); lines.MoveNext())
+        EXPECT_EQ(lines.value("SalesID").toInteger(), 1);
+    EXPECT_EQ(marked(), "1");
 }
 
 // A control character XML cannot carry stops the run before anything is

@@ -42,6 +42,7 @@ protected:
             for (const auto &[transType, amount] : lines)
                 till.insert("SalesLines", {{"SalesID", id}, {"LineNo", ++line}, {"TransType", transType},
                                            {"Amount", amount}, {"ProductID", transType == 0 ? "Avrunding" : "P1"}});
+            till.insert("SalesLines", {{"SalesID", id}, {"LineNo", ++line}, {"TransType", 0}, {"ProductID", "TOTAL"}});
         };
         sale(1, 1, 20240202, {{1, 199.6}, {0, 0.4}, {10, -300}, {11, 100}});
         sale(2, 1, 20240203, {{1, 80}, {12, -80}});
@@ -112,7 +113,7 @@ TEST_F(DayEndReportTest, FifteenFormulasTheSelectionAndTheScreenForTheReprint)
     PrintDayEndReport(input(), options(), DayEndReportKind::Reprint);
     script.verify();
     const ReportControl &r = CrystalReport();
-    EXPECT_EQ(formulas(), QStringList({"PCash=234.50", "POther=155.00", "PBank=80.00", "PCard1=30", "PCard2=0",
+    EXPECT_EQ(formulas(), QStringList({"PCash=234.5", "POther=155.00", "PBank=80.00", "PCard1=30", "PCard2=0",
                                        "PCard3=0", "PCard4=0", "PCard5=0", "", "PCredit=45.00",
                                        "PNote='Kassen stemmer ikke''", "PSignedBy='Ola'",
                                        "PCompany='Butikk Kasse 2'", "PIOU=1234.50", "PCard6=0", "PCard7=0"}));
@@ -170,7 +171,7 @@ TEST_F(DayEndReportTest, TheXmlFormsTakeTheCompanyAloneAndTheDestinationAsStored
     script.expectForm("frmReportPreview").modal();
     PrintDayEndReport(input(), options(), DayEndReportKind::XmlCopy);
     script.verify();
-    EXPECT_EQ(CrystalReport().Formulas(0), "PCash=234.50");
+    EXPECT_EQ(CrystalReport().Formulas(0), "PCash=234.5");
     EXPECT_EQ(CrystalReport().Formulas(12), "PCompany='Butikk'");
     EXPECT_EQ(CrystalReport().SelectionFormula, "({Sales.SalesDate} >= 20240202) AND ({Sales.SalesDate} <= 20240203)");
     EXPECT_EQ(CrystalReport().Destination, 0);

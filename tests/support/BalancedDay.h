@@ -37,7 +37,7 @@ inline constexpr qint32 BalancedDate = 20240305;
 // - 206 cash rounded down 0,40;
 // - 207 an advance payment from 10002 by the first named card;
 // - 208 a product returned for cash.
-// Products are A1 and B7 on account 3000, tax code 3, priced to the øre.
+// Each sale ends with its "TOTAL" line. Products are A1 and B7 on account 3000, tax code 3, priced to the øre.
 inline BalancedDay balancedDay(bool creditRounding = true)
 {
     BalancedDay day;
@@ -49,6 +49,10 @@ inline BalancedDay balancedDay(bool creditRounding = true)
                              {QStringLiteral("CustomerID"), customer.isEmpty() ? Value::null() : Value(customer)},
                              {QStringLiteral("CustomerName"), customer.isEmpty() ? QStringLiteral("Kontant") : customer}});
     };
+    // Each sale closes with its "TOTAL" line, as the till's close writes it:
+    // a day-end leaves a sale without one out as still open.
+    int closing = 0;
+    double total = 0;
     int lastSale = 0;
     int lineNo = 0;
     const auto line = [&](int sale, int type, double amount, DayColumns more = {}, double qty = -1) {
@@ -60,6 +64,8 @@ inline BalancedDay balancedDay(bool creditRounding = true)
                      {QStringLiteral("Qty"), qty}};
         l.insert(l.end(), more.begin(), more.end());
         day.lines.push_back(l);
+        if (type == 1 || type == 2 || type == 14 || type == 15)
+            total += amount;
     };
     const auto product = [&](int sale, const char *item, double qty, double amount) {
         line(sale, amount < 0 ? 2 : 1, amount,
@@ -77,21 +83,38 @@ inline BalancedDay balancedDay(bool creditRounding = true)
              {{QStringLiteral("ProductID"), QStringLiteral("Avrunding")},
               {QStringLiteral("Description"), QStringLiteral("Avrunding")}},
              0);
+        total += amount;
     };
 
-    sale(201, 1, {});
+    const auto close = [&] {
+        if (closing == 0)
+            return;
+        line(closing, 0, total,
+             {{QStringLiteral("ProductID"), QStringLiteral("TOTAL")},
+              {QStringLiteral("Description"), QStringLiteral("TOTAL")}},
+             1);
+        closing = 0;
+    };
+    const auto open = [&](int id, int type, const QString &customer) {
+        close();
+        sale(id, type, customer);
+        closing = id;
+        total = 0;
+    };
+
+    open(201, 1, {});
     product(201, "A1", 2, 99.90);
     product(201, "B7", 1, 56.95);
     rounding(201, 0.15);
     line(201, 10, -200);
     line(201, 11, 43);
 
-    sale(202, 1, {});
+    open(202, 1, {});
     product(202, "A1", 1, 249);
     line(202, 12, -200);
     line(202, 16, -49);
 
-    sale(203, 2, QStringLiteral("10001"));
+    open(203, 2, QStringLiteral("10001"));
     if (creditRounding) {
         product(203, "B7", 1, 256.90);
         rounding(203, 0.10);
@@ -100,30 +123,31 @@ inline BalancedDay balancedDay(bool creditRounding = true)
     }
     line(203, 13, -257);
 
-    sale(204, 2, QStringLiteral("10002"));
+    open(204, 2, QStringLiteral("10002"));
     product(204, "A1", 1, 119.60);
     rounding(204, 0.40);
     line(204, 10, -20);
     line(204, 13, -100);
 
-    sale(205, 1, QStringLiteral("10001"));
+    open(205, 1, QStringLiteral("10001"));
     line(205, 15, 479.60, {{QStringLiteral("String1"), QStringLiteral("F-3001")}});
     rounding(205, 0.40);
     line(205, 10, -480);
 
-    sale(206, 1, {});
+    open(206, 1, {});
     product(206, "B7", 1, 45.40);
     rounding(206, -0.40);
     line(206, 10, -50);
     line(206, 11, 5);
 
-    sale(207, 1, QStringLiteral("10002"));
+    open(207, 1, QStringLiteral("10002"));
     line(207, 14, 200);
     line(207, 21, -200);
 
-    sale(208, 1, {});
+    open(208, 1, {});
     product(208, "A1", -1, -125);
     line(208, 10, 125);
+    close();
     return day;
 }
 
@@ -147,7 +171,8 @@ inline std::vector<std::pair<QString, Value>> balancedDayOptions()
             {QStringLiteral("DefaultCustomerID"), QStringLiteral("10000")},
             {QStringLiteral("CreditToOrder"), 0},
             {QStringLiteral("CostAccounting"), 0},
-            {QStringLiteral("DetailedCustomerTransactions"), false}};
+            {QStringLiteral("DetailedCustomerTransactions"), false},
+            {QStringLiteral("DetailedCustomerTransactionsAccount"), 1500}};
 }
 
 // The two sides of one voucher number, in øre, and the rows that name no

@@ -69,6 +69,7 @@ protected:
         till.insert("Sales", {{"ID", 1}, {"SalesType", 1}, {"SalesDate", 20240201}, {"SalesStatus", 0}});
         till.insert("Sales", {{"ID", 2}, {"SalesType", 1}, {"SalesDate", 20240129}, {"SalesStatus", 1}, {"DayEndNo", 4}});
         till.insert("SalesLines", {{"SalesID", 1}, {"LineNo", 1}, {"TransType", 10}, {"Amount", -250.0}});
+        till.insert("SalesLines", {{"SalesID", 1}, {"LineNo", 2}, {"TransType", 0}, {"ProductID", "TOTAL"}});
         till.setOption("CashBalance", 100.0);
         till.setOption("Card1Name", "Gavekort");
     }

@@ -81,6 +81,7 @@ TEST(GlobalDayEndView, OkOnTheDialogRunsTheGlobalDayEnd)
     till.setOption("CashAccount", 1900);
     till.insert("Sales", {{"ID", 1}, {"SalesType", 1}, {"SalesDate", 20240201}, {"SalesStatus", 0}});
     till.insert("SalesLines", {{"SalesID", 1}, {"LineNo", 1}, {"TransType", 10}, {"Amount", -250.0}});
+    till.insert("SalesLines", {{"SalesID", 1}, {"LineNo", 2}, {"TransType", 0}, {"ProductID", "TOTAL"}});
 
     FrmDayEnd dialog;
     dialog.Show(false);

@@ -10,7 +10,8 @@ namespace br::test {
 // payment, two invoice payments out of LineNo order), two sale dates, a
 // sales account of 0 and one below 0, an unknown tax code, a group that sums
 // to 0, texts with ";" and a line break, a name with leading blanks, OurRef of
-// 25 and 20 characters, Qty Null and 1.5.
+// 25 and 20 characters, Qty Null and 1.5. The line on the account below 0
+// is named before the run writes anything.
 inline std::vector<Row> goldenSales()
 {
     return {
@@ -77,6 +78,14 @@ inline std::vector<Row> goldenLines()
         line(21, 107, 2, 2, {{"ProductID", "P6"}, {"Description", "Minus"}, {"Qty", -1.0}, {"Price", 40.0},
                              {"VATCode", 3}, {"Amount", -40.0}, {"SalesAccount", 3020}}),
         line(22, 107, 3, 10, {{"Amount", 0.0}}),
+        // Each sale closed by its "TOTAL" line.
+        line(23, 101, 6, 0, {{"ProductID", "TOTAL"}, {"Amount", 264.0}}),
+        line(24, 102, 5, 0, {{"ProductID", "TOTAL"}, {"Amount", 75.25}}),
+        line(25, 103, 3, 0, {{"ProductID", "TOTAL"}, {"Amount", 10.0}}),
+        line(26, 104, 4, 0, {{"ProductID", "TOTAL"}, {"Amount", 800.0}}),
+        line(27, 105, 5, 0, {{"ProductID", "TOTAL"}, {"Amount", 250.0}}),
+        line(28, 106, 2, 0, {{"ProductID", "TOTAL"}, {"Amount", 125.0}}),
+        line(29, 107, 4, 0, {{"ProductID", "TOTAL"}, {"Amount", 0.0}}),
     };
 }
 

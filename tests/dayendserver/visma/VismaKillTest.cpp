@@ -59,6 +59,8 @@ QString prepareFolder(QTemporaryDir &root, int n)
         lines.push_back({{"ID", id * 10}, {"SalesID", id}, {"LineNo", 1}, {"TransType", 1}, {"ProductID", "P1"},
                          {"Qty", 1.0}, {"Price", 125.0}, {"VATCode", 3}, {"Amount", 125.0}, {"SalesAccount", 3000}});
         lines.push_back({{"ID", id * 10 + 1}, {"SalesID", id}, {"LineNo", 2}, {"TransType", 10}, {"Amount", -125.0}});
+        lines.push_back({{"ID", id * 10 + 2}, {"SalesID", id}, {"LineNo", 3}, {"TransType", 0}, {"ProductID", "TOTAL"},
+                         {"Amount", 125.0}});
     }
     site.writeDataSet(QStringLiteral("K1"), sales, lines);
     writeBytes(site.orderTarget(), OldOrders);

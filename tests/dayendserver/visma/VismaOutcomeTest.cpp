@@ -26,7 +26,9 @@ void smallDataSet(VismaSite &site, const QString &prefix, const Value &customer 
                         {"Qty", 1.0}, {"Price", 125.0}, {"VATCode", 3}, {"Amount", 125.0}, {"SalesAccount", 3000}},
                        {{"ID", 2}, {"SalesID", 1}, {"LineNo", 2}, {"TransType", 15}, {"Amount", 75.0},
                         {"String1", "F-1"}},
-                       {{"ID", 3}, {"SalesID", 1}, {"LineNo", 3}, {"TransType", 10}, {"Amount", -200.0}}});
+                       {{"ID", 3}, {"SalesID", 1}, {"LineNo", 3}, {"TransType", 10}, {"Amount", -200.0}},
+                       {{"ID", 4}, {"SalesID", 1}, {"LineNo", 4}, {"TransType", 0}, {"ProductID", "TOTAL"},
+                        {"Amount", 200.0}}});
 }
 
 void changedRows(VismaSite &site)
@@ -166,7 +168,8 @@ TEST(DayEndVisma, OutcomesOfARun)
              s.writeDataSet(QStringLiteral("K1"),
                             {{{"ID", 1}, {"SalesType", 1}, {"SalesStatus", 0}, {"SalesDate", 20240205}}},
                             {{{"ID", 1}, {"SalesID", 1}, {"LineNo", 1}, {"TransType", 1}, {"Amount", 10.0},
-                              {"SalesAccount", 0}, {"VATCode", 3}}});
+                              {"SalesAccount", 0}, {"VATCode", 3}},
+                             {{"ID", 2}, {"SalesID", 1}, {"LineNo", 2}, {"TransType", 0}, {"ProductID", "TOTAL"}}});
              s.prompt.expectMessage(QStringLiteral("Innstillingen SalesAccount er tom eller ikke et tall"),
                                     MsgResult::OK);
          },
@@ -248,7 +251,7 @@ TEST(DayEndVisma, LoadAndEarlyEnds)
     smallDataSet(site, QStringLiteral("K1"));
     site.prompt.expectMessage(Question, MsgResult::No);
     DayEndVisma(QStringLiteral("K1"));
-    EXPECT_EQ(site.scalar(site.serverDb(), QStringLiteral("SELECT COUNT(*) FROM SalesLines")).toInteger(), 3);
+    EXPECT_EQ(site.scalar(site.serverDb(), QStringLiteral("SELECT COUNT(*) FROM SalesLines")).toInteger(), 4);
 
     site.writeDataSet(QStringLiteral("K2"), {}, {{{"ID", 9}, {"SalesID", 9}, {"LineNo", 1}, {"Amount", Value::null()}}});
     DayEndVisma(QStringLiteral("K2"));

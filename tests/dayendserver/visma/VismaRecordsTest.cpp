@@ -28,8 +28,13 @@ QByteArray column(const QByteArray &record, int n)
     return record.split(';').value(n - 1);
 }
 
-QByteArray vouchersOf(VismaSite &site, const std::vector<Row> &sales, const std::vector<Row> &lines)
+// The vouchers of the sales, each closed by a "TOTAL" line.
+QByteArray vouchersOf(VismaSite &site, const std::vector<Row> &sales, std::vector<Row> lines)
 {
+    int id = 1000;
+    for (const Row &sale : sales)
+        lines.push_back({{"ID", ++id}, {"SalesID", sale.at("ID")}, {"LineNo", 99}, {"TransType", 0},
+                         {"ProductID", "TOTAL"}});
     site.writeDataSet(QString(), sales, lines);
     const auto loaded = load(site);
     QByteArray bytes;

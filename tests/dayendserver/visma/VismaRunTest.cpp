@@ -6,6 +6,9 @@
 
 #include <QFile>
 
+#include <functional>
+#include <set>
+
 using namespace br;
 using namespace br::test;
 
@@ -51,6 +54,9 @@ TEST(DayEndVisma, WritesTheGoldenFilesAndArchivesTheDataSet)
         if (c.grossNull)
             site.setOption(QStringLiteral("GrossPrices"), Value::null());
         site.writeDataSet(QStringLiteral("K1"), goldenSales(), goldenLines());
+        site.prompt.expectMessage(QString::fromUtf8("Disse salgslinjene mangler salgskonto og blir ikke med i "
+                                                    "bilagene:\nBong 105: produkt P5 50,00\n"),
+                                  MsgResult::Yes);
         site.prompt.expectMessage(Question, MsgResult::Yes)
             .withButtons(MsgButtons::YesNo)
             .withIcon(MsgIcon::Question)
@@ -125,5 +131,98 @@ TEST(DayEndVisma, TheVoucherBatchOfADayBalances)
         EXPECT_EQ(sides.begin()->second.sideless, 0);
         if (c.golden)
             expectGolden(QString::fromLatin1(c.golden), vouchers);
+    }
+}
+
+// What the batch cannot post is told: an open sale of the data set (no
+// "TOTAL" line) is named in the log and left out, and a product line
+// without a sales account is named before anything is written, No leaving
+// the data set listed. A payment alone keeps its rounding.
+TEST(DayEndVisma, OpenSalesAndLinesLeftOutAreToldAndAPaymentKeepsItsRounding)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<bool(const DayColumns &)> keepSale; // by its columns
+        std::function<bool(Row &)> keepLine; // may change the line; false leaves it out
+        QString logged;   // a line the log holds, or empty
+        QString question; // the question before anything is written, or empty
+        bool balanced;
+    };
+    const auto id = [](const DayColumns &row) {
+        for (const auto &[column, value] : row)
+            if (column == QLatin1String("ID"))
+                return value.toInteger();
+        return qint64(0);
+    };
+    const auto column = [](Row &row, const char *name) -> Value & { return row[QString::fromLatin1(name)]; };
+    const Case cases[] = {
+        {"a payment alone", [&](const DayColumns &s) { return id(s) == 205; }, {}, {}, {}, true},
+        {"an open sale",
+         [](const DayColumns &) { return true; },
+         [&](Row &l) { return !(column(l, "SalesID").toInteger() == 204 && column(l, "ProductID").toText() == "TOTAL"); },
+         QStringLiteral("Bong 204"), {}, true},
+        {"a line without a sales account",
+         [](const DayColumns &) { return true; },
+         [&](Row &l) {
+             if (column(l, "SalesID").toInteger() == 208 && column(l, "TransType").toInteger() == 2)
+                 column(l, "SalesAccount") = Value::null();
+             return true;
+         },
+         {},
+         QString::fromUtf8("Disse salgslinjene mangler salgskonto og blir ikke med i bilagene:\n"
+                           "Bong 208: produkt A1 -125,00\nBilagene vil ikke balansere med 125,00. Fortsette?"),
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        VismaSite site;
+        const QStringList columns{"NextVoucherNo", "SalesAccount", "DefaultVATCode", "Long1",      "IOUAccount",
+                                  "IOUName",       "CashAccount",  "BankAccount",    "Card1Account", "Card1Name"};
+        for (const auto &[name, value] : balancedDayOptions())
+            if (columns.contains(name))
+                site.setOption(name, value);
+        QStringList logged;
+        setVismaLog([&logged](const QString &line) { logged << line; });
+        const BalancedDay day = balancedDay(true);
+        std::vector<Row> sales, lines;
+        std::set<qint64> kept;
+        for (const DayColumns &s : day.sales)
+            if (c.keepSale(s)) {
+                sales.emplace_back(s.begin(), s.end());
+                kept.insert(id(s));
+            }
+        for (const DayColumns &l : day.lines) {
+            Row row(l.begin(), l.end());
+            if (!kept.count(column(row, "SalesID").toInteger()))
+                continue;
+            if (!c.keepLine || c.keepLine(row))
+                lines.push_back(row);
+        }
+        site.writeDataSet(QStringLiteral("K1"), sales, lines);
+        if (!c.question.isEmpty())
+            site.prompt.expectMessage(c.question, MsgResult::No).withDefaultButton(MsgResult::No);
+        else
+            site.prompt.expectMessage(Question, MsgResult::Yes);
+
+        DayEndVisma(QStringLiteral("K1"));
+
+        site.prompt.verify();
+        setVismaLog({});
+        if (!c.logged.isEmpty()) {
+            EXPECT_TRUE(logged.contains(c.logged)) << logged.join('\n').toStdString();
+        }
+        if (!c.balanced) {
+            EXPECT_TRUE(server().DayEndFailed);
+            EXPECT_FALSE(QFile::exists(site.voucherTarget()));
+            EXPECT_FALSE(QFile::exists(site.voucherTarget() + ".tmp"));
+            continue;
+        }
+        EXPECT_FALSE(server().DayEndFailed);
+        const QByteArray vouchers = fileBytes(site.voucherTarget());
+        const auto sides = vismaVoucherSides(vouchers);
+        ASSERT_EQ(sides.size(), 1u);
+        EXPECT_EQ(sides.begin()->second.debit, sides.begin()->second.credit);
+        EXPECT_TRUE(vouchers.contains("Avrunding"));
     }
 }
