@@ -308,12 +308,12 @@ public:
         for (const QString &k : kinds)
             ++m_kinds[k];
         // The first few in full, the rest by their seed.
-        QString text = QStringLiteral("%1, day %2 (BR_RANDOM_SEED=%3 BR_RANDOM_DAY=%2), seed %4:\n  %5")
+        QString text = QStringLiteral("%1, day %2 (BR_RANDOM_SEED=%3 BR_RANDOM_DAY=%2), seed %4 [%5]:\n  %6")
                            .arg(m_road)
                            .arg(n)
                            .arg(baseSeed())
                            .arg(day.seed)
-                           .arg(problems.join(QStringLiteral("\n  ")));
+                           .arg(day.traits(), problems.join(QStringLiteral("\n  ")));
         if (m_failed <= 3)
             text += QStringLiteral("\nthe operator was told:\n  ") + told.join(QStringLiteral("\n  "))
                     + QStringLiteral("\nthe day:\n") + day.listing();

@@ -2,6 +2,7 @@
 
 #include "BalancedDay.h"
 
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -79,6 +80,26 @@ struct RandomDay
         return sum;
     }
     bool hasLeftOut() const { return !leftOut.empty(); }
+
+    // What sets the day apart, in short: "open sale, left out, loan,
+    // payments only, details, credit to order".
+    QString traits() const
+    {
+        QStringList t;
+        if (!openSales.empty())
+            t << QStringLiteral("open sale");
+        if (hasLeftOut())
+            t << QStringLiteral("left out");
+        if (!loans.empty())
+            t << QStringLiteral("loan");
+        if (kinds.filter(QRegularExpression(QStringLiteral("^(cash|card|IOU|credit|return)"))).isEmpty())
+            t << QStringLiteral("payments only");
+        if (details)
+            t << QStringLiteral("details");
+        if (creditToOrder)
+            t << QStringLiteral("credit to order");
+        return t.join(QStringLiteral(", "));
+    }
 
     // The day, line by line, for a failure message.
     QString listing() const
@@ -413,7 +434,9 @@ private:
     {
         const QString cust = customer();
         const int id = startSale(2, cust, partlyPaid ? QStringLiteral("credit, partly paid") : QStringLiteral("credit"));
-        const qint64 total = products(id, false);
+        // Its products may go to an order, which needs no sales account:
+        // none is left out here.
+        const qint64 total = products(id, false, false);
         const qint64 rounded = roundTo(total, unit());
         qint64 paid = 0;
         if (partlyPaid && rounded > 200) {
