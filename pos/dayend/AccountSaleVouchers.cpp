@@ -81,17 +81,19 @@ const CountedTender CountedTenders[] = {
     {19, TransTypeCode::IOU, "IOUAccount"},
 };
 
-// What the days' unsettled completed and credit sales hold of each tender, as
-// the dialog calculates it (negative for money taken in; of the first named
-// card only the lines taken in).
+// What the days' unsettled sales hold of each tender, as the dialog
+// calculates it for this run (negative for money taken in; of the first
+// named card only the lines taken in): completed and credit sales, loans and
+// goods received, whose tenders the run posts alike.
 std::map<qint64, double> calculatedTenders(DayEndContext &ctx)
 {
     auto rs = ctx.db.OpenRecordset(
         QStringLiteral("SELECT SalesLines.TransType, SUM(SalesLines.Amount) FROM Sales, SalesLines"
-                       " WHERE Sales.ID = SalesLines.SalesID AND Sales.SalesType IN (?, ?) AND Sales.SalesStatus = ?"
+                       " WHERE Sales.ID = SalesLines.SalesID AND Sales.SalesType IN (?, ?, ?, ?) AND Sales.SalesStatus = ?"
                        " AND Sales.SalesDate >= ? AND Sales.SalesDate <= ?"
                        " AND (SalesLines.TransType <> ? OR SalesLines.Amount < 0) GROUP BY SalesLines.TransType"),
-        {code(SalesTypeCode::Completed), code(SalesTypeCode::Credit), code(SalesStatusCode::NotSettled),
+        {code(SalesTypeCode::Completed), code(SalesTypeCode::Credit), code(SalesTypeCode::Loan),
+         code(SalesTypeCode::GoodsReceived), code(SalesStatusCode::NotSettled),
          ctx.input.firstDay(), ctx.input.lastDay(), code(TransTypeCode::Card1)},
         dbOpenForwardOnly);
     std::map<qint64, double> sums;

@@ -5,7 +5,7 @@
 
 namespace br {
 
-CalculatedTotals calculatedTotals(Database &db, qint32 firstDay, qint32 lastDay)
+CalculatedTotals calculatedTotals(Database &db, qint32 firstDay, qint32 lastDay, bool loansToo)
 {
     // One pass over the lines for the three sums.
     static const QString sql = QStringLiteral(
@@ -15,7 +15,7 @@ CalculatedTotals calculatedTotals(Database &db, qint32 firstDay, qint32 lastDay)
         "OR (SalesLines.TransType = ? AND SalesLines.Amount < ?) THEN SalesLines.Amount END), "
         "SUM(CASE WHEN SalesLines.TransType = ? OR SalesLines.TransType = ? THEN SalesLines.Amount END) "
         "FROM Sales INNER JOIN SalesLines ON SalesLines.SalesID = Sales.ID "
-        "WHERE Sales.SalesType IN (?, ?) AND Sales.SalesStatus = ? AND Sales.SalesDate >= ? AND Sales.SalesDate <= ?");
+        "WHERE Sales.SalesType IN (?, ?, ?, ?) AND Sales.SalesStatus = ? AND Sales.SalesDate >= ? AND Sales.SalesDate <= ?");
     const int card1 = code(TransTypeCode::Card1);
     const int advance = code(TransTypeCode::AdvancePayment);
     const int invoice = code(TransTypeCode::InvoicePayment);
@@ -24,6 +24,8 @@ CalculatedTotals calculatedTotals(Database &db, qint32 firstDay, qint32 lastDay)
                                 card1, advance, invoice, code(TransTypeCode::BankCard), CardRangeLast, card1, 0,
                                 advance, invoice,
                                 code(SalesTypeCode::Completed), code(SalesTypeCode::Credit),
+                                loansToo ? code(SalesTypeCode::Loan) : -1,
+                                loansToo ? code(SalesTypeCode::GoodsReceived) : -1,
                                 code(SalesStatusCode::NotSettled), firstDay, lastDay},
                                dbOpenSnapshot);
     return {rs->value(0), rs->value(1), rs->value(2)};

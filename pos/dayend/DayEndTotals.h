@@ -16,7 +16,10 @@ class Database;
 // bound; a sum over no line is Null.
 
 // The tenders of the unsettled completed and credit sales of the days
-// firstDay to lastDay (yyyymmdd), as stored (negative for money taken in).
+// firstDay to lastDay (yyyymmdd), as stored (negative for money taken in);
+// with `loansToo` also those of loans and goods received, for the Visma
+// Business day-end, which posts every tender of those too (a deposit on a
+// loan is money in the drawer that the run books).
 struct CalculatedTotals
 {
     // Cash and change given (transaction types 10 and 11).
@@ -27,7 +30,7 @@ struct CalculatedTotals
     // Advance and invoice payments (14 and 15).
     Value payments = Value::null();
 };
-CalculatedTotals calculatedTotals(Database &db, qint32 firstDay, qint32 lastDay);
+CalculatedTotals calculatedTotals(Database &db, qint32 firstDay, qint32 lastDay, bool loansToo = false);
 
 // The first and the last day (yyyymmdd) that holds an unsettled sale of a
 // kind the day-end settles (completed, credit, loan, goods received); none

@@ -271,7 +271,11 @@ void FrmDayEnd::CalcCalculated()
 {
     const double balance = OptionsSnapshot::read(*gs().db).number(QStringLiteral("CashBalance"));
     lblCalculated.setCaption(QStringLiteral("Beregnet, (IB=") + money(balance) + QLatin1Char(')'));
-    const CalculatedTotals totals = calculatedTotals(*gs().db, firstDay(), lastDay());
+    // The Visma Business day-end books the tenders of loans and goods
+    // received too; the other roads take completed and credit sales only.
+    const GlobalState &g = gs();
+    const bool loansToo = !isOne(g.XMLDayEnd) && !g.UseSAP && !g.UseGlobal;
+    const CalculatedTotals totals = calculatedTotals(*g.db, firstDay(), lastDay(), loansToo);
     // A sum over no line shows a single space, which reads as 0; the float
     // is in the drawer whether or not the days took cash, so a float makes
     // the figure even then, or it would count as a difference.

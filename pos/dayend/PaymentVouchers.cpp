@@ -62,7 +62,10 @@ void WritePaymentTotals(DayEndContext &ctx)
     // Credit sales sent as orders are totalled per customer.
     const Value againstCustomer =
         ctx.options.isSet(QStringLiteral("CreditToOrder")) ? code(SalesTypeCode::Credit) : -1;
+    // Every settled kind's tenders, as the detailed form posts them: a deposit
+    // on a loan is booked against the customer by the sales pass.
     std::vector<Value> values{againstCustomer, code(SalesTypeCode::Completed), code(SalesTypeCode::Credit),
+                              code(SalesTypeCode::Loan), code(SalesTypeCode::GoodsReceived),
                               code(SalesStatusCode::NotSettled), ctx.input.firstDay(), ctx.input.lastDay()};
     const std::vector<Value> closed = closedSaleValues();
     values.insert(values.end(), closed.begin(), closed.end());
@@ -70,7 +73,7 @@ void WritePaymentTotals(DayEndContext &ctx)
         QStringLiteral(
             "SELECT SalesLines.TransType, SUM(SalesLines.Amount), Sales.SalesDate, Sales.SalesType,"
             " CASE WHEN Sales.SalesType = ? THEN Sales.CustomerID ELSE 0 END AS Counter"
-            " FROM Sales, SalesLines WHERE Sales.ID = SalesLines.SalesID AND Sales.SalesType IN (?, ?)"
+            " FROM Sales, SalesLines WHERE Sales.ID = SalesLines.SalesID AND Sales.SalesType IN (?, ?, ?, ?)"
             " AND Sales.SalesStatus = ? AND Sales.SalesDate >= ? AND Sales.SalesDate <= ? AND ")
             + closedSaleCondition()
             + QStringLiteral(" GROUP BY Sales.SalesDate, Sales.SalesType, Counter, SalesLines.TransType"

@@ -88,8 +88,44 @@ TEST_F(FrmDayEndTest, TheKeyboardOrderRunsThroughTheCountsTheTendersAndTheOption
               "CheckPreview CheckDetails btOK btCancel");
 }
 
+// A deposit on a loan is money in the drawer. The Visma Business day-end
+// posts it (the cash, and the advance payment against the customer), so its
+// dialog expects it in the drawer; the roads that post no loan do not.
+TEST_F(FrmDayEndTest, ALoansDepositIsExpectedInTheDrawerWhereTheDayEndPostsIt)
+{
+    addSale(1, 1, 20240202, {{1, 250}, {10, -250}});
+    addSale(2, 4, 20240202, {{14, 300}, {10, -300}});
+    struct Case
+    {
+        const char *road;
+        bool global;
+        const char *xml;
+        const char *cash;
+        const char *payments;
+    };
+    const Case cases[] = {
+        {"Visma Business", false, "0", "-550,00", "300,00"},
+        {"GLOBAL", true, "0", "-250,00", " "},
+        {"XML", false, "1", "-250,00", " "},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.road);
+        gs().UseGlobal = c.global;
+        gs().XMLDayEnd = c.xml;
+        FrmDayEnd d;
+        d.Load();
+        EXPECT_EQ(d.tbCalculatedCash.text(), c.cash);
+        EXPECT_EQ(d.tbInnbetalinger.text(), c.payments);
+        d.Amount[10].setText(QString(c.cash).mid(1));
+        EXPECT_EQ(d.tbCashDiff.text(), "0,00");
+        d.unload();
+    }
+}
+
 TEST_F(FrmDayEndTest, CalculatedTotalsOfTheRangeLessTheFloat)
 {
+    // The GLOBAL day-end, which posts completed and credit sales only.
+    gs().UseGlobal = true;
     till.setOption("CashBalance", 100.0);
     till.setOption("Card1Name", "Gavekort");
     addSale(1, 1, 20240202, {{1, 250}, {10, -300}, {11, 50}});
