@@ -198,10 +198,19 @@ bool setLine(erp::Documents &doc, const SaleLine &line, int &counter, const Bran
     const double qty = line.Qty.toDouble();
     const double amount = line.Amount.toDouble();
     lines->Quantity = roundedTwoDecimals(branch.credit ? -qty : qty);
+    // The discount goes before the price: the company takes a discount set
+    // after the price off that price again, while a price set after the
+    // discount stands and keeps the discount shown.
+    lines->DiscountPercent = roundedTwoDecimals(line.Discount.toDouble());
     if (qty != 0) {
         const double price = amount / qty;
+        // What the line comes to with the quantity and price it is sent
+        // with: the till's amount, which the gross total carries to the øre
+        // (a unit price rounded to øre times the quantity need not).
+        std::optional<double> total;
         if (price >= 0) {
             lines->PriceAfterVAT = roundedTwoDecimals(price);
+            total = branch.credit ? -amount : amount;
         } else {
             const QString where = QStringLiteral("\nBong = ") + line.SalesID.toText() + QStringLiteral(", Produkt = ")
                                   + line.ProductID.toText();
@@ -211,13 +220,15 @@ bool setLine(erp::Documents &doc, const SaleLine &line, int &counter, const Bran
                      + where);
                 lines->PriceAfterVAT = roundedTwoDecimals(-price);
                 lines->Quantity = roundedTwoDecimals(-qty);
+                total = amount;
             } else {
                 tell(QStringLiteral("Feil i prising. Pris kan ikke være mindre enn null. Pris settes til 0,00") + where);
                 lines->PriceAfterVAT = 0;
             }
         }
+        if (total)
+            lines->GrossTotal = roundedTwoDecimals(*total);
     }
-    lines->DiscountPercent = roundedTwoDecimals(line.Discount.toDouble());
     return true;
 }
 

@@ -129,7 +129,7 @@ TEST_F(SapBalanceTest, EveryEntryBalancesAndEachInvoicedCustomerIsSquare)
                          Case{208, "RIN1", 125}}) {
         SCOPED_TRACE(c.sale);
         const QString header = QString::fromLatin1(c.table).startsWith("INV") ? "OINV" : "ORIN";
-        const double document = companyNumber(QStringLiteral("SELECT SUM(Quantity * PriceAfVAT) FROM %1 JOIN %2 ON "
+        const double document = companyNumber(QStringLiteral("SELECT SUM(GTotal) FROM %1 JOIN %2 ON "
                                                              "%2.DocEntry = %1.DocEntry WHERE Ref1 = '%3'")
                                                   .arg(QLatin1String(c.table), header)
                                                   .arg(c.sale));

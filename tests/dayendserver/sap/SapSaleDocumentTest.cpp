@@ -233,6 +233,46 @@ TEST_F(SapSaleDocumentTest, ACreditSaleBecomesAnOrderADeliveryNoteOrAReturn)
     EXPECT_EQ(rows(QLatin1String(Lines).arg("RDN1")), QStringList{"A1|A1|<null>|        |AVD1|2|200|0"});
 }
 
+// The company works out each line's total from the figures as sent: it must
+// come to the till's line amount to the øre, the discount shown, on every
+// kind of document.
+TEST_F(SapSaleDocumentTest, EachLineComesToTheTillsAmountWithItsDiscount)
+{
+    const Fields tenPercent{{"Discount", 10.0}};
+    const Fields sevenPercent{{"Discount", 7.0}};
+    // 69,00 less 10 % is 62,10; two less 7 % come to 49,35 (24,675 each);
+    // 3 for 100 is 33,33 each.
+    const auto day = [&](int sale, int type, double sign) {
+        addSale(sale, type);
+        addLine(sale, sign > 0 ? TransTypeCode::Product : TransTypeCode::ReturnToStock, "A1", sign * 1, sign * 62.10,
+                tenPercent);
+        addLine(sale, sign > 0 ? TransTypeCode::Product : TransTypeCode::ReturnToStock, "B7", sign * 2, sign * 49.35,
+                sevenPercent);
+        addLine(sale, sign > 0 ? TransTypeCode::Product : TransTypeCode::ReturnToStock, "A1", sign * 3, sign * 100);
+    };
+    day(1, code(SalesTypeCode::Completed), 1);
+    day(2, code(SalesTypeCode::Completed), -1);
+    day(3, code(SalesTypeCode::Credit), 1);
+    day(4, code(SalesTypeCode::Credit), -1);
+    saveLines();
+    logOn();
+    for (const int sale : {1, 2, 3, 4})
+        post(sale);
+    ASSERT_FALSE(server().DayEndFailed);
+    endRun();
+
+    const QStringList expected{"A1|1|10|62,1", "B7|2|7|49,35", "A1|3|0|100"};
+    for (const char *table : {"INV1", "RIN1", "DLN1", "RDN1"}) {
+        SCOPED_TRACE(table);
+        EXPECT_EQ(rows(QStringLiteral("SELECT ItemCode, Quantity, DiscPrcnt, GTotal FROM %1 ORDER BY LineNum")
+                           .arg(QLatin1String(table))),
+                  expected);
+    }
+    for (const char *header : {"OINV", "ORIN", "ODLN", "ORDN"})
+        EXPECT_EQ(rows(QStringLiteral("SELECT DocTotal FROM %1").arg(QLatin1String(header))), QStringList{"211,45"})
+            << header;
+}
+
 TEST_F(SapSaleDocumentTest, HeaderRules)
 {
     struct Case
