@@ -42,7 +42,7 @@ bool dryRun()
 }
 
 // What the run needs of a sale's lines: the product-line total and how many
-// product and invoice-payment lines it has, each figure from the lines its
+// product lines and payment lines (invoice and advance payments) it has, each figure from the lines its
 // own filter would select. The lines are those the postings then read, read
 // once for the run; a field is missing only when a line needs it, as when
 // the totals read the file row by row.
@@ -72,7 +72,7 @@ std::unordered_map<qint64, SaleLines> saleTotals(const DataSetLines &file)
                 // Returned products count with their own, negative, sign.
                 sale.total += line.Amount.toDouble();
                 ++sale.productLines;
-            } else if (type == code(TransTypeCode::InvoicePayment)) {
+            } else if (type == code(TransTypeCode::InvoicePayment) || type == code(TransTypeCode::AdvancePayment)) {
                 ++sales[saleId].paymentLines;
             }
         }

@@ -339,8 +339,9 @@ void PostSaleToSAP(int ID, int SalesType, double Total)
         company.StartTransaction();
     }
 
-    if (branch.completed)
-        postTenders(saleLines, ID);
+    // A credit sale's tenders (a deposit on it) go to the customer as a
+    // completed sale's do: the invoice made of it later finds them there.
+    postTenders(saleLines, ID);
 }
 
 } // namespace br

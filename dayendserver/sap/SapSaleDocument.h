@@ -19,7 +19,7 @@ namespace br {
 // transaction is started, so the run rolls the data set back. A sale without
 // SalesDate, or a product line without Qty or Amount, is refused before
 // anything is sent (told with the sale and the field). After an added
-// document of a completed sale each tender line of cash (change as cash),
+// document of a completed or a credit sale each tender line of cash (change as cash),
 // bank card, IOU or one of the seven named cards posts its own payment entry
 // with its amount's sign reversed, and so does the rounding line
 // ("Avrunding", TransType 0) on the rounding account Options.Long1, so

@@ -74,7 +74,7 @@ protected:
                     total += value("Amount").toDouble();
                     ++products;
                 }
-                payments += type == 15;
+                payments += type == 15 || type == 14;
             }
             PostSaleToSAP(int(id), int(sales.value(QStringLiteral("SalesType")).toInteger()), total);
             if (payments > 0 && products == 0)
@@ -117,6 +117,17 @@ TEST_F(SapBalanceTest, EveryEntryBalancesAndEachInvoicedCustomerIsSquare)
                              "WHERE OJDT.Memo LIKE '%salg 205 %' AND Account = '7790' AND ROUND(Credit * 100) = 40")
                   .toInteger(),
               1);
+
+    // The money accounts take what the till took: the cash of every sale,
+    // the deposit on a credit sale (204) among it, and the advance payment
+    // by the first named card (207).
+    const auto net = [this](const char *account) {
+        return companyNumber(QStringLiteral("SELECT SUM(Debit - Credit) FROM JDT1 WHERE Account = '%1'")
+                                 .arg(QLatin1String(account)));
+    };
+    EXPECT_NEAR(net("1900"), 577, 0.001);
+    EXPECT_NEAR(net("1940"), 200, 0.001);
+    EXPECT_NEAR(net("1920"), 200, 0.001);
 
     // Each sale's document against its entries on the customer's receivable account.
     struct Case

@@ -575,15 +575,17 @@ TEST_F(SapSaleDocumentTest, EachTenderLineOfACompletedSalePostsItsOwnPaymentEntr
     addSale(92, completed); // a refund in cash on a credit note
     addLine(92, TransTypeCode::ReturnToStock, "B7", -1, -40);
     addLine(92, TransTypeCode::Cash, "", 0, 40);
-    addSale(93, code(SalesTypeCode::Credit)); // a credit sale's tenders are not posted
+    addSale(93, code(SalesTypeCode::Credit)); // a deposit on a credit sale goes to the customer
     addLine(93, TransTypeCode::Product, "A1", 1, 100);
-    addLine(93, TransTypeCode::Cash, "", 0, -100);
+    addLine(93, TransTypeCode::Cash, "", 0, -20);
+    addLine(93, TransTypeCode::Credit, "", 0, -80);
     saveLines();
     logOn();
     for (const int sale : {90, 91, 92, 93})
         post(sale);
     EXPECT_EQ(tenders, (QStringList{"0 -0.4 '10001' 90", "10 500 '10001' 90", "10 -20 '10001' 90", "10 240 '10000' 91",
-                                    "21 240 '10000' 91", "16 10 '10000' 91", "27 -20 '10000' 91", "10 -40 '10001' 92"}));
+                                    "21 240 '10000' 91", "16 10 '10000' 91", "27 -20 '10000' 91", "10 -40 '10001' 92",
+                                    "10 20 '10001' 93"}));
 }
 
 // The tenders' entries as the company keeps them, through the real payment
