@@ -3,6 +3,7 @@
 #include "sap/SapConnection.h"
 #include "sap/SapPostingReference.h"
 #include "sap/SapRoutines.h"
+#include "sap/SapRunCheck.h"
 #include "sap/SapSaleLines.h"
 #include "sap/SapSession.h"
 
@@ -95,6 +96,7 @@ struct RunEnd
     {
         server().rsDayEndSales.reset();
         sap().postingReference.clear();
+        sap().roundingAccount.clear();
         if (loggedOn && sap().oCompany) {
             try {
                 SAPDisconnect(true);
@@ -163,6 +165,7 @@ void DayEndSAP(const QString &Prefix)
     RunEnd run;
     const bool dry = dryRun();
     std::unordered_map<qint64, SaleLines> lines;
+    const DataSetLines *dataSetLines = nullptr;
     try {
         s.rsDayEndSales = std::make_unique<PersistedRecordset>(PersistedRecordset::open(files.sales));
         if (s.rsDayEndSales->Eof()) {
@@ -170,7 +173,8 @@ void DayEndSAP(const QString &Prefix)
                                 s.AppTitle);
             return;
         }
-        lines = saleTotals(DataSetLines::read(files.lines));
+        dataSetLines = &DataSetLines::read(files.lines);
+        lines = saleTotals(*dataSetLines);
         // Sale numbers go on as 32-bit whole numbers: a number beyond them
         // stops the data set before anything is posted.
         for (PersistedRecordset &sales = *s.rsDayEndSales; !sales.Eof(); sales.MoveNext()) {
@@ -216,9 +220,25 @@ void DayEndSAP(const QString &Prefix)
     if (!dry)
         sap().postingReference = postingReference(hash);
 
+    // The rounding account is settled before anything is written.
+    if (!dry && !settleRoundingAccount(*dataSetLines, *s.rsDayEndSales)) {
+        s.DayEndFailed = true;
+        run.logOff(true);
+        return;
+    }
+
     // Master data goes outside the company transaction and is never undone.
     if (!dry)
         routines::SynchronizeWithSAP();
+
+    // What the postings name must be in the company before the first of
+    // them: a refusal halfway would roll the data set back after many
+    // questions.
+    if (!dry && !companyHoldsWhatTheRunPostsOn(*dataSetLines, *s.rsDayEndSales)) {
+        s.DayEndFailed = true;
+        run.logOff(true);
+        return;
+    }
 
     if (!dry) {
         if (!hash.isEmpty())

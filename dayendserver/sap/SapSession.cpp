@@ -24,6 +24,7 @@ void resetSapSession()
     s.oDocument.reset();
     s.oCompany.reset();
     s.postingReference.clear();
+    s.roundingAccount.clear();
 }
 
 } // namespace br

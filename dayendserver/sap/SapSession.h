@@ -23,6 +23,9 @@ struct SapSession
     // The reference every document and journal entry of the run carries
     // (SapPostingReference.h); empty outside a run that records its data set.
     QString postingReference;
+    // The rounding account of the run when the settings have none
+    // (Options.Long1): the operator's answer, asked once before the run.
+    QString roundingAccount;
 };
 
 SapSession &sap();

@@ -1,4 +1,6 @@
+#include "sap/SapRunCheck.h"
 #include "sap/SapSaleDocument.h"
+#include "sap/SapSaleLines.h"
 #include "sap/SapSession.h"
 
 #include "dayendserver/ServerState.h"
@@ -625,6 +627,59 @@ TEST_F(SapSaleDocumentTest, TenderEntriesReachTheCompanyAndARefusedOneRollsTheDa
     endRun();
     EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM OINV")), QStringList{"1"}); // sale 91's invoice went back
     EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM OJDT")), QStringList{"2"});
+}
+
+// Before anything is posted the run settles the rounding account, asking
+// once when the settings lack it, and finds every account, item and
+// customer its postings name in the company, or names what is missing.
+TEST_F(SapSaleDocumentTest, TheRunFindsWhatItPostsOnBeforeItPostsAnything)
+{
+    for (const char *account : {"Long1", "CashAccount", "Card1Account"})
+        server().db->AppendField(QStringLiteral("Options"), {QString::fromLatin1(account), FieldType::Text, 50});
+    server().rsOptions = server().db->OpenRecordset(QStringLiteral("Options"), dbOpenTable);
+    setOption("CashAccount", "1900");
+    setOption("Card1Account", "1941"); // not in the company's chart
+    const int completed = code(SalesTypeCode::Completed);
+    addSale(1, completed);
+    addLine(1, TransTypeCode::Product, "A1", 1, 99.6);
+    addLine(1, TransTypeCode::Text, "Avrunding", 0, 0.4);
+    addLine(1, TransTypeCode::Cash, "", 0, -100);
+    addSale(2, completed, {{"CustomerID", "20005"}});
+    addLine(2, TransTypeCode::Product, "X9", 1, 50, {{"SalesAccount", 4000}});
+    addLine(2, TransTypeCode::Card1, "", 0, -50);
+    saveLines();
+    logOn();
+    const DataSetLines &all = DataSetLines::read(folder.filePath(QStringLiteral("Kasse1DayEndSalesLines.XML")));
+
+    script.expectInput("Konto for avrunding", std::nullopt).withTitle("Konto for avrunding");
+    script.expectMessage("Ingen konto for avrunding. Ingenting er overført", MsgResult::OK).withTitle(Title);
+    EXPECT_FALSE(settleRoundingAccount(all, *server().rsDayEndSales));
+    script.expectInput("Konto for avrunding", QStringLiteral("7790"));
+    EXPECT_TRUE(settleRoundingAccount(all, *server().rsDayEndSales));
+    script.verify();
+    EXPECT_EQ(sap().roundingAccount, "7790");
+
+    script.expectMessage("Regnskapet mangler det dagsoppgjøret skal føres på:\nKonto 1941 (betalingsmiddel)\n"
+                         "Konto 4000 (salgskonto)\nVare X9\nKunde 20005\n\nIngenting er overført",
+                         MsgResult::OK)
+        .withIcon(MsgIcon::Exclamation)
+        .withTitle(Title);
+    EXPECT_FALSE(companyHoldsWhatTheRunPostsOn(all, *server().rsDayEndSales));
+    script.verify();
+
+    // The rounding account from the settings, and a company holding all.
+    setOption("Long1", "7790");
+    setOption("Card1Account", "1940");
+    endRun();
+    inCompany([](Database &db) {
+        erp::addAccount(db, QStringLiteral("4000"), QStringLiteral("Salg"));
+        erp::addItem(db, QStringLiteral("X9"), QStringLiteral("Vare"));
+        erp::addPartner(db, QStringLiteral("20005"), QStringLiteral("Ny kunde"), QStringLiteral("1500"));
+    });
+    EXPECT_TRUE(settleRoundingAccount(all, *server().rsDayEndSales));
+    EXPECT_TRUE(sap().roundingAccount.isEmpty());
+    EXPECT_TRUE(companyHoldsWhatTheRunPostsOn(all, *server().rsDayEndSales));
+    EXPECT_EQ(company.count(QStringLiteral("OJDT")) + company.count(QStringLiteral("OINV")), 0);
 }
 
 TEST_F(SapSaleDocumentTest, TheLinesFileIsFoundInAnyCaseAndReadAgainWhenItChanges)

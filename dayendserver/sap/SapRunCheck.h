@@ -1,0 +1,26 @@
+#pragma once
+
+namespace br {
+
+class DataSetLines;
+class PersistedRecordset;
+
+// What the run settles before it posts anything, so that the company never
+// refuses the data set halfway, after many questions.
+
+// The rounding account: the settings' (Options.Long1), or, when they have
+// none and the data set holds a rounding line ("Avrunding", TransType 0,
+// not 0,00), the operator's answer to one question before the run ("Konto
+// for avrunding"), kept in sap().roundingAccount for the run. False when
+// the operator gives none (cancel or no number): the run stops, and says so.
+bool settleRoundingAccount(const DataSetLines &lines, PersistedRecordset &sales);
+
+// True when the company holds every account, item and customer the
+// postings of the data set will name: each document's customer, the items
+// and sales accounts of its product lines, the accounts of the tenders and
+// the rounding account (those the settings hold; a missing one is asked
+// for at the posting). Otherwise one message names what is missing, and
+// the run stops before anything is posted.
+bool companyHoldsWhatTheRunPostsOn(const DataSetLines &lines, PersistedRecordset &sales);
+
+} // namespace br
