@@ -1,0 +1,777 @@
+// Random days of sales through every day-end road: the till's Visma
+// Business day-end, the GLOBAL day-end, and the XML day-end handed to the
+// day-end server's Visma road and to its SAP road against the simulated
+// company. On every road each voucher number balances to the øre, and on
+// the SAP road the company's cash, card and customer accounts move as the
+// till's money did. A day that cannot balance (a product line without a
+// sales account) is one the run told the operator about before it wrote
+// anything; another till's open sale is named and stays unsettled.
+//
+// Each day is made from its own seed; a failure prints the seed, the day
+// and what is off. BR_RANDOM_SEED sets the run's base seed, BR_RANDOM_DAYS
+// the number of days per road and BR_RANDOM_DAY runs that one day alone.
+
+#include "BalancedDay.h"
+#include "RandomDay.h"
+#include "RoutineRecorder.h"
+#include "ScriptedPrompt.h"
+#include "SimulatedCompany.h"
+#include "TestClock.h"
+#include "TestHelpers.h"
+#include "TillDatabase.h"
+
+#include "core/GlobalState.h"
+#include "dayend/DayEndRun.h"
+#include "dayend/DayEndSteps.h"
+#include "export/GlobalDayEndRun.h"
+#include "export/XmlDayEnd.h"
+
+#include "dayendserver/FrmServerMain.h"
+#include "dayendserver/ServerRoutines.h"
+#include "dayendserver/ServerStartup.h"
+#include "dayendserver/ServerState.h"
+#include "sap/SapRoutines.h"
+#include "sap/SapSession.h"
+#include "visma/VismaRoutines.h"
+
+#include "db/Database.h"
+#include "db/Recordset.h"
+#include "base/Helpers.h"
+#include "prompt/OperatorPrompt.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <set>
+
+namespace br {
+namespace {
+
+using test::RandomDay;
+using test::VoucherSides;
+
+const QString LeftOutTold = QStringLiteral("blir ikke med i bilagene");
+const QString OpenSaleTold = QStringLiteral("Salg som ikke er avsluttet er holdt utenfor dagsoppgjøret");
+const QString FinalQuestion = QStringLiteral("Skal transaksjonene merkes som overført?");
+const QString ServerQuestion = QStringLiteral("Skal transaksjonsfilene renames og merkes som overført?");
+
+quint64 baseSeed()
+{
+    bool ok = false;
+    const quint64 seed = qEnvironmentVariable("BR_RANDOM_SEED").toULongLong(&ok);
+    return ok ? seed : 20240305;
+}
+
+// The days a road runs: BR_RANDOM_DAY alone, or the first BR_RANDOM_DAYS
+// (`standard` unless set).
+std::vector<int> daysToRun(int standard)
+{
+    bool ok = false;
+    const int one = qEnvironmentVariable("BR_RANDOM_DAY").toInt(&ok);
+    if (ok)
+        return {one};
+    const int count = qEnvironmentVariable("BR_RANDOM_DAYS").toInt(&ok);
+    std::vector<int> days;
+    for (int n = 0; n < (ok && count > 0 ? count : standard); ++n)
+        days.push_back(n);
+    return days;
+}
+
+QString money(qint64 ore)
+{
+    return test::randomday::boxText(ore);
+}
+
+// Each road syncs its files and every database commit to the disk, which on
+// a disk that syncs slowly is most of a day's time. These days check sums,
+// not what a power cut leaves (the kill tests do), so while a test runs its
+// temporary folders are made in memory where the machine has it.
+class FoldersInMemory
+{
+public:
+    FoldersInMemory() : m_previous(qgetenv("TMPDIR")), m_had(qEnvironmentVariableIsSet("TMPDIR"))
+    {
+        const QFileInfo shm(QStringLiteral("/dev/shm"));
+        if (shm.isDir() && shm.isWritable())
+            qputenv("TMPDIR", "/dev/shm");
+    }
+    ~FoldersInMemory()
+    {
+        if (m_had)
+            qputenv("TMPDIR", m_previous);
+        else
+            qunsetenv("TMPDIR");
+    }
+    FoldersInMemory(const FoldersInMemory &) = delete;
+    FoldersInMemory &operator=(const FoldersInMemory &) = delete;
+
+private:
+    QByteArray m_previous;
+    bool m_had;
+};
+
+// The operator: answers Yes to every question but the one about lines left
+// out of the vouchers, which the day answers; reads every message. It
+// notes whether the run had written its target when it told of lines left
+// out.
+class Operator : public OperatorPrompt
+{
+public:
+    MsgResult messageBox(const QString &text, MsgButtons buttons, MsgIcon, const QString &) override
+    {
+        told << text;
+        if (text.contains(LeftOutTold) && written && written())
+            leftOutToldAfterWriting = true;
+        if (buttons == MsgButtons::RetryCancel)
+            return MsgResult::Cancel;
+        if (buttons == MsgButtons::AbortRetryIgnore)
+            return MsgResult::Abort;
+        if (buttons != MsgButtons::YesNo && buttons != MsgButtons::YesNoCancel && buttons != MsgButtons::OKCancel)
+            return MsgResult::OK;
+        if (text.contains(LeftOutTold))
+            return leftOutAnswer ? (buttons == MsgButtons::OKCancel ? MsgResult::OK : MsgResult::Yes)
+                                 : (buttons == MsgButtons::OKCancel ? MsgResult::Cancel : MsgResult::No);
+        return buttons == MsgButtons::OKCancel ? MsgResult::OK : MsgResult::Yes;
+    }
+    std::optional<QString> inputBox(const QString &text, const QString &, const QString &, bool) override
+    {
+        told << text;
+        return std::nullopt;
+    }
+    void showForm(Form &form, bool modal) override
+    {
+        if (modal)
+            form.unload();
+    }
+
+    void startDay(bool answer, std::function<bool()> writtenCheck)
+    {
+        told.clear();
+        leftOutAnswer = answer;
+        leftOutToldAfterWriting = false;
+        written = std::move(writtenCheck);
+    }
+    bool toldOf(const QString &text) const
+    {
+        for (const QString &t : told)
+            if (t.contains(text))
+                return true;
+        return false;
+    }
+    // Told of `text` before the question `question`.
+    bool toldBefore(const QString &text, const QString &question) const
+    {
+        for (const QString &t : told) {
+            if (t.contains(question))
+                return false;
+            if (t.contains(text))
+                return true;
+        }
+        return false;
+    }
+    QString toldText(const QString &text) const
+    {
+        for (const QString &t : told)
+            if (t.contains(text))
+                return t;
+        return QString();
+    }
+
+    QStringList told;
+    bool leftOutAnswer = true;
+    bool leftOutToldAfterWriting = false;
+    std::function<bool()> written;
+};
+
+// What a road's run left of one day, for the checks.
+struct Outcome
+{
+    bool wrote = false;                        // the voucher target (or the company's postings)
+    std::map<QString, VoucherSides> vouchers;  // per voucher number
+    std::map<int, int> salesStatus;            // per sale, in the till's database
+    QStringList more;                          // what the road's own checks found
+    // The server's roads: the data set is still listed after the run (the
+    // till's XML day-end has settled the sales already).
+    std::optional<bool> stillListed;
+};
+
+// What a day with lines left out asks of a road: the operator told, before
+// the road's own question, of each sale and of the total.
+QStringList leftOutProblems(const RandomDay &day, const Operator &op, const QString &question)
+{
+    QStringList problems;
+    if (!day.hasLeftOut())
+        return problems;
+    if (!op.toldBefore(LeftOutTold, question))
+        return {QStringLiteral("[left out, not told] lines without a sales account of %1 in all; not told before "
+                               "the run went on")
+                    .arg(money(day.leftOutTotal()))};
+    if (op.leftOutToldAfterWriting)
+        problems << QStringLiteral("[left out, told late] told of the lines left out after the run had written");
+    const QString text = op.toldText(LeftOutTold);
+    std::set<int> sales;
+    for (const test::LeftOutLine &l : day.leftOut)
+        sales.insert(l.sale);
+    for (int sale : sales)
+        if (!text.contains(QStringLiteral("Bong %1").arg(sale)))
+            problems << QStringLiteral("[left out, told] the message names no sale %1: %2").arg(sale).arg(text);
+    if (!text.contains(money(std::llabs(day.leftOutTotal()))))
+        problems << QStringLiteral("[left out, told] the message names not the total %1: %2")
+                        .arg(money(std::llabs(day.leftOutTotal())), text);
+    return problems;
+}
+
+// Whether the run stopped as the operator asked, answering No about lines
+// left out.
+bool stoppedByOperator(const RandomDay &day, const Operator &op)
+{
+    return day.hasLeftOut() && !day.answerLeftOut && op.toldOf(LeftOutTold);
+}
+
+// The problems of a day on a road, each starting with its kind in brackets.
+// `leftOutInVouchers`: the road's vouchers leave the lines out, so its batch
+// is off by them (the SAP road is judged by the company's accounts instead).
+QStringList problemsOf(const RandomDay &day, const Operator &op, const Outcome &out, const QString &question,
+                       bool leftOutInVouchers = true)
+{
+    QStringList problems = leftOutProblems(day, op, question) + out.more;
+    if (stoppedByOperator(day, op)) {
+        if (out.wrote)
+            problems << QStringLiteral("[left out, stopped] No to the question, and the run still wrote");
+        if (out.stillListed) {
+            if (!*out.stillListed)
+                problems << QStringLiteral("[left out, stopped] No to the question, and the data set is archived");
+            return problems;
+        }
+        for (const auto &[sale, status] : out.salesStatus)
+            if (status != 0)
+                problems << QStringLiteral("[left out, stopped] No to the question, and sale %1 is settled").arg(sale);
+        return problems;
+    }
+
+    for (int sale : day.openSales) {
+        if (!op.toldOf(OpenSaleTold) || !op.toldText(OpenSaleTold).contains(QStringLiteral("Bong %1").arg(sale)))
+            problems << QStringLiteral("[open sale, not told] another till's open sale %1 is not named").arg(sale);
+        const auto status = out.salesStatus.find(sale);
+        if (status != out.salesStatus.end() && status->second != 0)
+            problems << QStringLiteral("[open sale, settled] another till's open sale %1 is marked settled").arg(sale);
+    }
+
+    // Every voucher balances; with lines left out (and told) the batch is
+    // off by what was left out and by nothing else.
+    const bool offByLeftOut = leftOutInVouchers && day.hasLeftOut();
+    qint64 off = 0;
+    for (const auto &[number, sides] : out.vouchers) {
+        off += sides.debit - sides.credit;
+        if (sides.sideless != 0)
+            problems << QStringLiteral("[sideless] voucher %1 has %2 rows without an account").arg(number).arg(sides.sideless);
+        if (!offByLeftOut && sides.debit != sides.credit)
+            problems << QStringLiteral("[unbalanced] voucher %1: debit %2, credit %3, off by %4")
+                            .arg(number, money(sides.debit), money(sides.credit), money(sides.debit - sides.credit));
+    }
+    if (offByLeftOut && out.wrote && std::llabs(off) != std::llabs(day.leftOutTotal()))
+        problems << QStringLiteral("[unbalanced] the batch is off by %1, the lines left out are %2")
+                        .arg(money(off), money(day.leftOutTotal()));
+    return problems;
+}
+
+// The tally of a road: failing days by the kinds of their problems.
+class Tally
+{
+public:
+    explicit Tally(QString road) : m_road(std::move(road)) {}
+    ~Tally()
+    {
+        std::cout << m_road.toStdString() << ": " << m_failed << " of " << m_days << " days fail\n";
+        for (const auto &[kind, count] : m_kinds)
+            std::cout << "  " << count << " days: " << kind.toStdString() << "\n";
+    }
+
+    void add(const RandomDay &day, int n, const QStringList &problems, const QStringList &told)
+    {
+        ++m_days;
+        if (problems.isEmpty())
+            return;
+        ++m_failed;
+        std::set<QString> kinds;
+        for (const QString &p : problems)
+            kinds.insert(p.section(QLatin1Char(']'), 0, 0) + QLatin1Char(']'));
+        for (const QString &k : kinds)
+            ++m_kinds[k];
+        // The first few in full, the rest by their seed.
+        QString text = QStringLiteral("%1, day %2 (BR_RANDOM_SEED=%3 BR_RANDOM_DAY=%2), seed %4 [%5]:\n  %6")
+                           .arg(m_road)
+                           .arg(n)
+                           .arg(baseSeed())
+                           .arg(day.seed)
+                           .arg(day.traits(), problems.join(QStringLiteral("\n  ")));
+        if (m_failed <= 3)
+            text += QStringLiteral("\nthe operator was told:\n  ") + told.join(QStringLiteral("\n  "))
+                    + QStringLiteral("\nthe day:\n") + day.listing();
+        ADD_FAILURE() << text.toStdString();
+    }
+
+private:
+    QString m_road;
+    int m_days = 0;
+    int m_failed = 0;
+    std::map<QString, int> m_kinds;
+};
+
+// A till with its database (SAP or not) and the day's rows in it.
+class Till
+{
+public:
+    explicit Till(bool sap) : till(sap), m_sap(sap)
+    {
+        for (const auto &[column, value] : test::randomDayOptions())
+            till.setOption(column, value);
+        gs().Overwrite = QStringLiteral("1");
+        gs().PointID = QStringLiteral("Kasse 1");
+    }
+
+    void load(const RandomDay &day)
+    {
+        till.db().Execute(QStringLiteral("DELETE FROM SalesLines"));
+        till.db().Execute(QStringLiteral("DELETE FROM Sales"));
+        till.setOption(QStringLiteral("NextVoucherNo"), 500);
+        till.setOption(QStringLiteral("CreditToOrder"), day.creditToOrder ? -1 : 0);
+        till.setOption(QStringLiteral("RoundOff"), day.roundOff);
+        for (test::DayColumns sale : day.rows.sales) {
+            for (auto &[column, value] : sale)
+                if (column == QLatin1String("CustomerID") && m_sap && value.toText() == QLatin1String("0"))
+                    value = QStringLiteral(" ");
+            till.insert(QStringLiteral("Sales"), sale);
+        }
+        for (const test::DayColumns &line : day.rows.lines)
+            till.insert(QStringLiteral("SalesLines"), line);
+    }
+
+    std::map<int, int> salesStatus()
+    {
+        std::map<int, int> out;
+        auto rs = till.db().OpenRecordset(QStringLiteral("SELECT ID, SalesStatus FROM Sales"), dbOpenSnapshot);
+        for (; !rs->Eof(); rs->MoveNext())
+            out[int(rs->value(0).toInteger())] = int(NullToZero(rs->value(1)).toInteger());
+        return out;
+    }
+
+    static DayEndInput input(const RandomDay &day)
+    {
+        DayEndInput in;
+        in.firstDate = in.lastDate = QDate::fromString(QString::number(day.date), QStringLiteral("yyyyMMdd"));
+        in.vouchers = true;
+        in.details = day.details;
+        in.cashDifference = day.cashDifference;
+        in.amounts = day.counted;
+        return in;
+    }
+
+    test::TillDatabase till;
+
+private:
+    bool m_sap;
+};
+
+// ---- The till's own roads ----
+
+TEST(RandomDayBalance, TheTillsVismaDayEndBalancesEveryVoucher)
+{
+    const FoldersInMemory memory;
+    Till till(false);
+    TestClock clock(QDateTime(QDate(2024, 3, 5), QTime(18, 0)));
+    Operator op;
+    ScopedPrompt prompt(op);
+    test::RoutineRecorder recorder;
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("bilag.txt"));
+    gs().VoucherFileName = target;
+    Tally tally(QStringLiteral("till Visma"));
+
+    for (const int n : daysToRun(300)) {
+        const RandomDay day = test::randomDay(test::randomDaySeed(baseSeed(), n), 1000 + n * 100);
+        till.load(day);
+        QFile::remove(target);
+        op.startDay(day.answerLeftOut, [&] { return QFile::exists(target); });
+        RunDayEnd(Till::input(day), defaultDayEndSections());
+        Outcome out;
+        out.wrote = QFile::exists(target);
+        if (out.wrote)
+            out.vouchers = test::vismaVoucherSides(test::fileBytes(target));
+        else if (!day.hasLeftOut() || day.answerLeftOut)
+            out.more << QStringLiteral("[not written] the run wrote no voucher file");
+        out.salesStatus = till.salesStatus();
+        tally.add(day, n, problemsOf(day, op, out, FinalQuestion), op.told);
+    }
+}
+
+TEST(RandomDayBalance, TheGlobalDayEndBalancesEveryVoucherOnLedgerAccounts)
+{
+    const FoldersInMemory memory;
+    Till till(false);
+    TestClock clock(QDateTime(QDate(2024, 3, 5), QTime(18, 0)));
+    Operator op;
+    ScopedPrompt prompt(op);
+    test::RoutineRecorder recorder;
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("global.txt"));
+    gs().VoucherFileName = target;
+    Tally tally(QStringLiteral("GLOBAL"));
+
+    for (const int n : daysToRun(300)) {
+        const RandomDay day = test::randomDay(test::randomDaySeed(baseSeed(), n), 1000 + n * 100);
+        till.load(day);
+        QFile::remove(target);
+        op.startDay(day.answerLeftOut, [&] { return QFile::exists(target); });
+        RunGlobalDayEnd(Till::input(day));
+        Outcome out;
+        out.wrote = QFile::exists(target);
+        if (out.wrote) {
+            const QByteArray file = test::fileBytes(target);
+            out.vouchers = test::globalVoucherSides(file);
+            // The account fields take ledger accounts, never a customer.
+            for (const QByteArray &raw : file.split('\n')) {
+                const QStringList f = QString::fromLatin1(raw.trimmed()).split(QLatin1Char(','));
+                for (int i : {8, 9})
+                    if (f.size() > 9 && f[i].startsWith(QLatin1String("1000")) && f[i].size() == 5)
+                        out.more << QStringLiteral("[customer as account] %1").arg(QString::fromLatin1(raw.trimmed()));
+            }
+        } else if (!day.hasLeftOut() || day.answerLeftOut) {
+            out.more << QStringLiteral("[not written] the run wrote no voucher file");
+        }
+        out.salesStatus = till.salesStatus();
+        tally.add(day, n, problemsOf(day, op, out, FinalQuestion), op.told);
+    }
+}
+
+// ---- The XML day-end and the day-end server ----
+
+// The till hands each day to the server through the XML day-end; the
+// server runs the data set as its operator does, from its window.
+class ServerSite
+{
+public:
+    ServerSite(bool sap) : till(sap)
+    {
+        gs().XMLPrefix = QStringLiteral("K1_");
+        gs().XMLCommand = QString();
+        QDir(program.path()).mkdir(QStringLiteral("out"));
+        bindServerRoutines();
+        bindVismaRoutines();
+        bindSapRoutines();
+        QStringList ini{QStringLiteral("Datapath=") + gs().Datapath,
+                        QStringLiteral("PointID=Kasse 1"),
+                        QStringLiteral("AccountingSystem=") + (sap ? QStringLiteral("SAP") : QStringLiteral("Visma")),
+                        QStringLiteral("VoucherFileName=") + voucherTarget(),
+                        QStringLiteral("EDIFileName=") + program.filePath(QStringLiteral("out/Ordre.txt")),
+                        QStringLiteral("Overwrite=1")};
+        if (sap)
+            ini << QStringLiteral("SAPServer=") + QLatin1String(test::SimulatedCompany::server)
+                << QStringLiteral("SAPCompanyDatabase=") + company->path()
+                << QStringLiteral("SAPUserName=") + QLatin1String(test::SimulatedCompany::user)
+                << QStringLiteral("SAPPassword=") + QLatin1String(test::SimulatedCompany::password)
+                << QStringLiteral("SAPDBUser=") + QLatin1String(test::SimulatedCompany::dbUser)
+                << QStringLiteral("SAPDBPassword=") + QLatin1String(test::SimulatedCompany::dbPassword)
+                << QStringLiteral("SAPUseTrusted=0");
+        writeIni(QStringLiteral("BrastelPOS.ini"), ini);
+        writeIni(QStringLiteral("BRDayEndServer.ini"), {});
+    }
+    ~ServerSite()
+    {
+        closeServerWindow();
+        resetSapSession();
+        resetServerState();
+    }
+
+    QString voucherTarget() const { return program.filePath(QStringLiteral("out/Bilag.txt")); }
+
+    // The XML day-end of the day on the till; false when it wrote no data set.
+    bool xmlDayEnd(const RandomDay &day)
+    {
+        test::RoutineRecorder recorder; // the report is not printed
+        XmlDayEndInput in;
+        in.day = Till::input(day);
+        in.day.vouchers = false;
+        in.day.orders = true;
+        RunXmlDayEnd(in);
+        const QDir data(gs().Datapath);
+        bool moved = false;
+        for (const QString &name : data.entryList({QStringLiteral("K1_DayEnd*.XML")}, QDir::Files)) {
+            QFile::remove(program.filePath(name));
+            moved = QFile::rename(data.filePath(name), program.filePath(name)) || moved;
+        }
+        return moved;
+    }
+
+    // Every data set listed, selected and started; the log.
+    QStringList runServer()
+    {
+        const QString cwd = QDir::currentPath();
+        FrmServerMain &window = Main(program.path());
+        for (int i = 0; i < window.ListDayEnd.ListCount(); ++i)
+            window.ListDayEnd.setSelected(i, true);
+        window.btStart_Click();
+        QStringList log;
+        for (int i = 0; i < window.List.ListCount(); ++i)
+            log << window.List.List(i);
+        listedAfter = window.ListDayEnd.ListCount();
+        closeServerWindow();
+        resetSapSession();
+        resetServerState();
+        QDir::setCurrent(cwd);
+        return log;
+    }
+
+    Till till;
+    QTemporaryDir program;
+    std::unique_ptr<test::SimulatedCompany> company = std::make_unique<test::SimulatedCompany>();
+    int listedAfter = 0;
+
+private:
+    void writeIni(const QString &name, const QStringList &lines)
+    {
+        QFile f(program.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(("[General]\r\n" + lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
+    }
+};
+
+TEST(RandomDayBalance, TheServersVismaRoadBalancesEveryVoucherOfTheXmlDayEnd)
+{
+    const FoldersInMemory memory;
+    ServerSite site(false);
+    TestClock clock(QDateTime(QDate(2024, 3, 5), QTime(18, 0)));
+    Operator op;
+    ScopedPrompt prompt(op);
+    Tally tally(QStringLiteral("XML day-end to the server's Visma road"));
+
+    for (const int n : daysToRun(200)) {
+        clock.set(QDateTime(QDate(2024, 3, 5), QTime(18, 0)).addSecs(60 * n));
+        const RandomDay day = test::randomDay(test::randomDaySeed(baseSeed(), n), 1000 + n * 100);
+        site.till.load(day);
+        QFile::remove(site.voucherTarget());
+        op.startDay(day.answerLeftOut, [&] { return QFile::exists(site.voucherTarget()); });
+        Outcome out;
+        if (site.xmlDayEnd(day)) {
+            const QStringList log = site.runServer();
+            for (const QString &line : log)
+                if (line.contains(QStringLiteral("MED FEIL")) && !(day.hasLeftOut() && !day.answerLeftOut))
+                    out.more << QStringLiteral("[run failed] ") + log.join(QStringLiteral(" / "));
+        }
+        out.stillListed = site.listedAfter > 0;
+        out.wrote = QFile::exists(site.voucherTarget());
+        if (out.wrote)
+            out.vouchers = test::vismaVoucherSides(test::fileBytes(site.voucherTarget()));
+        else if (!day.hasLeftOut() || day.answerLeftOut)
+            out.more << QStringLiteral("[not written] the server wrote no voucher file");
+        out.salesStatus = site.till.salesStatus();
+        tally.add(day, n, problemsOf(day, op, out, ServerQuestion), op.told);
+    }
+}
+
+// ---- The SAP road ----
+
+// The company's file from outside: what it holds after each day.
+class CompanyBooks
+{
+public:
+    explicit CompanyBooks(const QString &path) : m_path(path) {}
+
+    // Marks where the day's postings begin.
+    void startDay()
+    {
+        m_trans = number(QStringLiteral("SELECT IFNULL(MAX(TransId), 0) FROM OJDT"));
+        for (const char *head : {"OINV", "ORIN", "ODLN", "ORDN", "ORDR"})
+            m_docs[QLatin1String(head)] =
+                number(QStringLiteral("SELECT IFNULL(MAX(DocEntry), 0) FROM %1").arg(QLatin1String(head)));
+    }
+
+    bool postedToday()
+    {
+        if (number(QStringLiteral("SELECT IFNULL(MAX(TransId), 0) FROM OJDT")) != m_trans)
+            return true;
+        for (const auto &[head, last] : m_docs)
+            if (number(QStringLiteral("SELECT IFNULL(MAX(DocEntry), 0) FROM %1").arg(head)) != last)
+                return true;
+        return false;
+    }
+
+    // The day's journal entries, each debit against credit.
+    std::map<QString, VoucherSides> entries()
+    {
+        std::map<QString, VoucherSides> out;
+        for (const auto &row : rows(QStringLiteral("SELECT TransId, SUM(Debit), SUM(Credit) FROM JDT1 WHERE "
+                                                   "TransId > %1 GROUP BY TransId")
+                                        .arg(m_trans))) {
+            VoucherSides &s = out[QStringLiteral("JE ") + row[0].toText()];
+            s.debit = std::llround(row[1].toDouble() * 100);
+            s.credit = std::llround(row[2].toDouble() * 100);
+        }
+        return out;
+    }
+
+    // The day's movement of an account, debit less credit, in øre.
+    qint64 account(const QString &code)
+    {
+        return std::llround(
+            number(QStringLiteral("SELECT IFNULL(SUM(Debit - Credit), 0) * 100 FROM JDT1 WHERE TransId > %1 AND "
+                                  "Account = '%2'")
+                       .arg(m_trans)
+                       .arg(code)));
+    }
+
+    // What the day's documents and entries leave on a customer's account:
+    // invoices less credit notes, and the entries on the customer.
+    qint64 customer(const QString &code)
+    {
+        qint64 sum = std::llround(number(QStringLiteral("SELECT IFNULL(SUM(Debit - Credit), 0) * 100 FROM JDT1 WHERE "
+                                                        "TransId > %1 AND ShortName = '%2'")
+                                             .arg(m_trans)
+                                             .arg(code)));
+        sum += documents(QStringLiteral("OINV"), QStringLiteral("CardCode = '%1'").arg(code));
+        sum -= documents(QStringLiteral("ORIN"), QStringLiteral("CardCode = '%1'").arg(code));
+        return sum;
+    }
+
+    // The value of the day's documents of a kind for the sale: delivery
+    // notes, orders and returns of a credit sale.
+    qint64 saleDocuments(int sale)
+    {
+        qint64 sum = 0;
+        const QString where = QStringLiteral("Ref1 = '%1'").arg(sale);
+        sum += documents(QStringLiteral("ODLN"), where);
+        sum += documents(QStringLiteral("ORDR"), where);
+        sum -= documents(QStringLiteral("ORDN"), where);
+        return sum;
+    }
+
+private:
+    // A document line's total as the company reckons it: the line total it
+    // keeps where it keeps one; else the price after VAT for the quantity,
+    // with the discount percent taken off it again as the accounting
+    // system does when the percent is set after the price.
+    qint64 documents(const QString &head, const QString &where)
+    {
+        const QString lines = head.mid(1) + QLatin1Char('1');
+        const QString total = hasColumn(lines, QStringLiteral("LineTotal"))
+                                  ? QStringLiteral("ROUND(l.LineTotal, 2)")
+                                  : QStringLiteral("ROUND(l.Quantity * l.PriceAfVAT * (100 - IFNULL(l.DiscPrcnt, 0)) "
+                                                   "/ 100, 2)");
+        return std::llround(number(QStringLiteral("SELECT IFNULL(SUM(%1), 0) * 100 FROM %2 l JOIN %3 h ON "
+                                                  "h.DocEntry = l.DocEntry WHERE h.DocEntry > %4 AND h.%5")
+                                       .arg(total, lines, head)
+                                       .arg(m_docs[head])
+                                       .arg(where)));
+    }
+
+    bool hasColumn(const QString &table, const QString &column)
+    {
+        for (const auto &row : rows(QStringLiteral("PRAGMA table_info(%1)").arg(table)))
+            if (row[1].toText().compare(column, Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    }
+
+    std::vector<std::vector<Value>> rows(const QString &sql)
+    {
+        Database db;
+        db.open(m_path, Database::OpenMode::ReadOnly);
+        std::vector<std::vector<Value>> out;
+        for (auto rs = db.OpenRecordset(sql, dbOpenSnapshot); !rs->Eof(); rs->MoveNext()) {
+            std::vector<Value> row;
+            for (int i = 0; i < rs->fieldCount(); ++i)
+                row.push_back(rs->value(i));
+            out.push_back(std::move(row));
+        }
+        return out;
+    }
+    double number(const QString &sql)
+    {
+        const auto r = rows(sql);
+        return r.empty() || r[0].empty() ? 0 : NullToZero(r[0][0]).toDouble();
+    }
+
+    QString m_path;
+    qint64 m_trans = 0;
+    std::map<QString, qint64> m_docs;
+};
+
+TEST(RandomDayBalance, TheServersSapRoadPostsTheTillsMoneyToTheCompany)
+{
+    const FoldersInMemory memory;
+    ServerSite site(true);
+    TestClock clock(QDateTime(QDate(2024, 3, 5), QTime(18, 0)));
+    Operator op;
+    ScopedPrompt prompt(op);
+    CompanyBooks books(site.company->path());
+    Tally tally(QStringLiteral("XML day-end to the server's SAP road"));
+    // The till's accounts of the means of payment, as the company holds them.
+    const std::pair<int, const char *> accounts[] = {{10, "1900"}, {12, "1920"}, {21, "1940"}, {23, "1950"}, {16, "2400"}};
+
+    for (const int n : daysToRun(200)) {
+        clock.set(QDateTime(QDate(2024, 3, 5), QTime(18, 0)).addSecs(60 * n));
+        const RandomDay day = test::randomDay(test::randomDaySeed(baseSeed(), n), 1000 + n * 100);
+        site.till.load(day);
+        books.startDay();
+        op.startDay(day.answerLeftOut, [&] { return books.postedToday(); });
+        Outcome out;
+        bool failed = false;
+        if (site.xmlDayEnd(day)) {
+            const QStringList log = site.runServer();
+            for (const QString &line : log)
+                failed = failed || line.contains(QStringLiteral("MED FEIL"));
+            if (failed && !(day.hasLeftOut() && !day.answerLeftOut))
+                out.more << QStringLiteral("[run failed] ") + log.join(QStringLiteral(" / "));
+        }
+        out.stillListed = site.listedAfter > 0;
+        out.wrote = books.postedToday();
+        out.salesStatus = site.till.salesStatus();
+        if (out.wrote) {
+            out.vouchers = books.entries();
+            for (const auto &[type, account] : accounts) {
+                const auto it = day.tenders.find(type);
+                const qint64 till = it == day.tenders.end() ? 0 : it->second;
+                const qint64 company = books.account(QLatin1String(account));
+                if (company != till)
+                    out.more << QStringLiteral("[account %1] the company moved %2, the till took %3")
+                                    .arg(QLatin1String(account), money(company), money(till));
+            }
+            // Lines left out (as told) may leave their customer off by them.
+            qint64 leftOut = 0;
+            for (const test::LeftOutLine &l : day.leftOut)
+                leftOut += l.amount;
+            for (const QString &customer : {QStringLiteral("10000"), QStringLiteral("10001"), QStringLiteral("10002")}) {
+                const auto it = day.paidOnAccount.find(customer);
+                const qint64 till = -(it == day.paidOnAccount.end() ? 0 : it->second);
+                const qint64 company = books.customer(customer);
+                if (company != till && !(leftOut != 0 && std::llabs(company - till) == std::llabs(leftOut)))
+                    out.more << QStringLiteral("[customer %1] the company's account moved %2, the till's %3")
+                                    .arg(customer, money(company), money(till));
+            }
+            for (const auto &[sale, total] : day.creditSaleTotal) {
+                const qint64 company = books.saleDocuments(sale);
+                if (company != total)
+                    out.more << QStringLiteral("[credit sale] sale %1: the company's document holds %2, the "
+                                               "customer owes %3")
+                                    .arg(sale)
+                                    .arg(money(company), money(total));
+            }
+        } else if (!day.hasLeftOut() || day.answerLeftOut) {
+            out.more << QStringLiteral("[not posted] nothing reached the company");
+        }
+        const QStringList problems = problemsOf(day, op, out, ServerQuestion, false);
+        tally.add(day, n, problems, op.told);
+    }
+}
+
+} // namespace
+} // namespace br
