@@ -662,8 +662,8 @@ private:
     qint64 documents(const QString &head, const QString &where)
     {
         const QString lines = head.mid(1) + QLatin1Char('1');
-        const QString total = hasColumn(lines, QStringLiteral("LineTotal"))
-                                  ? QStringLiteral("ROUND(l.LineTotal, 2)")
+        const QString total = hasColumn(lines, QStringLiteral("GTotal"))
+                                  ? QStringLiteral("ROUND(l.GTotal, 2)")
                                   : QStringLiteral("ROUND(l.Quantity * l.PriceAfVAT * (100 - IFNULL(l.DiscPrcnt, 0)) "
                                                    "/ 100, 2)");
         return std::llround(number(QStringLiteral("SELECT IFNULL(SUM(%1), 0) * 100 FROM %2 l JOIN %3 h ON "
