@@ -50,6 +50,7 @@ bool dryRun()
 struct SaleLines
 {
     double total = 0;
+    double withoutSalesAccount = 0; // of the total: lines a completed sale leaves out
     int productLines = 0;
     int paymentLines = 0;
 };
@@ -61,6 +62,8 @@ std::unordered_map<qint64, SaleLines> saleTotals(const DataSetLines &file)
         file.requireField(QStringLiteral("SalesID"));
         file.requireField(QStringLiteral("TransType"));
     }
+    // Lines without a sales account are told apart only in a file that holds the field.
+    const bool accounts = file.hasFields({"ProductID", "SalesAccount"});
     std::unordered_map<qint64, SaleLines> sales;
     for (const auto &[saleId, lines] : file.sales()) {
         for (const SaleLine &line : lines) {
@@ -72,6 +75,8 @@ std::unordered_map<qint64, SaleLines> saleTotals(const DataSetLines &file)
                 SaleLines &sale = sales[saleId];
                 // Returned products count with their own, negative, sign.
                 sale.total += line.Amount.toDouble();
+                if (accounts && isLineWithoutSalesAccount(line))
+                    sale.withoutSalesAccount += line.Amount.toDouble();
                 ++sale.productLines;
             } else if (type == code(TransTypeCode::InvoicePayment) || type == code(TransTypeCode::AdvancePayment)) {
                 ++sales[saleId].paymentLines;
@@ -97,6 +102,7 @@ struct RunEnd
         server().rsDayEndSales.reset();
         sap().postingReference.clear();
         sap().roundingAccount.clear();
+        sap().openSales.clear();
         if (loggedOn && sap().oCompany) {
             try {
                 SAPDisconnect(true);
@@ -196,6 +202,11 @@ void DayEndSAP(const QString &Prefix)
         s.DayEndFailed = true;
         return;
     }
+    // What the run leaves out is told before anything is written; the
+    // operator may stop it here.
+    if (!tellWhatTheRunLeavesOut(*dataSetLines, *s.rsDayEndSales, logLine))
+        return;
+
     // Read before anything is posted: what the ledger knows the data set by.
     const QString hash = dry || !s.cnServer ? QString() : dataSetHash(files);
 
@@ -258,11 +269,16 @@ void DayEndSAP(const QString &Prefix)
     for (sales.MoveFirst(); !sales.Eof(); sales.MoveNext()) {
         const qint64 id = sales.value(QStringLiteral("ID")).toInteger();
         const int salesType = static_cast<int>(sales.value(QStringLiteral("SalesType")).toInteger());
+        if (sap().openSales.contains(id))
+            continue;
         const auto found = lines.find(id);
         const SaleLines sale = found == lines.end() ? SaleLines{} : found->second;
+        // A completed sale's document holds the lines it posts.
+        const double total =
+            sale.total - (salesType == code(SalesTypeCode::Completed) ? sale.withoutSalesAccount : 0.0);
         if (!dry) {
             // Every sale is handed on, one without product lines with total 0.
-            routines::PostSaleToSAP(static_cast<int>(id), salesType, sale.total);
+            routines::PostSaleToSAP(static_cast<int>(id), salesType, total);
             if (sale.paymentLines > 0 && sale.productLines == 0)
                 routines::PostSalePayments(static_cast<int>(id));
         }

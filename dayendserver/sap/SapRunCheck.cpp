@@ -1,6 +1,8 @@
 #include "sap/SapRunCheck.h"
 
+#include "sap/SapNumbers.h"
 #include "sap/SapPaymentEntry.h"
+#include "sap/SapSaleDocument.h"
 #include "sap/SapSaleLines.h"
 #include "sap/SapSession.h"
 
@@ -13,7 +15,9 @@
 #include "recordset/PersistedRecordset.h"
 #include "sales/Codes.h"
 
+#include <algorithm>
 #include <map>
+#include <cmath>
 #include <set>
 
 namespace br {
@@ -33,7 +37,8 @@ bool isProductLine(const SaleLine &line, bool completed)
     const int type = line.transType();
     if (type != code(TransTypeCode::Product) && type != code(TransTypeCode::ReturnToStock))
         return false;
-    return !completed || (!line.ProductID.isNull() && line.ProductID.toText() != RoundingItem);
+    return !completed
+           || (!line.ProductID.isNull() && line.ProductID.toText() != RoundingItem && !isLineWithoutSalesAccount(line));
 }
 
 Value option(const char *column)
@@ -58,12 +63,21 @@ bool postingFieldsPresent(const DataSetLines &lines, PersistedRecordset &sales)
     return true;
 }
 
+// Each sale the run posts: those the till has not closed are left out.
 template <class Visit>
 void forEachSale(const DataSetLines &lines, PersistedRecordset &sales, Visit visit)
 {
-    for (sales.MoveFirst(); !sales.Eof(); sales.MoveNext())
-        visit(sales, lines.linesOf(sales.value(QStringLiteral("ID")).toInteger()));
+    for (sales.MoveFirst(); !sales.Eof(); sales.MoveNext()) {
+        const qint64 id = sales.value(QStringLiteral("ID")).toInteger();
+        if (!sap().openSales.contains(id))
+            visit(sales, lines.linesOf(id));
+    }
     sales.MoveFirst();
+}
+
+int salesTypeOf(PersistedRecordset &sale)
+{
+    return int(NullToZero(sale.value(QStringLiteral("SalesType"))).toInteger());
 }
 
 } // namespace
@@ -71,8 +85,13 @@ void forEachSale(const DataSetLines &lines, PersistedRecordset &sales, Visit vis
 bool settleRoundingAccount(const DataSetLines &lines, PersistedRecordset &sales)
 {
     sap().roundingAccount.clear();
+    // A credit sale's rounding goes on its document where the company holds
+    // the rounding item.
+    const bool creditOnDocument = companyHoldsRoundingItem();
     bool rounds = false;
-    forEachSale(lines, sales, [&](PersistedRecordset &, const std::vector<SaleLine> &saleLines) {
+    forEachSale(lines, sales, [&](PersistedRecordset &sale, const std::vector<SaleLine> &saleLines) {
+        if (creditOnDocument && salesTypeOf(sale) == code(SalesTypeCode::Credit))
+            return;
         for (const SaleLine &line : saleLines)
             rounds = rounds || isRoundingLine(line);
     });
@@ -106,8 +125,9 @@ bool companyHoldsWhatTheRunPostsOn(const DataSetLines &lines, PersistedRecordset
 
     const Value defaultCustomer = option("DefaultCustomerID");
     const Value defaultSalesAccount = option("SalesAccount");
+    const bool creditRoundingOnDocument = companyHoldsRoundingItem();
     forEachSale(lines, sales, [&](PersistedRecordset &sale, const std::vector<SaleLine> &saleLines) {
-        const int type = int(NullToZero(sale.value(QStringLiteral("SalesType"))).toInteger());
+        const int type = salesTypeOf(sale);
         const bool completed = type == code(SalesTypeCode::Completed);
         if (!completed && type != code(SalesTypeCode::Credit))
             return;
@@ -127,7 +147,9 @@ bool companyHoldsWhatTheRunPostsOn(const DataSetLines &lines, PersistedRecordset
                     account(sales.toText(), QStringLiteral("salgskonto"));
             }
         }
-        if (!products && !payments)
+        // A completed sale whose product lines were all left out still posts its tenders.
+        const bool leftOut = completed && std::any_of(saleLines.begin(), saleLines.end(), isLineWithoutSalesAccount);
+        if (!products && !payments && !leftOut)
             return;
         const Value customer = sale.value(QStringLiteral("CustomerID"));
         customers.insert(!trimSpaces(customer.toText()).isEmpty() ? customer.toText()
@@ -141,7 +163,7 @@ bool companyHoldsWhatTheRunPostsOn(const DataSetLines &lines, PersistedRecordset
             if (tender && NullToZero(line.Amount).toDouble() != 0) {
                 if (const std::optional<QString> a = paymentAccount(t))
                     account(*a, QStringLiteral("betalingsmiddel"));
-            } else if (isRoundingLine(line)) {
+            } else if (isRoundingLine(line) && (completed || !creditRoundingOnDocument)) {
                 if (const std::optional<QString> a = paymentAccount(code(TransTypeCode::Text)))
                     account(*a, QStringLiteral("avrunding"));
             }
@@ -169,6 +191,63 @@ bool companyHoldsWhatTheRunPostsOn(const DataSetLines &lines, PersistedRecordset
     msgBox(QStringLiteral("Regnskapet mangler det dagsoppgjøret skal føres på:\n") + missing.join(QLatin1Char('\n'))
                + QStringLiteral("\n\nIngenting er overført, og datasettet står fortsatt i listen."),
            MsgIcon::Exclamation, server().AppTitle);
+    return false;
+}
+
+bool tellWhatTheRunLeavesOut(const DataSetLines &lines, PersistedRecordset &sales,
+                             const std::function<void(const QString &)> &log)
+{
+    sap().openSales.clear();
+    // A file without the fields tells neither; the postings then refuse it
+    // as before.
+    if (sales.fieldIndex(QStringLiteral("ID")) < 0 || !lines.hasFields({"TransType", "ProductID"}))
+        return true;
+    const bool tills = sales.fieldIndex(QStringLiteral("PointID")) >= 0;
+    QStringList open;
+    for (sales.MoveFirst(); !sales.Eof(); sales.MoveNext()) {
+        const qint64 id = sales.value(QStringLiteral("ID")).toInteger();
+        if (!isOpenSale(lines.linesOf(id)))
+            continue;
+        sap().openSales.insert(id);
+        const QString till = tills ? trimSpaces(NullToSpace(sales.value(QStringLiteral("PointID")))) : QString();
+        open << QStringLiteral("Bong %1").arg(plainDigits(id))
+                    + (till.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(till));
+    }
+    sales.MoveFirst();
+    if (!open.isEmpty()) {
+        const QString text = QStringLiteral("Salg som ikke er avsluttet er holdt utenfor dagsoppgjøret:\n")
+                             + open.join(QLatin1Char('\n'));
+        log(text);
+        msgBox(text, MsgIcon::Information, server().AppTitle);
+    }
+
+    if (!lines.hasFields({"SalesAccount", "Amount"}) || sales.fieldIndex(QStringLiteral("SalesType")) < 0)
+        return true;
+    QStringList named;
+    double total = 0;
+    forEachSale(lines, sales, [&](PersistedRecordset &sale, const std::vector<SaleLine> &saleLines) {
+        if (salesTypeOf(sale) != code(SalesTypeCode::Completed))
+            return;
+        for (const SaleLine &line : saleLines) {
+            if (!isLineWithoutSalesAccount(line))
+                continue;
+            const double amount = NullToZero(line.Amount).toDouble();
+            total += amount;
+            named << QStringLiteral("Bong %1: produkt %2 %3")
+                         .arg(plainDigits(sale.value(QStringLiteral("ID")).toInteger()),
+                              trimSpaces(NullToSpace(line.ProductID)), formatFixed(amount, 2));
+        }
+    });
+    if (named.isEmpty())
+        return true;
+    const QString text = QStringLiteral("Disse salgslinjene mangler salgskonto og blir ikke med i bilagene:\n")
+                         + named.join(QLatin1Char('\n'))
+                         + QStringLiteral("\nBilagene vil ikke balansere med %1. Fortsette?")
+                               .arg(formatFixed(std::fabs(total), 2));
+    if (prompt().messageBoxWithDefault(text, MsgButtons::YesNo, MsgIcon::Question, server().AppTitle, MsgResult::No)
+        == MsgResult::Yes)
+        return true;
+    log(QStringLiteral("Salgslinjer uten salgskonto: datasettet er ikke overført og står fortsatt i listen."));
     return false;
 }
 

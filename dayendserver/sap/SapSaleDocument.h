@@ -26,7 +26,17 @@ namespace br {
 // that the customer's account is square; lines of 0 are left out. Ref2 of the
 // document and of its payment entries is sap().postingReference, or the
 // sale number when the run has none.
+//
+// A completed sale's product lines whose SalesAccount is empty or negative
+// are left out of its document (the run has asked the operator first); when
+// all of them are, no document is made and the tenders still post against
+// the sale's customer. A credit sale's rounding line goes on its document as
+// the item "Avrunding" when the company holds that item, and then posts no
+// entry of its own.
 void PostSaleToSAP(int ID, int SalesType, double Total);
+
+// Whether the company holds the rounding item "Avrunding" (in any case).
+bool companyHoldsRoundingItem();
 
 // What posts a tender line's payment entry: PostPaymentEntry unless a test
 // puts a recorder in its place. Returns the one set before; an empty

@@ -402,7 +402,7 @@ TEST_F(SapSaleDocumentTest, RoundingLines)
     addLine(1, TransTypeCode::Product, "B7", 1, 40);
     addSale(2, code(SalesTypeCode::Credit));
     addLine(2, TransTypeCode::Product, "Avrunding", 1, 0.4);
-    addLine(2, TransTypeCode::Text, "Avrunding", 1, 0.6); // never a document line
+    addLine(2, TransTypeCode::Text, "Avrunding", 1, 0.6); // a credit sale's goes on its document
     addSale(3, completed); // posted where the company has no rounding item
     addLine(3, TransTypeCode::Product, "A1", 1, 99);
     addLine(3, TransTypeCode::Product, "avrunding", 1, 0.6);
@@ -420,7 +420,7 @@ TEST_F(SapSaleDocumentTest, RoundingLines)
     post(1);
     EXPECT_EQ(itemsOf(), (QStringList{"A1|A1|99", "Avrunding|Avrunding fra BrastelPOS|0.6", "B7|B7|40"}));
     post(2);
-    EXPECT_EQ(itemsOf(), QStringList{"Avrunding|Avrunding|0.4"});
+    EXPECT_EQ(itemsOf(), (QStringList{"Avrunding|Avrunding|0.4", "Avrunding|Avrunding fra BrastelPOS|0.6"}));
 
     endRun();
     sap().oCompany->Disconnect();
@@ -627,6 +627,84 @@ TEST_F(SapSaleDocumentTest, TenderEntriesReachTheCompanyAndARefusedOneRollsTheDa
     endRun();
     EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM OINV")), QStringList{"1"}); // sale 91's invoice went back
     EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM OJDT")), QStringList{"2"});
+}
+
+// A completed sale's product lines without a sales account stay out of its
+// invoice while its tenders reach the customer; a sale with no other
+// product line gets no document, its tenders still do.
+TEST_F(SapSaleDocumentTest, LinesWithoutASalesAccountStayOutOfTheDocumentButTheTendersPost)
+{
+    setTenderEntryPoster({});
+    server().db->AppendField(QStringLiteral("Options"), {QStringLiteral("CashAccount"), FieldType::Text, 50});
+    server().rsOptions = server().db->OpenRecordset(QStringLiteral("Options"), dbOpenTable);
+    setOption("CashAccount", "1900");
+    const int completed = code(SalesTypeCode::Completed);
+    addSale(10, completed);
+    addLine(10, TransTypeCode::Product, "A1", 1, 250);
+    addLine(10, TransTypeCode::Product, "B7", 1, 409, {{"SalesAccount", -1}});
+    addLine(10, TransTypeCode::Cash, "", 0, -659);
+    addSale(11, completed);
+    addLine(11, TransTypeCode::Product, "A1", 1, 100, {{"SalesAccount", Value::null()}});
+    addLine(11, TransTypeCode::Cash, "", 0, -100);
+    saveLines();
+    logOn();
+    post(10);
+    post(11);
+    ASSERT_FALSE(server().DayEndFailed);
+    endRun();
+
+    EXPECT_EQ(rows(QStringLiteral("SELECT ItemCode, AcctCode, GTotal FROM INV1")), QStringList{"A1|3000|250"});
+    EXPECT_EQ(company.count(QStringLiteral("OINV")), 1);
+    EXPECT_EQ(rows(QStringLiteral("SELECT Account, ShortName, Debit, Credit FROM JDT1 ORDER BY TransId, Line_ID")),
+              (QStringList{"1500|10001|0|659", "1900||659|0", "1500|10001|0|100", "1900||100|0"}));
+    EXPECT_TRUE(script.asked().empty());
+}
+
+// A credit sale's rounding goes on its delivery note as the item
+// "Avrunding", so that the note holds what the till's credit line says the
+// customer owes; a company without the item takes it as an entry between
+// the customer and the rounding account instead, never both.
+TEST_F(SapSaleDocumentTest, ACreditSalesRoundingReachesTheCustomerOnce)
+{
+    setTenderEntryPoster({});
+    server().db->AppendField(QStringLiteral("Options"), {QStringLiteral("Long1"), FieldType::Text, 50});
+    server().rsOptions = server().db->OpenRecordset(QStringLiteral("Options"), dbOpenTable);
+    setOption("Long1", "7790");
+    const auto sale = [&](int id, double products, double rounding) {
+        addSale(id, code(SalesTypeCode::Credit));
+        addLine(id, TransTypeCode::Product, "A1", 1, products);
+        addLine(id, TransTypeCode::Text, "Avrunding", 1, rounding);
+        addLine(id, TransTypeCode::Credit, "Kreditt", -1, -(products + rounding));
+        addLine(id, TransTypeCode::Text, "TOTAL", 1, products + rounding);
+    };
+    sale(1001, 386.99, 0.01);
+    sale(1002, 120.40, -0.40);
+    saveLines();
+    logOn();
+    post(1001);
+    post(1002);
+    ASSERT_FALSE(server().DayEndFailed);
+    endRun();
+    EXPECT_EQ(rows(QStringLiteral("SELECT Ref1, DocTotal FROM ODLN ORDER BY DocEntry")),
+              (QStringList{"1001|387", "1002|120"}));
+    EXPECT_EQ(rows(QStringLiteral("SELECT ItemCode, Quantity, PriceAfVAT, GTotal FROM DLN1 ORDER BY DocEntry, LineNum")),
+              (QStringList{"A1|1|386,99|386,99", "Avrunding|1|0,01|0,01", "A1|1|120,4|120,4",
+                           "Avrunding|-1|0,4|-0,4"}));
+    EXPECT_EQ(company.count(QStringLiteral("OJDT")), 0);
+
+    sap().oCompany->Disconnect();
+    inCompany([](Database &db) {
+        db.Execute(QStringLiteral("DELETE FROM ITM1 WHERE ItemCode = 'Avrunding'"));
+        db.Execute(QStringLiteral("DELETE FROM OITM WHERE ItemCode = 'Avrunding'"));
+    });
+    logOn();
+    post(1001);
+    ASSERT_FALSE(server().DayEndFailed);
+    endRun();
+    EXPECT_EQ(rows(QStringLiteral("SELECT Ref1, DocTotal FROM ODLN ORDER BY DocEntry")),
+              (QStringList{"1001|387", "1002|120", "1001|386,99"}));
+    EXPECT_EQ(rows(QStringLiteral("SELECT Account, ShortName, Debit, Credit FROM JDT1 ORDER BY TransId, Line_ID")),
+              (QStringList{"1500|10001|0,01|0", "7790||0|0,01"}));
 }
 
 // Before anything is posted the run settles the rounding account, asking
