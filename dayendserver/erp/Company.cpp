@@ -70,6 +70,8 @@ int Company::Connect()
                 return refuseAndClose(errors::LogonRefused,
                                       QStringLiteral("Logon refused for user '%1': wrong user name or password")
                                           .arg(UserName));
+            // A file an earlier version made takes the columns it lacks.
+            upgradeCompanyDatabase(s.db);
         } catch (const DbError &e) {
             if (s.db.isOpen())
                 s.db.Close();

@@ -123,6 +123,25 @@ void createCompanyDatabase(const QString &path, const CompanyDefinition &definit
     db.Close();
 }
 
+void upgradeCompanyDatabase(Database &db)
+{
+    std::vector<std::pair<QString, ColumnSpec>> missing;
+    for (const TableSpec &table : companyTables()) {
+        if (!db.tableExists(table.name))
+            continue;
+        for (const ColumnSpec &c : table.columns) {
+            if (!db.fieldExists(table.name, c.name))
+                missing.emplace_back(table.name, c);
+        }
+    }
+    if (missing.empty())
+        return;
+    inTransaction(db, [&] {
+        for (const auto &[table, c] : missing)
+            db.AppendField(table, c);
+    });
+}
+
 void addUser(Database &db, const QString &user, const QString &passwordHash)
 {
     db.Execute(QStringLiteral("INSERT INTO OUSR (USER_CODE, PASSWORD) VALUES (?, ?)"),

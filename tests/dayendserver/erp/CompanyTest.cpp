@@ -361,6 +361,59 @@ TEST(SimulatedCompanyTest, ALinesFiguresFollowTheOneSetLast)
     }
 }
 
+// A company file made before the company kept a document's total and a
+// line's gross total and price before the discount: the logon adds the
+// columns, its documents are kept and new ones are added.
+TEST(SimulatedCompanyTest, ACompanyFileOfAnEarlierVersionTakesTheColumnsItLacks)
+{
+    SimulatedCompany sim;
+    {
+        auto c = sim.connected();
+        auto doc = c->GetBusinessObject<Documents>(BoObjectTypes::oInvoices);
+        doc->CardCode = QStringLiteral("10001");
+        doc->Lines()->ItemCode = QStringLiteral("A1");
+        doc->Lines()->PriceAfterVAT = 50;
+        ASSERT_EQ(doc->Add(), 0);
+        c->Disconnect();
+    }
+    const char *const kinds[][2] = {{"OINV", "INV1"}, {"ORIN", "RIN1"}, {"ODLN", "DLN1"}, {"ORDN", "RDN1"},
+                                    {"ORDR", "RDR1"}};
+    {
+        // The columns as the earlier version made them.
+        Database db;
+        db.open(sim.path());
+        for (const auto &[header, lines] : kinds) {
+            db.DeleteField(QLatin1String(header), QStringLiteral("DocTotal"));
+            db.DeleteField(QLatin1String(lines), QStringLiteral("GTotal"));
+            db.DeleteField(QLatin1String(lines), QStringLiteral("PriceBefDi"));
+        }
+    }
+
+    auto c = sim.connected();
+    auto doc = c->GetBusinessObject<Documents>(BoObjectTypes::oInvoices);
+    doc->CardCode = QStringLiteral("10002");
+    doc->Lines()->ItemCode = QStringLiteral("B7");
+    doc->Lines()->Quantity = 2;
+    doc->Lines()->GrossTotal = 49.35;
+    ASSERT_EQ(doc->Add(), 0) << c->GetLastError().text.toStdString();
+    ASSERT_TRUE(doc->GetByKey(c->GetNewObjectCode().toInt()));
+    EXPECT_NEAR(doc->DocTotal(), 49.35, 1e-9);
+    auto old = c->GetBusinessObject<Documents>(BoObjectTypes::oInvoices);
+    ASSERT_TRUE(old->GetByKey(1));
+    EXPECT_EQ(old->CardCode, QStringLiteral("10001"));
+    EXPECT_EQ(old->Lines()->ItemCode, QStringLiteral("A1"));
+    EXPECT_NEAR(old->Lines()->PriceAfterVAT, 50, 1e-9);
+    c->Disconnect();
+
+    Database db;
+    db.open(sim.path(), Database::OpenMode::ReadOnly);
+    for (const auto &[header, lines] : kinds) {
+        EXPECT_TRUE(db.fieldExists(QLatin1String(header), QStringLiteral("DocTotal"))) << header;
+        EXPECT_TRUE(db.fieldExists(QLatin1String(lines), QStringLiteral("GTotal"))) << lines;
+        EXPECT_TRUE(db.fieldExists(QLatin1String(lines), QStringLiteral("PriceBefDi"))) << lines;
+    }
+}
+
 TEST(SimulatedCompanyTest, PartnersAndItemsAreAddedFoundAndUpdated)
 {
     SimulatedCompany sim;
