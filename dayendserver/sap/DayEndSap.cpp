@@ -279,7 +279,11 @@ void DayEndSAP(const QString &Prefix)
         if (!dry) {
             // Every sale is handed on, one without product lines with total 0.
             routines::PostSaleToSAP(static_cast<int>(id), salesType, total);
-            if (sale.paymentLines > 0 && sale.productLines == 0)
+            // A sale that makes no document (a loan, say) posts its advance
+            // payment with its tenders all the same.
+            const bool document = salesType == code(SalesTypeCode::Completed)
+                                  || salesType == code(SalesTypeCode::Credit);
+            if (sale.paymentLines > 0 && (sale.productLines == 0 || !document))
                 routines::PostSalePayments(static_cast<int>(id));
         }
     }

@@ -242,13 +242,14 @@ TEST_F(DayEndSapTest, ARefusedLogonIsAFailedRun)
 TEST_F(DayEndSapTest, EachSaleIsHandedOnWithItsProductTotalAndYesCommitsAndArchives)
 {
     writeDataSet(QStringLiteral("K1"),
-                 {{7, 1}, {8, 1}, {9, 2}, {10, 1}, {40000, 1}},
+                 {{7, 1}, {8, 1}, {9, 2}, {10, 1}, {40000, 1}, {11, 4}},
                  {
                      {7, 1, 250}, {7, 2, -50}, {7, 0, 0}, {7, 10, 300}, {7, 11, -100}, // +250 -50, text, cash, change
                      {8, 15, 500}, {8, 10, 500},                                        // pays an earlier invoice only
                      {9, 1, 120}, {9, 15, 80},                                          // products and an invoice payment
                      {10, 10, 0}, {10, 0, 0},                                           // neither
                      {40000, 1, 99.5},
+                     {11, 1, 300}, {11, 14, 50}, {11, 10, -50},                         // a loan with a deposit
                  });
     const QString hash = hashOf(QStringLiteral("K1"));
     start();
@@ -268,10 +269,12 @@ TEST_F(DayEndSapTest, EachSaleIsHandedOnWithItsProductTotalAndYesCommitsAndArchi
                                    QStringLiteral("PostSaleToSAP(9,2,120)"),
                                    QStringLiteral("PostSaleToSAP(10,1,0)"),
                                    QStringLiteral("PostSaleToSAP(40000,1,99.5)"),
+                                   QStringLiteral("PostSaleToSAP(11,4,300)"),
+                                   QStringLiteral("PostSalePayments(11)"),
                                    QStringLiteral("SAPDisconnect(false)"),
                                }));
     EXPECT_FALSE(server().DayEndFailed);
-    EXPECT_EQ(company.count(QStringLiteral("OINV")), 5);
+    EXPECT_EQ(company.count(QStringLiteral("OINV")), 6);
     EXPECT_FALSE(sap().oCompany) << "logged off";
     const QStringList names = folder.fileNames();
     EXPECT_TRUE(names.contains(QStringLiteral("K1DayEndSales.XML.200403031409.ferdig ")));
