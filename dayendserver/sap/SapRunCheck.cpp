@@ -16,8 +16,8 @@
 #include "sales/Codes.h"
 
 #include <algorithm>
-#include <map>
 #include <cmath>
+#include <map>
 #include <set>
 
 namespace br {
