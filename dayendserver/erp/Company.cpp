@@ -1,5 +1,6 @@
 #include "erp/Company.h"
 
+#include "erp/ChartOfAccounts.h"
 #include "erp/BusinessPartners.h"
 #include "erp/CompanyStore.h"
 #include "erp/Documents.h"
@@ -69,6 +70,8 @@ int Company::Connect()
                 return refuseAndClose(errors::LogonRefused,
                                       QStringLiteral("Logon refused for user '%1': wrong user name or password")
                                           .arg(UserName));
+            // A file an earlier version made takes the columns it lacks.
+            upgradeCompanyDatabase(s.db);
         } catch (const DbError &e) {
             if (s.db.isOpen())
                 s.db.Close();
@@ -200,6 +203,13 @@ std::unique_ptr<Recordset> Company::GetBusinessObject<Recordset>(BoObjectTypes t
 {
     requireKind(type, type == BoObjectTypes::BoRecordset, "a recordset");
     return std::unique_ptr<Recordset>(new Recordset(m_session));
+}
+
+template <>
+std::unique_ptr<ChartOfAccounts> Company::GetBusinessObject<ChartOfAccounts>(BoObjectTypes type)
+{
+    requireKind(type, type == BoObjectTypes::oChartOfAccounts, "an account");
+    return std::unique_ptr<ChartOfAccounts>(new ChartOfAccounts(m_session));
 }
 
 } // namespace br::erp

@@ -9,6 +9,7 @@
 
 namespace br::erp {
 
+class ChartOfAccounts;
 class Documents;
 class BusinessPartners;
 class Items;
@@ -65,7 +66,8 @@ public:
     // A new, empty business object of the kind, bound to this company:
     // Documents for oInvoices, oCreditNotes, oDeliveryNotes, oReturns and
     // oOrders; BusinessPartners for oBusinessPartners; Items for oItems;
-    // JournalEntries for oJournalEntries; Recordset for BoRecordset. A kind
+    // JournalEntries for oJournalEntries; ChartOfAccounts for
+    // oChartOfAccounts; Recordset for BoRecordset. A kind
     // that does not fit the type is an ErpCallError.
     template <class T>
     std::unique_ptr<T> GetBusinessObject(BoObjectTypes type);
@@ -91,5 +93,7 @@ template <>
 std::unique_ptr<JournalEntries> Company::GetBusinessObject<JournalEntries>(BoObjectTypes type);
 template <>
 std::unique_ptr<Recordset> Company::GetBusinessObject<Recordset>(BoObjectTypes type);
+template <>
+std::unique_ptr<ChartOfAccounts> Company::GetBusinessObject<ChartOfAccounts>(BoObjectTypes type);
 
 } // namespace br::erp

@@ -66,13 +66,15 @@ std::vector<TableSpec> companyTables()
                            // The company's reference codes are 11 characters: a refusal beyond.
                            text("Ref1", 11), text("Ref2", 11), text("JrnlMemo", 100), column("Comments", FieldType::Memo),
                            column("DocDate", FieldType::Date), column("DocDueDate", FieldType::Date),
-                           column("SlpCode", FieldType::Long), text("Printed", 1)},
+                           column("SlpCode", FieldType::Long), column("DocTotal", FieldType::Double),
+                           text("Printed", 1)},
                           {primaryKey({"DocEntry"}), {QStringLiteral("DocNum"), {"DocNum"}, false, true}}});
         tables.push_back({names.lines,
                           {column("DocEntry", FieldType::Long), column("LineNum", FieldType::Long),
                            text("ItemCode", 50), text("Dscription", 100), text("AcctCode", 50), text("Project", 50),
                            text("OcrCode", 50), column("Quantity", FieldType::Double),
-                           column("PriceAfVAT", FieldType::Double), column("DiscPrcnt", FieldType::Double)},
+                           column("PriceAfVAT", FieldType::Double), column("DiscPrcnt", FieldType::Double),
+                           column("PriceBefDi", FieldType::Double), column("GTotal", FieldType::Double)},
                           {primaryKey({"DocEntry", "LineNum"})}});
     }
     return tables;
@@ -119,6 +121,25 @@ void createCompanyDatabase(const QString &path, const CompanyDefinition &definit
                    {Value(int(BoObjectTypes::oJournalEntries))});
     });
     db.Close();
+}
+
+void upgradeCompanyDatabase(Database &db)
+{
+    std::vector<std::pair<QString, ColumnSpec>> missing;
+    for (const TableSpec &table : companyTables()) {
+        if (!db.tableExists(table.name))
+            continue;
+        for (const ColumnSpec &c : table.columns) {
+            if (!db.fieldExists(table.name, c.name))
+                missing.emplace_back(table.name, c);
+        }
+    }
+    if (missing.empty())
+        return;
+    inTransaction(db, [&] {
+        for (const auto &[table, c] : missing)
+            db.AppendField(table, c);
+    });
 }
 
 void addUser(Database &db, const QString &user, const QString &passwordHash)

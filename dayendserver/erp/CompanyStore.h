@@ -27,6 +27,12 @@ struct CompanyDefinition
 // Makes a new company database file (3204 when the file exists).
 void createCompanyDatabase(const QString &path, const CompanyDefinition &definition);
 
+// Adds to a company database made by an earlier version the columns it
+// lacks (a document's total, a line's gross total and price before the
+// discount), empty in the rows it holds; the rows are kept. Nothing when
+// the file has them all.
+void upgradeCompanyDatabase(Database &db);
+
 // Fill a company database: passwords as stored forms (EncodePassword).
 void addUser(Database &db, const QString &user, const QString &passwordHash);
 void addDatabaseLogin(Database &db, const QString &user, const QString &passwordHash);

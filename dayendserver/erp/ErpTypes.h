@@ -11,6 +11,7 @@
 namespace br::erp {
 
 enum class BoObjectTypes : int {
+    oChartOfAccounts = 1,
     oBusinessPartners = 2,
     oItems = 4,
     oInvoices = 13,

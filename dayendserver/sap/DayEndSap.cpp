@@ -3,6 +3,7 @@
 #include "sap/SapConnection.h"
 #include "sap/SapPostingReference.h"
 #include "sap/SapRoutines.h"
+#include "sap/SapRunCheck.h"
 #include "sap/SapSaleLines.h"
 #include "sap/SapSession.h"
 
@@ -42,13 +43,14 @@ bool dryRun()
 }
 
 // What the run needs of a sale's lines: the product-line total and how many
-// product and invoice-payment lines it has, each figure from the lines its
+// product lines and payment lines (invoice and advance payments) it has, each figure from the lines its
 // own filter would select. The lines are those the postings then read, read
 // once for the run; a field is missing only when a line needs it, as when
 // the totals read the file row by row.
 struct SaleLines
 {
     double total = 0;
+    double withoutSalesAccount = 0; // of the total: lines a completed sale leaves out
     int productLines = 0;
     int paymentLines = 0;
 };
@@ -60,6 +62,8 @@ std::unordered_map<qint64, SaleLines> saleTotals(const DataSetLines &file)
         file.requireField(QStringLiteral("SalesID"));
         file.requireField(QStringLiteral("TransType"));
     }
+    // Lines without a sales account are told apart only in a file that holds the field.
+    const bool accounts = file.hasFields({"ProductID", "SalesAccount"});
     std::unordered_map<qint64, SaleLines> sales;
     for (const auto &[saleId, lines] : file.sales()) {
         for (const SaleLine &line : lines) {
@@ -71,8 +75,10 @@ std::unordered_map<qint64, SaleLines> saleTotals(const DataSetLines &file)
                 SaleLines &sale = sales[saleId];
                 // Returned products count with their own, negative, sign.
                 sale.total += line.Amount.toDouble();
+                if (accounts && isLineWithoutSalesAccount(line))
+                    sale.withoutSalesAccount += line.Amount.toDouble();
                 ++sale.productLines;
-            } else if (type == code(TransTypeCode::InvoicePayment)) {
+            } else if (type == code(TransTypeCode::InvoicePayment) || type == code(TransTypeCode::AdvancePayment)) {
                 ++sales[saleId].paymentLines;
             }
         }
@@ -95,6 +101,8 @@ struct RunEnd
     {
         server().rsDayEndSales.reset();
         sap().postingReference.clear();
+        sap().roundingAccount.clear();
+        sap().openSales.clear();
         if (loggedOn && sap().oCompany) {
             try {
                 SAPDisconnect(true);
@@ -163,6 +171,7 @@ void DayEndSAP(const QString &Prefix)
     RunEnd run;
     const bool dry = dryRun();
     std::unordered_map<qint64, SaleLines> lines;
+    const DataSetLines *dataSetLines = nullptr;
     try {
         s.rsDayEndSales = std::make_unique<PersistedRecordset>(PersistedRecordset::open(files.sales));
         if (s.rsDayEndSales->Eof()) {
@@ -170,7 +179,8 @@ void DayEndSAP(const QString &Prefix)
                                 s.AppTitle);
             return;
         }
-        lines = saleTotals(DataSetLines::read(files.lines));
+        dataSetLines = &DataSetLines::read(files.lines);
+        lines = saleTotals(*dataSetLines);
         // Sale numbers go on as 32-bit whole numbers: a number beyond them
         // stops the data set before anything is posted.
         for (PersistedRecordset &sales = *s.rsDayEndSales; !sales.Eof(); sales.MoveNext()) {
@@ -192,6 +202,11 @@ void DayEndSAP(const QString &Prefix)
         s.DayEndFailed = true;
         return;
     }
+    // What the run leaves out is told before anything is written; the
+    // operator may stop it here.
+    if (!tellWhatTheRunLeavesOut(*dataSetLines, *s.rsDayEndSales, logLine))
+        return;
+
     // Read before anything is posted: what the ledger knows the data set by.
     const QString hash = dry || !s.cnServer ? QString() : dataSetHash(files);
 
@@ -216,9 +231,25 @@ void DayEndSAP(const QString &Prefix)
     if (!dry)
         sap().postingReference = postingReference(hash);
 
+    // The rounding account is settled before anything is written.
+    if (!dry && !settleRoundingAccount(*dataSetLines, *s.rsDayEndSales)) {
+        s.DayEndFailed = true;
+        run.logOff(true);
+        return;
+    }
+
     // Master data goes outside the company transaction and is never undone.
     if (!dry)
         routines::SynchronizeWithSAP();
+
+    // What the postings name must be in the company before the first of
+    // them: a refusal halfway would roll the data set back after many
+    // questions.
+    if (!dry && !companyHoldsWhatTheRunPostsOn(*dataSetLines, *s.rsDayEndSales)) {
+        s.DayEndFailed = true;
+        run.logOff(true);
+        return;
+    }
 
     if (!dry) {
         if (!hash.isEmpty())
@@ -238,12 +269,21 @@ void DayEndSAP(const QString &Prefix)
     for (sales.MoveFirst(); !sales.Eof(); sales.MoveNext()) {
         const qint64 id = sales.value(QStringLiteral("ID")).toInteger();
         const int salesType = static_cast<int>(sales.value(QStringLiteral("SalesType")).toInteger());
+        if (sap().openSales.contains(id))
+            continue;
         const auto found = lines.find(id);
         const SaleLines sale = found == lines.end() ? SaleLines{} : found->second;
+        // A completed sale's document holds the lines it posts.
+        const double total =
+            sale.total - (salesType == code(SalesTypeCode::Completed) ? sale.withoutSalesAccount : 0.0);
         if (!dry) {
             // Every sale is handed on, one without product lines with total 0.
-            routines::PostSaleToSAP(static_cast<int>(id), salesType, sale.total);
-            if (sale.paymentLines > 0 && sale.productLines == 0)
+            routines::PostSaleToSAP(static_cast<int>(id), salesType, total);
+            // A sale that makes no document (a loan, say) posts its advance
+            // payment with its tenders all the same.
+            const bool document = salesType == code(SalesTypeCode::Completed)
+                                  || salesType == code(SalesTypeCode::Credit);
+            if (sale.paymentLines > 0 && (sale.productLines == 0 || !document))
                 routines::PostSalePayments(static_cast<int>(id));
         }
     }

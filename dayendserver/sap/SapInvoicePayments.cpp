@@ -69,7 +69,8 @@ void PostSalePayments(int ID)
             entry.Memo = paymentMemo(type, ID);
 
         std::optional<QString> account;
-        if (type == code(TransTypeCode::InvoicePayment)) {
+        // An advance payment is the customer's money as an invoice payment is.
+        if (type == code(TransTypeCode::InvoicePayment) || type == code(TransTypeCode::AdvancePayment)) {
             const QString customer = rows->value(QStringLiteral("Customer")).toText();
             s.oBP->GetByKey(customer);
             account = s.oBP->DebitorAccount;

@@ -2,10 +2,11 @@
 
 namespace br {
 
-// The journal entry of a sale that only pays earlier invoices, built from
-// the sale's payment lines in the till's database (types 10 to 19 and the
-// named cards 21 to 27, in line order): the invoice-payment line (15) on
-// its customer's receivable account, each tender on the account of its
+// The journal entry of a sale that only pays earlier invoices or pays in
+// advance, built from the sale's payment lines in the till's database
+// (types 10 to 19 and the named cards 21 to 27, in line order): the
+// invoice-payment line (15) and the advance payment (14) on the customer's
+// receivable account, each tender on the account of its
 // means of payment, and the rounding line ("Avrunding", TransType 0) on the
 // rounding account Options.Long1, so a rounded payment balances; the dates
 // of the last line read and the memo of the last payment line. Nothing

@@ -41,7 +41,7 @@ std::optional<QString> paymentAccount(int TransType)
 {
     switch (TransType) {
     case code(TransTypeCode::Text):
-        return optionText(QStringLiteral("Long1"));
+        return sap().roundingAccount.isEmpty() ? optionText(QStringLiteral("Long1")) : sap().roundingAccount;
     case code(TransTypeCode::Cash):
     case code(TransTypeCode::Change):
         return optionText(QStringLiteral("CashAccount"));

@@ -14,6 +14,7 @@
 
 #include <QDir>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -59,13 +60,22 @@ bool isTransType(const SaleLine &line, TransTypeCode type)
 // A completed sale leaves out the product "Avrunding" exactly as written
 // (another case passes and is posted as the rounding item); a line without
 // a product number matches no such condition and is left out too.
+// A completed sale's line without a sales account is left out too (the run
+// has told the operator so before it posted anything).
 bool isPostedLine(const SaleLine &line, bool completed)
 {
     if (!isTransType(line, TransTypeCode::Product) && !isTransType(line, TransTypeCode::ReturnToStock))
         return false;
     if (!completed)
         return true;
-    return !line.ProductID.isNull() && line.ProductID.toText() != RoundingItem;
+    return !line.ProductID.isNull() && line.ProductID.toText() != RoundingItem && !isLineWithoutSalesAccount(line);
+}
+
+// The till's rounding line: a text line "Avrunding" (in any case) that rounds.
+bool isRoundingTextLine(const SaleLine &line)
+{
+    return isTransType(line, TransTypeCode::Text) && line.ProductID.toText().toUpper() == RoundingItem.toUpper()
+           && NullToZero(line.Amount).toDouble() != 0;
 }
 
 // The tender lines that post a payment entry of their own; change is cash.
@@ -187,7 +197,7 @@ bool setLine(erp::Documents &doc, const SaleLine &line, int &counter, const Bran
     erp::Document_Lines &lines = doc.Lines();
     lines->ItemCode = rounding ? RoundingItem : NullToSpace(line.ProductID);
     if (branch.completed) {
-        // A line without an account counts as not 0 and sends one blank.
+        // A line without an account never comes here; one of 0 takes the settings'.
         const bool zero = !line.SalesAccount.isNull() && NullToZero(line.SalesAccount).toDouble() == 0;
         lines->AccountCode = NullToSpace(zero ? optionValue("SalesAccount") : line.SalesAccount);
     }
@@ -198,10 +208,19 @@ bool setLine(erp::Documents &doc, const SaleLine &line, int &counter, const Bran
     const double qty = line.Qty.toDouble();
     const double amount = line.Amount.toDouble();
     lines->Quantity = roundedTwoDecimals(branch.credit ? -qty : qty);
+    // The discount goes before the price: the company takes a discount set
+    // after the price off that price again, while a price set after the
+    // discount stands and keeps the discount shown.
+    lines->DiscountPercent = roundedTwoDecimals(line.Discount.toDouble());
     if (qty != 0) {
         const double price = amount / qty;
+        // What the line comes to with the quantity and price it is sent
+        // with: the till's amount, which the gross total carries to the øre
+        // (a unit price rounded to øre times the quantity need not).
+        std::optional<double> total;
         if (price >= 0) {
             lines->PriceAfterVAT = roundedTwoDecimals(price);
+            total = branch.credit ? -amount : amount;
         } else {
             const QString where = QStringLiteral("\nBong = ") + line.SalesID.toText() + QStringLiteral(", Produkt = ")
                                   + line.ProductID.toText();
@@ -211,26 +230,39 @@ bool setLine(erp::Documents &doc, const SaleLine &line, int &counter, const Bran
                      + where);
                 lines->PriceAfterVAT = roundedTwoDecimals(-price);
                 lines->Quantity = roundedTwoDecimals(-qty);
+                total = amount;
             } else {
                 tell(QStringLiteral("Feil i prising. Pris kan ikke være mindre enn null. Pris settes til 0,00") + where);
                 lines->PriceAfterVAT = 0;
             }
         }
+        if (total)
+            lines->GrossTotal = roundedTwoDecimals(*total);
     }
-    lines->DiscountPercent = roundedTwoDecimals(line.Discount.toDouble());
     return true;
 }
 
-void postTenders(const std::vector<SaleLine> &saleLines, int ID)
+// What the tenders of a sale post on: the document just added, or, for a
+// sale whose product lines were all left out, the sale's customer alone.
+// The rounding line is left to the document when the document holds it.
+struct TenderPosting
+{
+    bool withoutDocument = false;
+    bool roundingOnDocument = false;
+};
+
+void postTenders(const std::vector<SaleLine> &saleLines, int ID, TenderPosting how = {})
 {
     const erp::Documents &doc = *sap().oDocument;
-    if (doc.DocNum() <= 0)
+    if (doc.DocNum() <= 0 && !how.withoutDocument)
         return;
     const QString customer = doc.CardCode;
     for (const SaleLine &line : saleLines) {
         const std::optional<TransTypeCode> tender = tenderOf(line);
         const double amount = NullToZero(line.Amount).toDouble();
         if (!tender || amount == 0)
+            continue;
+        if (*tender == TransTypeCode::Text && how.roundingOnDocument)
             continue;
         const TenderEntryPoster &poster = tenderEntryPoster();
         if (poster)
@@ -279,12 +311,29 @@ void PostSaleToSAP(int ID, int SalesType, double Total)
     const std::vector<SaleLine> &saleLines =
         DataSetLines::of(dataSetLinesPath()).linesOf(saleValue("ID").toInteger());
     std::vector<const SaleLine *> posted;
+    bool leftOut = false;
     for (const SaleLine &line : saleLines) {
         if (isPostedLine(line, branch.completed))
             posted.push_back(&line);
+        else if (branch.completed && isLineWithoutSalesAccount(line))
+            leftOut = true;
     }
-    if (posted.empty())
+    erp::Documents &doc = *session.oDocument;
+    if (posted.empty()) {
+        // Every product line lacked a sales account: the tenders still go
+        // to the customer, so that the money accounts take what the till took.
+        if (leftOut) {
+            const QString missing = missingNumber(ID, saleValue("SalesDate"), {});
+            if (!missing.isEmpty()) {
+                tell(missing);
+                s.DayEndFailed = true;
+                return;
+            }
+            setHeader(doc, ID, branch);
+            postTenders(saleLines, ID, {true, false});
+        }
         return;
+    }
 
     const QString missing = missingNumber(ID, saleValue("SalesDate"), posted);
     if (!missing.isEmpty()) {
@@ -294,11 +343,31 @@ void PostSaleToSAP(int ID, int SalesType, double Total)
     }
 
     // D and E.
-    erp::Documents &doc = *session.oDocument;
     setHeader(doc, ID, branch);
     int counter = 0;
     for (const SaleLine *line : posted)
         setLine(doc, *line, counter, branch);
+    // A credit sale's rounding goes on its document, on the company's item
+    // "Avrunding", so that the order or delivery note, and the invoice made
+    // of it later, holds what the till's credit line says the customer
+    // owes. A company without the item takes the rounding as an entry
+    // between the customer and the rounding account, as an invoiced sale's.
+    bool roundingOnDocument = false;
+    if (!branch.completed && std::any_of(saleLines.begin(), saleLines.end(), isRoundingTextLine)
+        && companyHoldsRoundingItem()) {
+        for (const SaleLine &line : saleLines) {
+            if (!isRoundingTextLine(line))
+                continue;
+            const double amount = NullToZero(line.Amount).toDouble();
+            SaleLine rounding = line;
+            rounding.ProductID = RoundingItem;
+            rounding.Description = QStringLiteral("Avrunding fra BrastelPOS");
+            rounding.Qty = amount < 0 ? -1.0 : 1.0;
+            rounding.Discount = 0.0;
+            setLine(doc, rounding, counter, branch);
+            roundingOnDocument = true;
+        }
+    }
 
     // F.
     if (doc.Add() != 0) {
@@ -328,8 +397,19 @@ void PostSaleToSAP(int ID, int SalesType, double Total)
         company.StartTransaction();
     }
 
-    if (branch.completed)
-        postTenders(saleLines, ID);
+    // A credit sale's tenders (a deposit on it) go to the customer as a
+    // completed sale's do: the invoice made of it later finds them there.
+    postTenders(saleLines, ID, {false, roundingOnDocument});
+}
+
+bool companyHoldsRoundingItem()
+{
+    SapSession &session = sap();
+    if (!session.oCompany)
+        return false;
+    auto rs = session.oCompany->GetBusinessObject<erp::Recordset>(erp::BoObjectTypes::BoRecordset);
+    rs->DoQuery(QStringLiteral("SELECT * FROM OITM WHERE UPPER(ItemCode) = 'AVRUNDING'"));
+    return rs->RecordCount() > 0;
 }
 
 } // namespace br

@@ -19,14 +19,24 @@ namespace br {
 // transaction is started, so the run rolls the data set back. A sale without
 // SalesDate, or a product line without Qty or Amount, is refused before
 // anything is sent (told with the sale and the field). After an added
-// document of a completed sale each tender line of cash (change as cash),
+// document of a completed or a credit sale each tender line of cash (change as cash),
 // bank card, IOU or one of the seven named cards posts its own payment entry
 // with its amount's sign reversed, and so does the rounding line
 // ("Avrunding", TransType 0) on the rounding account Options.Long1, so
 // that the customer's account is square; lines of 0 are left out. Ref2 of the
 // document and of its payment entries is sap().postingReference, or the
 // sale number when the run has none.
+//
+// A completed sale's product lines whose SalesAccount is empty or negative
+// are left out of its document (the run has asked the operator first); when
+// all of them are, no document is made and the tenders still post against
+// the sale's customer. A credit sale's rounding line goes on its document as
+// the item "Avrunding" when the company holds that item, and then posts no
+// entry of its own.
 void PostSaleToSAP(int ID, int SalesType, double Total);
+
+// Whether the company holds the rounding item "Avrunding" (in any case).
+bool companyHoldsRoundingItem();
 
 // What posts a tender line's payment entry: PostPaymentEntry unless a test
 // puts a recorder in its place. Returns the one set before; an empty

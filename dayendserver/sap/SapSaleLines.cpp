@@ -2,6 +2,7 @@
 
 #include "dayendserver/DataSetFiles.h"
 #include "dayendserver/ServerState.h"
+#include "sales/Codes.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -20,6 +21,26 @@ int SaleLine::transType() const
         return -1;
     const double t = TransType.toDouble();
     return t == std::floor(t) && std::abs(t) < 1e6 ? int(t) : -1;
+}
+
+bool isOpenSale(const std::vector<SaleLine> &lines)
+{
+    if (lines.empty())
+        return false;
+    return std::none_of(lines.begin(), lines.end(), [](const SaleLine &line) {
+        return line.transType() == code(TransTypeCode::Text) && line.ProductID.toText().trimmed().compare(QLatin1String("TOTAL"),
+                                                                                  Qt::CaseInsensitive) == 0;
+    });
+}
+
+bool isLineWithoutSalesAccount(const SaleLine &line)
+{
+    const int type = line.transType();
+    if ((type != code(TransTypeCode::Product) && type != code(TransTypeCode::ReturnToStock)) || line.ProductID.toText() == QLatin1String("Avrunding"))
+        return false;
+    if (line.SalesAccount.isNull() || line.SalesAccount.toText().trimmed().isEmpty())
+        return true;
+    return line.SalesAccount.toDouble() < 0;
 }
 
 const std::vector<QString> &DataSetLines::fieldNames()
@@ -103,6 +124,15 @@ void DataSetLines::requireField(const QString &name) const
     for (const auto &[field, error] : m_missing)
         if (field.compare(name, Qt::CaseInsensitive) == 0)
             throw error;
+}
+
+bool DataSetLines::hasFields(std::initializer_list<const char *> names) const
+{
+    for (const char *name : names)
+        for (const auto &[field, error] : m_missing)
+            if (field.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+                return false;
+    return true;
 }
 
 const std::vector<SaleLine> &DataSetLines::linesOf(qint64 salesID) const

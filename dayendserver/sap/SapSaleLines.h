@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <initializer_list>
 #include <vector>
 
 namespace br {
@@ -24,6 +25,19 @@ struct SaleLine
     // TransType when it holds a whole number, otherwise none of the codes (-1).
     int transType() const;
 };
+
+// A sale the till has not closed: none of its lines is the "TOTAL" text
+// line the till writes when the sale is paid (another till's sale with a
+// card part approved, say). The day-end leaves it out, whatever its type,
+// and a later data set carries it once it is closed. A sale without lines
+// has nothing to leave out and is not counted.
+bool isOpenSale(const std::vector<SaleLine> &lines);
+
+// A product line of a completed sale (TransType 1 or 2, not the product
+// "Avrunding") whose SalesAccount is empty or negative: the sale's document
+// leaves it out, as the vouchers of the other roads do, while its tenders
+// are posted. A SalesAccount of 0 takes the settings' account and is posted.
+bool isLineWithoutSalesAccount(const SaleLine &line);
 
 // The lines of one lines file by sale, each sale's in file order. The file
 // is read once and kept while it stays the same (path, size and time of its
@@ -53,6 +67,8 @@ public:
     qint64 rowCount() const { return m_rows; }
     // The recordset's error for the field when the file lacks it.
     void requireField(const QString &name) const;
+    // Whether the file holds every one of these fields.
+    bool hasFields(std::initializer_list<const char *> names) const;
 
 private:
     std::vector<std::pair<qint64, std::vector<SaleLine>>> m_sales; // sorted by sale

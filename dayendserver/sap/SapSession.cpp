@@ -24,6 +24,8 @@ void resetSapSession()
     s.oDocument.reset();
     s.oCompany.reset();
     s.postingReference.clear();
+    s.roundingAccount.clear();
+    s.openSales.clear();
 }
 
 } // namespace br

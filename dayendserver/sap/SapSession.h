@@ -7,6 +7,7 @@
 #include "erp/JournalEntries.h"
 
 #include <memory>
+#include <set>
 
 namespace br {
 
@@ -23,6 +24,12 @@ struct SapSession
     // The reference every document and journal entry of the run carries
     // (SapPostingReference.h); empty outside a run that records its data set.
     QString postingReference;
+    // The rounding account of the run when the settings have none
+    // (Options.Long1): the operator's answer, asked once before the run.
+    QString roundingAccount;
+    // The sales of the run's data set that the till has not closed: left
+    // out of every check and posting of the run.
+    std::set<qint64> openSales;
 };
 
 SapSession &sap();

@@ -11,6 +11,8 @@
 #include "prompt/OperatorPrompt.h"
 #include "sales/Codes.h"
 
+#include <cmath>
+
 namespace br {
 
 namespace {
@@ -31,16 +33,32 @@ bool noLastError()
     return false;
 }
 
-// An add refused because the company holds the object under the very same
-// code: an earlier run added it and was stopped before the till's row was
-// cleared.
-template <class Object>
-bool heldAlready(erp::BoObjectTypes type, QString Object::*key, const QString &code)
+// Texts the same but for blanks around them: a blank value goes as one
+// blank, which the company may keep or drop.
+bool sameText(const QString &held, const QString &sent)
+{
+    return held.trimmed() == sent.trimmed();
+}
+
+bool samePartner(const erp::BusinessPartners &held, const SapCustomer &c)
+{
+    return sameText(held.CardName, c.Name) && sameText(held.Phone1, c.Phone) && sameText(held.Fax, c.Fax)
+           && sameText(held.EmailAddress, c.EMail) && sameText(held.Address, c.Address1)
+           && sameText(held.MailAddress, c.Address2) && sameText(held.City, c.PostalAddress)
+           && sameText(held.ZipCode, c.PostalCode);
+}
+
+// An add refused because the company holds an object under that very code
+// is our own earlier add when the object holds exactly what we would send:
+// a run stopped between the company's add and the clearing of the till's
+// row. Another firm under the same number holds something else; its object
+// is not touched.
+bool ourEarlierPartner(const SapCustomer &c)
 {
     if (company().GetLastError().code != erp::errors::AlreadyExists)
         return false;
-    auto held = company().GetBusinessObject<Object>(type);
-    return held->GetByKey(code) && (*held).*key == code;
+    auto held = company().GetBusinessObject<erp::BusinessPartners>(erp::BoObjectTypes::oBusinessPartners);
+    return held->GetByKey(c.ID) && held->CardCode == c.ID && samePartner(*held, c);
 }
 
 void tellRefused(const QString &what, const QString &id, const QString &name)
@@ -48,16 +66,22 @@ void tellRefused(const QString &what, const QString &id, const QString &name)
     msgBox(what + id + QStringLiteral(" - ") + name, MsgIcon::Exclamation, server().AppTitle);
 }
 
-void fillPartner(erp::BusinessPartners &bp, const SapCustomer &c)
+// Every value on an add (a blank one as one blank); on an update a blank
+// value of the till leaves the company's as it is.
+void fillPartner(erp::BusinessPartners &bp, const SapCustomer &c, bool adding)
 {
-    bp.CardName = c.Name;
-    bp.Phone1 = c.Phone;
-    bp.Fax = c.Fax;
-    bp.EmailAddress = c.EMail;
-    bp.Address = c.Address1;
-    bp.MailAddress = c.Address2;
-    bp.City = c.PostalAddress;
-    bp.ZipCode = c.PostalCode;
+    const auto set = [adding](QString &property, const QString &value) {
+        if (adding || !value.trimmed().isEmpty())
+            property = value;
+    };
+    set(bp.CardName, c.Name);
+    set(bp.Phone1, c.Phone);
+    set(bp.Fax, c.Fax);
+    set(bp.EmailAddress, c.EMail);
+    set(bp.Address, c.Address1);
+    set(bp.MailAddress, c.Address2);
+    set(bp.City, c.PostalAddress);
+    set(bp.ZipCode, c.PostalCode);
 }
 
 // A price-list setting of the till: the list counted from 1, 0 for none.
@@ -78,6 +102,29 @@ void fillPrices(erp::Items &item, double Price, double CostPrice)
         item.PriceList().SetCurrentLine(int(costList - 1));
         item.PriceList()->Price = CostPrice;
     }
+}
+
+// The item the company holds is our earlier add (see ourEarlierPartner):
+// its name and the prices we send, to the øre, as the till's row has them.
+bool ourEarlierItem(const QString &ID, const QString &Description, double Price, double CostPrice)
+{
+    if (company().GetLastError().code != erp::errors::AlreadyExists)
+        return false;
+    auto held = company().GetBusinessObject<erp::Items>(erp::BoObjectTypes::oItems);
+    if (!held->GetByKey(ID) || held->ItemCode != ID || !sameText(held->ItemName, Description))
+        return false;
+    // The prices as an add would leave them, against those the company holds.
+    auto sent = company().GetBusinessObject<erp::Items>(erp::BoObjectTypes::oItems);
+    if (!sent->GetByKey(ID))
+        return false;
+    fillPrices(*sent, Price, CostPrice);
+    for (int i = 0; i < held->PriceList().Count(); ++i) {
+        held->PriceList().SetCurrentLine(i);
+        sent->PriceList().SetCurrentLine(i);
+        if (std::llround(held->PriceList()->Price * 100) != std::llround(sent->PriceList()->Price * 100))
+            return false;
+    }
+    return true;
 }
 
 SapCustomer customerOf(const Recordset &rs)
@@ -125,11 +172,11 @@ bool SAPAddCustomer(const SapCustomer &customer)
 {
     auto bp = company().GetBusinessObject<erp::BusinessPartners>(erp::BoObjectTypes::oBusinessPartners);
     bp->CardCode = customer.ID;
-    fillPartner(*bp, customer);
+    fillPartner(*bp, customer, true);
     if (bp->Add() != 0) {
-        // Added before: it gets the till's values now, and the row is cleared.
-        if (heldAlready(erp::BoObjectTypes::oBusinessPartners, &erp::BusinessPartners::CardCode, customer.ID))
-            return SAPUpdateCustomer(customer);
+        // Added before, exactly so: the row is cleared, nothing is sent again.
+        if (ourEarlierPartner(customer))
+            return true;
         tellRefused(QStringLiteral("Fikk ikke opprettet kunde "), customer.ID, customer.Name);
     }
     return noLastError();
@@ -140,7 +187,7 @@ bool SAPUpdateCustomer(const SapCustomer &customer)
     auto bp = company().GetBusinessObject<erp::BusinessPartners>(erp::BoObjectTypes::oBusinessPartners);
     if (!bp->GetByKey(customer.ID))
         return false;
-    fillPartner(*bp, customer);
+    fillPartner(*bp, customer, false);
     if (bp->Update() != 0)
         tellRefused(QStringLiteral("Fikk ikke endret kunde "), customer.ID, customer.Name);
     return noLastError();
@@ -153,8 +200,8 @@ bool SAPAddItem(const QString &ID, const QString &Description, double Price, dou
     item->ItemName = Description;
     fillPrices(*item, Price, CostPrice);
     if (item->Add() != 0) {
-        if (heldAlready(erp::BoObjectTypes::oItems, &erp::Items::ItemCode, ID))
-            return SAPUpdateItem(ID, Description, Price, CostPrice);
+        if (ourEarlierItem(ID, Description, Price, CostPrice))
+            return true;
         tellRefused(QStringLiteral("Fikk ikke opprettet produkt "), ID, Description);
     }
     return noLastError();
@@ -165,7 +212,8 @@ bool SAPUpdateItem(const QString &ID, const QString &Description, double Price, 
     auto item = company().GetBusinessObject<erp::Items>(erp::BoObjectTypes::oItems);
     if (!item->GetByKey(ID))
         return false;
-    item->ItemName = Description;
+    if (!Description.trimmed().isEmpty())
+        item->ItemName = Description;
     fillPrices(*item, Price, CostPrice);
     if (item->Update() != 0)
         tellRefused(QStringLiteral("Fikk ikke endret produkt "), ID, Description);

@@ -29,7 +29,10 @@ struct SapCustomer
 // The company's commit of an add and the clearing of the row are two
 // databases: a run stopped between them leaves a new row whose object the
 // company holds. So a new row the company refuses because it holds an
-// object of exactly that code is updated instead, and cleared.
+// object of exactly that code, holding exactly what the row sends (the name
+// and every other value, the prices to the øre), is cleared. Any other
+// holder of the code (another firm under the same number) is refused as
+// any add: told, and the row kept.
 void SynchronizeWithSAP();
 
 // Each routine takes a new object of the company and is true when the
@@ -38,8 +41,9 @@ void SynchronizeWithSAP();
 // AppTitle), a last error as "Found error:" with the code in sign-position
 // form, "," and its text (OK only, no icon, the program's own title). An
 // update of a customer or item the company does not hold is false at once,
-// without a message. An add the company refuses because it holds the code
-// already is the update, without a message of the add.
+// without a message. An add the company refuses because it holds our own
+// earlier add of the row is true, without a message. An update sends the
+// till's values, but a blank one never blanks the company's.
 bool SAPAddCustomer(const SapCustomer &customer);
 bool SAPUpdateCustomer(const SapCustomer &customer);
 

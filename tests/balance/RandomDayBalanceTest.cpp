@@ -662,8 +662,8 @@ private:
     qint64 documents(const QString &head, const QString &where)
     {
         const QString lines = head.mid(1) + QLatin1Char('1');
-        const QString total = hasColumn(lines, QStringLiteral("LineTotal"))
-                                  ? QStringLiteral("ROUND(l.LineTotal, 2)")
+        const QString total = hasColumn(lines, QStringLiteral("GTotal"))
+                                  ? QStringLiteral("ROUND(l.GTotal, 2)")
                                   : QStringLiteral("ROUND(l.Quantity * l.PriceAfVAT * (100 - IFNULL(l.DiscPrcnt, 0)) "
                                                    "/ 100, 2)");
         return std::llround(number(QStringLiteral("SELECT IFNULL(SUM(%1), 0) * 100 FROM %2 l JOIN %3 h ON "
@@ -745,15 +745,29 @@ TEST(RandomDayBalance, TheServersSapRoadPostsTheTillsMoneyToTheCompany)
                     out.more << QStringLiteral("[account %1] the company moved %2, the till took %3")
                                     .arg(QLatin1String(account), money(company), money(till));
             }
-            // Lines left out (as told) may leave their customer off by them.
-            qint64 leftOut = 0;
+            // Lines left out (as told) leave their sale's customer (the cash
+            // customer when the sale names none) short of them.
+            std::map<int, QString> customerOf;
+            for (const test::DayColumns &sale : day.rows.sales) {
+                int id = 0;
+                QString customer;
+                for (const auto &[name, value] : sale) {
+                    if (name == QLatin1String("ID"))
+                        id = int(value.toInteger());
+                    else if (name == QLatin1String("CustomerID"))
+                        customer = value.toText();
+                }
+                customerOf[id] = customer.isEmpty() || customer == QLatin1String("0") ? QStringLiteral("10000")
+                                                                                      : customer;
+            }
+            std::map<QString, qint64> leftOut;
             for (const test::LeftOutLine &l : day.leftOut)
-                leftOut += l.amount;
+                leftOut[customerOf[l.sale]] += l.amount;
             for (const QString &customer : {QStringLiteral("10000"), QStringLiteral("10001"), QStringLiteral("10002")}) {
                 const auto it = day.paidOnAccount.find(customer);
                 const qint64 till = -(it == day.paidOnAccount.end() ? 0 : it->second);
                 const qint64 company = books.customer(customer);
-                if (company != till && !(leftOut != 0 && std::llabs(company - till) == std::llabs(leftOut)))
+                if (company != till - leftOut[customer])
                     out.more << QStringLiteral("[customer %1] the company's account moved %2, the till's %3")
                                     .arg(customer, money(company), money(till));
             }

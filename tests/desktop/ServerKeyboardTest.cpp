@@ -74,7 +74,9 @@ public:
         saveDataSet(salesLinesTable(true),
                     {Row{{"SalesID", 1}, {"TransType", 1}, {"ProductID", "A1"}, {"Description", "A1"}, {"Qty", 2.0},
                          {"Amount", 250.0}, {"Discount", 0.0}, {"SalesAccount", 3000}},
-                     Row{{"SalesID", 1}, {"TransType", 10}, {"Amount", -250.0}}},
+                     Row{{"SalesID", 1}, {"TransType", 10}, {"Amount", -250.0}},
+                     Row{{"SalesID", 1}, {"TransType", 0}, {"ProductID", "TOTAL"}, {"Description", "TOTAL"},
+                         {"Amount", 250.0}}},
                     root.filePath(QStringLiteral("K1DayEndSalesLines.XML")));
 
         const QStringList settings{

@@ -381,7 +381,7 @@ TEST_F(SampleRoad, TheSapRoadPostsEverySaleOfTheDayToTheSampleCompany)
     const std::map<QString, QString> linesOf{{T("OINV"), T("INV1")}, {T("ORIN"), T("RIN1")}, {T("ODLN"), T("DLN1")}};
     std::map<qint64, std::pair<QString, QString>> documents; // sale -> kind, partner
     for (const auto &[head, lines] : linesOf) {
-        for (const auto &row : company.rows(T("SELECT Ref1, CardCode, (SELECT SUM(Quantity * PriceAfVAT) FROM %1 "
+        for (const auto &row : company.rows(T("SELECT Ref1, CardCode, (SELECT SUM(GTotal) FROM %1 "
                                               "WHERE %1.DocEntry = %2.DocEntry) FROM %2")
                                                 .arg(lines, head))) {
             const qint64 sale = row[0].toInteger();

@@ -297,6 +297,123 @@ TEST(SimulatedCompanyTest, DocumentsAndEntriesAreKeptAsAddedAndTheTransactionDec
     EXPECT_EQ(sim.count(QStringLiteral("OINV")), 1);
 }
 
+// A line's price after VAT and its discount may not both be given: the one
+// set last wins and the other follows; the gross total set last stands.
+TEST(SimulatedCompanyTest, ALinesFiguresFollowTheOneSetLast)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(DocumentLine &)> fill;
+        double price;
+        double discount;
+        double total;
+    };
+    const Case cases[] = {
+        {"price, then the discount: taken off again",
+         [](DocumentLine &l) {
+             l.PriceAfterVAT = 62.10;
+             l.DiscountPercent = 10;
+         },
+         55.89, 10, 55.89},
+        {"the discount, then the price",
+         [](DocumentLine &l) {
+             l.DiscountPercent = 10;
+             l.PriceAfterVAT = 62.10;
+         },
+         62.10, 10, 62.10},
+        {"quantity times a price rounded to øre",
+         [](DocumentLine &l) {
+             l.Quantity = 2;
+             l.PriceAfterVAT = 24.68;
+         },
+         24.68, 0, 49.36},
+        {"the gross total set last stands",
+         [](DocumentLine &l) {
+             l.Quantity = 3;
+             l.DiscountPercent = 7;
+             l.PriceAfterVAT = 33.33;
+             l.GrossTotal = 100;
+         },
+         33.33, 7, 100},
+        {"a quantity set after the total counts again",
+         [](DocumentLine &l) {
+             l.PriceAfterVAT = 10;
+             l.GrossTotal = 10;
+             l.Quantity = 3;
+         },
+         10, 0, 30},
+    };
+    SimulatedCompany sim;
+    auto c = sim.connected();
+    for (const Case &t : cases) {
+        SCOPED_TRACE(t.name);
+        auto doc = c->GetBusinessObject<Documents>(BoObjectTypes::oInvoices);
+        doc->CardCode = QStringLiteral("10001");
+        doc->Lines()->ItemCode = QStringLiteral("A1");
+        t.fill(*doc->Lines().operator->());
+        ASSERT_EQ(doc->Add(), 0);
+        ASSERT_TRUE(doc->GetByKey(c->GetNewObjectCode().toInt()));
+        EXPECT_NEAR(doc->Lines()->PriceAfterVAT, t.price, 1e-9);
+        EXPECT_NEAR(doc->Lines()->DiscountPercent, t.discount, 1e-9);
+        EXPECT_NEAR(doc->Lines()->GrossTotal, t.total, 1e-9);
+        EXPECT_NEAR(doc->DocTotal(), t.total, 1e-9);
+    }
+}
+
+// A company file made before the company kept a document's total and a
+// line's gross total and price before the discount: the logon adds the
+// columns, its documents are kept and new ones are added.
+TEST(SimulatedCompanyTest, ACompanyFileOfAnEarlierVersionTakesTheColumnsItLacks)
+{
+    SimulatedCompany sim;
+    {
+        auto c = sim.connected();
+        auto doc = c->GetBusinessObject<Documents>(BoObjectTypes::oInvoices);
+        doc->CardCode = QStringLiteral("10001");
+        doc->Lines()->ItemCode = QStringLiteral("A1");
+        doc->Lines()->PriceAfterVAT = 50;
+        ASSERT_EQ(doc->Add(), 0);
+        c->Disconnect();
+    }
+    const char *const kinds[][2] = {{"OINV", "INV1"}, {"ORIN", "RIN1"}, {"ODLN", "DLN1"}, {"ORDN", "RDN1"},
+                                    {"ORDR", "RDR1"}};
+    {
+        // The columns as the earlier version made them.
+        Database db;
+        db.open(sim.path());
+        for (const auto &[header, lines] : kinds) {
+            db.DeleteField(QLatin1String(header), QStringLiteral("DocTotal"));
+            db.DeleteField(QLatin1String(lines), QStringLiteral("GTotal"));
+            db.DeleteField(QLatin1String(lines), QStringLiteral("PriceBefDi"));
+        }
+    }
+
+    auto c = sim.connected();
+    auto doc = c->GetBusinessObject<Documents>(BoObjectTypes::oInvoices);
+    doc->CardCode = QStringLiteral("10002");
+    doc->Lines()->ItemCode = QStringLiteral("B7");
+    doc->Lines()->Quantity = 2;
+    doc->Lines()->GrossTotal = 49.35;
+    ASSERT_EQ(doc->Add(), 0) << c->GetLastError().text.toStdString();
+    ASSERT_TRUE(doc->GetByKey(c->GetNewObjectCode().toInt()));
+    EXPECT_NEAR(doc->DocTotal(), 49.35, 1e-9);
+    auto old = c->GetBusinessObject<Documents>(BoObjectTypes::oInvoices);
+    ASSERT_TRUE(old->GetByKey(1));
+    EXPECT_EQ(old->CardCode, QStringLiteral("10001"));
+    EXPECT_EQ(old->Lines()->ItemCode, QStringLiteral("A1"));
+    EXPECT_NEAR(old->Lines()->PriceAfterVAT, 50, 1e-9);
+    c->Disconnect();
+
+    Database db;
+    db.open(sim.path(), Database::OpenMode::ReadOnly);
+    for (const auto &[header, lines] : kinds) {
+        EXPECT_TRUE(db.fieldExists(QLatin1String(header), QStringLiteral("DocTotal"))) << header;
+        EXPECT_TRUE(db.fieldExists(QLatin1String(lines), QStringLiteral("GTotal"))) << lines;
+        EXPECT_TRUE(db.fieldExists(QLatin1String(lines), QStringLiteral("PriceBefDi"))) << lines;
+    }
+}
+
 TEST(SimulatedCompanyTest, PartnersAndItemsAreAddedFoundAndUpdated)
 {
     SimulatedCompany sim;

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <tuple>
 #include <stdexcept>
 
 namespace br {
@@ -241,13 +242,14 @@ TEST_F(DayEndSapTest, ARefusedLogonIsAFailedRun)
 TEST_F(DayEndSapTest, EachSaleIsHandedOnWithItsProductTotalAndYesCommitsAndArchives)
 {
     writeDataSet(QStringLiteral("K1"),
-                 {{7, 1}, {8, 1}, {9, 2}, {10, 1}, {40000, 1}},
+                 {{7, 1}, {8, 1}, {9, 2}, {10, 1}, {40000, 1}, {11, 4}},
                  {
                      {7, 1, 250}, {7, 2, -50}, {7, 0, 0}, {7, 10, 300}, {7, 11, -100}, // +250 -50, text, cash, change
                      {8, 15, 500}, {8, 10, 500},                                        // pays an earlier invoice only
                      {9, 1, 120}, {9, 15, 80},                                          // products and an invoice payment
                      {10, 10, 0}, {10, 0, 0},                                           // neither
                      {40000, 1, 99.5},
+                     {11, 1, 300}, {11, 14, 50}, {11, 10, -50},                         // a loan with a deposit
                  });
     const QString hash = hashOf(QStringLiteral("K1"));
     start();
@@ -267,10 +269,12 @@ TEST_F(DayEndSapTest, EachSaleIsHandedOnWithItsProductTotalAndYesCommitsAndArchi
                                    QStringLiteral("PostSaleToSAP(9,2,120)"),
                                    QStringLiteral("PostSaleToSAP(10,1,0)"),
                                    QStringLiteral("PostSaleToSAP(40000,1,99.5)"),
+                                   QStringLiteral("PostSaleToSAP(11,4,300)"),
+                                   QStringLiteral("PostSalePayments(11)"),
                                    QStringLiteral("SAPDisconnect(false)"),
                                }));
     EXPECT_FALSE(server().DayEndFailed);
-    EXPECT_EQ(company.count(QStringLiteral("OINV")), 5);
+    EXPECT_EQ(company.count(QStringLiteral("OINV")), 6);
     EXPECT_FALSE(sap().oCompany) << "logged off";
     const QStringList names = folder.fileNames();
     EXPECT_TRUE(names.contains(QStringLiteral("K1DayEndSales.XML.200403031409.ferdig ")));
@@ -452,6 +456,66 @@ TEST_F(DayEndSapTest, ADryRunPostsNothingYetYesArchives)
 // one that looks the same by size and time of change. Each use stops only on
 // a field it needs: the totals take a file without the postings' fields,
 // the postings do not.
+// Before anything is written the run names the sales the till has not
+// closed (no "TOTAL" line), which it leaves out, and asks about the product
+// lines of completed sales without a sales account: No (the default)
+// stops it before the logon; Yes posts the rest.
+TEST_F(DayEndSapTest, OpenSalesAreLeftOutAndLinesWithoutASalesAccountAskedAboutFirst)
+{
+    const QString prefix = QStringLiteral("K1");
+    PersistedRecordset rsSales({field("ID", FieldType::Long), field("SalesType", FieldType::Integer),
+                                field("PointID", FieldType::Text)});
+    for (const auto &[id, type, till] : {std::tuple{1, 1, "Kasse 1"}, std::tuple{2, 1, "Kasse 1"},
+                                         std::tuple{3, 1, "Kasse 2"}, std::tuple{4, 2, "Kasse 1"}})
+        rsSales.appendRow({Value(id), Value(type), Value(till)});
+    rsSales.Save(folder.file(QStringLiteral("K1DayEndSales.XML")), PersistFormat::XML);
+    std::vector<RecordsetField> fields;
+    for (const QString &name : DataSetLines::fieldNames())
+        fields.push_back(field(name.toLatin1().constData(), FieldType::Text));
+    fields[1].type = fields[4].type = fields[5].type = FieldType::Double;
+    const auto line = [](int sale, int type, const char *product, double amount, const Value &account) {
+        return std::vector<Value>{Value(sale), Value(type),   Value(product), Value(product),
+                                  Value(1),    Value(amount), Value(0),       account};
+    };
+    writeLines(prefix, fields,
+               {line(1, 1, "A1", 250, 3000), line(1, 2, "B7", -409, -1), line(1, 10, "", 159, Value()),
+                line(1, 0, "TOTAL", -159, Value()),
+                line(2, 1, "A1", 100, Value()), line(2, 10, "", -100, Value()), line(2, 0, "total", 100, Value()),
+                // Another till's sale with a card part approved, not closed.
+                line(3, 1, "A1", 55.8, 3000), line(3, 12, "", -30, Value()),
+                // A credit sale's lines name no sales account of their own.
+                line(4, 1, "A1", 80, Value()), line(4, 13, "", -80, Value()), line(4, 0, "TOTAL", 80, Value())});
+    FrmServerMain &window = start();
+    server().DataSetPrefix = prefix;
+    const QString open = QStringLiteral("Salg som ikke er avsluttet er holdt utenfor dagsoppgjøret:\nBong 3 (Kasse 2)");
+    const QString leftOut = QStringLiteral("Disse salgslinjene mangler salgskonto og blir ikke med i bilagene:\n"
+                                           "Bong 1: produkt B7 -409,00\nBong 2: produkt A1 100,00\n"
+                                           "Bilagene vil ikke balansere med 309,00. Fortsette?");
+
+    script.expectMessage(open, MsgResult::OK).withIcon(MsgIcon::Information).withTitle(Title);
+    script.expectMessage(leftOut, MsgResult::No)
+        .withButtons(MsgButtons::YesNo)
+        .withDefaultButton(MsgResult::No)
+        .withTitle(Title);
+    DayEndSAP(prefix);
+    script.verify();
+    EXPECT_EQ(recorder.take(), QStringList{QStringLiteral("CheckPendingErrors")}) << "no logon, nothing posted";
+    EXPECT_EQ(company.count(QStringLiteral("OJDT")) + company.count(QStringLiteral("OINV")), 0);
+    EXPECT_EQ(listed(), QStringList{prefix});
+    EXPECT_TRUE(window.List.List(window.List.ListCount() - 1).contains(QStringLiteral("står fortsatt i listen")));
+
+    // Yes: the completed sales go on with what they post, the open one not at all.
+    script.expectMessage(open, MsgResult::OK);
+    script.expectMessage(leftOut, MsgResult::Yes);
+    script.expectMessage(Question, MsgResult::No);
+    DayEndSAP(prefix);
+    EXPECT_EQ(recorder.take(), (QStringList{QStringLiteral("CheckPendingErrors"), QStringLiteral("SynchronizeWithSAP"),
+                                            QStringLiteral("PostSaleToSAP(1,1,250)"),
+                                            QStringLiteral("PostSaleToSAP(2,1,0)"),
+                                            QStringLiteral("PostSaleToSAP(4,2,80)"),
+                                            QStringLiteral("SAPDisconnect(true)")}));
+}
+
 TEST_F(DayEndSapTest, TheRunReadsTheLinesFileOnceForItsTotalsAndItsPostings)
 {
     const QString prefix = QStringLiteral("K1");
@@ -464,7 +528,9 @@ TEST_F(DayEndSapTest, TheRunReadsTheLinesFileOnceForItsTotalsAndItsPostings)
     writeLines(prefix, fields,
                {{Value(1), Value(1), Value("A1"), Value("A1"), Value(2), Value(250), Value(0), Value(3000)},
                 {Value(1), Value(10), Value(), Value(), Value(), Value(250), Value(), Value()},
-                {Value(2), Value(1), Value("B7"), Value("B7"), Value(1), Value(40), Value(0), Value(3000)}});
+                {Value(1), Value(0), Value("TOTAL"), Value("TOTAL"), Value(1), Value(250), Value(0), Value()},
+                {Value(2), Value(1), Value("B7"), Value("B7"), Value(1), Value(40), Value(0), Value(3000)},
+                {Value(2), Value(0), Value("TOTAL"), Value("TOTAL"), Value(1), Value(40), Value(0), Value()}});
     start();
     server().DataSetPrefix = prefix;
 
@@ -483,7 +549,7 @@ TEST_F(DayEndSapTest, TheRunReadsTheLinesFileOnceForItsTotalsAndItsPostings)
     });
     script.expectMessage(Question, MsgResult::No);
     DayEndSAP(prefix);
-    EXPECT_EQ(posted, (QStringList{QStringLiteral("1: 2"), QStringLiteral("2: 1")}));
+    EXPECT_EQ(posted, (QStringList{QStringLiteral("1: 3"), QStringLiteral("2: 2")}));
 
     script.expectMessage(QStringLiteral("Datasettet kunne ikke leses, og ingenting er overført.\n3343 - "),
                          MsgResult::OK);

@@ -74,7 +74,7 @@ protected:
                     total += value("Amount").toDouble();
                     ++products;
                 }
-                payments += type == 15;
+                payments += type == 15 || type == 14;
             }
             PostSaleToSAP(int(id), int(sales.value(QStringLiteral("SalesType")).toInteger()), total);
             if (payments > 0 && products == 0)
@@ -118,6 +118,17 @@ TEST_F(SapBalanceTest, EveryEntryBalancesAndEachInvoicedCustomerIsSquare)
                   .toInteger(),
               1);
 
+    // The money accounts take what the till took: the cash of every sale,
+    // the deposit on a credit sale (204) among it, and the advance payment
+    // by the first named card (207).
+    const auto net = [this](const char *account) {
+        return companyNumber(QStringLiteral("SELECT SUM(Debit - Credit) FROM JDT1 WHERE Account = '%1'")
+                                 .arg(QLatin1String(account)));
+    };
+    EXPECT_NEAR(net("1900"), 577, 0.001);
+    EXPECT_NEAR(net("1940"), 200, 0.001);
+    EXPECT_NEAR(net("1920"), 200, 0.001);
+
     // Each sale's document against its entries on the customer's receivable account.
     struct Case
     {
@@ -129,7 +140,7 @@ TEST_F(SapBalanceTest, EveryEntryBalancesAndEachInvoicedCustomerIsSquare)
                          Case{208, "RIN1", 125}}) {
         SCOPED_TRACE(c.sale);
         const QString header = QString::fromLatin1(c.table).startsWith("INV") ? "OINV" : "ORIN";
-        const double document = companyNumber(QStringLiteral("SELECT SUM(Quantity * PriceAfVAT) FROM %1 JOIN %2 ON "
+        const double document = companyNumber(QStringLiteral("SELECT SUM(GTotal) FROM %1 JOIN %2 ON "
                                                              "%2.DocEntry = %1.DocEntry WHERE Ref1 = '%3'")
                                                   .arg(QLatin1String(c.table), header)
                                                   .arg(c.sale));

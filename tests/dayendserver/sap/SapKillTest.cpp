@@ -181,11 +181,17 @@ public:
         const auto payment = [](int sale, int type, double amount) {
             return Row{{"SalesID", sale}, {"TransType", type}, {"Amount", amount}};
         };
+        // The "TOTAL" line the till writes when it closes a sale.
+        const auto total = [](int sale, double amount) {
+            return Row{{"SalesID", sale}, {"TransType", 0}, {"ProductID", "TOTAL"}, {"Description", "TOTAL"},
+                       {"Qty", 1.0},      {"Amount", amount}};
+        };
         test::saveDataSet(salesTable(true), {sale(1, 1, "10001"), sale(2, 1, "10002"), sale(3, 2, "10001"), sale(4, 1, "10001")},
                  dir.filePath(QStringLiteral("K1DayEndSales.XML")));
         test::saveDataSet(salesLinesTable(true),
-                 {product(1, 1, "A1", 2, 250), payment(1, 10, -250), product(2, 2, "B7", -1, -40), payment(2, 10, 40),
-                  product(3, 1, "A1", 1, 100), payment(4, 15, 500), payment(4, 10, -500)},
+                 {product(1, 1, "A1", 2, 250), payment(1, 10, -250), total(1, 250), product(2, 2, "B7", -1, -40),
+                  payment(2, 10, 40), total(2, -40), product(3, 1, "A1", 1, 100), total(3, 100), payment(4, 15, 500),
+                  payment(4, 10, -500), total(4, 500)},
                  dir.filePath(QStringLiteral("K1DayEndSalesLines.XML")));
         reference = postingReference(dataSetHash(findDataSetFiles(dir.path(), QStringLiteral("K1"))));
 

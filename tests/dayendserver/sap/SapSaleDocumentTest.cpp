@@ -1,4 +1,6 @@
+#include "sap/SapRunCheck.h"
 #include "sap/SapSaleDocument.h"
+#include "sap/SapSaleLines.h"
 #include "sap/SapSession.h"
 
 #include "dayendserver/ServerState.h"
@@ -233,6 +235,46 @@ TEST_F(SapSaleDocumentTest, ACreditSaleBecomesAnOrderADeliveryNoteOrAReturn)
     EXPECT_EQ(rows(QLatin1String(Lines).arg("RDN1")), QStringList{"A1|A1|<null>|        |AVD1|2|200|0"});
 }
 
+// The company works out each line's total from the figures as sent: it must
+// come to the till's line amount to the øre, the discount shown, on every
+// kind of document.
+TEST_F(SapSaleDocumentTest, EachLineComesToTheTillsAmountWithItsDiscount)
+{
+    const Fields tenPercent{{"Discount", 10.0}};
+    const Fields sevenPercent{{"Discount", 7.0}};
+    // 69,00 less 10 % is 62,10; two less 7 % come to 49,35 (24,675 each);
+    // 3 for 100 is 33,33 each.
+    const auto day = [&](int sale, int type, double sign) {
+        addSale(sale, type);
+        addLine(sale, sign > 0 ? TransTypeCode::Product : TransTypeCode::ReturnToStock, "A1", sign * 1, sign * 62.10,
+                tenPercent);
+        addLine(sale, sign > 0 ? TransTypeCode::Product : TransTypeCode::ReturnToStock, "B7", sign * 2, sign * 49.35,
+                sevenPercent);
+        addLine(sale, sign > 0 ? TransTypeCode::Product : TransTypeCode::ReturnToStock, "A1", sign * 3, sign * 100);
+    };
+    day(1, code(SalesTypeCode::Completed), 1);
+    day(2, code(SalesTypeCode::Completed), -1);
+    day(3, code(SalesTypeCode::Credit), 1);
+    day(4, code(SalesTypeCode::Credit), -1);
+    saveLines();
+    logOn();
+    for (const int sale : {1, 2, 3, 4})
+        post(sale);
+    ASSERT_FALSE(server().DayEndFailed);
+    endRun();
+
+    const QStringList expected{"A1|1|10|62,1", "B7|2|7|49,35", "A1|3|0|100"};
+    for (const char *table : {"INV1", "RIN1", "DLN1", "RDN1"}) {
+        SCOPED_TRACE(table);
+        EXPECT_EQ(rows(QStringLiteral("SELECT ItemCode, Quantity, DiscPrcnt, GTotal FROM %1 ORDER BY LineNum")
+                           .arg(QLatin1String(table))),
+                  expected);
+    }
+    for (const char *header : {"OINV", "ORIN", "ODLN", "ORDN"})
+        EXPECT_EQ(rows(QStringLiteral("SELECT DocTotal FROM %1").arg(QLatin1String(header))), QStringList{"211,45"})
+            << header;
+}
+
 TEST_F(SapSaleDocumentTest, HeaderRules)
 {
     struct Case
@@ -360,7 +402,7 @@ TEST_F(SapSaleDocumentTest, RoundingLines)
     addLine(1, TransTypeCode::Product, "B7", 1, 40);
     addSale(2, code(SalesTypeCode::Credit));
     addLine(2, TransTypeCode::Product, "Avrunding", 1, 0.4);
-    addLine(2, TransTypeCode::Text, "Avrunding", 1, 0.6); // never a document line
+    addLine(2, TransTypeCode::Text, "Avrunding", 1, 0.6); // a credit sale's goes on its document
     addSale(3, completed); // posted where the company has no rounding item
     addLine(3, TransTypeCode::Product, "A1", 1, 99);
     addLine(3, TransTypeCode::Product, "avrunding", 1, 0.6);
@@ -378,7 +420,7 @@ TEST_F(SapSaleDocumentTest, RoundingLines)
     post(1);
     EXPECT_EQ(itemsOf(), (QStringList{"A1|A1|99", "Avrunding|Avrunding fra BrastelPOS|0.6", "B7|B7|40"}));
     post(2);
-    EXPECT_EQ(itemsOf(), QStringList{"Avrunding|Avrunding|0.4"});
+    EXPECT_EQ(itemsOf(), (QStringList{"Avrunding|Avrunding|0.4", "Avrunding|Avrunding fra BrastelPOS|0.6"}));
 
     endRun();
     sap().oCompany->Disconnect();
@@ -535,15 +577,17 @@ TEST_F(SapSaleDocumentTest, EachTenderLineOfACompletedSalePostsItsOwnPaymentEntr
     addSale(92, completed); // a refund in cash on a credit note
     addLine(92, TransTypeCode::ReturnToStock, "B7", -1, -40);
     addLine(92, TransTypeCode::Cash, "", 0, 40);
-    addSale(93, code(SalesTypeCode::Credit)); // a credit sale's tenders are not posted
+    addSale(93, code(SalesTypeCode::Credit)); // a deposit on a credit sale goes to the customer
     addLine(93, TransTypeCode::Product, "A1", 1, 100);
-    addLine(93, TransTypeCode::Cash, "", 0, -100);
+    addLine(93, TransTypeCode::Cash, "", 0, -20);
+    addLine(93, TransTypeCode::Credit, "", 0, -80);
     saveLines();
     logOn();
     for (const int sale : {90, 91, 92, 93})
         post(sale);
     EXPECT_EQ(tenders, (QStringList{"0 -0.4 '10001' 90", "10 500 '10001' 90", "10 -20 '10001' 90", "10 240 '10000' 91",
-                                    "21 240 '10000' 91", "16 10 '10000' 91", "27 -20 '10000' 91", "10 -40 '10001' 92"}));
+                                    "21 240 '10000' 91", "16 10 '10000' 91", "27 -20 '10000' 91", "10 -40 '10001' 92",
+                                    "10 20 '10001' 93"}));
 }
 
 // The tenders' entries as the company keeps them, through the real payment
@@ -583,6 +627,137 @@ TEST_F(SapSaleDocumentTest, TenderEntriesReachTheCompanyAndARefusedOneRollsTheDa
     endRun();
     EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM OINV")), QStringList{"1"}); // sale 91's invoice went back
     EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM OJDT")), QStringList{"2"});
+}
+
+// A completed sale's product lines without a sales account stay out of its
+// invoice while its tenders reach the customer; a sale with no other
+// product line gets no document, its tenders still do.
+TEST_F(SapSaleDocumentTest, LinesWithoutASalesAccountStayOutOfTheDocumentButTheTendersPost)
+{
+    setTenderEntryPoster({});
+    server().db->AppendField(QStringLiteral("Options"), {QStringLiteral("CashAccount"), FieldType::Text, 50});
+    server().rsOptions = server().db->OpenRecordset(QStringLiteral("Options"), dbOpenTable);
+    setOption("CashAccount", "1900");
+    const int completed = code(SalesTypeCode::Completed);
+    addSale(10, completed);
+    addLine(10, TransTypeCode::Product, "A1", 1, 250);
+    addLine(10, TransTypeCode::Product, "B7", 1, 409, {{"SalesAccount", -1}});
+    addLine(10, TransTypeCode::Cash, "", 0, -659);
+    addSale(11, completed);
+    addLine(11, TransTypeCode::Product, "A1", 1, 100, {{"SalesAccount", Value::null()}});
+    addLine(11, TransTypeCode::Cash, "", 0, -100);
+    saveLines();
+    logOn();
+    post(10);
+    post(11);
+    ASSERT_FALSE(server().DayEndFailed);
+    endRun();
+
+    EXPECT_EQ(rows(QStringLiteral("SELECT ItemCode, AcctCode, GTotal FROM INV1")), QStringList{"A1|3000|250"});
+    EXPECT_EQ(company.count(QStringLiteral("OINV")), 1);
+    EXPECT_EQ(rows(QStringLiteral("SELECT Account, ShortName, Debit, Credit FROM JDT1 ORDER BY TransId, Line_ID")),
+              (QStringList{"1500|10001|0|659", "1900||659|0", "1500|10001|0|100", "1900||100|0"}));
+    EXPECT_TRUE(script.asked().empty());
+}
+
+// A credit sale's rounding goes on its delivery note as the item
+// "Avrunding", so that the note holds what the till's credit line says the
+// customer owes; a company without the item takes it as an entry between
+// the customer and the rounding account instead, never both.
+TEST_F(SapSaleDocumentTest, ACreditSalesRoundingReachesTheCustomerOnce)
+{
+    setTenderEntryPoster({});
+    server().db->AppendField(QStringLiteral("Options"), {QStringLiteral("Long1"), FieldType::Text, 50});
+    server().rsOptions = server().db->OpenRecordset(QStringLiteral("Options"), dbOpenTable);
+    setOption("Long1", "7790");
+    const auto sale = [&](int id, double products, double rounding) {
+        addSale(id, code(SalesTypeCode::Credit));
+        addLine(id, TransTypeCode::Product, "A1", 1, products);
+        addLine(id, TransTypeCode::Text, "Avrunding", 1, rounding);
+        addLine(id, TransTypeCode::Credit, "Kreditt", -1, -(products + rounding));
+        addLine(id, TransTypeCode::Text, "TOTAL", 1, products + rounding);
+    };
+    sale(1001, 386.99, 0.01);
+    sale(1002, 120.40, -0.40);
+    saveLines();
+    logOn();
+    post(1001);
+    post(1002);
+    ASSERT_FALSE(server().DayEndFailed);
+    endRun();
+    EXPECT_EQ(rows(QStringLiteral("SELECT Ref1, DocTotal FROM ODLN ORDER BY DocEntry")),
+              (QStringList{"1001|387", "1002|120"}));
+    EXPECT_EQ(rows(QStringLiteral("SELECT ItemCode, Quantity, PriceAfVAT, GTotal FROM DLN1 ORDER BY DocEntry, LineNum")),
+              (QStringList{"A1|1|386,99|386,99", "Avrunding|1|0,01|0,01", "A1|1|120,4|120,4",
+                           "Avrunding|-1|0,4|-0,4"}));
+    EXPECT_EQ(company.count(QStringLiteral("OJDT")), 0);
+
+    sap().oCompany->Disconnect();
+    inCompany([](Database &db) {
+        db.Execute(QStringLiteral("DELETE FROM ITM1 WHERE ItemCode = 'Avrunding'"));
+        db.Execute(QStringLiteral("DELETE FROM OITM WHERE ItemCode = 'Avrunding'"));
+    });
+    logOn();
+    post(1001);
+    ASSERT_FALSE(server().DayEndFailed);
+    endRun();
+    EXPECT_EQ(rows(QStringLiteral("SELECT Ref1, DocTotal FROM ODLN ORDER BY DocEntry")),
+              (QStringList{"1001|387", "1002|120", "1001|386,99"}));
+    EXPECT_EQ(rows(QStringLiteral("SELECT Account, ShortName, Debit, Credit FROM JDT1 ORDER BY TransId, Line_ID")),
+              (QStringList{"1500|10001|0,01|0", "7790||0|0,01"}));
+}
+
+// Before anything is posted the run settles the rounding account, asking
+// once when the settings lack it, and finds every account, item and
+// customer its postings name in the company, or names what is missing.
+TEST_F(SapSaleDocumentTest, TheRunFindsWhatItPostsOnBeforeItPostsAnything)
+{
+    for (const char *account : {"Long1", "CashAccount", "Card1Account"})
+        server().db->AppendField(QStringLiteral("Options"), {QString::fromLatin1(account), FieldType::Text, 50});
+    server().rsOptions = server().db->OpenRecordset(QStringLiteral("Options"), dbOpenTable);
+    setOption("CashAccount", "1900");
+    setOption("Card1Account", "1941"); // not in the company's chart
+    const int completed = code(SalesTypeCode::Completed);
+    addSale(1, completed);
+    addLine(1, TransTypeCode::Product, "A1", 1, 99.6);
+    addLine(1, TransTypeCode::Text, "Avrunding", 0, 0.4);
+    addLine(1, TransTypeCode::Cash, "", 0, -100);
+    addSale(2, completed, {{"CustomerID", "20005"}});
+    addLine(2, TransTypeCode::Product, "X9", 1, 50, {{"SalesAccount", 4000}});
+    addLine(2, TransTypeCode::Card1, "", 0, -50);
+    saveLines();
+    logOn();
+    const DataSetLines &all = DataSetLines::read(folder.filePath(QStringLiteral("Kasse1DayEndSalesLines.XML")));
+
+    script.expectInput("Konto for avrunding", std::nullopt).withTitle("Konto for avrunding");
+    script.expectMessage("Ingen konto for avrunding. Ingenting er overført", MsgResult::OK).withTitle(Title);
+    EXPECT_FALSE(settleRoundingAccount(all, *server().rsDayEndSales));
+    script.expectInput("Konto for avrunding", QStringLiteral("7790"));
+    EXPECT_TRUE(settleRoundingAccount(all, *server().rsDayEndSales));
+    script.verify();
+    EXPECT_EQ(sap().roundingAccount, "7790");
+
+    script.expectMessage("Regnskapet mangler det dagsoppgjøret skal føres på:\nKonto 1941 (betalingsmiddel)\n"
+                         "Konto 4000 (salgskonto)\nVare X9\nKunde 20005\n\nIngenting er overført",
+                         MsgResult::OK)
+        .withIcon(MsgIcon::Exclamation)
+        .withTitle(Title);
+    EXPECT_FALSE(companyHoldsWhatTheRunPostsOn(all, *server().rsDayEndSales));
+    script.verify();
+
+    // The rounding account from the settings, and a company holding all.
+    setOption("Long1", "7790");
+    setOption("Card1Account", "1940");
+    endRun();
+    inCompany([](Database &db) {
+        erp::addAccount(db, QStringLiteral("4000"), QStringLiteral("Salg"));
+        erp::addItem(db, QStringLiteral("X9"), QStringLiteral("Vare"));
+        erp::addPartner(db, QStringLiteral("20005"), QStringLiteral("Ny kunde"), QStringLiteral("1500"));
+    });
+    EXPECT_TRUE(settleRoundingAccount(all, *server().rsDayEndSales));
+    EXPECT_TRUE(sap().roundingAccount.isEmpty());
+    EXPECT_TRUE(companyHoldsWhatTheRunPostsOn(all, *server().rsDayEndSales));
+    EXPECT_EQ(company.count(QStringLiteral("OJDT")) + company.count(QStringLiteral("OINV")), 0);
 }
 
 TEST_F(SapSaleDocumentTest, TheLinesFileIsFoundInAnyCaseAndReadAgainWhenItChanges)

@@ -70,9 +70,7 @@ TEST_F(SapSyncTest, NewAndChangedRowsAreSentAndClearedWhenAccepted)
 {
     setOption("SAPSalesPriceList", 1);
     setOption("SAPCostPriceList", 2);
-    // New customers: one with Nulls and leading blanks, one the company holds
-    // already (an earlier run added it and was stopped before the row was
-    // cleared), which is updated instead.
+    // New customers: one with Nulls and leading blanks.
     insert(QStringLiteral("Customers"), {{"ID", "20001"},
                                          {"Name", "  Åsen Rør AS "},
                                          {"Address1", "Storgata 1"},
@@ -82,15 +80,12 @@ TEST_F(SapSyncTest, NewAndChangedRowsAreSentAndClearedWhenAccepted)
                                          {"EMail", "post@asen.no"},
                                          {"Fax", "   "},
                                          {"Status", 1}});
-    insert(QStringLiteral("Customers"), {{"ID", "10001"}, {"Name", "Nordlys"}, {"Status", 1}});
     // Changed customers: one known, one the company does not hold.
     insert(QStringLiteral("Customers"), {{"ID", "10002"}, {"Name", "Fjellheim Elektro AS"}, {"Phone", "77 00 00 00"}, {"Status", 2}});
     insert(QStringLiteral("Customers"), {{"ID", "99999"}, {"Name", "Ukjent"}, {"Status", 2}});
     insert(QStringLiteral("Customers"), {{"ID", "30000"}, {"Name", "I takt"}, {"Status", 0}});
-    // New and changed products, one new that the company holds already, one
-    // changed that it does not know.
+    // New and changed products, one changed that the company does not know.
     insert(QStringLiteral("Products"), {{"ID", "C3"}, {"Description", "Kost"}, {"CostPrice", 40}, {"Status", 1}});
-    insert(QStringLiteral("Products"), {{"ID", "B7"}, {"Description", "Bøtte 10 l"}, {"Price", 89}, {"Status", 1}});
     insert(QStringLiteral("Products"), {{"ID", "A1"}, {"Description", "Skrue 4x40 pakke"}, {"Price", 129.5}, {"CostPrice", 60}, {"Status", 2}});
     insert(QStringLiteral("Products"), {{"ID", "ZZ"}, {"Description", "Ukjent"}, {"Status", 2}});
 
@@ -98,11 +93,9 @@ TEST_F(SapSyncTest, NewAndChangedRowsAreSentAndClearedWhenAccepted)
     EXPECT_TRUE(script.asked().empty());
 
     EXPECT_EQ(customerStatus("20001"), 0);
-    EXPECT_EQ(customerStatus("10001"), 0);
     EXPECT_EQ(customerStatus("10002"), 0);
     EXPECT_EQ(customerStatus("99999"), 2); // silently, every run
     EXPECT_EQ(productStatus("C3"), 0);
-    EXPECT_EQ(productStatus("B7"), 0);
     EXPECT_EQ(productStatus("A1"), 0);
     EXPECT_EQ(productStatus("ZZ"), 2);
 
@@ -114,18 +107,90 @@ TEST_F(SapSyncTest, NewAndChangedRowsAreSentAndClearedWhenAccepted)
     EXPECT_EQ(partner("City", "20001"), "Tromsø");
     EXPECT_EQ(partner("ZipCode", "20001"), "9008");
     EXPECT_EQ(partner("E_Mail", "20001"), "post@asen.no");
-    EXPECT_EQ(partner("CardName", "10001"), "Nordlys");
     EXPECT_EQ(partner("CardName", "10002"), "Fjellheim Elektro AS");
     EXPECT_EQ(partner("Phone1", "10002"), "77 00 00 00");
     EXPECT_EQ(company.count(QStringLiteral("OCRD")), 4);
 
     EXPECT_EQ(prices(QStringLiteral("C3")), "0|40"); // a Null price sends 0
-    EXPECT_EQ(prices(QStringLiteral("B7")), "89|0");
-    EXPECT_EQ(company.scalar(QStringLiteral("SELECT ItemName FROM OITM WHERE ItemCode = 'B7'")).toText(), "Bøtte 10 l");
-    EXPECT_EQ(company.count(QStringLiteral("OITM WHERE ItemCode = 'B7'")), 1);
     EXPECT_EQ(prices(QStringLiteral("A1")), "129.5|60");
     EXPECT_EQ(company.scalar(QStringLiteral("SELECT ItemName FROM OITM WHERE ItemCode = 'A1'")).toText(),
               "Skrue 4x40 pakke");
+}
+
+// A new row whose number the company holds is ours only when the company's
+// object holds what the row sends: an add of a run stopped before the row
+// was cleared. Another firm under that number is told and left alone, and
+// the row stays new.
+TEST_F(SapSyncTest, ANewRowIsTakenAsAddedBeforeOnlyWhenTheCompanyHoldsItsValues)
+{
+    setOption("SAPSalesPriceList", 1);
+    setOption("SAPCostPriceList", 2);
+    auto other = co().GetBusinessObject<erp::BusinessPartners>(erp::BoObjectTypes::oBusinessPartners);
+    ASSERT_TRUE(other->GetByKey(QStringLiteral("10001")));
+    other->Phone1 = QStringLiteral("75 00 00 00");
+    other->Address = QStringLiteral("Kaia 2");
+    other->City = QStringLiteral("Bodø");
+    ASSERT_EQ(other->Update(), 0);
+    insert(QStringLiteral("Customers"), {{"ID", "10001"}, {"Name", "Nordlys Kafé"}, {"Status", 1}});
+    insert(QStringLiteral("Customers"), {{"ID", "20001"}, {"Name", "Åsen Rør AS"}, {"Phone", "77 11 22 33"}, {"Status", 1}});
+    insert(QStringLiteral("Products"), {{"ID", "B7"}, {"Description", "Bøtte 10 l"}, {"Price", 89}, {"Status", 1}});
+    insert(QStringLiteral("Products"), {{"ID", "C3"}, {"Description", "Kost"}, {"Price", 49.9}, {"Status", 1}});
+
+    script.expectMessage("Fikk ikke opprettet kunde 10001 - Nordlys Kafé", MsgResult::OK)
+        .withIcon(MsgIcon::Exclamation)
+        .withTitle(appTitle);
+    expectFoundError(erp::errors::AlreadyExists);
+    script.expectMessage("Fikk ikke opprettet produkt B7 - Bøtte 10 l", MsgResult::OK);
+    expectFoundError(erp::errors::AlreadyExists);
+    SynchronizeWithSAP();
+    script.verify();
+    EXPECT_EQ(customerStatus("10001"), 1);
+    EXPECT_EQ(productStatus("B7"), 1);
+    EXPECT_EQ(partner("CardName", "10001"), "Nordlys Bygg AS");
+    EXPECT_EQ(partner("Phone1", "10001"), "75 00 00 00");
+    EXPECT_EQ(partner("Address", "10001"), "Kaia 2");
+    EXPECT_EQ(partner("City", "10001"), "Bodø");
+    EXPECT_EQ(company.scalar(QStringLiteral("SELECT ItemName FROM OITM WHERE ItemCode = 'B7'")).toText(), "Bøtte 10 liter");
+
+    // As a run stopped after the company's add leaves them: added, and the
+    // rows still new. The next run clears them without a word; a row
+    // changed since (another price) is no longer what was added.
+    server().db->Execute(QStringLiteral("UPDATE Customers SET Status = 1 WHERE ID = '20001'"));
+    server().db->Execute(QStringLiteral("UPDATE Products SET Status = 1 WHERE ID = 'C3'"));
+    server().db->Execute(QStringLiteral("DELETE FROM Customers WHERE ID = '10001'"));
+    server().db->Execute(QStringLiteral("DELETE FROM Products WHERE ID = 'B7'"));
+    SynchronizeWithSAP();
+    EXPECT_EQ(script.asked().size(), 4u);
+    EXPECT_EQ(customerStatus("20001"), 0);
+    EXPECT_EQ(productStatus("C3"), 0);
+    server().db->Execute(QStringLiteral("UPDATE Products SET Status = 1, Price = 59.9 WHERE ID = 'C3'"));
+    script.expectMessage("Fikk ikke opprettet produkt C3 - Kost", MsgResult::OK);
+    expectFoundError(erp::errors::AlreadyExists);
+    SynchronizeWithSAP();
+    script.verify();
+    EXPECT_EQ(productStatus("C3"), 1);
+    EXPECT_EQ(prices(QStringLiteral("C3")), "49.9|0");
+}
+
+// A blank value of a changed row leaves the company's value as it is.
+TEST_F(SapSyncTest, AnUpdateNeverBlanksTheCompanysValues)
+{
+    auto bp = co().GetBusinessObject<erp::BusinessPartners>(erp::BoObjectTypes::oBusinessPartners);
+    ASSERT_TRUE(bp->GetByKey(QStringLiteral("10002")));
+    bp->Phone1 = QStringLiteral("77 00 00 00");
+    bp->City = QStringLiteral("Tromsø");
+    ASSERT_EQ(bp->Update(), 0);
+    insert(QStringLiteral("Customers"),
+           {{"ID", "10002"}, {"Name", "Fjellheim Elektro AS"}, {"Phone", "  "}, {"PostalCode", "9010"}, {"Status", 2}});
+    insert(QStringLiteral("Products"), {{"ID", "B7"}, {"Description", Value::null()}, {"Status", 2}});
+    SynchronizeWithSAP();
+    EXPECT_TRUE(script.asked().empty());
+    EXPECT_EQ(customerStatus("10002"), 0);
+    EXPECT_EQ(partner("CardName", "10002"), "Fjellheim Elektro AS");
+    EXPECT_EQ(partner("Phone1", "10002"), "77 00 00 00");
+    EXPECT_EQ(partner("City", "10002"), "Tromsø");
+    EXPECT_EQ(partner("ZipCode", "10002"), "9010");
+    EXPECT_EQ(company.scalar(QStringLiteral("SELECT ItemName FROM OITM WHERE ItemCode = 'B7'")).toText(), "Bøtte 10 liter");
 }
 
 TEST_F(SapSyncTest, PricesGoToTheListsTheSettingsName)

@@ -1,0 +1,254 @@
+#include "sap/SapRunCheck.h"
+
+#include "sap/SapNumbers.h"
+#include "sap/SapPaymentEntry.h"
+#include "sap/SapSaleDocument.h"
+#include "sap/SapSaleLines.h"
+#include "sap/SapSession.h"
+
+#include "base/Helpers.h"
+#include "base/NumberText.h"
+#include "dayendserver/ServerState.h"
+#include "erp/ChartOfAccounts.h"
+#include "erp/Items.h"
+#include "prompt/OperatorPrompt.h"
+#include "recordset/PersistedRecordset.h"
+#include "sales/Codes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+
+namespace br {
+
+namespace {
+
+const QString RoundingItem = QStringLiteral("Avrunding");
+
+bool isRoundingLine(const SaleLine &line)
+{
+    return line.transType() == code(TransTypeCode::Text)
+           && line.ProductID.toText().toUpper() == RoundingItem.toUpper() && NullToZero(line.Amount).toDouble() != 0;
+}
+
+bool isProductLine(const SaleLine &line, bool completed)
+{
+    const int type = line.transType();
+    if (type != code(TransTypeCode::Product) && type != code(TransTypeCode::ReturnToStock))
+        return false;
+    return !completed
+           || (!line.ProductID.isNull() && line.ProductID.toText() != RoundingItem && !isLineWithoutSalesAccount(line));
+}
+
+Value option(const char *column)
+{
+    const Recordset &options = *server().rsOptions;
+    const QString name = QLatin1String(column);
+    return options.hasField(name) ? options.value(name) : Value::null();
+}
+
+// The fields the postings read; a data set without them is told by the
+// postings themselves, as before.
+bool postingFieldsPresent(const DataSetLines &lines, PersistedRecordset &sales)
+{
+    if (sales.fieldIndex(QStringLiteral("CustomerID")) < 0)
+        return false;
+    try {
+        for (const QString &name : DataSetLines::fieldNames())
+            lines.requireField(name);
+    } catch (const RecordsetError &) {
+        return false;
+    }
+    return true;
+}
+
+// Each sale the run posts: those the till has not closed are left out.
+template <class Visit>
+void forEachSale(const DataSetLines &lines, PersistedRecordset &sales, Visit visit)
+{
+    for (sales.MoveFirst(); !sales.Eof(); sales.MoveNext()) {
+        const qint64 id = sales.value(QStringLiteral("ID")).toInteger();
+        if (!sap().openSales.contains(id))
+            visit(sales, lines.linesOf(id));
+    }
+    sales.MoveFirst();
+}
+
+int salesTypeOf(PersistedRecordset &sale)
+{
+    return int(NullToZero(sale.value(QStringLiteral("SalesType"))).toInteger());
+}
+
+} // namespace
+
+bool settleRoundingAccount(const DataSetLines &lines, PersistedRecordset &sales)
+{
+    sap().roundingAccount.clear();
+    // A credit sale's rounding goes on its document where the company holds
+    // the rounding item.
+    const bool creditOnDocument = companyHoldsRoundingItem();
+    bool rounds = false;
+    forEachSale(lines, sales, [&](PersistedRecordset &sale, const std::vector<SaleLine> &saleLines) {
+        if (creditOnDocument && salesTypeOf(sale) == code(SalesTypeCode::Credit))
+            return;
+        for (const SaleLine &line : saleLines)
+            rounds = rounds || isRoundingLine(line);
+    });
+    if (!rounds || !accountMissing(option("Long1").toText()))
+        return true;
+    const std::optional<QString> answer = prompt().inputBox(
+        QStringLiteral("Konto for avrunding (Options.Long1) mangler, og salgene i datasettet er avrundet.\n"
+                       "Hvilken konto skal avrundingen føres på?"),
+        QStringLiteral("Konto for avrunding"), QString());
+    if (answer && isNorwegianNumber(*answer) && !accountMissing(*answer)) {
+        sap().roundingAccount = answer->trimmed();
+        return true;
+    }
+    msgBox(QStringLiteral("Ingen konto for avrunding. Ingenting er overført, og datasettet står fortsatt i listen."),
+           MsgIcon::Exclamation, server().AppTitle);
+    return false;
+}
+
+bool companyHoldsWhatTheRunPostsOn(const DataSetLines &lines, PersistedRecordset &sales)
+{
+    if (!postingFieldsPresent(lines, sales))
+        return true;
+    erp::Company &company = *sap().oCompany;
+    std::map<QString, QString> accounts; // account -> what posts on it
+    std::set<QString> items;
+    std::set<QString> customers;
+    const auto account = [&](const QString &code, const QString &what) {
+        if (!accountMissing(code))
+            accounts.emplace(code, what);
+    };
+
+    const Value defaultCustomer = option("DefaultCustomerID");
+    const Value defaultSalesAccount = option("SalesAccount");
+    const bool creditRoundingOnDocument = companyHoldsRoundingItem();
+    forEachSale(lines, sales, [&](PersistedRecordset &sale, const std::vector<SaleLine> &saleLines) {
+        const int type = salesTypeOf(sale);
+        const bool completed = type == code(SalesTypeCode::Completed);
+        if (!completed && type != code(SalesTypeCode::Credit))
+            return;
+        bool products = false;
+        bool payments = false;
+        for (const SaleLine &line : saleLines) {
+            payments = payments || line.transType() == code(TransTypeCode::InvoicePayment)
+                       || line.transType() == code(TransTypeCode::AdvancePayment);
+            if (!isProductLine(line, completed))
+                continue;
+            products = true;
+            items.insert(NullToSpace(line.ProductID));
+            if (completed) {
+                const bool zero = !line.SalesAccount.isNull() && NullToZero(line.SalesAccount).toDouble() == 0;
+                const Value sales = zero ? defaultSalesAccount : line.SalesAccount;
+                if (!sales.isNull() && sales.toDouble() > 0)
+                    account(sales.toText(), QStringLiteral("salgskonto"));
+            }
+        }
+        // A completed sale whose product lines were all left out still posts its tenders.
+        const bool leftOut = completed && std::any_of(saleLines.begin(), saleLines.end(), isLineWithoutSalesAccount);
+        if (!products && !payments && !leftOut)
+            return;
+        const Value customer = sale.value(QStringLiteral("CustomerID"));
+        customers.insert(!trimSpaces(customer.toText()).isEmpty() ? customer.toText()
+                         : completed                               ? NullToSpace(defaultCustomer)
+                                                                   : defaultCustomer.toText());
+        for (const SaleLine &line : saleLines) {
+            const int t = line.transType();
+            const bool tender = t == code(TransTypeCode::Cash) || t == code(TransTypeCode::Change)
+                                || t == code(TransTypeCode::BankCard) || t == code(TransTypeCode::IOU)
+                                || (t >= code(TransTypeCode::Card1) && t <= code(TransTypeCode::Card7));
+            if (tender && NullToZero(line.Amount).toDouble() != 0) {
+                if (const std::optional<QString> a = paymentAccount(t))
+                    account(*a, QStringLiteral("betalingsmiddel"));
+            } else if (isRoundingLine(line) && (completed || !creditRoundingOnDocument)) {
+                if (const std::optional<QString> a = paymentAccount(code(TransTypeCode::Text)))
+                    account(*a, QStringLiteral("avrunding"));
+            }
+        }
+    });
+
+    QStringList missing;
+    auto chart = company.GetBusinessObject<erp::ChartOfAccounts>(erp::BoObjectTypes::oChartOfAccounts);
+    for (const auto &[code, what] : accounts) {
+        if (!chart->GetByKey(code))
+            missing << QStringLiteral("Konto %1 (%2)").arg(code, what);
+    }
+    auto item = company.GetBusinessObject<erp::Items>(erp::BoObjectTypes::oItems);
+    for (const QString &code : items) {
+        if (!item->GetByKey(code))
+            missing << QStringLiteral("Vare %1").arg(code);
+    }
+    auto partner = company.GetBusinessObject<erp::BusinessPartners>(erp::BoObjectTypes::oBusinessPartners);
+    for (const QString &code : customers) {
+        if (!partner->GetByKey(code))
+            missing << QStringLiteral("Kunde %1").arg(code);
+    }
+    if (missing.isEmpty())
+        return true;
+    msgBox(QStringLiteral("Regnskapet mangler det dagsoppgjøret skal føres på:\n") + missing.join(QLatin1Char('\n'))
+               + QStringLiteral("\n\nIngenting er overført, og datasettet står fortsatt i listen."),
+           MsgIcon::Exclamation, server().AppTitle);
+    return false;
+}
+
+bool tellWhatTheRunLeavesOut(const DataSetLines &lines, PersistedRecordset &sales,
+                             const std::function<void(const QString &)> &log)
+{
+    sap().openSales.clear();
+    // A file without the fields tells neither; the postings then refuse it
+    // as before.
+    if (sales.fieldIndex(QStringLiteral("ID")) < 0 || !lines.hasFields({"TransType", "ProductID"}))
+        return true;
+    const bool tills = sales.fieldIndex(QStringLiteral("PointID")) >= 0;
+    QStringList open;
+    for (sales.MoveFirst(); !sales.Eof(); sales.MoveNext()) {
+        const qint64 id = sales.value(QStringLiteral("ID")).toInteger();
+        if (!isOpenSale(lines.linesOf(id)))
+            continue;
+        sap().openSales.insert(id);
+        const QString till = tills ? trimSpaces(NullToSpace(sales.value(QStringLiteral("PointID")))) : QString();
+        open << QStringLiteral("Bong %1").arg(plainDigits(id))
+                    + (till.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(till));
+    }
+    sales.MoveFirst();
+    if (!open.isEmpty()) {
+        const QString text = QStringLiteral("Salg som ikke er avsluttet er holdt utenfor dagsoppgjøret:\n")
+                             + open.join(QLatin1Char('\n'));
+        log(text);
+        msgBox(text, MsgIcon::Information, server().AppTitle);
+    }
+
+    if (!lines.hasFields({"SalesAccount", "Amount"}) || sales.fieldIndex(QStringLiteral("SalesType")) < 0)
+        return true;
+    QStringList named;
+    double total = 0;
+    forEachSale(lines, sales, [&](PersistedRecordset &sale, const std::vector<SaleLine> &saleLines) {
+        if (salesTypeOf(sale) != code(SalesTypeCode::Completed))
+            return;
+        for (const SaleLine &line : saleLines) {
+            if (!isLineWithoutSalesAccount(line))
+                continue;
+            const double amount = NullToZero(line.Amount).toDouble();
+            total += amount;
+            named << QStringLiteral("Bong %1: produkt %2 %3")
+                         .arg(plainDigits(sale.value(QStringLiteral("ID")).toInteger()),
+                              trimSpaces(NullToSpace(line.ProductID)), formatFixed(amount, 2));
+        }
+    });
+    if (named.isEmpty())
+        return true;
+    const QString text = QStringLiteral("Disse salgslinjene mangler salgskonto og blir ikke med i bilagene:\n")
+                         + named.join(QLatin1Char('\n'))
+                         + QStringLiteral("\nBilagene vil ikke balansere med %1. Fortsette?")
+                               .arg(formatFixed(std::fabs(total), 2));
+    if (prompt().messageBoxWithDefault(text, MsgButtons::YesNo, MsgIcon::Question, server().AppTitle, MsgResult::No)
+        == MsgResult::Yes)
+        return true;
+    log(QStringLiteral("Salgslinjer uten salgskonto: datasettet er ikke overført og står fortsatt i listen."));
+    return false;
+}
+
+} // namespace br

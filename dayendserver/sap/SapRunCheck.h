@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace br {
+
+class DataSetLines;
+class PersistedRecordset;
+
+// What the run settles before it posts anything, so that the company never
+// refuses the data set halfway, after many questions.
+
+// What the run leaves out, told before anything is written. The sales the
+// till has not closed (isOpenSale) are named once ("Salg som ikke er
+// avsluttet er holdt utenfor dagsoppgjøret:", each "Bong <n> (<till>)") and
+// kept in sap().openSales, which every later step leaves out. The product
+// lines of completed sales without a sales account
+// (isLineWithoutSalesAccount) are named with their sale, product and
+// amount and the total the postings will miss, and the operator answers
+// whether to go on (No, the default, stops the run). Both go to `log` as
+// well. False when the operator stops the run.
+bool tellWhatTheRunLeavesOut(const DataSetLines &lines, PersistedRecordset &sales,
+                             const std::function<void(const QString &)> &log);
+
+// The rounding account: the settings' (Options.Long1), or, when they have
+// none and the data set holds a rounding line ("Avrunding", TransType 0,
+// not 0,00), the operator's answer to one question before the run ("Konto
+// for avrunding"), kept in sap().roundingAccount for the run. False when
+// the operator gives none (cancel or no number): the run stops, and says so.
+bool settleRoundingAccount(const DataSetLines &lines, PersistedRecordset &sales);
+
+// True when the company holds every account, item and customer the
+// postings of the data set will name: each document's customer, the items
+// and sales accounts of its product lines, the accounts of the tenders and
+// the rounding account (those the settings hold; a missing one is asked
+// for at the posting). Otherwise one message names what is missing, and
+// the run stops before anything is posted.
+bool companyHoldsWhatTheRunPostsOn(const DataSetLines &lines, PersistedRecordset &sales);
+
+} // namespace br
