@@ -1,5 +1,6 @@
 #include "dayend/AccountSaleVouchers.h"
 
+#include "dayendfiles/DayEndOmissions.h"
 #include "sales/Codes.h"
 #include "db/Database.h"
 #include "dayend/DayEndRun.h"
@@ -84,18 +85,22 @@ const CountedTender CountedTenders[] = {
 // What the days' unsettled sales hold of each tender, as the dialog
 // calculates it for this run (negative for money taken in; of the first
 // named card only the lines taken in): completed and credit sales, loans and
-// goods received, whose tenders the run posts alike.
+// goods received, whose tenders the run posts alike; not a sale still open,
+// which the run leaves out.
 std::map<qint64, double> calculatedTenders(DayEndContext &ctx)
 {
+    std::vector<Value> values{code(SalesTypeCode::Completed), code(SalesTypeCode::Credit), code(SalesTypeCode::Loan),
+                              code(SalesTypeCode::GoodsReceived), code(SalesStatusCode::NotSettled),
+                              ctx.input.firstDay(), ctx.input.lastDay(), code(TransTypeCode::Card1)};
+    const std::vector<Value> closed = closedSaleValues();
+    values.insert(values.end(), closed.begin(), closed.end());
     auto rs = ctx.db.OpenRecordset(
         QStringLiteral("SELECT SalesLines.TransType, SUM(SalesLines.Amount) FROM Sales, SalesLines"
                        " WHERE Sales.ID = SalesLines.SalesID AND Sales.SalesType IN (?, ?, ?, ?) AND Sales.SalesStatus = ?"
                        " AND Sales.SalesDate >= ? AND Sales.SalesDate <= ?"
-                       " AND (SalesLines.TransType <> ? OR SalesLines.Amount < 0) GROUP BY SalesLines.TransType"),
-        {code(SalesTypeCode::Completed), code(SalesTypeCode::Credit), code(SalesTypeCode::Loan),
-         code(SalesTypeCode::GoodsReceived), code(SalesStatusCode::NotSettled),
-         ctx.input.firstDay(), ctx.input.lastDay(), code(TransTypeCode::Card1)},
-        dbOpenForwardOnly);
+                       " AND (SalesLines.TransType <> ? OR SalesLines.Amount < 0) AND ")
+            + closedSaleCondition() + QStringLiteral(" GROUP BY SalesLines.TransType"),
+        values, dbOpenForwardOnly);
     std::map<qint64, double> sums;
     for (; !rs->Eof(); rs->MoveNext())
         sums[wholeNumber(rs->value(0))] = rs->value(1).toDouble();

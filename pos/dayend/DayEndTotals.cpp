@@ -1,5 +1,6 @@
 #include "dayend/DayEndTotals.h"
 
+#include "dayendfiles/DayEndOmissions.h"
 #include "sales/Codes.h"
 #include "db/Database.h"
 
@@ -15,19 +16,21 @@ CalculatedTotals calculatedTotals(Database &db, qint32 firstDay, qint32 lastDay,
         "OR (SalesLines.TransType = ? AND SalesLines.Amount < ?) THEN SalesLines.Amount END), "
         "SUM(CASE WHEN SalesLines.TransType = ? OR SalesLines.TransType = ? THEN SalesLines.Amount END) "
         "FROM Sales INNER JOIN SalesLines ON SalesLines.SalesID = Sales.ID "
-        "WHERE Sales.SalesType IN (?, ?, ?, ?) AND Sales.SalesStatus = ? AND Sales.SalesDate >= ? AND Sales.SalesDate <= ?");
+        "WHERE Sales.SalesType IN (?, ?, ?, ?) AND Sales.SalesStatus = ? AND Sales.SalesDate >= ? AND Sales.SalesDate <= ? "
+        "AND ") + closedSaleCondition();
     const int card1 = code(TransTypeCode::Card1);
     const int advance = code(TransTypeCode::AdvancePayment);
     const int invoice = code(TransTypeCode::InvoicePayment);
-    auto rs = db.OpenRecordset(sql,
-                               {code(TransTypeCode::Cash), code(TransTypeCode::Change),
+    std::vector<Value> values{code(TransTypeCode::Cash), code(TransTypeCode::Change),
                                 card1, advance, invoice, code(TransTypeCode::BankCard), CardRangeLast, card1, 0,
                                 advance, invoice,
                                 code(SalesTypeCode::Completed), code(SalesTypeCode::Credit),
                                 loansToo ? code(SalesTypeCode::Loan) : -1,
                                 loansToo ? code(SalesTypeCode::GoodsReceived) : -1,
-                                code(SalesStatusCode::NotSettled), firstDay, lastDay},
-                               dbOpenSnapshot);
+                                code(SalesStatusCode::NotSettled), firstDay, lastDay};
+    const std::vector<Value> closed = closedSaleValues();
+    values.insert(values.end(), closed.begin(), closed.end());
+    auto rs = db.OpenRecordset(sql, values, dbOpenSnapshot);
     return {rs->value(0), rs->value(1), rs->value(2)};
 }
 

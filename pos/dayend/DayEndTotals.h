@@ -16,7 +16,11 @@ class Database;
 // bound; a sum over no line is Null.
 
 // The tenders of the unsettled completed and credit sales of the days
-// firstDay to lastDay (yyyymmdd), as stored (negative for money taken in);
+// firstDay to lastDay (yyyymmdd), as stored (negative for money taken in).
+// A sale still open (no "TOTAL" line: another till's, with a card part
+// approved) is left out as the day-end leaves it out: its money counted
+// today shows as a difference that its posting evens out at the day-end
+// after its close, where counting it twice would book it never;
 // with `loansToo` also those of loans and goods received, for the Visma
 // Business day-end, which posts every tender of those too (a deposit on a
 // loan is money in the drawer that the run books).

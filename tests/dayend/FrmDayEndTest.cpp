@@ -88,6 +88,26 @@ TEST_F(FrmDayEndTest, TheKeyboardOrderRunsThroughTheCountsTheTendersAndTheOption
               "CheckPreview CheckDetails btOK btCancel");
 }
 
+// Another till's sale that is not closed yet (its card part approved, no
+// "TOTAL" line) is left out of the day-end, so the dialog does not expect
+// its money either: counted today it shows as a difference, which its
+// posting at the day-end after its close evens out.
+TEST_F(FrmDayEndTest, AnOpenSaleIsNotExpectedUntilItIsClosed)
+{
+    addSale(1, 1, 20240202, {{1, 250}, {10, -250}});
+    till.insert("Sales", {{"ID", 2}, {"SalesType", 1}, {"SalesDate", 20240202}, {"SalesStatus", 0},
+                          {"DayEndNo", 0}, {"CustomerID", 0}, {"CustomerName", "Kontant"}, {"PointID", "Kasse 2"}});
+    till.insert("SalesLines", {{"SalesID", 2}, {"LineNo", 1}, {"TransType", 1}, {"Amount", 80.0},
+                               {"SalesDate", 20240202}, {"ProductID", "P1"}});
+    till.insert("SalesLines", {{"SalesID", 2}, {"LineNo", 2}, {"TransType", 12}, {"Amount", -30.0},
+                               {"SalesDate", 20240202}, {"ProductID", "Bankkort"}});
+    till.insert("SalesLines", {{"SalesID", 2}, {"LineNo", 3}, {"TransType", 10}, {"Amount", -20.0},
+                               {"SalesDate", 20240202}, {"ProductID", "Kontant"}});
+    FrmDayEnd &d = load();
+    EXPECT_EQ(d.tbCalculatedCash.text(), "-250,00");
+    EXPECT_EQ(d.tbCalculatedOther.text(), " ");
+}
+
 // A deposit on a loan is money in the drawer. The Visma Business day-end
 // posts it (the cash, and the advance payment against the customer), so its
 // dialog expects it in the drawer; the roads that post no loan do not.
