@@ -382,15 +382,29 @@ private:
     bool m_sap;
 };
 
+// What every road's days share: temporary folders in memory, the clock at
+// the evening of the day, and the operator who answers the runs.
+class RandomDayBalance : public ::testing::Test
+{
+protected:
+    // Day n of the run, the clock a minute later each day.
+    RandomDay dayAt(int n)
+    {
+        clock.set(QDateTime(QDate(2024, 3, 5), QTime(18, 0)).addSecs(60 * n));
+        return test::randomDay(test::randomDaySeed(baseSeed(), n), 1000 + n * 100);
+    }
+
+    const FoldersInMemory memory;
+    TestClock clock{QDateTime(QDate(2024, 3, 5), QTime(18, 0))};
+    Operator op;
+    ScopedPrompt prompt{op};
+};
+
 // ---- The till's own roads ----
 
-TEST(RandomDayBalance, TheTillsVismaDayEndBalancesEveryVoucher)
+TEST_F(RandomDayBalance, TheTillsVismaDayEndBalancesEveryVoucher)
 {
-    const FoldersInMemory memory;
     Till till(false);
-    TestClock clock(QDateTime(QDate(2024, 3, 5), QTime(18, 0)));
-    Operator op;
-    ScopedPrompt prompt(op);
     test::RoutineRecorder recorder;
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("bilag.txt"));
@@ -398,7 +412,7 @@ TEST(RandomDayBalance, TheTillsVismaDayEndBalancesEveryVoucher)
     Tally tally(QStringLiteral("till Visma"));
 
     for (const int n : daysToRun(300)) {
-        const RandomDay day = test::randomDay(test::randomDaySeed(baseSeed(), n), 1000 + n * 100);
+        const RandomDay day = dayAt(n);
         till.load(day);
         QFile::remove(target);
         op.startDay(day.answerLeftOut, [&] { return QFile::exists(target); });
@@ -414,13 +428,9 @@ TEST(RandomDayBalance, TheTillsVismaDayEndBalancesEveryVoucher)
     }
 }
 
-TEST(RandomDayBalance, TheGlobalDayEndBalancesEveryVoucherOnLedgerAccounts)
+TEST_F(RandomDayBalance, TheGlobalDayEndBalancesEveryVoucherOnLedgerAccounts)
 {
-    const FoldersInMemory memory;
     Till till(false);
-    TestClock clock(QDateTime(QDate(2024, 3, 5), QTime(18, 0)));
-    Operator op;
-    ScopedPrompt prompt(op);
     test::RoutineRecorder recorder;
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("global.txt"));
@@ -428,7 +438,7 @@ TEST(RandomDayBalance, TheGlobalDayEndBalancesEveryVoucherOnLedgerAccounts)
     Tally tally(QStringLiteral("GLOBAL"));
 
     for (const int n : daysToRun(300)) {
-        const RandomDay day = test::randomDay(test::randomDaySeed(baseSeed(), n), 1000 + n * 100);
+        const RandomDay day = dayAt(n);
         till.load(day);
         QFile::remove(target);
         op.startDay(day.answerLeftOut, [&] { return QFile::exists(target); });
@@ -545,18 +555,13 @@ private:
     }
 };
 
-TEST(RandomDayBalance, TheServersVismaRoadBalancesEveryVoucherOfTheXmlDayEnd)
+TEST_F(RandomDayBalance, TheServersVismaRoadBalancesEveryVoucherOfTheXmlDayEnd)
 {
-    const FoldersInMemory memory;
     ServerSite site(false);
-    TestClock clock(QDateTime(QDate(2024, 3, 5), QTime(18, 0)));
-    Operator op;
-    ScopedPrompt prompt(op);
     Tally tally(QStringLiteral("XML day-end to the server's Visma road"));
 
     for (const int n : daysToRun(200)) {
-        clock.set(QDateTime(QDate(2024, 3, 5), QTime(18, 0)).addSecs(60 * n));
-        const RandomDay day = test::randomDay(test::randomDaySeed(baseSeed(), n), 1000 + n * 100);
+        const RandomDay day = dayAt(n);
         site.till.load(day);
         QFile::remove(site.voucherTarget());
         op.startDay(day.answerLeftOut, [&] { return QFile::exists(site.voucherTarget()); });
@@ -705,21 +710,16 @@ private:
     std::map<QString, qint64> m_docs;
 };
 
-TEST(RandomDayBalance, TheServersSapRoadPostsTheTillsMoneyToTheCompany)
+TEST_F(RandomDayBalance, TheServersSapRoadPostsTheTillsMoneyToTheCompany)
 {
-    const FoldersInMemory memory;
     ServerSite site(true);
-    TestClock clock(QDateTime(QDate(2024, 3, 5), QTime(18, 0)));
-    Operator op;
-    ScopedPrompt prompt(op);
     CompanyBooks books(site.company->path());
     Tally tally(QStringLiteral("XML day-end to the server's SAP road"));
     // The till's accounts of the means of payment, as the company holds them.
     const std::pair<int, const char *> accounts[] = {{10, "1900"}, {12, "1920"}, {21, "1940"}, {23, "1950"}, {16, "2400"}};
 
     for (const int n : daysToRun(200)) {
-        clock.set(QDateTime(QDate(2024, 3, 5), QTime(18, 0)).addSecs(60 * n));
-        const RandomDay day = test::randomDay(test::randomDaySeed(baseSeed(), n), 1000 + n * 100);
+        const RandomDay day = dayAt(n);
         site.till.load(day);
         books.startDay();
         op.startDay(day.answerLeftOut, [&] { return books.postedToday(); });
