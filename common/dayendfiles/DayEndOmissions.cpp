@@ -56,10 +56,21 @@ QString openSalesText(const std::vector<OpenSale> &sales)
     if (sales.empty())
         return {};
     QStringList lines{QString::fromUtf8("Salg som ikke er avsluttet er holdt utenfor dagsoppgjøret:")};
-    for (const OpenSale &s : sales)
+    for (const OpenSale &s : sales) {
+        // A till named by its number alone is called a till ("kasse 2");
+        // a name ("Kasse 2") stands as it is.
+        bool number = false;
+        s.pointId.toLongLong(&number);
         lines << (s.pointId.isEmpty() ? QStringLiteral("Bong %1").arg(s.id)
-                                      : QStringLiteral("Bong %1 (kasse %2)").arg(s.id).arg(s.pointId));
+                  : number            ? QStringLiteral("Bong %1 (kasse %2)").arg(s.id).arg(s.pointId)
+                                      : QStringLiteral("Bong %1 (%2)").arg(s.id).arg(s.pointId));
+    }
     return lines.join(QLatin1Char('\n'));
+}
+
+QString withoutSalesAccountHeading()
+{
+    return QString::fromUtf8("Disse salgslinjene mangler salgskonto og blir ikke med i bilagene:");
 }
 
 LeftOutGroup linesWithoutSalesAccount(Database &db, const QString &salesCondition, const std::vector<Value> &values)
@@ -73,7 +84,7 @@ LeftOutGroup linesWithoutSalesAccount(Database &db, const QString &salesConditio
             + QStringLiteral(") AND SalesLines.TransType IN (?, ?) AND (SalesLines.SalesAccount IS NULL OR "
                              "SalesLines.SalesAccount < 0) ORDER BY Sales.ID, SalesLines.LineNo, SalesLines.ID"),
         all, dbOpenForwardOnly);
-    LeftOutGroup group{QString::fromUtf8("Disse salgslinjene mangler salgskonto og blir ikke med i bilagene:"), {}};
+    LeftOutGroup group{withoutSalesAccountHeading(), {}};
     for (; !rs->Eof(); rs->MoveNext()) {
         const QString product = rs->value(1).isNull() ? QString() : rs->value(1).toText().trimmed();
         group.lines.push_back({QStringLiteral("Bong %1: produkt %2").arg(rs->value(0).toInteger()).arg(product),

@@ -34,7 +34,8 @@ struct OpenSale
 std::vector<OpenSale> openSales(Database &db, const QString &salesCondition, const std::vector<Value> &values);
 
 // "Salg som ikke er avsluttet er holdt utenfor dagsoppgjøret:" and one line
-// per sale ("Bong 123 (kasse 2)"); empty for none.
+// per sale ("Bong 123 (kasse 2)", or "Bong 123 (Kasse 2)" for a till of
+// that name); empty for none.
 QString openSalesText(const std::vector<OpenSale> &sales);
 
 // A line a run leaves out of its vouchers while its sale's tenders are
@@ -56,7 +57,9 @@ struct LeftOutGroup
 // The product and return lines (TransType 1 and 2) without a sales account
 // (SalesLines.SalesAccount Null or negative) of the sales `salesCondition`
 // selects, by sale and line, under "Disse salgslinjene mangler salgskonto og
-// blir ikke med i bilagene:".
+// blir ikke med i bilagene:" (withoutSalesAccountHeading, the group a road
+// reading its own files fills alike).
+QString withoutSalesAccountHeading();
 LeftOutGroup linesWithoutSalesAccount(Database &db, const QString &salesCondition, const std::vector<Value> &values);
 
 // The question before anything is written: the groups, each line with its

@@ -8,6 +8,7 @@
 
 #include "base/Helpers.h"
 #include "base/NumberText.h"
+#include "dayendfiles/DayEndOmissions.h"
 #include "dayendserver/ServerState.h"
 #include "erp/ChartOfAccounts.h"
 #include "erp/Items.h"
@@ -203,49 +204,35 @@ bool tellWhatTheRunLeavesOut(const DataSetLines &lines, PersistedRecordset &sale
     if (sales.fieldIndex(QStringLiteral("ID")) < 0 || !lines.hasFields({"TransType", "ProductID"}))
         return true;
     const bool tills = sales.fieldIndex(QStringLiteral("PointID")) >= 0;
-    QStringList open;
+    std::vector<OpenSale> open;
     for (sales.MoveFirst(); !sales.Eof(); sales.MoveNext()) {
         const qint64 id = sales.value(QStringLiteral("ID")).toInteger();
         if (!isOpenSale(lines.linesOf(id)))
             continue;
         sap().openSales.insert(id);
-        const QString till = tills ? trimSpaces(NullToSpace(sales.value(QStringLiteral("PointID")))) : QString();
-        open << QStringLiteral("Bong %1").arg(plainDigits(id))
-                    + (till.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(till));
+        open.push_back({id, tills ? trimSpaces(NullToSpace(sales.value(QStringLiteral("PointID")))) : QString()});
     }
     sales.MoveFirst();
-    if (!open.isEmpty()) {
-        const QString text = QStringLiteral("Salg som ikke er avsluttet er holdt utenfor dagsoppgjøret:\n")
-                             + open.join(QLatin1Char('\n'));
+    if (const QString text = openSalesText(open); !text.isEmpty()) {
         log(text);
         msgBox(text, MsgIcon::Information, server().AppTitle);
     }
 
     if (!lines.hasFields({"SalesAccount", "Amount"}) || sales.fieldIndex(QStringLiteral("SalesType")) < 0)
         return true;
-    QStringList named;
-    double total = 0;
+    LeftOutGroup group{withoutSalesAccountHeading(), {}};
     forEachSale(lines, sales, [&](PersistedRecordset &sale, const std::vector<SaleLine> &saleLines) {
         if (salesTypeOf(sale) != code(SalesTypeCode::Completed))
             return;
         for (const SaleLine &line : saleLines) {
-            if (!isLineWithoutSalesAccount(line))
-                continue;
-            const double amount = NullToZero(line.Amount).toDouble();
-            total += amount;
-            named << QStringLiteral("Bong %1: produkt %2 %3")
-                         .arg(plainDigits(sale.value(QStringLiteral("ID")).toInteger()),
-                              trimSpaces(NullToSpace(line.ProductID)), formatFixed(amount, 2));
+            if (isLineWithoutSalesAccount(line))
+                group.lines.push_back({QStringLiteral("Bong %1: produkt %2")
+                                           .arg(plainDigits(sale.value(QStringLiteral("ID")).toInteger()),
+                                                trimSpaces(NullToSpace(line.ProductID))),
+                                       NullToZero(line.Amount).toDouble()});
         }
     });
-    if (named.isEmpty())
-        return true;
-    const QString text = QStringLiteral("Disse salgslinjene mangler salgskonto og blir ikke med i bilagene:\n")
-                         + named.join(QLatin1Char('\n'))
-                         + QStringLiteral("\nBilagene vil ikke balansere med %1. Fortsette?")
-                               .arg(formatFixed(std::fabs(total), 2));
-    if (prompt().messageBoxWithDefault(text, MsgButtons::YesNo, MsgIcon::Question, server().AppTitle, MsgResult::No)
-        == MsgResult::Yes)
+    if (acceptLeftOutLines({group}, server().AppTitle))
         return true;
     log(QStringLiteral("Salgslinjer uten salgskonto: datasettet er ikke overført og står fortsatt i listen."));
     return false;

@@ -199,7 +199,7 @@ TEST_F(GlobalDayEndRunTest, OpenSalesAndLinesLeftOutAreToldBeforeAnythingIsWritt
 {
     till.db().Execute("UPDATE Sales SET PointID = 'Kasse 3' WHERE ID = 3");
     till.db().Execute("DELETE FROM SalesLines WHERE SalesID = 3 AND ProductID = 'TOTAL'");
-    const QString open = T("Salg som ikke er avsluttet er holdt utenfor dagsoppgjøret:\nBong 3 (kasse Kasse 3)");
+    const QString open = T("Salg som ikke er avsluttet er holdt utenfor dagsoppgjøret:\nBong 3 (Kasse 3)");
     addSale(10, 1, 20240203, {{1, 12.5}, {10, -12.5}});
     script.expectMessage(FirstQuestion, MsgResult::Yes);
     script.expectMessage(open, MsgResult::OK).withIcon(MsgIcon::Information);
