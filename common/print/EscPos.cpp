@@ -93,23 +93,51 @@ QByteArray ConvertNordicChars(const QString &text)
     const QHash<char16_t, char> &table = encoding();
     QByteArray out;
     out.reserve(composed.size());
-    for (const QChar c : composed) {
+    for (qsizetype i = 0; i < composed.size(); ++i) {
+        const QChar c = composed.at(i);
         const char16_t u = c.unicode();
-        if (u < 0x80) {
-            // ASCII, the device commands among the receipt's lines included.
+        if (u < 0x20 || u == 0x7F || (u >= 0x80 && u <= 0x9F) || u == 0x2028 || u == 0x2029) {
+            // A control character, a line or a paragraph separator: a blank,
+            // never a command to the device.
+            out += ' ';
+        } else if (u < 0x80) {
             out += char(u);
         } else if (const auto it = table.constFind(u); it != table.constEnd()) {
             out += *it;
-        } else if (c.category() == QChar::Mark_NonSpacing || c.category() == QChar::Other_Format) {
+        } else if (c.isHighSurrogate() && i + 1 < composed.size() && composed.at(i + 1).isLowSurrogate()) {
+            // A character beyond the first plane: marks and tags there
+            // (emoji tags, variation selectors) show nothing, anything else
+            // is one character the code page lacks.
+            const char32_t code = QChar::surrogateToUcs4(c, composed.at(i + 1));
+            ++i;
+            const QChar::Category category = QChar::category(code);
+            if (category != QChar::Mark_NonSpacing && category != QChar::Other_Format
+                && category != QChar::Mark_Enclosing)
+                out += '?';
+        } else if (c.category() == QChar::Mark_NonSpacing || c.category() == QChar::Mark_Enclosing
+                   || c.category() == QChar::Other_Format) {
             // A mark left over has no letter the code page holds with it: the
-            // letter alone is its nearest form. Soft hyphens and zero-width
-            // characters show nothing.
+            // letter alone is its nearest form. Soft hyphens, zero-width and
+            // direction characters show nothing.
         } else if (const auto letter = baseLetter(c)) {
             out += *letter;
         } else {
-            // Each half of a surrogate pair is one column the receipt counted.
             out += '?';
         }
+    }
+    return out;
+}
+
+QString PrintedText(const QString &text)
+{
+    if (text.isEmpty())
+        return QString();
+    const QByteArray bytes = ConvertNordicChars(text);
+    QString out;
+    out.reserve(bytes.size());
+    for (const char b : bytes) {
+        const auto byte = static_cast<unsigned char>(b);
+        out += byte < 0x80 ? QChar(char16_t(byte)) : QChar(Pc865Upper[byte - 0x80]);
     }
     return out;
 }

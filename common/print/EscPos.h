@@ -14,14 +14,21 @@ inline const QByteArray FeedAndCut("\x1dV\x42\x00", 4);      // feed to the cutt
 } // namespace EscPos
 
 // The text in the device's Nordic code page, PC865 (receipt printers and the
-// pole display): ASCII as it is (device commands among the lines
-// included), every other character the code page holds as its byte (Æ Ø Å
-// æ ø å, é, ü, ä, £, ½ ...). A character it lacks prints as the plain
-// character nearest it, one for one so that the columns stay where the
-// layout put them: – and — as -, « » “ ” „ as ", ‘ ’ as ', … as ., € as E,
-// a letter with marks the code page lacks as its letter (š as s); one that
-// has none as ?. A letter followed by combining marks is taken as the one
-// letter they make. An empty text gives two blanks.
+// pole display): printable ASCII as it is, every other character the code
+// page holds as its byte (Æ Ø Å æ ø å, é, ü, ä, £, ½ ...). A character it
+// lacks prints as the plain character nearest it, one for one: – and — as
+// -, « » “ ” „ as ", ‘ ’ as ', … as ., € as E, a letter with marks the code
+// page lacks as its letter (š as s); one that has none (an emoji, a CJK
+// character) as one ?. A letter followed by combining marks is taken as the
+// one letter they make; marks left over, soft hyphens, zero-width and
+// direction characters show nothing. A control character (TAB, LF, CR, ESC,
+// GS, NUL ...) prints as a blank: text never carries a device command, which
+// the device operations send apart from it. An empty text gives two blanks.
 QByteArray ConvertNordicChars(const QString &text);
+
+// The text as the device prints it, one character a byte of
+// ConvertNordicChars: what a receipt line counts its columns on, so that a
+// line is as wide on paper as the layout made it. An empty text stays empty.
+QString PrintedText(const QString &text);
 
 } // namespace br

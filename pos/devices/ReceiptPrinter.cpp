@@ -5,6 +5,7 @@
 #include "base/Helpers.h"
 #include "devices/Printer.h"
 #include "devices/SerialPort.h"
+#include "print/EscPos.h"
 
 #include <limits>
 #include <stdexcept>
@@ -79,37 +80,67 @@ bool optionIsTrue(const QString &column)
     return v.isNumericType() && v.toDouble() == -1.0;
 }
 
+namespace {
+
+// The text without its leading and trailing blanks.
+QString trimBlanks(const QString &text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && text.at(start) == QLatin1Char(' '))
+        ++start;
+    while (end > start && text.at(end - 1) == QLatin1Char(' '))
+        --end;
+    return text.mid(start, end - start);
+}
+
+void writePrinterLine(const QByteArray &line)
+{
+    SerialPort &port = printerPort();
+    openWhenClosed(port);
+    if (optionIsTrue(QStringLiteral("MetoPrinterSetup")))
+        port.output(DeviceCommand::SelectPrinterCmd + LF + line);
+}
+
+QByteArray paddedToPlainWidth(QByteArray line)
+{
+    if (line.size() < PlainWidth)
+        line.append(PlainWidth - line.size(), ' ');
+    return line;
+}
+
+} // namespace
+
 QString leftRightLine(const QString &left, const QString &right)
 {
-    const QString r = right.trimmed();
+    // Laid out on what the printer prints, so that marks, invisible
+    // characters and characters the code page lacks move no column.
+    const QString r = trimBlanks(PrintedText(right));
     const qsizetype leftWidth = std::max<qsizetype>(0, 41 - r.size());
-    return left.leftJustified(PlainWidth).left(leftWidth) + QLatin1Char(' ') + r;
+    return PrintedText(left).leftJustified(PlainWidth).left(leftWidth) + QLatin1Char(' ') + r;
 }
 
 void PrintSerialLine(const QString &text)
 {
-    SerialPort &port = printerPort();
-    openWhenClosed(port);
-    QByteArray line = ConvertNordicChars(text);
-    if (line.size() < PlainWidth)
-        line.append(PlainWidth - line.size(), ' ');
-    if (optionIsTrue(QStringLiteral("MetoPrinterSetup")))
-        port.output(DeviceCommand::SelectPrinterCmd + LF + line);
+    writePrinterLine(paddedToPlainWidth(ConvertNordicChars(text)));
+}
+
+void PrintSerialCommand(const QByteArray &command)
+{
+    writePrinterLine(paddedToPlainWidth(command));
 }
 
 void PrintSerialLeftRight(const QString &left, const QString &second, const QString &right, const QString &fourth)
 {
     (void)second;
     (void)fourth;
-    SerialPort &port = printerPort();
-    openWhenClosed(port);
-    // The conversion keeps one byte a letter, so the layout is the same before and after it.
-    const QByteArray line = ConvertNordicChars(leftRightLine(left, right));
-    if (optionIsTrue(QStringLiteral("MetoPrinterSetup")))
-        port.output(DeviceCommand::SelectPrinterCmd + LF + line);
+    // The line is in printed characters already: one byte each.
+    writePrinterLine(ConvertNordicChars(leftRightLine(left, right)));
 }
 
-void SendSerialLine(const QString &text)
+namespace {
+
+void sendToDrawerPort(const QByteArray &bytes)
 {
     if (drawerOnPrinterPort())
         return;
@@ -122,7 +153,7 @@ void SendSerialLine(const QString &text)
     openWhenClosed(port);
     try {
         Pause(0.01);
-        port.output(DeviceCommand::SelectPrinterCmd + ConvertNordicChars(text) + LF);
+        port.output(DeviceCommand::SelectPrinterCmd + bytes + LF);
         Pause(0.01);
     } catch (...) {
         port.setPortOpen(false);
@@ -130,6 +161,18 @@ void SendSerialLine(const QString &text)
     }
     if (port.portOpen())
         port.setPortOpen(false);
+}
+
+} // namespace
+
+void SendSerialLine(const QString &text)
+{
+    sendToDrawerPort(ConvertNordicChars(text));
+}
+
+void SendSerialCommand(const QByteArray &command)
+{
+    sendToDrawerPort(command);
 }
 
 void ResetSerialPrinter()
@@ -196,7 +239,8 @@ void EndPrint()
 
 QString CenterText(const QString &text, int width)
 {
-    const QString t = text.trimmed();
+    // Counted on what prints, like every receipt line.
+    const QString t = trimBlanks(PrintedText(text));
     const int n = (width - int(t.size())) / 2 + 1;
     if (n < 0)
         throw std::out_of_range(QStringLiteral("Teksten \"%1\" er for lang til å sentreres på %2 tegn.")

@@ -74,12 +74,12 @@ struct TextOutput
     bool serial = true;
     std::function<void(const QString &)> line;
     std::function<void(const QString &left, const QString &right)> leftRight;
+    // A device command as a line of its own (the serial printer's only).
+    std::function<void(const QByteArray &)> command;
 };
 
-const QString CutPaperText = QString::fromLatin1(DeviceCommand::CutPaperCmd);
-const QString OpenDrawerText = QString::fromLatin1(DeviceCommand::OpenDrawerCmd);
-const QString EmphasisOn = QString::fromLatin1("\x1b" "E\x01", 3);
-const QString EmphasisOff = QString::fromLatin1("\x1b" "E", 2) + QChar(0);
+const QByteArray EmphasisOn("\x1b" "E\x01", 3);
+const QByteArray EmphasisOff("\x1b" "E\x00", 3);
 
 QString optionText(const QString &column)
 {
@@ -201,14 +201,14 @@ void iouSection(const TextOutput &out, bool iou)
     receiptStep([&] { out.line(QString()); });
     receiptStep([&] { out.line(QString()); });
     if (out.serial)
-        receiptStep([&] { out.line(EmphasisOn); });
+        receiptStep([&] { out.command(EmphasisOn); });
     receiptStep([&] { out.line(CenterText(QStringLiteral(" *** TILGODELAPP *** "), ReceiptTextWidth)); });
     for (int i = 0; i < (out.serial ? 4 : 2); ++i)
         receiptStep([&] { out.line(QString()); });
     receiptStep([&] { out.line(CenterText(QString(25, QLatin1Char('-')), ReceiptTextWidth)); });
     receiptStep([&] { out.line(CenterText(QStringLiteral("Signatur/Stempel"), ReceiptTextWidth)); });
     if (out.serial)
-        receiptStep([&] { out.line(EmphasisOff); });
+        receiptStep([&] { out.command(EmphasisOff); });
     receiptStep([&] { out.line(QString()); });
     receiptStep([&] { out.line(QString()); });
 }
@@ -243,7 +243,8 @@ void serialReceipt(qint32 salesID, qint32 copies, qint32 mode)
     const TextOutput out{true, [](const QString &text) { PrintSerialLine(text); },
                          [](const QString &left, const QString &right) {
                              PrintSerialLeftRight(left, QString(), right, QString());
-                         }};
+                         },
+                         [](const QByteArray &command) { PrintSerialCommand(command); }};
     {
         const ReceiptPart part(DisplayPart);
         receiptStep([] { ResetDisplay(); });
@@ -255,7 +256,7 @@ void serialReceipt(qint32 salesID, qint32 copies, qint32 mode)
         for (qint32 copy = 1; copy <= copies; ++copy) {
             if (copy > 1) {
                 const ReceiptPart previous(copyName(SerialPrinterPart, copy - 1, copies));
-                receiptStep([] { PrintSerialLine(CutPaperText); });
+                receiptStep([] { PrintSerialCommand(DeviceCommand::CutPaperCmd); });
             }
             const ReceiptPart thisCopy(copyName(SerialPrinterPart, copy, copies));
             receiptCopy(out, salesID, lines);
@@ -266,9 +267,9 @@ void serialReceipt(qint32 salesID, qint32 copies, qint32 mode)
     if (optionIsTrue(QStringLiteral("MetoDrawerSetup")) && mode == 1) {
         const ReceiptPart drawer(DrawerPart);
         if (drawerOnOwnPort())
-            receiptStep([] { SendSerialLine(OpenDrawerText); });
+            receiptStep([] { SendSerialCommand(DeviceCommand::OpenDrawerCmd); });
         else
-            receiptStep([] { PrintSerialLine(OpenDrawerText); });
+            receiptStep([] { PrintSerialCommand(DeviceCommand::OpenDrawerCmd); });
     }
     receiptStep([] { ResetSerialPrinter(); });
     Pause(0.1);
@@ -284,7 +285,8 @@ void windowsReceipt(qint32 salesID, qint32 copies, qint32 mode)
     const TextOutput out{false, [](const QString &text) { PrintLine(text); },
                          [](const QString &left, const QString &right) {
                              PrintLines(left, QString(), right, QString());
-                         }};
+                         },
+                         {}};
     {
         const ReceiptPart part(QStringLiteral("Kvitteringsskriveren"));
         receiptStep([] { SetEpsonFont(); });

@@ -143,9 +143,9 @@ void PrintReceiptReport(qint32 salesID, qint32 copies, qint32 mode)
         const Value drawer = option(QStringLiteral("Long2"));
         const Value port = option(QStringLiteral("MetoDisplayCommPort"));
         if (drawer.toDouble() != port.toDouble() || drawer.isNull() != port.isNull())
-            receiptStep([] { SendSerialLine(QString::fromLatin1(DeviceCommand::OpenDrawerCmd)); });
+            receiptStep([] { SendSerialCommand(DeviceCommand::OpenDrawerCmd); });
         else
-            receiptStep([] { PrintSerialLine(QString::fromLatin1(DeviceCommand::OpenDrawerCmd)); });
+            receiptStep([] { PrintSerialCommand(DeviceCommand::OpenDrawerCmd); });
     }
 }
 

@@ -60,7 +60,7 @@ TEST(ConvertNordicChars, PrintsWhatTheCodePageLacksAsItsNearestPlainForm)
         // e and a combining acute are the one letter é; a mark the code page
         // has no letter for is left out.
         {"Cafe\u0301 q\u0307", bytes({'C', 'a', 'f', 0x82, ' ', 'q'})},
-        {"漢 ☺ 😀", "? ? ??"},
+        {"漢 ☺ 😀", "? ? ?"},
         {"1\u00a02", bytes({'1', 0xFF, '2'})},
         {"", "  "},
     };
@@ -70,9 +70,55 @@ TEST(ConvertNordicChars, PrintsWhatTheCodePageLacksAsItsNearestPlainForm)
     }
 }
 
-// The serial printer's lines carry its commands (emphasis, cut) as text.
-TEST(ConvertNordicChars, PassesDeviceCommandsThrough)
+// Text from data (a product's description, a customer's name, a receipt
+// text from the settings) never reaches a device as a command: each control
+// character prints as a blank.
+TEST(ConvertNordicChars, PrintsControlCharactersAsBlanks)
 {
-    const QByteArray commands("\x1b" "E\x01" "\x1bi\x00" "\x0c", 7);
-    EXPECT_EQ(ConvertNordicChars(QString::fromLatin1(commands)), commands);
+    struct Case
+    {
+        QString text;
+        QByteArray sent;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Kaffe") + QString::fromLatin1("\x1bp\x01\x19", 4), "Kaffe p  "},   // drawer kick
+        {QStringLiteral("Kaffe") + QString::fromLatin1("\x1dV\x42\x01", 4), "Kaffe VB "},   // feed and cut
+        {QString::fromLatin1("a\tb\nc\rd", 7), "a b c d"},
+        {QStringLiteral("x") + QChar(0) + QChar(0x7f) + QChar(0x9b) + QChar(0x2028) + QStringLiteral("y"), "x    y"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(ConvertNordicChars(c.text), c.sent);
+        EXPECT_EQ(PrintedText(c.text), QString::fromLatin1(c.sent));
+    }
+}
+
+// What a line counts its columns on is what prints: one character a byte.
+TEST(PrintedText, IsOneCharacterForEachByteThatPrints)
+{
+    struct Case
+    {
+        const char *text; // UTF-8
+        const char *printed;
+    };
+    const Case cases[] = {
+        {"Cafe\u0301\u0301\u0301\u0301", "Café"},
+        {"Kaf\u00adfe\u200d\u200b\u2060", "Kaffe"},
+        {"\u202eKaffe\u202c", "Kaffe"},
+        {"Te 👨\u200d👩\u200d👧 ok", "Te ??? ok"},
+        {"Is 🍦\ufe0f", "Is ?"},
+        {"Blåbær «ny» €", "Blåbær \"ny\" E"},
+        {"Bar\u00a0Ø", "Bar\u00a0Ø"},
+        {"", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        const QString text = QString::fromUtf8(c.text);
+        const QString printed = PrintedText(text);
+        EXPECT_EQ(printed, QString::fromUtf8(c.printed));
+        if (!text.isEmpty()) {
+            EXPECT_EQ(ConvertNordicChars(printed), ConvertNordicChars(text));
+            EXPECT_EQ(ConvertNordicChars(text).size(), printed.size());
+        }
+    }
 }

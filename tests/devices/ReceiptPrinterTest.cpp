@@ -1,4 +1,5 @@
 #include "CupsServer.h"
+#include "devices/CustomerDisplay.h"
 #include "print/PrintSystem.h"
 #include "devices/Printer.h"
 #include "devices/PrinterCheck.h"
@@ -6,6 +7,7 @@
 #include "devices/ReceiptPrinter.h"
 #include "ScriptedPrompt.h"
 #include "devices/SerialPort.h"
+#include "print/EscPos.h"
 #include "TestClock.h"
 #include "TillDatabase.h"
 
@@ -71,8 +73,23 @@ TEST_F(SerialPrinterOnPty, LinesGoOutOneTransmissionEachInTheNordicCodePage)
               Select + "\n" + "Bl" + bytes({134}) + "b" + bytes({145}) + "r og syltet" + bytes({155})
                   + "y fra " + bytes({143}) + "s, 1 kg glas" + " 12,50");
 
-    PrintSerialLine(gs().OpenDrawerCmd.isEmpty() ? QString::fromLatin1("\x1bp", 2) + QChar(0) : gs().OpenDrawerCmd);
+    PrintSerialCommand(DeviceCommand::OpenDrawerCmd);
     EXPECT_EQ(printerPty.readAll(), Select + "\n" + bytes({27, 112, 0}) + QByteArray(37, ' '));
+}
+
+// A product's text holding device commands (the drawer kick ESC p, the cut GS
+// V) or line breaks prints them as blanks on the printer and the drawer port:
+// only the program's own commands, sent apart, reach the devices.
+TEST_F(SerialPrinterOnPty, ControlCharactersInTextPrintAsBlanks)
+{
+    const QString text = QStringLiteral("Kaffe") + QString::fromLatin1("\x1bp\x01\x19" "\x1dV\x42\x01" "\t\n\r", 11);
+    const QByteArray printed = "Kaffe p   VB    ";
+    PrintSerialLine(text);
+    EXPECT_EQ(printerPty.readAll(), Select + "\n" + printed + QByteArray(40 - printed.size(), ' '));
+    PrintSerialLeftRight(text, "", QStringLiteral("12,50\x1b"), "");
+    EXPECT_EQ(printerPty.readAll(), Select + "\n" + printed + QByteArray(41 - 5 - printed.size(), ' ') + " 12,50");
+    SendSerialLine(text);
+    EXPECT_EQ(drawerPty.readAll(), Select + printed + "\n");
 }
 
 TEST_F(SerialPrinterOnPty, ResetCutsResetsAndClosesThePort)
@@ -88,7 +105,7 @@ TEST_F(SerialPrinterOnPty, ResetCutsResetsAndClosesThePort)
 
 TEST_F(SerialPrinterOnPty, TheDrawerOnItsOwnPortGetsTheCommandAndLF)
 {
-    SendSerialLine(QString::fromLatin1("\x1bp", 2) + QChar(0));
+    SendSerialCommand(DeviceCommand::OpenDrawerCmd);
     EXPECT_EQ(drawerPty.readAll(), Select + bytes({27, 112, 0, 10}));
     EXPECT_FALSE(MSComm(2).portOpen());
     EXPECT_EQ(MSComm(2).commPort(), 4);
@@ -181,6 +198,32 @@ INSTANTIATE_TEST_SUITE_P(Texts, CenterTextLayout,
                                            CenterCase{"  Butikken AS  ", 40, 15}, CenterCase{"", 40, 21},
                                            CenterCase{"123456789012345678901234567890123456789012", 40, 0},
                                            CenterCase{"1234567890123456789012345678901234567890123", 40, 0}));
+
+// Marks, invisible and direction characters and emoji take the columns they
+// print in, not the ones they are stored in: every line keeps its width.
+TEST(ReceiptLayout, LinesAreAsWideAsTheyPrintWhateverTheTextHolds)
+{
+    const char *texts[] = {
+        "Cafe\u0301\u0301\u0301\u0301",
+        "Kaf\u00adfe\u200d\u200b",
+        "\u202eKaffe\u202c",
+        "Te 👨\u200d👩\u200d👧",
+        "Kaffe\u0307 ☺ 漢字 q\u0323\u0307",
+        "Rabatt\t10 %\r\n",
+        "Blåbærsyltetøy",
+    };
+    for (const char *utf8 : texts) {
+        const QString text = QString::fromUtf8(utf8);
+        SCOPED_TRACE(utf8);
+        EXPECT_EQ(ConvertNordicChars(leftRightLine(text, QStringLiteral("123,45"))).size(), 42);
+        EXPECT_EQ(ConvertNordicChars(leftRightLine(text, QString())).size(), 41);
+        EXPECT_EQ(ConvertNordicChars(leftRightLine(text.repeated(8), QStringLiteral("1,00"))).size(), 42);
+        EXPECT_EQ(ConvertNordicChars(leftRightLine(QStringLiteral("Kontant"), text)).size(), 42);
+        // A centred text of even printed length fills 42 columns, of odd length 41.
+        const qsizetype printed = ConvertNordicChars(text.trimmed()).size();
+        EXPECT_EQ(ConvertNordicChars(CenterText(text, ReceiptTextWidth)).size(), printed % 2 == 0 ? 42 : 41);
+    }
+}
 
 TEST(CenterText, ATextLongerThanWidthPlusThreeIsAnError)
 {

@@ -290,6 +290,75 @@ TEST_F(ReceiptPrinting, BothTextPrintersPrintAndTheWindowsIOUNoteHasNoEmphasis)
     EXPECT_FALSE(job.contains(bytes({27, 69})));
 }
 
+// A product's description holding the drawer kick (ESC p), the cut (GS V) and
+// line breaks, and a receipt text from the settings holding a command: each
+// control character prints as a blank on both printers, and a line stays one
+// line; only the receipt's own commands reach the printers.
+TEST_F(ReceiptPrinting, ControlCharactersFromDataPrintAsBlanks)
+{
+    till.setOption("MetoPrinterSetup", -1);
+    till.setOption("Epson", -1);
+    const QString hostile = QStringLiteral("Kaffe") + QString::fromLatin1("\x1bp\x01\x19" "\x1dV\x42\x01" "\t\n\r", 11);
+    line(57, 7, "1002", hostile, 1, 10, 0, 10, 1);
+    till.setOption("TopText3", QString::fromLatin1("Butikk\x1bp\x01\x19" "AS", 12));
+    PrintReceipt(57, 1, 1);
+
+    const QByteArray printedText = "Kaffe p   VB    ";
+    const std::vector<QByteArray> out = printed();
+    EXPECT_NE(std::find(out.begin(), out.end(), lr(printedText, "10,00")), out.end());
+    EXPECT_NE(std::find(out.begin(), out.end(), centred("Butikk p  AS")), out.end());
+    const QByteArray drawerLine = bytes({27, 112, 0}) + QByteArray(37, ' ');
+    const QByteArray cutLine = bytes({27, 105, 0, 0});
+    for (const QByteArray &l : out) {
+        if (l == drawerLine || l == cutLine || l.startsWith('<'))
+            continue;
+        for (const char c : l)
+            EXPECT_GE(static_cast<unsigned char>(c), 0x20) << l.toHex(' ').toStdString();
+    }
+
+    ASSERT_FALSE(printers->jobs.empty());
+    const QByteArray job = printers->jobs[0].document;
+    EXPECT_TRUE(job.contains("\n" + lr(printedText, "10,00") + "\n"));
+    EXPECT_FALSE(job.contains(QByteArray("\x1bp\x01", 3)));
+    EXPECT_FALSE(job.contains(QByteArray("\x1bp\x01\x19" "AS", 6)));
+    EXPECT_FALSE(job.contains(QByteArray("\x1dV\x42\x01", 4)));
+}
+
+// Every line of the receipt is as wide as its layout gives it on paper,
+// whatever marks, invisible, direction characters or emoji its texts hold:
+// the amounts end in column 42.
+TEST_F(ReceiptPrinting, EveryLineIsAsWideAsItPrintsWhateverTheTextHolds)
+{
+    till.setOption("MetoPrinterSetup", -1);
+    const char *texts[] = {
+        "Cafe\u0301\u0301\u0301\u0301",
+        "Kaf\u00adfe\u200d\u200b",
+        "\u202eKaffe\u202c",
+        "Te 👨\u200d👩\u200d👧",
+        "Is 🍦\ufe0f med strø",
+    };
+    int lineNo = 10;
+    for (const char *text : texts)
+        line(57, lineNo++, " ", QString::fromUtf8(text), 0, 0, 0, 1, 0);
+    till.setOption("TopText3", QString::fromUtf8("Cafe\u0301 \u200b"));
+    PrintReceipt(57, 1, 1);
+    int amounts = 0;
+    for (const QByteArray &l : printed()) {
+        if (l.startsWith('<') || l == bytes({27, 105, 0, 0}))
+            continue;
+        SCOPED_TRACE(l.toStdString());
+        EXPECT_GE(l.size(), 40);
+        EXPECT_LE(l.size(), 42);
+        if (l.endsWith(" 1,00")) {
+            ++amounts;
+            EXPECT_EQ(l.size(), 42);
+        }
+    }
+    EXPECT_EQ(amounts, int(std::size(texts)));
+    const std::vector<QByteArray> out = printed();
+    EXPECT_NE(std::find(out.begin(), out.end(), centred("Caf" + QByteArray(1, char(0x82)))), out.end());
+}
+
 TEST_F(ReceiptPrinting, CreditSaleAndQuoteLeaveTheSerialPrinterForTheWindowsPrinter)
 {
     till.setOption("MetoPrinterSetup", -1);
