@@ -51,8 +51,8 @@ void FrmReportPreview::cmdNext_Click()
 
 void FrmReportPreview::cmdPrint_Click()
 {
-    if (print)
-        print();
+    if (print && !print())
+        return;
     m_printed = true;
     unload();
 }

@@ -33,13 +33,14 @@ public:
     void showPage(int page);
     // The view redraws the page when it changes.
     std::function<void()> onPageChanged;
-    // Prints the report; set by the report control.
-    std::function<void()> print;
+    // Prints the report and tells whether it went; set by the report control,
+    // which tells a failure itself.
+    std::function<bool()> print;
     bool printed() const { return m_printed; }
 
     BR_HANDLER(cmdPrevious_Click);
     BR_HANDLER(cmdNext_Click);
-    // Prints, then closes the window.
+    // Prints, then closes the window; a print that failed leaves it open.
     BR_HANDLER(cmdPrint_Click);
     BR_HANDLER(cmdClose_Click);
 

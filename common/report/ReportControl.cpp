@@ -162,7 +162,22 @@ int ReportControl::runJob(const ReportTemplate &layout)
         const ReportPageImages pages(run);
         FrmReportPreview preview(pages.count(), [&pages](int page) { return pages.page(page); }, layout.title);
         preview.cmdPrint.setVisible(WindowShowPrintBtn);
-        preview.print = [this, &run] { printOn(PrinterName, run, CopiesToPrinter); };
+        // A print that fails is told and the preview stays: the operator
+        // may choose a printer and try again, or close it, and whatever ran
+        // the report goes on.
+        preview.print = [this, &run] {
+            try {
+                printOn(PrinterName, run, CopiesToPrinter);
+                return true;
+            } catch (const ReportError &e) {
+                prompt().messageBox(QStringLiteral("Rapporten ble ikke skrevet ut. Velg en skriver og trykk "
+                                                   "\"Skriv ut\" igjen, eller lukk forhåndsvisningen.\n\n%1 - %2")
+                                        .arg(e.number())
+                                        .arg(e.description()),
+                                    MsgButtons::OK, MsgIcon::Exclamation, programTitle());
+                return false;
+            }
+        };
         prompt().showForm(preview, true);
         break;
     }

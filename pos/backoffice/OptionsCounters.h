@@ -20,9 +20,9 @@ const OptionsCounter (&optionsCounters())[4];
 inline constexpr qint64 HighestCounter = 2147483646;
 
 // Why a typed counter cannot be saved, naming the field; empty when the
-// till can take the number it stands for and advance it. The box's text
-// is read as the dialog saves it (the number it starts with); a number
-// below 0, beyond HighestCounter or with a fraction is refused.
+// till can take the number and advance it. Only a whole number from 0 to
+// HighestCounter is taken (blanks around it aside): an empty box, a
+// fraction, a sign, letters or any other text is refused.
 QString counterRefusal(const OptionsCounter &counter, const QString &typed);
 
 } // namespace br

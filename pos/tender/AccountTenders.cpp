@@ -67,10 +67,14 @@ Value answerOf(const std::optional<QString> &answer)
     return answer ? Value(*answer) : Value::null();
 }
 
-// A cancelled box, a blank answer and a text that is no number give 0.
-double askAmount(const QString &text)
+// Nothing when the box is cancelled (Escape): the payment then stores nothing.
+// A blank answer and a text that is no number give 0.
+std::optional<double> askAmount(const QString &text)
 {
-    Value typed = answerOf(prompt().inputBox(text, gs().AppTitle, amountText(0)));
+    const std::optional<QString> answer = prompt().inputBox(text, gs().AppTitle, amountText(0));
+    if (!answer)
+        return std::nullopt;
+    Value typed(*answer);
     return ToDouble(typed);
 }
 
@@ -203,7 +207,10 @@ void EditAdvancePayment()
     const SaleModel &shown = openSale();
     if (!customerChecked(false))
         return;
-    const double amount = askAmount(QStringLiteral("Mottat forskudd på kr.:"));
+    const std::optional<double> asked = askAmount(QStringLiteral("Mottat forskudd på kr.:"));
+    if (!asked)
+        return;
+    const double amount = *asked;
 
     const QString text = QStringLiteral("Forskudd");
     const ShownSale before = ShownSale::now();
@@ -223,7 +230,10 @@ void EditInvoicePayment()
     const SaleModel &shown = openSale();
     if (!customerChecked(true))
         return;
-    const double amount = askAmount(QStringLiteral("Mottatt betaling på kr.:"));
+    const std::optional<double> asked = askAmount(QStringLiteral("Mottatt betaling på kr.:"));
+    if (!asked)
+        return;
+    const double amount = *asked;
     const QString invoiceNo =
         NullToSpace(answerOf(prompt().inputBox(
                         QStringLiteral("Fakturanummer:\n(Dette brukes som referanse på betalingen til regnskapet)"),

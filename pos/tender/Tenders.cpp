@@ -45,11 +45,14 @@ QString amountText(double amount)
     return formatFixed(amount, 2);
 }
 
-// A cancelled box, a blank answer and a text that is no number give 0.
-double askAmount(const QString &text, const QString &title, const QString &defaultText)
+// Nothing when the box is cancelled (Escape): the tender then stores nothing.
+// A blank answer and a text that is no number give 0.
+std::optional<double> askAmount(const QString &text, const QString &title, const QString &defaultText)
 {
     const std::optional<QString> answer = prompt().inputBox(text, title, defaultText);
-    Value typed = answer ? Value(*answer) : Value::null();
+    if (!answer)
+        return std::nullopt;
+    Value typed(*answer);
     return ToDouble(typed);
 }
 
@@ -147,7 +150,10 @@ void editNamedKey(const NamedKey &key)
     QString text = QStringLiteral("Belast ") + name + QStringLiteral(" med:");
     if (key.signHint)
         text += QStringLiteral("\n\n('+' ved betaling og '-' ved utstedelse)");
-    const double amount = askAmount(text, gs().AppTitle, roundedDue());
+    const std::optional<double> asked = askAmount(text, gs().AppTitle, roundedDue());
+    if (!asked)
+        return;
+    const double amount = *asked;
     const ShownSale before = ShownSale::now();
     takeTender(name, amount);
 
@@ -207,8 +213,11 @@ void EditCash()
     Value noCashTotal(g.NoCashTotal);
     const QString defaultText =
         ToDouble(noCashTotal) == 1 ? amountText(0) : amountText(RoundAmount(openSale().amountDue() / rate));
-    const double typed = askAmount(QStringLiteral("Kontanter (") + currency + QStringLiteral("):"), PaymentTitle,
-                                   defaultText);
+    const std::optional<double> asked =
+        askAmount(QStringLiteral("Kontanter (") + currency + QStringLiteral("):"), PaymentTitle, defaultText);
+    if (!asked)
+        return;
+    const double typed = *asked;
     const double amount = rate != 1 ? typed * rate : typed;
     const QString given = currency + QLatin1Char(' ') + numberToNorwegianText(typed);
 
@@ -228,7 +237,10 @@ void EditCash()
 void EditBank()
 {
     GlobalState &g = gs();
-    double amount = askAmount(QStringLiteral("Belast bankkort med:"), PaymentTitle, roundedDue());
+    const std::optional<double> asked = askAmount(QStringLiteral("Belast bankkort med:"), PaymentTitle, roundedDue());
+    if (!asked)
+        return;
+    double amount = *asked;
     QString cardText = QStringLiteral("Bankkort");
     QString issuer = QStringLiteral("00");
     TransTypeCode type = TransTypeCode::BankCard;

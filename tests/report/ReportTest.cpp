@@ -422,6 +422,40 @@ TEST_F(ReportOnSales, ThePreviewShowsThePagesAndPrintsOnTheReportsPrinter)
     replacePrintSystem(std::move(previous));
 }
 
+// Without a printer the preview's print is told, the preview stays for a
+// second try or the close, and the report's caller goes on.
+TEST_F(ReportOnSales, APrintThatFailsInThePreviewIsToldAndThePreviewStays)
+{
+    auto system = std::make_unique<RecordingPrintSystem>();
+    RecordingPrintSystem *printers = system.get();
+    auto previous = replacePrintSystem(std::move(system));
+    ReportControl r;
+    r.begin();
+    r.ReportFileName = writeTemplate("a.rpt", SalesReport);
+    r.setDataFiles(0, till.path);
+    r.setFormulas(0, "Period='mars'");
+    script.expectForm<FrmReportPreview>("frmReportPreview", [this, printers](FrmReportPreview &w) {
+        script.expectMessage("Rapporten ble ikke skrevet ut. Velg en skriver og trykk \"Skriv ut\" igjen, eller "
+                             "lukk forhåndsvisningen.\n\n20536 - Ingen skriver er valgt, og utskriftssystemet har "
+                             "ingen standardskriver.",
+                             MsgResult::OK)
+            .withIcon(MsgIcon::Exclamation);
+        w.cmdPrint.press();
+        EXPECT_FALSE(w.isUnloaded());
+        EXPECT_FALSE(w.printed());
+        printers->printers = {{"Kontor", false}};
+        printers->defaultName = "Kontor";
+        w.cmdPrint.press();
+        EXPECT_TRUE(w.isUnloaded());
+        EXPECT_TRUE(w.printed());
+    });
+    EXPECT_NO_THROW(r.PrintReport(2));
+    script.verify();
+    EXPECT_EQ(r.Status(), ReportControl::Completed);
+    EXPECT_EQ(printers->jobs.size(), 1u);
+    replacePrintSystem(std::move(previous));
+}
+
 TEST_F(ReportOnSales, ThePrinterDestinationSendsAPdfThroughCupsToAnOfficePrinter)
 {
     test::CupsServer cups;

@@ -199,7 +199,7 @@ TEST_F(AccountTendersTest, TheCustomerCheckOpensTheSearchAndStopsWithoutACustome
         if (c.goesOn && c.tender == cmdCredit_Click) {
             expectYesNo(CreditQuestion, MsgResult::No);
         } else if (c.goesOn) {
-            script.expectInput("Mottatt betaling på kr.:", std::nullopt).withDefault("0,00");
+            script.expectInput("Mottatt betaling på kr.:", QStringLiteral("")).withDefault("0,00");
             script.expectInput("Fakturanummer:", std::nullopt);
         }
         recorder.take();
@@ -210,7 +210,7 @@ TEST_F(AccountTendersTest, TheCustomerCheckOpensTheSearchAndStopsWithoutACustome
             EXPECT_EQ(lineCount(), 0);
         }
     }
-    // Cancelled amount and invoice number: a line of 0,00 for the cash customer.
+    // A blank amount and a cancelled invoice number: a line of 0,00 for the cash customer.
     const auto payment = line(TransTypeCode::InvoicePayment);
     ASSERT_TRUE(payment);
     EXPECT_EQ(payment->amount, 0);
@@ -242,6 +242,20 @@ TEST_F(AccountTendersTest, AnAdvancePaymentOpensTheSaleAndAddsToWhatIsDueUntilCa
     EditCash();
     EXPECT_EQ(closes(), 1);
     EXPECT_EQ(till.scalar("SELECT SUM(Amount) FROM SalesLines").toDouble(), 0) << "advance and cash balance";
+}
+
+TEST_F(AccountTendersTest, EscapeInTheAmountBoxOfAPaymentStoresNothing)
+{
+    for (const auto &[label, tender] : std::vector<std::pair<const char *, void (*)()>>{
+             {"Mottat forskudd på kr.:", EditAdvancePayment}, {"Mottatt betaling på kr.:", EditInvoicePayment}}) {
+        SCOPED_TRACE(label);
+        script.expectInput(label, std::nullopt);
+        tender();
+        script.verify(); // the invoice number is not asked
+    }
+    EXPECT_EQ(lineCount(), 0);
+    EXPECT_EQ(br::openSale().amountDue(), 0);
+    EXPECT_EQ(closes(), 0);
 }
 
 TEST_F(AccountTendersTest, AnInvoicePaymentKeepsTheInvoiceNumberAsItsReference)
@@ -329,7 +343,7 @@ TEST_F(AccountTendersTest, TheMenuItemsStartTheTwoPayments)
 {
     setCustomer("1", "<KONTANTSALG>");
     mnuProcCtrlF10_Click();
-    script.expectInput("Mottatt betaling på kr.:", std::nullopt);
+    script.expectInput("Mottatt betaling på kr.:", QStringLiteral(""));
     script.expectInput("Fakturanummer:", std::nullopt);
     mnuProcCtrlF12_Click();
     script.verify();

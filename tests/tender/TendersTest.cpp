@@ -142,14 +142,35 @@ TEST_F(TendersTest, CashPromptOffersTheDueAmountUnlessNoCashTotalIsOne)
     }
 }
 
-TEST_F(TendersTest, CancelledCashBooksZeroAndKeepsTheSaleOpen)
+// Escape in any amount box leaves the sale as it was: no line, no row, no close.
+TEST_F(TendersTest, EscapeInAnAmountBoxStoresNothing)
 {
+    till.setOption("Card1Name", QStringLiteral("Gavekort"));
+    struct Case
+    {
+        const char *prompt;
+        void (*tender)();
+        bool terminal;
+    } cases[] = {
+        {"Kontanter (NOK):", EditCash, false},
+        {"Belast bankkort med:", EditBank, false},
+        {"Belast bankkort med:", EditBank, true},
+        {"Belast Gavekort med:", EditCard1, false},
+    };
     openSale(420);
-    expectAmount("Kontanter (NOK):", "BETALING", "420,00", std::nullopt);
-    EditCash();
-    EXPECT_EQ(lastGridRow(), (QStringList{"Kontanter (NOK 0)", "     0,00", "  -"}));
-    EXPECT_EQ(br::openSale().amountDue(), 420);
-    expectRows({{"Kontant", "Kontant", 0, 0, 10}});
+    const int rows = w().GridReceipt.rows();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.prompt);
+        gs().BAXIEnabled = c.terminal;
+        script.expectInput(c.prompt, std::nullopt);
+        c.tender();
+        script.verify();
+        EXPECT_EQ(w().GridReceipt.rows(), rows);
+        EXPECT_EQ(br::openSale().amountDue(), 420);
+        EXPECT_EQ(br::openSale().paidTotal(), 0);
+    }
+    expectRows({});
+    EXPECT_EQ(till.scalar("SELECT COUNT(*) FROM CardPayments").toInteger(), 0);
     EXPECT_EQ(closes(), 0);
 }
 
@@ -212,7 +233,7 @@ TEST_F(TendersTest, LessThanHalfAnOreLeftCountsAsPaid)
 
 TEST_F(TendersTest, ATenderOnAnEmptySaleOpensItAndClosesItAtOnce)
 {
-    expectAmount("Kontanter (NOK):", "BETALING", "0,00", std::nullopt);
+    expectAmount("Kontanter (NOK):", "BETALING", "0,00", QStringLiteral("0"));
     EditCash();
     EXPECT_NE(w().tbSalesID.text(), "<new>");
     EXPECT_EQ(till.scalar("SELECT COUNT(*) FROM Sales").toInteger(), 1);
