@@ -247,6 +247,7 @@ bool tellWhatTheRunLeavesOut(const DataSetLines &lines, PersistedRecordset &sale
     if (prompt().messageBoxWithDefault(text, MsgButtons::YesNo, MsgIcon::Question, server().AppTitle, MsgResult::No)
         == MsgResult::Yes)
         return true;
+    server().DayEndDeclined = true;
     log(QStringLiteral("Salgslinjer uten salgskonto: datasettet er ikke overført og står fortsatt i listen."));
     return false;
 }

@@ -23,7 +23,7 @@ QString counterRefusal(const OptionsCounter &counter, const QString &typed)
     const double number = Val(typed);
     if (number >= 0 && number <= double(HighestCounter) && std::floor(number) == number)
         return QString();
-    return QStringLiteral("%1 kan ikke være %2. Skriv et helt tall fra 0 til %3.")
+    return QStringLiteral("'%1' kan ikke være %2. Skriv et helt tall fra 0 til %3.")
         .arg(QString::fromUtf8(counter.label), numberToNorwegianText(number))
         .arg(HighestCounter);
 }

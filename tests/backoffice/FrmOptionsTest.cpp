@@ -171,12 +171,12 @@ TEST_F(FrmOptionsTest, OKRefusesACounterTheTillCannotAdvance)
 {
     struct Case { const char *column, *box, *typed; Value saved; const char *refusal; };
     const Case cases[] = {
-        {"NextReceiptNo", "tbNextReceiptNo", "2147483647", Value(), "Neste bongnr. kan ikke være 2147483647. Skriv et helt tall fra 0 til 2147483646."},
+        {"NextReceiptNo", "tbNextReceiptNo", "2147483647", Value(), "'Neste bongnr.' kan ikke være 2147483647. Skriv et helt tall fra 0 til 2147483646."},
         {"NextReceiptNo", "tbNextReceiptNo", "2147483646", Value(2147483646), nullptr},
-        {"NextVoucherNo", "tbNextVoucherNo", "-1", Value(), "Neste bilagsnr. kan ikke være -1."},
+        {"NextVoucherNo", "tbNextVoucherNo", "-1", Value(), "'Neste bilagsnr.' kan ikke være -1."},
         {"NextVoucherNo", "tbNextVoucherNo", "4711 ", Value(4711), nullptr},
-        {"NextDayEndNo", "tbNextDayEndNo", "12.5", Value(), "Neste dagsrapport kan ikke være 12,5."},
-        {"NextCustomerNo", "tbNextCustomerNo", "99999999999", Value(), "Neste kundenr. kan ikke være 99999999999."},
+        {"NextDayEndNo", "tbNextDayEndNo", "12.5", Value(), "'Neste dagsrapport' kan ikke være 12,5."},
+        {"NextCustomerNo", "tbNextCustomerNo", "99999999999", Value(), "'Neste kundenr.' kan ikke være 99999999999."},
         {"NextCustomerNo", "tbNextCustomerNo", "", Value(0), nullptr},
     };
     for (const Case &c : cases) {
