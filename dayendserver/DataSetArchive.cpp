@@ -101,7 +101,7 @@ std::optional<ArchivePlan> prepareArchive(const QString &folder, const QString &
     if (!plan.files.complete()) {
         reason = QStringLiteral("Datasettet %1 mangler en av sine to filer.").arg(prefix);
     } else if (QString system; !folderWritable(folder, &system)) {
-        reason = QStringLiteral("Det kan ikke skrives i mappen %1 (%2), så datasettet kan ikke få ferdig-navn.")
+        reason = QStringLiteral("Det kan ikke skrives i mappen %1 (%2), så datasettet kan ikke få ferdignavn.")
                      .arg(QDir::toNativeSeparators(folder), system);
     } else {
         const QString stamp = doneStamp(clock().now());
@@ -117,7 +117,7 @@ std::optional<ArchivePlan> prepareArchive(const QString &folder, const QString &
 QString archiveFailureText(const ArchivePlan &plan, const QString &why)
 {
     const QString entry = plan.prefix.isEmpty() ? unnamedDataSetEntry() : plan.prefix;
-    return QStringLiteral("Datasett %1 er overført til regnskapet, men filene kunne ikke få ferdig-navn (%2).\n\n"
+    return QStringLiteral("Datasett %1 er overført til regnskapet, men filene kunne ikke få ferdignavn (%2).\n\n"
                           "Datasettet må IKKE kjøres på nytt. Flytt filene %3 og %4 bort fra mappen.")
         .arg(entry, why, QFileInfo(plan.files.sales).fileName(), QFileInfo(plan.files.lines).fileName());
 }

@@ -174,10 +174,10 @@ bool archiveIfPostedBefore(Database &database, const QString &folder, const QStr
     const QString text =
         state == RunState::Posted
             ? QStringLiteral("Datasett %1 ble overført til regnskapet i en tidligere kjøring (%2) som stoppet før "
-                             "filene fikk ferdig-navn. Det kjøres ikke på nytt; filene får ferdig-navn nå.")
+                             "filene fikk ferdignavn. Det kjøres ikke på nytt; filene får ferdignavn nå.")
             : QStringLiteral("Datasett %1 ble overført til regnskapet i en tidligere kjøring (%2), og filene fikk "
-                             "ferdig-navn da. Filene er lagt tilbake i mappen under de gamle navnene. Datasettet "
-                             "kjøres ikke på nytt; filene får nye ferdig-navn nå.");
+                             "ferdignavn da. Filene er lagt tilbake i mappen under de gamle navnene. Datasettet "
+                             "kjøres ikke på nytt; filene får nye ferdignavn nå.");
     prompt().messageBox(text.arg(entry, when), MsgButtons::OK, MsgIcon::Information, s.AppTitle);
     QString why;
     if (const std::optional<ArchivePlan> plan = prepareArchive(folder, prefix, &why)) {

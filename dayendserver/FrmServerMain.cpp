@@ -51,7 +51,7 @@ void FrmServerMain::Form_Load()
     if (s.cnServer)
         for (const QString &prefix : finishInterruptedArchives(*s.cnServer, s.programFolder))
             List.AddItem(QStringLiteral("Datasett ") + (prefix.isEmpty() ? unnamedDataSetEntry() : prefix)
-                         + QStringLiteral(" har fått ferdig-navn etter en avbrutt kjøring, ") + now() + QLatin1Char('.'));
+                         + QStringLiteral(" har fått ferdignavn etter en avbrutt kjøring, ") + now() + QLatin1Char('.'));
     readFolder();
     RefreshDayEndList();
 }
@@ -102,8 +102,13 @@ void FrmServerMain::btStart_Click()
                      + QLatin1Char('.'));
         drawNow();
         s.DayEndFailed = false;
+        s.DayEndDeclined = false;
         runDataSet();
-        if (s.DayEndFailed)
+        if (s.DayEndDeclined && !s.DayEndFailed)
+            List.AddItem(QStringLiteral("Datasett ") + entry
+                         + QStringLiteral(" er ikke overført (svart Nei) og står fortsatt i listen, ") + now()
+                         + QLatin1Char('.'));
+        else if (s.DayEndFailed)
             List.AddItem((QStringLiteral("Datasett ") + entry + QStringLiteral(" er ferdig behandlet MED FEIL!, ")
                           + now() + QLatin1Char('.'))
                              .toUpper());

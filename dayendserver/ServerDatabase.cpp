@@ -87,7 +87,7 @@ void makeServerDatabase(const QString &path, bool useSAP)
     removeDatabaseFiles(work);
     // A file another start put in place meanwhile is the one used.
     if (!placed && failure.step != ReplaceFailure::Step::Exists)
-        throw DbError(DbErr::General, QStringLiteral("Kan ikke lage databasen '%1': %2").arg(shown(path), failure.text));
+        throw DbError(DbErr::General, QStringLiteral("Kan ikke opprette databasen '%1': %2").arg(shown(path), failure.text));
 }
 
 // A file in place that holds no table: an earlier version made the file in

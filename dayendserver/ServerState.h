@@ -59,6 +59,9 @@ struct ServerState
     QString DataSetPrefix;
     // Set by a road when the accounting system refused part of the data set.
     bool DayEndFailed = false;
+    // Set by a road when the operator answered No to going on: nothing is
+    // posted and the data set stays listed.
+    bool DayEndDeclined = false;
     // The SAP road's sales file of the data set being run. While a posting
     // of the run is called it stands on the sale being posted, the company
     // transaction is open, and the posting must leave it on that row. The

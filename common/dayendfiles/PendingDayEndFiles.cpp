@@ -138,7 +138,7 @@ bool FinishDayEndFiles(Database &db, const QString &pointID, const QString &titl
         try {
             if (p.state == state(PendingFileState::Delivering)) {
                 if (present(p.work) && held.contains({p.dayEndNo, p.till})) {
-                    left << QStringLiteral("%1 (%2): leveres etter filen foran den. Arbeidsfilen %3 er tatt vare på.")
+                    left << QStringLiteral("%1 (%2): leveres ikke før filen foran den er levert. Arbeidsfilen %3 er tatt vare på.")
                                 .arg(p.target, run, p.work);
                     continue;
                 }

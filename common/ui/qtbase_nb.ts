@@ -253,7 +253,7 @@
     </message>
     <message>
         <source>Restore Down</source>
-        <translation>Gjenopprett ned</translation>
+        <translation>Gjenopprett forrige størrelse</translation>
     </message>
     <message>
         <source>Minimize</source>
@@ -277,11 +277,11 @@
     </message>
     <message>
         <source>Shade</source>
-        <translation>Rull opp</translation>
+        <translation>Vis bare tittellinjen</translation>
     </message>
     <message>
         <source>Unshade</source>
-        <translation>Rull ned</translation>
+        <translation>Vis hele vinduet</translation>
     </message>
     <message>
         <source>&amp;Restore</source>
@@ -328,11 +328,11 @@
     </message>
     <message>
         <source>&amp;Add to Custom Colors</source>
-        <translation>&amp;Legg til egne farger</translation>
+        <translation>Legg &amp;til egne farger</translation>
     </message>
     <message>
         <source>&amp;Pick Screen Color</source>
-        <translation>&amp;Hent farge fra skjermen</translation>
+        <translation>Hent farge fra &amp;skjermen</translation>
     </message>
     <message>
         <source>Cursor at %1, %2
@@ -358,7 +358,7 @@ Trykk Esc for å avbryte</translation>
     </message>
     <message>
         <source>&amp;Green:</source>
-        <translation>&amp;Grønn:</translation>
+        <translation>Grø&amp;nn:</translation>
     </message>
     <message>
         <source>Bl&amp;ue:</source>
@@ -366,7 +366,7 @@ Trykk Esc for å avbryte</translation>
     </message>
     <message>
         <source>A&amp;lpha channel:</source>
-        <translation>A&amp;lfakanal:</translation>
+        <translation>Alfa&amp;kanal:</translation>
     </message>
     <message>
         <source>&amp;HTML:</source>

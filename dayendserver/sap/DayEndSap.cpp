@@ -130,7 +130,7 @@ bool finishCommittedEarlier(const QString &prefix, const DataSetFilePaths &files
         return false;
     recordRun(*s.cnServer, {prefix, files, {}, {}}, hash, Road, RunState::Posted);
     logLine(QStringLiteral("Datasett %1 ble overført til regnskapet i en tidligere kjøring som stoppet før filene "
-                           "fikk ferdig-navn. Det kjøres ikke på nytt; filene får ferdig-navn nå.")
+                           "fikk ferdignavn. Det kjøres ikke på nytt; filene får ferdignavn nå.")
                 .arg(prefix.isEmpty() ? unnamedDataSetEntry() : prefix));
     QString why;
     if (const std::optional<ArchivePlan> plan = prepareArchive(s.programFolder, prefix, &why)) {
@@ -165,6 +165,7 @@ void DayEndSAP(const QString &Prefix)
     }
 
     s.DayEndFailed = false;
+    s.DayEndDeclined = false;
     if (!routines::CheckPendingErrors())
         return;
 
@@ -297,6 +298,7 @@ void DayEndSAP(const QString &Prefix)
     if (prompt().messageBox(QStringLiteral("Skal transaksjonsfilene renames og merkes som overført?"),
                             MsgButtons::YesNo, MsgIcon::Question, s.AppTitle)
         != MsgResult::Yes) {
+        s.DayEndDeclined = true;
         if (!dry) {
             sap().oCompany->EndTransaction(erp::BoWfTransOpt::wf_RollBack);
             run.logOff(true);

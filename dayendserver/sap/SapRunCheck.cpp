@@ -234,6 +234,7 @@ bool tellWhatTheRunLeavesOut(const DataSetLines &lines, PersistedRecordset &sale
     });
     if (acceptLeftOutLines({group}, server().AppTitle))
         return true;
+    server().DayEndDeclined = true;
     log(QStringLiteral("Salgslinjer uten salgskonto: datasettet er ikke overført og står fortsatt i listen."));
     return false;
 }

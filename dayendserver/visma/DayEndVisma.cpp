@@ -99,8 +99,8 @@ bool finishEarlierDelivery(const QString &prefix, const QString &hash)
     if (rs->Eof() || rs->value(0).toText() != Road)
         return false;
     recordRun(*s.cnServer, {prefix, findDataSetFiles(s.programFolder, prefix), {}, {}}, hash, Road, RunState::Posted);
-    log(QStringLiteral("Datasett %1 ble levert i en tidligere kjøring som stoppet før filene fikk ferdig-navn. Det "
-                       "kjøres ikke på nytt; filene får ferdig-navn nå.")
+    log(QStringLiteral("Datasett %1 ble levert i en tidligere kjøring som stoppet før filene fikk ferdignavn. Det "
+                       "kjøres ikke på nytt; filene får ferdignavn nå.")
             .arg(entryOf(prefix)));
     archive(prefix, hash);
     return true;
@@ -172,7 +172,7 @@ QString deliveryFailure(const QString &delivered, const QString &failed, const Q
         text = QStringLiteral("Ordrefilen %1 er levert, men bilagsfilen %2 er IKKE levert: %3").arg(delivered, failed, why);
     return text
            + QStringLiteral("\n\nArbeidsfilen %1 er tatt vare på og leveres før neste kjøring på Visma-veien. "
-                            "Datasettet får ferdig-navn først da, og skal ikke kjøres på nytt før det.")
+                            "Datasettet får ferdignavn først da, og skal ikke kjøres på nytt før det.")
                  .arg(work);
 }
 
@@ -184,6 +184,7 @@ void runDataSet(const QString &Prefix, const DataSetFilePaths &files, const QStr
 
     std::vector<DataSetSale> sales = LoadDayEndXML(cn, files.sales, files.lines);
     s.DayEndFailed = false;
+    s.DayEndDeclined = false;
     if (sales.empty())
         return;
     // A sale still being paid when the till wrote the data set is not posted as paid.
@@ -221,8 +222,10 @@ void runDataSet(const QString &Prefix, const DataSetFilePaths &files, const QStr
     db.Execute(QStringLiteral("UPDATE Options SET NextVoucherNo = IFNULL(NextVoucherNo, 0) + 1"), dbFailOnError);
     if (prompt().messageBoxWithDefault(QStringLiteral("Skal transaksjonsfilene renames og merkes som overført?"),
                                        MsgButtons::YesNo, MsgIcon::Question, s.AppTitle, MsgResult::Yes)
-        != MsgResult::Yes)
+        != MsgResult::Yes) {
+        s.DayEndDeclined = true;
         return; // the work files go with `run`
+    }
 
     // Everything the delivery and the archive need is checked before the
     // first rename.
@@ -267,7 +270,7 @@ void runDataSet(const QString &Prefix, const DataSetFilePaths &files, const QStr
         recordRun(cn, {Prefix, files, {}, {}}, hash, Road, RunState::Posted);
     } catch (const NumberedError &e) {
         stop(QStringLiteral("Ordrefilen og bilagsfilen er levert, men datasett %1 kunne ikke merkes som overført "
-                            "(%2). Det får ferdig-navn ved neste kjøring på Visma-veien og kjøres ikke på nytt.")
+                            "(%2). Det får ferdignavn ved neste kjøring på Visma-veien og kjøres ikke på nytt.")
                  .arg(entryOf(Prefix), e.description()));
         return;
     }

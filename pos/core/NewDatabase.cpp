@@ -25,7 +25,7 @@ void CreateNewDatabase(const QString &path, bool useSAP)
 {
     if (QFileInfo::exists(path)) {
         throw DbError(DbErr::DatabaseExists,
-                      QStringLiteral("Kan ikke lage databasen '%1': filen finnes.")
+                      QStringLiteral("Kan ikke opprette databasen '%1': filen finnes.")
                           .arg(QDir::toNativeSeparators(path)));
     }
 
@@ -62,7 +62,7 @@ void CreateNewDatabase(const QString &path, bool useSAP)
         removeDatabaseFiles(building);
         const bool exists = failure.step == ReplaceFailure::Step::Exists || QFileInfo::exists(path);
         throw DbError(exists ? DbErr::DatabaseExists : DbErr::General,
-                      QStringLiteral("Kan ikke lage databasen '%1'%2.")
+                      QStringLiteral("Kan ikke opprette databasen '%1'%2.")
                           .arg(QDir::toNativeSeparators(path),
                                exists ? QStringLiteral(": filen finnes") : QString()));
     }

@@ -126,12 +126,13 @@ QStringList unwritableTexts(PersistedRecordset &rows, DataSetFile file)
                 break;
             case DataSetFile::NewProducts:
             case DataSetFile::ChangedProducts:
-                where = QStringLiteral("Vare %1").arg(text("ID"));
+                where = QStringLiteral("Produkt %1").arg(text("ID"));
                 break;
             }
-            found << QStringLiteral("%1, kolonnen %2: tegnet U+%3")
-                         .arg(where, rows.fieldName(c),
-                              QString::number(bad, 16).toUpper().rightJustified(4, QLatin1Char('0')));
+            const QString code = QString::number(bad, 16).toUpper().rightJustified(4, QLatin1Char('0'));
+            const QString what = bad < 0x20 ? QStringLiteral("et usynlig kontrolltegn (U+%1)").arg(code)
+                                            : QStringLiteral("et tegn som ikke er gyldig tekst (U+%1)").arg(code);
+            found << QStringLiteral("%1, kolonnen %2: %3").arg(where, rows.fieldName(c), what);
         }
     }
     rows.MoveFirst();

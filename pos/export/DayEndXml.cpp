@@ -219,8 +219,9 @@ void tellUnwritable(const QStringList &places)
     QStringList shown = places.mid(0, UnwritableShown);
     if (places.size() > UnwritableShown)
         shown << text("… og %1 til").arg(places.size() - UnwritableShown);
-    msgBox(text("Dagsoppgjøret ble stoppet, og ingenting er endret. Disse tekstene har tegn som datasettet (XML) ikke "
-                "kan føre:\n%1\n\nRett tekstene i databaseeditoren og forsøk dagsoppgjør igjen.")
+    msgBox(text("Dagsoppgjøret ble stoppet, og ingenting er endret. Disse tekstene inneholder tegn som ikke kan lagres "
+                "i datasettet (XML):\n%1\n\nRett tekstene i «Database editor» (menyen System) og forsøk "
+                "dagsoppgjør igjen.")
                .arg(shown.join(QLatin1Char('\n'))),
            MsgIcon::Exclamation, gs().AppTitle);
 }

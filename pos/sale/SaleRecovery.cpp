@@ -218,7 +218,7 @@ void settleCardPayments()
     for (const CardPayment &payment : unbookedCardPayments()) {
         const QString amount = money(payment.amount);
         if (!payment.approved) {
-            msgBox(QStringLiteral("En kortbetaling på %1 ble sendt til terminalen %2, men kassen stoppet før terminalen "
+            msgBox(QStringLiteral("En kortbetaling på %1 ble sendt til terminalen den %2, men kassen stoppet før terminalen "
                                   "svarte, og betalingen er ikke bokført. Sjekk på terminalen om den ble godkjent, og "
                                   "annuller den der i så fall.")
                        .arg(amount, when(payment.sent)),
@@ -245,7 +245,7 @@ void settleCardPayments()
                    MsgIcon::Information, title);
             continue;
         }
-        msgBox(QStringLiteral("Kortbetalingen på %1 (%2) ble godkjent på terminalen %3, men er ikke bokført i kassen. "
+        msgBox(QStringLiteral("Kortbetalingen på %1 (%2) ble godkjent på terminalen den %3, men er ikke bokført i kassen. "
                               "Den må annulleres på terminalen.")
                    .arg(amount, payment.text(), when(payment.sent)),
                MsgIcon::Exclamation, title);

@@ -166,7 +166,7 @@ TEST_F(PendingDayEndFilesTest, ARunsFilesGoInTheOrderRecordedAndWaitBehindOneTha
         }
         script.expectMessage(T("Filene er levert nå:"), MsgResult::OK);
         if (!c.left.isEmpty())
-            script.expectMessage(T("K1DayEndSales.XML (dagsoppgjør nr. 7): leveres etter filen foran den."),
+            script.expectMessage(T("K1DayEndSales.XML (dagsoppgjør nr. 7): leveres ikke før filen foran den er levert."),
                                  MsgResult::OK);
         FinishDayEndFiles(false);
         script.verify();

@@ -53,20 +53,27 @@ TEST(ServerStart, RunsTheSelectedDataSetsInListOrderAndLogsEach)
         prefixesSeen << server().DataSetPrefix;
         EXPECT_EQ(f.window.List.ListCount() % 2, 1) << "the start line stands before the run";
         server().DayEndFailed = prefix == QLatin1String("Kasse2");
+        server().DayEndDeclined = prefix == QLatin1String("Kasse1");
         f.clock.advance(61);
     });
     f.window.ListDayEnd.setSelected(2, true);
+    f.window.ListDayEnd.setSelected(1, true);
     f.window.ListDayEnd.setSelected(0, true);
     f.window.typeKey(vbKeyReturn); // Enter is Start
 
-    EXPECT_EQ(f.recorder.calls, (QStringList{QStringLiteral("DayEndSAP()"), QStringLiteral("DayEndSAP(Kasse2)")}));
-    EXPECT_EQ(prefixesSeen, (QStringList{QString(), QStringLiteral("Kasse2")}));
+    EXPECT_EQ(f.recorder.calls, (QStringList{QStringLiteral("DayEndSAP()"), QStringLiteral("DayEndSAP(Kasse1)"),
+                                             QStringLiteral("DayEndSAP(Kasse2)")}));
+    EXPECT_EQ(prefixesSeen, (QStringList{QString(), QStringLiteral("Kasse1"), QStringLiteral("Kasse2")}));
+    // A run answered No is logged as such, not as processed.
     EXPECT_EQ(f.window.List.items(),
               (QStringList{
                   QStringLiteral("Starter behandling av datasett <Uten navn>, 03.02.2024 14:05:09."),
                   QStringLiteral("Datasett <Uten navn> er ferdig behandlet, 03.02.2024 14:06:10."),
-                  QStringLiteral("Starter behandling av datasett Kasse2, 03.02.2024 14:06:10."),
-                  QStringLiteral("DATASETT KASSE2 ER FERDIG BEHANDLET MED FEIL!, 03.02.2024 14:07:11."),
+                  QStringLiteral("Starter behandling av datasett Kasse1, 03.02.2024 14:06:10."),
+                  QStringLiteral("Datasett Kasse1 er ikke overført (svart Nei) og står fortsatt i listen, "
+                                 "03.02.2024 14:07:11."),
+                  QStringLiteral("Starter behandling av datasett Kasse2, 03.02.2024 14:07:11."),
+                  QStringLiteral("DATASETT KASSE2 ER FERDIG BEHANDLET MED FEIL!, 03.02.2024 14:08:12."),
               }));
     // The list is read again; nothing was archived, so all stay, unselected.
     EXPECT_EQ(f.window.ListDayEnd.ListCount(), 3);

@@ -443,12 +443,12 @@ TEST_F(XmlDayEndTest, ATextTheDataSetCannotCarryStopsTheRunNamingItsPlace)
     in.day.productsAndCustomers = true;
     in.day.printReport = true;
     script.expectMessage(FirstQuestion, MsgResult::Yes);
-    script.expectMessage(T("Dagsoppgjøret ble stoppet, og ingenting er endret. Disse tekstene har tegn som datasettet "
-                           "(XML) ikke kan føre:\n"
-                           "Bong 1, kolonnen CustomerName: tegnet U+0001\n"
-                           "Bong 2, linje 1 (ID %1), kolonnen Description: tegnet U+001A\n"
-                           "Kunde 10001, kolonnen Name: tegnet U+001F\n\n"
-                           "Rett tekstene i databaseeditoren og forsøk dagsoppgjør igjen.")
+    script.expectMessage(T("Dagsoppgjøret ble stoppet, og ingenting er endret. Disse tekstene inneholder tegn som ikke kan "
+                           "lagres i datasettet (XML):\n"
+                           "Bong 1, kolonnen CustomerName: et usynlig kontrolltegn (U+0001)\n"
+                           "Bong 2, linje 1 (ID %1), kolonnen Description: et usynlig kontrolltegn (U+001A)\n"
+                           "Kunde 10001, kolonnen Name: et usynlig kontrolltegn (U+001F)\n\n"
+                           "Rett tekstene i «Database editor» (menyen System) og forsøk dagsoppgjør igjen.")
                              .arg(line),
                          MsgResult::OK)
         .withIcon(MsgIcon::Exclamation);

@@ -169,16 +169,16 @@ TEST_F(SaleRecoveryTest, ACardPaymentLeftUnbookedIsBookedOnItsSaleOrTold)
          {{"Kortbetalingen på 50,00 (03 Visa, 777) ble godkjent"}, {open}, {"Skal salget avbrytes?", MsgResult::No}},
          "Bankkort|03 Visa, 777|-1|-50|22", 0},
         {"approved before the sale had a number", 95, true, false, false,
-         {{"Kortbetalingen på 95,00 (03 Visa, 777) ble godkjent på terminalen 03.02.2024 kl. 14:05, men er ikke "
+         {{"Kortbetalingen på 95,00 (03 Visa, 777) ble godkjent på terminalen den 03.02.2024 kl. 14:05, men er ikke "
            "bokført i kassen. Den må annulleres på terminalen."},
           {open},
           {"Skal salget avbrytes?", MsgResult::No}},
          QString(), 0},
         {"approved, the sale closed since", 95, true, true, true,
-         {{"Kortbetalingen på 95,00 (03 Visa, 777) ble godkjent på terminalen 03.02.2024 kl. 14:05, men er ikke"}},
+         {{"Kortbetalingen på 95,00 (03 Visa, 777) ble godkjent på terminalen den 03.02.2024 kl. 14:05, men er ikke"}},
          QString(), code(SalesTypeCode::Completed)},
         {"sent, never answered", 95, false, true, false,
-         {{"En kortbetaling på 95,00 ble sendt til terminalen 03.02.2024 kl. 14:05, men kassen stoppet før terminalen "
+         {{"En kortbetaling på 95,00 ble sendt til terminalen den 03.02.2024 kl. 14:05, men kassen stoppet før terminalen "
            "svarte, og betalingen er ikke bokført. Sjekk på terminalen om den ble godkjent, og annuller den der i "
            "så fall."},
           {open},

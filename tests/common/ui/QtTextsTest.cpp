@@ -7,6 +7,7 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -108,6 +109,10 @@ TEST_F(QtTextsTest, StandardButtonsScrollBarsSubWindowsAndTheColourDialogAreNorw
     QMdiArea area;
     QMdiSubWindow *sub = area.addSubWindow(new QLabel(QStringLiteral("Kunder")));
     EXPECT_EQ(entries(*sub->systemMenu()), "Gjenopprett | Flytt | Størrelse | Minimer | Maksimer | Alltid øverst | Lukk");
+    // A sub-window's shade is not the scroll bar's "Rull opp"/"Rull ned".
+    for (const auto &[source, text] : {std::pair{"Shade", "Vis bare tittellinjen"}, {"Unshade", "Vis hele vinduet"},
+                                       {"Restore Down", "Gjenopprett forrige størrelse"}})
+        EXPECT_EQ(QCoreApplication::translate("QMdiSubWindow", source).toStdString(), text);
 
     QColorDialog colour;
     colour.setOption(QColorDialog::DontUseNativeDialog);
@@ -115,8 +120,22 @@ TEST_F(QtTextsTest, StandardButtonsScrollBarsSubWindowsAndTheColourDialogAreNorw
     QStringList labels;
     for (const QLabel *label : colour.findChildren<QLabel *>())
         labels << label->text();
-    for (const char *text : {"&Grunnfarger", "&Egne farger", "&Rød:", "&Grønn:", "&Blå:"})
+    for (const char *text : {"&Grunnfarger", "&Egne farger", "&Rød:", "Grø&nn:", "&Blå:"})
         EXPECT_TRUE(labels.contains(QString::fromUtf8(text))) << text;
+    // Each access letter reaches one control of the dialog.
+    QStringList captions = labels;
+    for (const QPushButton *button : colour.findChildren<QPushButton *>())
+        captions << button->text();
+    QMap<QChar, QString> byLetter;
+    for (const QString &caption : captions) {
+        const qsizetype mark = caption.indexOf(u'&');
+        if (mark < 0 || mark + 1 >= caption.size() || caption[mark + 1] == u'&')
+            continue;
+        const QChar letter = caption[mark + 1].toLower();
+        EXPECT_FALSE(byLetter.contains(letter))
+            << caption.toStdString() << " and " << byLetter.value(letter).toStdString();
+        byLetter.insert(letter, caption);
+    }
 }
 
 } // namespace

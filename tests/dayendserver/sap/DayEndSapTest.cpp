@@ -335,10 +335,12 @@ TEST_F(DayEndSapTest, NothingIsPostedUnlessTheDataSetCanBeCommittedAndArchived)
         c.arrange(*this);
         if (*c.told)
             script.expectMessage(QString::fromUtf8(c.told), MsgResult::OK).withTitle(Title);
+        server().DayEndDeclined = false;
         DayEndSAP(QStringLiteral("K1"));
         script.verify();
         EXPECT_EQ(recorder.take().last(), QStringLiteral("SAPDisconnect(true)"));
         EXPECT_EQ(server().DayEndFailed, c.failed);
+        EXPECT_EQ(server().DayEndDeclined, std::string(c.name) == "No");
         EXPECT_EQ(company.count(QStringLiteral("OINV")), 0);
         EXPECT_FALSE(sap().oCompany);
         EXPECT_EQ(listed(), QStringList{QStringLiteral("K1")});
@@ -499,6 +501,7 @@ TEST_F(DayEndSapTest, OpenSalesAreLeftOutAndLinesWithoutASalesAccountAskedAboutF
         .withTitle(Title);
     DayEndSAP(prefix);
     script.verify();
+    EXPECT_TRUE(server().DayEndDeclined);
     EXPECT_EQ(recorder.take(), QStringList{QStringLiteral("CheckPendingErrors")}) << "no logon, nothing posted";
     EXPECT_EQ(company.count(QStringLiteral("OJDT")) + company.count(QStringLiteral("OINV")), 0);
     EXPECT_EQ(listed(), QStringList{prefix});

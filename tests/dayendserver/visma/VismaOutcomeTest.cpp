@@ -83,9 +83,15 @@ TEST(DayEndVisma, OutcomesOfARun)
     const std::vector<Outcome> cases{
         {"No: work files and data set stay as they were, the counter moves on",
          [](VismaSite &s) { answerFinal(s, MsgResult::No); }, false, false, 501, 2, false,
-         [](VismaSite &s) { EXPECT_TRUE(s.targetFolder().isEmpty()); }},
+         [](VismaSite &s) {
+             EXPECT_TRUE(s.targetFolder().isEmpty());
+             EXPECT_TRUE(server().DayEndDeclined);
+         }},
         {"Yes", [](VismaSite &s) { answerFinal(s, MsgResult::Yes); }, true, true, 501, 0, false,
-         [](VismaSite &s) { EXPECT_TRUE(fileBytes(s.orderTarget()).startsWith("7;6;\r\nH; ; ;4; ;0;10001; Ola;")); }},
+         [](VismaSite &s) {
+             EXPECT_TRUE(fileBytes(s.orderTarget()).startsWith("7;6;\r\nH; ; ;4; ;0;10001; Ola;"));
+             EXPECT_FALSE(server().DayEndDeclined);
+         }},
         {"Overwrite 1: no question, the voucher file starts empty",
          [&](VismaSite &s) {
              server().Overwrite = QStringLiteral("1");
