@@ -96,7 +96,7 @@ QByteArray ConvertNordicChars(const QString &text)
     for (qsizetype i = 0; i < composed.size(); ++i) {
         const QChar c = composed.at(i);
         const char16_t u = c.unicode();
-        if (u < 0x20 || u == 0x7F || (u >= 0x80 && u <= 0x9F) || u == 0x2028 || u == 0x2029) {
+        if (IsControlCharacter(u)) {
             // A control character, a line or a paragraph separator: a blank,
             // never a command to the device.
             out += ' ';
@@ -124,6 +124,21 @@ QByteArray ConvertNordicChars(const QString &text)
         } else {
             out += '?';
         }
+    }
+    return out;
+}
+
+bool IsControlCharacter(char16_t c)
+{
+    return c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F) || c == 0x2028 || c == 0x2029;
+}
+
+QString BlankControlCharacters(const QString &text)
+{
+    QString out = text;
+    for (QChar &c : out) {
+        if (IsControlCharacter(c.unicode()))
+            c = QLatin1Char(' ');
     }
     return out;
 }

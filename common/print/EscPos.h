@@ -31,4 +31,13 @@ QByteArray ConvertNordicChars(const QString &text);
 // line is as wide on paper as the layout made it. An empty text stays empty.
 QString PrintedText(const QString &text);
 
+// Whether the character is one a device may take as a command or a line
+// break: C0 and C1 controls, DEL, the line and the paragraph separator.
+bool IsControlCharacter(char16_t c);
+
+// The text with each control character (IsControlCharacter) as a blank, one
+// for one: how text from data is drawn on a page or written to a file, where
+// a TAB, LF or ESC would break the line, move a column or show as a box.
+QString BlankControlCharacters(const QString &text);
+
 } // namespace br

@@ -4,6 +4,7 @@
 #include "db/Database.h"
 #include "base/NumberText.h"
 #include "report/ReportError.h"
+#include "print/EscPos.h"
 
 #include <QRegularExpression>
 
@@ -227,14 +228,16 @@ ReportScope ReportRun::scope(const Place &at) const
     return s;
 }
 
-QString ReportRun::renderSegment(const ReportSegment &seg, const ReportScope &s) const
+QString ReportRun::renderSegment(const ReportSegment &seg, const ReportScope &s, ReportCharacters characters) const
 {
+    const bool printed = characters == ReportCharacters::Printed;
     if (!seg.expr)
-        return seg.literal;
-    return alignReportText(formatReportValue(evaluateReportExpression(*seg.expr, s), seg.format), seg.align, seg.width);
+        return printed ? PrintedText(seg.literal) : seg.literal;
+    const QString value = formatReportValue(evaluateReportExpression(*seg.expr, s), seg.format);
+    return alignReportText(printed ? PrintedText(value) : value, seg.align, seg.width);
 }
 
-QStringList ReportRun::renderBand(const ReportBand &band, const Place &at) const
+QStringList ReportRun::renderBand(const ReportBand &band, const Place &at, ReportCharacters characters) const
 {
     QStringList out;
     const ReportScope s = scope(at);
@@ -258,7 +261,8 @@ QStringList ReportRun::renderBand(const ReportBand &band, const Place &at) const
             if (printing()) {
                 QString text;
                 for (const ReportSegment &seg : line.segments)
-                    text += renderSegment(seg, s);
+                    text += renderSegment(seg, s, characters);
+                text = BlankControlCharacters(text);
                 // A line of blanks is a blank line; trailing blanks are not kept.
                 while (text.endsWith(QLatin1Char(' ')))
                     text.chop(1);
@@ -270,11 +274,11 @@ QStringList ReportRun::renderBand(const ReportBand &band, const Place &at) const
     return out;
 }
 
-QStringList ReportRun::body() const
+QStringList ReportRun::body(ReportCharacters characters) const
 {
     const qsizetype n = qsizetype(m_rows.size());
     const Place all{n ? 0 : -1, 0, n, 1};
-    QStringList out = renderBand(m_t.reportHeader, all);
+    QStringList out = renderBand(m_t.reportHeader, all, characters);
     const size_t levels = size_t(m_t.groups.size());
     std::vector<qsizetype> groupColumns;
     for (const QString &g : m_t.groups)
@@ -304,42 +308,42 @@ QStringList ReportRun::body() const
                 for (size_t k = l; k < levels; ++k) {
                     begins[k] = r;
                     ends[k] = groupEnd(r, k);
-                    out += renderBand(m_t.groupHeaders[k], Place{r, r, ends[k], 1});
+                    out += renderBand(m_t.groupHeaders[k], Place{r, r, ends[k], 1}, characters);
                 }
                 break;
             }
         }
         const qsizetype detailBegin = levels ? begins[levels - 1] : 0;
         const qsizetype detailEnd = levels ? ends[levels - 1] : n;
-        out += renderBand(m_t.detail, Place{r, detailBegin, detailEnd, 1});
+        out += renderBand(m_t.detail, Place{r, detailBegin, detailEnd, 1}, characters);
         // Footers of the groups that end on this row, innermost first.
         for (size_t l = 0; l < levels; ++l) {
             if (r + 1 == n || !sameGroup(r, r + 1, l)) {
                 for (size_t k = levels; k-- > l;)
-                    out += renderBand(m_t.groupFooters[k], Place{r, begins[k], r + 1, 1});
+                    out += renderBand(m_t.groupFooters[k], Place{r, begins[k], r + 1, 1}, characters);
                 break;
             }
         }
     }
-    out += renderBand(m_t.reportFooter, Place{n ? n - 1 : -1, 0, n, 1});
+    out += renderBand(m_t.reportFooter, Place{n ? n - 1 : -1, 0, n, 1}, characters);
     return out;
 }
 
-QStringList ReportRun::pageHeader(int page) const
+QStringList ReportRun::pageHeader(int page, ReportCharacters characters) const
 {
     const qsizetype n = qsizetype(m_rows.size());
-    return renderBand(m_t.pageHeader, Place{n ? 0 : -1, 0, n, page});
+    return renderBand(m_t.pageHeader, Place{n ? 0 : -1, 0, n, page}, characters);
 }
 
-QStringList ReportRun::pageFooter(int page) const
+QStringList ReportRun::pageFooter(int page, ReportCharacters characters) const
 {
     const qsizetype n = qsizetype(m_rows.size());
-    return renderBand(m_t.pageFooter, Place{n ? n - 1 : -1, 0, n, page});
+    return renderBand(m_t.pageFooter, Place{n ? n - 1 : -1, 0, n, page}, characters);
 }
 
-QStringList ReportRun::textLines() const
+QStringList ReportRun::textLines(ReportCharacters characters) const
 {
-    return pageHeader(1) + body() + pageFooter(1);
+    return pageHeader(1, characters) + body(characters) + pageFooter(1, characters);
 }
 
 } // namespace br

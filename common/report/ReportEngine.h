@@ -14,6 +14,15 @@ namespace br {
 
 class Database;
 
+// The characters a report's lines are made of. Stored: the texts as the data
+// holds them (the text file, the pages). Printed: as a receipt printer prints
+// them (PrintedText), each field laid into its columns on what prints, so a
+// line is as wide on paper as the layout gives it, whatever marks, invisible
+// characters or emoji the data holds. Either way a control character in the
+// data (TAB, LF, CR, ESC ...) is a blank: it never breaks a line, moves a
+// column or reaches a device as a command.
+enum class ReportCharacters { Stored, Printed };
+
 // One run of a report: the template's data read with the selection, laid
 // out in lines of text. The outputs (text file, pages, receipt printer) are
 // drawn from these lines.
@@ -34,11 +43,11 @@ public:
     qsizetype rowCount() const { return qsizetype(m_rows.size()); }
 
     // The report header, groups, details and report footer.
-    QStringList body() const;
-    QStringList pageHeader(int page) const;
-    QStringList pageFooter(int page) const;
+    QStringList body(ReportCharacters characters = ReportCharacters::Stored) const;
+    QStringList pageHeader(int page, ReportCharacters characters = ReportCharacters::Stored) const;
+    QStringList pageFooter(int page, ReportCharacters characters = ReportCharacters::Stored) const;
     // The whole report as one page of text: page header, body, page footer.
-    QStringList textLines() const;
+    QStringList textLines(ReportCharacters characters = ReportCharacters::Stored) const;
 
     // The SQL text of the query and its values (for tests of what reaches the database).
     const QString &sql() const { return m_sql; }
@@ -56,8 +65,8 @@ private:
     Value formula(const QString &name, const Place &at) const;
     Value namedValue(const QString &name, const Place &at) const;
     ReportScope scope(const Place &at) const;
-    QStringList renderBand(const ReportBand &band, const Place &at) const;
-    QString renderSegment(const ReportSegment &seg, const ReportScope &scope) const;
+    QStringList renderBand(const ReportBand &band, const Place &at, ReportCharacters characters) const;
+    QString renderSegment(const ReportSegment &seg, const ReportScope &scope, ReportCharacters characters) const;
 
     ReportTemplate m_t;
     std::map<QString, ReportExprPtr> m_callerFormulas; // lower-case name

@@ -191,7 +191,8 @@ QImage ReportPageImages::page(int index) const
 QByteArray reportEscPos(const ReportRun &run, int copies)
 {
     QByteArray copy = EscPos::NordicCodePage;
-    for (const QString &line : run.textLines()) {
+    // Laid out on the characters the printer prints, each one a byte.
+    for (const QString &line : run.textLines(ReportCharacters::Printed)) {
         if (!line.isEmpty())
             copy += ConvertNordicChars(line);
         copy += '\n';

@@ -39,7 +39,9 @@ private:
 };
 
 // For a receipt printer's raw queue: each copy as ESC/POS text in the Nordic
-// code page, fed to the cutter and cut.
+// code page, fed to the cutter and cut. The lines are laid out on what the
+// printer prints (ReportCharacters::Printed): each as wide on paper as the
+// layout gives it, and text from data never carries a device command.
 QByteArray reportEscPos(const ReportRun &run, int copies);
 
 } // namespace br

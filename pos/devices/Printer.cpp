@@ -189,7 +189,9 @@ QByteArray textPdfDocument(const std::vector<PrintedLine> &lines)
                 writer.newPage();
                 y = top;
             }
-            painter.drawText(QPointF(720 + line.x, y + metrics.ascent()), line.text);
+            // A control character in the text is a blank on the page, not a
+            // line break or a box.
+            painter.drawText(QPointF(720 + line.x, y + metrics.ascent()), BlankControlCharacters(line.text));
             y += metrics.height() + 6;
         }
     }

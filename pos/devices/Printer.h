@@ -68,8 +68,9 @@ QStringList Printers();
 
 // The ESC/POS bytes of a text job, as a raw queue receives them.
 QByteArray escPosDocument(const std::vector<PrintedLine> &lines);
-// A text job laid out as PDF pages (A4), for queues that are not raw. Needs
-// a QGuiApplication (fonts); a PrintError without one.
+// A text job laid out as PDF pages (A4), for queues that are not raw; a
+// control character in a line is drawn as a blank. Needs a QGuiApplication
+// (fonts); a PrintError without one.
 QByteArray textPdfDocument(const std::vector<PrintedLine> &lines);
 
 } // namespace br

@@ -75,6 +75,24 @@ TEST_F(DisplayOnPty, ShowOnDisplaySendsBothLinesInTheDisplaysLetters)
     EXPECT_FALSE(MSComm(1).portOpen());
 }
 
+// A product text holding the drawer kick (ESC p), the cut (GS V), TAB, LF and
+// CR shows them as blanks, and marks, invisible and direction characters and
+// emoji move no column: each line is 20 characters, and the only bytes below
+// 0x20 are the display's own commands.
+TEST_F(DisplayOnPty, TextFromDataCarriesNoCommandAndMovesNoColumn)
+{
+    InitDisplay();
+    pty.readAll();
+    ShowOnDisplay(QString::fromLatin1("Kaffe\x1bp\x01\x19\x1dV\x42\x01\t\n\r", 16), "12,50",
+                  QString::fromUtf8("Cafe\u0301\u0301\u200b \U0001F468\u200d\U0001F469\u200d\U0001F467 \u202eTe\u202c"),
+                  "1 999,00");
+    const QByteArray line1 = QByteArray("Kaffe p   VB   12,50");
+    const QByteArray line2 = QByteArray("Caf") + char(0x82) + QByteArray(" ??? Te 1 999,00");
+    ASSERT_EQ(line1.size(), 20);
+    ASSERT_EQ(line2.size(), 20);
+    EXPECT_EQ(pty.readAll(), bytes({27, 61, 2, 27, 81, 65}) + line1 + bytes({13, 27, 81, 66}) + line2 + bytes({13}));
+}
+
 TEST_F(DisplayOnPty, AMissingDeviceIsAnErrorAndLeavesThePortClosed)
 {
     qputenv("BRASTELPOS_COM3", "/dev/no-such-port-here");

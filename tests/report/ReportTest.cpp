@@ -6,6 +6,7 @@
 #include "report/ReportEngine.h"
 #include "report/ReportExpression.h"
 #include "report/ReportOutput.h"
+#include "devices/Printer.h"
 #include "ScriptedPrompt.h"
 #include "TestClock.h"
 #include "TillDatabase.h"
@@ -534,6 +535,57 @@ TEST_F(ReportOnSales, TheShippedReportFilesParseAndTheReceiptShowsItsSale)
     QDir().mkpath(BR_SCREENSHOT_DIR);
     pages[0].save(QStringLiteral(BR_SCREENSHOT_DIR) + "/report_receipt.png");
     EXPECT_NEAR(pages[0].width(), 80 / 25.4 * 96, 2);
+}
+
+// A product text holding the drawer kick (ESC p), the cut (GS V), TAB, LF and
+// CR: each is a blank in the report's lines, one for one, so the text file and
+// the pages show one line with its columns where the layout put them.
+TEST_F(ReportOnSales, ControlCharactersInTheDataAreBlanksInTheLinesAndTheTextFile)
+{
+    till.insert("SalesLines", {{"SalesID", 57}, {"LineNo", 9},
+                               {"Description", QString::fromLatin1("Kaffe\x1bp\x01\x19\x1dV\x42\x01\t\n\rx", 17)},
+                               {"Amount", 1}, {"TransType", 1}});
+    const char *tmpl = "[Data]\nFrom=SalesLines\n[Detail]\n{SalesLines.Description:<20}|{SalesLines.Amount:>6:0.00}\n";
+    const ReportRun run(parseReportTemplate(tmpl), {}, "{SalesLines.LineNo} = 9", till.db());
+    EXPECT_EQ(run.textLines(), QStringList({"Kaffe p   VB    x   |  1,00"}));
+    EXPECT_EQ(reportTextFile(run), "Kaffe p   VB    x   |  1,00\r\n");
+}
+
+// Rendered page for page, as a PDF viewer shows it.
+std::vector<QImage> pdfPages(const QByteArray &pdf, const QString &folder)
+{
+    const QString file = folder + "/page.pdf";
+    QFile f(file);
+    f.open(QIODevice::WriteOnly);
+    f.write(pdf);
+    f.close();
+    QProcess pdftoppm;
+    pdftoppm.start("pdftoppm", {"-png", "-r", "50", file, folder + "/page"});
+    pdftoppm.waitForFinished(30000);
+    std::vector<QImage> pages;
+    for (const QString &png : QDir(folder).entryList({"page-*.png"}, QDir::Files, QDir::Name))
+        pages.push_back(QImage(folder + "/" + png));
+    for (const QString &png : QDir(folder).entryList({"page*"}, QDir::Files))
+        QFile::remove(folder + "/" + png);
+    return pages;
+}
+
+// A text job on an office printer: a control character in a line prints as a
+// blank, neither breaking the line nor showing as a box, in a device font and
+// in a page font alike.
+TEST(TextJobOnAPage, ControlCharactersPrintAsBlanks)
+{
+    QTemporaryDir dir;
+    const QString hostile = QString::fromLatin1("Kaffe\x1bp\x01\x19\x1dV\x42\x01\t\n\rx", 17);
+    const QString blanked = QStringLiteral("Kaffe p   VB    x");
+    std::vector<QImage> pages[2];
+    int i = 0;
+    for (const QString &text : {hostile, blanked})
+        pages[i++] = pdfPages(textPdfDocument({{text, "FontB11", 0}, {text, "Arial", 0}, {"50,00", "Arial", 0}}),
+                              dir.path());
+    ASSERT_EQ(pages[0].size(), 1u);
+    ASSERT_EQ(pages[1].size(), 1u);
+    EXPECT_TRUE(pages[0][0] == pages[1][0]);
 }
 
 // A long report's preview holds the page it shows, not a picture of every page.

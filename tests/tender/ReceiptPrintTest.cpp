@@ -580,6 +580,53 @@ TEST_F(ReceiptReportPrinting, TheReceiptPrinterGetsTheReportAsEscPosCopiesCutApa
     EXPECT_EQ(CrystalReport().Status(), ReportControl::Completed);
 }
 
+// The receipt report on the receipt printer's raw queue: a product text's
+// drawer kick, cut, TAB, LF and CR and a receipt text's drawer kick print as
+// blanks, so only the job's own commands reach the printer; and a product line
+// is 42 columns on paper whatever marks, invisible or direction characters or
+// emoji its text holds, its amount ending the line.
+TEST_F(ReceiptReportPrinting, OnTheRawQueueTextFromDataIsNoCommandAndEveryAmountEndsTheLine)
+{
+    till.setOption("ReceiptDestination", 1);
+    till.setOption("ReceiptPrinterName", "EPSON_TM_T88");
+    till.setOption("TopText3", QString::fromLatin1("Butikk\x1bp\x01\x19" "AS", 12));
+    line(57, 7, " ", "Kaffe" + QString::fromLatin1("\x1bp\x01\x19" "\x1dV\x42\x01" "\t\n\r", 11), 0, 0, 0, 1, 0);
+    const char *texts[] = {
+        "Cafe\u0301\u0301\u0301\u0301",
+        "Kaf\u00adfe\u200d\u200b",
+        "\u202eKaffe\u202c",
+        "Te \U0001F468\u200d\U0001F469\u200d\U0001F467",
+        "Is \U0001F366\ufe0f med str\u00f8",
+    };
+    int lineNo = 10;
+    for (const char *text : texts)
+        line(57, lineNo++, " ", QString::fromUtf8(text), 0, 0, 0, 1, 0);
+    PrintReceipt(57, 1, 1);
+
+    ASSERT_EQ(printers->jobs.size(), 1u);
+    const QByteArray head = bytes({27, 64, 27, 116, 5});
+    const QByteArray cut = bytes({29, 86, 66, 0});
+    QByteArray job = printers->jobs[0].document;
+    ASSERT_TRUE(job.startsWith(head));
+    ASSERT_TRUE(job.endsWith(cut));
+    job = job.mid(head.size(), job.size() - head.size() - cut.size());
+    const QList<QByteArray> lines = job.split('\n');
+    EXPECT_TRUE(lines.contains(QByteArray("Kaffe p   VB    ").leftJustified(31) + " " + QByteArray("1,00").rightJustified(10)));
+    EXPECT_TRUE(lines.contains(QByteArray(15, ' ') + "Butikk p  AS"));
+    int amounts = 0;
+    for (const QByteArray &l : lines) {
+        SCOPED_TRACE(l.toHex(' ').toStdString());
+        for (const char c : l)
+            EXPECT_GE(static_cast<unsigned char>(c), 0x20);
+        EXPECT_LE(l.size(), 42);
+        if (l.endsWith(" 1,00")) {
+            ++amounts;
+            EXPECT_EQ(l.size(), 42);
+        }
+    }
+    EXPECT_EQ(amounts, int(std::size(texts)) + 1);
+}
+
 TEST_F(ReceiptReportPrinting, ACreditSaleToTheGeneralPrinterUsesTheSecondReportAfterThePrinterCheck)
 {
     till.setOption("Long4", 4);
