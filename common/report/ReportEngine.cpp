@@ -82,15 +82,20 @@ QString alignReportText(const QString &text, QChar align, int width)
 {
     if (width <= 0)
         return text;
-    if (text.size() >= width)
-        return align == QLatin1Char('>') ? text.right(width) : text.left(width);
-    if (align == QLatin1Char('>'))
-        return text.rightJustified(width);
-    if (align == QLatin1Char('^')) {
-        const qsizetype left = (width - text.size()) / 2;
-        return (QString(left, QLatin1Char(' ')) + text).leftJustified(width);
+    // A column is a character: one beyond the first plane (an emoji) is one
+    // column, as the text file writes it, and a cut never splits it in two.
+    const QList<uint> characters = text.toUcs4();
+    const qsizetype size = characters.size();
+    if (size >= width) {
+        const qsizetype from = align == QLatin1Char('>') ? size - width : 0;
+        return QString::fromUcs4(reinterpret_cast<const char32_t *>(characters.constData()) + from, width);
     }
-    return text.leftJustified(width);
+    const qsizetype blanks = width - size;
+    if (align == QLatin1Char('>'))
+        return QString(blanks, QLatin1Char(' ')) + text;
+    if (align == QLatin1Char('^'))
+        return QString(blanks / 2, QLatin1Char(' ')) + text + QString(blanks - blanks / 2, QLatin1Char(' '));
+    return text + QString(blanks, QLatin1Char(' '));
 }
 
 ReportRun::ReportRun(ReportTemplate layout, const QStringList &formulas, const QString &selection, Database &db,

@@ -81,7 +81,8 @@ private:
 
 // A value as a report shows it in the given format ("0.00" style number
 // formats with a decimal comma, "date" for yyyymmdd numbers, "time" for
-// HHMM texts, "upper"), then laid into `width` columns by `align` (< > ^).
+// HHMM texts, "upper"), then laid into `width` columns by `align` (< > ^),
+// a column being a character (an emoji one, not two halves).
 QString formatReportValue(const Value &value, const QString &format);
 QString alignReportText(const QString &text, QChar align, int width);
 

@@ -551,6 +551,21 @@ TEST_F(ReportOnSales, ControlCharactersInTheDataAreBlanksInTheLinesAndTheTextFil
     EXPECT_EQ(reportTextFile(run), "Kaffe p   VB    x   |  1,00\r\n");
 }
 
+// A character beyond the first plane (an emoji) is one column, as the text
+// file writes it: the column after it stays where the layout put it, and a
+// cut keeps whole characters.
+TEST_F(ReportOnSales, AnEmojiIsOneColumnInTheTextFile)
+{
+    int lineNo = 10;
+    for (const char *text : {"Te \U0001F375", "Is \U0001F366\U0001F366\U0001F366\U0001F366", "\U0001F366"})
+        till.insert("SalesLines", {{"SalesID", 57}, {"LineNo", lineNo++}, {"Description", QString::fromUtf8(text)},
+                                   {"Amount", 1}, {"TransType", 1}});
+    const char *tmpl = "[Data]\nFrom=SalesLines\nSort=SalesLines.LineNo\n[Detail]\n"
+                       "{SalesLines.Description:<6}|{SalesLines.Description:>2}|{SalesLines.Description:^3}|\n";
+    const ReportRun run(parseReportTemplate(tmpl), {}, "{SalesLines.LineNo} >= 10", till.db());
+    EXPECT_EQ(reportTextFile(run), "Te ?  | ?|Te |\r\nIs ???|??|Is |\r\n?     | ?| ? |\r\n");
+}
+
 // Rendered page for page, as a PDF viewer shows it.
 std::vector<QImage> pdfPages(const QByteArray &pdf, const QString &folder)
 {
