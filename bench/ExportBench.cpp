@@ -2,8 +2,9 @@
 // 100,000 products (grouped over the price rules) and the price rules
 // themselves, 200,000 and 1,000,000 of them, from the accounting test
 // server over ODBC. Beside each export, its floor: the same query's rows
-// fetched through the same driver (Qt's ODBC driver, forward only) and
-// dropped. The ratio is export over floor, medians of interleaved rounds.
+// fetched through the same driver (Qt's ODBC driver, forward only, the
+// statement prepared as the export's connection prepares it) and dropped.
+// The ratio is export over floor, medians of interleaved rounds.
 // Each sample runs in a child process of its own and gives its peak
 // resident memory (growth over the sample): the export streams its rows to
 // the file, so its peak is the driver's and does not grow with the rows
