@@ -1,15 +1,18 @@
 // The export server's road from the accounting database to its data files:
-// 100,000 products (grouped over 200,000 price rules) and the 200,000 price
-// rules themselves, from the accounting test server over ODBC. Beside each
-// export, the same rows read through Qt's ODBC driver alone (the floor of
-// reading them); the ratio is export over floor, medians of interleaved
-// rounds. Each sample runs in a child process, which gives its peak memory:
-// the heap the accounting recordset holds once the query has run (the whole
-// result), and the growth of the resident set over the whole export.
+// 100,000 products (grouped over the price rules) and the price rules
+// themselves, 200,000 and 1,000,000 of them, from the accounting test
+// server over ODBC. Beside each export, its floor: the same query's rows
+// fetched through the same driver (Qt's ODBC driver, forward only, the
+// statement prepared as the export's connection prepares it) and dropped.
+// The ratio is export over floor, medians of interleaved rounds.
+// Each sample runs in a child process of its own and gives its peak
+// resident memory (growth over the sample): the export streams its rows to
+// the file, so its peak is the driver's and does not grow with the rows
+// where the driver fetches in pieces (psqlODBC's UseDeclareFetch=1); with
+// the driver's default it holds the whole result, and so does the floor.
 
 #include "BenchMachine.h"
 
-#include "accounting/AccountingConnection.h"
 #include "exportserver/MasterDataExport.h"
 #include "AccountingServer.h"
 
@@ -27,17 +30,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
 
 using namespace br;
 
 constexpr int Products = 100000;
-constexpr int PriceRules = 200000;
 constexpr int Rounds = 3;
 
 const QString productQuery = QStringLiteral(
@@ -56,7 +62,7 @@ const QString productQuery = QStringLiteral(
     "GROUP BY p.ProdNo");
 const QString priceQuery = QStringLiteral("SELECT * FROM bench_prdcmat");
 
-void fill(const QString &connectString)
+void fill(const QString &connectString, int priceRules)
 {
     QSqlDatabase pg = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), QStringLiteral("benchfill"));
     pg.setDatabaseName(connectString);
@@ -86,7 +92,7 @@ void fill(const QString &connectString)
             "0 AS R5, 0 AS R6, round((random() * 1000)::numeric, 2) AS SalePr, round((random() * 500)::numeric, 2) AS CstPr, "
             "round((random() * 480)::numeric, 2) AS PurcPr, (i %% 20)::numeric AS SaleDcP, 0::numeric AS SaleDcAm, "
             "0 AS Fixed FROM generate_series(1, %1) AS i")
-            .arg(PriceRules)
+            .arg(priceRules)
             .arg(Products)
             .replace(QStringLiteral("%%"), QStringLiteral("%")));
     run(QStringLiteral("CREATE INDEX ON bench_prdcmat (ProdNo)"));
@@ -132,8 +138,7 @@ struct Sample
 {
     double wall = 0;
     double cpu = 0;
-    double heldByResult = 0; // bytes the accounting recordset holds
-    double peakGrowth = 0;   // bytes of resident-set growth
+    double peakGrowth = 0; // bytes of resident-set growth
     qint64 rows = 0;
     char error[256] = {};
 };
@@ -180,23 +185,11 @@ Sample inChild(Work work)
     return s;
 }
 
-// The export server's export of one query, with the heap its result holds.
+// The export server's export of one query, from the connection to the
+// file in place: nothing else runs in the timed part.
 Sample exportSample(const QString &connectString, const QString &sql, const QString &target)
 {
-    return inChild([&](Sample &s) {
-        {
-            const struct mallinfo2 h0 = mallinfo2();
-            AccountingConnection c;
-            c.Open(connectString);
-            auto rs = c.OpenRecordset(sql);
-            const struct mallinfo2 h1 = mallinfo2();
-            s.heldByResult = double((h1.uordblks + h1.hblkhd) - (h0.uordblks + h0.hblkhd));
-            s.rows = rs->RecordCount();
-        }
-        // The measured road: what the program does, from the connection to the file.
-        malloc_trim(0);
-        exportQuery(connectString, sql, target);
-    });
+    return inChild([&](Sample &) { exportQuery(connectString, sql, target); });
 }
 
 // The floor: the rows read through Qt's ODBC driver and dropped.
@@ -210,7 +203,8 @@ Sample floorSample(const QString &connectString, const QString &sql)
                 throw std::runtime_error(db.lastError().text().toStdString());
             QSqlQuery q(db);
             q.setForwardOnly(true);
-            if (!q.exec(sql))
+            // Prepared, as the export's connection prepares every query (so that it can be cancelled).
+            if (!q.prepare(sql) || !q.exec())
                 throw std::runtime_error(q.lastError().text().toStdString());
             const int columns = q.record().count();
             volatile qint64 touched = 0;
@@ -226,57 +220,110 @@ Sample floorSample(const QString &connectString, const QString &sql)
 
 } // namespace
 
+// The connection string as the tests give it (psqlODBC keeps the whole
+// result in the client), and the same fetching the rows in pieces.
+struct Driver
+{
+    const char *name;
+    QString suffix;
+};
+
+double megabytes(double bytes)
+{
+    return bytes / 1048576.0;
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     bench::printMachine("export_bench", dir.path());
+    // export_bench [rounds [price rules ...]]
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : Rounds;
+    std::vector<int> sizes;
+    for (int i = 2; i < argc; ++i)
+        sizes.push_back(std::max(1, std::atoi(argv[i])));
+    if (sizes.empty())
+        sizes = {200000, 1000000};
     QString connectString;
     try {
         connectString = test::AccountingServer::instance().connectString();
-        std::fprintf(stderr, "Filling the accounting test server...\n");
-        fill(connectString);
     } catch (const std::exception &e) {
         std::printf("skipped: the accounting test server: %s\n", e.what());
         return 0;
     }
+    const Driver drivers[] = {{"whole result in the driver", QString()},
+                              {"fetched in pieces (UseDeclareFetch=1)", QStringLiteral("UseDeclareFetch=1;")}};
     struct Road
     {
         const char *name;
         QString sql;
         QString target;
-        std::vector<double> wall, cpu, floorWall, ratio;
-        Sample last;
+        std::vector<double> wall, cpu, floorWall, ratio, peak, floorPeak;
+        qint64 rows = 0;
+        std::string failure; // of the last sample that failed
     };
-    Road roads[] = {{"products (grouped over the price rules)", productQuery, dir.filePath(QStringLiteral("Product")), {}, {}, {}, {}, {}},
-                    {"price rules", priceQuery, dir.filePath(QStringLiteral("PriceMatrix")), {}, {}, {}, {}, {}}};
-    try {
-        for (int round = 0; round < Rounds; ++round) {
-            for (Road &r : roads) {
-                const Sample floor = floorSample(connectString, r.sql);
-                const Sample s = exportSample(connectString, r.sql, r.target);
-                r.wall.push_back(s.wall);
-                r.cpu.push_back(s.cpu);
-                r.floorWall.push_back(floor.wall);
-                r.ratio.push_back(s.wall / floor.wall);
-                r.last = s;
+    std::printf("%-40s %-38s %9s %18s %8s %8s %8s %10s %10s %8s\n", "road", "driver", "rows", "export/floor",
+                "export s", "CPU s", "floor s", "export MB", "floor MB", "file MB");
+    for (const int priceRules : sizes) {
+        try {
+            std::fprintf(stderr, "Filling the accounting test server with %d price rules...\n", priceRules);
+            fill(connectString, priceRules);
+        } catch (const std::exception &e) {
+            std::printf("failed: filling the accounting test server: %s\n", e.what());
+            return 1;
+        }
+        for (const Driver &driver : drivers) {
+            const QString connect = connectString + driver.suffix;
+            std::vector<Road> roads;
+            // The grouped product query at the register size of the other benches only.
+            if (priceRules == 200000)
+                roads.push_back({"products (grouped over the price rules)", productQuery,
+                                 dir.filePath(QStringLiteral("Product")), {}, {}, {}, {}, {}, {}, 0, {}});
+            roads.push_back({"price rules", priceQuery, dir.filePath(QStringLiteral("PriceMatrix")), {}, {}, {}, {}, {},
+                             {}, 0, {}});
+            for (int round = 0; round < rounds; ++round) {
+                for (Road &r : roads) {
+                    // A sample that fails (the export's time limit on a loaded machine) is left out and said.
+                    try {
+                        const Sample floor = floorSample(connect, r.sql);
+                        const Sample s = exportSample(connect, r.sql, r.target);
+                        r.wall.push_back(s.wall);
+                        r.cpu.push_back(s.cpu);
+                        r.floorWall.push_back(floor.wall);
+                        r.ratio.push_back(s.wall / floor.wall);
+                        r.peak.push_back(s.peakGrowth);
+                        r.floorPeak.push_back(floor.peakGrowth);
+                        r.rows = floor.rows;
+                    } catch (const std::exception &e) {
+                        r.failure = e.what();
+                    }
+                }
+            }
+            for (const Road &r : roads) {
+                if (!r.failure.empty())
+                    std::printf("%-40s %-38s %zu of %d rounds failed: %s\n", r.name, driver.name,
+                                size_t(rounds) - r.wall.size(), rounds, r.failure.c_str());
+                if (r.wall.empty())
+                    continue;
+                const bench::Spread ratio = bench::spreadOf(r.ratio);
+                const bench::Spread peak = bench::spreadOf(r.peak);
+                char ratioText[64];
+                std::snprintf(ratioText, sizeof ratioText, "%.2f [%.2f..%.2f]", ratio.median, ratio.low, ratio.high);
+                char peakText[64];
+                std::snprintf(peakText, sizeof peakText, "%.1f", megabytes(peak.median));
+                std::printf("%-40s %-38s %9lld %18s %8.2f %8.2f %8.2f %10s %10.1f %8.1f\n", r.name, driver.name,
+                            static_cast<long long>(r.rows), ratioText, bench::spreadOf(r.wall).median,
+                            bench::spreadOf(r.cpu).median, bench::spreadOf(r.floorWall).median, peakText,
+                            megabytes(bench::spreadOf(r.floorPeak).median),
+                            megabytes(double(QFileInfo(r.target + QStringLiteral(".DAT")).size())));
             }
         }
-    } catch (const std::exception &e) {
-        std::printf("failed: %s\n", e.what());
-        return 1;
     }
-    for (const Road &r : roads) {
-        const bench::Spread ratio = bench::spreadOf(r.ratio);
-        std::printf("%s: %lld rows\n", r.name, static_cast<long long>(r.last.rows));
-        std::printf("  export/floor %.2f [%.2f..%.2f]; export %.2f s wall, %.2f s CPU in this process; floor %.2f s\n",
-                    ratio.median, ratio.low, ratio.high, bench::spreadOf(r.wall).median, bench::spreadOf(r.cpu).median,
-                    bench::spreadOf(r.floorWall).median);
-        std::printf("  the result held in memory %.1f MB; peak resident growth of the export %.1f MB; file %.1f MB\n",
-                    r.last.heldByResult / 1048576.0, r.last.peakGrowth / 1048576.0,
-                    double(QFileInfo(r.target + QStringLiteral(".DAT")).size()) / 1048576.0);
-    }
-    std::printf("(%d rounds; the server runs on this machine, so its time is in the wall time, not the CPU time)\n", Rounds);
+    std::printf("(%d rounds, medians; [lowest..highest] ratio of a round. MB: growth of the peak resident set of the "
+                "process over the sample. The server runs on this machine, so its time is in the wall time, not the "
+                "CPU time)\n",
+                rounds);
     test::AccountingServer::stop();
     return 0;
 }

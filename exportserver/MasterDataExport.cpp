@@ -3,11 +3,19 @@
 #include "accounting/AccountingConnection.h"
 #include "base/ReplaceFile.h"
 #include "recordset/PersistedRecordset.h"
+#include "recordset/RecordsetFormats.h"
 
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <memory>
+#include <optional>
+#include <utility>
+
+#include <unistd.h>
 
 namespace br {
 
@@ -42,22 +50,82 @@ FieldType exportFieldType(QMetaType driverType)
     }
 }
 
-PersistedRecordset exportRecordset(AccountingRecordset &result)
+namespace {
+
+RecordsetError notSaved(const QString &file, const QString &why)
 {
-    std::vector<RecordsetField> fields;
-    fields.reserve(std::size_t(result.fieldCount()));
-    for (int i = 0; i < result.fieldCount(); ++i) {
-        RecordsetField f;
-        f.name = result.fieldName(i);
-        f.type = exportFieldType(result.fieldType(i));
-        fields.push_back(f);
-    }
-    PersistedRecordset out(std::move(fields));
-    std::vector<std::vector<Value>> rows = result.takeRows();
-    for (std::vector<Value> &row : rows)
-        out.appendRow(std::move(row));
-    return out;
+    return RecordsetError(RecordsetErr::DiskError, QStringLiteral("The recordset could not be saved to %1: %2.").arg(file, why));
 }
+
+// The rows of one export, written to its work file as the connection reads
+// them. Shared with the connection's thread, which may hold it a while after
+// an export given up at its time limit: from then on it takes no more rows.
+class ExportRows : public AccountingRowReader
+{
+public:
+    ExportRows(int fd, QString file) : m_fd(fd), m_file(std::move(file)) {}
+    ~ExportRows() override { close(); }
+
+    void columns(const QStringList &names, const std::vector<QMetaType> &types) override
+    {
+        // An empty text, or a statement that is no query, gives nothing to save.
+        if (names.isEmpty())
+            throw ExportFailure(QString::fromUtf8("Spørringen ga ingen kolonner å legge ut."));
+        std::vector<RecordsetField> fields;
+        fields.reserve(std::size_t(names.size()));
+        for (int i = 0; i < names.size(); ++i) {
+            RecordsetField f;
+            f.name = names[i];
+            f.type = exportFieldType(types[std::size_t(i)]);
+            fields.push_back(f);
+        }
+        // The fields as a saved recordset takes them: a name twice is 3191.
+        const PersistedRecordset shape(std::move(fields));
+        m_writer.emplace(m_fd, shape.fields(), m_file);
+    }
+
+    void row(std::vector<Value> &values) override
+    {
+        if (m_abandoned)
+            throw ExportFailure(QStringLiteral("The export was given up."));
+        m_writer->append(values);
+    }
+
+    void abandon() { m_abandoned = true; }
+
+    // The row count and checksum in place, and the file closed.
+    void finish()
+    {
+        m_writer->finish();
+        if (!close())
+            throw notSaved(m_file, QString::fromLocal8Bit(std::strerror(errno)));
+    }
+
+private:
+    bool close()
+    {
+        m_writer.reset();
+        return m_fd < 0 || ::close(std::exchange(m_fd, -1)) == 0;
+    }
+
+    int m_fd;
+    QString m_file;
+    std::optional<AdtgFileWriter> m_writer;
+    std::atomic<bool> m_abandoned = false;
+};
+
+// Removes the work file of a failed export.
+struct WorkFileGuard
+{
+    QString path;
+    ~WorkFileGuard()
+    {
+        if (!path.isEmpty())
+            QFile::remove(path);
+    }
+};
+
+} // namespace
 
 void exportQuery(const QString &connectString, const QString &sql, const QString &target)
 {
@@ -65,17 +133,27 @@ void exportQuery(const QString &connectString, const QString &sql, const QString
     // Each export that was stopped before its rename left its work file.
     removeLeftoverWorkFiles(file);
     try {
-        PersistedRecordset saved;
+        WorkFileGuard work;
+        ReplaceFailure failure;
+        const int fd = createWorkFile(file, &work.path, &failure);
+        if (fd < 0)
+            throw notSaved(file, failure.text);
+        const auto rows = std::make_shared<ExportRows>(fd, file);
         {
             AccountingConnection connection;
             connection.Open(connectString);
-            const std::unique_ptr<AccountingRecordset> result = connection.OpenRecordset(sql);
-            // An empty text, or a statement that is no query, gives nothing to save.
-            if (result->fieldCount() == 0)
-                throw ExportFailure(QString::fromUtf8("Spørringen ga ingen kolonner å legge ut."));
-            saved = exportRecordset(*result);
+            try {
+                connection.ReadRows(sql, rows);
+            } catch (...) {
+                rows->abandon();
+                throw;
+            }
         }
-        saved.Save(file, PersistFormat::ADTG);
+        rows->finish();
+        // It removes the work file itself when it fails.
+        const bool replaced = replaceFileWith(std::exchange(work.path, QString()), file, &failure);
+        if (!replaced)
+            throw notSaved(file, failure.text);
     } catch (const AccountingError &e) {
         throw ExportFailure(e.description());
     } catch (const RecordsetError &e) {
@@ -83,7 +161,7 @@ void exportQuery(const QString &connectString, const QString &sql, const QString
     } catch (const ExportFailure &) {
         throw;
     } catch (const std::exception &e) {
-        // Out of memory for a result too large, among others: still a message, not a crash.
+        // Out of memory, among others: still a message, not a crash.
         throw ExportFailure(QString::fromLocal8Bit(e.what()));
     }
     const QFileInfo plain(target);

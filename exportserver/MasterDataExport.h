@@ -9,9 +9,6 @@
 
 namespace br {
 
-class AccountingRecordset;
-class PersistedRecordset;
-
 // Why one export did not end: the text says what failed, without the
 // connection string's secrets.
 class ExportFailure : public std::runtime_error
@@ -31,18 +28,16 @@ private:
 // a text without a size limit.
 FieldType exportFieldType(QMetaType driverType);
 
-// The query's result as a recordset: its columns with their names and
-// types, and its rows in the order the database returned them, taken out of
-// the result.
-PersistedRecordset exportRecordset(AccountingRecordset &result);
-
 // One export: runs `sql` unchanged on a connection of its own, opened from
 // `connectString`, and saves the result as `target` + ".DAT" in the compact
-// form. The file is written beside its target and renamed over it once the
-// query has run, so a failure leaves the old file whole. The work files of
-// earlier exports to it that were stopped before their rename are removed
-// first. A file named `target` alone is removed after the new file is in
-// place.
+// form: the result's columns with their names and types, and its rows in
+// the order the database returned them. Each row goes to a work file beside
+// the target as it is read, so memory does not grow with the rows; the work
+// file is renamed over the target once the query has run whole, so a
+// failure leaves the old file whole and the work file gone. The work files
+// of earlier exports to it that were stopped before their rename are
+// removed first. A file named `target` alone is removed after the new file
+// is in place.
 // A statement that gives no columns (an empty text among them) fails.
 // `target` is a local path (Paths.h). Failure: ExportFailure.
 void exportQuery(const QString &connectString, const QString &sql, const QString &target);

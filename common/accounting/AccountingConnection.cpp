@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <functional>
 #include <limits>
 #include <mutex>
@@ -434,13 +435,27 @@ QString secondsText(int seconds)
 struct QueryOutcome
 {
     std::optional<AccountingError> error;
+    std::exception_ptr readerFailure; // what the row reader threw
+};
+
+// The rows of OpenRecordset, all kept.
+class KeptRows : public AccountingRowReader
+{
+public:
+    void columns(const QStringList &n, const std::vector<QMetaType> &t) override
+    {
+        names = n;
+        types = t;
+    }
+    void row(std::vector<Value> &values) override { rows.push_back(std::move(values)); }
+
     QStringList names;
     std::vector<QMetaType> types;
     std::vector<std::vector<Value>> rows;
 };
 
 void runQuery(AccountingWorker &w, const QString &sql, const std::vector<Value> &params,
-              const QString &connectString, QueryOutcome &out)
+              const QString &connectString, AccountingRowReader &reader, QueryOutcome &out)
 {
     QSqlQuery q(QSqlDatabase::database(w.name, false));
     q.setForwardOnly(true);
@@ -468,16 +483,25 @@ void runQuery(AccountingWorker &w, const QString &sql, const std::vector<Value> 
         ok = q.exec();
         if (ok) {
             const QSqlRecord record = q.record();
+            QStringList names;
+            std::vector<QMetaType> types;
             for (int i = 0; i < record.count(); ++i) {
-                out.names << record.fieldName(i);
-                out.types.push_back(record.field(i).metaType());
+                names << record.fieldName(i);
+                types.push_back(record.field(i).metaType());
             }
-            while (q.next()) {
+            try {
+                reader.columns(names, types);
                 std::vector<Value> row;
-                row.reserve(std::size_t(out.names.size()));
-                for (int i = 0; i < out.names.size(); ++i)
-                    row.push_back(toValue(q.value(i)));
-                out.rows.push_back(std::move(row));
+                while (q.next()) {
+                    row.clear();
+                    row.reserve(std::size_t(names.size()));
+                    for (int i = 0; i < names.size(); ++i)
+                        row.push_back(toValue(q.value(i)));
+                    reader.row(row);
+                }
+            } catch (...) {
+                out.readerFailure = std::current_exception();
+                return;
             }
             ok = !q.lastError().isValid();
         }
@@ -584,6 +608,20 @@ void AccountingConnection::giveUp()
 std::unique_ptr<AccountingRecordset> AccountingConnection::OpenRecordset(const QString &sql,
                                                                          const std::vector<Value> &params)
 {
+    const auto kept = std::make_shared<KeptRows>();
+    runOnWorker(sql, params, kept);
+    return std::make_unique<AccountingRecordset>(kept->names, std::move(kept->rows), std::move(kept->types));
+}
+
+void AccountingConnection::ReadRows(const QString &sql, const std::shared_ptr<AccountingRowReader> &reader,
+                                    const std::vector<Value> &params)
+{
+    runOnWorker(sql, params, reader);
+}
+
+void AccountingConnection::runOnWorker(const QString &sql, const std::vector<Value> &params,
+                                       const std::shared_ptr<AccountingRowReader> &reader)
+{
     if (!isOpen())
         throw AccountingError(QStringLiteral("Forbindelsen til regnskapssystemet er ikke åpen."), QString());
     const WaitPointer pointer;
@@ -592,8 +630,8 @@ std::unique_ptr<AccountingRecordset> AccountingConnection::OpenRecordset(const Q
     const auto deadline = Clock::now() + std::chrono::seconds(m_timeLimit);
     const bool ended = runTask(
         *w,
-        [w = w.get(), out, sql, params, connectString = m_connectString] {
-            runQuery(*w, sql, params, connectString, *out);
+        [w = w.get(), out, sql, params, reader, connectString = m_connectString] {
+            runQuery(*w, sql, params, connectString, *reader, *out);
         },
         deadline);
     if (!ended) {
@@ -605,12 +643,13 @@ std::unique_ptr<AccountingRecordset> AccountingConnection::OpenRecordset(const Q
             throw e;
         }
         // A statement that ended all the same has its rows.
-        if (out->error)
+        if (out->error || out->readerFailure)
             throw e;
     }
+    if (out->readerFailure)
+        std::rethrow_exception(out->readerFailure);
     if (out->error)
         throw *out->error;
-    return std::make_unique<AccountingRecordset>(out->names, std::move(out->rows), std::move(out->types));
 }
 
 QString qodbcDatabaseName(const QString &connectString)

@@ -74,6 +74,22 @@ private:
     std::size_t m_row = 0;
 };
 
+// What takes a query's rows one at a time as they are read
+// (AccountingConnection::ReadRows). Its calls come on the connection's
+// thread while the caller waits; an exception from one ends the query and
+// reaches the caller.
+class AccountingRowReader
+{
+public:
+    virtual ~AccountingRowReader() = default;
+    // The result's columns (their names, and their types as fieldType gives
+    // them), before any row.
+    virtual void columns(const QStringList &names, const std::vector<QMetaType> &types) = 0;
+    // The next row, values as AccountingRecordset::value gives them; the
+    // reader may take them.
+    virtual void row(std::vector<Value> &values) = 0;
+};
+
 // The thread that runs a connection's calls (AccountingConnection.cpp).
 struct AccountingWorker;
 
@@ -122,7 +138,21 @@ public:
     // Runs the query and reads every row. Failure: AccountingError.
     std::unique_ptr<AccountingRecordset> OpenRecordset(const QString &sql, const std::vector<Value> &params = {});
 
+    // Runs the query and hands each row to `reader` as it is read, keeping
+    // none, so the memory it takes does not grow with the rows (where the
+    // driver does not keep the whole result itself: psqlODBC does unless its
+    // connection string says UseDeclareFetch=1). The time limit covers the
+    // statement and the reader's work on every row. A call given up at the
+    // limit may leave the connection's thread with the reader for a while:
+    // the reader is shared for that. Failure: AccountingError, or what the
+    // reader threw.
+    void ReadRows(const QString &sql, const std::shared_ptr<AccountingRowReader> &reader,
+                  const std::vector<Value> &params = {});
+
 private:
+    // Runs the query with the rows going to `reader`; throws what failed.
+    void runOnWorker(const QString &sql, const std::vector<Value> &params,
+                     const std::shared_ptr<AccountingRowReader> &reader);
     // `sentence` with %1 for the limit.
     AccountingError timeOut(const QString &sentence) const;
     // Leaves the thread to end its call and close on its own.

@@ -128,7 +128,34 @@ struct WorkNames
     }
 };
 
+// Makes the work file of one try under a name no other file has; the
+// descriptor, or -1 with `failure` set.
+int openWorkFile(const WorkNames &names, int flags, QByteArray *work, ReplaceFailure *failure)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        *work = names.attempt();
+        const int fd = createFile(*work, flags);
+        if (fd >= 0)
+            return fd;
+        if (errno != EEXIST) {
+            fail(failure, Step::Create, errno);
+            return -1;
+        }
+    }
+    fail(failure, Step::Create, EEXIST);
+    return -1;
+}
+
 } // namespace
+
+int createWorkFile(const QString &target, QString *workFile, ReplaceFailure *failure)
+{
+    QByteArray work;
+    const int fd = openWorkFile(WorkNames(resolved(target)), O_RDWR, &work, failure);
+    if (fd >= 0)
+        *workFile = QFile::decodeName(work);
+    return fd;
+}
 
 int removeLeftoverWorkFiles(const QString &target)
 {
@@ -175,15 +202,9 @@ bool replaceFile(const QString &target, const std::function<bool(QByteArray *pie
     const WorkNames names(path);
     const QByteArray &folder = names.folder;
     QByteArray temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = names.attempt();
-        fd = createFile(temp, O_WRONLY);
-        if (fd < 0 && errno != EEXIST)
-            return fail(failure, Step::Create, errno);
-    }
+    const int fd = openWorkFile(names, O_WRONLY, &temp, failure);
     if (fd < 0)
-        return fail(failure, Step::Create, EEXIST);
+        return false;
 
     Step step = Step::None;
     int err = 0;

@@ -50,6 +50,13 @@ bool replaceFile(const QString &target, const QByteArray &content, ReplaceFailur
 bool replaceFile(const QString &target, const std::function<bool(QByteArray *piece)> &next,
                  ReplaceFailure *failure = nullptr, ReplaceMode mode = ReplaceMode::Replace);
 
+// A new, empty work file beside the target (the one a link names), under
+// the name replaceFile gives its own, opened for reading and writing, for a
+// caller that writes its content in pieces as they come and then puts it in
+// place with replaceFileWith. Its path goes to `workFile`. The descriptor, or
+// -1 (Step::Create).
+int createWorkFile(const QString &target, QString *workFile, ReplaceFailure *failure = nullptr);
+
 // Removes the work files that replaceFile left beside the target when its
 // program was stopped before the rename (they are named after the target:
 // "." + the target's name + "." + a random hexadecimal number + ".tmp"), and

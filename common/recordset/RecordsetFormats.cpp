@@ -5,6 +5,7 @@
 
 #include <QCryptographicHash>
 #include <QDataStream>
+#include <QFile>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
@@ -945,64 +946,159 @@ QByteArray writeRecordsetXml(const std::vector<RecordsetField> &fields, const Re
     return out;
 }
 
-QByteArray writeRecordsetAdtg(const std::vector<RecordsetField> &fields, const RecordsetRows &rows)
+namespace {
+
+RecordsetError rowsWithoutFields()
 {
     // A row takes a byte per field in this form: rows of no field could not
     // be told from a damaged row count.
+    return RecordsetError(RecordsetErr::NotSupported,
+                          QStringLiteral("Rows without fields (hidden columns only) cannot be saved in the compact form; "
+                                         "save them as XML."));
+}
+
+// The compact form's start: its mark and version, then the fields. The row
+// count follows it.
+void writeAdtgHead(QDataStream &out, const std::vector<RecordsetField> &fields)
+{
+    out.writeRawData(adtgMagic.constData(), int(adtgMagic.size()));
+    out << adtgVersion;
+    out << quint32(fields.size());
+    for (const RecordsetField &f : fields) {
+        writeText(out, f.name);
+        out << qint32(f.type) << qint32(f.size) << quint8(f.nullable ? 1 : 0);
+    }
+}
+
+void writeAdtgRow(QDataStream &out, const std::vector<RecordsetField> &fields, const std::vector<Value> &row)
+{
+    for (size_t c = 0; c < fields.size(); ++c) {
+        const Value &v = row[c];
+        if (v.isNull() || v.isEmpty()) {
+            out << quint8(TagNull);
+            continue;
+        }
+        const Tag tag = tagFor(fields[c].type);
+        out << quint8(tag);
+        switch (tag) {
+        case TagBool:
+            out << quint8(v.toBool() ? 1 : 0);
+            break;
+        case TagInteger:
+            out << qint64(v.toInteger());
+            break;
+        case TagDouble:
+            out << v.toDouble();
+            break;
+        case TagDate: {
+            const QDateTime dt = v.toDateTime();
+            out << qint64(dt.date().toJulianDay()) << qint32(dt.time().msecsSinceStartOfDay());
+            break;
+        }
+        case TagText:
+        case TagNull:
+            writeText(out, v.toText());
+            break;
+        }
+    }
+}
+
+} // namespace
+
+QByteArray writeRecordsetAdtg(const std::vector<RecordsetField> &fields, const RecordsetRows &rows)
+{
     if (fields.empty() && !rows.empty())
-        throw RecordsetError(RecordsetErr::NotSupported,
-                             QStringLiteral("Rows without fields (hidden columns only) cannot be saved in the compact form; "
-                                            "save them as XML."));
-    QByteArray body;
+        throw rowsWithoutFields();
+    QByteArray file;
     {
-        QDataStream out(&body, QIODevice::WriteOnly);
+        QDataStream out(&file, QIODevice::WriteOnly);
         out.setVersion(QDataStream::Qt_6_0);
-        out << quint32(fields.size());
-        for (const RecordsetField &f : fields) {
-            writeText(out, f.name);
-            out << qint32(f.type) << qint32(f.size) << quint8(f.nullable ? 1 : 0);
-        }
+        writeAdtgHead(out, fields);
         out << quint64(rows.size());
-        for (const std::vector<Value> *row : rows) {
-            for (size_t c = 0; c < fields.size(); ++c) {
-                const Value &v = (*row)[c];
-                if (v.isNull() || v.isEmpty()) {
-                    out << quint8(TagNull);
-                    continue;
-                }
-                const Tag tag = tagFor(fields[c].type);
-                out << quint8(tag);
-                switch (tag) {
-                case TagBool:
-                    out << quint8(v.toBool() ? 1 : 0);
-                    break;
-                case TagInteger:
-                    out << qint64(v.toInteger());
-                    break;
-                case TagDouble:
-                    out << v.toDouble();
-                    break;
-                case TagDate: {
-                    const QDateTime dt = v.toDateTime();
-                    out << qint64(dt.date().toJulianDay()) << qint32(dt.time().msecsSinceStartOfDay());
-                    break;
-                }
-                case TagText:
-                case TagNull:
-                    writeText(out, v.toText());
-                    break;
-                }
-            }
-        }
+        for (const std::vector<Value> *row : rows)
+            writeAdtgRow(out, fields, *row);
     }
-    QByteArray file = adtgMagic;
-    {
-        QDataStream out(&file, QIODevice::Append);
-        out << adtgVersion;
-    }
-    file += body;
     file += QCryptographicHash::hash(file, QCryptographicHash::Sha256);
     return file;
+}
+
+struct AdtgFileWriter::Data
+{
+    std::vector<RecordsetField> fields;
+    QString name;
+    QFile file;
+    QDataStream out;
+    qint64 countAt = 0; // where the row count goes
+    quint64 rows = 0;
+
+    RecordsetError failure(const QString &why) const
+    {
+        return RecordsetError(RecordsetErr::DiskError, QStringLiteral("The recordset could not be saved to %1: %2.").arg(name, why));
+    }
+
+    void check()
+    {
+        if (out.status() != QDataStream::Ok || file.error() != QFileDevice::NoError)
+            throw failure(file.errorString());
+    }
+};
+
+AdtgFileWriter::AdtgFileWriter(int fd, const std::vector<RecordsetField> &fields, const QString &name)
+    : d(std::make_unique<Data>())
+{
+    d->fields = fields;
+    d->name = name;
+    if (!d->file.open(fd, QIODevice::ReadWrite, QFileDevice::DontCloseHandle))
+        throw d->failure(d->file.errorString());
+    d->out.setDevice(&d->file);
+    d->out.setVersion(QDataStream::Qt_6_0);
+    writeAdtgHead(d->out, d->fields);
+    d->countAt = d->file.pos();
+    d->out << quint64(0);
+    d->check();
+}
+
+AdtgFileWriter::~AdtgFileWriter() = default;
+
+void AdtgFileWriter::append(std::vector<Value> &row)
+{
+    if (d->fields.empty())
+        throw rowsWithoutFields();
+    row.resize(d->fields.size(), Value::null());
+    for (size_t i = 0; i < d->fields.size(); ++i)
+        row[i] = toFieldValue(d->fields[i], row[i]);
+    writeAdtgRow(d->out, d->fields, row);
+    ++d->rows;
+    d->check();
+}
+
+void AdtgFileWriter::finish()
+{
+    const qint64 end = d->file.pos();
+    if (!d->file.seek(d->countAt))
+        throw d->failure(d->file.errorString());
+    d->out << d->rows;
+    if (!d->file.flush() || !d->file.seek(0))
+        throw d->failure(d->file.errorString());
+    d->check();
+    // The checksum covers the row count, so it is had by reading the file back.
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    QByteArray piece(1 << 20, Qt::Uninitialized);
+    for (qint64 left = end; left > 0;) {
+        const qint64 n = d->file.read(piece.data(), std::min<qint64>(left, piece.size()));
+        if (n <= 0)
+            throw d->failure(n < 0 ? d->file.errorString() : QStringLiteral("the file ends too soon"));
+        hash.addData(QByteArrayView(piece.constData(), n));
+        left -= n;
+    }
+    const QByteArray sum = hash.result();
+    if (d->file.write(sum) != sum.size() || !d->file.flush())
+        throw d->failure(d->file.errorString());
+}
+
+quint64 AdtgFileWriter::rowCount() const
+{
+    return d->rows;
 }
 
 bool isRecordsetAdtg(const QByteArray &data)

@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <memory>
+
 #include <vector>
 
 namespace br {
@@ -42,6 +44,34 @@ QByteArray writeRecordsetXml(const std::vector<RecordsetField> &fields, const Re
 // The rows in our compact binary form, closed by a checksum; 3251 for rows
 // without fields.
 QByteArray writeRecordsetAdtg(const std::vector<RecordsetField> &fields, const RecordsetRows &rows);
+
+// The compact form written to a file as its rows come, holding none of
+// them: the bytes writeRecordsetAdtg gives for the same rows. The row count
+// goes into its place at the end, and the file is read back once for the
+// checksum. A row's values convert to their fields' types as
+// PersistedRecordset::appendRow converts them (3421, 3163, 3349); 3251 for a
+// row without fields; 3043, naming `name`, when the file cannot be written
+// or read back.
+class AdtgFileWriter
+{
+public:
+    // `fd` is an empty file open for reading and writing; it stays the
+    // caller's to sync and close. The head is written at once.
+    AdtgFileWriter(int fd, const std::vector<RecordsetField> &fields, const QString &name);
+    ~AdtgFileWriter();
+    AdtgFileWriter(const AdtgFileWriter &) = delete;
+    AdtgFileWriter &operator=(const AdtgFileWriter &) = delete;
+
+    // Converts the row in place and writes it; missing values are Null.
+    void append(std::vector<Value> &row);
+    // The row count and the checksum: the file is whole (not yet synced).
+    void finish();
+    quint64 rowCount() const;
+
+private:
+    struct Data;
+    std::unique_ptr<Data> d;
+};
 
 bool isRecordsetAdtg(const QByteArray &data);
 // Both raise 3343 with the reason when the data are damaged; `source` names

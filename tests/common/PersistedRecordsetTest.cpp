@@ -1,4 +1,5 @@
 #include "recordset/PersistedRecordset.h"
+#include "recordset/RecordsetFormats.h"
 #include "TestHelpers.h"
 
 #include <QDir>
@@ -55,18 +56,27 @@ protected:
     }
 
     // Every field type; the third row is Null wherever a field allows it.
-    static PersistedRecordset allTypes()
+    static std::vector<RecordsetField> allTypeFields()
     {
-        PersistedRecordset rs({fld("Flag", FieldType::Boolean), fld("Small", FieldType::Byte), fld("Short", FieldType::Integer),
-                               fld("ID", FieldType::Long, 0, false), fld("Price", FieldType::Currency),
-                               fld("Ratio", FieldType::Single), fld("Amount", FieldType::Double), fld("Stamp", FieldType::Date),
-                               fld("Name", FieldType::Text, 50), fld("Note", FieldType::Memo), fld("Beløp i alt", FieldType::Double)});
-        rs.appendRow({true, 255, -32768, qint64(2147483647), -12.3456, 1.1, -0.1, at(2024, 3, 5, 14, 7, 9),
-                      T("Blåbær ÆØÅ æøå"), T("&<>\"' første linje\r\nandre\tlinje"), 1e21});
-        rs.appendRow({false, 0, 32767, qint64(-2147483648LL), 0.5, -2.5, 1e-7, at(1899, 12, 30), T(""), T(""), -0.0001});
+        return {fld("Flag", FieldType::Boolean), fld("Small", FieldType::Byte), fld("Short", FieldType::Integer),
+                fld("ID", FieldType::Long, 0, false), fld("Price", FieldType::Currency),
+                fld("Ratio", FieldType::Single), fld("Amount", FieldType::Double), fld("Stamp", FieldType::Date),
+                fld("Name", FieldType::Text, 50), fld("Note", FieldType::Memo), fld("Beløp i alt", FieldType::Double)};
+    }
+    static std::vector<std::vector<Value>> allTypeRows()
+    {
         std::vector<Value> nulls(11, Value::null());
         nulls[3] = 3;
-        rs.appendRow(nulls);
+        return {{true, 255, -32768, qint64(2147483647), -12.3456, 1.1, -0.1, at(2024, 3, 5, 14, 7, 9),
+                 T("Blåbær ÆØÅ æøå"), T("&<>\"' første linje\r\nandre\tlinje"), 1e21},
+                {false, 0, 32767, qint64(-2147483648LL), 0.5, -2.5, 1e-7, at(1899, 12, 30), T(""), T(""), -0.0001},
+                nulls};
+    }
+    static PersistedRecordset allTypes()
+    {
+        PersistedRecordset rs(allTypeFields());
+        for (std::vector<Value> &row : allTypeRows())
+            rs.appendRow(std::move(row));
         return rs;
     }
 
@@ -722,6 +732,50 @@ TEST_F(PersistedRecordsetTest, SaveReplacesTheFileWholeOrNotAtAll)
         EXPECT_EQ(test::fileBytes(file), saved);
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{T("data.xml")});
     }
+}
+
+// Written a row at a time the compact form is the file Save writes for the
+// same rows: values converted to their fields' types on the way (texts of
+// numbers, a short row filled with Null), the row count in its place, and a
+// checksum over more than one piece of the file read back.
+TEST_F(PersistedRecordsetTest, TheCompactFormWrittenRowByRowIsTheSavedFile)
+{
+    std::vector<std::vector<Value>> many = allTypeRows();
+    many.push_back({T("Sann"), T("12"), T("-3"), T("44"), T("1,5"), 2, T("3.25"), T("2026-12-15 08:33:00")});
+    const QString big(700000, u'ø'); // 1.4 MB of UTF-8
+    many.push_back({Value(), Value(), Value(), 7, Value(), Value(), Value(), Value(), T("Langt"), big, Value()});
+    many.push_back({Value(), Value(), Value(), 8, Value(), Value(), Value(), Value(), T("Langt"), big, Value()});
+    const std::pair<const char *, std::vector<std::vector<Value>>> cases[] = {{"every type", many}, {"no rows", {}}};
+    for (const auto &[name, rows] : cases) {
+        SCOPED_TRACE(name);
+        PersistedRecordset whole(allTypeFields());
+        for (std::vector<Value> row : rows)
+            whole.appendRow(std::move(row));
+
+        const QString file = path("rows.dat");
+        QFile::remove(file);
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::ReadWrite));
+        {
+            AdtgFileWriter writer(out.handle(), whole.fields(), file);
+            for (std::vector<Value> row : rows)
+                writer.append(row);
+            writer.finish();
+            EXPECT_EQ(writer.rowCount(), rows.size());
+        }
+        out.close();
+        const QByteArray written = test::fileBytes(file);
+        EXPECT_EQ(written.size(), whole.saved().size());
+        EXPECT_TRUE(written == whole.saved());
+        EXPECT_EQ(PersistedRecordset::open(file).RecordCount(), qint64(rows.size()));
+    }
+
+    // A value its field cannot take is refused as appendRow refuses it.
+    QFile out(path("bad.dat"));
+    ASSERT_TRUE(out.open(QIODevice::ReadWrite));
+    AdtgFileWriter writer(out.handle(), allTypeFields(), out.fileName());
+    std::vector<Value> bad = {Value(), 1000, Value(), 1};
+    EXPECT_EQ(errorOf([&] { writer.append(bad); }), 3349);
 }
 
 TEST_F(PersistedRecordsetTest, TextsThatXmlCannotCarryAreRefusedBeforeWriting)
