@@ -215,7 +215,8 @@ TableSpec pendingOrders()
 // their sale, one row each: recorded (State 0) before the amount goes to the
 // terminal, given the approval (State 1, with the tender's type, the card
 // and the reference) the moment the terminal answers, and removed in the
-// commit that books the tender or once the operator has been told. What a
+// commit that books the tender or once the operator has been told (a row the
+// till cannot have written stays for a person). What a
 // crash leaves is finished at the next start. Due is what the sale owed when
 // the amount was sent (Null in rows of older tills). Rows are known by their
 // rowid.

@@ -17,7 +17,8 @@ namespace br {
 // recorded before the amount is sent and its approval the moment the
 // terminal answers, each in a commit of its own that waits for the disk.
 // The tender's step removes it in the commit that books it; a payment that
-// is not booked is removed once the operator has been told. What is left at
+// is not booked is removed once the operator has been told, unless the till
+// cannot have written it (SaleRecovery leaves such a one for a person). What is left at
 // a start was cut short there (SaleRecovery finishes it). The record keeps
 // what the sale owed when the amount was sent, so that the start books no
 // approval the till could not have taken.
