@@ -215,8 +215,11 @@ TableSpec pendingOrders()
 // their sale, one row each: recorded (State 0) before the amount goes to the
 // terminal, given the approval (State 1, with the tender's type, the card
 // and the reference) the moment the terminal answers, and removed in the
-// commit that books the tender or once the operator has been told. What a
-// crash leaves is finished at the next start. Rows are known by their rowid.
+// commit that books the tender or once the operator has been told (a row the
+// till cannot have written stays for a person). What a
+// crash leaves is finished at the next start. Due is what the sale owed when
+// the amount was sent (Null in rows of older tills). Rows are known by their
+// rowid.
 TableSpec cardPayments()
 {
     return TableSpec{QStringLiteral("CardPayments"),
@@ -227,7 +230,8 @@ TableSpec cardPayments()
                       integer("State"),
                       integer("TransType"),
                       text("Card", 50),
-                      text("Reference", 50)},
+                      text("Reference", 50),
+                      dbl("Due")},
                      {}};
 }
 

@@ -405,6 +405,8 @@ std::vector<Step> makeSteps()
     steps.push_back({QStringLiteral("CardPayments"), s("State"), Test::Missing, 0,
                      [](Upgrader &u) { u.createTable(QStringLiteral("CardPayments")); }, {},
                      s("Satt inn tabell for kortbetalinger som venter på å bli bokført.")});
+    steps.push_back(missing(QStringLiteral("CardPayments"), "Due", F::Double, 0, nullptr,
+                            "Satt inn beløpet salget skyldte på kortbetalinger som venter på å bli bokført."));
     return steps;
 }
 

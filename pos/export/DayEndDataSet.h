@@ -32,13 +32,18 @@ const std::vector<DataSetFile> &masterDataFiles();
 PersistedRecordset dataSetRows(Database &db, DataSetFile file, qint32 firstDay, qint32 lastDay, bool useSAP);
 
 // Each text of the rows that holds a character the data set's XML cannot
-// carry (a control character such as U+001A: XML 1.0 has no form for it,
-// not even escaped), told so that the operator finds it in the database
-// editor: "Bong 1042, linje 3 (ID 5512), kolonnen Description: tegnet
-// U+001A", a sale by its number, a line by its sale, LineNo and ID, a
-// customer or product by its number. In row order; the rows are read from
-// their first.
-QStringList unwritableTexts(PersistedRecordset &rows, DataSetFile file);
+// carry, told so that the operator finds it in the database editor: a
+// control character such as U+001A (XML 1.0 has no form for it, not even
+// escaped), "Bong 1042, linje 3 (ID 5512), kolonnen Description: et usynlig
+// kontrolltegn (U+001A)", and stored bytes that are no UTF-8 (a lone
+// surrogate among them), which reading would turn into U+FFFD without a
+// word: "Produkt P1, kolonnen Description: et tegn som ikke er gyldig tekst
+// (bytene ED A0 80)". A sale by its number, a line by its sale, LineNo and
+// ID, a customer or product by its number; in row order, the bytes after
+// the characters; the rows are read from their first. U+FFFD stored as
+// such is a character like any other. The bytes are read through db with
+// the rows' own query (dataSetRows), so in the same read transaction.
+QStringList unwritableTexts(Database &db, PersistedRecordset &rows, DataSetFile file, qint32 firstDay, qint32 lastDay);
 
 // The IDs of the sales the sales file holds, ascending.
 std::vector<qint32> dataSetSales(Database &db, qint32 firstDay, qint32 lastDay);

@@ -323,7 +323,7 @@ void RunXmlDayEnd(const XmlDayEndInput &xin, ProgressBarControl *progress)
         std::vector<std::pair<DataSetFile, PersistedRecordset>> toWrite;
         const auto take = [&](DataSetFile file, bool withoutRows) {
             PersistedRecordset rows = dataSetRows(reader, file, firstDay, lastDay, g.UseSAP);
-            unwritable << unwritableTexts(rows, file);
+            unwritable << unwritableTexts(reader, rows, file, firstDay, lastDay);
             // A master-data file without rows is not written: an older one of that name stays.
             if (withoutRows || rows.RecordCount() > 0)
                 toWrite.emplace_back(file, std::move(rows));

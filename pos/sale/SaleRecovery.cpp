@@ -17,6 +17,7 @@
 #include "db/Database.h"
 
 #include <algorithm>
+#include <cmath>
 #include <tuple>
 #include <vector>
 
@@ -208,15 +209,96 @@ void forget(const CardPayment &payment)
     }
 }
 
+// An amount the sale can take of what it owes: the card tender offers the
+// due rounded as cash is, so either form counts.
+bool withinDue(double amount, double due)
+{
+    return amount <= std::max(due, RoundAmount(due)) + 0.005;
+}
+
+bool saleExists(qint64 id)
+{
+    auto rs = gs().db->OpenRecordset(QStringLiteral("SELECT ID FROM Sales WHERE ID = ?"), {Value(id)}, dbOpenSnapshot);
+    return !rs->Eof();
+}
+
+// An amount as the record holds it, also one no sale could owe.
+QString heldAmount(double value)
+{
+    return std::isfinite(value) && std::abs(value) < 1e12 ? money(value) : Value(value).toText();
+}
+
+// Why the till cannot have written this record; empty when it can: a
+// payment sent at a time or approved once, for more than 0 and no more than
+// its sale owed, and an approval of the tender type its card gives.
+QString implausibility(const CardPayment &payment, const std::vector<CardPayment> &all)
+{
+    if (payment.state != 0 && payment.state != 1)
+        return QStringLiteral("ukjent tilstand %1").arg(payment.state);
+    if (!(payment.amount > 0) || !std::isfinite(payment.amount))
+        return QStringLiteral("beløpet er ikke over 0");
+    if (!payment.sent.isValid())
+        return QStringLiteral("tidspunktet den ble sendt, er ikke en dato");
+    if (payment.due) {
+        if (!withinDue(payment.amount, *payment.due))
+            return QStringLiteral("beløpet er større enn salget skyldte da betalingen ble sendt (%1)")
+                .arg(heldAmount(*payment.due));
+    } else if (payment.salesID && saleExists(*payment.salesID)) {
+        // A record of an older till, without the due: the sale as it stands.
+        const double due = readSale(*payment.salesID).due();
+        if (!withinDue(payment.amount, due))
+            return QStringLiteral("beløpet er større enn bong nr. %1 skylder (%2)")
+                .arg(QString::number(*payment.salesID), heldAmount(due));
+    }
+    if (!payment.approved)
+        return {};
+    if (payment.storedType != code(bankCardType(payment.card.left(2), TransTypeCode::BankCard)))
+        return QStringLiteral("type %1 er ikke typen til et bankkort som %2")
+            .arg(QString::number(payment.storedType), payment.card.isEmpty() ? QStringLiteral("(uten navn)") : payment.card);
+    const auto twins = std::count_if(all.begin(), all.end(), [&](const CardPayment &other) {
+        return other.approved && other.salesID == payment.salesID && other.reference == payment.reference;
+    });
+    if (twins > 1)
+        return QStringLiteral("referansen %1 er godkjent %2 ganger på samme salg")
+            .arg(payment.reference.isEmpty() ? QStringLiteral("(tom)") : payment.reference)
+            .arg(twins);
+    return {};
+}
+
+// A record the till cannot have written is booked on nothing and removed by
+// no one but a person: the operator is told what it holds, at every start
+// until it is gone.
+void tellRefused(const CardPayment &payment, const QString &why)
+{
+    const QString state = payment.approved ? QStringLiteral("godkjent på terminalen")
+                          : payment.state == 0 ? QStringLiteral("sendt til terminalen, ikke besvart")
+                                               : QStringLiteral("ukjent (%1)").arg(payment.state);
+    msgBox(QStringLiteral("En kortbetaling som kassen ikke kan ha lagret selv, er funnet og ikke bokført: %1.\n\n"
+                          "Bong nr.: %2\nBeløp: %3\nType: %4\nKort og referanse: %5\nSendt til terminalen: %6\n"
+                          "Status: %7\n\nDen står igjen i tabellen CardPayments. Sjekk betalingen på terminalen, og "
+                          "få en ansvarlig til å rette eller fjerne den.")
+               .arg(why, payment.salesID ? QString::number(*payment.salesID) : QStringLiteral("(ingen)"),
+                    heldAmount(payment.amount), QString::number(payment.storedType),
+                    payment.approved ? payment.text() : QStringLiteral("(ingen)"), when(payment.sent), state),
+           MsgIcon::Exclamation, gs().AppTitle);
+}
+
 // The card payments an earlier run left between the terminal and their
-// booking: an approval is booked on its sale when the sale is still open,
-// else told with its amount and reference; a payment the terminal never
-// answered is told, so the operator checks the terminal. Each is told once.
+// booking: an approval is booked on its sale when the sale is still open and
+// owes at least its amount, else told with its amount and reference; a
+// payment the terminal never answered is told, so the operator checks the
+// terminal. Each is told once. A record the till cannot have written is
+// told and left (tellRefused).
 void settleCardPayments()
 {
     const QString &title = gs().AppTitle;
-    for (const CardPayment &payment : unbookedCardPayments()) {
+    const std::vector<CardPayment> payments = unbookedCardPayments();
+    for (const CardPayment &payment : payments) {
         const QString amount = money(payment.amount);
+        if (const QString why = implausibility(payment, payments); !why.isEmpty()) {
+            tellRefused(payment, why);
+            continue;
+        }
         if (!payment.approved) {
             msgBox(QStringLiteral("En kortbetaling på %1 ble sendt til terminalen den %2, men kassen stoppet før terminalen "
                                   "svarte, og betalingen er ikke bokført. Sjekk på terminalen om den ble godkjent, og "
@@ -227,6 +309,12 @@ void settleCardPayments()
             continue;
         }
         if (saleTakes(payment)) {
+            // An approval booked before it on the same sale may have paid it.
+            if (const double due = readSale(*payment.salesID).due(); !withinDue(payment.amount, due)) {
+                tellRefused(payment, QStringLiteral("beløpet er større enn bong nr. %1 skylder nå (%2)")
+                                         .arg(QString::number(*payment.salesID), heldAmount(due)));
+                continue;
+            }
             try {
                 bookOnSale(payment);
             } catch (const DbError &e) {

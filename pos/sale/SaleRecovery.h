@@ -10,7 +10,11 @@ namespace br {
 // unfinished is booked on it as the card tender books it, and said; one
 // whose sale cannot take it (none yet, closed, cancelled) is told with its
 // amount, card, reference and time, to be cancelled on the terminal; a
-// payment the terminal never answered is told, to be checked there.
+// payment the terminal never answered is told, to be checked there. A
+// record the till cannot have written (an amount not above 0 or above what
+// its sale owed, no time sent, a type its card does not give, a state it
+// never writes, one approval twice) is booked on nothing: it is told with
+// what it holds and why, at every start, and left for a person.
 //
 // Then the sales neither closed nor cancelled (SalesType 0, or completed by
 // a card approval without their "TOTAL" line; not "<*** AVBRUTT ***>"),

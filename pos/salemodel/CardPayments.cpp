@@ -20,18 +20,33 @@ QString pointID()
 
 } // namespace
 
+// The named keys whose cards a terminal answer can name, by the issuer's number.
+TransTypeCode bankCardType(const QString &issuer, TransTypeCode otherwise)
+{
+    if (issuer == QLatin1String("03"))
+        return TransTypeCode::Card2;
+    if (issuer == QLatin1String("04") || issuer == QLatin1String("09") || issuer == QLatin1String("14"))
+        return TransTypeCode::Card3;
+    if (issuer == QLatin1String("06"))
+        return TransTypeCode::Card4;
+    if (issuer == QLatin1String("05"))
+        return TransTypeCode::Card5;
+    return otherwise;
+}
+
 QString CardPayment::text() const
 {
     return card + QStringLiteral(", ") + reference;
 }
 
-qint64 recordCardPaymentSent(std::optional<qint64> salesID, double amount)
+qint64 recordCardPaymentSent(std::optional<qint64> salesID, double amount, double due)
 {
     auto rs = gs().db->OpenRecordset(Table, dbOpenTable);
     rs->AddNew();
     rs->setValue(QStringLiteral("PointID"), Value(pointID()));
     rs->setValue(QStringLiteral("SalesID"), salesID ? Value(*salesID) : Value::null());
     rs->setValue(QStringLiteral("Amount"), Value(amount));
+    rs->setValue(QStringLiteral("Due"), Value(due));
     rs->setValue(QStringLiteral("Sent"), Value(GetNow()));
     rs->setValue(QStringLiteral("State"), Value(Sent));
     rs->Update();
@@ -57,7 +72,7 @@ std::vector<CardPayment> unbookedCardPayments()
 {
     std::vector<CardPayment> payments;
     auto rs = gs().db->OpenRecordset(
-        QStringLiteral("SELECT rowid, SalesID, Amount, Sent, State, TransType, Card, Reference FROM CardPayments "
+        QStringLiteral("SELECT rowid, SalesID, Amount, Sent, State, TransType, Card, Reference, Due FROM CardPayments "
                        "WHERE PointID = ? ORDER BY rowid"),
         {Value(pointID())}, dbOpenSnapshot);
     for (; !rs->Eof(); rs->MoveNext()) {
@@ -66,11 +81,18 @@ std::vector<CardPayment> unbookedCardPayments()
         if (!rs->value(1).isNull())
             p.salesID = rs->value(1).toInteger();
         p.amount = NullToZero(rs->value(2)).toDouble();
-        p.sent = rs->value(3).isNull() ? QDateTime() : rs->value(3).toDateTime();
-        p.approved = NullToZero(rs->value(4)).toInteger() == Approved;
-        p.type = TransTypeCode(NullToZero(rs->value(5)).toInteger());
+        // Only a stored date is a time: Null, 0 (30.12.1899) and text that is no date are none.
+        const Value sent = rs->value(3);
+        if (sent.isDateTime() && sent.toDateTime() != emptyDate())
+            p.sent = sent.toDateTime();
+        p.state = NullToZero(rs->value(4)).toInteger();
+        p.approved = p.state == Approved;
+        p.storedType = NullToZero(rs->value(5)).toInteger();
+        p.type = TransTypeCode(p.storedType >= 0 && p.storedType <= 99 ? int(p.storedType) : 0);
         p.card = NullToSpace(rs->value(6)).trimmed();
         p.reference = NullToSpace(rs->value(7)).trimmed();
+        if (!rs->value(8).isNull())
+            p.due = NullToZero(rs->value(8)).toDouble();
         payments.push_back(std::move(p));
     }
     rs->Close();

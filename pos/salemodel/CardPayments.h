@@ -17,17 +17,24 @@ namespace br {
 // recorded before the amount is sent and its approval the moment the
 // terminal answers, each in a commit of its own that waits for the disk.
 // The tender's step removes it in the commit that books it; a payment that
-// is not booked is removed once the operator has been told. What is left at
-// a start was cut short there (SaleRecovery finishes it).
+// is not booked is removed once the operator has been told, unless the till
+// cannot have written it (SaleRecovery leaves such a one for a person). What is left at
+// a start was cut short there (SaleRecovery finishes it). The record keeps
+// what the sale owed when the amount was sent, so that the start books no
+// approval the till could not have taken.
 struct CardPayment
 {
     qint64 rowid = 0;
     std::optional<qint64> salesID; // none: the sale had no number yet
     double amount = 0;
-    QDateTime sent;
+    // What the sale owed when the amount was sent; none in records of older tills.
+    std::optional<double> due;
+    QDateTime sent; // invalid when the record holds no date
+    qint64 state = 0;
     bool approved = false;
     // Of an approval: the tender's type, the card's name and the reference.
     TransTypeCode type = TransTypeCode::BankCard;
+    qint64 storedType = 0; // the type as the record holds it
     QString card;
     QString reference;
 
@@ -39,13 +46,18 @@ struct CardPayment
 // (removeCardPayment in the tender's step); failures are the database
 // layer's DbError.
 
-// Records a payment of this till (gs().PointID) about to be sent; its rowid.
-qint64 recordCardPaymentSent(std::optional<qint64> salesID, double amount);
+// Records a payment of this till (gs().PointID) about to be sent, with what
+// its sale owes at that moment; its rowid.
+qint64 recordCardPaymentSent(std::optional<qint64> salesID, double amount, double due);
 // The terminal approved it: its tender's type, card and reference.
 void recordCardApproval(qint64 rowid, TransTypeCode type, const QString &card, const QString &reference);
 void removeCardPayment(qint64 rowid);
 // This till's payments left unbooked, oldest first.
 std::vector<CardPayment> unbookedCardPayments();
+
+// The tender type a terminal approval is booked as, by the issuer's number
+// (the first two characters of the card's name); others give otherwise.
+TransTypeCode bankCardType(const QString &issuer, TransTypeCode otherwise);
 
 // The terminal's answer split as the client gives it: the card's name
 // before the first ", ", the reference after it.

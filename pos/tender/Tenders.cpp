@@ -108,20 +108,6 @@ double rateOf(const QString &currency)
     return 1;
 }
 
-// The named keys whose cards a terminal answer can name, by the issuer's number.
-TransTypeCode bankCardType(const QString &issuer, TransTypeCode otherwise)
-{
-    if (issuer == QLatin1String("03"))
-        return TransTypeCode::Card2;
-    if (issuer == QLatin1String("04") || issuer == QLatin1String("09") || issuer == QLatin1String("14"))
-        return TransTypeCode::Card3;
-    if (issuer == QLatin1String("06"))
-        return TransTypeCode::Card4;
-    if (issuer == QLatin1String("05"))
-        return TransTypeCode::Card5;
-    return otherwise;
-}
-
 void markOpenSaleCompleted()
 {
     gs().db->Execute(QStringLiteral("UPDATE Sales SET SalesType = ? WHERE ID = ?"),
@@ -256,7 +242,7 @@ void EditBank()
         // Recorded before the terminal can take any money, so that a stop
         // at any moment after it is told at the next start.
         try {
-            payment = recordCardPaymentSent(openSaleNumber(), amount);
+            payment = recordCardPaymentSent(openSaleNumber(), amount, openSale().amountDue());
         } catch (const DbError &e) {
             msgBox(QStringLiteral("Kortbetalingen kan ikke startes: kassen får ikke lagret den.\nFeil nr. %1: %2")
                        .arg(e.number())

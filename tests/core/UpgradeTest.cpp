@@ -112,13 +112,18 @@ OldSchema oldestSchema()
     return s;
 }
 
+// The line of the step that gives the card payments of an older till the
+// sale's due; a table made anew has the column from the start.
+const QString CardDueLine = T("Satt inn beløpet salget skyldte på kortbetalinger som venter på å bli bokført.");
+
 // The lines of the steps that run on the oldest schema outside SAP mode:
-// every step but the three that turn the customer number into a text.
+// every step but the three that turn the customer number into a text and
+// the one for a column of a table the upgrade makes whole.
 QStringList oldestLines()
 {
     QStringList lines;
     for (int step = 1; step <= upgradeStepCount(); ++step) {
-        if (step == 27 || step == 28 || step == 30)
+        if (step == 27 || step == 28 || step == 30 || upgradeStepLine(step) == CardDueLine)
             continue;
         lines << upgradeStepLine(step);
     }
@@ -350,6 +355,23 @@ TEST_F(UpgradeTest, MissingTablesOfTheTemplateAreCreatedWithTheirLines)
                            T("Satt inn tabell for kortbetalinger som venter på å bli bokført.")}),
               lines);
     expectSchema(*gs().db, currentSchema(false));
+}
+
+TEST_F(UpgradeTest, CardPaymentsOfAnOlderTillGainTheDueAndKeepTheirRows)
+{
+    OldSchema s;
+    s.drop("CardPayments", {"Due"});
+    s.create(path);
+    sql("INSERT INTO CardPayments (SalesID, Amount, State, Reference) VALUES (1000, 95, 1, '777')");
+    open();
+
+    ScriptedPrompt script;
+    QStringList lines;
+    ASSERT_TRUE(upgrade(script, &lines));
+    EXPECT_EQ(QStringList{CardDueLine}, lines);
+    expectSchema(*gs().db, currentSchema(false));
+    EXPECT_EQ(Value(95.0), scalar("SELECT Amount FROM CardPayments WHERE SalesID = 1000 AND Reference = '777'"));
+    EXPECT_TRUE(scalar("SELECT Due FROM CardPayments").isNull()) << "an older till's row has no due";
 }
 
 TEST_F(UpgradeTest, WideningKeepsValuesLongerThanTheTemporaryColumn)

@@ -472,6 +472,45 @@ TEST_F(XmlDayEndTest, ATextTheDataSetCannotCarryStopsTheRunNamingItsPlace)
               "Vare\tmed tabulator");
 }
 
+// Stored bytes that are no UTF-8 reach the program as U+FFFD; the run stops
+// on them as on a control character, before anything is written or marked,
+// naming the place. U+FFFD stored as such is a character like any other.
+TEST_F(XmlDayEndTest, BytesThatAreNoTextStopTheRunNamingTheirPlace)
+{
+    // "x", a lone surrogate (ED A0 80), "y"; "Ka" and a lead byte without its follower.
+    till.db().Execute("UPDATE Products SET Description = CAST(X'78EDA08079' AS TEXT) WHERE ID = 'P1'", dbFailOnError);
+    till.db().Execute("UPDATE Customers SET Name = CAST(X'4B61C3FF' AS TEXT) WHERE ID = 10001", dbFailOnError);
+    till.db().Execute("UPDATE SalesLines SET Description = CAST(X'4B616666C0AF' AS TEXT) WHERE SalesID = 2 AND LineNo = 1",
+                      dbFailOnError); // an overlong "/"
+    const QString line = till.scalar("SELECT ID FROM SalesLines WHERE SalesID = 2 AND LineNo = 1").toText();
+    XmlDayEndInput in = input();
+    in.day.productsAndCustomers = true;
+    script.expectMessage(FirstQuestion, MsgResult::Yes);
+    script.expectMessage(T("Disse tekstene inneholder tegn som ikke kan lagres i datasettet (XML):\n"
+                           "Bong 2, linje 1 (ID %1), kolonnen Description: et tegn som ikke er gyldig tekst (bytene C0 AF)\n"
+                           "Kunde 10001, kolonnen Name: et tegn som ikke er gyldig tekst (bytene C3 FF)\n"
+                           "Produkt P1, kolonnen Description: et tegn som ikke er gyldig tekst (bytene ED A0 80)\n\n")
+                             .arg(line),
+                         MsgResult::OK);
+    RunXmlDayEnd(in);
+    script.verify();
+    EXPECT_EQ(files(), QStringList());
+    EXPECT_EQ(marked(), "");
+    EXPECT_EQ(nextDayEndNo(), 7);
+
+    const QString replacement = QString(QChar(0xFFFD)) + QString::fromUtf8("\xF0\x9F\x98\x80"); // and an emoji
+    till.db().Execute("UPDATE Products SET Description = ? WHERE ID = 'P1'", {"x" + replacement + "y"}, dbFailOnError);
+    till.db().Execute("UPDATE Customers SET Name = 'Kari' WHERE ID = 10001", dbFailOnError);
+    till.db().Execute("UPDATE SalesLines SET Description = 'Kaffe' WHERE SalesID = 2", dbFailOnError);
+    script.expectMessage(FirstQuestion, MsgResult::Yes);
+    script.expectMessage(FinalQuestion, MsgResult::Yes);
+    RunXmlDayEnd(in);
+    script.verify();
+    EXPECT_EQ(marked(), "1,2");
+    EXPECT_EQ(PersistedRecordset::open(folder() + "/K1_DayEndChangedProducts.XML").value("Description").toText(),
+              "x" + replacement + "y");
+}
+
 // A greyed transfer box counts as ticked; the report's print and copy need a tick.
 TEST_F(XmlDayEndTest, GreyedTransferBoxesCountAsTicked)
 {

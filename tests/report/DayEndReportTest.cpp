@@ -4,6 +4,7 @@
 #include "report/FrmReportPreview.h"
 #include "core/GlobalState.h"
 #include "dayend/OptionsSnapshot.h"
+#include "export/XmlDayEnd.h"
 #include "print/PrintSystem.h"
 #include "report/ReportControl.h"
 #include "RoutineRecorder.h"
@@ -297,6 +298,40 @@ TEST_F(DayEndReportTest, TheRunsReportAsAPdfShowsTheSalesItIsSettling)
     pdftoppm.start("pdftoppm", {"-png", "-r", "60", "-singlefile", pdf, QStringLiteral(BR_SCREENSHOT_DIR) + "/report_dayend"});
     ASSERT_TRUE(pdftoppm.waitForFinished(30000));
     EXPECT_EQ(pdftoppm.exitCode(), 0);
+}
+
+// A print that fails in the preview the XML day-end shows before its final
+// question is told; the preview closes as the operator closes it, and the
+// run goes on to the question and settles the days.
+TEST_F(DayEndReportTest, APrintThatFailsInTheXmlDayEndsPreviewLetsTheRunGoOn)
+{
+    test::RoutineRecorder recorder;
+    recorder.replace(routines::PrintDayEndReport, &br::PrintDayEndReport);
+    auto previous = replacePrintSystem(std::make_unique<RecordingPrintSystem>()); // no printer at all
+    gs().XMLPrefix = "K2_";
+    gs().XMLCommand = "";
+    XmlDayEndInput in;
+    in.day = input();
+    in.day.orders = true;
+    in.day.printReport = true;
+    in.day.preview = true;
+    script.expectMessage(T("Skal det skrives et dagsoppgjør?"), MsgResult::Yes);
+    script
+        .expectForm<FrmReportPreview>("frmReportPreview",
+                                      [this](FrmReportPreview &w) {
+                                          script.expectMessage("Rapporten ble ikke skrevet ut.", MsgResult::OK);
+                                          w.cmdPrint.press();
+                                          EXPECT_FALSE(w.isUnloaded()) << "the preview stays";
+                                          script.expectMessage(T("Skal transaksjonene merkes som overført?"),
+                                                               MsgResult::Yes);
+                                          w.unload();
+                                      })
+        .modal();
+    RunXmlDayEnd(in);
+    script.verify();
+    EXPECT_EQ(till.scalar("SELECT COUNT(*) FROM Sales WHERE SalesStatus = 1").toInteger(), 4);
+    EXPECT_TRUE(QFile::exists(gs().Datapath + "/K2_DayEndSales.XML"));
+    replacePrintSystem(std::move(previous));
 }
 
 } // namespace

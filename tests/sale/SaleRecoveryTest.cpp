@@ -1,4 +1,5 @@
 #include "sales/Codes.h"
+#include "base/Helpers.h"
 #include "base/NumberText.h"
 #include "salemodel/ReceiptLineHub.h"
 #include "sale/SaleClose.h"
@@ -197,13 +198,13 @@ TEST_F(SaleRecoveryTest, ACardPaymentLeftUnbookedIsBookedOnItsSaleOrTold)
             till.insert("SalesLines", {{"SalesID", 1000}, {"LineNo", 2}, {"TransType", 0}, {"ProductID", "TOTAL"}});
             till.db().Execute("UPDATE Sales SET SalesType = 1");
         }
-        const qint64 payment = recordCardPaymentSent(c.numbered ? std::optional<qint64>(1000) : std::nullopt, c.amount);
+        const qint64 payment = recordCardPaymentSent(c.numbered ? std::optional<qint64>(1000) : std::nullopt, c.amount, 95);
         if (c.approved)
             recordCardApproval(payment, TransTypeCode::Card2, "03 Visa", "777");
         // Another till's payment on the same folder is its own.
         const QString own = gs().PointID;
         gs().PointID = "2";
-        recordCardPaymentSent(std::nullopt, 10);
+        recordCardPaymentSent(std::nullopt, 10, 10);
         gs().PointID = own;
         restart();
         for (const Message &m : c.said)
@@ -215,6 +216,106 @@ TEST_F(SaleRecoveryTest, ACardPaymentLeftUnbookedIsBookedOnItsSaleOrTold)
         EXPECT_EQ(salesType(1000), c.salesType);
         EXPECT_EQ(till.rows("SELECT PointID, Amount FROM CardPayments"), QStringList{"2|10"});
         till.db().Execute("DELETE FROM CardPayments");
+    }
+}
+
+// A record the till cannot have written (edited by hand, or left by
+// something else) is booked on nothing: the operator is told what it holds,
+// the sale stays as it stood and the record stays for a person to look at.
+TEST_F(SaleRecoveryTest, ACardRecordTheTillCannotHaveWrittenIsToldAndLeft)
+{
+    using Fields = std::vector<std::pair<QString, Value>>;
+    // An approval of 95,00 on Visa for sale 1000, which owes 95,00, as the card tender writes it.
+    const auto approval = [](Fields changes) {
+        Fields f{{"PointID", NullToSpace(Value(gs().PointID))},   {"SalesID", 1000},   {"Amount", 95.0},      {"Sent", QDateTime(QDate(2024, 2, 3), QTime(14, 5))},
+                 {"State", 1},       {"TransType", 22},   {"Card", "03 Visa"},  {"Reference", "777"},
+                 {"Due", 95.0}};
+        for (const auto &[name, value] : changes)
+            for (auto &field : f)
+                if (field.first == name)
+                    field.second = value;
+        return f;
+    };
+    struct Case
+    {
+        const char *name;
+        std::vector<Fields> records;
+        QStringList told; // one refusal each, in the order of the records
+        bool booked = false;
+        const char *sent = nullptr; // SQL put in as it stands, past the file's checks
+    };
+    const QString held = "Bong nr.: 1000\nBeløp: 95,00\nType: 22\nKort og referanse: 03 Visa, 777\n"
+                         "Sendt til terminalen: 03.02.2024 kl. 14:05\nStatus: godkjent på terminalen";
+    const QString noTime = "tidspunktet den ble sendt, er ikke en dato.\n\n" +
+                           QString(held).replace("03.02.2024 kl. 14:05", "(ukjent tid)");
+    const QString above = "beløpet er større enn salget skyldte da betalingen ble sendt (95,00)";
+    const Case cases[] = {
+        {"as the till writes it", {approval({})}, {}, true},
+        {"a record of an older till, without the due", {approval({{"Due", Value::null()}})}, {}, true},
+        {"an amount no sale owes", {approval({{"Amount", 1e300}})}, {above + ".\n\nBong nr.: 1000\nBeløp: 1E+300\n"}},
+        {"a refund", {approval({{"Amount", -60.0}})}, {"beløpet er ikke over 0.\n\nBong nr.: 1000\nBeløp: -60,00\n"}},
+        {"nothing", {approval({{"Amount", 0.0}})}, {"beløpet er ikke over 0."}},
+        {"sent for nothing", {approval({{"Amount", 0.0}, {"State", 0}})}, {"beløpet er ikke over 0."}},
+        {"a credit line", {approval({{"TransType", 13}})}, {"type 13 er ikke typen til et bankkort som 03 Visa.\n\nBong nr.: 1000\nBeløp: 95,00\nType: 13\n"}},
+        {"the type of another card", {approval({{"TransType", 12}})}, {"type 12 er ikke typen til et bankkort som 03 Visa"}},
+        {"a state the till never writes", {approval({{"State", 7}})}, {"ukjent tilstand 7"}},
+        {"more than the sale owed", {approval({{"Amount", 100.0}})}, {above + ".\n\n" + QString(held).replace("95,00", "100,00")}},
+        {"more than an older till's sale owes", {approval({{"Amount", 100.0}, {"Due", Value::null()}})},
+         {"beløpet er større enn bong nr. 1000 skylder (95,00)"}},
+        {"one approval twice",
+         {approval({}), approval({})},
+         {"referansen 777 er godkjent 2 ganger på samme salg.\n\n" + held, "referansen 777 er godkjent 2 ganger"}},
+        {"a second approval after the sale is paid",
+         {approval({}), approval({{"Amount", 60.0}, {"Reference", "778"}})},
+         {"beløpet er større enn bong nr. 1000 skylder nå (0,00)"}, true},
+        {"sent at no time (Null)", {approval({})}, {noTime}, false, "NULL"},
+        {"sent at no time (0)", {approval({})}, {noTime}, false, "0"},
+        {"sent at no time (text)", {approval({})}, {noTime}, false, "'i går'"},
+        {"sent at no time (30.12.1899)", {approval({})}, {noTime}, false, "'1899-12-30 00:00:00'"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        till.db().Execute("DELETE FROM Sales");
+        till.db().Execute("DELETE FROM SalesLines");
+        till.db().Execute("DELETE FROM CardPayments");
+        till.setOption("NextReceiptNo", 1000);
+        restart();
+        scan("P95");
+        ASSERT_EQ(w().tbSalesID.text(), "1000");
+        const QStringList lines = storedLines();
+        for (const Fields &record : c.records)
+            till.insert("CardPayments", record);
+        if (c.sent) {
+            // As a tool that passes over the file's own checks writes it.
+            till.db().Execute("PRAGMA ignore_check_constraints = ON", dbFailOnError);
+            till.db().Execute(QStringLiteral("UPDATE CardPayments SET Sent = %1").arg(c.sent), dbFailOnError);
+            till.db().Execute("PRAGMA ignore_check_constraints = OFF", dbFailOnError);
+        }
+        const QStringList records = till.rows("SELECT rowid, * FROM CardPayments");
+        restart();
+        if (c.booked)
+            script.expectMessage("Den er nå bokført på bong nr. 1000.", MsgResult::OK);
+        for (const QString &refusal : c.told)
+            script.expectMessage("En kortbetaling som kassen ikke kan ha lagret selv, er funnet og ikke bokført: " + refusal,
+                                 MsgResult::OK);
+        if (c.booked) {
+            script.expectMessage("Bong nr. 1000 ble betalt, men salget ble ikke avsluttet.", MsgResult::OK);
+        } else {
+            script.expectMessage("Bong nr. 1000 ble ikke avsluttet.", MsgResult::OK);
+            script.expectMessage("Skal salget avbrytes?", MsgResult::No);
+        }
+        RecoverOpenSales();
+        script.verify();
+        if (c.booked) {
+            EXPECT_EQ(storedLines().filter("Bankkort"), QStringList{"Bankkort|03 Visa, 777|-1|-95|22"});
+            EXPECT_EQ(salesType(1000), code(SalesTypeCode::Completed));
+        } else {
+            EXPECT_EQ(storedLines(), lines) << "the sale as it stood";
+            EXPECT_EQ(salesType(1000), code(SalesTypeCode::InProgress));
+            EXPECT_EQ(w().tbSalesID.text(), "1000") << "open on the screen";
+        }
+        // What was refused is there as it was; what was booked is gone.
+        EXPECT_EQ(till.rows("SELECT rowid, * FROM CardPayments"), records.mid(c.booked ? 1 : 0));
     }
 }
 

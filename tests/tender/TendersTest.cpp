@@ -477,17 +477,22 @@ TEST_F(BankCardTest, ATillWithoutItsTerminalModuleRefusesTheCardAndBooksNothing)
 }
 
 // Before the amount goes to the terminal the payment is recorded with its
-// sale, so that a stop while the terminal works is told at the next start.
+// sale and what the sale owes, so that a stop while the terminal works is
+// told at the next start and an approval is held against that due.
 TEST_F(BankCardTest, ThePaymentStandsRecordedWhileTheTerminalWorks)
 {
     QStringList whileWorking;
+    Value dueWhileWorking;
     window.onText = [&](FrmBAXI &, const QString &text) {
-        if (text == QLatin1String("TAST PIN"))
+        if (text == QLatin1String("TAST PIN")) {
             whileWorking = cardPayments();
+            dueWhileWorking = till.scalar("SELECT Due FROM CardPayments");
+        }
     };
-    expectPayment("500");
+    expectPayment("300");
     EditBank();
-    EXPECT_EQ(whileWorking, QStringList{"0|500|" + w().tbSalesID.text() + "|<null>|<null>|<null>"});
+    EXPECT_EQ(whileWorking, QStringList{"0|300|" + w().tbSalesID.text() + "|<null>|<null>|<null>"});
+    EXPECT_EQ(dueWhileWorking, Value(500.0)) << "what the sale owed, not what was sent";
     EXPECT_EQ(cardPayments(), QStringList());
 }
 
