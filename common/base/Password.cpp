@@ -159,7 +159,8 @@ QByteArray pbkdf2(const HmacSha256 &hmac, const QByteArray &salt, int iterations
 
 #else
 
-// Without libcrypto's deprecated calls: its own PBKDF2, some 1.5 times slower.
+// Without libcrypto's deprecated calls: its own PBKDF2, two to three times
+// slower.
 class HmacSha256
 {
 public:
