@@ -21,6 +21,7 @@
 // system shows in the AddReceiptLine figure and in the full-sync scans.
 
 #include "BenchMachine.h"
+#include "BenchTill.h"
 #include "app/TillRoutines.h"
 #include "core/Connections.h"
 #include "db/Database.h"
@@ -361,15 +362,8 @@ void scanRoad(const QString &folder, int scans, const QString &sync)
     // start as a sale left by a crash.
     gs().db->Execute(QStringLiteral("DELETE FROM SalesLines"));
     gs().db->Execute(QStringLiteral("DELETE FROM Sales"));
-    resetFrmMain();
-    resetGlobalState();
+    bench::openTillIn(folder);
     GlobalState &g = gs();
-    g.Datapath = folder;
-    g.AppTitle = QStringLiteral("BrastelPOS");
-    OpenConnections();
-    OpenTables();
-    g.CurrencyCode = QStringLiteral("NOK");
-    bindTillRoutines();
     BenchPrompt prompt;
     registerTillViews(prompt);
     OperatorPrompt *previous = setPrompt(&prompt);

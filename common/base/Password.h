@@ -5,6 +5,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstddef>
+#include <optional>
+#include <vector>
+
 namespace br {
 
 // The stored form of a password: a salted PBKDF2-HMAC-SHA256 hash,
@@ -19,6 +23,13 @@ inline constexpr int PasswordIterations = 310000;
 // password of the stored form. A blank or unreadable stored form never matches.
 bool PasswordMatches(const QString &typed, const QString &stored);
 
+// Which of several stored forms the typed text is the password of: the
+// first that matches, or nothing. Every readable stored form is hashed, the
+// hashes spread over the machine's cores, whether an earlier one matched or
+// not, so the time taken tells nothing about where in the list the match was
+// or whether there was one.
+std::optional<std::size_t> firstMatchingPassword(const QString &typed, const std::vector<QString> &stored);
+
 // A stored password that is Null, empty or only blanks.
 bool isBlankPassword(const Value &stored);
 
@@ -27,7 +38,7 @@ bool isBlankPassword(const Value &stored);
 // moved from an older till) never matches and must be set again.
 bool isPasswordHash(const QString &stored);
 
-// PBKDF2 with HMAC-SHA256 (RFC 8018), by libcrypto. Throws std::runtime_error
+// PBKDF2 with HMAC-SHA256 (RFC 8018), on libcrypto's SHA-256. Throws std::runtime_error
 // when libcrypto fails (no memory) or iterations or keyLength is below 1.
 QByteArray pbkdf2HmacSha256(const QByteArray &password, const QByteArray &salt, int iterations, int keyLength);
 

@@ -90,14 +90,13 @@ bool FrmLogin::chooseAdministratorPassword()
 
 void FrmLogin::cmdOK_Click()
 {
-    const QString typed = txtPassword.text();
+    // Both passwords are checked at once, on two cores, so either login
+    // waits for one hash; the administrator's wins when both match.
     const StoredPasswords stored = storedPasswords();
-    if (!isBlankPassword(stored.administrator) && PasswordMatches(typed, stored.administrator.toText())) {
-        grant(LoginRole::Administrator);
-        return;
-    }
-    if (!isBlankPassword(stored.superuser) && PasswordMatches(typed, stored.superuser.toText())) {
-        grant(LoginRole::Superuser);
+    const std::optional<std::size_t> match =
+        firstMatchingPassword(txtPassword.text(), {stored.administrator.toText(), stored.superuser.toText()});
+    if (match) {
+        grant(*match == 0 ? LoginRole::Administrator : LoginRole::Superuser);
         return;
     }
     prompt().messageBox(QString::fromUtf8("Oppgitt passord var hverken for superbruker eller administrator.\n"

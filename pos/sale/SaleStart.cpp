@@ -72,8 +72,10 @@ bool operatorByNumber()
     return false;
 }
 
-// The typed password is checked against each operator's stored hash; it
-// never becomes part of a query.
+// The typed password is checked against every operator's stored hash at
+// once, over the machine's cores, and the operator first by number among
+// those it matches is taken; a wrong password costs what a right one does.
+// The password never becomes part of a query.
 bool operatorByPassword()
 {
     GlobalState &g = gs();
@@ -83,17 +85,25 @@ bool operatorByPassword()
     if (answer.isEmpty())
         endWithoutOperator(QStringLiteral("Passord må legges inn."));
 
-    auto operators =
+    struct Operator
+    {
+        QString id;
+        Value name;
+    };
+    std::vector<Operator> operators;
+    std::vector<QString> passwords;
+    auto rs =
         g.db->OpenRecordset(QStringLiteral("SELECT ID, Name, Pwd FROM SelBuy ORDER BY ID"), std::vector<Value>{}, dbOpenSnapshot);
-    for (; !operators->Eof(); operators->MoveNext()) {
-        if (PasswordMatches(answer, operators->value(QStringLiteral("Pwd")).toText())) {
-            openSale().setText(SaleField::Operator, operators->value(QStringLiteral("ID")).toText());
-            openSale().setText(SaleField::OperatorName, NullToSpace(operators->value(QStringLiteral("Name"))));
-            operators->Close();
-            return true;
-        }
+    for (; !rs->Eof(); rs->MoveNext()) {
+        operators.push_back({rs->value(QStringLiteral("ID")).toText(), rs->value(QStringLiteral("Name"))});
+        passwords.push_back(rs->value(QStringLiteral("Pwd")).toText());
     }
-    operators->Close();
+    rs->Close();
+    if (const std::optional<std::size_t> found = firstMatchingPassword(answer, passwords)) {
+        openSale().setText(SaleField::Operator, operators[*found].id);
+        openSale().setText(SaleField::OperatorName, NullToSpace(operators[*found].name));
+        return true;
+    }
     msgBox(OperatorNotFound, MsgIcon::Exclamation, g.AppTitle);
     clearOperator();
     return false;

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <openssl/evp.h>
+
 #include <stdexcept>
+#include <thread>
 
 namespace br {
 namespace {
@@ -28,6 +31,52 @@ TEST(PasswordHash, Pbkdf2MatchesTheStandardVectors)
     // No hash is made of nothing.
     EXPECT_THROW(pbkdf2HmacSha256("passwd", "salt", 0, 16), std::runtime_error);
     EXPECT_THROW(pbkdf2HmacSha256("passwd", "salt", 1, 0), std::runtime_error);
+}
+
+// Around every length where SHA-256's padding or HMAC's key handling
+// changes course: the password (a key of more than one block is hashed
+// first), the salt with the block counter, and the key's blocks.
+TEST(PasswordHash, Pbkdf2MatchesLibcryptoAtEveryBlockBoundary)
+{
+    for (int passwordLength : {0, 1, 32, 55, 56, 63, 64, 65, 129}) {
+        for (int saltLength : {0, 12, 51, 52, 55, 56, 60, 64, 119, 120}) {
+            const QByteArray password(passwordLength, char('a' + passwordLength % 26));
+            QByteArray salt(saltLength, Qt::Uninitialized);
+            for (int i = 0; i < saltLength; ++i)
+                salt[i] = char(i * 37 + saltLength);
+            for (const auto &[iterations, keyLength] : {std::pair{1, 1}, {2, 16}, {3, 32}, {7, 33}, {2, 100}}) {
+                QByteArray expected(keyLength, Qt::Uninitialized);
+                ASSERT_EQ(1, PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()),
+                                               reinterpret_cast<const unsigned char *>(salt.constData()), int(salt.size()),
+                                               iterations, EVP_sha256(), keyLength,
+                                               reinterpret_cast<unsigned char *>(expected.data())));
+                EXPECT_EQ(expected.toHex(), pbkdf2HmacSha256(password, salt, iterations, keyLength).toHex())
+                    << "password " << passwordLength << ", salt " << saltLength << ", " << iterations << " iterations, "
+                    << keyLength << " bytes";
+            }
+        }
+    }
+}
+
+// The first of the stored forms that the password opens, whatever its place
+// among more forms than the machine has cores, beside blank and unreadable
+// forms and forms of other passwords.
+TEST(PasswordHash, FirstMatchingPasswordFindsTheFirstMatchAmongMany)
+{
+    const int count = int(std::thread::hardware_concurrency()) * 2 + 3;
+    std::vector<QString> stored;
+    for (int i = 0; i < count; ++i)
+        stored.push_back(quickHash(T("Selger %1").arg(i)));
+    stored[1] = QString();
+    stored[2] = T("Kasse");
+    stored.push_back(quickHash(T("Selger 0"))); // the same password again, last
+
+    EXPECT_EQ(std::optional<std::size_t>(0), firstMatchingPassword(T("Selger 0"), stored));
+    EXPECT_EQ(std::optional<std::size_t>(count - 1), firstMatchingPassword(T("Selger %1").arg(count - 1), stored));
+    EXPECT_EQ(std::optional<std::size_t>(3), firstMatchingPassword(T("Selger 3"), stored));
+    for (const char *wrong : {"Selger 1", "Kasse", "selger 0", "Selger 0 ", ""})
+        EXPECT_EQ(std::nullopt, firstMatchingPassword(T(wrong), stored)) << wrong;
+    EXPECT_EQ(std::nullopt, firstMatchingPassword(T("Selger 0"), {}));
 }
 
 // Stored forms made by the till's earlier PBKDF2 of its own (before

@@ -245,6 +245,29 @@ TEST_F(SaleStartTest, ThePasswordIsCheckedAgainstTheStoredHashesNeverInAQuery)
     EXPECT_EQ(w().tbSelBuy.text(), "12") << "the operator's number comes with the name";
 }
 
+// Operators who share a password: the one first by number is taken, as
+// before, wherever the others stand and whichever hash is ready first.
+TEST_F(SaleStartTest, ASharedPasswordGivesTheOperatorFirstByNumber)
+{
+    operators();
+    till.insert("SelBuy", {{"ID", 40}, {"Name", "Ola"}, {"Pwd", EncodePassword("hemmelig", 10)}});
+    till.insert("SelBuy", {{"ID", 3}, {"Name", "Åse"}, {"Pwd", " "}});
+    till.insert("SelBuy", {{"ID", 25}, {"Name", "Lise"}, {"Pwd", EncodePassword("felles", 2000)}});
+    till.insert("SelBuy", {{"ID", 7}, {"Name", "Nils"}, {"Pwd", EncodePassword("felles", 10)}});
+    till.setOption("SelBuyPwd", 1);
+    const struct
+    {
+        const char *typed, *id, *name;
+    } cases[] = {{"hemmelig", "12", "Kari"}, {"felles", "7", "Nils"}};
+    for (const auto &c : cases) {
+        script.expectInput("Operatørpassord:", QString(c.typed));
+        SaleReset();
+        script.verify();
+        EXPECT_EQ(w().tbSelBuy.text(), c.id) << c.typed;
+        EXPECT_EQ(w().tbSelBuyNm.text(), c.name) << c.typed;
+    }
+}
+
 // A salesperson imported from the accounting system logs in with the
 // password held there, which the till keeps only as its hash.
 TEST_F(SaleStartTest, AnImportedSalespersonLogsInWithTheAccountingSystemsPassword)
