@@ -8,6 +8,7 @@
 // - the first page in the preview: the menu item chosen to the preview
 //   window shown with its first page drawn, the whole road the operator
 //   waits (the item's own pause of 0.2 s included, and printed apart);
+//   then every page laid out behind it on the event loop;
 // - the whole document to PDF on the same set-up (the report control with
 //   destination 2): its time and the PDF's size;
 // - for both, the peak resident memory of the process while it ran (the
@@ -16,9 +17,16 @@
 // Each is run in rounds, price list and labels alternating, and printed as
 // the median with the lowest and highest round.
 //
+// Then the labels at a quarter, half and all of the register (25,000, 50,000
+// and 100,000 products, the rules in proportion but the customers' own
+// lists), side by side in each round: the first page in the preview, beside
+// its floor, the labels' prices alone as the report has them (one query for
+// every product's own rules, each price group's search once), and the
+// till's price search run for each product alone, as the sale screen runs it.
+//
 //   report_menu_bench [rounds] [products]
 //
-// BR_BENCH_DIR names the folder for the database (default: a temporary folder).
+// BR_BENCH_DIR names the folder for the databases (default: a temporary folder).
 
 #include "backoffice/BackOfficeMenu.h"
 #include "core/Connections.h"
@@ -226,6 +234,8 @@ public:
     {
         return std::nullopt;
     }
+    // Then every page laid out, on the event loop as the window has it.
+    double allPagesMs = 0;
     void showForm(Form &form, bool) override
     {
         auto *preview = dynamic_cast<FrmReportPreview *>(&form);
@@ -233,6 +243,9 @@ public:
             return;
         pageDrawn = !preview->currentImage().isNull();
         shownMs = double(started.nsecsElapsed()) / 1e6;
+        while (!preview->layoutComplete() && !preview->isUnloaded())
+            QCoreApplication::processEvents();
+        allPagesMs = double(started.nsecsElapsed()) / 1e6;
         pages = preview->pageCount();
         preview->unload();
     }
@@ -243,7 +256,7 @@ struct Report
     const char *label;
     const char *file;
     void (*item)();
-    std::vector<double> firstPageMs, firstPageMB, pdfMs, pdfMB;
+    std::vector<double> firstPageMs, allPagesMs, firstPageMB, pdfMs, pdfMB;
     int pages = 0;
     qint64 pdfBytes = 0;
 };
@@ -255,6 +268,72 @@ QString cell(const std::vector<double> &samples, const char *format)
            QStringLiteral("..") + QString::asprintf(format, s.high) + QStringLiteral(")");
 }
 
+// A register of its own in a folder of its own, with the report files.
+struct Register
+{
+    int products = 0;
+    QString folder;
+    QString path;
+};
+
+Register makeRegister(const QString &folder, int products, const std::vector<const char *> &files)
+{
+    QDir().mkpath(folder);
+    for (const char *file : files) {
+        QFile::remove(QDir(folder).filePath(QString::fromLatin1(file)));
+        QFile::copy(QStringLiteral(BR_REPORT_DIR "/") + file, QDir(folder).filePath(QString::fromLatin1(file)));
+    }
+    gs().Datapath = folder;
+    const QString path = DatabasePath();
+    QFile::remove(path);
+    CreateNewDatabase(path);
+    QElapsedTimer fillTime;
+    fillTime.start();
+    fill(path, products);
+    std::printf("%d products filled in %.1f s\n", products, double(fillTime.elapsed()) / 1000);
+    return {products, folder, path};
+}
+
+void openRegister(const Register &r)
+{
+    QDir::setCurrent(r.folder);
+    gs().Datapath = r.folder;
+    OpenConnections();
+    OpenTables();
+}
+
+void closeRegister()
+{
+    CloseTables();
+    CloseConnections();
+}
+
+// The labels' products as the report reads them: ID, Price, VATCode,
+// ProdPrGr, ProdPrG2.
+std::vector<std::vector<Value>> labelProducts()
+{
+    std::vector<std::vector<Value>> rows;
+    auto rs = gs().db->OpenRecordset(QStringLiteral("SELECT ID, Price, VATCode, ProdPrGr, ProdPrG2 FROM Products"),
+                                     std::vector<Value>{}, dbOpenForwardOnly);
+    for (; !rs->Eof(); rs->MoveNext())
+        rows.push_back({rs->value(0), rs->value(1), rs->value(2), rs->value(3), rs->value(4)});
+    rs->Close();
+    return rows;
+}
+
+// Every label's price, by the pass the report makes or by each product's own
+// search: the time in ms, and the sum of the prices (the two must agree).
+std::pair<double, double> priceEveryLabel(const std::vector<std::vector<Value>> &products, bool alone)
+{
+    QElapsedTimer t;
+    t.start();
+    SalePrices prices;
+    double sum = 0;
+    for (const std::vector<Value> &p : products)
+        sum += alone ? prices.searchedAlone(p[0], p[1], p[2], p[3], p[4]) : prices.price(p[0], p[1], p[2], p[3], p[4]);
+    return {double(t.nsecsElapsed()) / 1e6, sum};
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -263,33 +342,25 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv); // pages are drawn with fonts
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    const int products = argc > 2 ? std::max(1, std::atoi(argv[2])) : 100000;
+    const int products = argc > 2 ? std::max(4, std::atoi(argv[2])) : 100000;
 
     QTemporaryDir tmp;
-    const QString folder = qEnvironmentVariableIsSet("BR_BENCH_DIR") ? qEnvironmentVariable("BR_BENCH_DIR") : tmp.path();
-    QDir::setCurrent(folder);
-    std::printf("Report menu benchmark in %s, %d products, %d rounds\n", qPrintable(folder), products, rounds);
-    bench::printMachine("At the start", folder);
+    const QString base = qEnvironmentVariableIsSet("BR_BENCH_DIR") ? qEnvironmentVariable("BR_BENCH_DIR") : tmp.path();
+    std::printf("Report menu benchmark in %s, %d products, %d rounds\n", qPrintable(base), products, rounds);
+    bench::printMachine("At the start", base);
 
-    Report reports[] = {{"Price list", "Pricelist.rpt", mnuReportsPriceList_Click, {}, {}, {}, {}},
-                        {"Shelf labels", "labels.rpt", mnuReportsLabels_Click, {}, {}, {}, {}}};
-    for (const Report &r : reports) {
-        QFile::remove(QDir(folder).filePath(QString::fromLatin1(r.file)));
-        QFile::copy(QStringLiteral(BR_REPORT_DIR "/") + r.file, QDir(folder).filePath(QString::fromLatin1(r.file)));
-    }
-
+    Report reports[] = {{"Price list", "Pricelist.rpt", mnuReportsPriceList_Click, {}, {}, {}, {}, {}},
+                        {"Shelf labels", "labels.rpt", mnuReportsLabels_Click, {}, {}, {}, {}, {}}};
     GlobalState &g = gs();
-    g.Datapath = folder;
     g.AppTitle = QStringLiteral("Kasse 1");
-    const QString path = DatabasePath();
-    QFile::remove(path);
-    CreateNewDatabase(path);
-    QElapsedTimer fillTime;
-    fillTime.start();
-    fill(path, products);
-    std::printf("Filled in %.1f s\n", double(fillTime.elapsed()) / 1000);
-    OpenConnections();
-    OpenTables();
+    std::vector<Register> registers;
+    for (int size : {products / 4, products / 2, products})
+        registers.push_back(makeRegister(QDir(base).filePath(QString::number(size)), size,
+                                         {"Pricelist.rpt", "labels.rpt"}));
+    const Register &whole = registers.back();
+    const QString folder = whole.folder;
+    const QString path = whole.path;
+    openRegister(whole);
 
     std::printf("Resident before the first report: %.0f MB\n", memoryMB("VmRSS:"));
     BenchPrompt prompt;
@@ -303,6 +374,7 @@ int main(int argc, char **argv)
             if (prompt.shownMs == 0 || !prompt.pageDrawn)
                 std::fprintf(stderr, "%s: no first page\n", r.label);
             r.firstPageMs.push_back(prompt.shownMs);
+            r.allPagesMs.push_back(prompt.allPagesMs);
             r.firstPageMB.push_back(memoryMB("VmHWM:"));
             r.pages = prompt.pages;
 
@@ -323,21 +395,21 @@ int main(int argc, char **argv)
             r.pdfBytes = QFileInfo(report.PrintFileName).size();
         }
     }
-    setPrompt(nullptr);
 
-    std::printf("\n%-13s %6s  %-30s %-24s %-30s %-24s %9s\n", "report", "pages", "first page in preview, ms",
-                "peak resident, MB", "whole document to PDF, ms", "peak resident, MB", "PDF, MB");
+    std::printf("\n%-13s %6s  %-26s %-26s %-18s %-26s %-18s %8s\n", "report", "pages", "first page in preview, ms",
+                "every page laid out, ms", "peak resident, MB", "whole document to PDF, ms", "peak resident, MB",
+                "PDF, MB");
     for (const Report &r : reports)
-        std::printf("%-13s %6d  %-30s %-24s %-30s %-24s %9.1f\n", r.label, r.pages,
-                    qPrintable(cell(r.firstPageMs, "%.0f")), qPrintable(cell(r.firstPageMB, "%.0f")),
-                    qPrintable(cell(r.pdfMs, "%.0f")), qPrintable(cell(r.pdfMB, "%.0f")),
-                    double(r.pdfBytes) / 1e6);
-    std::printf("(the first page includes the item's pause of 200 ms before the report starts)\n\n");
+        std::printf("%-13s %6d  %-26s %-26s %-18s %-26s %-18s %8.1f\n", r.label, r.pages,
+                    qPrintable(cell(r.firstPageMs, "%.0f")), qPrintable(cell(r.allPagesMs, "%.0f")),
+                    qPrintable(cell(r.firstPageMB, "%.0f")), qPrintable(cell(r.pdfMs, "%.0f")),
+                    qPrintable(cell(r.pdfMB, "%.0f")), double(r.pdfBytes) / 1e6);
+    std::printf("(the first page includes the item's pause of 200 ms before the report starts; every page: the\n"
+                " first page and the rest laid out behind it on the event loop)\n\n");
 
     // Where the first page's time goes, once per report: the query with its
-    // rows read, the lines of the whole document laid out in pages, and the
-    // first page drawn.
-    std::printf("%-13s %12s %14s %14s\n", "report", "query, ms", "layout, ms", "page 1, ms");
+    // rows read, the first page laid out, and drawn.
+    std::printf("%-13s %12s %18s %14s\n", "report", "query, ms", "page 1 laid out, ms", "page 1 drawn, ms");
     for (const Report &r : reports) {
         QFile file(QDir(folder).filePath(QString::fromLatin1(r.file)));
         file.open(QIODevice::ReadOnly);
@@ -353,12 +425,51 @@ int main(int argc, char **argv)
         const double laidOut = double(t.nsecsElapsed()) / 1e6;
         t.restart();
         const QImage first = pages.page(0);
-        std::printf("%-13s %12.0f %14.0f %14.0f\n", r.label, query, laidOut, double(t.nsecsElapsed()) / 1e6);
+        std::printf("%-13s %12.0f %18.0f %14.0f\n", r.label, query, laidOut, double(t.nsecsElapsed()) / 1e6);
         own.Close();
     }
-    std::printf("\n");
-    bench::printMachine("At the end", folder);
-    CloseTables();
-    CloseConnections();
+    closeRegister();
+
+    // The labels at every register size, side by side in each round: the
+    // first page in the preview, and its floors.
+    struct Size
+    {
+        std::vector<double> firstPageMs, allPagesMs, passMs, aloneMs;
+        bool agree = true;
+    };
+    std::vector<Size> sizes(registers.size());
+    for (int round = 0; round < rounds; ++round) {
+        for (size_t i = 0; i < registers.size(); ++i) {
+            openRegister(registers[i]);
+            Size &size = sizes[i];
+            prompt.started.start();
+            prompt.shownMs = 0;
+            mnuReportsLabels_Click();
+            size.firstPageMs.push_back(prompt.shownMs);
+            size.allPagesMs.push_back(prompt.allPagesMs);
+            const std::vector<std::vector<Value>> rows = labelProducts();
+            const auto pass = priceEveryLabel(rows, false);
+            const auto alone = priceEveryLabel(rows, true);
+            size.passMs.push_back(pass.first);
+            size.aloneMs.push_back(alone.first);
+            size.agree = size.agree && pass.second == alone.second;
+            closeRegister();
+        }
+    }
+    setPrompt(nullptr);
+    std::printf("\nShelf labels by register size (%d rounds, interleaved)\n", rounds);
+    std::printf("%-9s %-24s %-24s %-26s %-26s %9s\n", "products", "first page, ms", "every page, ms",
+                "prices, one pass, ms", "prices, each alone, ms", "same");
+    for (size_t i = 0; i < registers.size(); ++i) {
+        const Size &size = sizes[i];
+        std::printf("%-9d %-24s %-24s %-26s %-26s %9s\n", registers[i].products,
+                    qPrintable(cell(size.firstPageMs, "%.0f")), qPrintable(cell(size.allPagesMs, "%.0f")),
+                    qPrintable(cell(size.passMs, "%.0f")), qPrintable(cell(size.aloneMs, "%.0f")),
+                    size.agree ? "yes" : "NO");
+    }
+    std::printf("(first page: the menu item to the preview shown, its 200 ms pause included; prices: every\n"
+                " product's label price, by the report's pass and by the sale screen's search for each product\n"
+                " alone; same: whether the two sums of prices agree)\n\n");
+    bench::printMachine("At the end", base);
     return 0;
 }

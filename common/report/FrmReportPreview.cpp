@@ -1,10 +1,15 @@
 #include "report/FrmReportPreview.h"
 
+#include <QElapsedTimer>
+
 #include <memory>
 
 namespace br {
 
 namespace {
+
+// How long one slice of the layout may keep the window from the operator.
+constexpr qint64 LayoutSliceMs = 20;
 
 std::function<QImage(int)> drawnFrom(std::shared_ptr<const std::vector<QImage>> pages)
 {
@@ -39,6 +44,57 @@ FrmReportPreview::FrmReportPreview(int pageCount, std::function<QImage(int page)
     showPage(0);
 }
 
+FrmReportPreview::FrmReportPreview(PagesInLayout pages, QString title)
+    : FrmReportPreview(pages.count(), std::move(pages.draw), std::move(title))
+{
+    if (pages.complete())
+        return;
+    m_count = std::move(pages.count);
+    m_complete = std::move(pages.complete);
+    m_layOutMore = std::move(pages.layOutMore);
+    showCount();
+    m_layoutTimer.setInterval(0);
+    QObject::connect(&m_layoutTimer, &QTimer::timeout, &m_layoutTimer, [this] { layOutSlice(); });
+    m_layoutTimer.start();
+}
+
+void FrmReportPreview::layOutSlice()
+{
+    if (isUnloaded() || !m_layOutMore) {
+        m_layoutTimer.stop();
+        return;
+    }
+    try {
+        QElapsedTimer slice;
+        slice.start();
+        do
+            m_layOutMore();
+        while (!m_complete() && slice.elapsed() < LayoutSliceMs);
+    } catch (...) {
+        // Nothing may leave the event loop: the failure waits for the
+        // report's caller, who tells it once the window is closed.
+        m_layoutError = std::current_exception();
+        m_layOutMore = nullptr;
+        m_layoutTimer.stop();
+        unload();
+        return;
+    }
+    m_pageCount = std::max(1, m_count());
+    if (m_complete()) {
+        m_layOutMore = nullptr;
+        m_layoutTimer.stop();
+    }
+    showCount();
+}
+
+void FrmReportPreview::showCount()
+{
+    lblPage.setCaption(layoutComplete() ? QStringLiteral("Side %1 av %2").arg(m_page + 1).arg(m_pageCount)
+                                        : QStringLiteral("Side %1").arg(m_page + 1));
+    cmdPrevious.setEnabled(m_page > 0);
+    cmdNext.setEnabled(m_page + 1 < m_pageCount);
+}
+
 void FrmReportPreview::cmdPrevious_Click()
 {
     showPage(m_page - 1);
@@ -66,9 +122,7 @@ void FrmReportPreview::showPage(int page)
 {
     m_page = std::clamp(page, 0, m_pageCount - 1);
     m_current = m_draw(m_page);
-    lblPage.setCaption(QStringLiteral("Side %1 av %2").arg(m_page + 1).arg(m_pageCount));
-    cmdPrevious.setEnabled(m_page > 0);
-    cmdNext.setEnabled(m_page + 1 < m_pageCount);
+    showCount();
     if (onPageChanged)
         onPageChanged();
 }

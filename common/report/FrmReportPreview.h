@@ -3,7 +3,9 @@
 #include "form/Form.h"
 
 #include <QImage>
+#include <QTimer>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -19,6 +21,22 @@ public:
     // Pages drawn when they are shown: only the current one is held.
     FrmReportPreview(int pageCount, std::function<QImage(int page)> draw, QString title = QString());
 
+    // A report still being laid out: the pages there are so far, whether
+    // that is all of them, and a step that lays out at least one more.
+    struct PagesInLayout
+    {
+        std::function<QImage(int page)> draw;
+        std::function<int()> count;
+        std::function<bool()> complete;
+        std::function<void()> layOutMore;
+    };
+    // Shows the first page at once and lays out the rest on the event loop,
+    // a slice of a few milliseconds at a time, so the window answers the
+    // operator meanwhile; the page count is shown once it is known. Closing
+    // the window stops the layout. A step that fails stops it too and closes
+    // the window; layoutError() then holds the failure for the caller.
+    FrmReportPreview(PagesInLayout pages, QString title = QString());
+
     BR_CONTROL(ImageControl, imgPage);
     BR_CONTROL(Label, lblPage);
     BR_CONTROL(CommandButton, cmdPrevious, "< &Forrige");
@@ -26,7 +44,10 @@ public:
     BR_CONTROL(CommandButton, cmdPrint, "&Skriv ut");
     BR_CONTROL(CommandButton, cmdClose, "&Lukk");
 
+    // The pages laid out so far: every page once layoutComplete().
     int pageCount() const { return m_pageCount; }
+    bool layoutComplete() const { return !m_layOutMore; }
+    std::exception_ptr layoutError() const { return m_layoutError; }
     QImage page(int index) const { return m_draw(index); }
     int currentPage() const { return m_page; } // from 0
     const QImage &currentImage() const { return m_current; }
@@ -46,8 +67,16 @@ public:
 
 private:
     FrmReportPreview(std::shared_ptr<const std::vector<QImage>> pages, QString title);
+    // One slice of the layout on the event loop.
+    void layOutSlice();
+    void showCount();
 
     int m_pageCount = 1;
+    std::function<int()> m_count;
+    std::function<bool()> m_complete;
+    std::function<void()> m_layOutMore; // none once every page is laid out
+    std::exception_ptr m_layoutError;
+    QTimer m_layoutTimer;
     std::function<QImage(int)> m_draw;
     QImage m_current;
     int m_page = 0;

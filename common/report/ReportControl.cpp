@@ -159,8 +159,13 @@ int ReportControl::runJob(const ReportTemplate &layout)
     const ReportRun run(layout, QStringList(m_formulas.begin(), m_formulas.end()), SelectionFormula, *db, Functions);
     switch (Destination) {
     case Preview: {
-        const ReportPageImages pages(run);
-        FrmReportPreview preview(pages.count(), [&pages](int page) { return pages.page(page); }, layout.title);
+        // The first page shows as soon as it is laid out; the preview lays
+        // out the rest while the operator looks at it.
+        ReportPageImages pages(run);
+        FrmReportPreview preview({[&pages](int page) { return pages.page(page); },
+                                  [&pages] { return pages.count(); }, [&pages] { return pages.complete(); },
+                                  [&pages] { pages.layOutMore(1); }},
+                                 layout.title);
         preview.cmdPrint.setVisible(WindowShowPrintBtn);
         // A print that fails is told and the preview stays: the operator
         // may choose a printer and try again, or close it, and whatever ran
@@ -179,6 +184,8 @@ int ReportControl::runJob(const ReportTemplate &layout)
             }
         };
         prompt().showForm(preview, true);
+        if (preview.layoutError())
+            std::rethrow_exception(preview.layoutError());
         break;
     }
     case Printer:

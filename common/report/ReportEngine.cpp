@@ -281,57 +281,80 @@ QStringList ReportRun::renderBand(const ReportBand &band, const Place &at, Repor
 
 QStringList ReportRun::body(ReportCharacters characters) const
 {
-    const qsizetype n = qsizetype(m_rows.size());
-    const Place all{n ? 0 : -1, 0, n, 1};
-    QStringList out = renderBand(m_t.reportHeader, all, characters);
-    const size_t levels = size_t(m_t.groups.size());
-    std::vector<qsizetype> groupColumns;
-    for (const QString &g : m_t.groups)
-        groupColumns.push_back(m_columns.indexOf(g.section(QLatin1Char(' '), 0, 0).toLower()));
-    auto sameGroup = [&](qsizetype a, qsizetype b, size_t level) {
-        for (size_t l = 0; l <= level; ++l) {
-            const qsizetype c = groupColumns[l];
-            if (!(m_rows[size_t(a)][size_t(c)] == m_rows[size_t(b)][size_t(c)]))
-                return false;
-        }
-        return true;
-    };
-    auto groupEnd = [&](qsizetype from, size_t level) {
-        qsizetype r = from + 1;
-        while (r < n && sameGroup(from, r, level))
-            ++r;
-        return r;
-    };
-    // Each group's end is found once, where it begins: the rows are walked
-    // once per level, not once per row.
-    std::vector<qsizetype> begins(levels, 0);
-    std::vector<qsizetype> ends(levels, n);
-    for (qsizetype r = 0; r < n; ++r) {
-        // Headers of the groups that start on this row, outermost first.
-        for (size_t l = 0; l < levels; ++l) {
-            if (r == 0 || !sameGroup(r - 1, r, l)) {
-                for (size_t k = l; k < levels; ++k) {
-                    begins[k] = r;
-                    ends[k] = groupEnd(r, k);
-                    out += renderBand(m_t.groupHeaders[k], Place{r, r, ends[k], 1}, characters);
-                }
-                break;
+    QStringList out;
+    for (BodyLines lines(*this, characters); !lines.atEnd();)
+        lines.next(out);
+    return out;
+}
+
+ReportRun::BodyLines::BodyLines(const ReportRun &run, ReportCharacters characters)
+    : m_run(run), m_characters(characters)
+{
+    for (const QString &g : run.m_t.groups)
+        m_groupColumns.push_back(run.m_columns.indexOf(g.section(QLatin1Char(' '), 0, 0).toLower()));
+    m_begins.assign(m_groupColumns.size(), 0);
+    m_ends.assign(m_groupColumns.size(), run.rowCount());
+}
+
+bool ReportRun::BodyLines::sameGroup(qsizetype a, qsizetype b, size_t level) const
+{
+    for (size_t l = 0; l <= level; ++l) {
+        const qsizetype c = m_groupColumns[l];
+        if (!(m_run.m_rows[size_t(a)][size_t(c)] == m_run.m_rows[size_t(b)][size_t(c)]))
+            return false;
+    }
+    return true;
+}
+
+void ReportRun::BodyLines::next(QStringList &out)
+{
+    const ReportTemplate &t = m_run.m_t;
+    const qsizetype n = m_run.rowCount();
+    switch (m_stage) {
+    case Stage::Header:
+        out += m_run.renderBand(t.reportHeader, Place{n ? 0 : -1, 0, n, 1}, m_characters);
+        m_stage = n ? Stage::Rows : Stage::Footer;
+        return;
+    case Stage::Footer:
+        out += m_run.renderBand(t.reportFooter, Place{n ? n - 1 : -1, 0, n, 1}, m_characters);
+        m_stage = Stage::Done;
+        return;
+    case Stage::Done:
+        return;
+    case Stage::Rows:
+        break;
+    }
+    const qsizetype r = m_row;
+    const size_t levels = m_groupColumns.size();
+    // Headers of the groups that start on this row, outermost first. Each
+    // group's end is found once, where it begins: the rows are walked once
+    // per level, not once per row.
+    for (size_t l = 0; l < levels; ++l) {
+        if (r == 0 || !sameGroup(r - 1, r, l)) {
+            for (size_t k = l; k < levels; ++k) {
+                m_begins[k] = r;
+                qsizetype end = r + 1;
+                while (end < n && sameGroup(r, end, k))
+                    ++end;
+                m_ends[k] = end;
+                out += m_run.renderBand(t.groupHeaders[k], Place{r, r, end, 1}, m_characters);
             }
-        }
-        const qsizetype detailBegin = levels ? begins[levels - 1] : 0;
-        const qsizetype detailEnd = levels ? ends[levels - 1] : n;
-        out += renderBand(m_t.detail, Place{r, detailBegin, detailEnd, 1}, characters);
-        // Footers of the groups that end on this row, innermost first.
-        for (size_t l = 0; l < levels; ++l) {
-            if (r + 1 == n || !sameGroup(r, r + 1, l)) {
-                for (size_t k = levels; k-- > l;)
-                    out += renderBand(m_t.groupFooters[k], Place{r, begins[k], r + 1, 1}, characters);
-                break;
-            }
+            break;
         }
     }
-    out += renderBand(m_t.reportFooter, Place{n ? n - 1 : -1, 0, n, 1}, characters);
-    return out;
+    const qsizetype detailBegin = levels ? m_begins[levels - 1] : 0;
+    const qsizetype detailEnd = levels ? m_ends[levels - 1] : n;
+    out += m_run.renderBand(t.detail, Place{r, detailBegin, detailEnd, 1}, m_characters);
+    // Footers of the groups that end on this row, innermost first.
+    for (size_t l = 0; l < levels; ++l) {
+        if (r + 1 == n || !sameGroup(r, r + 1, l)) {
+            for (size_t k = levels; k-- > l;)
+                out += m_run.renderBand(t.groupFooters[k], Place{r, m_begins[k], r + 1, 1}, m_characters);
+            break;
+        }
+    }
+    if (++m_row == n)
+        m_stage = Stage::Footer;
 }
 
 QStringList ReportRun::pageHeader(int page, ReportCharacters characters) const

@@ -44,6 +44,26 @@ public:
 
     // The report header, groups, details and report footer.
     QStringList body(ReportCharacters characters = ReportCharacters::Stored) const;
+    // The same lines a row at a time, so that a long report's first page is
+    // laid out without rendering the rest.
+    class BodyLines
+    {
+    public:
+        explicit BodyLines(const ReportRun &run, ReportCharacters characters = ReportCharacters::Stored);
+        bool atEnd() const { return m_stage == Stage::Done; }
+        // Appends the next lines: the report header, then each row with the
+        // group headers and footers around it, then the report footer.
+        void next(QStringList &out);
+
+    private:
+        enum class Stage { Header, Rows, Footer, Done };
+        bool sameGroup(qsizetype a, qsizetype b, size_t level) const;
+        const ReportRun &m_run;
+        ReportCharacters m_characters;
+        Stage m_stage = Stage::Header;
+        qsizetype m_row = 0;
+        std::vector<qsizetype> m_groupColumns, m_begins, m_ends;
+    };
     QStringList pageHeader(int page, ReportCharacters characters = ReportCharacters::Stored) const;
     QStringList pageFooter(int page, ReportCharacters characters = ReportCharacters::Stored) const;
     // The whole report as one page of text: page header, body, page footer.
@@ -54,6 +74,7 @@ public:
     const std::vector<Value> &sqlParams() const { return m_params; }
 
 private:
+    friend class BodyLines;
     struct Place
     {
         qsizetype row = -1;           // the current row, -1 for none

@@ -13,6 +13,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 
+#include <limits>
+
 namespace br {
 
 namespace {
@@ -44,64 +46,100 @@ void needGui()
 
 } // namespace
 
-// The pages' lines and the font that fits the template's width on them.
+// The font that fits the template's width on its pages, and the pages' lines
+// as they are laid out: one page at a time from the run's lines, so that the
+// first page is there before the rest of the report is rendered.
 struct ReportPageLayout
 {
+    ReportPageLayout(const ReportRun &run, QPaintDevice *device, double unitsPerMm);
+
+    bool complete() const { return m_complete; }
+    // Lays out the next page; false once every page is laid out.
+    bool layOutPage();
+
     std::vector<QStringList> pages;
     QFont font;
     double lineHeight = 0; // device units
     QSizeF pageSize;       // device units
     double margin = 0;
+
+private:
+    // Fills the waiting lines with the next rows' until there are `lines`
+    // or the body is at its end.
+    void pull(qsizetype lines);
+
+    const ReportRun &m_run;
+    ReportRun::BodyLines m_body;
+    QStringList m_waiting; // rendered, not yet on a page
+    bool m_roll = false;
+    int m_perPage = 1;
+    bool m_complete = false;
 };
+
+ReportPageLayout::ReportPageLayout(const ReportRun &run, QPaintDevice *device, double unitsPerMm)
+    : m_run(run), m_body(run)
+{
+    const ReportTemplate &t = run.layout();
+    const PageGeometry g = geometryOf(t.page);
+    m_roll = g.roll;
+    margin = g.marginMm * unitsPerMm;
+    const double textWidth = g.sizeMm.width() * unitsPerMm - 2 * margin;
+    font = QFont(t.font);
+    font.setStyleHint(QFont::Monospace);
+    font.setPointSizeF(t.fontSize);
+    QFontMetricsF metrics(font, device);
+    const double wanted = metrics.horizontalAdvance(QString(t.width, QLatin1Char('M')));
+    if (wanted > textWidth) {
+        font.setPointSizeF(t.fontSize * textWidth / wanted);
+        metrics = QFontMetricsF(font, device);
+    }
+    lineHeight = metrics.lineSpacing();
+    pageSize = QSizeF(g.sizeMm.width() * unitsPerMm, g.sizeMm.height() * unitsPerMm);
+    m_perPage = std::max(1, int((pageSize.height() - 2 * margin) / lineHeight));
+}
+
+void ReportPageLayout::pull(qsizetype lines)
+{
+    while (m_waiting.size() < lines && !m_body.atEnd())
+        m_body.next(m_waiting);
+}
+
+bool ReportPageLayout::layOutPage()
+{
+    if (m_complete)
+        return false;
+    const int page = int(pages.size()) + 1;
+    if (m_roll) {
+        // A roll is one page as long as the report.
+        pull(std::numeric_limits<qsizetype>::max());
+        const QStringList all = m_run.pageHeader(1) + m_waiting + m_run.pageFooter(1);
+        m_waiting.clear();
+        pageSize.setHeight(2 * margin + std::max<qsizetype>(1, all.size()) * lineHeight);
+        pages.push_back(all);
+        m_complete = true;
+        return true;
+    }
+    const QStringList head = m_run.pageHeader(page);
+    const QStringList foot = m_run.pageFooter(page);
+    const int room = std::max(1, m_perPage - int(head.size() + foot.size()));
+    pull(room);
+    QStringList lines = head;
+    lines += m_waiting.mid(0, room);
+    m_waiting.remove(0, std::min<qsizetype>(room, m_waiting.size()));
+    while (lines.size() < m_perPage - foot.size())
+        lines << QString();
+    lines += foot;
+    pages.push_back(std::move(lines));
+    // Another page only for lines still to come: rows that render none
+    // leave none.
+    pull(1);
+    m_complete = m_waiting.isEmpty();
+    return true;
+}
 
 namespace {
 
 using Layout = ReportPageLayout;
-
-Layout layOut(const ReportRun &run, QPaintDevice *device, double unitsPerMm)
-{
-    const ReportTemplate &t = run.layout();
-    const PageGeometry g = geometryOf(t.page);
-    Layout l;
-    l.margin = g.marginMm * unitsPerMm;
-    const double textWidth = g.sizeMm.width() * unitsPerMm - 2 * l.margin;
-    l.font = QFont(t.font);
-    l.font.setStyleHint(QFont::Monospace);
-    l.font.setPointSizeF(t.fontSize);
-    QFontMetricsF metrics(l.font, device);
-    const double wanted = metrics.horizontalAdvance(QString(t.width, QLatin1Char('M')));
-    if (wanted > textWidth) {
-        l.font.setPointSizeF(t.fontSize * textWidth / wanted);
-        metrics = QFontMetricsF(l.font, device);
-    }
-    l.lineHeight = metrics.lineSpacing();
-
-    const QStringList body = run.body();
-    if (g.roll) {
-        const QStringList all = run.pageHeader(1) + body + run.pageFooter(1);
-        l.pages.push_back(all);
-        l.pageSize = QSizeF(g.sizeMm.width() * unitsPerMm, 2 * l.margin + std::max<qsizetype>(1, all.size()) * l.lineHeight);
-        return l;
-    }
-    l.pageSize = QSizeF(g.sizeMm.width() * unitsPerMm, g.sizeMm.height() * unitsPerMm);
-    const int perPage = std::max(1, int((l.pageSize.height() - 2 * l.margin) / l.lineHeight));
-    qsizetype next = 0;
-    int page = 1;
-    do {
-        const QStringList head = run.pageHeader(page);
-        const QStringList foot = run.pageFooter(page);
-        const int room = std::max(1, perPage - int(head.size() + foot.size()));
-        QStringList lines = head;
-        lines += body.mid(next, room);
-        next += room;
-        while (lines.size() < perPage - foot.size())
-            lines << QString();
-        lines += foot;
-        l.pages.push_back(lines);
-        ++page;
-    } while (next < body.size());
-    return l;
-}
 
 void paintPage(QPainter &painter, const Layout &l, const QStringList &lines)
 {
@@ -138,15 +176,19 @@ QByteArray reportPdf(const ReportRun &run)
         writer.setTitle(run.layout().title);
         writer.setCreator(QStringLiteral("BrastelPOS"));
         const double unitsPerMm = Dpi / 25.4;
-        const Layout l = layOut(run, &writer, unitsPerMm);
+        Layout l(run, &writer, unitsPerMm);
+        // The pages are drawn as they are laid out: a roll's length is known
+        // once its one page is.
+        l.layOutPage();
         writer.setPageSize(QPageSize(QSizeF(l.pageSize.width() / unitsPerMm, l.pageSize.height() / unitsPerMm),
                                      QPageSize::Millimeter, QString(), QPageSize::ExactMatch));
         writer.setPageMargins(QMarginsF(0, 0, 0, 0));
         QPainter painter(&writer);
-        for (size_t i = 0; i < l.pages.size(); ++i) {
-            if (i > 0)
+        for (bool first = true; first || l.layOutPage(); first = false) {
+            if (!first)
                 writer.newPage();
-            paintPage(painter, l, l.pages[i]);
+            paintPage(painter, l, l.pages.back());
+            l.pages.back().clear(); // drawn: its lines are not needed again
         }
     }
     return pdf;
@@ -154,7 +196,8 @@ QByteArray reportPdf(const ReportRun &run)
 
 std::vector<QImage> reportImages(const ReportRun &run, int dotsPerInch)
 {
-    const ReportPageImages pages(run, dotsPerInch);
+    ReportPageImages pages(run, dotsPerInch);
+    pages.layOutAll();
     std::vector<QImage> images;
     for (int i = 0; i < pages.count(); ++i)
         images.push_back(pages.page(i));
@@ -167,12 +210,31 @@ ReportPageImages::ReportPageImages(const ReportRun &run, int dotsPerInch) : m_do
     QImage probe(1, 1, QImage::Format_RGB32);
     probe.setDotsPerMeterX(int(dotsPerInch / 0.0254));
     probe.setDotsPerMeterY(int(dotsPerInch / 0.0254));
-    m_layout = std::make_shared<const Layout>(layOut(run, &probe, dotsPerInch / 25.4));
+    m_layout = std::make_shared<Layout>(run, &probe, dotsPerInch / 25.4);
+    m_layout->layOutPage();
 }
 
 int ReportPageImages::count() const
 {
     return int(m_layout->pages.size());
+}
+
+bool ReportPageImages::complete() const
+{
+    return m_layout->complete();
+}
+
+bool ReportPageImages::layOutMore(int pages)
+{
+    for (int i = 0; i < pages && m_layout->layOutPage(); ++i) {
+    }
+    return !m_layout->complete();
+}
+
+void ReportPageImages::layOutAll()
+{
+    while (m_layout->layOutPage()) {
+    }
 }
 
 QImage ReportPageImages::page(int index) const

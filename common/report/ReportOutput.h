@@ -24,17 +24,25 @@ QByteArray reportTextFile(const ReportRun &run);
 QByteArray reportPdf(const ReportRun &run);
 std::vector<QImage> reportImages(const ReportRun &run, int dotsPerInch = 96);
 
-// The same pages laid out once and each drawn when it is asked for, so that a
-// preview of a long report holds its lines, not a picture of every page.
+// The same pages laid out as they are asked for and each drawn when it is
+// shown, so that a preview of a long report shows its first page before the
+// rest is laid out, and holds its lines, not a picture of every page. The run
+// must outlive it.
 class ReportPageImages
 {
 public:
+    // Lays out the first page.
     explicit ReportPageImages(const ReportRun &run, int dotsPerInch = 96);
+    // The pages laid out so far; all of them once complete.
     int count() const;
+    bool complete() const;
+    // Lays out up to `pages` more; whether any are still to come.
+    bool layOutMore(int pages);
+    void layOutAll();
     QImage page(int index) const;
 
 private:
-    std::shared_ptr<const ReportPageLayout> m_layout;
+    std::shared_ptr<ReportPageLayout> m_layout;
     int m_dotsPerInch;
 };
 

@@ -13,7 +13,10 @@ namespace br {
 
 namespace {
 
-enum class Lead { CustNo, CustPrGr, CustPrG2, ProdPrGr, ProdPrG2, Product };
+// The columns of a product's own rules, as the fold reads them.
+constexpr char ProductRuleColumns[] = "SalePr, CstPr, SaleDcP, SaleDcAm, CstPr, Fixed, Bool1";
+
+enum class Lead { CustNo, CustPrGr, CustPrG2, ProdPrGr, ProdPrG2, Product, EveryProduct };
 
 // The customer number as the numeric column compares it.
 Value customerNumber(const QString &customerNo)
@@ -32,6 +35,9 @@ struct Selectors
     QString customerNo;
     bool useSAP = false;
     qint32 groups[4] = {}; // CustPrGr, CustPrG2, ProdPrGr, ProdPrG2
+    // Whether the product price groups select: not for the rules of every
+    // product at once, which are read with their groups.
+    bool byProductGroups = true;
     qint32 ymd = 0;
     qint32 r[6] = {};
 };
@@ -49,17 +55,18 @@ PriceQuery query(const Selectors &s, Lead lead)
 {
     static const char *const groupColumns[4] = {"CustPrGr", "CustPrG2", "ProdPrGr", "ProdPrG2"};
     const Value cust = s.useSAP ? Value(s.customerNo) : customerNumber(s.customerNo);
-    const int leadGroup = lead == Lead::CustNo || lead == Lead::Product ? -1 : int(lead) - int(Lead::CustPrGr);
+    const bool productLead = lead == Lead::Product || lead == Lead::EveryProduct;
+    const int leadGroup = lead == Lead::CustNo || productLead ? -1 : int(lead) - int(Lead::CustPrGr);
 
     // The selectors other than the leading ones, which the index does not serve.
     QString rest;
     std::vector<Value> restParams;
-    if (lead != Lead::CustNo && lead != Lead::Product) {
+    if (lead != Lead::CustNo && !productLead) {
         rest += s.useSAP ? QStringLiteral(" AND (+CustNo IN (?, '', '0') OR +CustNo IS NULL)") : QStringLiteral(" AND +CustNo IN (?, 0)");
         restParams.push_back(cust);
     }
     for (int g = 0; g < 4; ++g) {
-        if (g == leadGroup)
+        if (g == leadGroup || (g >= 2 && !s.byProductGroups))
             continue;
         rest += QStringLiteral(" AND +%1 IN (?, 0)").arg(QLatin1String(groupColumns[g]));
         restParams.emplace_back(qint64(s.groups[g]));
@@ -92,15 +99,24 @@ PriceQuery query(const Selectors &s, Lead lead)
         break;
     }
     case Lead::Product:
-        q.sql = QStringLiteral("SELECT SalePr, CstPr, SaleDcP, SaleDcAm, CstPr, Fixed, Bool1 FROM PriceMatrix WHERE ProdNo = ?");
-        q.params.push_back(Value(s.productNo.trimmed()));
+    case Lead::EveryProduct:
+        if (lead == Lead::Product) {
+            q.sql = QStringLiteral("SELECT ") + QLatin1String(ProductRuleColumns) + QStringLiteral(" FROM PriceMatrix WHERE ProdNo = ?");
+            q.params.push_back(Value(s.productNo.trimmed()));
+        } else {
+            // The rows of each product together, each product's in the
+            // product query's order.
+            q.sql = QStringLiteral("SELECT ProdNo, ProdPrGr, ProdPrG2, ") + QLatin1String(ProductRuleColumns)
+                    + QStringLiteral(" FROM PriceMatrix WHERE ProdNo IS NOT NULL");
+        }
         if (s.useSAP) {
             q.sql += QStringLiteral(" AND (+CustNo IN (?, '', '0') OR +CustNo IS NULL)");
         } else {
             q.sql += QStringLiteral(" AND CustNo IN (?, 0)");
         }
         q.params.push_back(cust);
-        q.sql += rest + QStringLiteral(" ORDER BY SalePr DESC, SaleDcP DESC");
+        q.sql += rest + (lead == Lead::Product ? QStringLiteral(" ORDER BY SalePr DESC, SaleDcP DESC")
+                                               : QStringLiteral(" ORDER BY ProdNo, SalePr DESC, SaleDcP DESC"));
         q.params.insert(q.params.end(), restParams.begin(), restParams.end());
         break;
     default:
@@ -225,6 +241,30 @@ std::vector<PriceQuery> priceMatrixQueries(const QString &cleanedProductNo, cons
     for (Lead lead : leadsToRun(s))
         out.push_back(query(s, lead));
     return out;
+}
+
+PriceQuery everyProductsRulesQuery(const QString &customerNo, bool useSAP, qint32 custPrGr, qint32 custPrG2, qint32 ymd,
+                                   const qint32 (&r)[6])
+{
+    Selectors s;
+    s.customerNo = customerNo;
+    s.useSAP = useSAP;
+    s.groups[0] = custPrGr;
+    s.groups[1] = custPrG2;
+    s.byProductGroups = false;
+    s.ymd = ymd;
+    std::copy(std::begin(r), std::end(r), std::begin(s.r));
+    return query(s, Lead::EveryProduct);
+}
+
+bool ruleGroupMatches(const Value &rule, qint32 group)
+{
+    // A column that holds no number (Null, a text the column could not take
+    // as a number) equals neither.
+    if (!rule.isNumericType())
+        return false;
+    const double v = rule.toDouble();
+    return v == 0 || v == double(group);
 }
 
 void FindPrice(QString &productNo, QString &customerNo, qint32 custPrGr, qint32 custPrG2, qint32 prodPrGr,

@@ -38,6 +38,19 @@ std::vector<PriceQuery> priceMatrixQueries(const QString &cleanedProductNo, cons
                                            bool useSAP, qint32 custPrGr, qint32 custPrG2, qint32 prodPrGr,
                                            qint32 prodPrG2, qint32 ymd, const qint32 (&r)[6]);
 
+// The product query for every product at once: the rules that the product
+// query of these selectors would read for some product, whatever its price
+// groups; each row the product number, its two product price groups
+// (ProdPrGr, ProdPrG2), then the product query's columns. The rows of a
+// product number come together, in the product query's order among them;
+// those of one product are the rows of its number (as the column compares
+// texts) whose groups match its own (ruleGroupMatches).
+PriceQuery everyProductsRulesQuery(const QString &customerNo, bool useSAP, qint32 custPrGr, qint32 custPrG2, qint32 ymd,
+                                   const qint32 (&r)[6]);
+// Whether a rule's product price group selects a product of the group
+// `group`, as the search's "IN (group, 0)" does.
+bool ruleGroupMatches(const Value &rule, qint32 group);
+
 // The rows of one query of the search, each its columns in order.
 using PriceRows = std::vector<std::vector<Value>>;
 PriceRows readPriceRows(Database &db, const PriceQuery &query);

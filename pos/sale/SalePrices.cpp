@@ -61,17 +61,22 @@ SalePrices::SalePrices()
     if (!m_useSAP && NullToZero(Value(m_customerNo)) == Value(0))
         m_customerNo = QStringLiteral("0");
 
-    // Most products have no rule of their own for this customer (customers'
-    // own price lists are many): their product query is not run.
-    const QString customerRules = m_useSAP ? QStringLiteral("(CustNo IN (?, '', '0') OR CustNo IS NULL)")
-                                           : QStringLiteral("CustNo IN (?, 0)");
-    const Value customer = m_useSAP ? Value(m_customerNo) : Value(qint64(m_customerNo.toLongLong()));
-    auto rs = db.OpenRecordset(
-        QStringLiteral("SELECT DISTINCT ProdNo FROM PriceMatrix WHERE ProdNo <> '' AND ") + customerRules, {customer},
-        dbOpenForwardOnly);
-    for (; !rs->Eof(); rs->MoveNext())
-        m_productsWithRules.insert(rs->value(0).toText().toUtf8());
-    rs->Close();
+    // The rules of every product of its own, in one query: most products
+    // have none (customers' own price lists are many).
+    const qint32 r[6] = {m_department, 0, 0, 0, 0, 0};
+    const PriceRows rules =
+        readPriceRows(db, everyProductsRulesQuery(m_customerNo, m_useSAP, m_custPrGr, m_custPrG2, m_ymd, r));
+    std::vector<OwnRule> *product = nullptr;
+    QByteArray productNo;
+    for (const std::vector<Value> &rule : rules) {
+        const QByteArray number = rule[0].toText().toUtf8();
+        // The rows of one number come together, in the column's order.
+        if (!product || CollationLess()(productNo, number)) {
+            productNo = number;
+            product = &m_ownRules[number];
+        }
+        product->push_back({rule[1], rule[2], std::vector<Value>(rule.begin() + 3, rule.end())});
+    }
 }
 
 PriceRows SalePrices::groupRows(const PriceQuery &query)
@@ -99,34 +104,64 @@ double SalePrices::price(const Value &id, const Value &price, const Value &vatCo
 {
     QString productNo = id.toText();
     StripIllegalChars(productNo);
-    const QString ruleProductNo = productNo.trimmed();
-    const bool ownRules = m_productsWithRules.count(ruleProductNo.toUtf8()) > 0;
-    const std::pair<qint32, qint32> groups{int32Of(prodPrGr), int32Of(prodPrG2)};
+    const Groups groups{int32Of(prodPrGr), int32Of(prodPrG2)};
+
+    // The product query's rows: the product's own rules for its groups.
+    PriceRows own;
+    if (const auto rules = m_ownRules.find(productNo.trimmed().toUtf8()); rules != m_ownRules.end()) {
+        for (const OwnRule &rule : rules->second) {
+            if (ruleGroupMatches(rule.prodPrGr, groups.first) && ruleGroupMatches(rule.prodPrG2, groups.second))
+                own.push_back(rule.row);
+        }
+    }
 
     // A product without rules of its own gets what its price groups get.
     double found = 0;
-    const auto known = ownRules ? m_groupPrices.end() : m_groupPrices.find(groups);
+    const auto known = own.empty() ? m_groupPrices.find(groups) : m_groupPrices.end();
     if (known != m_groupPrices.end()) {
         found = known->second;
     } else {
-        const qint32 r[6] = {m_department, 0, 0, 0, 0, 0};
-        const std::vector<PriceQuery> queries = priceMatrixQueries(
-            productNo, m_customerNo, m_useSAP, m_custPrGr, m_custPrG2, groups.first, groups.second, m_ymd, r);
+        auto queries = m_queries.find(groups);
+        if (queries == m_queries.end()) {
+            const qint32 r[6] = {m_department, 0, 0, 0, 0, 0};
+            queries = m_queries
+                          .emplace(groups, priceMatrixQueries(QString(), m_customerNo, m_useSAP, m_custPrGr, m_custPrG2,
+                                                              groups.first, groups.second, m_ymd, r))
+                          .first;
+        }
+        const std::vector<PriceQuery> &search = queries->second;
         double discount = 0;
         double discountAmount = 0;
         double costPrice = 0;
         // The product query is the search's last.
         foldPriceRules(
-            queries,
-            [&](const PriceQuery &q) {
-                if (&q != &queries.back())
-                    return groupRows(q);
-                return ownRules ? readPriceRows(*gs().db, q) : PriceRows();
-            },
-            found, discount, discountAmount, costPrice);
-        if (!ownRules)
+            search, [&](const PriceQuery &q) { return &q != &search.back() ? groupRows(q) : own; }, found, discount,
+            discountAmount, costPrice);
+        if (own.empty())
             m_groupPrices.emplace(groups, found);
     }
+    return shownPrice(found, vatCode, price);
+}
+
+double SalePrices::searchedAlone(const Value &id, const Value &price, const Value &vatCode, const Value &prodPrGr,
+                                 const Value &prodPrG2)
+{
+    QString productNo = id.toText();
+    StripIllegalChars(productNo);
+    const qint32 r[6] = {m_department, 0, 0, 0, 0, 0};
+    double found = 0;
+    double discount = 0;
+    double discountAmount = 0;
+    double costPrice = 0;
+    foldPriceRules(priceMatrixQueries(productNo, m_customerNo, m_useSAP, m_custPrGr, m_custPrG2, int32Of(prodPrGr),
+                                      int32Of(prodPrG2), m_ymd, r),
+                   [](const PriceQuery &q) { return readPriceRows(*gs().db, q); }, found, discount, discountAmount,
+                   costPrice);
+    return shownPrice(found, vatCode, price);
+}
+
+double SalePrices::shownPrice(double found, const Value &vatCode, const Value &price)
+{
     if (rulesHoldNetPrices(m_grossPrices))
         found *= 1 + taxRate(vatCode) / 100;
     if (!std::isfinite(found))

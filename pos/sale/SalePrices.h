@@ -8,7 +8,7 @@
 #include <QString>
 
 #include <map>
-#include <set>
+#include <vector>
 #include <utility>
 
 namespace br {
@@ -22,9 +22,10 @@ namespace br {
 // price.
 //
 // Made for a pass over many products (the shelf labels): the settings, the
-// customer and the products that have price rules of their own are read
-// once, and a group query's rows once for all the products it serves.
-// Database errors pass to the caller.
+// customer and the price rules are read once. One query reads the rules of
+// every product of its own; each group query's rows are read once for all the
+// products they serve, and what a pair of product price groups gets without
+// rules of its own is worked out once. Database errors pass to the caller.
 class SalePrices
 {
 public:
@@ -35,7 +36,15 @@ public:
     double price(const Value &id, const Value &price, const Value &vatCode, const Value &prodPrGr,
                  const Value &prodPrG2);
 
+    // The same price by the search as the sale screen runs it for the one
+    // product, every query read afresh: what the pass saves, for comparison.
+    double searchedAlone(const Value &id, const Value &price, const Value &vatCode, const Value &prodPrGr,
+                         const Value &prodPrG2);
+
 private:
+    // The price found (0 for none) as the sale screen shows it: with VAT
+    // when the rules hold none, or else the product's own price; rounded.
+    double shownPrice(double found, const Value &vatCode, const Value &price);
     // A group query's rows, read once for every product it serves.
     PriceRows groupRows(const PriceQuery &query);
     double taxRate(const Value &vatCode);
@@ -44,6 +53,14 @@ private:
     {
         bool operator()(const QByteArray &a, const QByteArray &b) const;
     };
+    // A product's own rule: the product query's columns, and the product
+    // price groups it is for.
+    struct OwnRule
+    {
+        Value prodPrGr, prodPrG2;
+        std::vector<Value> row;
+    };
+    using Groups = std::pair<qint32, qint32>;
 
     QString m_customerNo;
     qint32 m_custPrGr = 0;
@@ -52,14 +69,17 @@ private:
     qint32 m_ymd = 0;
     bool m_useSAP = false;
     Value m_grossPrices;
-    // The products that have rules of their own for the customer (or for
-    // every customer), by number in the register's text order (no regard to
-    // case).
-    std::set<QByteArray, CollationLess> m_productsWithRules;
+    // The rules of each product number that has rules of its own for the
+    // customer (or for every customer), by number in the register's text
+    // order (no regard to case).
+    std::map<QByteArray, std::vector<OwnRule>, CollationLess> m_ownRules;
     std::map<QString, PriceRows> m_groupRows;
+    // The search's queries for a pair of product price groups; the product
+    // query's rows are the product's own rules.
+    std::map<Groups, std::vector<PriceQuery>> m_queries;
     // What the search finds for a product without rules of its own, by its
     // two price groups.
-    std::map<std::pair<qint32, qint32>, double> m_groupPrices;
+    std::map<Groups, double> m_groupPrices;
     std::map<QString, double> m_taxRates;
 };
 

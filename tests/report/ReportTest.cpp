@@ -11,7 +11,9 @@
 #include "TestClock.h"
 #include "TillDatabase.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -601,6 +603,123 @@ TEST(TextJobOnAPage, ControlCharactersPrintAsBlanks)
     ASSERT_EQ(pages[0].size(), 1u);
     ASSERT_EQ(pages[1].size(), 1u);
     EXPECT_TRUE(pages[0][0] == pages[1][0]);
+
+// Runs the event loop until `done` or ten seconds have passed.
+template <class Done>
+void runEventsUntil(Done done)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < 10000)
+        QCoreApplication::processEvents();
+}
+
+// Three A4 pages: each sales line forty lines long, its number on each; a
+// function of the program's (Line) on the line's first.
+QString longReport()
+{
+    QString text = "[Report]\nTitle=Lang\nPage=A4\nWidth=40\n[Data]\nFrom=SalesLines\nSort=SalesLines.LineNo\n"
+                   "[PageHeader]\nSide {PageNumber}\n[Detail]\nLinje {Line(SalesLines.LineNo)}\n";
+    for (int i = 1; i < 40; ++i)
+        text += QString("  %1 {SalesLines.LineNo}\n").arg(i);
+    return text;
+}
+
+// The first page of a long report shows before the rest is laid out; the
+// rest follows on the event loop, page for page as the whole report draws.
+TEST_F(ReportOnSales, ThePreviewShowsTheFirstPageAtOnceAndLaysOutTheRestBehindIt)
+{
+    std::vector<qint64> lines; // the lines rendered, in turn
+    ReportFunctions functions{{"Line", [&lines](const std::vector<Value> &a) {
+                                   lines.push_back(a.at(0).toInteger());
+                                   return a.at(0);
+                               }}};
+    ReportControl r;
+    r.begin();
+    r.ReportFileName = writeTemplate("lang.rpt", longReport());
+    r.setDataFiles(0, till.path);
+    r.Functions = functions;
+    std::vector<QImage> whole;
+    script.expectForm<FrmReportPreview>("frmReportPreview", [&](FrmReportPreview &w) {
+        EXPECT_EQ(w.lblPage.caption(), "Side 1");
+        EXPECT_FALSE(w.layoutComplete());
+        EXPECT_LT(lines.size(), 5u) << "the whole report was rendered before its first page showed";
+        runEventsUntil([&w] { return w.layoutComplete(); });
+        EXPECT_EQ(lines, std::vector<qint64>({1, 2, 3, 4, 5}));
+        whole = reportImages(ReportRun(parseReportTemplate(longReport()), {}, QString(), till.db(), functions));
+        ASSERT_EQ(w.pageCount(), int(whole.size()));
+        EXPECT_EQ(w.lblPage.caption(), QString("Side 1 av %1").arg(whole.size()));
+        EXPECT_TRUE(w.cmdNext.enabled());
+        for (int page = 0; page < w.pageCount(); ++page)
+            EXPECT_TRUE(w.page(page) == whole[size_t(page)]) << page;
+        w.unload();
+    });
+    r.PrintReport(2);
+    script.verify();
+    EXPECT_EQ(r.Status(), ReportControl::Completed);
+    EXPECT_GE(whole.size(), 3u);
+}
+
+// A line that fails behind the first page closes the preview, and the report
+// fails as one that failed before showing.
+TEST_F(ReportOnSales, AFailureBehindTheFirstPageClosesThePreviewAndFailsTheReport)
+{
+    ReportControl r;
+    r.begin();
+    r.ReportFileName = writeTemplate("lang.rpt", longReport());
+    r.setDataFiles(0, till.path);
+    r.Functions = {{"Line", [](const std::vector<Value> &a) -> Value {
+                        if (a.at(0).toInteger() == 5)
+                            throw DbError(DbErr::General, QStringLiteral("disken er full"));
+                        return a.at(0);
+                    }}};
+    script.expectForm<FrmReportPreview>("frmReportPreview", [](FrmReportPreview &w) {
+        runEventsUntil([&w] { return w.isUnloaded(); });
+        EXPECT_TRUE(w.isUnloaded());
+    });
+    try {
+        r.PrintReport(2);
+        ADD_FAILURE() << "no error";
+    } catch (const ReportError &e) {
+        EXPECT_EQ(e.number(), ReportError::DatabaseError);
+        EXPECT_EQ(e.description(), "disken er full");
+    }
+    script.verify();
+    EXPECT_EQ(r.Status(), ReportControl::Failed);
+}
+
+// Closing the preview, or dropping it, while pages are still being laid out
+// stops the layout there.
+TEST(ReportPreview, ClosingWhileThePagesAreLaidOutStopsTheLayout)
+{
+    int laidOut = 1;
+    const auto pages = [&laidOut] {
+        return FrmReportPreview::PagesInLayout{[](int) { return QImage(10, 10, QImage::Format_RGB32); },
+                                               [&laidOut] { return laidOut; }, [&laidOut] { return laidOut == 30; },
+                                               [&laidOut] { ++laidOut; }};
+    };
+    {
+        FrmReportPreview open(pages());
+        EXPECT_FALSE(open.cmdNext.enabled());
+        runEventsUntil([&open] { return open.layoutComplete(); });
+        EXPECT_EQ(laidOut, 30);
+        EXPECT_EQ(open.lblPage.caption(), "Side 1 av 30");
+        open.cmdNext.press();
+        EXPECT_EQ(open.lblPage.caption(), "Side 2 av 30");
+    }
+    laidOut = 1;
+    {
+        FrmReportPreview closed(pages());
+        closed.cmdClose.press();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+    {
+        auto dropped = std::make_unique<FrmReportPreview>(pages());
+        dropped.reset();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(laidOut, 1);
 }
 
 // A long report's preview holds the page it shows, not a picture of every page.
