@@ -603,6 +603,7 @@ TEST(TextJobOnAPage, ControlCharactersPrintAsBlanks)
     ASSERT_EQ(pages[0].size(), 1u);
     ASSERT_EQ(pages[1].size(), 1u);
     EXPECT_TRUE(pages[0][0] == pages[1][0]);
+}
 
 // Runs the event loop until `done` or ten seconds have passed.
 template <class Done>
