@@ -103,11 +103,13 @@ void FrmServerMain::btStart_Click()
         drawNow();
         s.DayEndFailed = false;
         s.DayEndDeclined = false;
+        s.DayEndDeclinedHow.clear();
         runDataSet();
         if (s.DayEndDeclined && !s.DayEndFailed)
-            List.AddItem(QStringLiteral("Datasett ") + entry
-                         + QStringLiteral(" er ikke overført (svart Nei) og står fortsatt i listen, ") + now()
-                         + QLatin1Char('.'));
+            List.AddItem(QStringLiteral("Datasett %1 er ikke overført (%2) og står fortsatt i listen, %3.")
+                             .arg(entry,
+                                  s.DayEndDeclinedHow.isEmpty() ? QStringLiteral("svart Nei") : s.DayEndDeclinedHow,
+                                  now()));
         else if (s.DayEndFailed)
             List.AddItem((QStringLiteral("Datasett ") + entry + QStringLiteral(" er ferdig behandlet MED FEIL!, ")
                           + now() + QLatin1Char('.'))

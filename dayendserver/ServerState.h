@@ -62,6 +62,8 @@ struct ServerState
     // Set by a road when the operator answered No to going on: nothing is
     // posted and the data set stays listed.
     bool DayEndDeclined = false;
+    // How the operator stopped it, for the log; empty for an answer No.
+    QString DayEndDeclinedHow;
     // The SAP road's sales file of the data set being run. While a posting
     // of the run is called it stands on the sale being posted, the company
     // transaction is open, and the posting must leave it on that row. The

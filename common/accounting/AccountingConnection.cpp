@@ -1,5 +1,6 @@
 #include "accounting/AccountingConnection.h"
 
+#include "base/NumberedError.h"
 #include "prompt/Hourglass.h"
 
 #include <QAtomicInteger>
@@ -176,14 +177,42 @@ QVariant toVariant(const Value &v)
     return QVariant(v.toText());
 }
 
-AccountingError errorOf(const QSqlError &e, const QString &connectString)
+// What the operator reads first when the driver refuses a login, by the
+// cause where the driver's state or its words tell it (Qt's ODBC driver
+// gives the driver's own number, not the ODBC state, so the driver
+// manager's and the usual drivers' words are read too), else in general.
+QString loginLead(const QString &state, const QString &text)
+{
+    const auto says = [&text](const char *words) { return text.contains(QLatin1String(words), Qt::CaseInsensitive); };
+    // IM002 no such data source, IM003 a driver that cannot be loaded.
+    if (state.startsWith(QLatin1String("IM")) || says("Data source name not found") || says("Can't open lib")
+        || says("driver could not be loaded"))
+        return QString::fromUtf8("Kan ikke koble til regnskapsdatabasen: datakilden eller driveren som "
+                                 "tilkoblingen nevner, finnes ikke eller kan ikke startes på denne maskinen. "
+                                 "Kontroller navnet på datakilden eller driveren i tilkoblingen i innstillingene.");
+    if (state.startsWith(QLatin1String("28")) || says("authentication failed") || says("Login failed"))
+        return QString::fromUtf8("Kan ikke koble til regnskapsdatabasen: brukernavnet eller passordet i "
+                                 "tilkoblingen ble ikke godtatt. Kontroller dem i innstillingene.");
+    return QString::fromUtf8("Kan ikke koble til regnskapsdatabasen. Kontroller at databaseserveren kjører og "
+                             "kan nås fra denne maskinen, og at tilkoblingen i innstillingene er riktig.");
+}
+
+QString queryLead()
+{
+    return QString::fromUtf8("Regnskapsdatabasen kunne ikke utføre spørringen eller lese radene. Kontroller at "
+                             "spørringen er riktig, og at tabellene og kolonnene den leser, finnes i regnskapsdatabasen.");
+}
+
+AccountingError errorOf(const QSqlError &e, const QString &connectString, bool login)
 {
     QString text = e.databaseText().trimmed();
     if (text.isEmpty())
         text = e.driverText().trimmed();
     if (text.isEmpty())
         text = e.text().trimmed();
-    return AccountingError(withoutSecrets(text, connectString), e.nativeErrorCode());
+    text = withoutSecrets(text, connectString);
+    const QString lead = login ? loginLead(e.nativeErrorCode(), text) : queryLead();
+    return AccountingError(withDetail(lead, text), e.nativeErrorCode());
 }
 
 QString newConnectionName()
@@ -507,7 +536,7 @@ void runQuery(AccountingWorker &w, const QString &sql, const std::vector<Value> 
         }
     }
     if (!ok)
-        out.error = errorOf(q.lastError(), connectString);
+        out.error = errorOf(q.lastError(), connectString, false);
 }
 
 } // namespace
@@ -550,7 +579,7 @@ void AccountingConnection::Open(const QString &connectString)
                 w->name = name;
                 return;
             }
-            *error = errorOf(db.lastError(), connectString);
+            *error = errorOf(db.lastError(), connectString, true);
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(name);
         },

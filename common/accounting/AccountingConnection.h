@@ -13,8 +13,9 @@
 namespace br {
 
 // A failure of the accounting system's database: the connection could not be
-// made, or a query failed. The description is the driver's text with every
-// secret of the connection string blanked out, so it may be shown.
+// made, or a query failed. The description leads with a Norwegian sentence on
+// what failed and what to do; the driver's own text follows on its own line,
+// with every secret of the connection string blanked out, so it may be shown.
 class AccountingError : public std::runtime_error
 {
 public:

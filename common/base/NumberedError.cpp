@@ -1,5 +1,7 @@
 #include "base/NumberedError.h"
 
+#include <QStringList>
+
 namespace br {
 
 NumberedError::NumberedError(int number, const QString &description)
@@ -18,6 +20,19 @@ CaughtFailure currentFailure()
     } catch (const std::exception &e) {
         return {0, QString::fromLocal8Bit(e.what())};
     }
+}
+
+QString withDetail(const QString &lead, const QString &detail)
+{
+    QStringList lines;
+    for (const QString &line : detail.split(u'\n')) {
+        const QString trimmed = line.trimmed();
+        if (!trimmed.isEmpty())
+            lines << QString(trimmed).replace(u'\t', u' ');
+    }
+    if (lines.isEmpty())
+        return lead;
+    return lead + u'\n' + lines.join(u'\n');
 }
 
 } // namespace br

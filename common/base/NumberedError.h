@@ -31,4 +31,11 @@ struct CaughtFailure
 };
 CaughtFailure currentFailure();
 
+// A message for the operator about a failure a driver, a database or a file's
+// reader reported in its own words: `lead`, a Norwegian sentence on what
+// failed and what to do, then their text as the detail on a line of its own.
+// Each line of the detail is trimmed (a tab or blank at either end is left
+// out, one inside is a blank) and blank lines are dropped; an empty detail leaves the lead alone.
+QString withDetail(const QString &lead, const QString &detail);
+
 } // namespace br

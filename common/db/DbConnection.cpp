@@ -98,6 +98,18 @@ QString quoteName(const QString &name)
     return QLatin1Char('"') + n + QLatin1Char('"');
 }
 
+namespace {
+
+// A failure the engine tells in words this layer does not sort.
+QString unknownFailure(const QString &message)
+{
+    return withDetail(QStringLiteral("Databasen meldte en feil. Prøv igjen; gjentar feilen seg, ta vare på meldingen "
+                                     "til den som har satt opp programmet."),
+                      message);
+}
+
+} // namespace
+
 DbError errorFor(int rc, int extendedRc, const QString &message)
 {
     const int primary = rc & 0xFF;
@@ -126,8 +138,8 @@ DbError errorFor(int rc, int extendedRc, const QString &message)
         }
         if (extendedRc == SQLITE_CONSTRAINT_UNIQUE || extendedRc == SQLITE_CONSTRAINT_PRIMARYKEY)
             return DbError(DbErr::DuplicateKey,
-                           QStringLiteral("Endringen ville gi en dobbel verdi i en indeks eller nøkkel som ikke tillater det (%1).").arg(message));
-        return DbError(DbErr::General, QStringLiteral("Databasen meldte en feil: %1").arg(message));
+                           withDetail(QStringLiteral("Endringen ville gi en dobbel verdi i en indeks eller nøkkel som ikke tillater det."), message));
+        return DbError(DbErr::General, unknownFailure(message));
     }
     switch (primary) {
     case SQLITE_BUSY:
@@ -135,9 +147,16 @@ DbError errorFor(int rc, int extendedRc, const QString &message)
         return DbError(DbErr::Locked, QStringLiteral("Kunne ikke oppdatere; databasen er låst av en annen bruker."));
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT:
-        return DbError(DbErr::NotADatabase, QStringLiteral("Filen er ikke en database for dette programmet, eller den er skadet (%1).").arg(message));
+        return DbError(DbErr::NotADatabase,
+                       withDetail(QStringLiteral("Filen er ikke en database for dette programmet, eller den er skadet. "
+                                                 "Kontroller at innstillingen peker på riktig fil, eller hent filen "
+                                                 "fra sikkerhetskopien."),
+                                  message));
     case SQLITE_CANTOPEN:
-        return DbError(DbErr::FileNotFound, QStringLiteral("Kunne ikke åpne databasefilen (%1).").arg(message));
+        return DbError(DbErr::FileNotFound,
+                       withDetail(QStringLiteral("Kunne ikke åpne databasefilen. Kontroller at filen og mappen finnes, "
+                                                 "og at programmet har lov til å lese og skrive der."),
+                                  message));
     case SQLITE_READONLY:
         return DbError(DbErr::ReadOnly, QStringLiteral("Kan ikke oppdatere: databasen kan bare leses."));
     default:
@@ -164,8 +183,9 @@ DbError errorFor(int rc, int extendedRc, const QString &message)
         return DbError(DbErr::UndefinedFunction, QStringLiteral("Udefinert funksjon '%1' i uttrykket.").arg(nameAfter(message, QStringLiteral("no such function:"))));
     if (message.contains(QLatin1String("syntax error")) || message.contains(QLatin1String("unrecognized token"))
         || message.contains(QLatin1String("incomplete input")) || message.contains(QLatin1String("misuse of")))
-        return DbError(DbErr::QuerySyntax, QStringLiteral("Syntaksfeil i spørreuttrykket (%1).").arg(message));
-    return DbError(DbErr::General, QStringLiteral("Databasen meldte en feil: %1").arg(message));
+        return DbError(DbErr::QuerySyntax,
+                       withDetail(QStringLiteral("Syntaksfeil i spørreuttrykket. Kontroller spørringen."), message));
+    return DbError(DbErr::General, unknownFailure(message));
 }
 
 DbConnection::~DbConnection()
@@ -179,9 +199,12 @@ void createDatabaseFile(const QString &path)
     if (fd < 0) {
         const int err = errno;
         if (err == EEXIST)
-            throw DbError(DbErr::DatabaseExists, QStringLiteral("The database '%1' already exists.").arg(path));
-        throw DbError(DbErr::FileNotFound, QStringLiteral("Could not open the database file (%1: %2).")
-                                               .arg(path, QString::fromLocal8Bit(std::strerror(err))));
+            throw DbError(DbErr::DatabaseExists, QStringLiteral("Databasen %1 finnes allerede.").arg(path));
+        throw DbError(DbErr::FileNotFound,
+                      withDetail(QStringLiteral("Kan ikke opprette databasefilen %1. Kontroller at mappen finnes, og "
+                                                "at programmet har lov til å skrive der.")
+                                     .arg(path),
+                                 QString::fromLocal8Bit(std::strerror(err))));
     }
     ::close(fd);
 }

@@ -66,7 +66,11 @@ struct PersistedRecordset::Data
     {
         const int c = column(name);
         if (c < 0)
-            throw RecordsetError(RecordsetErr::NoSuchItem, QStringLiteral("Item not found in this collection: the field '%1'.").arg(name));
+            throw RecordsetError(RecordsetErr::NoSuchItem,
+                                 withDetail(QString::fromUtf8("Datasettet har ikke feltet '%1'. Kontroller at filen er "
+                                                              "laget av en versjon av programmet som skriver feltet.")
+                                                .arg(name),
+                                            QStringLiteral("Item not found in this collection: the field '%1'.").arg(name)));
         return c;
     }
 
@@ -175,12 +179,22 @@ PersistedRecordset PersistedRecordset::open(const QString &path)
 {
     QFile file(path);
     if (!file.exists())
-        throw RecordsetError(RecordsetErr::FileNotFound, QStringLiteral("Could not find the file %1.").arg(path));
+        throw RecordsetError(RecordsetErr::FileNotFound,
+                             QString::fromUtf8("Finner ikke filen %1. Kontroller at den er levert, og at innstillingen "
+                                               "som nevner den, har riktig mappe og navn.")
+                                 .arg(path));
+    const auto unreadable = [&] {
+        return RecordsetError(RecordsetErr::DiskError,
+                              withDetail(QString::fromUtf8("Kan ikke lese filen %1. Kontroller at programmet har lov "
+                                                           "til å lese den, og at disken svarer, og prøv igjen.")
+                                             .arg(path),
+                                         file.errorString()));
+    };
     if (!file.open(QIODevice::ReadOnly))
-        throw RecordsetError(RecordsetErr::DiskError, QStringLiteral("The file %1 could not be read: %2.").arg(path, file.errorString()));
+        throw unreadable();
     const QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw RecordsetError(RecordsetErr::DiskError, QStringLiteral("The file %1 could not be read: %2.").arg(path, file.errorString()));
+        throw unreadable();
 
     RecordsetContent content = isRecordsetAdtg(data) ? readRecordsetAdtg(data, path) : readRecordsetXml(data, path);
 
@@ -219,7 +233,12 @@ void PersistedRecordset::Save(const QString &path, PersistFormat format) const
 {
     const QByteArray data = saved(format);
     const auto fail = [&](const QString &why) {
-        return RecordsetError(RecordsetErr::DiskError, QStringLiteral("The recordset could not be saved to %1: %2.").arg(path, why));
+        return RecordsetError(RecordsetErr::DiskError,
+                              withDetail(QString::fromUtf8("Kan ikke lagre datasettet i filen %1. Kontroller at mappen "
+                                                           "finnes, at programmet har lov til å skrive der, og at disken "
+                                                           "har plass, og prøv igjen.")
+                                             .arg(path),
+                                         why));
     };
     ReplaceFailure failure;
     if (!replaceFile(path, data, &failure))

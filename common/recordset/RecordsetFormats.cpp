@@ -1,6 +1,7 @@
 #include "recordset/RecordsetFormats.h"
 
 #include "base/FieldConversion.h"
+#include "base/NumberedError.h"
 #include "base/Windows1252.h"
 
 #include <QCryptographicHash>
@@ -197,10 +198,37 @@ XmlType xmlType(const RecordsetField &f)
     return {"string", 0, 0, false, nullptr};
 }
 
-RecordsetError damaged(const QString &source, const QString &why)
+// Where in a file its reader met a fault, as far as it knows: a line of the
+// XML layout, a row (counted from 1 in the file's order) and a field.
+struct FaultPlace
 {
-    return RecordsetError(RecordsetErr::NotARecordset,
-                          QStringLiteral("The file %1 is not a saved recordset or is damaged: %2.").arg(source, why));
+    qint64 line = 0;
+    qint64 row = 0;
+    QString field;
+};
+
+// " (linje 23, rad 4, feltet ID)", or nothing without a place.
+QString placeText(const FaultPlace &at)
+{
+    QStringList parts;
+    if (at.line > 0)
+        parts << QStringLiteral("linje %1").arg(at.line);
+    if (at.row > 0)
+        parts << QStringLiteral("rad %1").arg(at.row);
+    if (!at.field.isEmpty())
+        parts << QStringLiteral("feltet %1").arg(at.field);
+    return parts.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(parts.join(QStringLiteral(", ")));
+}
+
+// The reader's own words on the fault (`why`, with its line where it has
+// one) are the detail under the operator's sentence.
+RecordsetError damaged(const QString &source, const QString &why, const FaultPlace &at = {})
+{
+    const QString lead = QString::fromUtf8("Filen %1 er ikke et lagret datasett, eller den er skadet%2. Lag filen på "
+                                           "nytt, eller hent den igjen fra der den kom fra, og prøv igjen.")
+                             .arg(source, placeText(at));
+    const QString detail = at.line > 0 ? QStringLiteral("%1 (line %2)").arg(why).arg(at.line) : why;
+    return RecordsetError(RecordsetErr::NotARecordset, withDetail(lead, detail));
 }
 
 void checkFieldNames(const std::vector<RecordsetField> &fields, const QString &source)
@@ -445,9 +473,9 @@ private:
         int number = 0;  // rs:number, or the place in the row type
     };
 
-    [[noreturn]] void fail(const QString &why)
+    [[noreturn]] void fail(const QString &why, const QString &field = QString())
     {
-        throw damaged(m_source, QStringLiteral("%1 (line %2)").arg(why).arg(m_xml.lineNumber()));
+        throw damaged(m_source, why, {m_xml.lineNumber(), m_row, field});
     }
 
     void checkXml()
@@ -533,11 +561,16 @@ private:
                 const QXmlStreamAttributes a = m_xml.attributes();
                 const QString name = a.hasAttribute(QLatin1String("name")) ? a.value(QLatin1String("name")).toString()
                                                                            : a.value(QLatin1String("type")).toString();
-                throw RecordsetError(RecordsetErr::NotSupported,
-                                     QStringLiteral("The file %1 holds a hierarchical recordset: the field \"%2\" holds child rows, "
-                                                    "which cannot be read as plain fields (line %3).")
-                                         .arg(m_source, name)
-                                         .arg(m_xml.lineNumber()));
+                throw RecordsetError(
+                    RecordsetErr::NotSupported,
+                    withDetail(QString::fromUtf8("Filen %1 holder et datasett med underordnede rader (linje %2, feltet %3), "
+                                                 "som programmet ikke kan lese. Lagre datasettet med vanlige felt og prøv igjen.")
+                                   .arg(m_source)
+                                   .arg(m_xml.lineNumber())
+                                   .arg(name),
+                               QStringLiteral("the field \"%1\" holds child rows, which cannot be read as plain fields (line %2)")
+                                   .arg(name)
+                                   .arg(m_xml.lineNumber())));
             } else {
                 m_xml.skipCurrentElement();
             }
@@ -675,6 +708,7 @@ private:
 
     std::vector<Value> readRow(std::vector<Value> row)
     {
+        m_row = ++m_rowsRead;
         QStringList forceNull;
         for (const QXmlStreamAttribute &attr : m_xml.attributes()) {
             if (attr.namespaceUri() == nsRowset && attr.name() == u"forcenull")
@@ -687,7 +721,7 @@ private:
                 continue;
             const RecordsetField &f = m_content.fields[size_t(c)];
             if (!valueFromXml(f, attr.value().toString(), &row[size_t(c)]))
-                fail(QStringLiteral("the value \"%1\" does not fit the field \"%2\"").arg(attr.value(), f.name));
+                fail(QStringLiteral("the value \"%1\" does not fit the field \"%2\"").arg(attr.value(), f.name), f.name);
         }
         for (const QString &name : forceNull) {
             const int c = m_column.value(name, -1);
@@ -695,10 +729,13 @@ private:
                 row[size_t(c)] = Value::null();
         }
         m_xml.skipCurrentElement();
+        m_row = 0;
         return row;
     }
 
     QXmlStreamReader m_xml;
+    qint64 m_rowsRead = 0;
+    qint64 m_row = 0; // the row being read, 0 between rows
     QString m_source;
     quint64 m_valueBudget;
     RecordsetContent m_content;
@@ -1178,12 +1215,14 @@ RecordsetContent readRecordsetAdtg(const QByteArray &data, const QString &source
                 continue;
             }
             if (tag != tagFor(f.type))
-                throw damaged(source, QStringLiteral("row %1 holds a value of the wrong type in the field \"%2\"").arg(r + 1).arg(f.name));
+                throw damaged(source, QStringLiteral("row %1 holds a value of the wrong type in the field \"%2\"").arg(r + 1).arg(f.name),
+                              {0, qint64(r + 1), f.name});
             switch (tag) {
             case TagBool: {
                 const quint8 b = in.get<quint8>();
                 if (b > 1)
-                    throw damaged(source, QStringLiteral("row %1 holds a value not valid in the field \"%2\"").arg(r + 1).arg(f.name));
+                    throw damaged(source, QStringLiteral("row %1 holds a value not valid in the field \"%2\"").arg(r + 1).arg(f.name),
+                                  {0, qint64(r + 1), f.name});
                 row.emplace_back(b == 1);
                 break;
             }
@@ -1197,7 +1236,8 @@ RecordsetContent readRecordsetAdtg(const QByteArray &data, const QString &source
                 const QDate d = QDate::fromJulianDay(in.get<qint64>());
                 const qint32 ms = in.get<qint32>();
                 if (!d.isValid() || ms < 0 || ms >= 86400000)
-                    throw damaged(source, QStringLiteral("row %1 holds a date not valid in the field \"%2\"").arg(r + 1).arg(f.name));
+                    throw damaged(source, QStringLiteral("row %1 holds a date not valid in the field \"%2\"").arg(r + 1).arg(f.name),
+                                  {0, qint64(r + 1), f.name});
                 row.push_back(Value(QDateTime(d, QTime::fromMSecsSinceStartOfDay(ms))));
                 break;
             }
@@ -1210,7 +1250,8 @@ RecordsetContent readRecordsetAdtg(const QByteArray &data, const QString &source
             try {
                 row.back() = toFieldValue(f, row.back());
             } catch (const RecordsetError &) {
-                throw damaged(source, QStringLiteral("row %1 holds a value not valid in the field \"%2\"").arg(r + 1).arg(f.name));
+                throw damaged(source, QStringLiteral("row %1 holds a value not valid in the field \"%2\"").arg(r + 1).arg(f.name),
+                                  {0, qint64(r + 1), f.name});
             }
         }
         content.rows.push_back(std::move(row));

@@ -37,6 +37,13 @@ Company::~Company()
     Disconnect();
 }
 
+QString Company::DatabasePath() const
+{
+    if (CompanyDB.trimmed().isEmpty())
+        return QString();
+    return QFileInfo(CompanyDB).isAbsolute() ? CompanyDB : QDir(m_folder).filePath(CompanyDB);
+}
+
 int Company::Connect()
 {
     CompanySession &s = *m_session;
@@ -45,7 +52,7 @@ int Company::Connect()
             return s.refuse(errors::AlreadyConnected, QStringLiteral("Already connected to a company"));
         if (CompanyDB.trimmed().isEmpty())
             return s.refuse(errors::CompanyNotFound, QStringLiteral("No company database was given"));
-        const QString path = QFileInfo(CompanyDB).isAbsolute() ? CompanyDB : QDir(m_folder).filePath(CompanyDB);
+        const QString path = DatabasePath();
         if (!QFileInfo(path).isFile())
             return s.refuse(errors::CompanyNotFound, QStringLiteral("Company database '%1' not found").arg(CompanyDB));
         try {

@@ -50,6 +50,9 @@ public:
     // 0 when logged on; otherwise refused (already connected, no such company
     // database or server, a wrong logon).
     int Connect();
+    // The file of CompanyDB: the name itself when it is a full path, else in
+    // the company folder; "" when CompanyDB is blank.
+    QString DatabasePath() const;
     // Logs off; an open transaction is rolled back.
     void Disconnect();
     bool Connected() const;

@@ -166,6 +166,7 @@ void DayEndSAP(const QString &Prefix)
 
     s.DayEndFailed = false;
     s.DayEndDeclined = false;
+    s.DayEndDeclinedHow.clear();
     if (!routines::CheckPendingErrors())
         return;
 
@@ -215,11 +216,18 @@ void DayEndSAP(const QString &Prefix)
         run.loggedOn = true;
         const SapLogonSettings logon{s.SAPUseTrusted, s.SAPDBUser,          s.SAPDBPassword, s.SAPServer,
                                      s.SAPCompanyDatabase, s.SAPUserName, s.SAPPassword};
-        if (!SAPConnect(logon, s.Datapath, s.AppTitle)) {
-            // Told by the logon; a refused logon is a failed run.
+        const SapLogon logged = SAPConnect(logon, s.Datapath, s.AppTitle);
+        if (logged != SapLogon::LoggedOn) {
+            // A missing company file or a refused logon is told by the logon
+            // and fails the run; Cancel at a logon question stops it.
             run.loggedOn = false;
             sap().oCompany.reset();
-            s.DayEndFailed = true;
+            if (logged == SapLogon::Cancelled) {
+                s.DayEndDeclined = true;
+                s.DayEndDeclinedHow = QStringLiteral("påloggingen til SAP er avbrutt");
+            } else {
+                s.DayEndFailed = true;
+            }
             return;
         }
     }

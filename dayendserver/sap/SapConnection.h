@@ -20,14 +20,23 @@ struct SapLogonSettings
 // "false" in any case; compared untrimmed.
 bool SAPUseTrustedLogon(const QString &setting);
 
+enum class SapLogon {
+    LoggedOn,
+    Failed,    // told the operator: no company file, or the logon refused
+    Cancelled, // the operator closed a logon question with Cancel
+};
+
 // Makes a new company in sap().oCompany, fills in the logon values and logs
-// on. A value blank after trimming is asked for ("Pålogging", no default;
-// the passwords masked; Cancel gives ""), in the order database user,
-// database password (both only without a trusted logon), company user, its
-// password. The company database is looked for in `companyFolder` unless it
-// is a full path. A refused logon is told with the company's code and text
-// (titled `appTitle`): false. The passwords are not kept.
-bool SAPConnect(const SapLogonSettings &settings, const QString &companyFolder, const QString &appTitle);
+// on. The company database is looked for in `companyFolder` unless it is a
+// full path; a blank name or a file that is not there is told first, naming
+// the file and the setting SAPCompanyDatabase, and nothing is asked. A value
+// blank after trimming is asked for ("Pålogging", no default; the passwords
+// masked; an empty answer is passed on as it is), in the order database
+// user, database password (both only without a trusted logon), company user,
+// its password; Cancel in any of them ends the logon without a word. A
+// refused logon is told with the company's code and text (titled
+// `appTitle`). The passwords are not kept.
+SapLogon SAPConnect(const SapLogonSettings &settings, const QString &companyFolder, const QString &appTitle);
 
 // Ends an open company transaction (rolled back or committed as asked),
 // logs off and releases the company.

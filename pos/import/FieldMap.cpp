@@ -211,6 +211,32 @@ FieldMap taxFieldMap()
     };
 }
 
+namespace {
+
+// The assignment's conversion of the current row's value. A Null where the
+// conversion needs a value (94) is told with the row and the column, so the
+// operator can find it in the source.
+Value converted(const FieldAssignment &a, const Value &v, const ImportSource &source)
+{
+    if (!a.convert)
+        return v;
+    try {
+        return a.convert(v);
+    } catch (const NumberedError &e) {
+        if (e.number() != ConversionErr::InvalidUseOfNull)
+            throw;
+        throw NumberedError(e.number(),
+                            QString::fromUtf8("Ugyldig bruk av Null: rad %1 av %2 i kilden har ingen verdi i kolonnen "
+                                              "%3, så feltet %4 blir ikke fylt ut. Legg inn en verdi i kilden og "
+                                              "importer på nytt.")
+                                .arg(source.AbsolutePosition() + 1)
+                                .arg(source.RecordCount())
+                                .arg(a.source, a.target));
+    }
+}
+
+} // namespace
+
 void assignFields(StepRunner &runner, const FieldMap &map, const ImportSource &source, Recordset &target)
 {
     for (const FieldAssignment &a : map) {
@@ -218,8 +244,8 @@ void assignFields(StepRunner &runner, const FieldMap &map, const ImportSource &s
             Value v = a.fromRow ? a.fromRow(source) : source.value(a.source);
             if (a.onlyWhenNotNull && v.isNull())
                 return;
-            if (!a.fromRow && a.convert)
-                v = a.convert(v);
+            if (!a.fromRow)
+                v = converted(a, v, source);
             target.setValue(a.target, v);
         });
     }
@@ -242,9 +268,7 @@ void BoundFieldMap::assign(StepRunner &runner, const ImportSource &source, Recor
             Value v = sourceValue(i, source);
             if (a.onlyWhenNotNull && v.isNull())
                 return;
-            if (a.convert)
-                v = a.convert(v);
-            target.setValue(a.target, v);
+            target.setValue(a.target, converted(a, v, source));
         });
     }
 }
@@ -255,7 +279,7 @@ Value BoundFieldMap::value(std::size_t assignment, const ImportSource &source) c
     Value v = sourceValue(assignment, source);
     if (a.onlyWhenNotNull && v.isNull())
         return v; // not written: a new row keeps the column's default
-    return a.convert ? a.convert(v) : v;
+    return converted(a, v, source);
 }
 
 QString BoundFieldMap::missingKey(const ImportSource &source) const

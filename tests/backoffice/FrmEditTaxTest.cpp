@@ -151,9 +151,15 @@ TEST_F(FrmEditTaxTest, AnImportThatDoesNotStartChangesNothing)
     window.btImport.press();
     amountDue = 0;
 
-    till.setOption("ConnectStringOLEDB", AccountingServer::instance().connectString(0, "feil"));
+    // The driver's text comes under a Norwegian sentence on what to check.
+    till.setOption("ConnectStringOLEDB", T("DSN=ingenkilde"));
     expectQuestion(MsgResult::Yes);
-    script.expectMessage(QString::number(SourceErr::ConnectionFailed) + ": ", MsgResult::OK)
+    script.expectMessage(QString::number(SourceErr::ConnectionFailed)
+                             + T(": Kan ikke koble til regnskapsdatabasen: datakilden eller driveren som tilkoblingen "
+                                 "nevner, finnes ikke eller kan ikke startes på denne maskinen. Kontroller navnet på "
+                                 "datakilden eller driveren i tilkoblingen i innstillingene.\n[unixODBC][Driver "
+                                 "Manager]Data source name not found"),
+                         MsgResult::OK)
         .withIcon(MsgIcon::Critical)
         .withTitle("Kasse 1");
     window.btImport.press();

@@ -117,7 +117,11 @@ TEST_F(AccountingConnectionTest, AFailedQueryIsAnErrorAndTheConnectionGoesOn)
         cn.OpenRecordset(T("SELECT * FROM NoSuchTable"));
         ADD_FAILURE() << "no error";
     } catch (const AccountingError &e) {
-        EXPECT_TRUE(e.description().contains(T("nosuchtable"), Qt::CaseInsensitive)) << e.description().toStdString();
+        const QString d = e.description();
+        EXPECT_TRUE(d.startsWith(T("Regnskapsdatabasen kunne ikke utføre spørringen eller lese radene. Kontroller at "
+                                   "spørringen er riktig")))
+            << d.toStdString();
+        EXPECT_TRUE(d.section(u'\n', 1).contains(T("nosuchtable"), Qt::CaseInsensitive)) << d.toStdString();
     }
     EXPECT_EQ(cn.OpenRecordset(T("SELECT count(*) FROM Ord"))->value(0), Value(qint64(2)));
     cn.Close();
@@ -125,14 +129,21 @@ TEST_F(AccountingConnectionTest, AFailedQueryIsAnErrorAndTheConnectionGoesOn)
     EXPECT_THROW(cn.OpenRecordset(T("SELECT 1")), AccountingError);
 }
 
-TEST_F(AccountingConnectionTest, ARefusedLoginNamesNoSecret)
+// The operator reads a Norwegian sentence on what failed and what to check
+// first, and the driver's own text on the lines after it, without the tab
+// that drivers put before a continued line.
+TEST_F(AccountingConnectionTest, ARefusedLoginLeadsInNorwegianAndNamesNoSecret)
 {
-    struct Case { const char *name; QString connect; const char *expected; };
+    struct Case { const char *name; QString connect; const char *lead; const char *detail; };
     const Case cases[] = {
-        {"wrong password", server.connectString(0, T("Feil;Pass")), "password authentication failed"},
-        {"no server", server.connectString(1), "127.0.0.1"},
-        {"unknown driver", T("Driver={No Such Driver};Server=h;UID=u;PWD=Skjult99"), ""},
-        {"unknown data source", T("DSN=nosuchsource;UID=u;PWD=Skjult99"), ""},
+        {"wrong password", server.connectString(0, T("Feil;Pass")),
+         "Kan ikke koble til regnskapsdatabasen: brukernavnet eller passordet", "password authentication failed"},
+        {"no server", server.connectString(1), "Kan ikke koble til regnskapsdatabasen. Kontroller at databaseserveren kjører",
+         "127.0.0.1"},
+        {"unknown driver", T("Driver={No Such Driver};Server=h;UID=u;PWD=Skjult99"),
+         "Kan ikke koble til regnskapsdatabasen: datakilden eller driveren", "No Such Driver"},
+        {"unknown data source", T("DSN=nosuchsource;UID=u;PWD=Skjult99"),
+         "Kan ikke koble til regnskapsdatabasen: datakilden eller driveren", "Data source name not found"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -141,7 +152,11 @@ TEST_F(AccountingConnectionTest, ARefusedLoginNamesNoSecret)
             ADD_FAILURE() << "no error";
         } catch (const AccountingError &e) {
             const QString d = e.description();
-            EXPECT_TRUE(d.contains(T(c.expected))) << d.toStdString();
+            const QStringList lines = d.split(u'\n');
+            ASSERT_GE(lines.size(), 2) << d.toStdString();
+            EXPECT_TRUE(lines.first().startsWith(T(c.lead))) << e.nativeCode().toStdString() << " " << d.toStdString();
+            EXPECT_TRUE(lines.mid(1).join(u'\n').contains(T(c.detail))) << d.toStdString();
+            EXPECT_FALSE(d.contains(u'\t')) << d.toStdString();
             EXPECT_FALSE(d.contains(T("Hemmelig")) || d.contains(T("Feil;Pass")) || d.contains(T("Skjult99")))
                 << d.toStdString();
             EXPECT_FALSE(QString::fromStdString(e.what()).contains(T("Skjult99")));

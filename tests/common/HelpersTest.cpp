@@ -152,3 +152,19 @@ TEST(Helpers, ValOfAFieldReadsNumbersAsThemselves)
         EXPECT_DOUBLE_EQ(result, c.result) << c.value.toText().toStdString();
     }
 }
+
+TEST(Helpers, WithDetailPutsTheDriversTextUnderTheLead)
+{
+    struct Case { const char *detail; const char *message; };
+    const Case cases[] = {
+        {"connection to server at \"127.0.0.1\", port 1 failed: Connection refused\n"
+         "\tIs the server running on that host and accepting TCP/IP connections?\n",
+         "Kan ikke.\nconnection to server at \"127.0.0.1\", port 1 failed: Connection refused\n"
+         "Is the server running on that host and accepting TCP/IP connections?"},
+        {"  one\r\n\n \t \na\tb ", "Kan ikke.\none\na b"},
+        {"", "Kan ikke."},
+        {" \n\t", "Kan ikke."},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(withDetail(T("Kan ikke."), T(c.detail)), T(c.message)) << c.detail;
+}

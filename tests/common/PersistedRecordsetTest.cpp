@@ -673,32 +673,51 @@ TEST_F(PersistedRecordsetTest, DamagedFilesFailClearly)
     QByteArray noSchema = xml;
     noSchema.replace("s:Schema", "s:Schemx");
 
-    const std::pair<const char *, QByteArray> cases[] = {
-        {"empty", QByteArray()},
-        {"text", "hello, world\r\n"},
-        {"xml cut short", xml.left(xml.size() * 2 / 3)},
-        {"xml cut at the end", xml.left(xml.size() - 8)},
-        {"xml not closed well", QByteArray(xml).replace("</rs:data>", "</rs:dato>")},
-        {"xml value of a wrong type", badValue},
-        {"xml without schema", noSchema},
-        {"xml other root", "<root/>"},
-        {"xml trailing text", xml + "<more/>"},
-        {"adtg cut short", adtg.left(adtg.size() / 2)},
-        {"adtg cut in the header", adtg.left(12)},
-        {"adtg a byte changed", flipped},
+    // The operator reads in Norwegian which file failed, where in it, and
+    // what to do; the reader's own words follow on their own line.
+    struct Case { const char *name; QByteArray bytes; const char *place; const char *detail; };
+    const Case cases[] = {
+        {"empty", QByteArray(), "", ""},
+        {"text", "hello, world\r\n", " (linje 1)", "(line 1)"},
+        {"xml cut short", xml.left(xml.size() * 2 / 3), " (linje ", "Premature end of document"},
+        {"xml cut at the end", xml.left(xml.size() - 8), " (linje ", "Premature end of document"},
+        {"xml not closed well", QByteArray(xml).replace("</rs:data>", "</rs:dato>"), " (linje ", "(line "},
+        {"xml value of a wrong type", badValue, ", rad 3, feltet ID)", "the value \"drei\" does not fit the field \"ID\" (line "},
+        {"xml without schema", noSchema, " (linje ", "(line "},
+        {"xml other root", "<root/>", " (linje 1)", "the root element is not <xml> (line 1)"},
+        {"xml trailing text", xml + "<more/>", " (linje ", "(line "},
+        {"adtg cut short", adtg.left(adtg.size() / 2), "", "its checksum does not match (cut short or changed)"},
+        {"adtg cut in the header", adtg.left(12), "", "it ends too soon"},
+        {"adtg a byte changed", flipped, "", "checksum"},
     };
-    for (const auto &[name, bytes] : cases) {
-        SCOPED_TRACE(name);
-        writeBytes(path("bad"), bytes);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(path("bad"), c.bytes);
         try {
             PersistedRecordset::open(path("bad"));
             ADD_FAILURE() << "opened";
         } catch (const RecordsetError &e) {
             EXPECT_EQ(e.number(), 3343);
-            EXPECT_TRUE(e.description().contains(path("bad"))) << e.description().toStdString();
+            const QStringList lines = e.description().split(u'\n');
+            EXPECT_TRUE(lines.first().startsWith(T("Filen %1 er ikke et lagret datasett, eller den er skadet").arg(path("bad"))))
+                << e.description().toStdString();
+            EXPECT_TRUE(lines.first().contains(T(c.place))) << e.description().toStdString();
+            EXPECT_TRUE(lines.first().endsWith(T(". Lag filen på nytt, eller hent den igjen fra der den kom fra, og prøv igjen.")))
+                << e.description().toStdString();
+            if (*c.detail) {
+                ASSERT_EQ(lines.size(), 2) << e.description().toStdString();
+                EXPECT_TRUE(lines[1].contains(T(c.detail))) << e.description().toStdString();
+            }
         }
     }
-    EXPECT_EQ(errorOf([&] { PersistedRecordset::open(path("missing.xml")); }), 3024);
+    try {
+        PersistedRecordset::open(path("missing.xml"));
+        ADD_FAILURE() << "opened";
+    } catch (const RecordsetError &e) {
+        EXPECT_EQ(e.number(), 3024);
+        EXPECT_TRUE(e.description().startsWith(T("Finner ikke filen %1. Kontroller").arg(path("missing.xml"))))
+            << e.description().toStdString();
+    }
 }
 
 TEST_F(PersistedRecordsetTest, SaveReplacesTheFileWholeOrNotAtAll)

@@ -280,21 +280,40 @@ TEST(ExportServer, AFailingQueryLeavesItsFileAndTheLaterOnesOld)
     }
 }
 
-// A connection that cannot be made fails the first export, and its message
-// never shows the password.
-TEST(ExportServer, AWrongConnectionStringFailsWithoutShowingThePassword)
+// A connection that cannot be made fails the first export. Its message says
+// in Norwegian what to check, with the driver's text on the lines after it
+// (without the tab the driver puts before a continued line), and never shows
+// the password.
+TEST(ExportServer, AConnectionThatCannotBeMadeFailsInNorwegianWithoutThePassword)
 {
-    ExportServerFolder server;
     const QString password = T("HemmeligPassord42");
-    server.writeStandardSettings(QString(), AccountingServer::instance().connectString(0, password));
-    ScriptedPrompt script;
-    ScopedPrompt scoped{script};
-    script.expectMessage(T("produkter til "), MsgResult::OK).withTitle(title);
-    EXPECT_EQ(server.run(), 1);
-    script.verify();
-    ASSERT_EQ(script.messageTexts().size(), 1);
-    EXPECT_FALSE(script.messageTexts().first().contains(password)) << script.messageTexts().first().toStdString();
-    EXPECT_FALSE(QFile::exists(server.dat(0)));
+    struct Case { const char *name; QString connect; const char *lead; const char *detail; };
+    const Case cases[] = {
+        {"wrong password", AccountingServer::instance().connectString(0, password),
+         "Kan ikke koble til regnskapsdatabasen: brukernavnet eller passordet", "password authentication failed"},
+        {"no server", AccountingServer::instance().connectString(1, password),
+         "Kan ikke koble til regnskapsdatabasen. Kontroller at databaseserveren kjører", "Connection refused"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ExportServerFolder server;
+        server.writeStandardSettings(QString(), c.connect);
+        ScriptedPrompt script;
+        ScopedPrompt scoped{script};
+        script.expectMessage(T("produkter til "), MsgResult::OK).withTitle(title);
+        EXPECT_EQ(server.run(), 1);
+        script.verify();
+        ASSERT_EQ(script.messageTexts().size(), 1);
+        const QString told = script.messageTexts().first();
+        const QStringList lines = told.split(u'\n');
+        ASSERT_GE(lines.size(), 3) << told.toStdString();
+        EXPECT_TRUE(lines[0].endsWith(T(" mislyktes:"))) << told.toStdString();
+        EXPECT_TRUE(lines[1].startsWith(T(c.lead))) << told.toStdString();
+        EXPECT_TRUE(lines.mid(2).join(u'\n').contains(T(c.detail))) << told.toStdString();
+        EXPECT_FALSE(told.contains(u'\t')) << told.toStdString();
+        EXPECT_FALSE(told.contains(password)) << told.toStdString();
+        EXPECT_FALSE(QFile::exists(server.dat(0)));
+    }
 }
 
 // In the manual mode the operator's edits are what is exported, the

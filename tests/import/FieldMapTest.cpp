@@ -63,8 +63,8 @@ TEST(ProductsFieldMap, ConvertsTheTextsAndPassesOverMissingColumns)
     EXPECT_EQ(row(till, "1003"), T("[1003] [ ] [Kaffe  malt ] [-12,5] [1]"));
 }
 
-// A Null description is put to the operator; after No the product is
-// stored without one.
+// A Null description is put to the operator with its row and column;
+// after No the product is stored without one.
 TEST(ProductsFieldMap, ANullDescriptionIsShownAndTheRowStoredWithout)
 {
     test::TillDatabase till;
@@ -73,18 +73,22 @@ TEST(ProductsFieldMap, ANullDescriptionIsShownAndTheRowStoredWithout)
     fields[0].name = T("ID");
     fields[1].name = T("Description");
     PersistedRecordset rs(fields);
+    rs.appendRow({Value(T("2000")), Value(T("Te"))});
     rs.appendRow({Value(T("2001")), Value::null()});
     rs.Save(dir.filePath(T("p.dat")));
     auto source = openSourceFile(dir.filePath(T("p.dat")));
     ScriptedPrompt script;
     ScopedPrompt scoped{script};
-    script.expectMessage(T("94 Ugyldig bruk av Null\n\nSkal programmet avslutte (data blir ikke lagret)?"), MsgResult::No)
+    script.expectMessage(T("94 Ugyldig bruk av Null: rad 2 av 2 i kilden har ingen verdi i kolonnen Description, så "
+                           "feltet Description blir ikke fylt ut. Legg inn en verdi i kilden og importer på nytt.\n\n"
+                           "Skal programmet avslutte (data blir ikke lagret)?"),
+                         MsgResult::No)
         .withTitle(T("Feilmelding"));
     StepRunner runner(fullImportPolicy());
     importAll(*source, runner);
     script.verify();
-    // The Null, and the 35 columns of the map that the file lacks.
-    EXPECT_EQ(runner.failures(), 36);
+    // The Null, and the 35 columns of the map that the file lacks on each row.
+    EXPECT_EQ(runner.failures(), 71);
     EXPECT_EQ(row(till, "2001"), T("[2001] <null> <null> <null> <null>"));
 }
 

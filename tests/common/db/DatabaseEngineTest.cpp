@@ -390,6 +390,38 @@ TEST_F(EngineRules, ErrorsCarryTheEngineNumbers)
     EXPECT_EQ(errorOf([&] { none.open(junk.fileName()); }), DbErr::NotADatabase);
 }
 
+// The engine's own English reaches the operator only as the detail, on the
+// line under a Norwegian sentence on what failed.
+TEST(EngineErrors, TheEnginesWordsFollowANorwegianLead)
+{
+    struct Case { int rc; int extended; const char *message; int number; const char *lead; };
+    const Case cases[] = {
+        {SQLITE_NOTADB, SQLITE_NOTADB, "file is not a database", DbErr::NotADatabase,
+         "Filen er ikke en database for dette programmet, eller den er skadet. Kontroller"},
+        {SQLITE_CORRUPT, SQLITE_CORRUPT, "database disk image is malformed", DbErr::NotADatabase,
+         "Filen er ikke en database for dette programmet, eller den er skadet. Kontroller"},
+        {SQLITE_CANTOPEN, SQLITE_CANTOPEN, "unable to open database file", DbErr::FileNotFound,
+         "Kunne ikke åpne databasefilen. Kontroller"},
+        {SQLITE_CONSTRAINT, SQLITE_CONSTRAINT_UNIQUE, "UNIQUE constraint failed: Items.Code", DbErr::DuplicateKey,
+         "Endringen ville gi en dobbel verdi i en indeks eller nøkkel som ikke tillater det."},
+        {SQLITE_ERROR, SQLITE_ERROR, "near \"SELEC\": syntax error", DbErr::QuerySyntax,
+         "Syntaksfeil i spørreuttrykket. Kontroller spørringen."},
+        {SQLITE_ERROR, SQLITE_ERROR, "too many terms in compound SELECT", DbErr::General,
+         "Databasen meldte en feil. Prøv igjen"},
+        {SQLITE_CONSTRAINT, SQLITE_CONSTRAINT_CHECK, "CHECK constraint failed: x", DbErr::General,
+         "Databasen meldte en feil. Prøv igjen"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message);
+        const DbError e = errorFor(c.rc, c.extended, QString::fromUtf8(c.message));
+        EXPECT_EQ(e.number(), c.number);
+        const QStringList lines = e.description().split(u'\n');
+        ASSERT_EQ(lines.size(), 2) << e.description().toStdString();
+        EXPECT_TRUE(lines[0].startsWith(QString::fromUtf8(c.lead))) << e.description().toStdString();
+        EXPECT_EQ(lines[1], QString::fromUtf8(c.message));
+    }
+}
+
 TEST_F(EngineRules, EngineSqlFormsRun)
 {
     createItems();

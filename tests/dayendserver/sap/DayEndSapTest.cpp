@@ -223,18 +223,39 @@ TEST_F(DayEndSapTest, ADataSetThatCannotBePostedIsAFailedRunWithoutALogon)
 }
 
 // Started from the window, so the log shows what the operator sees.
-TEST_F(DayEndSapTest, ARefusedLogonIsAFailedRun)
+// A logon that does not happen leaves the data set listed: refused, or the
+// company's file missing (told before any password is asked for), it is a
+// failed run; Cancel at the password question stops the run, and the log
+// tells that apart from a run that was processed.
+TEST_F(DayEndSapTest, ALogonThatDoesNotHappenLeavesTheDataSetListed)
 {
     writeDataSet(QStringLiteral("K1"), {{1, 1}}, {{1, 1, 100}});
-    FrmServerMain &window = start(logonSettings(QStringLiteral("galt")));
-    script.expectMessage(QStringLiteral("Feil ved pålogging til SAP.\nSAP feilkode var -4008"), MsgResult::OK)
-        .withTitle(Title);
-    window.ListDayEnd.setSelected(0, true);
-    window.btStart_Click();
-    EXPECT_EQ(recorder.take(), (QStringList{QStringLiteral("DayEndSAP(K1)"), QStringLiteral("CheckPendingErrors")}));
-    EXPECT_TRUE(window.List.List(window.List.ListCount() - 1).startsWith(QStringLiteral("DATASETT K1 ER FERDIG BEHANDLET MED FEIL!")));
-    EXPECT_FALSE(sap().oCompany);
-    EXPECT_EQ(listed(), QStringList{QStringLiteral("K1")});
+    const QString missing = folder.file(QStringLiteral("Borte.sqlite"));
+    struct Case { const char *name; QStringList settings; const char *told; const char *logged; };
+    const Case cases[] = {
+        {"refused", logonSettings(QStringLiteral("galt")), "Feil ved pålogging til SAP.\nSAP feilkode var -4008",
+         "DATASETT K1 ER FERDIG BEHANDLET MED FEIL!, 03.03.2004 14:05:09."},
+        {"no company file", logonSettings(QString()).replaceInStrings(company.path(), missing),
+         "Finner ikke SAP-firmaets databasefil ", "DATASETT K1 ER FERDIG BEHANDLET MED FEIL!, 03.03.2004 14:05:09."},
+        {"password cancelled", logonSettings(QString()), nullptr,
+         "Datasett K1 er ikke overført (påloggingen til SAP er avbrutt) og står fortsatt i listen, 03.03.2004 14:05:09."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FrmServerMain &window = start(c.settings);
+        if (c.told)
+            script.expectMessage(QString::fromUtf8(c.told), MsgResult::OK).withTitle(Title);
+        else
+            script.expectInput(QStringLiteral("Passord for 'manager'?"), std::nullopt);
+        window.ListDayEnd.setSelected(0, true);
+        window.btStart_Click();
+        script.verify();
+        EXPECT_EQ(recorder.take(), (QStringList{QStringLiteral("DayEndSAP(K1)"), QStringLiteral("CheckPendingErrors")}));
+        EXPECT_EQ(window.List.List(window.List.ListCount() - 1), QString::fromUtf8(c.logged));
+        EXPECT_FALSE(sap().oCompany);
+        EXPECT_EQ(listed(), QStringList{QStringLiteral("K1")});
+        EXPECT_EQ(company.count(QStringLiteral("OINV")), 0);
+    }
 }
 
 // Totals and calls by the kinds of lines a sale holds, a sale number above

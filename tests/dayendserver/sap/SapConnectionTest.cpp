@@ -29,7 +29,8 @@ protected:
                 QString::fromLatin1(SimulatedCompany::user),
                 QString::fromLatin1(SimulatedCompany::password)};
     }
-    bool connect(const SapLogonSettings &settings)
+    bool connect(const SapLogonSettings &settings) { return logOn(settings) == SapLogon::LoggedOn; }
+    SapLogon logOn(const SapLogonSettings &settings)
     {
         return SAPConnect(settings, company.folder(), QStringLiteral("Dagsoppgjør for BrastelPOS"));
     }
@@ -83,14 +84,76 @@ TEST_F(SapConnectionTest, ARefusedLogonIsToldWithTheCompanysCodeAndText)
 {
     SapLogonSettings settings = filled();
     settings.password.clear();
-    script.expectInput("Passord for 'manager'?", std::nullopt); // Cancel gives ""
+    script.expectInput("Passord for 'manager'?", QString()); // an empty answer is passed on
     script.expectMessage("Feil ved pålogging til SAP.\nSAP feilkode var -4008: Logon refused for user 'manager'",
                          MsgResult::OK)
         .withIcon(MsgIcon::Exclamation)
         .withTitle("Dagsoppgjør for BrastelPOS");
-    EXPECT_FALSE(connect(settings));
+    EXPECT_EQ(logOn(settings), SapLogon::Failed);
     ASSERT_TRUE(sap().oCompany); // left unconnected until the next logon
     EXPECT_FALSE(sap().oCompany->Connected());
+}
+
+// Cancel in any logon question ends the logon there: no later question, no
+// message, no logon tried.
+TEST_F(SapConnectionTest, CancelInALogonQuestionEndsTheLogon)
+{
+    const char *const questions[] = {"MSSQL bruker?", "MSSQL passord?", "Bruker for SAP Business One?",
+                                     "Passord for 'manager'?"};
+    const QString answers[] = {QString::fromLatin1(SimulatedCompany::dbUser),
+                               QString::fromLatin1(SimulatedCompany::dbPassword),
+                               QString::fromLatin1(SimulatedCompany::user)};
+    for (int cancelled = 0; cancelled < 4; ++cancelled) {
+        SCOPED_TRACE(questions[cancelled]);
+        resetSapSession();
+        SapLogonSettings settings = filled();
+        settings.dbUser.clear();
+        settings.dbPassword.clear();
+        settings.userName.clear();
+        settings.password.clear();
+        for (int i = 0; i < cancelled; ++i)
+            script.expectInput(questions[i], answers[i]);
+        script.expectInput(questions[cancelled], std::nullopt);
+        EXPECT_EQ(logOn(settings), SapLogon::Cancelled);
+        script.verify();
+        ASSERT_TRUE(sap().oCompany);
+        EXPECT_FALSE(sap().oCompany->Connected());
+    }
+}
+
+// The company's file is looked for before any question, so the operator
+// types no password for a logon that cannot succeed; the message names the
+// file and the setting.
+TEST_F(SapConnectionTest, AMissingCompanyFileIsToldBeforeAnyQuestion)
+{
+    const QString elsewhere = company.folder() + QStringLiteral("/annet/SBO.sqlite");
+    struct Case { const char *name; QString setting; QString message; };
+    const Case cases[] = {
+        {"blank", QStringLiteral("  "),
+         QString::fromUtf8("Innstillingen SAPCompanyDatabase i BrastelPOS.ini er tom, så programmet vet ikke hvilken "
+                           "fil SAP-firmaets database ligger i. Skriv inn filens navn i innstillingen, og kjør "
+                           "datasettet på nytt. Ingenting er overført.")},
+        {"a name in the company folder", QStringLiteral("Demo.sqlite"),
+         QString::fromUtf8("Finner ikke SAP-firmaets databasefil %1, som innstillingen SAPCompanyDatabase i "
+                           "BrastelPOS.ini nevner. Rett innstillingen eller legg filen på plass, og kjør datasettet "
+                           "på nytt. Ingenting er overført.")
+             .arg(QDir::toNativeSeparators(company.folder() + QStringLiteral("/Demo.sqlite")))},
+        {"a full path", elsewhere,
+         QString::fromUtf8("Finner ikke SAP-firmaets databasefil %1, som innstillingen SAPCompanyDatabase")
+             .arg(QDir::toNativeSeparators(elsewhere))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SapLogonSettings settings = filled();
+        settings.companyDatabase = c.setting;
+        settings.dbPassword.clear();
+        settings.password.clear();
+        script.expectMessage(c.message, MsgResult::OK)
+            .withIcon(MsgIcon::Exclamation)
+            .withTitle("Dagsoppgjør for BrastelPOS");
+        EXPECT_EQ(logOn(settings), SapLogon::Failed);
+        script.verify();
+    }
 }
 
 TEST_F(SapConnectionTest, DisconnectEndsAnOpenTransactionAsAsked)
