@@ -63,9 +63,15 @@ constexpr int productCount = 100000;
 constexpr int firstProduct = 5000000; // product numbers of seven digits, none of the sample's
 constexpr int linesBeforeScrolling = 20;
 
+QProcess *runningTill = nullptr; // stopped when the bench stops short
+
 void fail(const QString &what)
 {
     std::fprintf(stderr, "%s\n", qPrintable(what));
+    if (runningTill) {
+        runningTill->kill();
+        runningTill->waitForFinished();
+    }
     std::exit(2);
 }
 
@@ -230,13 +236,7 @@ struct Samples
 // The till on the register in `folder`, as the desktop tests start it.
 void startTill(QProcess &till, const test::XDesktop &desktop, const QString &program, const QString &folder)
 {
-    QProcessEnvironment env = desktop.environment();
-    env.insert(QStringLiteral("BRASTELPOS_ROOT"), folder);
-    const QString runtime = QDir(folder).filePath(QStringLiteral(".runtime"));
-    QDir().mkpath(runtime);
-    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-    till.setProcessEnvironment(env);
+    till.setProcessEnvironment(desktop.programEnvironment(folder));
     till.setWorkingDirectory(folder);
     till.setStandardInputFile(QProcess::nullDevice());
     till.setStandardOutputFile(QProcess::nullDevice());
@@ -275,6 +275,7 @@ void round(const test::XDesktop &desktop, const QString &program, const QString 
     if (!QFile::copy(grown, path))
         fail(QStringLiteral("cannot copy the register to ") + path);
     QProcess till;
+    runningTill = &till;
     startTill(till, desktop, program, folder);
     const auto window = desktop.waitForFocus(QStringLiteral("Butikk for *"), {}, 60000);
     if (!window)
@@ -300,6 +301,7 @@ void round(const test::XDesktop &desktop, const QString &program, const QString 
     const qint64 stored = storedLines(path);
     till.kill();
     till.waitForFinished();
+    runningTill = nullptr;
     if (stored != scans)
         fail(QStringLiteral("the sale holds %1 product lines after %2 scans (see %3)")
                  .arg(stored)
