@@ -24,14 +24,9 @@ ProgramOnDesktop::~ProgramOnDesktop()
 
 void ProgramOnDesktop::start(const QString &program, const QStringList &arguments)
 {
-    QProcessEnvironment env = m_desktop.environment();
-    env.insert(QStringLiteral("BRASTELPOS_ROOT"), m_folder);
-    // Qt wants a runtime folder of the user's alone.
-    const QString runtime = QDir(m_folder).filePath(QStringLiteral(".runtime"));
-    QDir().mkpath(runtime);
-    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-    env.insert(QStringLiteral("BRASTELPOS_FOCUS_LOG"), QDir(runtime).filePath(QStringLiteral("focus.log")));
+    QProcessEnvironment env = m_desktop.programEnvironment(m_folder);
+    env.insert(QStringLiteral("BRASTELPOS_FOCUS_LOG"),
+               QDir(env.value(QStringLiteral("XDG_RUNTIME_DIR"))).filePath(QStringLiteral("focus.log")));
     m_process = std::make_unique<QProcess>();
     m_process->setProcessEnvironment(env);
     m_process->setWorkingDirectory(m_folder);

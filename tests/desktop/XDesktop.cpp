@@ -285,6 +285,18 @@ QProcessEnvironment XDesktop::environment(QProcessEnvironment base) const
     return base;
 }
 
+QProcessEnvironment XDesktop::programEnvironment(const QString &folder) const
+{
+    QProcessEnvironment env = environment();
+    env.insert(QStringLiteral("BRASTELPOS_ROOT"), folder);
+    // Qt wants a runtime folder of the user's alone.
+    const QString runtime = QDir(folder).filePath(QStringLiteral(".runtime"));
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    return env;
+}
+
 std::optional<XDesktop::Window> XDesktop::describe(unsigned long id) const
 {
     if (!m_x || !*m_x)

@@ -48,6 +48,9 @@ public:
 
     // The environment of a program shown on this desktop.
     QProcessEnvironment environment(QProcessEnvironment base = QProcessEnvironment::systemEnvironment()) const;
+    // ... of one of the system's programs shown here, working in a folder of
+    // its own (its data folder, and Qt's runtime folder under it, made here).
+    QProcessEnvironment programEnvironment(const QString &folder) const;
 
     // A title as the tests name it: whole, or its beginning followed by "*".
     static bool titleMatches(const QString &title, const QString &wanted);

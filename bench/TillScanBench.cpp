@@ -1,0 +1,431 @@
+// The scan as the operator waits for it, on the till itself: the program
+// started on a desktop of the bench's own (Xvfb, with or without openbox)
+// over the sample register grown to 100,000 products and 200,000 price
+// rules. Keys go through the X server's XTEST, as a scanner's do, and the
+// clock runs from the key sent to the last repaint of the till's window the
+// X server reports (XDamage): the repaint is done when the window has drawn
+// nothing more for a quiet spell (--quiet, 40 ms). Side by side, in every
+// scan of one run:
+//
+//   echo   the first digit of a product number, typed into the empty
+//          product-number box, to its echo: the floor of any key;
+//   scan   Enter after the whole number, to the sale line shown in the grid
+//          (stored and committed before), split into lines 1-20 of a sale
+//          and lines 21 on, where the grid scrolls.
+//
+// Each round starts the till afresh on the same register and makes one sale
+// of --scans lines. The bench prints the medians with the 90th percentile
+// and the lowest and highest sample, the ratio scan/echo of the medians
+// beside the goal of 2x, and the lowest and highest ratio of a single round.
+//
+//   till_scan_bench [--rounds=N] [--scans=N] [--quiet=MS] [--openbox] [--till=PROGRAM]
+//
+// --till runs another build of the till (an earlier one, for a figure
+// before a change) on the same data. BR_BENCH_DIR names the folder for the
+// register (default: a temporary folder).
+
+#include "BenchMachine.h"
+#include "XDesktop.h"
+
+#include "db/Database.h"
+#include "db/DbConnection.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <sqlite3.h>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
+#include <X11/keysym.h>
+
+#include <poll.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <numeric>
+#include <random>
+#include <vector>
+
+using namespace br;
+
+namespace {
+
+constexpr int productCount = 100000;
+constexpr int firstProduct = 5000000; // product numbers of seven digits, none of the sample's
+constexpr int linesBeforeScrolling = 20;
+
+QProcess *runningTill = nullptr; // stopped when the bench stops short
+
+void fail(const QString &what)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(what));
+    if (runningTill) {
+        runningTill->kill();
+        runningTill->waitForFinished();
+    }
+    std::exit(2);
+}
+
+void check(int rc, sqlite3 *h, const char *what)
+{
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
+        fail(QStringLiteral("%1: %2").arg(QString::fromLatin1(what), QString::fromUtf8(sqlite3_errmsg(h))));
+}
+
+// Grows the sample register: products shaped as the sample's coffee (1001),
+// with their own numbers, bar codes and descriptions, a price rule each
+// and one of a customer; through the layer's handle, which knows the
+// register's collations.
+void growRegister(const QString &path)
+{
+    Database db;
+    db.open(path);
+    sqlite3 *h = db.connection()->handle();
+    check(sqlite3_exec(h, "BEGIN; CREATE TEMP TABLE Shape AS SELECT * FROM Products WHERE ID = '1001'", nullptr,
+                       nullptr, nullptr),
+          h, "shape");
+    sqlite3_stmt *shape = nullptr;
+    sqlite3_stmt *insert = nullptr;
+    check(sqlite3_prepare_v2(h, "UPDATE temp.Shape SET ID = ?, BarCode = ?, Description = ?, Price = ?", -1, &shape,
+                             nullptr),
+          h, "shape");
+    check(sqlite3_prepare_v2(h, "INSERT INTO Products SELECT * FROM temp.Shape", -1, &insert, nullptr), h, "insert");
+    const char *names[] = {"Brunost", "kjøttkaker i brun saus", "Fiskeboller", "Lefse med kanel", "Rømmegrøt",
+                           "blåbærsyltetøy", "Æblekake", "Surdeigsbrød, grovt"};
+    for (int i = 0; i < productCount; ++i) {
+        const QByteArray id = QByteArray::number(firstProduct + i);
+        const QByteArray bar = QByteArray("704") + QByteArray::number(1000000000LL + i * 7LL + 11);
+        const QByteArray text = QByteArray(names[i % 8]) + ' ' + QByteArray::number(i);
+        sqlite3_bind_text(shape, 1, id.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(shape, 2, bar.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(shape, 3, text.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_double(shape, 4, 20 + i % 300);
+        check(sqlite3_step(shape), h, "shape");
+        sqlite3_reset(shape);
+        check(sqlite3_step(insert), h, "product");
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(shape);
+    sqlite3_finalize(insert);
+    check(sqlite3_exec(h,
+                       "INSERT INTO PriceMatrix (ProdNo, CustNo, CustPrGr, CustPrG2, ProdPrGr, ProdPrG2, R1, R2, R3, "
+                       "R4, R5, R6, FrDt, ToDt, SalePr, CstPr, SaleDcP, SaleDcAm, Fixed) "
+                       "SELECT ID, CustNo, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, Price - Off, 0, 0, 0, 0 FROM "
+                       "(SELECT ID, Price, 0 AS CustNo, 0 AS Off FROM Products WHERE ID >= '5000000' UNION ALL "
+                       " SELECT ID, Price, 1 + rowid % 5000, 5 FROM Products WHERE ID >= '5000000'); "
+                       "DROP TABLE temp.Shape; COMMIT",
+                       nullptr, nullptr, nullptr),
+          h, "rules");
+    db.Close();
+}
+
+double nowMs()
+{
+    using namespace std::chrono;
+    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+// The bench's own connection to the desktop: keys through XTEST and the
+// till window's repaints through XDamage.
+class Keyboard
+{
+public:
+    Keyboard(const QString &display, unsigned long window) : m_x(XOpenDisplay(display.toLatin1().constData()))
+    {
+        int event = 0, error = 0, major = 0, minor = 0;
+        if (!m_x || !XTestQueryExtension(m_x, &event, &error, &major, &minor))
+            fail(QStringLiteral("the desktop has no XTEST"));
+        if (!XDamageQueryExtension(m_x, &m_damageEvent, &error))
+            fail(QStringLiteral("the desktop has no DAMAGE"));
+        m_damage = XDamageCreate(m_x, window, XDamageReportRawRectangles);
+        XSync(m_x, False);
+    }
+    ~Keyboard()
+    {
+        XDamageDestroy(m_x, m_damage);
+        XCloseDisplay(m_x);
+    }
+    Keyboard(const Keyboard &) = delete;
+    Keyboard &operator=(const Keyboard &) = delete;
+
+    struct Repaint
+    {
+        double ms = -1; // key sent to the last damage; -1: the window drew nothing
+        double pixels = 0; // the damaged rectangles' area, summed
+    };
+
+    // Sends the keys (press and release each) and waits until the window
+    // has drawn nothing for `quietMs`, at most `timeoutMs` for the first
+    // drawing.
+    Repaint press(const std::vector<KeySym> &keys, int quietMs, int timeoutMs = 3000)
+    {
+        drain();
+        const double sent = nowMs();
+        for (KeySym key : keys) {
+            const KeyCode code = XKeysymToKeycode(m_x, key);
+            XTestFakeKeyEvent(m_x, code, True, CurrentTime);
+            XTestFakeKeyEvent(m_x, code, False, CurrentTime);
+        }
+        XFlush(m_x);
+        Repaint r;
+        double last = -1;
+        for (;;) {
+            // A window that never stops drawing is a fault of the bench's
+            // set-up (something blinks or moves), not a figure.
+            if (nowMs() - sent > 10.0 * timeoutMs)
+                fail(QStringLiteral("the till's window kept drawing for %1 ms after a key").arg(nowMs() - sent));
+            const double deadline = last < 0 ? sent + timeoutMs : last + quietMs;
+            const double left = deadline - nowMs();
+            if (left <= 0)
+                break;
+            if (!XPending(m_x)) {
+                pollfd fd{ConnectionNumber(m_x), POLLIN, 0};
+                if (poll(&fd, 1, int(left) + 1) <= 0)
+                    continue;
+            }
+            while (XPending(m_x)) {
+                XEvent e;
+                XNextEvent(m_x, &e);
+                if (e.type != m_damageEvent + XDamageNotify)
+                    continue;
+                const auto &d = reinterpret_cast<const XDamageNotifyEvent &>(e);
+                last = nowMs();
+                r.pixels += double(d.area.width) * d.area.height;
+                if (m_trace)
+                    std::fprintf(stderr, "%8.2f ms: %dx%d at %d,%d\n", last - sent, d.area.width, d.area.height,
+                                 d.area.x, d.area.y);
+            }
+        }
+        r.ms = last < 0 ? -1 : last - sent;
+        return r;
+    }
+
+    // Waits for the window to stay still for `quietMs`.
+    void settle(int quietMs) { press({}, quietMs, quietMs); }
+
+private:
+    void drain()
+    {
+        while (XPending(m_x)) {
+            XEvent e;
+            XNextEvent(m_x, &e);
+        }
+    }
+
+    Display *m_x;
+    bool m_trace = qEnvironmentVariableIsSet("BR_BENCH_TRACE"); // every damage to standard error
+    int m_damageEvent = 0;
+    Damage m_damage = 0;
+};
+
+struct Samples
+{
+    std::vector<double> echo, early, late; // ms
+    std::vector<double> echoPixels, earlyPixels, latePixels;
+};
+
+// The till on the register in `folder`, as the desktop tests start it.
+void startTill(QProcess &till, const test::XDesktop &desktop, const QString &program, const QString &folder)
+{
+    till.setProcessEnvironment(desktop.programEnvironment(folder));
+    till.setWorkingDirectory(folder);
+    till.setStandardInputFile(QProcess::nullDevice());
+    till.setStandardOutputFile(QProcess::nullDevice());
+    till.setStandardErrorFile(QDir(folder).filePath(QStringLiteral("till.log")));
+    till.start(program, {});
+    if (!till.waitForStarted())
+        fail(QStringLiteral("the till did not start: ") + till.errorString());
+}
+
+qint64 storedLines(const QString &path)
+{
+    Database db;
+    db.open(path, Database::OpenMode::ReadOnly);
+    auto rs = db.OpenRecordset(QStringLiteral("SELECT COUNT(*) FROM SalesLines WHERE TransType IN (1, 2)"), std::vector<Value>{},
+                               dbOpenSnapshot);
+    const qint64 n = rs->value(0).toInteger();
+    rs.reset();
+    db.Close();
+    return n;
+}
+
+std::vector<KeySym> digitsOf(const QByteArray &number)
+{
+    std::vector<KeySym> keys;
+    for (char c : number)
+        keys.push_back(XK_0 + (c - '0'));
+    return keys;
+}
+
+void round(const test::XDesktop &desktop, const QString &program, const QString &folder, const QString &grown,
+           int scans, int quietMs, std::mt19937 &random, Samples &all, std::vector<double> &ratios)
+{
+    const QString path = QDir(folder).filePath(QStringLiteral("BrastelPOS.mdb"));
+    for (const char *suffix : {"", "-wal", "-shm"})
+        QFile::remove(path + QLatin1String(suffix));
+    if (!QFile::copy(grown, path))
+        fail(QStringLiteral("cannot copy the register to ") + path);
+    QProcess till;
+    runningTill = &till;
+    startTill(till, desktop, program, folder);
+    const auto window = desktop.waitForFocus(QStringLiteral("Butikk for *"), {}, 60000);
+    if (!window)
+        fail(QStringLiteral("the sale screen did not take the keys: ") + desktop.state());
+    Samples mine;
+    {
+        Keyboard keys(desktop.display(), window->id);
+        keys.settle(200); // shorter than the caret's blink (half a second)
+        std::uniform_int_distribution<int> product(0, productCount - 1);
+        for (int line = 1; line <= scans; ++line) {
+            const std::vector<KeySym> digits = digitsOf(QByteArray::number(firstProduct + product(random)));
+            const Keyboard::Repaint echo = keys.press({digits.front()}, quietMs);
+            keys.press(std::vector<KeySym>(digits.begin() + 1, digits.end()), quietMs);
+            const Keyboard::Repaint scan = keys.press({XK_Return}, quietMs);
+            if (echo.ms < 0 || scan.ms < 0)
+                fail(QStringLiteral("line %1: the till drew nothing for a key").arg(line));
+            mine.echo.push_back(echo.ms);
+            mine.echoPixels.push_back(echo.pixels);
+            (line <= linesBeforeScrolling ? mine.early : mine.late).push_back(scan.ms);
+            (line <= linesBeforeScrolling ? mine.earlyPixels : mine.latePixels).push_back(scan.pixels);
+        }
+    }
+    const qint64 stored = storedLines(path);
+    till.kill();
+    till.waitForFinished();
+    runningTill = nullptr;
+    if (stored != scans)
+        fail(QStringLiteral("the sale holds %1 product lines after %2 scans (see %3)")
+                 .arg(stored)
+                 .arg(scans)
+                 .arg(QDir(folder).filePath(QStringLiteral("till.log"))));
+
+    const double echo = bench::spreadOf(mine.echo).median;
+    const double early = bench::spreadOf(mine.early).median;
+    const double late = bench::spreadOf(mine.late).median;
+    std::printf("round %zu: echo %.2f ms, lines 1-%d %.2f ms (%.2fx), lines %d-%d %.2f ms (%.2fx)\n",
+                ratios.size() / 2 + 1, echo, linesBeforeScrolling, early, early / echo, linesBeforeScrolling + 1,
+                scans, late, late / echo);
+    std::fflush(stdout);
+    ratios.push_back(early / echo);
+    ratios.push_back(late / echo);
+    for (auto [to, from] : {std::pair{&all.echo, &mine.echo}, {&all.early, &mine.early}, {&all.late, &mine.late},
+                            {&all.echoPixels, &mine.echoPixels}, {&all.earlyPixels, &mine.earlyPixels},
+                            {&all.latePixels, &mine.latePixels}})
+        to->insert(to->end(), from->begin(), from->end());
+}
+
+void printRow(const char *what, const std::vector<double> &ms, const std::vector<double> &pixels, double echo,
+              double lowRatio, double highRatio)
+{
+    const bench::Spread s = bench::spreadOf(ms);
+    std::printf("%-22s %6zu %8.2f %8.2f %7.2f-%-7.2f %9.0f", what, s.count, s.median, s.p90, s.low, s.high,
+                bench::spreadOf(pixels).median);
+    if (echo > 0)
+        std::printf("   %5.2fx [%.2f-%.2f]   %s\n", s.median / echo, lowRatio, highRatio,
+                    s.median <= 2 * echo ? "within 2x" : "over 2x");
+    else
+        std::printf("   floor\n");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    int rounds = 3;
+    int scans = 200;
+    int quietMs = 40;
+    bool openbox = false;
+    QString program = QStringLiteral(BR_TILL_PROGRAM);
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg.startsWith(QLatin1String("--rounds=")))
+            rounds = arg.mid(9).toInt();
+        else if (arg.startsWith(QLatin1String("--scans=")))
+            scans = arg.mid(8).toInt();
+        else if (arg.startsWith(QLatin1String("--quiet=")))
+            quietMs = arg.mid(8).toInt();
+        else if (arg == QLatin1String("--openbox"))
+            openbox = true;
+        else if (arg.startsWith(QLatin1String("--till=")))
+            program = arg.mid(7);
+        else {
+            std::fprintf(stderr,
+                         "till_scan_bench [--rounds=N] [--scans=N] [--quiet=MS] [--openbox] [--till=PROGRAM]\n");
+            return 1;
+        }
+    }
+    if (rounds < 1 || scans <= linesBeforeScrolling || quietMs < 1) {
+        std::fprintf(stderr, "--rounds takes 1 or more, --scans more than %d, --quiet 1 ms or more\n",
+                     linesBeforeScrolling);
+        return 1;
+    }
+    QCoreApplication app(argc, argv);
+
+    QTemporaryDir tmp;
+    const QString base = qEnvironmentVariableIsSet("BR_BENCH_DIR") ? qEnvironmentVariable("BR_BENCH_DIR") : tmp.path();
+    const QString folder = QDir(base).filePath(QStringLiteral("till-scan"));
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    QProcess setup;
+    setup.start(QStringLiteral(BR_SETUP_PROGRAM), {QStringLiteral("--create-sample"), folder});
+    if (!setup.waitForFinished(120000) || setup.exitCode() != 0)
+        fail(QStringLiteral("the set-up tool failed: ") + QString::fromLocal8Bit(setup.readAllStandardError()));
+    const QString grown = QDir(folder).filePath(QStringLiteral("grown.mdb"));
+    std::fprintf(stderr, "Growing the sample register to %d more products and %d price rules...\n", productCount,
+                 2 * productCount);
+    growRegister(QDir(folder).filePath(QStringLiteral("BrastelPOS.mdb")));
+    if (!QFile::copy(QDir(folder).filePath(QStringLiteral("BrastelPOS.mdb")), grown))
+        fail(QStringLiteral("cannot keep the grown register"));
+
+    test::XDesktop desktop(openbox ? test::XDesktop::WindowManager::Openbox : test::XDesktop::WindowManager::Absent);
+    if (!desktop.failure().isEmpty())
+        fail(desktop.failure());
+    // The pointer rests in the screen's corner, off the grid, where a row
+    // under it would draw itself again as the grid scrolls.
+    desktop.movePointer(1023, 767);
+    bench::printMachine("At the start", folder);
+    std::printf("till %s on %s, %s; %d rounds of one sale of %d scans; a repaint is done after %d ms without one\n",
+                qPrintable(program), qPrintable(desktop.display()), qPrintable(test::XDesktop::name(desktop.manager())),
+                rounds, scans, quietMs);
+
+    std::mt19937 random(60);
+    Samples all;
+    std::vector<double> ratios;
+    for (int r = 0; r < rounds; ++r)
+        round(desktop, program, folder, grown, scans, quietMs, random, all, ratios);
+
+    const double echo = bench::spreadOf(all.echo).median;
+    auto ratioRange = [&](int which) {
+        double low = 1e9, high = 0;
+        for (size_t i = size_t(which); i < ratios.size(); i += 2) {
+            low = std::min(low, ratios[i]);
+            high = std::max(high, ratios[i]);
+        }
+        return std::pair{low, high};
+    };
+    std::printf("\n%-22s %6s %8s %8s %15s %9s   %s\n", "key to repaint done", "n", "median", "p90", "low-high",
+                "pixels", "scan/echo [rounds]   goal <= 2x");
+    printRow("echo, one digit", all.echo, all.echoPixels, 0, 0, 0);
+    const auto [earlyLow, earlyHigh] = ratioRange(0);
+    const auto [lateLow, lateHigh] = ratioRange(1);
+    const QByteArray earlyName = QStringLiteral("scan, lines 1-%1").arg(linesBeforeScrolling).toLatin1();
+    const QByteArray lateName = QStringLiteral("scan, lines %1-%2").arg(linesBeforeScrolling + 1).arg(scans).toLatin1();
+    printRow(earlyName.constData(), all.early, all.earlyPixels, echo, earlyLow, earlyHigh);
+    printRow(lateName.constData(), all.late, all.latePixels, echo, lateLow, lateHigh);
+    std::vector<double> every = all.early, everyPixels = all.earlyPixels;
+    every.insert(every.end(), all.late.begin(), all.late.end());
+    everyPixels.insert(everyPixels.end(), all.latePixels.begin(), all.latePixels.end());
+    const QByteArray everyName = QStringLiteral("scan, lines 1-%1").arg(scans).toLatin1();
+    printRow(everyName.constData(), every, everyPixels, echo, std::min(earlyLow, lateLow), std::max(earlyHigh, lateHigh));
+    bench::printMachine("At the end", folder);
+    return 0;
+}
