@@ -262,15 +262,15 @@ void runDataSet(const QString &Prefix, const DataSetFilePaths &files, const QStr
         // Rows the till could not let go of now are sent again by the next run.
         resetMasterDataStatus(db, written);
     } catch (const NumberedError &e) {
-        log(QStringLiteral("Kunder, varer og priser som ble overført, kunne ikke merkes som overført (%1). De "
-                           "overføres igjen neste gang.")
+        log(QStringLiteral("Kunder, varer og priser som ble overført, kunne ikke merkes som overført. De "
+                           "overføres igjen neste gang.\n%1")
                 .arg(e.description()));
     }
     try {
         recordRun(cn, {Prefix, files, {}, {}}, hash, Road, RunState::Posted);
     } catch (const NumberedError &e) {
-        stop(QStringLiteral("Ordrefilen og bilagsfilen er levert, men datasett %1 kunne ikke merkes som overført "
-                            "(%2). Det får ferdignavn ved neste kjøring på Visma-veien og kjøres ikke på nytt.")
+        stop(QStringLiteral("Ordrefilen og bilagsfilen er levert, men datasett %1 kunne ikke merkes som overført. "
+                            "Det får ferdignavn ved neste kjøring på Visma-veien og kjøres ikke på nytt.\n%2")
                  .arg(entryOf(Prefix), e.description()));
         return;
     }
