@@ -7,12 +7,10 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSignalBlocker>
 #include <QTableView>
 #include <QTimer>
 
 #include <algorithm>
-#include <utility>
 
 namespace br {
 
@@ -27,69 +25,12 @@ constexpr const char *SelectedBack = "brSelectedBack";
 constexpr const char *SelectedFore = "brSelectedFore";
 
 // The grid's own table: it can take its scroll range from rows just added
-// at once, which a table does by itself only at its next layout. A table
-// lays itself out again after rows are added and then draws all its rows
-// again; rows added at the foot move none of the others, so after them
-// this one draws only the new rows (a sale's line, added to a full grid,
-// would otherwise paint the whole grid).
+// at once, which a table does by itself only at its next layout.
 class GridTable : public QTableView
 {
 public:
     using QTableView::QTableView;
     void takeScrollRange() { updateGeometries(); }
-
-    void setModel(QAbstractItemModel *model) override
-    {
-        QTableView::setModel(model);
-        m_addedFrom = -1;
-        m_relayout = true;
-        if (!model)
-            return;
-        QObject::connect(model, &QAbstractItemModel::rowsInserted, this,
-                         [this](const QModelIndex &parent, int first, int last) {
-                             if (parent.isValid() || last != this->model()->rowCount() - 1)
-                                 m_relayout = true;
-                             else if (m_addedFrom < 0 || first < m_addedFrom)
-                                 m_addedFrom = first;
-                         });
-        const auto relayout = [this] { m_relayout = true; };
-        for (auto signal : {&QAbstractItemModel::rowsRemoved, &QAbstractItemModel::columnsInserted,
-                            &QAbstractItemModel::columnsRemoved})
-            QObject::connect(model, signal, this, relayout);
-        QObject::connect(model, &QAbstractItemModel::rowsMoved, this, relayout);
-        QObject::connect(model, &QAbstractItemModel::columnsMoved, this, relayout);
-        QObject::connect(model, &QAbstractItemModel::modelReset, this, relayout);
-        QObject::connect(model, &QAbstractItemModel::layoutChanged, this, relayout);
-    }
-
-    // Sizes new rows to their texts. The table would draw itself whole
-    // after a row's resize while it is scrolled to its end, as it is while a
-    // sale grows; the new rows lie under all others and move none, so the
-    // table hears nothing of it, and its next layout, which rows added ask
-    // for anyway, draws them.
-    void fitNewRows(int first, int last)
-    {
-        const QSignalBlocker quiet(verticalHeader());
-        for (int row = first; row <= last; ++row)
-            resizeRowToContents(row);
-    }
-
-    void doItemsLayout() override
-    {
-        const int addedFrom = std::exchange(m_addedFrom, -1);
-        if (std::exchange(m_relayout, false) || addedFrom < 0 || addedFrom >= model()->rowCount()) {
-            QTableView::doItemsLayout();
-            return;
-        }
-        updateGeometries();
-        const int last = model()->rowCount() - 1;
-        const int top = rowViewportPosition(addedFrom);
-        viewport()->update(0, top, viewport()->width(), rowViewportPosition(last) + rowHeight(last) - top);
-    }
-
-private:
-    int m_addedFrom = -1;    // the first row added at the foot since the last layout
-    bool m_relayout = false; // anything else changed since: lay out and draw all
 };
 
 // The scroll range with the rows just added, so that they can be scrolled
@@ -285,10 +226,6 @@ public:
         // and paints itself alone.
         QObject::connect(grid.model(), &QAbstractItemModel::rowsInserted, table,
                          [table](const QModelIndex &, int first, int last) {
-                             if (auto *own = dynamic_cast<GridTable *>(table)) {
-                                 own->fitNewRows(first, last);
-                                 return;
-                             }
                              for (int row = first; row <= last; ++row)
                                  table->resizeRowToContents(row);
                          });

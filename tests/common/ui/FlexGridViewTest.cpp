@@ -2,8 +2,6 @@
 #include "TestForm.h"
 
 #include <QHeaderView>
-#include <QPaintEvent>
-#include <QRegion>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableView>
@@ -11,9 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
-#include <utility>
 
 namespace br {
 namespace {
@@ -119,72 +115,6 @@ TEST_F(FlexGridView, TheOperatorsChosenLineStaysInSightAndShows)
     f.tbCode.SetFocus();
     QCoreApplication::processEvents();
     EXPECT_EQ(table().palette().color(QPalette::Highlight), QColor(Qt::white));
-}
-
-// What the grid's viewport paints, gathered over the paint events.
-class PaintWatch : public QObject
-{
-public:
-    explicit PaintWatch(QWidget &viewport) { viewport.installEventFilter(this); }
-    // What was painted since the last call, once the table has done what
-    // it left for its next turn of the event loop.
-    QRegion take()
-    {
-        QTest::qWait(10);
-        return std::exchange(m_painted, QRegion());
-    }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            m_painted += static_cast<QPaintEvent *>(event)->region();
-        return false;
-    }
-
-private:
-    QRegion m_painted;
-};
-
-// A line added at the foot of a full grid and shown paints itself and what
-// scrolls into view, not the whole grid; a change of the grid that shows
-// nothing new (its colours set again, the same row shown again, a column
-// given the width it has) paints nothing.
-TEST_F(FlexGridView, AChangePaintsOnlyWhatItChanges)
-{
-    show(3000);
-    f.Grid.setFontSize(12);
-    f.Grid.setBackColor(rgbColor(255, 255, 255));
-    f.Grid.setForeColor(rgbColor(0, 0, 0));
-    f.Grid.showRow(59);
-    ASSERT_TRUE(seenWhole(59));
-    QWidget &viewport = *table().viewport();
-    PaintWatch watch(viewport);
-    watch.take();
-
-    for (int row = 60; row < 63; ++row) {
-        f.Grid.addItem(QStringLiteral("%1\tVare").arg(row + 1));
-        f.Grid.setRow(row);
-        f.Grid.showRow(row);
-        const QRegion painted = watch.take();
-        EXPECT_TRUE(seenWhole(row));
-        EXPECT_FALSE(painted.isEmpty()) << "the new line is drawn";
-        // The new line, and the one that was current before it.
-        EXPECT_LE(painted.boundingRect().height(), 2 * table().rowHeight(row))
-            << "line " << row << " painted " << painted.boundingRect().height() << " of " << viewport.height()
-            << " pixels' height";
-    }
-
-    const std::pair<const char *, std::function<void()>> unchanging[] = {
-        {"the colours set again", [&] { f.Grid.setColors(f.Grid.colors()); }},
-        {"the same row shown again", [&] { f.Grid.showRow(62); }},
-        {"a column's width set again", [&] { f.Grid.setColWidth(0, f.Grid.colWidth(0)); }},
-    };
-    for (const auto &[what, change] : unchanging) {
-        change();
-        const QRegion painted = watch.take();
-        EXPECT_TRUE(painted.isEmpty()) << what << " painted " << painted.boundingRect().height() << " pixels' height";
-    }
 }
 
 } // namespace
