@@ -66,7 +66,9 @@ void applyColors(QWidget *widget, std::optional<OleColor> back, std::optional<Ol
         if (fore)
             palette.setColor(group, foreRole, qtColor(*fore));
     }
-    widget->setPalette(palette);
+    // Set again unchanged, a palette would have the control drawn again.
+    if (palette != widget->palette())
+        widget->setPalette(palette);
 }
 
 Qt::Alignment qtAlignment(Align alignment)

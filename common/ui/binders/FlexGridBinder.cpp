@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFont>
 #include <QHeaderView>
 #include <QPointer>
 #include <QScrollArea>
@@ -11,6 +12,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace br {
 
@@ -26,11 +28,135 @@ constexpr const char *SelectedFore = "brSelectedFore";
 
 // The grid's own table: it can take its scroll range from rows just added
 // at once, which a table does by itself only at its next layout.
+//
+// Rows added at the foot move none of the others, so after them it draws
+// only the new rows: a table lays itself out again after rows are added,
+// and a row sized to its text while the table is scrolled to its end, and
+// each layout draws all rows again (a sale's line, added to a full grid,
+// would paint the whole grid). Anything else that changes the table lays it
+// out and draws it whole, as a table does.
 class GridTable : public QTableView
 {
 public:
-    using QTableView::QTableView;
+    explicit GridTable(QWidget *parent) : QTableView(parent)
+    {
+        QObject::disconnect(verticalHeader(), SIGNAL(sectionResized(int, int, int)), this,
+                            SLOT(rowResized(int, int, int)));
+        QObject::connect(verticalHeader(), &QHeaderView::sectionResized, this,
+                         [this](int row, int oldHeight, int newHeight) {
+                             if (!addedAtFoot(row))
+                                 rowResized(row, oldHeight, newHeight);
+                         });
+    }
+
     void takeScrollRange() { updateGeometries(); }
+
+    void setModel(QAbstractItemModel *model) override
+    {
+        QTableView::setModel(model);
+        m_addedFrom = -1;
+        m_changed = true;
+        if (!model)
+            return;
+        QObject::connect(model, &QAbstractItemModel::rowsInserted, this,
+                         [this](const QModelIndex &parent, int first, int last) {
+                             if (parent.isValid() || last != this->model()->rowCount() - 1)
+                                 m_changed = true;
+                             else if (m_addedFrom < 0)
+                                 m_addedFrom = first;
+                         });
+        const auto changed = [this] { m_changed = true; };
+        QObject::connect(model, &QAbstractItemModel::rowsRemoved, this, changed);
+        QObject::connect(model, &QAbstractItemModel::rowsMoved, this, changed);
+        QObject::connect(model, &QAbstractItemModel::columnsInserted, this, changed);
+        QObject::connect(model, &QAbstractItemModel::columnsRemoved, this, changed);
+        QObject::connect(model, &QAbstractItemModel::columnsMoved, this, changed);
+        QObject::connect(model, &QAbstractItemModel::modelReset, this, changed);
+        QObject::connect(model, &QAbstractItemModel::layoutChanged, this, changed);
+    }
+
+    void setRootIndex(const QModelIndex &index) override
+    {
+        m_changed = true;
+        QTableView::setRootIndex(index);
+    }
+
+    void doItemsLayout() override
+    {
+        const Shape before = shape();
+        const int addedFrom = std::exchange(m_addedFrom, -1);
+        if (std::exchange(m_changed, false) || addedFrom < 0 || before != m_laidOut) {
+            QTableView::doItemsLayout();
+            m_laidOut = shape();
+            return;
+        }
+        // Laid out as a table does, its drawing of all rows held back; where
+        // the layout scrolls the table or sizes its viewport, all is drawn.
+        QWidget &area = *viewport();
+        const QPoint scrolled = offsets();
+        area.setAttribute(Qt::WA_UpdatesDisabled, true);
+        QTableView::doItemsLayout();
+        area.setAttribute(Qt::WA_UpdatesDisabled, false);
+        m_laidOut = shape();
+        if (m_laidOut != before || scrolled != offsets()) {
+            area.update();
+            return;
+        }
+        const int last = model()->rowCount() - 1;
+        if (addedFrom > last)
+            return;
+        const int top = std::max(0, rowViewportPosition(addedFrom));
+        const int bottom = std::min(area.height(), rowViewportPosition(last) + rowHeight(last));
+        if (bottom > top)
+            area.update(0, top, area.width(), bottom - top);
+    }
+
+protected:
+    // A table that scrolls by rows lays its last row on its foot when it is
+    // scrolled to its end, and on taking a new scroll range it moves what
+    // its rows are drawn from without moving what it shows, counting on
+    // drawing all again: what it shows is moved with it.
+    void updateGeometries() override
+    {
+        m_shown = offsets();
+        QTableView::updateGeometries();
+        const QPoint now = offsets();
+        if (now != m_shown && viewport()->updatesEnabled())
+            viewport()->scroll(m_shown.x() - now.x(), m_shown.y() - now.y());
+        m_shown = now;
+    }
+    void scrollContentsBy(int dx, int dy) override
+    {
+        QTableView::scrollContentsBy(dx, dy);
+        m_shown = offsets();
+    }
+
+private:
+    // What a layout depends on besides the rows and the scrolling; where it
+    // differs from the last layout's, the table is drawn whole.
+    struct Shape
+    {
+        QSize viewport;
+        QFont font;
+        int columns = -1;
+        bool operator==(const Shape &) const = default;
+    };
+    Shape shape() const
+    {
+        return {viewport()->size(), font(), model() ? model()->columnCount(rootIndex()) : -1};
+    }
+
+    // Where the rows are drawn from: the headers' offsets.
+    QPoint offsets() const { return {horizontalHeader()->offset(), verticalHeader()->offset()}; }
+
+    // A row added at the foot since the table was last laid out: the next
+    // layout draws it.
+    bool addedAtFoot(int row) const { return !m_changed && m_addedFrom >= 0 && row >= m_addedFrom; }
+
+    int m_addedFrom = -1;  // the first row added at the foot since the last layout
+    bool m_changed = true; // anything else changed since: lay out and draw all
+    Shape m_laidOut;       // as the table was at its last layout
+    QPoint m_shown;        // the offsets what the viewport shows was drawn at
 };
 
 // The scroll range with the rows just added, so that they can be scrolled
@@ -67,7 +193,8 @@ void paintChosenRow(QTableView &table)
                              fore.isValid() ? fore.value<QColor>() : own.color(group, QPalette::HighlightedText));
         }
     }
-    table.setPalette(palette);
+    if (palette != table.palette())
+        table.setPalette(palette);
 }
 
 // The part of the table's viewport that its window shows, in the viewport's
@@ -254,14 +381,23 @@ public:
             if (const auto fore = grid.foreColor())
                 palette.setColor(group, QPalette::Text, qtColor(*fore));
         }
-        table->setPalette(palette);
+        if (palette != table->palette())
+            table->setPalette(palette);
         table->setProperty(SelectedBack, colors.backColorSel ? QVariant(qtColor(*colors.backColorSel)) : QVariant());
         table->setProperty(SelectedFore, colors.foreColorSel ? QVariant(qtColor(*colors.foreColorSel)) : QVariant());
         paintChosenRow(*table);
         if (grid.rows() > 0) {
             const QModelIndex current = grid.model()->index(grid.row(), grid.col());
-            if (table->currentIndex() != current)
+            if (table->currentIndex() != current) {
+                // Scrolled to first, as the table would scroll to it: the
+                // table moves what it shows only while none of it waits to
+                // be drawn, and the old and the new row wait once chosen.
+                if (table->hasAutoScroll()) {
+                    takeScrollRange(*table);
+                    table->scrollTo(current);
+                }
                 table->setCurrentIndex(current);
+            }
         }
         applyScroll(grid, *table);
     }

@@ -2,6 +2,10 @@
 #include "TestForm.h"
 
 #include <QHeaderView>
+#include <QImage>
+#include <QPaintEvent>
+#include <QRegion>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableView>
@@ -9,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace br {
 namespace {
@@ -115,6 +121,103 @@ TEST_F(FlexGridView, TheOperatorsChosenLineStaysInSightAndShows)
     f.tbCode.SetFocus();
     QCoreApplication::processEvents();
     EXPECT_EQ(table().palette().color(QPalette::Highlight), QColor(Qt::white));
+}
+
+// What the grid's viewport paints, gathered over its paint events.
+class PaintWatch : public QObject
+{
+public:
+    explicit PaintWatch(QWidget &viewport) { viewport.installEventFilter(this); }
+    // What was painted since the last call, once the table has done what it
+    // left for later.
+    QRegion take()
+    {
+        QTest::qWait(20);
+        return std::exchange(m_painted, QRegion());
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            m_painted += static_cast<QPaintEvent *>(event)->region();
+        return false;
+    }
+
+private:
+    QRegion m_painted;
+};
+
+// What the screen shows of the grid's viewport, and what the grid draws when
+// it draws itself whole: a part left unpainted, or painted at a stale place,
+// shows as a difference between the two.
+QImage onScreen(QTableView &table)
+{
+    QWidget &viewport = *table.viewport();
+    const QPoint at = viewport.mapTo(viewport.window(), QPoint(0, 0));
+    const QImage window = viewport.window()->screen()->grabWindow(viewport.window()->winId()).toImage();
+    return window.copy(QRect(at * window.devicePixelRatio(), viewport.size() * window.devicePixelRatio()))
+        .convertToFormat(QImage::Format_RGB32);
+}
+QImage drawnWhole(QTableView &table)
+{
+    return table.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// A line added at the foot of a grid and shown paints itself and what
+// scrolls into view, not the whole grid, whether the grid scrolls for it or
+// not; a change that shows nothing new paints nothing. What the screen shows
+// is what the grid draws whole, lines added, scrolled back and forth.
+TEST_F(FlexGridView, AChangePaintsOnlyWhatItChangesAndTheScreenShowsTheWholeGrid)
+{
+    show(3000);
+    f.Grid.setRows(0);
+    f.Grid.setFontSize(12);
+    f.Grid.setBackColor(rgbColor(255, 255, 255));
+    f.Grid.setForeColor(rgbColor(0, 0, 0));
+    QCoreApplication::processEvents();
+    QWidget &viewport = *table().viewport();
+    PaintWatch watch(viewport);
+    watch.take();
+
+    for (int row = 0; row < 40; ++row) {
+        SCOPED_TRACE(row);
+        const QSize before = viewport.size();
+        f.Grid.addItem(QStringLiteral("%1\tVare %1").arg(row + 1));
+        f.Grid.setRow(row);
+        f.Grid.showRow(row);
+        const QRegion painted = watch.take();
+        ASSERT_TRUE(seenWhole(row));
+        EXPECT_FALSE(painted.isEmpty()) << "the new line is drawn";
+        // The new line, and the one that was current before it; all where
+        // the scroll bar came and narrowed the grid.
+        if (viewport.size() == before) {
+            EXPECT_LE(painted.boundingRect().height(), 2 * table().rowHeight(row))
+                << "painted " << painted.boundingRect().height() << " of " << viewport.height() << " pixels' height";
+        }
+        if (row % 7 == 6) {
+            ASSERT_EQ(onScreen(table()), drawnWhole(table()));
+            watch.take(); // drawing it whole is no change of the grid
+        }
+    }
+    for (int row : {0, 39, 12, 39}) {
+        f.Grid.showRow(row);
+        watch.take();
+        ASSERT_TRUE(seenWhole(row));
+        ASSERT_EQ(onScreen(table()), drawnWhole(table())) << "shown " << row;
+    }
+    watch.take();
+
+    const std::pair<const char *, std::function<void()>> unchanging[] = {
+        {"the colours set again", [&] { f.Grid.setColors(f.Grid.colors()); }},
+        {"the same row shown again", [&] { f.Grid.showRow(39); }},
+        {"a column's width set again", [&] { f.Grid.setColWidth(0, f.Grid.colWidth(0)); }},
+    };
+    for (const auto &[what, change] : unchanging) {
+        change();
+        const QRegion painted = watch.take();
+        EXPECT_TRUE(painted.isEmpty()) << what << " painted " << painted.boundingRect().height() << " pixels' height";
+    }
 }
 
 } // namespace
