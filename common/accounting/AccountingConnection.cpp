@@ -20,6 +20,7 @@
 #include <sql.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
@@ -435,11 +436,21 @@ bool runTask(AccountingWorker &w, std::function<void()> task, Clock::time_point 
     return waitFor(w, deadline);
 }
 
-// Asks the server to stop the statement of the call, if it still runs (and
-// not one of a later call). The driver sends the cancel over a connection of
-// its own, which may wait for the server, so the request goes on its own thread.
-void cancelStatement(const std::shared_ptr<AccountingWorker> &w, const std::shared_ptr<const void> &call)
+struct QueryOutcome
 {
+    std::optional<AccountingError> error;
+    std::exception_ptr readerFailure; // what the row reader threw
+    // Set at the time limit: the rows are no longer wanted.
+    std::atomic<bool> stop = false;
+};
+
+// Asks the server to stop the statement of the call, if it still runs (and
+// not one of a later call), and the reading of its rows to stop. The driver
+// sends the cancel over a connection of its own, which may wait for the
+// server, so the request goes on its own thread.
+void cancelStatement(const std::shared_ptr<AccountingWorker> &w, const std::shared_ptr<QueryOutcome> &call)
+{
+    call->stop = true;
     std::thread([w, call] {
         std::lock_guard lock(w->statementMutex);
         if (w->statement && w->statementCall == call.get())
@@ -460,12 +471,6 @@ QString secondsText(int seconds)
 {
     return seconds == 1 ? QStringLiteral("1 sekund") : QStringLiteral("%1 sekunder").arg(seconds);
 }
-
-struct QueryOutcome
-{
-    std::optional<AccountingError> error;
-    std::exception_ptr readerFailure; // what the row reader threw
-};
 
 // The rows of OpenRecordset, all kept.
 class KeptRows : public AccountingRowReader
@@ -502,14 +507,23 @@ void runQuery(AccountingWorker &w, const QString &sql, const std::vector<Value> 
                 w.statementCall = nullptr;
             }
         } published{w};
+        for (const Value &p : params)
+            q.addBindValue(toVariant(p));
         {
             std::lock_guard lock(w.statementMutex);
             w.statement = statementOf(q);
             w.statementCall = &out;
         }
-        for (const Value &p : params)
-            q.addBindValue(toVariant(p));
-        ok = q.exec();
+        ok = !out.stop && q.exec();
+        {
+            // Once the statement has run, a cancel from another thread would
+            // close its result under the rows being read (a driver that
+            // fetches in pieces is then between two pieces): the reading stops
+            // at the next row instead.
+            std::lock_guard lock(w.statementMutex);
+            w.statement = nullptr;
+            w.statementCall = nullptr;
+        }
         if (ok) {
             const QSqlRecord record = q.record();
             QStringList names;
@@ -521,7 +535,7 @@ void runQuery(AccountingWorker &w, const QString &sql, const std::vector<Value> 
             try {
                 reader.columns(names, types);
                 std::vector<Value> row;
-                while (q.next()) {
+                while (!out.stop && q.next()) {
                     row.clear();
                     row.reserve(std::size_t(names.size()));
                     for (int i = 0; i < names.size(); ++i)
@@ -534,6 +548,11 @@ void runQuery(AccountingWorker &w, const QString &sql, const std::vector<Value> 
             }
             ok = !q.lastError().isValid();
         }
+    }
+    if (out.stop) {
+        // Given up at the time limit; the caller tells it.
+        out.error = AccountingError(QStringLiteral("Spørringen er avbrutt."), QString(), true);
+        return;
     }
     if (!ok)
         out.error = errorOf(q.lastError(), connectString, false);

@@ -110,10 +110,11 @@ struct AccountingWorker;
 // waits with the hourglass, and when it waits in the program's window thread
 // that thread goes on with timers and repaints meanwhile, while the
 // operator's keys and clicks wait until the call has ended. At the limit a
-// statement is cancelled at the server, which leaves the connection open and
-// usable; a login that has not ended, or a statement the driver does not
-// give back within CancelGrace seconds of the cancel, is given up and the
-// connection is closed. Either is an AccountingError with timedOut().
+// statement is cancelled at the server, and rows still being read stop at the
+// next row, which leaves the connection open and usable; a login that has not
+// ended, or a statement the driver does not give back within CancelGrace
+// seconds of the cancel, is given up and the connection is closed. Either is
+// an AccountingError with timedOut().
 class AccountingConnection
 {
 public:

@@ -10,7 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
 #include <optional>
+#include <thread>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -268,6 +272,45 @@ TEST_F(AccountingConnectionTest, AStatementWithinTheLimitWaitsForTheLock)
     QTimer::singleShot(300, [&] { lock.reset(); });
     EXPECT_EQ(patient.OpenRecordset(T("SELECT count(*) FROM OrdLn"))->value(0), Value(qint64(5)));
     EXPECT_FALSE(lock.has_value());
+}
+
+// Rows still being read when the limit comes stop there, whether the driver
+// holds the whole result or fetches it in pieces from the server (where a
+// cancel between two pieces would close the result under the rows being
+// read); the call tells it as a time-out and the connection goes on.
+TEST_F(AccountingConnectionTest, RowsStillBeingReadAtTheLimitStopAndTheConnectionGoesOn)
+{
+    class SlowReader : public AccountingRowReader
+    {
+    public:
+        void columns(const QStringList &, const std::vector<QMetaType> &) override {}
+        void row(std::vector<Value> &) override
+        {
+            ++rows;
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        std::atomic<int> rows = 0;
+    };
+    const char *const fetches[] = {"", "UseDeclareFetch=1;Fetch=10;"};
+    for (const char *fetch : fetches) {
+        SCOPED_TRACE(fetch);
+        AccountingConnection quick(1);
+        quick.Open(server.connectString() + T(fetch));
+        const auto reader = std::make_shared<SlowReader>();
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            quick.ReadRows(T("SELECT i, repeat('x', 100) FROM generate_series(1, 100000) AS i"), reader);
+            ADD_FAILURE() << "no error";
+        } catch (const AccountingError &e) {
+            EXPECT_TRUE(e.timedOut()) << e.description().toStdString();
+        }
+        EXPECT_LT(clock.elapsed(), 1000 * (1 + AccountingConnection::CancelGrace));
+        EXPECT_GT(reader->rows, 0);
+        EXPECT_LT(reader->rows, 100000);
+        ASSERT_TRUE(quick.isOpen());
+        EXPECT_EQ(quick.OpenRecordset(T("SELECT count(*) FROM Ord"))->value(0), Value(qint64(2)));
+    }
 }
 
 } // namespace
