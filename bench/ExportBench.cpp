@@ -3,16 +3,19 @@
 // themselves, 200,000 and 1,000,000 of them, from the accounting test
 // server over ODBC. Beside each export, its floor: the same query's rows
 // fetched through the same driver (Qt's ODBC driver, forward only, the
-// statement prepared as the export's connection prepares it) and dropped.
+// statement prepared as the export's connection prepares it, on the
+// connection string the export uses) and dropped.
 // The ratio is export over floor, medians of interleaved rounds.
 // Each sample runs in a child process of its own and gives its peak
 // resident memory (growth over the sample): the export streams its rows to
-// the file, so its peak is the driver's and does not grow with the rows
-// where the driver fetches in pieces (psqlODBC's UseDeclareFetch=1); with
-// the driver's default it holds the whole result, and so does the floor.
+// the file, so its peak is the driver's. The export asks psqlODBC for the
+// result in pieces (UseDeclareFetch=1), so its peak does not grow with the
+// rows; with a connection string that sets UseDeclareFetch=0 the driver
+// holds the whole result, and so does the floor.
 
 #include "BenchMachine.h"
 
+#include "accounting/AccountingConnection.h"
 #include "exportserver/MasterDataExport.h"
 #include "AccountingServer.h"
 
@@ -252,8 +255,8 @@ int main(int argc, char **argv)
         std::printf("skipped: the accounting test server: %s\n", e.what());
         return 0;
     }
-    const Driver drivers[] = {{"whole result in the driver", QString()},
-                              {"fetched in pieces (UseDeclareFetch=1)", QStringLiteral("UseDeclareFetch=1;")}};
+    const Driver drivers[] = {{"as the export connects (in pieces)", QString()},
+                              {"whole result (UseDeclareFetch=0)", QStringLiteral("UseDeclareFetch=0;")}};
     struct Road
     {
         const char *name;
@@ -286,7 +289,7 @@ int main(int argc, char **argv)
                 for (Road &r : roads) {
                     // A sample that fails (the export's time limit on a loaded machine) is left out and said.
                     try {
-                        const Sample floor = floorSample(connect, r.sql);
+                        const Sample floor = floorSample(withResultInPieces(connect), r.sql);
                         const Sample s = exportSample(connect, r.sql, r.target);
                         r.wall.push_back(s.wall);
                         r.cpu.push_back(s.cpu);

@@ -140,8 +140,11 @@ void exportQuery(const QString &connectString, const QString &sql, const QString
             throw notSaved(file, failure.text);
         const auto rows = std::make_shared<ExportRows>(fd, file);
         {
+            // PostgreSQL's driver would hold the whole result until the last
+            // row is read: asked for it in pieces, the export's memory does
+            // not grow with the rows.
             AccountingConnection connection;
-            connection.Open(connectString);
+            connection.Open(withResultInPieces(connectString));
             try {
                 connection.ReadRows(sql, rows);
             } catch (...) {

@@ -745,4 +745,22 @@ QString maskedConnectString(const QString &connectString)
     return out;
 }
 
+QString withResultInPieces(const QString &connectString)
+{
+    bool postgres = false;
+    for (const Attribute &a : parseAttributes(connectString)) {
+        if (a.key.compare(QLatin1String("UseDeclareFetch"), Qt::CaseInsensitive) == 0)
+            return connectString;
+        if (a.key.compare(QLatin1String("Driver"), Qt::CaseInsensitive) == 0)
+            postgres = a.value.contains(QLatin1String("postgres"), Qt::CaseInsensitive)
+                       || a.value.contains(QLatin1String("psqlodbc"), Qt::CaseInsensitive);
+    }
+    if (!postgres)
+        return connectString;
+    QString out = connectString.trimmed();
+    if (!out.endsWith(u';'))
+        out += u';';
+    return out + QStringLiteral("UseDeclareFetch=1;");
+}
+
 } // namespace br

@@ -180,4 +180,11 @@ QString withoutSecrets(const QString &text, const QString &connectString);
 // by "***", to name the connection in a message.
 QString maskedConnectString(const QString &connectString);
 
+// The connection string asking PostgreSQL's ODBC driver for a result in
+// pieces (UseDeclareFetch=1) rather than whole, so that reading a large
+// result takes no more memory than a small one: where its Driver attribute
+// names that driver and the string does not set UseDeclareFetch itself. Any
+// other string is given back as it is (a data source keeps its own setting).
+QString withResultInPieces(const QString &connectString);
+
 } // namespace br

@@ -63,6 +63,21 @@ TEST(AccountingConnectionRules, SecretsOfTheStringAreMaskedInAText)
         EXPECT_EQ(withoutSecrets(T(c.text), T(c.connect)), T(c.masked)) << c.connect;
 }
 
+TEST(AccountingConnectionRules, PostgresDriverIsAskedForTheResultInPieces)
+{
+    struct Case { const char *connect; const char *used; };
+    const Case cases[] = {
+        {"Driver={PostgreSQL Unicode};Server=h;PWD={a;b}}c}", "Driver={PostgreSQL Unicode};Server=h;PWD={a;b}}c};UseDeclareFetch=1;"},
+        {"DRIVER=/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so;SERVER=h;", "DRIVER=/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so;SERVER=h;UseDeclareFetch=1;"},
+        {"Driver={PostgreSQL Unicode};Server=h;usedeclarefetch=0", "Driver={PostgreSQL Unicode};Server=h;usedeclarefetch=0"},
+        {"Driver={ODBC Driver 18 for SQL Server};Server=h", "Driver={ODBC Driver 18 for SQL Server};Server=h"},
+        {"DSN=visma;UID=u", "DSN=visma;UID=u"},
+        {"Server=h;PWD={Driver=postgres}", "Server=h;PWD={Driver=postgres}"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(withResultInPieces(T(c.connect)), T(c.used)) << c.connect;
+}
+
 class AccountingConnectionTest : public ::testing::Test
 {
 protected:
