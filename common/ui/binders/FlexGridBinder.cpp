@@ -49,7 +49,15 @@ public:
                          });
     }
 
-    void takeScrollRange() { updateGeometries(); }
+    // Takes the scroll range from rows just added, the rows staying where
+    // they are shown: where the new range would realign the last row, the
+    // realigning is left to the scroll that follows, so the grid moves once.
+    void takeScrollRange()
+    {
+        m_holdOffsets = true;
+        updateGeometries();
+        m_holdOffsets = false;
+    }
 
     void setModel(QAbstractItemModel *model) override
     {
@@ -121,6 +129,11 @@ protected:
         m_shown = offsets();
         QTableView::updateGeometries();
         const QPoint now = offsets();
+        if (now != m_shown && m_holdOffsets) {
+            horizontalHeader()->setOffset(m_shown.x());
+            verticalHeader()->setOffset(m_shown.y());
+            return;
+        }
         if (now != m_shown && viewport()->updatesEnabled())
             viewport()->scroll(m_shown.x() - now.x(), m_shown.y() - now.y());
         m_shown = now;
@@ -157,6 +170,7 @@ private:
     bool m_changed = true; // anything else changed since: lay out and draw all
     Shape m_laidOut;       // as the table was at its last layout
     QPoint m_shown;        // the offsets what the viewport shows was drawn at
+    bool m_holdOffsets = false; // a new scroll range leaves the offsets as shown
 };
 
 // The scroll range with the rows just added, so that they can be scrolled
