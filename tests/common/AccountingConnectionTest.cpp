@@ -302,27 +302,29 @@ TEST_F(AccountingConnectionTest, RowsStillBeingReadAtTheLimitStopAndTheConnectio
         void row(std::vector<Value> &) override
         {
             ++rows;
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         std::atomic<int> rows = 0;
     };
     const char *const fetches[] = {"", "UseDeclareFetch=1;Fetch=10;"};
     for (const char *fetch : fetches) {
         SCOPED_TRACE(fetch);
-        AccountingConnection quick(1);
+        // A small result, sent at once, read slowly: the limit comes while
+        // its rows are being read.
+        AccountingConnection quick(2);
         quick.Open(server.connectString() + T(fetch));
         const auto reader = std::make_shared<SlowReader>();
         QElapsedTimer clock;
         clock.start();
         try {
-            quick.ReadRows(T("SELECT i, repeat('x', 100) FROM generate_series(1, 100000) AS i"), reader);
+            quick.ReadRows(T("SELECT i, repeat('x', 100) FROM generate_series(1, 5000) AS i"), reader);
             ADD_FAILURE() << "no error";
         } catch (const AccountingError &e) {
             EXPECT_TRUE(e.timedOut()) << e.description().toStdString();
         }
-        EXPECT_LT(clock.elapsed(), 1000 * (1 + AccountingConnection::CancelGrace));
+        EXPECT_LT(clock.elapsed(), 1000 * (2 + AccountingConnection::CancelGrace));
         EXPECT_GT(reader->rows, 0);
-        EXPECT_LT(reader->rows, 100000);
+        EXPECT_LT(reader->rows, 5000);
         ASSERT_TRUE(quick.isOpen());
         EXPECT_EQ(quick.OpenRecordset(T("SELECT count(*) FROM Ord"))->value(0), Value(qint64(2)));
     }
