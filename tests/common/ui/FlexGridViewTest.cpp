@@ -206,6 +206,18 @@ TEST_F(FlexGridView, AChangePaintsOnlyWhatItChangesAndTheScreenShowsTheWholeGrid
         ASSERT_TRUE(seenWhole(row));
         ASSERT_EQ(onScreen(table()), drawnWhole(table())) << "shown " << row;
     }
+    // Scrolled to its end, the grid shows its top line in part; a line added
+    // below, the code asks for that top line.
+    const int cut = table().rowAt(0);
+    ASSERT_LT(table().rowViewportPosition(cut), 0) << "the top line is shown in part";
+    f.Grid.addItem(QStringLiteral("41\tVare 41"));
+    f.Grid.showRow(cut);
+    watch.take();
+    EXPECT_TRUE(seenWhole(cut));
+    ASSERT_EQ(onScreen(table()), drawnWhole(table()));
+    EXPECT_EQ(view->scrollArea()->verticalScrollBar()->value(), 0) << "the window's area is not scrolled for it";
+    f.Grid.showRow(40);
+    watch.take();
     watch.take();
 
     const std::pair<const char *, std::function<void()>> unchanging[] = {
