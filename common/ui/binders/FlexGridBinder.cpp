@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTableView>
 #include <QTimer>
 
@@ -26,6 +28,57 @@ constexpr const char *RowInView = "brRowInView";
 constexpr const char *SelectedBack = "brSelectedBack";
 constexpr const char *SelectedFore = "brSelectedFore";
 
+// The grid's scroll bar: where only its slider moves or changes its length
+// (a line added to a sale), it draws only from where the slider was to where
+// it is, not its whole length.
+class GridScrollBar : public QScrollBar
+{
+public:
+    using QScrollBar::QScrollBar;
+
+protected:
+    void sliderChange(SliderChange change) override
+    {
+        if (change != SliderValueChange && change != SliderRangeChange) {
+            QScrollBar::sliderChange(change);
+            return;
+        }
+        const QRect now = slider();
+        if (m_drawn.isEmpty() || now.isEmpty()) {
+            QScrollBar::sliderChange(change);
+            return;
+        }
+        // The pages either side of the slider may be drawn apart, so all
+        // between where it was and where it is.
+        update(around(m_drawn.united(now)));
+    }
+
+    void paintEvent(QPaintEvent *event) override
+    {
+        QScrollBar::paintEvent(event);
+        m_drawn = slider();
+    }
+
+private:
+    // The slider's place across the whole bar, with the style's edges
+    // drawn next to it.
+    QRect around(const QRect &slider) const
+    {
+        constexpr int Edge = 2;
+        return orientation() == Qt::Vertical ? QRect(0, slider.top() - Edge, width(), slider.height() + 2 * Edge)
+                                             : QRect(slider.left() - Edge, 0, slider.width() + 2 * Edge, height());
+    }
+
+    QRect slider() const
+    {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        return style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this);
+    }
+
+    QRect m_drawn; // the slider as last drawn
+};
+
 // The grid's own table: it can take its scroll range from rows just added
 // at once, which a table does by itself only at its next layout.
 //
@@ -40,6 +93,7 @@ class GridTable : public QTableView
 public:
     explicit GridTable(QWidget *parent) : QTableView(parent)
     {
+        setVerticalScrollBar(new GridScrollBar(Qt::Vertical, this));
         QObject::disconnect(verticalHeader(), SIGNAL(sectionResized(int, int, int)), this,
                             SLOT(rowResized(int, int, int)));
         QObject::connect(verticalHeader(), &QHeaderView::sectionResized, this,

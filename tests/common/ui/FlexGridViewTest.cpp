@@ -148,26 +148,27 @@ private:
     QRegion m_painted;
 };
 
-// What the screen shows of the grid's viewport, and what the grid draws when
-// it draws itself whole: a part left unpainted, or painted at a stale place,
-// shows as a difference between the two.
-QImage onScreen(QTableView &table)
+// What the screen shows of a widget, and what the widget draws when it draws
+// itself whole: a part left unpainted, or painted at a stale place, shows as
+// a difference between the two.
+QImage onScreen(QWidget &widget)
 {
-    QWidget &viewport = *table.viewport();
-    const QPoint at = viewport.mapTo(viewport.window(), QPoint(0, 0));
-    const QImage window = viewport.window()->screen()->grabWindow(viewport.window()->winId()).toImage();
-    return window.copy(QRect(at * window.devicePixelRatio(), viewport.size() * window.devicePixelRatio()))
+    const QPoint at = widget.mapTo(widget.window(), QPoint(0, 0));
+    const QImage window = widget.window()->screen()->grabWindow(widget.window()->winId()).toImage();
+    return window.copy(QRect(at * window.devicePixelRatio(), widget.size() * window.devicePixelRatio()))
         .convertToFormat(QImage::Format_RGB32);
 }
-QImage drawnWhole(QTableView &table)
+QImage drawnWhole(QWidget &widget)
 {
-    return table.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    onScreen(widget).save("/tmp/scr.png"); widget.grab().toImage().save("/tmp/whole.png");
+    return widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 // A line added at the foot of a grid and shown paints itself and what
 // scrolls into view, not the whole grid, whether the grid scrolls for it or
-// not; a change that shows nothing new paints nothing. What the screen shows
-// is what the grid draws whole, lines added, scrolled back and forth.
+// not, and its scroll bar draws where its slider was and is, not its whole
+// length; a change that shows nothing new paints nothing. What the screen
+// shows is what the grid draws whole, lines added, scrolled back and forth.
 TEST_F(FlexGridView, AChangePaintsOnlyWhatItChangesAndTheScreenShowsTheWholeGrid)
 {
     show(3000);
@@ -177,12 +178,15 @@ TEST_F(FlexGridView, AChangePaintsOnlyWhatItChangesAndTheScreenShowsTheWholeGrid
     f.Grid.setForeColor(rgbColor(0, 0, 0));
     QCoreApplication::processEvents();
     QWidget &viewport = *table().viewport();
+    QScrollBar &bar = *table().verticalScrollBar();
     PaintWatch watch(viewport);
+    PaintWatch barWatch(bar);
     watch.take();
 
     for (int row = 0; row < 40; ++row) {
         SCOPED_TRACE(row);
         const QSize before = viewport.size();
+        const bool barShown = bar.isVisible();
         f.Grid.addItem(QStringLiteral("%1\tVare %1").arg(row + 1));
         f.Grid.setRow(row);
         f.Grid.showRow(row);
@@ -195,9 +199,15 @@ TEST_F(FlexGridView, AChangePaintsOnlyWhatItChangesAndTheScreenShowsTheWholeGrid
             EXPECT_LE(painted.boundingRect().height(), 2 * table().rowHeight(row))
                 << "painted " << painted.boundingRect().height() << " of " << viewport.height() << " pixels' height";
         }
+        const QRegion barPainted = barWatch.take();
+        if (barShown && viewport.size() == before) {
+            EXPECT_LT(barPainted.boundingRect().height(), bar.height())
+                << "the scroll bar painted " << barPainted.boundingRect().height() << " of " << bar.height();
+        }
         if (row % 7 == 6) {
             ASSERT_EQ(onScreen(table()), drawnWhole(table()));
             watch.take(); // drawing it whole is no change of the grid
+            barWatch.take();
         }
     }
     for (int row : {0, 39, 12, 39}) {
