@@ -488,6 +488,30 @@ public:
     std::vector<std::vector<Value>> rows;
 };
 
+// The statement of a call, published for a cancel from another thread while
+// this lives; the thread frees no statement while the lock is held.
+class PublishedStatement
+{
+public:
+    PublishedStatement(AccountingWorker &w, SQLHANDLE statement, const void *call) : m_w(w)
+    {
+        std::lock_guard lock(m_w.statementMutex);
+        m_w.statement = statement;
+        m_w.statementCall = call;
+    }
+    ~PublishedStatement()
+    {
+        std::lock_guard lock(m_w.statementMutex);
+        m_w.statement = nullptr;
+        m_w.statementCall = nullptr;
+    }
+    PublishedStatement(const PublishedStatement &) = delete;
+    PublishedStatement &operator=(const PublishedStatement &) = delete;
+
+private:
+    AccountingWorker &m_w;
+};
+
 void runQuery(AccountingWorker &w, const QString &sql, const std::vector<Value> &params,
               const QString &connectString, AccountingRowReader &reader, QueryOutcome &out)
 {
@@ -497,32 +521,16 @@ void runQuery(AccountingWorker &w, const QString &sql, const std::vector<Value> 
     // cancelled, before it is sent.
     bool ok = q.prepare(sql);
     if (ok) {
-        struct Published
-        {
-            AccountingWorker &w;
-            ~Published()
-            {
-                std::lock_guard lock(w.statementMutex);
-                w.statement = nullptr;
-                w.statementCall = nullptr;
-            }
-        } published{w};
         for (const Value &p : params)
             q.addBindValue(toVariant(p));
         {
-            std::lock_guard lock(w.statementMutex);
-            w.statement = statementOf(q);
-            w.statementCall = &out;
-        }
-        ok = !out.stop && q.exec();
-        {
-            // Once the statement has run, a cancel from another thread would
-            // close its result under the rows being read (a driver that
-            // fetches in pieces is then between two pieces): the reading stops
-            // at the next row instead.
-            std::lock_guard lock(w.statementMutex);
-            w.statement = nullptr;
-            w.statementCall = nullptr;
+            // The statement is open to a cancel from another thread only
+            // while it runs: once it has run, a cancel would close its result
+            // under the rows being read (a driver that fetches in pieces is
+            // then between two pieces), so the reading stops at the next row
+            // instead.
+            const PublishedStatement published(w, statementOf(q), &out);
+            ok = !out.stop && q.exec();
         }
         if (ok) {
             const QSqlRecord record = q.record();

@@ -165,8 +165,6 @@ public:
             return;
         }
         const int last = model()->rowCount() - 1;
-        if (addedFrom > last)
-            return;
         const int top = std::max(0, rowViewportPosition(addedFrom));
         const int bottom = std::min(area.height(), rowViewportPosition(last) + rowHeight(last));
         if (bottom > top)
