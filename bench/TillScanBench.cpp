@@ -34,6 +34,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -51,6 +52,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <numeric>
 #include <random>
 #include <vector>
@@ -64,6 +66,8 @@ constexpr int firstProduct = 5000000; // product numbers of seven digits, none o
 constexpr int linesBeforeScrolling = 20;
 
 QProcess *runningTill = nullptr; // stopped when the bench stops short
+// The bench's desktop, a static so that it stops also when the bench does.
+std::unique_ptr<test::XDesktop> theDesktop;
 
 void fail(const QString &what)
 {
@@ -169,6 +173,8 @@ public:
     Repaint press(const std::vector<KeySym> &keys, int quietMs, int timeoutMs = 3000)
     {
         drain();
+        if (m_trace)
+            std::fprintf(stderr, "%zu key(s):\n", keys.size());
         const double sent = nowMs();
         for (KeySym key : keys) {
             const KeyCode code = XKeysymToKeycode(m_x, key);
@@ -356,7 +362,7 @@ int main(int argc, char **argv)
         else if (arg == QLatin1String("--openbox"))
             openbox = true;
         else if (arg.startsWith(QLatin1String("--till=")))
-            program = arg.mid(7);
+            program = QFileInfo(arg.mid(7)).absoluteFilePath(); // the till starts in the register's folder
         else {
             std::fprintf(stderr,
                          "till_scan_bench [--rounds=N] [--scans=N] [--quiet=MS] [--openbox] [--till=PROGRAM]\n");
@@ -386,22 +392,23 @@ int main(int argc, char **argv)
     if (!QFile::copy(QDir(folder).filePath(QStringLiteral("BrastelPOS.mdb")), grown))
         fail(QStringLiteral("cannot keep the grown register"));
 
-    test::XDesktop desktop(openbox ? test::XDesktop::WindowManager::Openbox : test::XDesktop::WindowManager::Absent);
-    if (!desktop.failure().isEmpty())
-        fail(desktop.failure());
+    theDesktop = std::make_unique<test::XDesktop>(openbox ? test::XDesktop::WindowManager::Openbox
+                                                       : test::XDesktop::WindowManager::Absent);
+    if (!theDesktop->failure().isEmpty())
+        fail(theDesktop->failure());
     // The pointer rests in the screen's corner, off the grid, where a row
     // under it would draw itself again as the grid scrolls.
-    desktop.movePointer(1023, 767);
+    theDesktop->movePointer(1023, 767);
     bench::printMachine("At the start", folder);
     std::printf("till %s on %s, %s; %d rounds of one sale of %d scans; a repaint is done after %d ms without one\n",
-                qPrintable(program), qPrintable(desktop.display()), qPrintable(test::XDesktop::name(desktop.manager())),
+                qPrintable(program), qPrintable(theDesktop->display()), qPrintable(test::XDesktop::name(theDesktop->manager())),
                 rounds, scans, quietMs);
 
     std::mt19937 random(60);
     Samples all;
     std::vector<double> ratios;
     for (int r = 0; r < rounds; ++r)
-        round(desktop, program, folder, grown, scans, quietMs, random, all, ratios);
+        round(*theDesktop, program, folder, grown, scans, quietMs, random, all, ratios);
 
     const double echo = bench::spreadOf(all.echo).median;
     auto ratioRange = [&](int which) {
@@ -427,5 +434,6 @@ int main(int argc, char **argv)
     const QByteArray everyName = QStringLiteral("scan, lines 1-%1").arg(scans).toLatin1();
     printRow(everyName.constData(), every, everyPixels, echo, std::min(earlyLow, lateLow), std::max(earlyHigh, lateHigh));
     bench::printMachine("At the end", folder);
+    theDesktop.reset();
     return 0;
 }

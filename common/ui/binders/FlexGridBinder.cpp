@@ -4,7 +4,11 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFont>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QImage>
+#include <QPainter>
+#include <QPaintEvent>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -53,9 +57,40 @@ protected:
         update(around(m_drawn.united(now)));
     }
 
+    // Drawn in bands lower than the fills Qt shares out among its thread
+    // pool: a fill of a hundred or more pixel rows is split among the pool's
+    // threads and waited for, which on a slider the grid's height costs ten
+    // times the drawing. Each band is drawn whole into a picture of its own,
+    // as the style draws the bar (it sets clips of its own), and laid on the
+    // bar. Pressed or under the pointer, the bar draws itself as a scroll bar
+    // does, which knows the part under the pointer.
     void paintEvent(QPaintEvent *event) override
     {
-        QScrollBar::paintEvent(event);
+        if (underMouse() || QGuiApplication::mouseButtons() != Qt::NoButton) {
+            QScrollBar::paintEvent(event);
+            m_drawn = slider();
+            return;
+        }
+        const qreal ratio = devicePixelRatio();
+        const int band = std::max(1, int(64 / ratio));
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        option.subControls = QStyle::SC_All;
+        QPainter painter(this);
+        const QRect dirty = event->rect();
+        for (int top = dirty.top(); top <= dirty.bottom(); top += band) {
+            const QRect part(dirty.left(), top, dirty.width(), std::min(band, dirty.bottom() + 1 - top));
+            if (m_band.size() != part.size() * ratio) {
+                m_band = QImage(part.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+                m_band.setDevicePixelRatio(ratio);
+            }
+            m_band.fill(Qt::transparent);
+            QPainter bandPainter(&m_band);
+            bandPainter.translate(-part.topLeft());
+            style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &bandPainter, this);
+            bandPainter.end();
+            painter.drawImage(part.topLeft(), m_band);
+        }
         m_drawn = slider();
     }
 
@@ -77,6 +112,7 @@ private:
     }
 
     QRect m_drawn; // the slider as last drawn
+    QImage m_band; // one band of the bar, drawn
 };
 
 // The grid's own table: it can take its scroll range from rows just added
@@ -112,6 +148,10 @@ public:
         updateGeometries();
         m_holdOffsets = false;
     }
+
+    // Lays out now what waits to be laid out, so that rows just added are
+    // drawn with what else changed rather than after it.
+    void layOutNow() { executeDelayedItemsLayout(); }
 
     void setModel(QAbstractItemModel *model) override
     {
@@ -466,6 +506,8 @@ public:
             }
         }
         applyScroll(grid, *table);
+        if (auto *own = dynamic_cast<GridTable *>(table))
+            own->layOutNow();
     }
 };
 

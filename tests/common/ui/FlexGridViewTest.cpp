@@ -133,19 +133,27 @@ public:
     QRegion take()
     {
         QTest::qWait(20);
+        m_lastPaints = std::exchange(m_paints, 0);
         return std::exchange(m_painted, QRegion());
     }
+    // How many times the widget painted up to the last take(), and since.
+    int paints() const { return m_lastPaints; }
+    int paintsSince() const { return m_paints; }
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint)
+        if (event->type() == QEvent::Paint) {
             m_painted += static_cast<QPaintEvent *>(event)->region();
+            ++m_paints;
+        }
         return false;
     }
 
 private:
     QRegion m_painted;
+    int m_paints = 0;
+    int m_lastPaints = 0;
 };
 
 // What the screen shows of a widget, and what the widget draws when it draws
@@ -160,15 +168,27 @@ QImage onScreen(QWidget &widget)
 }
 QImage drawnWhole(QWidget &widget)
 {
-    onScreen(widget).save("/tmp/scr.png"); widget.grab().toImage().save("/tmp/whole.png");
     return widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The scroll bar as a plain one draws itself in the same place and state.
+QImage asAScrollBarDrawsIt(const QScrollBar &bar)
+{
+    QScrollBar plain(bar.orientation(), bar.parentWidget());
+    plain.setGeometry(bar.geometry());
+    plain.setRange(bar.minimum(), bar.maximum());
+    plain.setPageStep(bar.pageStep());
+    plain.setValue(bar.value());
+    return plain.grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 // A line added at the foot of a grid and shown paints itself and what
 // scrolls into view, not the whole grid, whether the grid scrolls for it or
-// not, and its scroll bar draws where its slider was and is, not its whole
-// length; a change that shows nothing new paints nothing. What the screen
-// shows is what the grid draws whole, lines added, scrolled back and forth.
+// not, in the window's first drawing of the change, not after it; its
+// scroll bar draws where its slider was and is, not its whole length, and
+// looks as a plain scroll bar; a change that shows nothing new paints
+// nothing. What the screen shows is what the grid draws whole, lines added,
+// scrolled back and forth.
 TEST_F(FlexGridView, AChangePaintsOnlyWhatItChangesAndTheScreenShowsTheWholeGrid)
 {
     show(3000);
@@ -188,16 +208,23 @@ TEST_F(FlexGridView, AChangePaintsOnlyWhatItChangesAndTheScreenShowsTheWholeGrid
         const QSize before = viewport.size();
         const bool barShown = bar.isVisible();
         f.Grid.addItem(QStringLiteral("%1\tVare %1").arg(row + 1));
-        f.Grid.setRow(row);
+        if (row % 2 == 0) // as a till's sale shows its new line, and as the grid's chosen one
+            f.Grid.setRow(row);
         f.Grid.showRow(row);
+        QCoreApplication::sendPostedEvents(); // the window draws the change
+        const int atOnce = watch.paintsSince();
         const QRegion painted = watch.take();
         ASSERT_TRUE(seenWhole(row));
         EXPECT_FALSE(painted.isEmpty()) << "the new line is drawn";
         // The new line, and the one that was current before it; all where
         // the scroll bar came and narrowed the grid.
         if (viewport.size() == before) {
-            EXPECT_LE(painted.boundingRect().height(), 2 * table().rowHeight(row))
-                << "painted " << painted.boundingRect().height() << " of " << viewport.height() << " pixels' height";
+            int height = 0;
+            for (const QRect &part : painted)
+                height += part.height();
+            EXPECT_LE(height, 2 * table().rowHeight(row))
+                << "painted " << height << " of " << viewport.height() << " pixels' height";
+            EXPECT_EQ(watch.paints(), atOnce) << "the line is drawn with the rest of the change, not after it";
         }
         const QRegion barPainted = barWatch.take();
         if (barShown && viewport.size() == before) {
@@ -206,6 +233,7 @@ TEST_F(FlexGridView, AChangePaintsOnlyWhatItChangesAndTheScreenShowsTheWholeGrid
         }
         if (row % 7 == 6) {
             ASSERT_EQ(onScreen(table()), drawnWhole(table()));
+            ASSERT_EQ(drawnWhole(bar), asAScrollBarDrawsIt(bar)) << "the bar is drawn in bands";
             watch.take(); // drawing it whole is no change of the grid
             barWatch.take();
         }
