@@ -100,7 +100,7 @@ QString alignReportText(const QString &text, QChar align, int width)
 
 ReportRun::ReportRun(ReportTemplate layout, const QStringList &formulas, const QString &selection, Database &db,
                      ReportFunctions functions)
-    : m_t(std::move(layout))
+    : m_t(std::move(layout)), m_printedAt(clock().now())
 {
     for (auto &[name, function] : functions)
         m_functions[name.toLower()] = std::move(function);
@@ -198,9 +198,9 @@ Value ReportRun::namedValue(const QString &name, const Place &at) const
     if (n == QLatin1String("pagenumber"))
         return Value(qint64(at.page));
     if (n == QLatin1String("printdate"))
-        return Value(clock().now().toString(QStringLiteral("dd.MM.yyyy")));
+        return Value(m_printedAt.toString(QStringLiteral("dd.MM.yyyy")));
     if (n == QLatin1String("printtime"))
-        return Value(clock().now().toString(QStringLiteral("HH:mm")));
+        return Value(m_printedAt.toString(QStringLiteral("HH:mm")));
     if (n == QLatin1String("recordnumber"))
         return Value(qint64(at.row + 1));
     if (n == QLatin1String("reporttitle"))

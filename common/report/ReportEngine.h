@@ -4,6 +4,7 @@
 #include "report/ReportTemplate.h"
 #include "base/Value.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -90,6 +91,9 @@ private:
     QString renderSegment(const ReportSegment &seg, const ReportScope &scope, ReportCharacters characters) const;
 
     ReportTemplate m_t;
+    // When the report was printed: one moment for the run, whenever a page
+    // of it is laid out (the first page is shown before the rest is laid out).
+    QDateTime m_printedAt;
     std::map<QString, ReportExprPtr> m_callerFormulas; // lower-case name
     std::map<QString, ReportExprPtr> m_templateFormulas;
     ReportFunctions m_functions; // lower-case name

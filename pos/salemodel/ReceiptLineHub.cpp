@@ -32,9 +32,10 @@ double numberIn(const SaleModel &sale, SaleField field)
 void fillHeader(Recordset &sales, const SaleModel &sale)
 {
     GlobalState &g = gs();
-    sales.setValue(QStringLiteral("DateTime"), Value(GetNow()));
-    sales.setValue(QStringLiteral("SalesDate"), Value(DateToYMD(GetToday())));
-    sales.setValue(QStringLiteral("SalesTime"), Value(TimeToHHMM(GetNow())));
+    const QDateTime now = GetNow(); // one moment for the date and the time
+    sales.setValue(QStringLiteral("DateTime"), Value(now));
+    sales.setValue(QStringLiteral("SalesDate"), Value(DateToYMD(now)));
+    sales.setValue(QStringLiteral("SalesTime"), Value(TimeToHHMM(now)));
     sales.setValue(QStringLiteral("PointID"), Value(NullToSpace(Value(g.PointID))));
     sales.setValue(QStringLiteral("SelBuy"), NullToZero(Value(sale.text(SaleField::Operator))));
     sales.setValue(QStringLiteral("RoomNumber"), Value(g.CurrentRoomNumber));

@@ -23,9 +23,12 @@ SalesLineRow newSalesLine(qint64 SalesID, qint64 LineNo, TransTypeCode type)
     row.SalesID = SalesID;
     row.LineNo = LineNo;
     row.TransType = type;
-    row.DateTime = GetNow();
-    row.SalesDate = DateToYMD(GetToday());
-    row.SalesTime = TimeToHHMM(GetNow()).toLongLong();
+    // One reading of the clock: a line stored at midnight keeps a date and
+    // a time of the same moment.
+    const QDateTime now = GetNow();
+    row.DateTime = now;
+    row.SalesDate = DateToYMD(now);
+    row.SalesTime = TimeToHHMM(now).toLongLong();
     row.CUR = NullToSpace(Value(gs().CurrencyCode));
     return row;
 }

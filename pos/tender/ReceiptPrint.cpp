@@ -129,7 +129,7 @@ void head(const TextOutput &out, qint32 salesID)
     receiptStep([&] { out.line(QString()); });
     receiptStep([&] {
         const QDateTime now = GetNow();
-        out.leftRight(GetToday().toString(QStringLiteral("dd.MM.yyyy")), now.toString(QStringLiteral("HH:mm")));
+        out.leftRight(now.toString(QStringLiteral("dd.MM.yyyy")), now.toString(QStringLiteral("HH:mm")));
     });
     const QString op = openSale().operatorName();
     if (out.serial) {

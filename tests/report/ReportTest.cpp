@@ -232,6 +232,21 @@ TEST_F(ReportOnSales, GroupsTotalsFormulasAndConditionsLayOutTheLines)
                                             "Linjer: 5  Største: 50,00"}));
 }
 
+// A report's print date and time are when it was run, on every page, however
+// late a page is laid out (a long report's later pages are laid out behind
+// its first).
+TEST_F(ReportOnSales, PrintDateAndTimeAreWhenTheReportWasRunOnEveryPage)
+{
+    clock.set(QDateTime(QDate(2024, 2, 3), QTime(23, 59, 30)));
+    const char *tmpl = "[Data]\nFrom=Sales\nSort=Sales.ID\n[PageHeader]\n{PrintDate} {PrintTime} side {PageNumber}\n"
+                       "[Detail]\n{Sales.ID}\n";
+    const ReportRun run(parseReportTemplate(tmpl), {}, {}, till.db());
+    clock.advance(60);
+    EXPECT_EQ(run.pageHeader(1), QStringList{"03.02.2024 23:59 side 1"});
+    clock.advance(3600);
+    EXPECT_EQ(run.pageHeader(2), QStringList{"03.02.2024 23:59 side 2"});
+}
+
 TEST_F(ReportOnSales, AnApostropheInAFormulaIsDataAndCannotWidenTheSelection)
 {
     const char *tmpl = "[Data]\nFrom=Sales\nSort=Sales.ID\n[Detail]\n{Sales.ID} {@Note}\n";

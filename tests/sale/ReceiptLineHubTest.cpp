@@ -154,6 +154,24 @@ TEST_F(ReceiptLineHubTest, TheHeaderTakesClockOperatorAndRoom)
     EXPECT_EQ(row->value("LineNo").toInteger(), 2);
 }
 
+// The sale's header and its lines each read the clock once: on a clock that
+// moves a day and a minute at each reading, a date and a time stored
+// together are still one moment's.
+TEST_F(ReceiptLineHubTest, AHeaderAndALineTakeTheirDateAndTimeFromOneReadingOfTheClock)
+{
+    TickingClock ticking(QDateTime(QDate(2024, 3, 15), QTime(23, 59, 0)), 24 * 3600 + 60);
+    entry("1", "1", "10,00", "10,00");
+    AddReceiptLine(ReceiptLine::Product, "1001", "Kaffe", "10,00", "+");
+    auto line = lastLine();
+    Recordset *sale = &*gs().rsSales;
+    for (Recordset *stored : {sale, line.get()}) {
+        const QDateTime at = stored->value("DateTime").toDateTime();
+        EXPECT_EQ(stored->value("SalesDate").toInteger(), at.date().year() * 10000 + at.date().month() * 100 + at.date().day()) << at.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(stored->value("SalesTime").toInteger(), at.time().hour() * 100 + at.time().minute())
+            << at.toString(Qt::ISODate).toStdString();
+    }
+}
+
 struct TextLineCase
 {
     const char *label;

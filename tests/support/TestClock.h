@@ -2,6 +2,8 @@
 
 #include "base/Clock.h"
 
+#include <utility>
+
 namespace br {
 
 // A settable clock that is the program's clock while it lives; the clock set
@@ -16,6 +18,26 @@ public:
     TestClock &operator=(const TestClock &) = delete;
 
 private:
+    Clock *m_previous;
+};
+
+// A clock that moves on by `step` seconds at each reading, the program's
+// clock while it lives: what reads the clock twice for one moment (a date
+// and a time of one record) shows two moments.
+class TickingClock : public Clock
+{
+public:
+    TickingClock(QDateTime first, qint64 step) : m_next(std::move(first)), m_step(step), m_previous(setClock(this)) {}
+    ~TickingClock() override { setClock(m_previous); }
+    TickingClock(const TickingClock &) = delete;
+    TickingClock &operator=(const TickingClock &) = delete;
+
+    QDateTime now() const override { return std::exchange(m_next, m_next.addSecs(m_step)); }
+    void sleep(double seconds) override { m_next = m_next.addMSecs(static_cast<qint64>(seconds * 1000.0)); }
+
+private:
+    mutable QDateTime m_next;
+    qint64 m_step;
     Clock *m_previous;
 };
 

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace br {
 namespace {
 
@@ -183,6 +185,28 @@ TEST_F(ReceiptPrinting, SerialReceiptOfACashSaleWithChangeThenDrawerCutAndDispla
     EXPECT_FALSE(serial->portOpen());
     EXPECT_EQ(gs().rsSales->value("ID").toInteger(), 57);
     EXPECT_TRUE(printers->jobs.empty());
+}
+
+// The receipt's date and time are one reading of the clock: on a clock that
+// moves a day and a minute at each reading, they are still one moment's.
+TEST_F(ReceiptPrinting, TheReceiptsDateAndTimeAreOneMoment)
+{
+    till.setOption("MetoPrinterSetup", -1);
+    till.setOption("MetoDisplaySetup", -1);
+    till.setOption("MetoDrawerSetup", -1);
+    const QDateTime first(QDate(2024, 2, 3), QTime(14, 5));
+    TickingClock ticking(first, 24 * 3600 + 60);
+    PrintReceipt(57, 1, 1);
+    const std::vector<QByteArray> got = printed();
+    const auto dated = std::find_if(got.begin(), got.end(), [](const QByteArray &l) { return l.contains(".20"); });
+    ASSERT_NE(dated, got.end());
+    const QList<QByteArray> parts = dated->simplified().split(' ');
+    ASSERT_EQ(parts.size(), 2) << dated->toStdString();
+    const QDateTime printedAt(QDate::fromString(QString::fromLatin1(parts[0]), QStringLiteral("dd.MM.yyyy")),
+                              QTime::fromString(QString::fromLatin1(parts[1]), QStringLiteral("HH:mm")));
+    ASSERT_TRUE(printedAt.isValid()) << dated->toStdString();
+    const qint64 readings = first.daysTo(printedAt);
+    EXPECT_EQ(printedAt, first.addSecs(readings * (24 * 3600 + 60))) << dated->toStdString();
 }
 
 TEST_F(ReceiptPrinting, ACreditSaleOnTheSerialPrinterOpensNoDrawer)
