@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace br {
@@ -66,12 +67,14 @@ protected:
     // does, which knows the part under the pointer.
     void paintEvent(QPaintEvent *event) override
     {
-        if (underMouse() || QGuiApplication::mouseButtons() != Qt::NoButton) {
+        // On a screen scaled by a fraction a band's picture would not meet
+        // the pixels of the next one; the bar is drawn whole there.
+        const qreal ratio = devicePixelRatio();
+        if (underMouse() || QGuiApplication::mouseButtons() != Qt::NoButton || ratio != std::round(ratio)) {
             QScrollBar::paintEvent(event);
             m_drawn = slider();
             return;
         }
-        const qreal ratio = devicePixelRatio();
         const int band = std::max(1, int(64 / ratio));
         QStyleOptionSlider option;
         initStyleOption(&option);
