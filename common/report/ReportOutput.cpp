@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 
+#include <deque>
 #include <limits>
 
 namespace br {
@@ -71,6 +72,11 @@ private:
     const ReportRun &m_run;
     ReportRun::BodyLines m_body;
     QStringList m_waiting; // rendered, not yet on a page
+    // How many of the waiting lines each step of the body gave, in order:
+    // the report header, a row with the group headers and footers around
+    // it, the report footer. A step's lines go on one page where they fit
+    // on one: a label or a row of two lines is not cut in two by a page.
+    std::deque<qsizetype> m_steps;
     bool m_roll = false;
     int m_perPage = 1;
     bool m_complete = false;
@@ -100,8 +106,12 @@ ReportPageLayout::ReportPageLayout(const ReportRun &run, QPaintDevice *device, d
 
 void ReportPageLayout::pull(qsizetype lines)
 {
-    while (m_waiting.size() < lines && !m_body.atEnd())
+    while (m_waiting.size() < lines && !m_body.atEnd()) {
+        const qsizetype before = m_waiting.size();
         m_body.next(m_waiting);
+        if (m_waiting.size() > before)
+            m_steps.push_back(m_waiting.size() - before);
+    }
 }
 
 bool ReportPageLayout::layOutPage()
@@ -114,6 +124,7 @@ bool ReportPageLayout::layOutPage()
         pull(std::numeric_limits<qsizetype>::max());
         const QStringList all = m_run.pageHeader(1) + m_waiting + m_run.pageFooter(1);
         m_waiting.clear();
+        m_steps.clear();
         pageSize.setHeight(2 * margin + std::max<qsizetype>(1, all.size()) * lineHeight);
         pages.push_back(all);
         m_complete = true;
@@ -123,9 +134,25 @@ bool ReportPageLayout::layOutPage()
     const QStringList foot = m_run.pageFooter(page);
     const int room = std::max(1, m_perPage - int(head.size() + foot.size()));
     pull(room);
+    // Whole steps while they fit; a step taller than a page fills the page
+    // and goes on on the next.
+    qsizetype take = 0;
+    while (!m_steps.empty()) {
+        const qsizetype step = m_steps.front();
+        if (take + step <= room) {
+            take += step;
+            m_steps.pop_front();
+            continue;
+        }
+        if (take == 0) {
+            take = room;
+            m_steps.front() -= room;
+        }
+        break;
+    }
     QStringList lines = head;
-    lines += m_waiting.mid(0, room);
-    m_waiting.remove(0, std::min<qsizetype>(room, m_waiting.size()));
+    lines += m_waiting.mid(0, take);
+    m_waiting.remove(0, take);
     while (lines.size() < m_perPage - foot.size())
         lines << QString();
     lines += foot;

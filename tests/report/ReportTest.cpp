@@ -676,6 +676,65 @@ TEST_F(ReportOnSales, ThePreviewShowsTheFirstPageAtOnceAndLaysOutTheRestBehindIt
     EXPECT_GE(whole.size(), 3u);
 }
 
+// A row's lines stay on one page: 60 labels of five lines on A4 pages, each
+// label whole on its page; a row taller than a page fills pages in turn and
+// loses no line. Read from the PDF as a reader of it sees the pages.
+TEST_F(ReportOnSales, ARowsLinesAreNotCutByAPage)
+{
+    for (int i = 1; i <= 60; ++i)
+        till.insert("Products", {{"ID", QString("L%1").arg(i, 3, 10, QChar('0'))}, {"Description", QString("Vare %1").arg(i)}});
+    const auto pagesOf = [&](const char *tmpl) {
+        const ReportRun run(parseReportTemplate(tmpl), {}, "{Products.ID} >= 'L'", till.db());
+        const QString pdf = dir.path() + "/sider.pdf";
+        QFile f(pdf);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(reportPdf(run));
+        f.close();
+        QProcess p;
+        p.start("pdftotext", {"-layout", pdf, "-"});
+        EXPECT_TRUE(p.waitForFinished(30000));
+        QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split(QChar('\f'));
+        if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+            pages.removeLast();
+        return pages;
+    };
+
+    const QStringList labels = pagesOf("[Report]\nPage=A4\nWidth=44\nFontSize=12\n[Data]\nFrom=Products\n"
+                                       "Sort=Products.ID\n[Detail]\n+--------+\n| {Products.ID} |\n"
+                                       "| {Products.Description:<8} |\n| slutt |\n+--------+\n");
+    ASSERT_GE(labels.size(), 3) << "the labels fill more than two pages";
+    int seen = 0;
+    for (int page = 0; page < labels.size(); ++page) {
+        const QStringList rows = labels[page].split(QChar('\n'), Qt::SkipEmptyParts);
+        int open = -1; // the line of the label begun on this page
+        for (int i = 0; i < rows.size(); ++i) {
+            const QString row = rows[i].trimmed();
+            if (!row.startsWith("+--"))
+                continue;
+            if (open < 0) {
+                open = i;
+                continue;
+            }
+            EXPECT_EQ(i - open, 4) << "page " << page + 1 << ": a label of " << i - open + 1 << " lines";
+            EXPECT_TRUE(rows[open + 1].contains(QString("L%1").arg(seen + 1, 3, 10, QChar('0')))) << page + 1;
+            open = -1;
+            ++seen;
+        }
+        EXPECT_EQ(open, -1) << "page " << page + 1 << " ends inside a label";
+    }
+    EXPECT_EQ(seen, 60);
+
+    QString tall = "[Report]\nPage=A4\nWidth=44\n[Data]\nFrom=Products\nSort=Products.ID\n[Detail]\n";
+    for (int i = 1; i <= 70; ++i)
+        tall += QString("{Products.ID} linje %1\n").arg(i);
+    const QStringList tallPages = pagesOf(tall.toUtf8().constData());
+    qsizetype lines = 0;
+    for (const QString &page : tallPages)
+        lines += page.count(" linje ");
+    EXPECT_EQ(lines, 60 * 70) << "a row taller than a page loses no line";
+    EXPECT_GE(tallPages.size(), 60);
+}
+
 // A line that fails behind the first page closes the preview, and the report
 // fails as one that failed before showing.
 TEST_F(ReportOnSales, AFailureBehindTheFirstPageClosesThePreviewAndFailsTheReport)
