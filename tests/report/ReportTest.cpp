@@ -725,14 +725,14 @@ TEST_F(ReportOnSales, ARowsLinesAreNotCutByAPage)
     EXPECT_EQ(seen, 60);
 
     QString tall = "[Report]\nPage=A4\nWidth=44\n[Data]\nFrom=Products\nSort=Products.ID\n[Detail]\n";
-    for (int i = 1; i <= 70; ++i)
+    for (int i = 1; i <= 100; ++i)
         tall += QString("{Products.ID} linje %1\n").arg(i);
     const QStringList tallPages = pagesOf(tall.toUtf8().constData());
     qsizetype lines = 0;
     for (const QString &page : tallPages)
         lines += page.count(" linje ");
-    EXPECT_EQ(lines, 60 * 70) << "a row taller than a page loses no line";
-    EXPECT_GE(tallPages.size(), 60);
+    EXPECT_EQ(lines, 60 * 100) << "a row taller than a page loses no line";
+    EXPECT_GE(tallPages.size(), 120) << "each row fills more than a page";
 }
 
 // A line that fails behind the first page closes the preview, and the report
