@@ -178,9 +178,6 @@ bool addFoundProduct(int AddLineType, bool &stored)
     openSale().setText(SaleField::Amount, money((p - p * d / 100) * q * (f != 0 ? f : 1)));
 
     const double amount = fieldNumber(SaleField::Amount);
-    double rate = 0;
-    step([&] { rate = GetTaxRate(lineTaxCode(product.value(QStringLiteral("VATCode")))); });
-    g.LineVat = amount - roundHalfEven(amount / (100 + rate) * 100, 2);
 
     // Asked before anything is written: no question waits inside the line's
     // transaction.
@@ -201,6 +198,10 @@ bool addFoundProduct(int AddLineType, bool &stored)
         // begins no sale either.
         checkProductLineAmount();
         storeSaleLine([&](SaleLineWriter &lines) {
+            // The tax rate is read in the line's own transaction, with what
+            // the line stores, and costs no read transaction of its own.
+            const double rate = GetTaxRate(lineTaxCode(product.value(QStringLiteral("VATCode"))));
+            g.LineVat = amount - roundHalfEven(amount / (100 + rate) * 100, 2);
             openSale().setAmountDue(openSale().amountDue() + amount);
             g.SaleTotal += amount;
             g.VatTotal += g.LineVat;

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPaintEvent>
 #include <QPointer>
+#include <QRawFont>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
@@ -19,6 +20,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <unordered_map>
 #include <utility>
 
 namespace br {
@@ -156,6 +159,30 @@ public:
     // drawn with what else changed rather than after it.
     void layOutNow() { executeDelayedItemsLayout(); }
 
+    // Sizes a row to its texts, as resizeRowToContents does. That lays out
+    // the text of every cell; a row of one-line texts that the table's own
+    // font draws whole is as high as any other such row with the same cells
+    // left empty, so such a row takes the height the first one got.
+    void sizeRowToContents(int row)
+    {
+        HeightsFor now = heightsFor();
+        if (now != m_heightsFor) {
+            m_plainHeights.clear();
+            m_heightsFor = std::move(now);
+            m_ownFont = QRawFont::fromFont(font());
+        }
+        const std::optional<quint64> shape = plainShape(row);
+        if (shape) {
+            if (const auto known = m_plainHeights.find(*shape); known != m_plainHeights.end()) {
+                verticalHeader()->resizeSection(row, known->second);
+                return;
+            }
+        }
+        resizeRowToContents(row);
+        if (shape)
+            m_plainHeights.emplace(*shape, rowHeight(row));
+    }
+
     void setModel(QAbstractItemModel *model) override
     {
         QTableView::setModel(model);
@@ -254,6 +281,65 @@ private:
         return {viewport()->size(), font(), model() ? model()->columnCount(rootIndex()) : -1};
     }
 
+    // What a row's height from its texts depends on besides the texts.
+    struct HeightsFor
+    {
+        QFont font, headerFont;
+        const QStyle *style = nullptr;
+        const QAbstractItemDelegate *delegate = nullptr;
+        QList<bool> hiddenColumns;
+        bool showGrid = false, wordWrap = false;
+        bool operator==(const HeightsFor &) const = default;
+    };
+    HeightsFor heightsFor() const
+    {
+        HeightsFor now{font(), verticalHeader()->font(), style(), itemDelegate(), {}, showGrid(), wordWrap()};
+        const int columns = model()->columnCount(rootIndex());
+        now.hiddenColumns.reserve(columns);
+        for (int c = 0; c < columns; ++c)
+            now.hiddenColumns.append(isColumnHidden(c));
+        return now;
+    }
+
+    // Which cells of the row are empty, one bit a column, where every cell
+    // is a text of one line in the Latin or common script whose characters
+    // all are in the table's own font; none for any other row. A text that
+    // needs a second font may be higher, and so may one of another script.
+    std::optional<quint64> plainShape(int row) const
+    {
+        const int columns = int(m_heightsFor.hiddenColumns.size());
+        if (wordWrap() || columns > 64 || verticalHeader()->isSectionHidden(row) || itemDelegateForRow(row)
+            || !m_ownFont.isValid())
+            return std::nullopt;
+        quint64 empty = 0;
+        for (int c = 0; c < columns; ++c) {
+            if (m_heightsFor.hiddenColumns[c])
+                continue;
+            if (itemDelegateForColumn(c))
+                return std::nullopt;
+            const QModelIndex at = model()->index(row, c, rootIndex());
+            const QVariant shown = at.data(Qt::DisplayRole);
+            if ((shown.isValid() && shown.typeId() != QMetaType::QString)
+                || at.data(Qt::SizeHintRole).isValid() || at.data(Qt::FontRole).isValid()
+                || at.data(Qt::DecorationRole).isValid() || at.data(Qt::CheckStateRole).isValid())
+                return std::nullopt;
+            const QString text = shown.toString();
+            if (text.isEmpty())
+                empty |= quint64(1) << c;
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                char32_t code = text[i].unicode();
+                if (QChar::isHighSurrogate(code) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+                    code = QChar::surrogateToUcs4(text[i], text[i + 1]);
+                    ++i;
+                }
+                if (code < 0x20 || (code >= 0x7f && code < 0xa0) || code == 0x2028 || code == 0x2029
+                    || QChar::script(code) > QChar::Script_Latin || !m_ownFont.supportsCharacter(code))
+                    return std::nullopt;
+            }
+        }
+        return empty;
+    }
+
     // Where the rows are drawn from: the headers' offsets.
     QPoint offsets() const { return {horizontalHeader()->offset(), verticalHeader()->offset()}; }
 
@@ -266,6 +352,9 @@ private:
     Shape m_laidOut;       // as the table was at its last layout
     QPoint m_shown;        // the offsets what the viewport shows was drawn at
     bool m_holdOffsets = false; // a new scroll range leaves the offsets as shown
+    HeightsFor m_heightsFor;    // what the heights below were found with
+    QRawFont m_ownFont;         // the table's font without the fonts it falls back on
+    std::unordered_map<quint64, int> m_plainHeights; // by the empty cells of a plain row
 };
 
 // The scroll range with the rows just added, so that they can be scrolled
@@ -462,8 +551,13 @@ public:
         // and paints itself alone.
         QObject::connect(grid.model(), &QAbstractItemModel::rowsInserted, table,
                          [table](const QModelIndex &, int first, int last) {
-                             for (int row = first; row <= last; ++row)
-                                 table->resizeRowToContents(row);
+                             auto *own = dynamic_cast<GridTable *>(table);
+                             for (int row = first; row <= last; ++row) {
+                                 if (own)
+                                     own->sizeRowToContents(row);
+                                 else
+                                     table->resizeRowToContents(row);
+                             }
                          });
         new TableWatcher(*table);
     }

@@ -123,6 +123,58 @@ TEST_F(FlexGridView, TheOperatorsChosenLineStaysInSightAndShows)
     EXPECT_EQ(table().palette().color(QPalette::Highlight), QColor(Qt::white));
 }
 
+// A new row is as high as its texts make it, as a table sizes a row to its
+// contents: rows of plain one-line texts, with cells left empty or not, rows
+// that need a second line, another script or a font to fall back on, in
+// turn, and after the grid's font grows.
+TEST_F(FlexGridView, ARowIsAsHighAsItsTextsMakeIt)
+{
+    show(3000);
+    f.Grid.setRows(0);
+    f.Grid.setCols(3);
+    const QStringList rows = {
+        QStringLiteral("001\tFiskekaker 500 g\t64,90"),
+        QStringLiteral("\t\t"),
+        QStringLiteral("002\t\t"),
+        QStringLiteral("003\tTo linjer\nher\t1,00"),
+        QStringLiteral("004\tÆrfugl på øya\t2,00"),
+        QStringLiteral("005\t\u2028\t"),
+        QStringLiteral("006\tFisk \U0001F41F\t3,00"),
+        QStringLiteral("007\t\u9B5A \u0F00\t4,00"),
+        QStringLiteral("008\tΨάρι Рыба\t5,00"),
+        QStringLiteral("009\tKafe\u0301 Smo\u0308r\t6,00"),
+        QStringLiteral("010\t\t7,00"),
+        QStringLiteral("011\tFiskekaker 500 g\t64,90"),
+    };
+    // What a plain table gives each row of the grid's model in the grid's font.
+    const auto expectSizedAsATableSizesThem = [&](int from) {
+        QTableView plain;
+        plain.setModel(table().model());
+        plain.setFont(table().font());
+        plain.setWordWrap(false);
+        plain.verticalHeader()->hide();
+        for (int row = from; row < table().model()->rowCount(); ++row) {
+            plain.resizeRowToContents(row);
+            EXPECT_EQ(table().rowHeight(row), plain.rowHeight(row))
+                << "row " << row << ": " << f.Grid.textMatrix(row, 1).toStdString();
+        }
+    };
+    for (const QString &row : rows)
+        f.Grid.addItem(row);
+    QCoreApplication::processEvents();
+    expectSizedAsATableSizesThem(0);
+    EXPECT_GT(table().rowHeight(3), table().rowHeight(0)) << "two lines are higher than one";
+
+    f.Grid.setFontSize(20);
+    QCoreApplication::processEvents();
+    const int from = table().model()->rowCount();
+    for (const QString &row : rows)
+        f.Grid.addItem(row);
+    QCoreApplication::processEvents();
+    expectSizedAsATableSizesThem(from);
+    EXPECT_GT(table().rowHeight(from), table().rowHeight(0)) << "a larger font makes higher rows";
+}
+
 // What the grid's viewport paints, gathered over its paint events.
 class PaintWatch : public QObject
 {
