@@ -305,11 +305,11 @@ void Database::BeginTrans()
     // cannot fail half way on a writer from another till. On a connection
     // that only reads it takes no lock: its reads share one snapshot.
     if (level == 0 && sqlite3_db_readonly(m_conn->handle(), "main") == 1)
-        m_conn->exec(QStringLiteral("BEGIN"));
+        m_conn->execKept(QStringLiteral("BEGIN"));
     else if (level == 0)
-        m_conn->exec(QStringLiteral("BEGIN IMMEDIATE"));
+        m_conn->execKept(QStringLiteral("BEGIN IMMEDIATE"));
     else
-        m_conn->exec(QStringLiteral("SAVEPOINT br_sp%1").arg(level));
+        m_conn->execKept(QStringLiteral("SAVEPOINT br_sp%1").arg(level));
     m_conn->transactionLevel = level + 1;
 }
 
@@ -320,11 +320,10 @@ void Database::CommitTrans()
     if (level == 0)
         throw DbError(DbErr::NoTransaction, QStringLiteral("CommitTrans eller Rollback uten BeginTrans."));
     if (level == 1)
-        m_conn->exec(QStringLiteral("COMMIT"));
+        m_conn->execKept(QStringLiteral("COMMIT"));
     else
-        m_conn->exec(QStringLiteral("RELEASE br_sp%1").arg(level - 1));
+        m_conn->execKept(QStringLiteral("RELEASE br_sp%1").arg(level - 1));
     m_conn->transactionLevel = level - 1;
-    m_conn->settleSync();
 }
 
 void Database::Rollback()
@@ -334,13 +333,12 @@ void Database::Rollback()
     if (level == 0)
         throw DbError(DbErr::NoTransaction, QStringLiteral("CommitTrans eller Rollback uten BeginTrans."));
     if (level == 1) {
-        m_conn->exec(QStringLiteral("ROLLBACK"));
+        m_conn->execKept(QStringLiteral("ROLLBACK"));
     } else {
-        m_conn->exec(QStringLiteral("ROLLBACK TO br_sp%1").arg(level - 1));
-        m_conn->exec(QStringLiteral("RELEASE br_sp%1").arg(level - 1));
+        m_conn->execKept(QStringLiteral("ROLLBACK TO br_sp%1").arg(level - 1));
+        m_conn->execKept(QStringLiteral("RELEASE br_sp%1").arg(level - 1));
     }
     m_conn->transactionLevel = level - 1;
-    m_conn->settleSync();
     // A rolled-back CREATE/ALTER must not stay in the cached definitions.
     m_conn->schemaChanged();
 }
@@ -728,11 +726,7 @@ RelaxedCommits::~RelaxedCommits()
         return;
     if (--m_conn->relaxedScopes > 0 || !m_conn->isOpen())
         return;
-    try {
-        m_conn->setFullSync(true);
-    } catch (const DbError &) {
-        // The pragma touches no file; a closed handle opens with FULL again.
-    }
+    m_conn->endRelaxed();
 }
 
 } // namespace br

@@ -680,26 +680,47 @@ void DbConnection::setFullSync(bool full)
         m_fullSyncOwed = full && !m_fullSync;
         return;
     }
+    if (full != m_fullSync) {
+        run(full ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
+        m_fullSync = full;
+    }
     m_fullSyncOwed = false;
-    if (full == m_fullSync)
-        return;
-    exec(full ? QStringLiteral("PRAGMA synchronous=FULL") : QStringLiteral("PRAGMA synchronous=NORMAL"));
-    m_fullSync = full;
+}
+
+void DbConnection::endRelaxed()
+{
+    m_fullSyncOwed = m_fullSyncOwed || !m_fullSync;
 }
 
 void DbConnection::settleSync()
 {
-    if (m_fullSyncOwed && m_db && sqlite3_get_autocommit(m_db) != 0)
+    if (m_fullSyncOwed && relaxedScopes == 0 && m_db && sqlite3_get_autocommit(m_db) != 0)
         setFullSync(true);
 }
 
 void DbConnection::exec(const QString &sql)
 {
     ensureOpen();
-    const QByteArray text = sql.toUtf8();
+    settleSync();
+    run(sql.toUtf8().constData());
+}
+
+void DbConnection::execKept(const QString &sql)
+{
+    ensureOpen();
+    settleSync();
+    sqlite3_stmt *s = statement(sql, SqlForm::SQLite).stmt;
+    StatementUse use(s);
+    const int rc = step(s);
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW)
+        fail(rc);
+}
+
+void DbConnection::run(const char *sql)
+{
     for (;;) {
         char *err = nullptr;
-        const int rc = sqlite3_exec(m_db, text.constData(), nullptr, nullptr, &err);
+        const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, &err);
         if (err)
             sqlite3_free(err);
         if (rc == SQLITE_OK)
@@ -709,8 +730,15 @@ void DbConnection::exec(const QString &sql)
     }
 }
 
+void DbConnection::settleSyncFor(sqlite3_stmt *s)
+{
+    if (m_fullSyncOwed && !sqlite3_stmt_readonly(s))
+        settleSync();
+}
+
 int DbConnection::step(sqlite3_stmt *s)
 {
+    settleSyncFor(s);
     for (;;) {
         const int rc = sqlite3_step(s);
         if (!mayRetryBusy(rc))

@@ -181,6 +181,9 @@ public:
     void keepExecPlan(const QString &sql, bool failOnError, std::shared_ptr<const ExecPlan> plan);
     // Runs SQL without rows (DDL, pragmas, savepoints).
     void exec(const QString &sql);
+    // The same for one statement of SQLite's form run again and again (the
+    // transactions' own): it is kept prepared.
+    void execKept(const QString &sql);
     // Steps a statement that may write. When another connection holds the
     // write lock beyond the busy timeout and no transaction is open here (so
     // the statement changed nothing), the busy question decides whether to
@@ -212,10 +215,16 @@ public:
     // Whether a commit waits for the disk: FULL (every commit, the default)
     // or NORMAL (in WAL mode the file stays whole, but a power cut may lose
     // the commits since the last FULL one). SQLite takes the change only
-    // outside a transaction; asked for inside one, it is made when the
-    // outermost transaction ends. RelaxedCommits (Database.h) is the way in.
+    // outside a transaction; asked for inside one, it is made before the
+    // next write after the outermost transaction ends. RelaxedCommits
+    // (Database.h) is the way in.
     void setFullSync(bool full);
-    void settleSync(); // makes a change held back by a transaction
+    // The last RelaxedCommits has ended: FULL is owed, and made before the
+    // next write outside one (exec() or a step() that may write), so that a
+    // run of relaxed commits changes the level once, not twice a commit.
+    void endRelaxed();
+    void settleSync(); // makes an owed FULL, outside a transaction and RelaxedCommits
+    void settleSyncFor(sqlite3_stmt *s); // the same before a statement that may write
     int relaxedScopes = 0;      // RelaxedCommits alive on this connection
     bool mayRelaxCommits = true; // false: every commit waits (a bench's comparison)
 
@@ -224,6 +233,8 @@ public:
 
 private:
     std::shared_ptr<TableInfo> readTable(const QString &name);
+    // exec() without making an owed FULL first.
+    void run(const char *sql);
     PreparedStatement &keptStatement(const QString &textKey, const QString &sql, SqlForm form, const SqlPlan *likePlan,
                                           const std::vector<Value> *params);
     // Whether the failure `rc` is a busy file that the question may retry.
@@ -247,7 +258,7 @@ private:
     quint64 m_encodingGeneration = 0;
     bool m_utf8 = true;
     bool m_fullSync = true;
-    bool m_fullSyncOwed = false; // FULL asked for inside a transaction
+    bool m_fullSyncOwed = false; // FULL to be made before the next write
     std::unique_ptr<DatabaseFileLock> m_lock;
 };
 

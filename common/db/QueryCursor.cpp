@@ -172,6 +172,7 @@ void QueryCursor::run()
 
     // The columns are read after the first step: a statement kept from
     // before a change of the tables is prepared again by that step.
+    m_conn->settleSyncFor(s);
     int rc = sqlite3_step(s);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
         m_conn->fail(rc);

@@ -15,7 +15,9 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <algorithm>
@@ -121,6 +123,78 @@ private:
     QImage m_band; // one band of the bar, drawn
 };
 
+// Draws a cell as the style draws an item view's item, where the cell is
+// one line of text that fits it: the style lays such a text out four times
+// to place it and see whether it must be cut short, and once more to draw
+// it; this lays it out once. Any other cell (with a check box, a picture,
+// the keyboard's focus, more lines or a text too wide), and every cell under
+// another style, the style draws itself.
+class GridCellDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem item = option;
+        initStyleOption(&item, index);
+        QStyle *style = item.widget ? item.widget->style() : QApplication::style();
+        if (!drawOneLine(painter, item, *style))
+            style->drawControl(QStyle::CE_ItemViewItem, &item, painter, item.widget);
+    }
+
+private:
+    static bool drawOneLine(QPainter *painter, const QStyleOptionViewItem &item, const QStyle &style)
+    {
+        constexpr auto Drawn = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration
+                               | QStyleOptionViewItem::WrapText;
+        if (qstrcmp(style.metaObject()->className(), "QFusionStyle") != 0 || (item.features & Drawn)
+            || (item.state & (QStyle::State_HasFocus | QStyle::State_Editing)) || item.direction != Qt::LeftToRight)
+            return false;
+        for (const QChar c : item.text) {
+            if (c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+                return false;
+        }
+        // The text's place: the whole cell, less the style's margin each side.
+        const int margin = style.pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, item.widget) + 1;
+        const QRect place = item.rect.adjusted(margin, 0, -margin, 0);
+        QTextLayout layout(item.text, item.font);
+        if (!item.text.isEmpty()) {
+            if (place.width() <= 0)
+                return false;
+            QTextOption textOption;
+            textOption.setWrapMode(QTextOption::ManualWrap);
+            textOption.setTextDirection(item.direction);
+            textOption.setAlignment(QStyle::visualAlignment(item.direction, item.displayAlignment));
+            layout.setTextOption(textOption);
+            layout.beginLayout();
+            QTextLine line = layout.createLine();
+            line.setLineWidth(place.width());
+            line.setPosition(QPointF(0, 0));
+            const bool more = layout.createLine().isValid();
+            layout.endLayout();
+            if (more || line.naturalTextWidth() > place.width())
+                return false;
+        }
+
+        painter->save();
+        painter->setClipRect(item.rect);
+        style.drawPrimitive(QStyle::PE_PanelItemViewItem, &item, painter, item.widget);
+        if (!item.text.isEmpty()) {
+            QPalette::ColorGroup group = (item.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+            if (group == QPalette::Normal && !(item.state & QStyle::State_Active))
+                group = QPalette::Inactive;
+            painter->setPen(item.palette.color(
+                group, (item.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
+            const QRect laid = QStyle::alignedRect(Qt::LayoutDirectionAuto, item.displayAlignment,
+                                                   layout.boundingRect().size().toSize(), place);
+            layout.draw(painter, QPointF(place.x(), laid.top()));
+        }
+        painter->restore();
+        return true;
+    }
+};
+
 // The grid's own table: it can take its scroll range from rows just added
 // at once, which a table does by itself only at its next layout.
 //
@@ -136,6 +210,7 @@ public:
     explicit GridTable(QWidget *parent) : QTableView(parent)
     {
         setVerticalScrollBar(new GridScrollBar(Qt::Vertical, this));
+        setItemDelegate(new GridCellDelegate(this));
         QObject::disconnect(verticalHeader(), SIGNAL(sectionResized(int, int, int)), this,
                             SLOT(rowResized(int, int, int)));
         QObject::connect(verticalHeader(), &QHeaderView::sectionResized, this,
@@ -586,8 +661,13 @@ public:
         }
         if (palette != table->palette())
             table->setPalette(palette);
-        table->setProperty(SelectedBack, colors.backColorSel ? QVariant(qtColor(*colors.backColorSel)) : QVariant());
-        table->setProperty(SelectedFore, colors.foreColorSel ? QVariant(qtColor(*colors.foreColorSel)) : QVariant());
+        // Set again unchanged, a property would still tell the table it changed.
+        const auto keep = [table](const char *name, const QVariant &value) {
+            if (table->property(name) != value)
+                table->setProperty(name, value);
+        };
+        keep(SelectedBack, colors.backColorSel ? QVariant(qtColor(*colors.backColorSel)) : QVariant());
+        keep(SelectedFore, colors.foreColorSel ? QVariant(qtColor(*colors.foreColorSel)) : QVariant());
         paintChosenRow(*table);
         if (grid.rows() > 0) {
             const QModelIndex current = grid.model()->index(grid.row(), grid.col());

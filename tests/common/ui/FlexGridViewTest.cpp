@@ -8,6 +8,8 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTest>
 
@@ -320,6 +322,58 @@ TEST_F(FlexGridView, AChangePaintsOnlyWhatItChangesAndTheScreenShowsTheWholeGrid
         const QRegion painted = watch.take();
         EXPECT_TRUE(painted.isEmpty()) << what << " painted " << painted.boundingRect().height() << " pixels' height";
     }
+}
+
+// Every cell of the grid looks as the style draws an item view's cell: one
+// line or two, too wide for its column, empty, in each alignment, in a
+// script written from the right; in a chosen row, with the keys in the grid
+// or elsewhere, in a larger font and in narrower columns.
+TEST_F(FlexGridView, ACellLooksAsTheStyleDrawsIt)
+{
+    show(3000);
+    ASSERT_STREQ(table().style()->metaObject()->className(), "QFusionStyle") << "the style the till runs with";
+    f.Grid.setRows(0);
+    f.Grid.setCols(4);
+    f.Grid.setColAlignment(1, GridAlign::RightCenter);
+    f.Grid.setColAlignment(2, GridAlign::CenterBottom);
+    f.Grid.setColAlignment(3, GridAlign::General);
+    for (const char *row : {"001\tFiskekaker 500 g\t64,90\t12", "\t\t\t",
+                            "002\tEt svært langt varenavn som ikke får plass i kolonnen sin\t1\tx",
+                            "003\tTo linjer\nher\t1,00\t-3", "004\tÆrfugl på øya\tשלום\t5,5",
+                            "005\tFisk 🐟\t3,00\t", "006\t  mellomrom  \t  \t0"})
+        f.Grid.addItem(QString::fromUtf8(row));
+    f.Grid.setColWidth(0, 700);
+    f.Grid.setColWidth(1, 1500);
+
+    const auto expectAsTheStyleDrawsIt = [&](const char *what) {
+        QCoreApplication::processEvents();
+        QAbstractItemDelegate *own = table().itemDelegate();
+        const QImage drawn = drawnWhole(table());
+        QStyledItemDelegate byStyle;
+        table().setItemDelegate(&byStyle);
+        const QImage expected = drawnWhole(table());
+        table().setItemDelegate(own);
+        EXPECT_TRUE(drawn == expected) << what;
+    };
+    expectAsTheStyleDrawsIt("at rest");
+    f.Grid.setRow(4);
+    f.Grid.setCol(1);
+    expectAsTheStyleDrawsIt("a chosen row");
+    table().setFocus();
+    expectAsTheStyleDrawsIt("the keys in the grid");
+    view->widgetFor(f.tbCode)->setFocus();
+    f.Grid.setColors([&] {
+        FlexGrid::Colors colors = f.Grid.colors();
+        colors.backColorSel = rgbColor(255, 255, 255);
+        colors.foreColorSel = rgbColor(0, 0, 0);
+        return colors;
+    }());
+    expectAsTheStyleDrawsIt("a chosen row in the grid's own colours");
+    f.Grid.setFontSize(20);
+    expectAsTheStyleDrawsIt("a larger font");
+    f.Grid.setColWidth(1, 400);
+    f.Grid.setColWidth(2, 300);
+    expectAsTheStyleDrawsIt("narrow columns");
 }
 
 } // namespace
