@@ -2,11 +2,13 @@
 #include "ui/FormView.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QEvent>
 #include <QFont>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QImage>
+#include <QItemSelectionModel>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QPointer>
@@ -335,13 +337,185 @@ protected:
             viewport()->scroll(m_shown.x() - now.x(), m_shown.y() - now.y());
         m_shown = now;
     }
+    // A table moves what its viewport shows when it scrolls, which under X
+    // costs two copies of the whole viewport in the server (Qt keeps the
+    // window's pixels there) and a wait for them. The grid draws its rows
+    // again instead, from the pictures it keeps of them (paintEvent below):
+    // only a row it has not drawn as it is now is drawn anew.
     void scrollContentsBy(int dx, int dy) override
     {
-        QTableView::scrollContentsBy(dx, dy);
+        QWidget &area = *viewport();
+        if (dx == 0 && dy != 0 && area.isVisible() && area.updatesEnabled() && area.children().isEmpty()) {
+            area.setAttribute(Qt::WA_UpdatesDisabled, true);
+            QTableView::scrollContentsBy(dx, dy);
+            area.setAttribute(Qt::WA_UpdatesDisabled, false);
+            area.update();
+        } else {
+            QTableView::scrollContentsBy(dx, dy);
+        }
         m_shown = offsets();
     }
 
+    // The rows in the region, each from the picture kept of it where the row
+    // and the table look as they did when it was kept; any other row, and
+    // what lies below the rows, as the table draws them. A row drawn so is
+    // kept once the window has been drawn (a picture of a widget cannot be
+    // taken while the widget draws itself, which a picture of the whole
+    // window does).
+    void paintEvent(QPaintEvent *event) override
+    {
+        QWidget &area = *viewport();
+        const qreal ratio = area.devicePixelRatio();
+        if (m_drawingRow || !model() || ratio != std::round(ratio)) {
+            QTableView::paintEvent(event);
+            return;
+        }
+        if (RowsLook look = rowsLook(); look != m_rowsLook) {
+            m_keptRows.clear();
+            m_rowsLook = std::move(look);
+        }
+        const QRegion region = event->region();
+        const QRect bounds = region.boundingRect();
+        const int rows = model()->rowCount(rootIndex());
+        QRegion drawn;
+        std::vector<std::pair<QPoint, const QImage *>> kept;
+        for (int row = std::max(0, rowAt(bounds.top())); row >= 0 && row < rows; ++row) {
+            const int y = rowViewportPosition(row);
+            if (y > bounds.bottom())
+                break;
+            const QRect strip(0, y, area.width(), rowHeight(row));
+            if (isRowHidden(row) || strip.isEmpty() || !region.intersects(strip))
+                continue;
+            const auto it = m_keptRows.find(row);
+            if (it != m_keptRows.end() && it->second.look == rowLook(row, strip.size())) {
+                kept.emplace_back(strip.topLeft(), &it->second.image);
+                drawn += strip;
+            } else {
+                m_toKeep = true;
+            }
+        }
+        const QRegion rest = region - drawn;
+        if (!rest.isEmpty()) {
+            QPaintEvent others(rest);
+            QTableView::paintEvent(&others);
+        }
+        if (!kept.empty()) {
+            QPainter painter(&area);
+            painter.setClipRegion(region);
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            for (const auto &[at, image] : kept)
+                painter.drawImage(at, *image);
+        }
+        if (m_toKeep && !m_keepPending) {
+            m_keepPending = true;
+            QTimer::singleShot(0, this, [this] { keepRows(); });
+        }
+    }
+
 private:
+    // What every row's look depends on besides its own cells.
+    struct RowsLook
+    {
+        int width = 0;
+        QList<int> columns; // each column's place and width, 0 wide when hidden
+        QFont font;
+        qint64 palette = 0;
+        const QStyle *style = nullptr;
+        const QAbstractItemDelegate *delegate = nullptr;
+        int flags = 0; // grid, wrapping, alternating colours, enabled, active window, focus
+        int gridStyle = 0;
+        int elide = 0;
+        bool operator==(const RowsLook &) const = default;
+    };
+    RowsLook rowsLook() const
+    {
+        RowsLook look{viewport()->width(), {}, font(), palette().cacheKey(), style(), itemDelegate(), 0,
+                      int(gridStyle()), int(textElideMode())};
+        const QHeaderView &columns = *horizontalHeader();
+        for (int c = 0; c < columns.count(); ++c) {
+            const bool hidden = columns.isSectionHidden(c);
+            look.columns << (hidden ? 0 : columns.sectionViewportPosition(c)) << (hidden ? 0 : columns.sectionSize(c));
+        }
+        look.flags = int(showGrid()) | int(wordWrap()) << 1 | int(alternatingRowColors()) << 2 | int(isEnabled()) << 3
+                     | int(isActiveWindow()) << 4 | int(hasFocus()) << 5;
+        return look;
+    }
+
+    // A row's own look: its size, its cells' texts, alignments and
+    // selection, the cell that is current and the one under the pointer.
+    struct RowLook
+    {
+        QSize size;
+        QStringList texts;
+        QList<int> cells; // alignment and selection, each cell
+        int current = -1, hovered = -1, parity = 0;
+        bool operator==(const RowLook &) const = default;
+    };
+    RowLook rowLook(int row, QSize size) const
+    {
+        RowLook look{size, {}, {}, -1, -1, alternatingRowColors() ? row % 2 : 0};
+        const int columns = model()->columnCount(rootIndex());
+        const QItemSelectionModel *chosen = selectionModel();
+        for (int c = 0; c < columns; ++c) {
+            const QModelIndex at = model()->index(row, c, rootIndex());
+            look.texts << at.data(Qt::DisplayRole).toString();
+            look.cells << (at.data(Qt::TextAlignmentRole).toInt() << 1 | int(chosen && chosen->isSelected(at)));
+        }
+        if (currentIndex().row() == row)
+            look.current = currentIndex().column();
+        if (viewport()->underMouse()) {
+            const QModelIndex under = indexAt(viewport()->mapFromGlobal(QCursor::pos()));
+            if (under.row() == row)
+                look.hovered = under.column();
+        }
+        return look;
+    }
+
+    // Keeps a picture of each row in view as the table draws it now; only
+    // the rows in view are kept.
+    void keepRows()
+    {
+        m_keepPending = false;
+        m_toKeep = false;
+        QWidget &area = *viewport();
+        const qreal ratio = area.devicePixelRatio();
+        if (!model() || !area.isVisible() || ratio != std::round(ratio))
+            return;
+        if (RowsLook look = rowsLook(); look != m_rowsLook) {
+            m_keptRows.clear();
+            m_rowsLook = std::move(look);
+        }
+        std::unordered_map<int, KeptRow> kept;
+        const int rows = model()->rowCount(rootIndex());
+        for (int row = std::max(0, rowAt(0)); row >= 0 && row < rows; ++row) {
+            const int y = rowViewportPosition(row);
+            if (y >= area.height())
+                break;
+            const QRect strip(0, y, area.width(), rowHeight(row));
+            if (isRowHidden(row) || strip.isEmpty())
+                continue;
+            RowLook look = rowLook(row, strip.size());
+            KeptRow &keep = kept[row];
+            if (auto it = m_keptRows.find(row); it != m_keptRows.end() && it->second.look == look) {
+                keep = std::move(it->second);
+                continue;
+            }
+            keep.look = std::move(look);
+            keep.image = QImage(strip.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+            keep.image.setDevicePixelRatio(ratio);
+            m_drawingRow = true;
+            area.render(&keep.image, QPoint(), QRegion(strip), QWidget::DrawWindowBackground);
+            m_drawingRow = false;
+        }
+        m_keptRows = std::move(kept);
+    }
+
+    struct KeptRow
+    {
+        RowLook look;
+        QImage image;
+    };
+
     // What a layout depends on besides the rows and the scrolling; where it
     // differs from the last layout's, the table is drawn whole.
     struct Shape
@@ -430,6 +604,11 @@ private:
     HeightsFor m_heightsFor;    // what the heights below were found with
     QRawFont m_ownFont;         // the table's font without the fonts it falls back on
     std::unordered_map<quint64, int> m_plainHeights; // by the empty cells of a plain row
+    RowsLook m_rowsLook;                          // what the kept rows were drawn with
+    std::unordered_map<int, KeptRow> m_keptRows;  // the rows in view, as drawn
+    bool m_drawingRow = false;                    // a row is being drawn into its picture
+    bool m_toKeep = false;                        // a row in view was drawn without its picture
+    bool m_keepPending = false;                   // keepRows() is to come
 };
 
 // The scroll range with the rows just added, so that they can be scrolled

@@ -236,13 +236,47 @@ QImage asAScrollBarDrawsIt(const QScrollBar &bar)
     return plain.grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
-// A line added at the foot of a grid and shown paints itself and what
-// scrolls into view, not the whole grid, whether the grid scrolls for it or
-// not, in the window's first drawing of the change, not after it; its
-// scroll bar draws where its slider was and is, not its whole length, and
-// looks as a plain scroll bar; a change that shows nothing new paints
-// nothing. What the screen shows is what the grid draws whole, lines added,
-// scrolled back and forth.
+// The grid drawn whole as the style draws each cell, none of its rows
+// from a picture it kept of them.
+QImage drawnAfresh(QTableView &table)
+{
+    QAbstractItemDelegate *own = table.itemDelegate();
+    QStyledItemDelegate byStyle;
+    table.setItemDelegate(&byStyle);
+    const QImage image = drawnWhole(table);
+    table.setItemDelegate(own);
+    return image;
+}
+
+// Counts the cells the grid draws through the delegate it had.
+class CellCount : public QAbstractItemDelegate
+{
+public:
+    explicit CellCount(QAbstractItemDelegate &own) : m_own(own) {}
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        ++m_cells;
+        m_own.paint(painter, option, index);
+    }
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        return m_own.sizeHint(option, index);
+    }
+    int take() { return std::exchange(m_cells, 0); }
+
+private:
+    QAbstractItemDelegate &m_own;
+    mutable int m_cells = 0;
+};
+
+// A line added at the foot of a grid and shown draws the cells of itself
+// and of the line chosen before it, not of the whole grid, whether the grid
+// scrolls for it or not; the rows it drew before it draws from what it kept.
+// The screen shows the line in the window's first drawing of the change, and
+// what the screen shows is what the style draws, lines added, scrolled back
+// and forth. Its scroll bar draws where its slider was and is, not its whole
+// length, and looks as a plain scroll bar; a change that shows nothing new
+// paints nothing.
 TEST_F(FlexGridView, AChangePaintsOnlyWhatItChangesAndTheScreenShowsTheWholeGrid)
 {
     show(3000);
@@ -253,6 +287,8 @@ TEST_F(FlexGridView, AChangePaintsOnlyWhatItChangesAndTheScreenShowsTheWholeGrid
     QCoreApplication::processEvents();
     QWidget &viewport = *table().viewport();
     QScrollBar &bar = *table().verticalScrollBar();
+    CellCount cells(*table().itemDelegate());
+    table().setItemDelegate(&cells);
     PaintWatch watch(viewport);
     PaintWatch barWatch(bar);
     watch.take();
@@ -266,37 +302,39 @@ TEST_F(FlexGridView, AChangePaintsOnlyWhatItChangesAndTheScreenShowsTheWholeGrid
             f.Grid.setRow(row);
         f.Grid.showRow(row);
         QCoreApplication::sendPostedEvents(); // the window draws the change
-        const int atOnce = watch.paintsSince();
+        const QImage firstDrawing = onScreen(table());
         const QRegion painted = watch.take();
+        const int drawn = cells.take();
+        const QRegion barPainted = barWatch.take();
         ASSERT_TRUE(seenWhole(row));
         EXPECT_FALSE(painted.isEmpty()) << "the new line is drawn";
-        // The new line, and the one that was current before it; all where
-        // the scroll bar came and narrowed the grid.
+        // The new line, and the one that was current before it, each on the
+        // screen and into what is kept; all where the scroll bar came and
+        // narrowed the grid.
         if (viewport.size() == before) {
-            int height = 0;
-            for (const QRect &part : painted)
-                height += part.height();
-            EXPECT_LE(height, 2 * table().rowHeight(row))
-                << "painted " << height << " of " << viewport.height() << " pixels' height";
-            EXPECT_EQ(watch.paints(), atOnce) << "the line is drawn with the rest of the change, not after it";
+            EXPECT_LE(drawn, 2 * 2 * f.Grid.cols()) << "cells drawn for one line";
         }
-        const QRegion barPainted = barWatch.take();
+        ASSERT_EQ(firstDrawing, drawnAfresh(table())) << "the line shows in the first drawing";
+        watch.take(); // the grid drawn afresh keeps its rows again
+        cells.take();
+        barWatch.take();
         if (barShown && viewport.size() == before) {
             EXPECT_LT(barPainted.boundingRect().height(), bar.height())
                 << "the scroll bar painted " << barPainted.boundingRect().height() << " of " << bar.height();
         }
         if (row % 7 == 6) {
-            ASSERT_EQ(onScreen(table()), drawnWhole(table()));
+            ASSERT_EQ(onScreen(table()), drawnAfresh(table()));
             ASSERT_EQ(drawnWhole(bar), asAScrollBarDrawsIt(bar)) << "the bar is drawn in bands";
             watch.take(); // drawing it whole is no change of the grid
             barWatch.take();
+            cells.take();
         }
     }
     for (int row : {0, 39, 12, 39}) {
         f.Grid.showRow(row);
         watch.take();
         ASSERT_TRUE(seenWhole(row));
-        ASSERT_EQ(onScreen(table()), drawnWhole(table())) << "shown " << row;
+        ASSERT_EQ(onScreen(table()), drawnAfresh(table())) << "shown " << row;
     }
     // Scrolled to its end, the grid shows its top line in part; a line added
     // below, the code asks for that top line.
@@ -306,10 +344,16 @@ TEST_F(FlexGridView, AChangePaintsOnlyWhatItChangesAndTheScreenShowsTheWholeGrid
     f.Grid.showRow(cut);
     watch.take();
     EXPECT_TRUE(seenWhole(cut));
-    ASSERT_EQ(onScreen(table()), drawnWhole(table()));
+    ASSERT_EQ(onScreen(table()), drawnAfresh(table()));
     EXPECT_EQ(view->scrollArea()->verticalScrollBar()->value(), 0) << "the window's area is not scrolled for it";
     f.Grid.showRow(40);
     watch.take();
+    watch.take();
+
+    // New colours draw every row again in them.
+    f.Grid.setBackColor(rgbColor(255, 255, 224));
+    watch.take();
+    ASSERT_EQ(onScreen(table()), drawnAfresh(table())) << "in the new colours";
     watch.take();
 
     const std::pair<const char *, std::function<void()>> unchanging[] = {
