@@ -379,7 +379,8 @@ protected:
         const int rows = model()->rowCount(rootIndex());
         QRegion drawn;
         std::vector<std::pair<QPoint, const QImage *>> kept;
-        for (int row = std::max(0, rowAt(bounds.top())); row >= 0 && row < rows; ++row) {
+        // rowAt() gives -1 below the last row: no row lies in the region.
+        for (int row = rowAt(bounds.top()); row >= 0 && row < rows; ++row) {
             const int y = rowViewportPosition(row);
             if (y > bounds.bottom())
                 break;
@@ -487,7 +488,7 @@ private:
         }
         std::unordered_map<int, KeptRow> kept;
         const int rows = model()->rowCount(rootIndex());
-        for (int row = std::max(0, rowAt(0)); row >= 0 && row < rows; ++row) {
+        for (int row = rowAt(0); row >= 0 && row < rows; ++row) {
             const int y = rowViewportPosition(row);
             if (y >= area.height())
                 break;

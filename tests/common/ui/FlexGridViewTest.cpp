@@ -340,6 +340,7 @@ TEST_F(FlexGridView, AChangePaintsOnlyWhatItChangesAndTheScreenShowsTheWholeGrid
     // below, the code asks for that top line.
     const int cut = table().rowAt(0);
     ASSERT_LT(table().rowViewportPosition(cut), 0) << "the top line is shown in part";
+    watch.take(); // what the grid keeps of the lines in view
     f.Grid.addItem(QStringLiteral("41\tVare 41"));
     f.Grid.showRow(cut);
     watch.take();
