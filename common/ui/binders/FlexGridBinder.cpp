@@ -345,7 +345,8 @@ protected:
     void scrollContentsBy(int dx, int dy) override
     {
         QWidget &area = *viewport();
-        if (dx == 0 && dy != 0 && area.isVisible() && area.updatesEnabled() && area.children().isEmpty()) {
+        if (dx == 0 && dy != 0 && keepsRows() && area.isVisible() && area.updatesEnabled()
+            && area.children().isEmpty()) {
             area.setAttribute(Qt::WA_UpdatesDisabled, true);
             QTableView::scrollContentsBy(dx, dy);
             area.setAttribute(Qt::WA_UpdatesDisabled, false);
@@ -364,50 +365,40 @@ protected:
     // window does).
     void paintEvent(QPaintEvent *event) override
     {
-        QWidget &area = *viewport();
-        const qreal ratio = area.devicePixelRatio();
-        if (m_drawingRow || !model() || ratio != std::round(ratio)) {
+        if (!keepsRows()) {
             QTableView::paintEvent(event);
             return;
         }
-        if (RowsLook look = rowsLook(); look != m_rowsLook) {
-            m_keptRows.clear();
-            m_rowsLook = std::move(look);
-        }
+        forgetRowsIfLookChanged();
         const QRegion region = event->region();
         const QRect bounds = region.boundingRect();
-        const int rows = model()->rowCount(rootIndex());
         QRegion drawn;
+        bool unkept = false;
         std::vector<std::pair<QPoint, const QImage *>> kept;
-        // rowAt() gives -1 below the last row: no row lies in the region.
-        for (int row = rowAt(bounds.top()); row >= 0 && row < rows; ++row) {
-            const int y = rowViewportPosition(row);
-            if (y > bounds.bottom())
-                break;
-            const QRect strip(0, y, area.width(), rowHeight(row));
-            if (isRowHidden(row) || strip.isEmpty() || !region.intersects(strip))
-                continue;
+        forRows(bounds.top(), bounds.bottom(), [&](int row, const QRect &strip) {
+            if (!region.intersects(strip))
+                return;
             const auto it = m_keptRows.find(row);
             if (it != m_keptRows.end() && it->second.look == rowLook(row, strip.size())) {
                 kept.emplace_back(strip.topLeft(), &it->second.image);
                 drawn += strip;
             } else {
-                m_toKeep = true;
+                unkept = true;
             }
-        }
+        });
         const QRegion rest = region - drawn;
         if (!rest.isEmpty()) {
             QPaintEvent others(rest);
             QTableView::paintEvent(&others);
         }
         if (!kept.empty()) {
-            QPainter painter(&area);
+            QPainter painter(viewport());
             painter.setClipRegion(region);
             painter.setCompositionMode(QPainter::CompositionMode_Source);
             for (const auto &[at, image] : kept)
                 painter.drawImage(at, *image);
         }
-        if (m_toKeep && !m_keepPending) {
+        if (unkept && !m_keepPending) {
             m_keepPending = true;
             QTimer::singleShot(0, this, [this] { keepRows(); });
         }
@@ -472,34 +463,57 @@ private:
         return look;
     }
 
+    // Whether rows are drawn from their pictures: not while a picture is
+    // being drawn, and not on a screen scaled by a fraction, where a row's
+    // picture would not meet the pixels of the next one.
+    bool keepsRows() const
+    {
+        const qreal ratio = viewport()->devicePixelRatio();
+        return !m_drawingRow && model() && ratio == std::round(ratio);
+    }
+
+    // Forgets the pictures where the grid's look changed since they were drawn.
+    void forgetRowsIfLookChanged()
+    {
+        if (RowsLook look = rowsLook(); look != m_rowsLook) {
+            m_keptRows.clear();
+            m_rowsLook = std::move(look);
+        }
+    }
+
+    // Each row shown from `top` to `bottom` of the viewport with its strip
+    // of the viewport, from the top; rowAt() gives -1 below the last row.
+    template <typename Visit>
+    void forRows(int top, int bottom, Visit visit) const
+    {
+        const int rows = model()->rowCount(rootIndex());
+        for (int row = rowAt(top); row >= 0 && row < rows; ++row) {
+            const int y = rowViewportPosition(row);
+            if (y > bottom)
+                break;
+            const QRect strip(0, y, viewport()->width(), rowHeight(row));
+            if (!isRowHidden(row) && !strip.isEmpty())
+                visit(row, strip);
+        }
+    }
+
     // Keeps a picture of each row in view as the table draws it now; only
     // the rows in view are kept.
     void keepRows()
     {
         m_keepPending = false;
-        m_toKeep = false;
         QWidget &area = *viewport();
-        const qreal ratio = area.devicePixelRatio();
-        if (!model() || !area.isVisible() || ratio != std::round(ratio))
+        if (!keepsRows() || !area.isVisible())
             return;
-        if (RowsLook look = rowsLook(); look != m_rowsLook) {
-            m_keptRows.clear();
-            m_rowsLook = std::move(look);
-        }
+        forgetRowsIfLookChanged();
+        const qreal ratio = area.devicePixelRatio();
         std::unordered_map<int, KeptRow> kept;
-        const int rows = model()->rowCount(rootIndex());
-        for (int row = rowAt(0); row >= 0 && row < rows; ++row) {
-            const int y = rowViewportPosition(row);
-            if (y >= area.height())
-                break;
-            const QRect strip(0, y, area.width(), rowHeight(row));
-            if (isRowHidden(row) || strip.isEmpty())
-                continue;
+        forRows(0, area.height() - 1, [&](int row, const QRect &strip) {
             RowLook look = rowLook(row, strip.size());
             KeptRow &keep = kept[row];
             if (auto it = m_keptRows.find(row); it != m_keptRows.end() && it->second.look == look) {
                 keep = std::move(it->second);
-                continue;
+                return;
             }
             keep.look = std::move(look);
             keep.image = QImage(strip.size() * ratio, QImage::Format_ARGB32_Premultiplied);
@@ -507,7 +521,7 @@ private:
             m_drawingRow = true;
             area.render(&keep.image, QPoint(), QRegion(strip), QWidget::DrawWindowBackground);
             m_drawingRow = false;
-        }
+        });
         m_keptRows = std::move(kept);
     }
 
@@ -608,7 +622,6 @@ private:
     RowsLook m_rowsLook;                          // what the kept rows were drawn with
     std::unordered_map<int, KeptRow> m_keptRows;  // the rows in view, as drawn
     bool m_drawingRow = false;                    // a row is being drawn into its picture
-    bool m_toKeep = false;                        // a row in view was drawn without its picture
     bool m_keepPending = false;                   // keepRows() is to come
 };
 
