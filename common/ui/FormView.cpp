@@ -19,10 +19,12 @@
 #include <QPen>
 #include <QPushButton>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStatusBar>
+#include <QStyleOptionMenuItem>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -61,7 +63,7 @@ void appendFocusLine(const QString &line)
 // The window that has the keys, or that was last given them: the window
 // system tells of a new active window only some moments after it is asked,
 // so a dialog opened meanwhile would otherwise belong to the window before.
-QPointer<QWidget> &keyWindow()
+QPointer<QWidget> &lastKeyWindow()
 {
     static QPointer<QWidget> window;
     return window;
@@ -140,18 +142,47 @@ private:
     QAbstractItemView *m_view;
 };
 
+// A menu bar keeps the keys after Escape has closed its menu (a second
+// Escape gives them back to the field), but Fusion draws a menu's title
+// raised only while the menu is open: the keys would be in no control the
+// operator can see. The title that has them is drawn as when its menu is open.
+class MenuBarStyle : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                     const QWidget *widget) const override
+    {
+        const auto *item = qstyleoption_cast<const QStyleOptionMenuItem *>(option);
+        if (element == CE_MenuBarItem && item && (item->state & State_Selected) && !(item->state & State_Sunken)
+            && widget && widget->hasFocus()) {
+            QStyleOptionMenuItem shown(*item);
+            shown.state |= State_Sunken;
+            QProxyStyle::drawControl(element, &shown, painter, widget);
+            return;
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+};
+
 } // namespace
 
 QWidget *FormView::dialogOwner()
 {
     if (QWidget *modal = QApplication::activeModalWidget())
         return modal;
-    if (QWidget *keys = keyWindow(); keys && keys->isVisible())
+    if (QWidget *keys = lastKeyWindow(); keys && keys->isVisible())
         return keys->window();
     if (QWidget *active = QApplication::activeWindow(); active && active->isVisible())
         return active;
     QWidget *main = mainWindow();
     return main && main->isVisible() ? main : nullptr;
+}
+
+QWidget *FormView::keyWindow()
+{
+    return lastKeyWindow();
 }
 
 void FormView::setMainWindow(QWidget *window)
@@ -393,6 +424,9 @@ void FormView::fromWidget(const std::function<void()> &write)
 void FormView::buildMenus()
 {
     m_menuBar = new QMenuBar(this);
+    auto *style = new MenuBarStyle;
+    style->setParent(m_menuBar);
+    m_menuBar->setStyle(style);
     m_layout->setMenuBar(m_menuBar);
     for (MenuItem *top : m_form.menuBar()) {
         QMenu *menu = m_menuBar->addMenu(top->caption());
@@ -610,8 +644,15 @@ void FormView::onQtFocusChanged(QWidget *old, QWidget *now)
     Control *control = nullptr;
     for (QWidget *w = now; w && w != this && !control; w = w->parentWidget())
         control = m_controls.value(w, nullptr);
-    if (!control || control == m_form.activeControl())
+    if (!control)
         return;
+    // The keys come back to the field that had them (from the menu bar, a
+    // box, another window): it offers what it offered when they left, the
+    // number selected so that the next scan replaces it.
+    if (control == m_form.activeControl()) {
+        sync(*control);
+        return;
+    }
     // Qt moves the focus on by itself from a widget it hides (the page a tab
     // control turns away), and a tab control gives its new page's widget
     // the focus before the window learns of the new page: neither is the
@@ -697,7 +738,7 @@ bool FormView::eventFilter(QObject *watched, QEvent *event)
     const QEvent::Type type = event->type();
     if (type == QEvent::WindowActivate) {
         if (auto *window = qobject_cast<QWidget *>(watched); window && window->isWindow())
-            keyWindow() = window;
+            lastKeyWindow() = window;
         return QWidget::eventFilter(watched, event);
     }
     // A child's window moving in its frame's work area, or this window moving.
@@ -857,7 +898,7 @@ void FormView::showEvent(QShowEvent *event)
     // asks for them itself, or its menus' access letters would go nowhere.
     // A dialog opened meanwhile belongs to it.
     if (isWindow())
-        keyWindow() = this;
+        lastKeyWindow() = this;
     logFocus();
     syncFocus();
     QTimer::singleShot(0, this, [this] {
@@ -888,10 +929,10 @@ void FormView::giveKeysBack(QWidget *closed, QWidget *owner)
         under = mainWindow();
     if (!under || under == closed || !under->isVisible())
         return;
-    QWidget *keys = keyWindow();
+    QWidget *keys = lastKeyWindow();
     if (keys && keys->isVisible() && keys->window() != closed && keys->window() != under)
         return;
-    keyWindow() = under;
+    lastKeyWindow() = under;
     under->activateWindow();
 }
 

@@ -53,6 +53,9 @@ public:
     // made with it as parent is that window's child, opens centred on it and
     // stays above it, with or without a window manager.
     static QWidget *dialogOwner();
+    // The window that has the keys, or was last given them: the window
+    // system tells of a new active window some moments after it is asked.
+    static QWidget *keyWindow();
     // The program's main window, which dialogs belong to when no window is active.
     static void setMainWindow(QWidget *window);
     // Gives the keys back to the window a closed window or box was opened

@@ -9,6 +9,8 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QInputDialog>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -18,6 +20,7 @@
 #include <QtDebug>
 
 #include <utility>
+#include <vector>
 
 namespace br {
 
@@ -118,6 +121,57 @@ private:
     QPointer<QWidget> m_owner;
 };
 
+// A button's access letter answers a box at once. Qt presses such a button
+// in an animation and answers only when it ends, a tenth of a second later:
+// a key typed meanwhile (Enter, typed ahead by a fast cashier) would press
+// the default button before the letter's answer came. Alt with the letter
+// does it in every box, the letter alone where the box has no field that
+// takes letters (a message box).
+class AnswerAtOnce : public QObject
+{
+public:
+    AnswerAtOnce(QWidget *box, bool plainLetters) : QObject(box), m_plainLetters(plainLetters)
+    {
+        const auto buttons = box->findChildren<QAbstractButton *>();
+        for (QAbstractButton *button : buttons) {
+            button->installEventFilter(this);
+            m_buttons.push_back(button);
+        }
+        if (plainLetters)
+            box->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Shortcut) {
+            auto *button = qobject_cast<QAbstractButton *>(watched);
+            if (button && button->isEnabled() && button->isVisible()) {
+                button->click();
+                return true;
+            }
+        }
+        if (m_plainLetters && event->type() == QEvent::KeyPress) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (!(key->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier))) {
+                for (QAbstractButton *button : m_buttons) {
+                    const QKeySequence letter = button->shortcut();
+                    if (button && button->isEnabled() && !letter.isEmpty()
+                        && letter[0].key() == (key->key() & ~Qt::KeyboardModifierMask)) {
+                        button->click();
+                        return true;
+                    }
+                }
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool m_plainLetters;
+    std::vector<QPointer<QAbstractButton>> m_buttons;
+};
+
 // The window a view shows in: its own, or its window in a frame's work area.
 QWidget *outerOf(QWidget *view)
 {
@@ -168,6 +222,7 @@ MsgResult QtOperatorPrompt::messageBoxWithDefault(const QString &text, MsgButton
             box.setEscapeButton(button);
         answers.emplace_back(button, result);
     }
+    new AnswerAtOnce(&box, true);
     box.exec();
     for (const auto &[button, result] : answers) {
         if (button == box.clickedButton())
@@ -189,6 +244,7 @@ std::optional<QString> QtOperatorPrompt::inputBox(const QString &prompt, const Q
     dialog.setTextValue(defaultText);
     dialog.setOkButtonText(buttonText(MsgResult::OK));
     dialog.setCancelButtonText(buttonText(MsgResult::Cancel));
+    new AnswerAtOnce(&dialog, false);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.textValue();
@@ -251,8 +307,13 @@ void QtOperatorPrompt::showModal(Form &form, QWidget *view)
     QEventLoop loop;
     bool ended = false;
     bool formGone = false;
+    // The view goes as the window closes, not once its wait has ended: a
+    // key typed after the one that closed it must find it gone, and wait
+    // for what the code that opened it does next.
     auto end = [&] {
         ended = true;
+        if (guard)
+            guard->hide();
         loop.quit();
     };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "prompt/OperatorPrompt.h"
+#include "ui/TypeAhead.h"
 
 #include <QHash>
 #include <QPointer>
@@ -13,7 +14,8 @@
 namespace br {
 
 // The operator prompt of the programs: real Qt dialogs. Windows are shown
-// through views that register a factory per window name.
+// through views that register a factory per window name. Keys typed ahead of
+// a box or window it shows reach that box or window (TypeAhead).
 class QtOperatorPrompt : public OperatorPrompt
 {
 public:
@@ -59,6 +61,7 @@ private:
     void showModeless(Form &form);
     void dropModeless(Form *form, bool removeListener);
 
+    TypeAhead m_typeAhead;
     QHash<QString, ViewFactory> m_factories;
     std::map<Form *, Shown> m_modeless;
 };

@@ -438,6 +438,12 @@ void XDesktop::type(const QString &text) const
     QThread::msleep(150);
 }
 
+void XDesktop::burst(const QString &keys, int delayMs) const
+{
+    xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QString::number(delayMs)}
+            + keys.split(QLatin1Char(' '), Qt::SkipEmptyParts));
+}
+
 void XDesktop::movePointer(int x, int y) const
 {
     xdotool({QStringLiteral("mousemove"), QString::number(x), QString::number(y)});

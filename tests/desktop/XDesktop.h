@@ -74,6 +74,10 @@ public:
     void key(const QString &keys) const;
     // Types text key by key.
     void type(const QString &text) const;
+    // Keys by their X names in one movement, `delayMs` apart (none by
+    // default), as a fast cashier or a keyboard's macro sends them; waits
+    // for no window and lets the program take them in its own time.
+    void burst(const QString &keys, int delayMs = 0) const;
     // Moves the pointer, so that it rests over a window of the test's choice.
     void movePointer(int x, int y) const;
     // Clicks the left button there, as the operator does with the mouse.

@@ -56,8 +56,11 @@ public:
                 view.fromWidget([&] { text.edit(typed, edit->cursorPosition()); });
                 view.sync(text);
             });
+            // Only the operator in the field moves its selection: a field
+            // that loses the keys to the menu bar forgets its selection,
+            // which the window's field keeps for when the keys come back.
             QObject::connect(edit, &QLineEdit::selectionChanged, &view, [&view, &text, edit] {
-                if (view.syncing() || edit->text() != text.text())
+                if (view.syncing() || edit->text() != text.text() || !edit->hasFocus())
                     return;
                 view.fromWidget([&] {
                     if (edit->hasSelectedText())
@@ -67,7 +70,7 @@ public:
                 });
             });
             QObject::connect(edit, &QLineEdit::cursorPositionChanged, &view, [&view, &text, edit](int, int now) {
-                if (!view.syncing() && !edit->hasSelectedText() && edit->text() == text.text())
+                if (!view.syncing() && edit->hasFocus() && !edit->hasSelectedText() && edit->text() == text.text())
                     view.fromWidget([&] { text.setSelection(now, 0); });
             });
         } else if (auto *plain = qobject_cast<QPlainTextEdit *>(widget)) {

@@ -91,6 +91,27 @@ TEST_F(FormViewTest, RealKeysTakeTheModelsRoad)
     EXPECT_EQ(f.tbCode.text(), "x1B");
 }
 
+// A field that offered its number selected offers it again when the keys
+// come back from the menu bar or from another window, so the next scan
+// replaces it instead of being added to it.
+TEST_F(FormViewTest, TheKeysComingBackToAFieldFindItAsTheyLeftIt)
+{
+    auto *code = widget<QLineEdit>(f.tbCode);
+    for (const Qt::FocusReason away : {Qt::MenuBarFocusReason, Qt::PopupFocusReason, Qt::ActiveWindowFocusReason}) {
+        SCOPED_TRACE(int(away));
+        f.tbCode.setText(QStringLiteral("1001"));
+        f.tbCode.setSelection(0, 4);
+        ASSERT_EQ(code->selectedText(), QStringLiteral("1001"));
+        // The menu bar takes the keys (Alt+F), Escape gives them back.
+        view->menuBar()->setFocus(away);
+        code->setFocus(away);
+        ASSERT_EQ(QApplication::focusWidget(), code);
+        EXPECT_EQ(code->selectedText(), QStringLiteral("1001"));
+        QTest::keyClicks(code, "1002");
+        EXPECT_EQ(f.tbCode.text(), QStringLiteral("1002"));
+    }
+}
+
 TEST_F(FormViewTest, ALeaveCheckThatRefusesKeepsTheFocusInTheWidgetToo)
 {
     f.refuseLeavingCode = true;

@@ -1,0 +1,253 @@
+#include "ui/TypeAhead.h"
+
+#include "form/Form.h"
+#include "ui/FormView.h"
+#include "ui/QtOperatorPrompt.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+
+using namespace br;
+
+namespace {
+
+// A window of the program's own opened as a box (the quantity, the price).
+class ValueForm : public Form
+{
+public:
+    ValueForm() : Form(QStringLiteral("frmValue"), QStringLiteral("Antall"))
+    {
+        tbValue.setText(QStringLiteral("0"));
+        tbValue.setTabIndex(0);
+        cmdOK.setTabIndex(1);
+        setDefaultButton(&cmdOK);
+        connectHandlers();
+        moveFocus(&tbValue);
+    }
+
+    BR_CONTROL(TextBox, tbValue);
+    BR_CONTROL(CommandButton, cmdOK, "OK");
+    BR_HANDLER(cmdOK_Click);
+    BR_HANDLER(tbValue_GotFocus);
+
+    QString answer;
+};
+
+inline void ValueForm::cmdOK_Click()
+{
+    answer = tbValue.text();
+    unload();
+}
+
+inline void ValueForm::tbValue_GotFocus()
+{
+    tbValue.setSelection(0, int(tbValue.text().size()));
+}
+
+// A sale screen in small: a product field, and keys that open boxes as the
+// till's tender and log-in keys do. What each box was given is noted.
+class TypingForm : public Form
+{
+public:
+    TypingForm() : Form(QStringLiteral("frmTyping"), QStringLiteral("Typing"))
+    {
+        setKeyPreview(true);
+        tbProductID.setTabIndex(0);
+        tbQty.setTabIndex(1);
+        connectHandlers();
+    }
+
+    BR_CONTROL(TextBox, tbProductID);
+    BR_CONTROL(TextBox, tbQty);
+
+    void Form_KeyDown(qint16 &KeyCode, qint16 &Shift) override
+    {
+        if (Shift != 0)
+            return;
+        const int key = KeyCode;
+        if (key != keyF(10) && key != keyF(9) && key != keyF(8) && key != keyF(6) && key != vbKeyReturn)
+            return;
+        KeyCode = 0;
+        if (key == keyF(6)) {
+            ValueForm box;
+            box.Show(true);
+            answers << box.answer;
+            tbProductID.SetFocus();
+        } else if (key == keyF(10)) {
+            // A tender: the amount box.
+            answers << prompt().inputBox(QStringLiteral("Beløp:"), QStringLiteral("BETALING")).value_or(QStringLiteral("<avbrutt>"));
+        } else if (key == keyF(9)) {
+            // A log-in and then the window it lets the operator into: two
+            // boxes in a row from one key.
+            answers << prompt().inputBox(QStringLiteral("Passord:"), QStringLiteral("Logg inn")).value_or(QStringLiteral("<avbrutt>"));
+            answers << prompt().inputBox(QStringLiteral("Telling:"), QStringLiteral("Dagsoppgjør")).value_or(QStringLiteral("<avbrutt>"));
+        } else if (key == keyF(8)) {
+            const MsgResult answer = prompt().messageBox(QStringLiteral("Skal salget avbrytes?"), MsgButtons::YesNo,
+                                                         MsgIcon::Question, QStringLiteral("Typing"));
+            answers << (answer == MsgResult::Yes ? QStringLiteral("Ja") : QStringLiteral("Nei"));
+        } else {
+            // A scan: the product field's number is taken and offered again.
+            scanned << tbProductID.text();
+            tbProductID.setSelection(0, int(tbProductID.text().size()));
+        }
+    }
+
+    bool hasKeyRule(int keyCode, int shift) const override
+    {
+        return shift == 0 && (keyCode == keyF(10) || keyCode == keyF(6) || keyCode == keyF(9) || keyCode == keyF(8) || keyCode == vbKeyReturn);
+    }
+
+    QStringList answers;
+    QStringList scanned;
+};
+
+struct Key
+{
+    Qt::Key key;
+    QString text;
+};
+
+// Keys as xdotool names them, as the window system reads them: "F10 1 5 0 Return".
+std::vector<Key> keys(const QString &names)
+{
+    std::vector<Key> out;
+    for (const QString &name : names.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (name == QLatin1String("Return"))
+            out.push_back({Qt::Key_Return, QStringLiteral("\r")});
+        else if (name == QLatin1String("Escape"))
+            out.push_back({Qt::Key_Escape, QString(QChar(27))});
+        else if (name == QLatin1String("Tab"))
+            out.push_back({Qt::Key_Tab, QStringLiteral("\t")});
+        else if (name.size() > 1 && name.startsWith(QLatin1Char('F')))
+            out.push_back({Qt::Key(Qt::Key_F1 + name.mid(1).toInt() - 1), QString()});
+        else
+            out.push_back({Qt::Key(name.at(0).toUpper().unicode()), name});
+    }
+    return out;
+}
+
+class TypeAheadTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_before = setPrompt(&m_prompt);
+        m_prompt.registerView(form.name(), [](Form &f) {
+            auto *view = new FormView(f);
+            view->placeControls(6000, 2000, {{"tbProductID", 120, 120, 2000, 300}, {"tbQty", 2300, 120, 900, 300}});
+            return view;
+        });
+        m_prompt.registerView(QStringLiteral("frmValue"), [](Form &f) {
+            auto *view = new FormView(f, FormView::dialogOwner());
+            view->placeControls(3000, 1000, {{"tbValue", 120, 120, 1500, 300}, {"cmdOK", 1800, 120, 900, 300}});
+            return view;
+        });
+        form.Show();
+        m_view = FormView::of(form);
+        ASSERT_TRUE(m_view);
+        FormView::setMainWindow(m_view);
+        m_view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_view));
+        ASSERT_EQ(form.activeControlName(), QStringLiteral("tbProductID"));
+    }
+
+    void TearDown() override
+    {
+        form.unload();
+        FormView::setMainWindow(nullptr);
+        setPrompt(m_before);
+    }
+
+    // The keys reach the program as the window system reads them, all at
+    // once, for the window that has the keyboard when the first is read.
+    void burst(const QString &names)
+    {
+        QWindow *window = QGuiApplication::focusWindow();
+        ASSERT_TRUE(window);
+        for (const Key &k : keys(names)) {
+            QWindowSystemInterface::handleKeyEvent(window, QEvent::KeyPress, k.key, Qt::NoModifier, k.text);
+            QWindowSystemInterface::handleKeyEvent(window, QEvent::KeyRelease, k.key, Qt::NoModifier, k.text);
+        }
+    }
+
+    // Runs the program until `done`; a box still open long after is
+    // cancelled (from inside its own wait), so a lost key fails the test
+    // instead of hanging it.
+    bool runUntil(const std::function<bool()> &done)
+    {
+        bool late = false;
+        QTimer watchdog;
+        watchdog.setInterval(5000);
+        QObject::connect(&watchdog, &QTimer::timeout, [&] {
+            late = true;
+            if (QWidget *modal = QApplication::activeModalWidget())
+                modal->close();
+        });
+        watchdog.start();
+        while (!done() && !late)
+            QTest::qWait(5);
+        watchdog.stop();
+        // Whatever came after the last key has come too.
+        QTest::qWait(100);
+        return !late;
+    }
+
+    TypingForm form;
+
+private:
+    QtOperatorPrompt m_prompt;
+    OperatorPrompt *m_before = nullptr;
+    FormView *m_view = nullptr;
+};
+
+// The amount typed in one movement with the key that opens its box reaches
+// the box whole, and the keys after the box go to the window under it.
+TEST_F(TypeAheadTest, KeysTypedWithTheKeyThatOpensABoxReachTheBoxInOrder)
+{
+    burst(QStringLiteral("F10 1 5 0 Return 1 0 0 2 Return"));
+    ASSERT_TRUE(runUntil([&] { return !form.scanned.isEmpty(); })) << form.answers.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(form.answers, QStringList{QStringLiteral("150")});
+    EXPECT_EQ(form.scanned, QStringList{QStringLiteral("1002")});
+    EXPECT_EQ(TypeAhead::held(), 0);
+}
+
+// The same with a box that is a window of the program's own.
+TEST_F(TypeAheadTest, KeysTypedWithTheKeyThatOpensAWindowReachItInOrder)
+{
+    burst(QStringLiteral("F6 3 Return 1 0 0 1 Return"));
+    ASSERT_TRUE(runUntil([&] { return !form.scanned.isEmpty(); })) << form.answers.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(form.answers, QStringList{QStringLiteral("3")});
+    EXPECT_EQ(form.scanned, QStringList{QStringLiteral("1001")});
+}
+
+// Two boxes in a row from one key (a log-in, then the count): each gets
+// what was typed for it, and nothing reaches the window under them.
+TEST_F(TypeAheadTest, KeysTypedAheadOfTheNextBoxWaitForIt)
+{
+    burst(QStringLiteral("F9 k a s s e Return 1 2 Return"));
+    ASSERT_TRUE(runUntil([&] { return form.answers.size() == 2; })) << form.answers.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(form.answers, (QStringList{QStringLiteral("kasse"), QStringLiteral("12")}));
+    EXPECT_EQ(form.tbProductID.text(), QString());
+    EXPECT_TRUE(form.scanned.isEmpty());
+}
+
+// A question answered by its access letter and a scan after it: the letter
+// answers, the scan is a scan.
+TEST_F(TypeAheadTest, AQuestionAndTheScanAfterItEachTakeTheirKeys)
+{
+    burst(QStringLiteral("F8 n 1 0 0 1 Return"));
+    ASSERT_TRUE(runUntil([&] { return !form.scanned.isEmpty(); })) << form.answers.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(form.answers, QStringList{QStringLiteral("Nei")});
+    EXPECT_EQ(form.scanned, QStringList{QStringLiteral("1001")});
+}
+
+} // namespace

@@ -1,0 +1,225 @@
+#include "DesktopPrograms.h"
+#include "XDesktop.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace br::test {
+namespace {
+
+using Manager = XDesktop::WindowManager;
+
+const QString SaleScreen = SaleScreenTitle;
+const QString TillBox = SaleScreen;
+
+// Processes that keep every core of the machine busy while they live, as a
+// shop's machine is when its back office runs beside the till.
+class BusyMachine
+{
+public:
+    BusyMachine()
+    {
+        const int cores = std::max(2, QThread::idealThreadCount());
+        for (int i = 0; i < cores; ++i) {
+            auto process = std::make_unique<QProcess>();
+            process->start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
+            process->waitForStarted();
+            m_processes.push_back(std::move(process));
+        }
+    }
+    ~BusyMachine()
+    {
+        for (auto &process : m_processes) {
+            process->kill();
+            process->waitForFinished();
+        }
+    }
+    BusyMachine(const BusyMachine &) = delete;
+    BusyMachine &operator=(const BusyMachine &) = delete;
+
+private:
+    std::vector<std::unique_ptr<QProcess>> m_processes;
+};
+
+// Keys typed in one movement with the key that opens a box, with no pause
+// between them and without waiting for any window, on the sample till:
+// what the sale, the terminal and the register get is what was typed.
+class TypeAheadKeyboard : public TillDesktopTest
+{
+protected:
+    TypeAheadKeyboard() : TillDesktopTest(QStringLiteral("type-ahead-")) {}
+
+    qint64 count(const QString &sql) const { return till.count(sql); }
+    double sum(const QString &sql) const { return till.query(sql).toDouble(); }
+
+    // A box the receipt's failure is told in (no printer in the sample) is
+    // closed with Enter once it has the keys.
+    void closeReceiptBox(unsigned long main)
+    {
+        if (desktop.waitForFocus(TillBox, {main}, 5000)) {
+            desktop.key(QStringLiteral("Return"));
+            EXPECT_TRUE(XDesktop::waitUntil([&] { return desktop.windows(TillBox).size() == 1; }, 10000));
+        }
+        ASSERT_TRUE(focusOn(SaleScreen, {}, "the sale screen did not get the keys back", 10000));
+    }
+
+    // One sale of 1001 (59,90, rounded 60,00) paid in cash typed in a burst.
+    void cashSale(unsigned long main, int sale)
+    {
+        desktop.burst(QStringLiteral("1 0 0 1 Return F10 1 5 0 Return"));
+        ASSERT_TRUE(XDesktop::waitUntil([&] { return count(QStringLiteral("SELECT COUNT(*) FROM Sales WHERE SalesType = 1")) == sale; }, 20000))
+            << "the sale did not close: " << desktop.state().toStdString();
+        closeReceiptBox(main);
+        const QString of = QStringLiteral(" FROM SalesLines WHERE SalesID = (SELECT MAX(ID) FROM Sales)");
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*)") + of + QStringLiteral(" AND TransType = 1")), 1);
+        EXPECT_EQ(sum(QStringLiteral("SELECT SUM(Amount)") + of + QStringLiteral(" AND TransType = 10")), -150.0);
+        EXPECT_EQ(sum(QStringLiteral("SELECT SUM(Amount)") + of + QStringLiteral(" AND TransType = 11")), 90.0);
+    }
+};
+
+// "F10 150 Enter" in one movement: the cash box gets 150 whole, on a quiet
+// machine and on a busy one.
+TEST_P(TypeAheadKeyboard, CashTypedWithItsKeyIsTheCashTaken)
+{
+    const auto main = till.start();
+    ASSERT_TRUE(main);
+    cashSale(main->id, 1);
+    {
+        const BusyMachine busy;
+        cashSale(main->id, 2);
+    }
+    shot(QStringLiteral("cash"));
+}
+
+// Each box of the sale screen with what goes into it and the scan after it,
+// one movement at a time: the quantity, the price, the product search (the
+// list given the keys with Tab and its row picked with Alt+O), the cash.
+TEST_P(TypeAheadKeyboard, EachBoxOfTheSaleScreenGetsWhatWasTypedForIt)
+{
+    const auto main = till.start();
+    ASSERT_TRUE(main);
+    struct Step
+    {
+        const char *keys;
+        const char *done;     // a count that reaches 1 once the step is taken
+        const char *expected; // a value the step must have stored
+        double value;
+    };
+    const Step steps[] = {
+        {"F6 3 Return 1 0 0 1 Return", "SELECT COUNT(*) FROM SalesLines WHERE ProductID = '1001'",
+         "SELECT Qty FROM SalesLines WHERE ProductID = '1001'", 3},
+        {"F7 2 5 Return 1 0 0 2 Return", "SELECT COUNT(*) FROM SalesLines WHERE ProductID = '1002'",
+         "SELECT Amount FROM SalesLines WHERE ProductID = '1002'", 25},
+        {"F2 b r u n o s t Return Tab alt+o Return", "SELECT COUNT(*) FROM SalesLines WHERE ProductID = '1005'",
+         "SELECT Qty FROM SalesLines WHERE ProductID = '1005'", 1},
+        {"F10 5 0 0 Return", "SELECT COUNT(*) FROM Sales WHERE SalesType = 1",
+         "SELECT SUM(Amount) FROM SalesLines WHERE TransType = 10", -500},
+    };
+    int taken = 0;
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.keys);
+        desktop.burst(QString::fromLatin1(step.keys));
+        const bool done = XDesktop::waitUntil([&] { return count(QString::fromLatin1(step.done)) == 1; }, 20000);
+        shot(QStringLiteral("box-%1").arg(++taken));
+        ASSERT_TRUE(done) << desktop.state().toStdString();
+        EXPECT_EQ(sum(QString::fromLatin1(step.expected)), step.value);
+    }
+    closeReceiptBox(main->id);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SalesLines WHERE TransType = 1")), 3);
+}
+
+// A new product typed in one movement with the menu key that opens its
+// window and the administrator's log-in before it: every field gets its own.
+TEST_P(TypeAheadKeyboard, ANewProductTypedAheadIsStoredAsTyped)
+{
+    till.setPassword(QStringLiteral("administrator"), QStringLiteral("Sjef-1"));
+    const auto main = till.start();
+    ASSERT_TRUE(main);
+    desktop.burst(QStringLiteral("alt+f k Return shift+s j e f minus 1 Return 7 7 7 7 Tab s p e k e p o l s e Tab Tab 2 0 Tab 4 9 Tab Tab Return"));
+    const bool stored = XDesktop::waitUntil([&] { return count(QStringLiteral("SELECT COUNT(*) FROM Products WHERE ID = '7777'")) == 1; }, 20000);
+    shot(QStringLiteral("new-product"));
+    ASSERT_TRUE(stored) << desktop.state().toStdString();
+    EXPECT_EQ(till.query(QStringLiteral("SELECT Description FROM Products WHERE ID = '7777'")).toText(), QStringLiteral("spekepolse"));
+    EXPECT_EQ(sum(QStringLiteral("SELECT Price FROM Products WHERE ID = '7777'")), 49.0);
+    EXPECT_EQ(sum(QStringLiteral("SELECT CostPrice FROM Products WHERE ID = '7777'")), 20.0);
+    ASSERT_TRUE(focusOn(SaleScreen, {}, "the sale screen did not get the keys back", 10000));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SalesLines")), 0);
+}
+
+// The day-end's log-in and what is typed after it: the keys go into the
+// day-end window, never into the sale screen behind it.
+TEST_P(TypeAheadKeyboard, KeysTypedAfterTheDayEndsLoginGoToTheDayEnd)
+{
+    till.setPassword(QStringLiteral("administrator"), QStringLiteral("Sjef-1"));
+    const auto main = till.start();
+    ASSERT_TRUE(main);
+    // A day with a sale, so the day-end has a date to settle.
+    cashSale(main->id, 1);
+    desktop.burst(QStringLiteral("alt+r d shift+s j e f minus 1 Return 1 2 Tab 3"));
+    ASSERT_TRUE(focusOn(QString::fromUtf8("BrastelPOS - Dagsoppgjør"), {}, "the day-end did not open", 15000));
+    QThread::msleep(1000);
+    shot(QStringLiteral("day-end"));
+    // Leaving the day-end with Escape (Avbryt); then a scan shows that
+    // nothing typed for the day-end reached the sale screen.
+    desktop.key(QStringLiteral("Escape"));
+    ASSERT_TRUE(desktop.waitForFocus(SaleScreen, {}, 10000)) << desktop.state().toStdString();
+    desktop.burst(QStringLiteral("1 0 0 1 Return"));
+    ASSERT_TRUE(XDesktop::waitUntil([&] { return count(QStringLiteral("SELECT COUNT(*) FROM SalesLines WHERE TransType = 1")) == 2; }, 10000))
+        << desktop.state().toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SalesLines WHERE TransType = 1 AND ProductID = '1001' AND Qty = 1")), 2);
+}
+
+// A menu opened and left between two scans: the second scan replaces the
+// number the first left offered, and both products are sold.
+TEST_P(TypeAheadKeyboard, AScanAfterAMenuIsAScan)
+{
+    const auto main = till.start();
+    ASSERT_TRUE(main);
+    desktop.burst(QStringLiteral("1 0 0 1 Return"));
+    ASSERT_TRUE(XDesktop::waitUntil([&] { return count(QStringLiteral("SELECT COUNT(*) FROM SalesLines WHERE TransType = 1")) == 1; }, 15000));
+    desktop.key(QStringLiteral("alt+f Escape"));
+    shot(QStringLiteral("menu-left-once"));
+    desktop.key(QStringLiteral("Escape"));
+    desktop.burst(QStringLiteral("1 0 0 2 Return"));
+    ASSERT_TRUE(XDesktop::waitUntil([&] { return count(QStringLiteral("SELECT COUNT(*) FROM SalesLines WHERE TransType = 1")) == 2; }, 15000))
+        << desktop.state().toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SalesLines WHERE TransType = 1 AND ProductID = '1002'")), 1);
+
+    // The same through a menu item's box and in one movement.
+    desktop.burst(QStringLiteral("alt+s d Return 1 0 0 3 Return"));
+    const bool third = XDesktop::waitUntil([&] { return count(QStringLiteral("SELECT COUNT(*) FROM SalesLines WHERE TransType = 1")) == 3; }, 15000);
+    shot(QStringLiteral("menu-box"));
+    ASSERT_TRUE(third) << desktop.state().toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SalesLines WHERE TransType = 1 AND ProductID = '1003'")), 1);
+    EXPECT_EQ(desktop.windows(TillBox).size(), 1u) << desktop.state().toStdString();
+}
+
+// The card key and its amount: the terminal is sent 50, what was typed.
+TEST_P(TypeAheadKeyboard, ACardAmountTypedWithItsKeyIsTheAmountSent)
+{
+    QFile ini(QDir(till.folder()).filePath(QStringLiteral("baxi.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ini.write("[Simulator]\r\nAnswer=Approved\r\nReadyDelay=0.2\r\nAnswerDelay=0.5\r\n");
+    ini.close();
+    const auto main = till.start();
+    ASSERT_TRUE(main);
+    desktop.burst(QStringLiteral("1 0 0 1 Return F11 5 0 Return"));
+    ASSERT_TRUE(XDesktop::waitUntil([&] { return count(QStringLiteral("SELECT COUNT(*) FROM SalesLines WHERE ProductID = 'Bankkort'")) > 0; }, 20000))
+        << desktop.state().toStdString();
+    QThread::msleep(500);
+    shot(QStringLiteral("card"));
+    EXPECT_EQ(sum(QStringLiteral("SELECT SUM(Amount) FROM SalesLines WHERE ProductID = 'Bankkort'")), -50.0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SalesLines WHERE ProductID = 'Bankkort' AND Amount = 0")), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(, TypeAheadKeyboard, ::testing::Values(Manager::Absent, Manager::Openbox), testName);
+
+} // namespace
+} // namespace br::test
