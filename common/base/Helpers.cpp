@@ -72,6 +72,19 @@ QString NullToSpace(const Value &value)
     return stripLeadingBlanks(text);
 }
 
+QString boxText(const Value &stored)
+{
+    if (stored.isNull() || stored.isEmpty())
+        return QString();
+    const QString text = stored.toText();
+    return isBlankText(text) ? QString() : text;
+}
+
+QString storedBoxText(const QString &typed)
+{
+    return isBlankText(typed) ? QStringLiteral(" ") : typed;
+}
+
 Value NullToZero(const Value &value)
 {
     if (value.isNull() || value.isEmpty())

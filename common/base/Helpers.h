@@ -20,6 +20,14 @@ bool IsNumber(const Value &value);
 // its text with leading blanks removed (trailing blanks stay).
 QString NullToSpace(const Value &value);
 
+// A stored text as a text box shows it: Null, empty or blank (the single
+// blank stored for an unset text) as an empty box, anything else exactly as
+// stored, so the caret never lands before an invisible character.
+QString boxText(const Value &stored);
+// What a text box stores: exactly what the operator typed; an empty or blank
+// box the single blank of an unset text, which shows as an empty box again.
+QString storedBoxText(const QString &typed);
+
 // Null, empty, blank and non-numeric values give the whole number 0; a
 // number, or a numeric text, comes back unchanged.
 Value NullToZero(const Value &value);

@@ -43,8 +43,8 @@ void FrmEditCustomer::Form_Load()
     m_status = record->value(QStringLiteral("Status"));
     tbID.setText(NullToZero(m_id).toText());
     for (auto &[column, box] : textFields())
-        box->setText(NullToSpace(record->value(column)));
-    tbCrSusp.setText(NullToSpace(record->value(QStringLiteral("CrSusp"))));
+        box->setText(boxText(record->value(column)));
+    tbCrSusp.setText(boxText(record->value(QStringLiteral("CrSusp"))));
     moveFocus(&tbName);
 }
 
@@ -68,7 +68,7 @@ void FrmEditCustomer::btSave_Click()
     std::vector<Value> values;
     for (auto &[column, box] : textFields()) {
         sets << column + QLatin1String(" = ?");
-        values.push_back(Value(NullToSpace(Value(box->text()))));
+        values.push_back(Value(storedBoxText(box->text())));
     }
     sets << QStringLiteral("CrSusp = ?") << QStringLiteral("Status = 2");
     values.push_back(typedNumber(tbCrSusp.text()));

@@ -36,9 +36,9 @@ void FrmEditProduct::Form_Load()
     m_rowid = frmFindProduct().currentRowid();
     m_id = record->value(QStringLiteral("ID"));
     m_status = record->value(QStringLiteral("Status"));
-    tbID.setText(NullToSpace(m_id));
-    tbDescription.setText(NullToSpace(record->value(QStringLiteral("Description"))));
-    tbBarCode.setText(NullToSpace(record->value(QStringLiteral("BarCode"))));
+    tbID.setText(boxText(m_id));
+    tbDescription.setText(boxText(record->value(QStringLiteral("Description"))));
+    tbBarCode.setText(boxText(record->value(QStringLiteral("BarCode"))));
     tbTxCd.setText(NullToZero(record->value(QStringLiteral("VATCode"))).toText());
     tbFactor.setText(NullToZero(record->value(QStringLiteral("Factor"))).toText());
     tbDefaultQty.setText(NullToZero(record->value(QStringLiteral("DefaultQty"))).toText());
@@ -71,7 +71,7 @@ void FrmEditProduct::btSave_Click()
         written = gs().db->Execute(
             QStringLiteral("UPDATE Products SET Description = ?, BarCode = ?, VATCode = ?, Factor = ?, "
                            "DefaultQty = ?, Status = 2 WHERE rowid = ? AND ID = ?"),
-            {Value(NullToSpace(Value(tbDescription.text()))), Value(NullToSpace(Value(tbBarCode.text()))),
+            {Value(storedBoxText(tbDescription.text())), Value(storedBoxText(tbBarCode.text())),
              typedNumber(tbTxCd.text()), typedNumber(tbFactor.text()), typedNumber(tbDefaultQty.text()),
              Value(m_rowid), m_id},
             dbFailOnError);

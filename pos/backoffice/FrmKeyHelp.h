@@ -4,7 +4,7 @@
 
 namespace br {
 
-// "Hurtigtaster": the sale screen's hot keys, one a line (key, tab,
+// "Hurtigtaster": every key the sale screen takes, one a line (key, tab,
 // meaning). Not modal; OK and Esc hide it, so the next F1 or menu choice
 // shows the one window again.
 class FrmKeyHelp : public Form

@@ -67,8 +67,7 @@ void FrmNewCustomer::btSave_Click()
             for (const auto &[column, box] : fields) {
                 columns << QLatin1String(column);
                 marks << QStringLiteral("?");
-                const Value typed(box->text());
-                values.emplace_back(NullToSpace(typed));
+                values.emplace_back(storedBoxText(box->text()));
             }
             columns << QStringLiteral("Status");
             marks << QStringLiteral("?");

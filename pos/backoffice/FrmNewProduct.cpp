@@ -55,9 +55,8 @@ void FrmNewProduct::btSave_Click()
             // zeros must survive to scan.
             db.Execute(QStringLiteral("INSERT INTO Products (ID, Description, BarCode, CostPrice, Price, VATCode, "
                                       "Status) VALUES (?, ?, ?, ?, ?, ?, 1)"),
-                       {Value(id), Value(NullToSpace(Value(tbDescription.text()))),
-                        Value(tbBarCode.text().trimmed().isEmpty() ? QStringLiteral("0")
-                                                                   : NullToSpace(Value(tbBarCode.text()))),
+                       {Value(id), Value(storedBoxText(tbDescription.text())),
+                        Value(tbBarCode.text().trimmed().isEmpty() ? QStringLiteral("0") : tbBarCode.text()),
                         Value(costPrice), Value(price), Value(typedAmount(tbTxCd.text()))},
                        dbFailOnError);
             auto grossPrices = db.OpenRecordset(QStringLiteral("SELECT GrossPrices FROM Options"),

@@ -174,7 +174,7 @@ Value loadOptionsValue(const OptionsColumn &column, const Value &stored)
 {
     switch (column.load) {
     case L::Text:
-        return Value(NullToSpace(stored));
+        return Value(boxText(stored));
     case L::ZeroText:
         return Value(NullToZero(stored).toText());
     case L::TickIfTrue:
@@ -208,7 +208,7 @@ Value saveOptionsValue(const OptionsColumn &column, const Value &content)
     case S::None:
         return Value();
     case S::Text:
-        return Value(NullToSpace(Value(content.toText())));
+        return Value(storedBoxText(content.toText()));
     case S::Zero:
         return NullToZero(Value(content.toText()));
     case S::LeadingNumber:

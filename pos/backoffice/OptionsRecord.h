@@ -17,7 +17,7 @@ class Recordset;
 
 // Stored value to the control's content.
 enum class OptionsLoad {
-    Text,          // NullToSpace: " " for Null or blank, leading blanks dropped
+    Text,          // the text as stored; Null or blank an empty box
     ZeroText,      // NullToZero shown as text: "0" for Null and non-numbers
     TickIfTrue,    // 1 when the column is True (-1); 1 itself stays unticked
     TickIf1,       // 1 when the column is 1
@@ -30,7 +30,7 @@ enum class OptionsLoad {
 // The control's content to the stored value.
 enum class OptionsSave {
     None,          // shown only: the dialog's buttons write it
-    Text,          // NullToSpace of the text: never empty, never Null
+    Text,          // the text as typed; an empty or blank box one blank
     Zero,          // a Norwegian number as typed, else 0
     LeadingNumber, // the number the text starts with (a point only), else 0
     TrueFalse,     // True for a ticked box; greyed counts as unticked

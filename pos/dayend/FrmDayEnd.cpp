@@ -276,14 +276,13 @@ void FrmDayEnd::CalcCalculated()
     const GlobalState &g = gs();
     const bool loansToo = !isOne(g.XMLDayEnd) && !g.UseSAP && !g.UseGlobal;
     const CalculatedTotals totals = calculatedTotals(*g.db, firstDay(), lastDay(), loansToo);
-    // A sum over no line shows a single space, which reads as 0; the float
+    // A sum over no line shows an empty box, which reads as 0; the float
     // is in the drawer whether or not the days took cash, so a float makes
     // the figure even then, or it would count as a difference.
-    tbCalculatedCash.setText(totals.cash.isNull() && balance == 0 ? NullToSpace(totals.cash)
+    tbCalculatedCash.setText(totals.cash.isNull() && balance == 0 ? QString()
                                                                   : money(totals.cash.toDouble() - balance));
-    tbCalculatedOther.setText(totals.other.isNull() ? NullToSpace(totals.other) : money(totals.other.toDouble()));
-    tbInnbetalinger.setText(totals.payments.isNull() ? NullToSpace(totals.payments)
-                                                     : money(totals.payments.toDouble()));
+    tbCalculatedOther.setText(totals.other.isNull() ? QString() : money(totals.other.toDouble()));
+    tbInnbetalinger.setText(totals.payments.isNull() ? QString() : money(totals.payments.toDouble()));
     CalcDifferences();
 }
 

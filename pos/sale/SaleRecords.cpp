@@ -43,7 +43,7 @@ void FindSelBuy(qint32 SelBuyNo)
         openSale().setText(SaleField::OperatorName, QString());
         return;
     }
-    openSale().setText(SaleField::OperatorName, NullToSpace(selBuy.value(QStringLiteral("Name"))));
+    openSale().setText(SaleField::OperatorName, boxText(selBuy.value(QStringLiteral("Name"))));
 }
 
 qint32 NextSalesID()

@@ -59,7 +59,7 @@ bool operatorByNumber()
             selBuy.setIndex(QStringLiteral("PrimaryKey"));
         selBuy.Seek(QStringLiteral("="), {Value(qint64(*number))});
         if (!selBuy.NoMatch()) {
-            openSale().setText(SaleField::OperatorName, NullToSpace(selBuy.value(QStringLiteral("Name"))));
+            openSale().setText(SaleField::OperatorName, boxText(selBuy.value(QStringLiteral("Name"))));
             return true;
         }
         if (*number == g.SelBuyBypassNo) {
@@ -101,7 +101,7 @@ bool operatorByPassword()
     rs->Close();
     if (const std::optional<std::size_t> found = firstMatchingPassword(answer, passwords)) {
         openSale().setText(SaleField::Operator, operators[*found].id);
-        openSale().setText(SaleField::OperatorName, NullToSpace(operators[*found].name));
+        openSale().setText(SaleField::OperatorName, boxText(operators[*found].name));
         return true;
     }
     msgBox(OperatorNotFound, MsgIcon::Exclamation, g.AppTitle);

@@ -1,4 +1,5 @@
 #include "backoffice/FrmOptions.h"
+#include "backoffice/OptionsRecord.h"
 
 #include "base/Password.h"
 
@@ -77,7 +78,7 @@ TEST_F(FrmOptionsTest, LoadsTheRowIntoItsControls)
     EXPECT_EQ(dialog->CheckMandatorySelBuy.value(), 2);
     EXPECT_EQ(dialog->tbRateEUR.text(), "11,5");
     EXPECT_EQ(dialog->tbDefaultVATCode.text(), "0");
-    EXPECT_EQ(dialog->tbTopText1.text(), "Butikken  ");
+    EXPECT_EQ(dialog->tbTopText1.text(), "  Butikken  ");
     EXPECT_EQ(dialog->tbCard1Name.text(), "Visa");
     EXPECT_EQ(dialog->tbColorSample.foreColor(), rgbColor(255, 0, 0));
     EXPECT_EQ(dialog->tbColorSample.backColor(), rgbColor(255, 255, 255)) << "Null shows white";
@@ -85,6 +86,44 @@ TEST_F(FrmOptionsTest, LoadsTheRowIntoItsControls)
     EXPECT_FALSE(dialog->tbSubProductsImportQuery.enabled());
     EXPECT_FALSE(dialog->tbReceiptPrinter.enabled());
     EXPECT_EQ(stored("TopText1"), Value("  Butikken  ")) << "loading writes nothing";
+}
+
+// Every text setting: an unset value (Null, or the blank stored for one) is
+// an empty box, and what the operator types into it is stored as typed, with
+// nothing before or after it. Each narrow-print state opens the boxes the
+// other one locks.
+TEST_F(FrmOptionsTest, AnUnsetTextIsAnEmptyBoxAndWhatIsTypedIsStoredExactly)
+{
+    // No longer than the narrowest of the columns.
+    const QString typed = QStringLiteral("Kasse 2;PWD=hemmelig");
+    for (const Value &unset : {Value::null(), Value(" ")}) {
+        for (const int narrow : {0, -1}) {
+            SCOPED_TRACE(unset.isNull() ? "Null" : "blank");
+            for (const OptionsColumn &c : optionsColumns())
+                if (c.load == OptionsLoad::Text && c.save == OptionsSave::Text)
+                    till.setOption(c.column, unset);
+            till.setOption("NarrowPrint", narrow);
+            auto dialog = open();
+            std::vector<const OptionsColumn *> typedInto;
+            for (const OptionsColumn &c : optionsColumns()) {
+                if (c.load != OptionsLoad::Text || c.save != OptionsSave::Text)
+                    continue;
+                auto *box = dynamic_cast<TextBox *>(dialog->control(QString::fromLatin1(c.control)));
+                ASSERT_NE(box, nullptr) << c.control;
+                EXPECT_EQ(box->text(), QString()) << c.control;
+                if (!box->SetFocus())
+                    continue;
+                dialog->typeKeys(typed);
+                EXPECT_EQ(box->text(), typed) << c.control;
+                typedInto.push_back(&c);
+            }
+            dialog->cmdOK.click();
+            ASSERT_TRUE(dialog->isUnloaded());
+            EXPECT_GE(typedInto.size(), 20u);
+            for (const OptionsColumn *c : typedInto)
+                EXPECT_EQ(stored(c->column), Value(typed)) << c->column;
+        }
+    }
 }
 
 TEST_F(FrmOptionsTest, NarrowPrintSwapsTheReceiptLinesAgainstTheCashNote)

@@ -293,8 +293,8 @@ TEST_F(NewAndEditDialogsTest, SavingAnEditedCustomerWritesItsColumnsAndRereadsTh
         w.activate();
         EXPECT_EQ(w.tbID.text(), "10");
         EXPECT_EQ(w.tbName.text(), "Berit");
-        EXPECT_EQ(w.tbAddress1.text(), " ");
-        EXPECT_EQ(w.tbCrSusp.text(), " ");
+        EXPECT_EQ(w.tbAddress1.text(), "");
+        EXPECT_EQ(w.tbCrSusp.text(), "");
         w.tbName.setText(T("Berit Ås"));
         w.tbEmail.setText("berit@example.no");
         w.tbCrSusp.setText("1");
@@ -355,6 +355,63 @@ TEST_F(NewAndEditDialogsTest, TheEditWindowsWriteOnlyTheRowTheyShow)
         c.product ? EditProductForm() : EditCustomerForm();
         script.verify();
         EXPECT_EQ(till.rows(QStringLiteral("SELECT ID, %1, Status FROM %2 ORDER BY ID, %1").arg(name, table)), c.after);
+    }
+}
+
+} // namespace
+} // namespace br
+
+namespace br {
+namespace {
+
+// Every text box of the edit windows that shows a stored text: an unset text
+// (Null, or the blank stored for one) is an empty box, and what the operator
+// types there is stored as typed, nothing added before or after it.
+TEST_F(NewAndEditDialogsTest, TheEditWindowsShowAnUnsetTextEmptyAndStoreWhatIsTyped)
+{
+    struct Case
+    {
+        bool product;
+        std::vector<std::pair<const char *, const char *>> columns; // column, box
+    };
+    const Case cases[] = {
+        {true, {{"Description", "tbDescription"}, {"BarCode", "tbBarCode"}}},
+        {false,
+         {{"Name", "tbName"}, {"Address1", "tbAddress1"}, {"Address2", "tbAddress2"},
+          {"PostalCode", "tbPostalCode"}, {"PostalAddress", "tbPostalAddress"}, {"Phone", "tbPhone"},
+          {"Fax", "tbFax"}, {"BSNo", "tbBSNo"}, {"EMail", "tbEmail"}}},
+    };
+    const QString typed = T("Ås 12");
+    for (const Case &c : cases) {
+        for (const Value &unset : {Value::null(), Value(" ")}) {
+            SCOPED_TRACE(std::string(c.product ? "product" : "customer") + (unset.isNull() ? ", Null" : ", blank"));
+            UnloadDataForms();
+            const QString table = c.product ? "Products" : "Customers";
+            till.db().Execute("DELETE FROM " + table);
+            std::vector<std::pair<QString, Value>> row{{"ID", c.product ? Value("100") : Value(100)}};
+            for (const auto &[column, box] : c.columns)
+                row.emplace_back(QString::fromLatin1(column), unset);
+            till.insert(table, row);
+            FindDialog &find = c.product ? static_cast<FindDialog &>(frmFindProduct()) : frmFindCustomer();
+            find.Load();
+            script.expectForm(c.product ? "frmEditProduct" : "frmEditCustomer", [&](Form &w) {
+                w.activate();
+                for (const auto &[column, name] : c.columns) {
+                    auto *box = dynamic_cast<TextBox *>(w.control(QString::fromLatin1(name)));
+                    ASSERT_NE(box, nullptr) << name;
+                    EXPECT_EQ(box->text(), QString()) << name;
+                    ASSERT_TRUE(box->SetFocus()) << name;
+                    w.typeKeys(typed);
+                }
+                dynamic_cast<CommandButton &>(*w.control("btSave")).press();
+            }).modal();
+            c.product ? EditProductForm() : EditCustomerForm();
+            script.verify();
+            for (const auto &[column, box] : c.columns)
+                EXPECT_EQ(till.scalar(QStringLiteral("SELECT %1 FROM %2").arg(QLatin1String(column), table)),
+                          Value(typed))
+                    << column;
+        }
     }
 }
 

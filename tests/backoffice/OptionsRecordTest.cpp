@@ -30,10 +30,12 @@ TEST(OptionsRecordTest, LoadRules)
 {
     struct Case { L rule; Value stored; Value shows; };
     const Case cases[] = {
-        {L::Text, Null, QStringLiteral(" ")},
-        {L::Text, QStringLiteral(""), QStringLiteral(" ")},
-        {L::Text, QStringLiteral("   "), QStringLiteral(" ")},
-        {L::Text, QStringLiteral("  Kasse 1  "), QStringLiteral("Kasse 1  ")},
+        // An unset text is an empty box, so what is typed there is all it holds.
+        {L::Text, Null, QStringLiteral("")},
+        {L::Text, QStringLiteral(""), QStringLiteral("")},
+        {L::Text, QStringLiteral(" "), QStringLiteral("")},
+        {L::Text, QStringLiteral("   "), QStringLiteral("")},
+        {L::Text, QStringLiteral("  Kasse 1  "), QStringLiteral("  Kasse 1  ")},
         {L::Text, 12.5, QStringLiteral("12,5")},
         {L::ZeroText, Null, QStringLiteral("0")},
         {L::ZeroText, QStringLiteral("mva"), QStringLiteral("0")},
@@ -72,7 +74,8 @@ TEST(OptionsRecordTest, SaveRules)
     const Case cases[] = {
         {S::Text, QStringLiteral(""), QStringLiteral(" ")},
         {S::Text, QStringLiteral("    "), QStringLiteral(" ")},
-        {S::Text, QStringLiteral("  Bank "), QStringLiteral("Bank ")},
+        {S::Text, QStringLiteral("  Bank "), QStringLiteral("  Bank ")},
+        {S::Text, QStringLiteral("DSN=regnskap;UID=kasse;PWD=hemmelig"), QStringLiteral("DSN=regnskap;UID=kasse;PWD=hemmelig")},
         {S::Zero, QStringLiteral("10,55"), QStringLiteral("10,55")}, // the column's type converts it
         {S::Zero, QStringLiteral("1.500"), QStringLiteral("1.500")}, // grouped, as the number test reads it
         {S::Zero, QStringLiteral(""), 0},

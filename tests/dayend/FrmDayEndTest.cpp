@@ -105,7 +105,7 @@ TEST_F(FrmDayEndTest, AnOpenSaleIsNotExpectedUntilItIsClosed)
                                {"SalesDate", 20240202}, {"ProductID", "Kontant"}});
     FrmDayEnd &d = load();
     EXPECT_EQ(d.tbCalculatedCash.text(), "-250,00");
-    EXPECT_EQ(d.tbCalculatedOther.text(), " ");
+    EXPECT_EQ(d.tbCalculatedOther.text(), "");
 }
 
 // A deposit on a loan is money in the drawer. The Visma Business day-end
@@ -125,8 +125,8 @@ TEST_F(FrmDayEndTest, ALoansDepositIsExpectedInTheDrawerWhereTheDayEndPostsIt)
     };
     const Case cases[] = {
         {"Visma Business", false, "0", "-550,00", "300,00"},
-        {"GLOBAL", true, "0", "-250,00", " "},
-        {"XML", false, "1", "-250,00", " "},
+        {"GLOBAL", true, "0", "-250,00", ""},
+        {"XML", false, "1", "-250,00", ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.road);
@@ -169,7 +169,7 @@ TEST_F(FrmDayEndTest, CalculatedTotalsOfTheRangeLessTheFloat)
     d.Calendar.clickDate(QDate(2024, 2, 2));
     EXPECT_EQ(d.lblDate.caption(), "02.02.2024");
     EXPECT_EQ(d.tbCalculatedCash.text(), "-350,00");
-    EXPECT_EQ(d.tbCalculatedOther.text(), " ");
+    EXPECT_EQ(d.tbCalculatedOther.text(), "");
     d.Calendar.clickDate(QDate(2024, 2, 3));
     // Days without cash lines still have the float in the drawer: counting
     // it is no difference.
@@ -177,10 +177,10 @@ TEST_F(FrmDayEndTest, CalculatedTotalsOfTheRangeLessTheFloat)
     EXPECT_EQ(d.tbCashDiff.text(), "250,00");
     d.Amount[10].setText("100");
     EXPECT_EQ(d.tbCashDiff.text(), "0,00");
-    // Without a float such days show a blank, which reads as 0.
+    // Without a float such days show an empty box, which reads as 0.
     till.setOption("CashBalance", 0.0);
     d.Calendar.clickDate(QDate(2024, 2, 3));
-    EXPECT_EQ(d.tbCalculatedCash.text(), " ");
+    EXPECT_EQ(d.tbCalculatedCash.text(), "");
     EXPECT_EQ(d.tbCashDiff.text(), "100,00");
 }
 

@@ -4,6 +4,7 @@
 
 #include "prompt/Hourglass.h"
 #include "ExportServerFolder.h"
+#include "KeyReach.h"
 #include "ScriptedPrompt.h"
 
 #include <QFile>
@@ -369,6 +370,13 @@ TEST(ExportServer, EDITxtBlanksQuotesParenthesesAndAt)
         EXPECT_EQ(result.toStdString(), c.out) << c.in;
         EXPECT_EQ(text, result) << "in place: " << c.in;
     }
+}
+
+// The query boxes look open to typing: the keys reach each of them.
+TEST(ExportServer, EveryOpenQueryBoxIsATabStop)
+{
+    FrmServer form(T("/finnes/ikke"));
+    EXPECT_EQ(test::openBoxesTabPassesBy(form), QStringList());
 }
 
 // Whole numbers of 64 bits have no type of their own in the compact form.

@@ -1,5 +1,6 @@
 #include "base/EndProgram.h"
 #include "backoffice/BackOfficeMenu.h"
+#include "backoffice/FrmKeyHelp.h"
 #include "sales/Codes.h"
 #include "core/CoreRoutines.h"
 #include "sale/FrmMain.h"
@@ -147,6 +148,54 @@ TEST_F(FrmMainTest, AltKTakesTheKeysToTheNewestLineAndEscapeBringsThemBack)
     EXPECT_EQ(w().menuItemForShortcut('K', Alt), nullptr);
     for (const MenuItem *menu : w().menuBar())
         EXPECT_FALSE(menu->caption().contains(QStringLiteral("&K"), Qt::CaseInsensitive)) << menu->caption().toStdString();
+}
+
+// A key as the key help writes it: "Ctrl+Shift+F9", "Alt+K", "Esc".
+QString keyName(int key, int shift)
+{
+    QString name;
+    if (shift & Ctrl)
+        name += QStringLiteral("Ctrl+");
+    if (shift & Alt)
+        name += QStringLiteral("Alt+");
+    if (shift & Shift)
+        name += QStringLiteral("Shift+");
+    if (key >= F(1) && key <= F(12))
+        return name + QStringLiteral("F%1").arg(key - F(1) + 1);
+    if (key == vbKeyEscape)
+        return name + QStringLiteral("Esc");
+    return name + QChar(key);
+}
+
+// The key help names every key the sale screen takes, from the entry line
+// and from the receipt: a key rule or a menu shortcut added without its help
+// line fails here.
+TEST_F(FrmMainTest, TheKeyHelpListsEveryKeyTheSaleScreenTakes)
+{
+    w().setKeyPreview(true);
+    w().GridReceipt.addItem(QStringLiteral("001\t1001"));
+    FrmKeyHelp help;
+    QStringList listed;
+    for (const QString &line : help.Text1.text().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+        listed << line.section(u'\t', 0, 0);
+    QStringList missing;
+    int taken = 0;
+    for (Control *from : std::initializer_list<Control *>{&w().tbProductID, &w().GridReceipt}) {
+        ASSERT_TRUE(from->SetFocus()) << from->name().toStdString();
+        for (int shift = 0; shift < 8; ++shift)
+            for (int key = 1; key < 256; ++key)
+                if (w().takesKey(key, shift)) {
+                    ++taken;
+                    if (!listed.contains(keyName(key, shift)))
+                        missing << keyName(key, shift);
+                }
+    }
+    missing.removeDuplicates();
+    EXPECT_EQ(missing, QStringList());
+    EXPECT_GT(taken, 40) << "the sale screen's keys were found";
+    const qsizetype lines = listed.size();
+    listed.removeDuplicates();
+    EXPECT_EQ(listed.size(), lines) << "each key once";
 }
 
 // Tab goes from the entry line to the receipt, past the amount to pay; the

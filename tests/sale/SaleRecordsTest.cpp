@@ -93,9 +93,9 @@ TEST_F(SaleRecordsTest, FindSelBuyShowsTheNameOrEmptiesBothFields)
     till.insert("SelBuy", {{"ID", 8}, {"Name", Value::null()}});
     FrmMain &w = frmMain();
     FindSelBuy(7);
-    EXPECT_EQ(w.tbSelBuyNm.text(), "Kari");
+    EXPECT_EQ(w.tbSelBuyNm.text(), "  Kari");
     FindSelBuy(8);
-    EXPECT_EQ(w.tbSelBuyNm.text(), " ");
+    EXPECT_EQ(w.tbSelBuyNm.text(), "") << "no name is an empty box";
 
     w.tbSelBuy.setText("0");
     script.expectMessage("Finner ikke selgernummeret i databasen.", MsgResult::OK)

@@ -114,9 +114,8 @@ TEST_F(OptionsViewTest, FourTabsShowTheRowAndOKSavesWhatIsTyped)
     auto *card2 = qobject_cast<QLineEdit *>(view->widgetFor(dialog.tbCard2Name));
     ASSERT_TRUE(card2);
     card2->setFocus();
-    // An empty name shows as one blank, which the operator types over.
-    EXPECT_EQ(card2->text(), " ");
-    card2->selectAll();
+    // An unset name is an empty box: what is typed is all it holds.
+    EXPECT_EQ(card2->text(), "");
     QTest::keyClicks(card2, "Vipps");
     EXPECT_EQ(dialog.tbCard2Name.text(), "Vipps");
     qobject_cast<QPushButton *>(view->widgetFor(dialog.cmdOK))->click();

@@ -1,6 +1,7 @@
 #include "ui/ControlBinder.h"
 #include "ui/FormView.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -33,6 +34,24 @@ int modelPosition(const QString &text, int shown)
 int shownPosition(const QString &text, int model)
 {
     return model - int(QStringView(text).left(model).count(u"\r\n"));
+}
+
+// A box the operator cannot type in looks it: the window's face behind its
+// text, as behind a disabled box, unless the window gives it colours of its
+// own. A read-only box drawn like an open one draws keys and clicks it never
+// takes.
+void showLocked(QWidget *widget, const TextBox &text)
+{
+    if (text.backColor())
+        return;
+    const QWidget *parent = widget->parentWidget();
+    const QPalette inherited = parent ? parent->palette() : QApplication::palette(widget);
+    QPalette palette = widget->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        palette.setColor(group, QPalette::Base,
+                         inherited.color(group, text.locked() ? QPalette::Window : QPalette::Base));
+    if (palette != widget->palette())
+        widget->setPalette(palette);
 }
 
 // A text field: a line edit, or a plain-text edit for a multi-line field.
@@ -120,6 +139,7 @@ public:
                 edit->setCursorPosition(text.selStart());
             }
             applyColors(edit, text.backColor(), text.foreColor(), QPalette::Base, QPalette::Text);
+            showLocked(edit, text);
         } else if (auto *plain = qobject_cast<QPlainTextEdit *>(widget)) {
             const QString shown = shownText(text.text());
             if (plain->toPlainText() != shown) {
@@ -132,6 +152,7 @@ public:
             plain->setReadOnly(text.locked());
             plain->setFocusPolicy(text.tabIndex() >= 0 ? Qt::StrongFocus : Qt::NoFocus);
             applyColors(plain, text.backColor(), text.foreColor(), QPalette::Base, QPalette::Text);
+            showLocked(plain, text);
         }
     }
 };

@@ -363,6 +363,31 @@ TEST_F(MultiLineCrLf, KeepsTheTextsLineEnds)
     EXPECT_EQ(f.tbNote.text().toStdString(), "limt\r\ninn");
 }
 
+// A box the operator cannot type in looks locked: the window's face behind
+// its text, one line or several; unlocked it is an open box again, and a
+// colour the window gives it wins.
+class LockedTextBoxes : public ControlBinders
+{
+};
+
+TEST_F(LockedTextBoxes, LookLockedAndOpenAgainWhenUnlocked)
+{
+    for (TextBox *box : {&f.tbName, &f.tbNote}) {
+        SCOPED_TRACE(box->name().toStdString());
+        QWidget *widget = view->widgetFor(*box);
+        ASSERT_NE(widget, nullptr);
+        const QPalette open = widget->palette();
+        EXPECT_NE(open.color(QPalette::Base), open.color(QPalette::Window)) << "the platform draws boxes apart";
+        box->setLocked(true);
+        EXPECT_EQ(widget->palette().color(QPalette::Base), open.color(QPalette::Window));
+        box->setLocked(false);
+        EXPECT_EQ(widget->palette().color(QPalette::Base), open.color(QPalette::Base));
+        box->setLocked(true);
+        box->setBackColor(rgbColor(255, 255, 0));
+        EXPECT_EQ(widget->palette().color(QPalette::Base), QColor(255, 255, 0));
+    }
+}
+
 // A grid whose columns have no caption shows no header line.
 TEST(ControlBindersGrid, AGridWithoutCaptionsShowsNoHeaderLine)
 {
