@@ -36,10 +36,12 @@ FrmServerMain::FrmServerMain() : Form(QStringLiteral("frmMain"), QStringLiteral(
     Label4.setFontBold(true);
     Label5.setFontBold(true);
     ListDayEnd.setMultiSelect(2);
-    btClose.setTabIndex(0);
-    btStart.setTabIndex(1);
-    List.setTabIndex(2);
-    ListDayEnd.setTabIndex(3);
+    // The window opens in the list of data sets, where Enter is Start; Tab
+    // then goes round Lukk, Start and the log back to the list.
+    ListDayEnd.setTabIndex(0);
+    btClose.setTabIndex(1);
+    btStart.setTabIndex(2);
+    List.setTabIndex(3);
     setDefaultButton(&btStart);
     setCancelButton(&btClose);
     connectHandlers();

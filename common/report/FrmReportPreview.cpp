@@ -42,6 +42,8 @@ FrmReportPreview::FrmReportPreview(int pageCount, std::function<QImage(int page)
     setDefaultButton(&cmdClose);
     connectHandlers();
     showPage(0);
+    // The keys start on Lukk, so a habitual Enter closes: printing is chosen.
+    moveFocus(&cmdClose);
 }
 
 FrmReportPreview::FrmReportPreview(PagesInLayout pages, QString title)
@@ -91,8 +93,14 @@ void FrmReportPreview::showCount()
 {
     lblPage.setCaption(layoutComplete() ? QStringLiteral("Side %1 av %2").arg(m_page + 1).arg(m_pageCount)
                                         : QStringLiteral("Side %1").arg(m_page + 1));
-    cmdPrevious.setEnabled(m_page > 0);
-    cmdNext.setEnabled(m_page + 1 < m_pageCount);
+    const bool previous = m_page > 0;
+    const bool next = m_page + 1 < m_pageCount;
+    // A paging button that goes grey with the keys on it hands them to Lukk,
+    // never on along the tab order to Skriv ut.
+    if ((activeControl() == &cmdPrevious && !previous) || (activeControl() == &cmdNext && !next))
+        moveFocus(&cmdClose);
+    cmdPrevious.setEnabled(previous);
+    cmdNext.setEnabled(next);
 }
 
 void FrmReportPreview::cmdPrevious_Click()

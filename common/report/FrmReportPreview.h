@@ -13,7 +13,9 @@
 namespace br {
 
 // The report control's preview window: the report's pages one at a time,
-// with buttons to page, to print and to close.
+// with buttons to page, to print and to close. It opens with the keys on
+// Lukk, the default and cancel button, so Enter and Escape close it and a
+// print is always the operator's choice of Skriv ut.
 class FrmReportPreview : public Form
 {
 public:

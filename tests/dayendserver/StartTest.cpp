@@ -125,3 +125,30 @@ TEST(ServerStart, TheCommandStartsAsAProgramWithItsArguments)
         QThread::msleep(20);
     EXPECT_TRUE(QFileInfo::exists(marker));
 }
+
+// The window opens with the keys in the list of data sets and Start as
+// Enter's button: the operator's habitual Enter runs what is selected (with
+// nothing selected, nothing) and never ends the program; Escape does.
+TEST(ServerStart, TheWindowOpensInTheDataSetListWhereEnterStarts)
+{
+    StartFixture f(QStringLiteral("SAP"));
+    f.prompt.expectForm(QStringLiteral("frmMain"), [](Form &) {});
+    f.window.Show();
+    f.prompt.verify();
+    EXPECT_EQ(f.window.activeControlName(), QStringLiteral("ListDayEnd"));
+    EXPECT_EQ(f.window.defaultButton(), &f.window.btStart);
+
+    f.window.typeKey(vbKeyReturn);
+    EXPECT_TRUE(f.recorder.calls.isEmpty());
+    EXPECT_EQ(f.window.List.ListCount(), 0);
+    EXPECT_FALSE(f.window.isUnloaded());
+
+    f.window.ListDayEnd.setSelected(1, true);
+    f.window.typeKey(vbKeyReturn);
+    EXPECT_EQ(f.recorder.calls, QStringList{QStringLiteral("DayEndSAP(Kasse1)")});
+    EXPECT_EQ(f.window.activeControlName(), QStringLiteral("ListDayEnd")) << "the keys stay for the next choice";
+    EXPECT_FALSE(f.window.isUnloaded());
+
+    f.window.typeKey(vbKeyEscape);
+    EXPECT_TRUE(f.window.isUnloaded());
+}

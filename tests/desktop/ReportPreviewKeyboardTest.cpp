@@ -46,8 +46,9 @@ TEST_P(ReportPreviewKeyboard, ThePageShownScrollsFromTheKeyboard)
     const auto preview = focusOn(Labels, {}, "the preview did not open", 20000);
     ASSERT_TRUE(preview);
     QThread::msleep(500);
+    // The preview opens on Lukk, so a habitual Enter closes it unprinted.
     const QString keys = keysIn();
-    ASSERT_FALSE(keys.isEmpty());
+    ASSERT_EQ(keys, QStringLiteral("cmdClose"));
     const auto shown = [&] { return desktop.grab().copy(preview->inner); };
     const QImage top = shown();
     shot(QStringLiteral("top"));

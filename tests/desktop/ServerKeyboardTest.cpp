@@ -135,11 +135,9 @@ TEST_P(ServerKeyboard, ARunIsAnsweredFromTheKeyboard)
     const QString window = QString::fromUtf8("Dagsoppgjør på server");
     const auto main = desktop.waitForFocus(window);
     ASSERT_TRUE(main) << desktop.state().toStdString() << "\n" << server.output().toStdString();
-    // The window opens with the keys on "Lukk", the first of its tab order;
-    // Shift+Tab goes round to the list of data sets, the last. Space selects
-    // its entry, and Enter is Start, the window's default button.
+    // The window opens with the keys in the list of data sets: Space
+    // selects its entry, and Enter is Start, the window's default button.
     shot(QStringLiteral("server-opened"));
-    desktop.key(QStringLiteral("shift+Tab"));
     desktop.key(QStringLiteral("space"));
     shot(QStringLiteral("server-selected"));
     desktop.key(QStringLiteral("Return"));

@@ -138,5 +138,43 @@ TEST(ReportPreviewView, TheKeysThatMoveAboutAPageScrollIt)
     EXPECT_FALSE(preview.printed());
 }
 
+// On the real window the keys open on Lukk, framed as Enter's button:
+// Return closes the preview unprinted, and Skriv ut's access letter prints.
+TEST(ReportPreviewView, TheKeysOpenOnLukkAndPrintingIsChosen)
+{
+    QtOperatorPrompt prompt;
+    registerTillViews(prompt);
+    struct Case
+    {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool prints;
+    } const cases[] = {{Qt::Key_Return, Qt::NoModifier, false}, {Qt::Key_S, Qt::AltModifier, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QKeySequence(c.key | c.modifiers).toString().toStdString());
+        FrmReportPreview preview({page("Side en")}, QStringLiteral("Dagsoppgjør"));
+        bool seen = false;
+        viewtest::whenShown(QStringLiteral("frmReportPreview"), [&](FormView &view) {
+            seen = true;
+            view.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+            auto *close = qobject_cast<QPushButton *>(view.widgetFor(preview.cmdClose));
+            auto *print = qobject_cast<QPushButton *>(view.widgetFor(preview.cmdPrint));
+            ASSERT_TRUE(close && print);
+            EXPECT_EQ(QApplication::focusWidget(), close);
+            EXPECT_TRUE(close->isDefault());
+            EXPECT_FALSE(print->isDefault());
+            QTest::keyClick(QApplication::focusWidget(), c.key, c.modifiers);
+            // An access letter clicks its button a moment later.
+            if (!QTest::qWaitFor([&] { return preview.isUnloaded(); }, 2000))
+                preview.unload();
+        });
+        prompt.showForm(preview, true);
+        EXPECT_TRUE(seen);
+        EXPECT_TRUE(preview.isUnloaded());
+        EXPECT_EQ(preview.printed(), c.prints);
+    }
+}
+
 } // namespace
 } // namespace br

@@ -43,6 +43,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <string>
 
 namespace br {
 namespace {
@@ -123,6 +125,9 @@ protected:
                 << centred.y();
         }
         saveShot(view, QStringLiteral("screen1024-%1.png").arg(view.objectName()));
+        const Form &form = view.form();
+        const Control *enter = form.enterStaysInControl() ? form.activeControl() : form.defaultButton();
+        enterOnOpening[name] = enter ? enter->name().toStdString() : std::string();
     }
 
     // Opens a modal window with `open`, checks it once it is up and closes it.
@@ -155,6 +160,8 @@ protected:
     QtOperatorPrompt qtPrompt;
     OperatorPrompt *previousPrompt = nullptr;
     FrmMainView *main = nullptr;
+    // Each window's name and the control Enter presses as it opens.
+    std::map<std::string, std::string> enterOnOpening;
 };
 
 TEST_F(WindowsFitTheScreenTest, EveryWindowOpensInsideTheScreen)
@@ -216,6 +223,18 @@ TEST_F(WindowsFitTheScreenTest, EveryWindowOpensInsideTheScreen)
     dayEnd.btReset.press();
     EXPECT_TRUE(resetSeen);
     dayEnd.unload();
+
+    // A habitual Enter as a window opens never prints, deletes or ends
+    // anything: it presses nothing, closes, or is the OK of a dialog opened
+    // for that one thing (the day-end's asks before it runs).
+    const std::map<std::string, std::string> enter = {
+        {"frmMain", ""}, {"frmLogin", "cmdOK"}, {"frmFindProduct", ""}, {"frmFindCustomer", ""},
+        {"frmFindOrder", ""}, {"frmEditValue", "cmdOK"}, {"frmListDialog", "btClose"}, {"frmNewCustomer", ""},
+        {"frmNewProduct", ""}, {"frmEditProduct", ""}, {"frmEditCustomer", ""}, {"frmEditTax", ""},
+        {"frmAbout", "cmdOK"}, {"frmKeyHelp", "cmdOK"}, {"frmBAXI", ""}, {"frmProgress", ""},
+        {"frmReportPreview", "cmdClose"}, {"frmDayEnd", "btOK"},
+    };
+    EXPECT_EQ(enterOnOpening, enter);
 }
 
 // The day-end's layout fits 1024x768 whole: its buttons are in sight

@@ -82,3 +82,39 @@ TEST(ServerWindowView, TheOperatorSelectsDataSetsAndStartsThem)
     view->findChild<QPushButton *>(QStringLiteral("btClose"))->click();
     EXPECT_TRUE(window.isUnloaded());
 }
+
+// On the real window the list of data sets has the keys when it opens and
+// Start is framed as Enter's button: Space chooses the data set the list
+// offers and Enter starts it.
+TEST(ServerWindowView, TheKeysOpenInTheDataSetListAndEnterStarts)
+{
+    ServerFolder folder;
+    folder.makeTillDatabase();
+    folder.writeStandardSettings({QStringLiteral("PointID=Kasse 1"), QStringLiteral("AccountingSystem=Visma")});
+    folder.addDataSet(QStringLiteral("Kasse1DayEndSales.XML"), QStringLiteral("Kasse1DayEndSalesLines.XML"));
+    TestClock clock(QDateTime(QDate(2024, 2, 3), QTime(14, 5, 9)));
+    QtOperatorPrompt qtPrompt;
+    registerServerViews(qtPrompt);
+    ScopedPrompt scoped(qtPrompt);
+    RoutineRecorder recorder;
+
+    FrmServerMain &window = Main(folder.path());
+    QWidget *view = qtPrompt.viewOf(window);
+    ASSERT_TRUE(view);
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view));
+    auto *dataSets = view->findChild<QListView *>(QStringLiteral("ListDayEnd"));
+    ASSERT_TRUE(dataSets);
+    EXPECT_EQ(QApplication::focusWidget(), dataSets);
+    EXPECT_TRUE(view->findChild<QPushButton *>(QStringLiteral("btStart"))->isDefault());
+    EXPECT_FALSE(view->findChild<QPushButton *>(QStringLiteral("btClose"))->isDefault());
+
+    QTest::keyClick(dataSets, Qt::Key_Space);
+    EXPECT_TRUE(window.ListDayEnd.Selected(0));
+    QTest::keyClick(dataSets, Qt::Key_Return);
+    EXPECT_EQ(recorder.calls, QStringList{QStringLiteral("DayEndVisma(Kasse1)")});
+    EXPECT_FALSE(window.isUnloaded());
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(window.isUnloaded());
+}
