@@ -216,10 +216,12 @@ TableSpec pendingOrders()
 // terminal, given the approval (State 1, with the tender's type, the card
 // and the reference) the moment the terminal answers, and removed in the
 // commit that books the tender or once the operator has been told (a row the
-// till cannot have written stays for a person). What a
+// till cannot have written stays until the operator marks it handled). What a
 // crash leaves is finished at the next start. Due is what the sale owed when
-// the amount was sent (Null in rows of older tills). Rows are known by their
-// rowid.
+// the amount was sent (Null in rows of older tills). Handled is when the
+// operator, having checked it at the terminal, marked a row the start refuses
+// as dealt with: such a row is kept for the record, never booked and no
+// longer shown. Rows are known by their rowid.
 TableSpec cardPayments()
 {
     return TableSpec{QStringLiteral("CardPayments"),
@@ -231,7 +233,8 @@ TableSpec cardPayments()
                       integer("TransType"),
                       text("Card", 50),
                       text("Reference", 50),
-                      dbl("Due")},
+                      dbl("Due"),
+                      date("Handled")},
                      {}};
 }
 

@@ -407,6 +407,8 @@ std::vector<Step> makeSteps()
                      s("Satt inn tabell for kortbetalinger som venter på å bli bokført.")});
     steps.push_back(missing(QStringLiteral("CardPayments"), "Due", F::Double, 0, nullptr,
                             "Satt inn beløpet salget skyldte på kortbetalinger som venter på å bli bokført."));
+    steps.push_back(missing(QStringLiteral("CardPayments"), "Handled", F::Date, 0, nullptr,
+                            "Satt inn merke for kortbetalinger som er sjekket på terminalen og ikke skal bokføres."));
     return steps;
 }
 

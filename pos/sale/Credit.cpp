@@ -13,6 +13,7 @@
 #include "sale/SaleRecords.h"
 #include "sale/SaleStart.h"
 #include "sale/StoredLines.h"
+#include "salemodel/OpenSale.h"
 #include "salemodel/SaleModel.h"
 
 namespace br {
@@ -83,7 +84,8 @@ void CreditGridLine()
 void CreditPreviousSale()
 {
     GlobalState &g = gs();
-    if (fieldNumber(SaleField::TotalAmount) > 0) {
+    // Only an open sale (one with a receipt number) can be owed anything.
+    if (openSaleID() && fieldNumber(SaleField::TotalAmount) > 0) {
         msgBox(QStringLiteral("Salget må avsluttes før du kan angre."), MsgIcon::Exclamation, g.AppTitle);
         return;
     }

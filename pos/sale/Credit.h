@@ -11,7 +11,7 @@ namespace br {
 // the current one in every case.
 void CreditGridLine();
 
-// F5: refused while something is to be paid. Asks for a receipt number
+// F5: refused while the open sale has something to pay. Asks for a receipt number
 // (proposing the last one) and adds each product line of that sale with the
 // opposite quantity through AddSalesLine (a sub-product line as a
 // sub-product line, no linked product or sub-product added to them), then

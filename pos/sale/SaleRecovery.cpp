@@ -231,7 +231,7 @@ QString heldAmount(double value)
 // Why the till cannot have written this record; empty when it can: a
 // payment sent at a time or approved once, for more than 0 and no more than
 // its sale owed, and an approval of the tender type its card gives.
-QString implausibility(const CardPayment &payment, const std::vector<CardPayment> &all)
+QString implausibility(const CardPayment &payment)
 {
     if (payment.state != 0 && payment.state != 1)
         return QStringLiteral("ukjent tilstand %1").arg(payment.state);
@@ -255,9 +255,8 @@ QString implausibility(const CardPayment &payment, const std::vector<CardPayment
     if (payment.storedType != code(bankCardType(payment.card.left(2), TransTypeCode::BankCard)))
         return QStringLiteral("type %1 er ikke typen til et bankkort som %2")
             .arg(QString::number(payment.storedType), payment.card.isEmpty() ? QStringLiteral("(uten navn)") : payment.card);
-    const auto twins = std::count_if(all.begin(), all.end(), [&](const CardPayment &other) {
-        return other.approved && other.salesID == payment.salesID && other.reference == payment.reference;
-    });
+    // A copy already marked handled still makes this one a second approval.
+    const qint64 twins = approvalsOf(payment.salesID, payment.reference);
     if (twins > 1)
         return QStringLiteral("referansen %1 er godkjent %2 ganger på samme salg")
             .arg(payment.reference.isEmpty() ? QStringLiteral("(tom)") : payment.reference)
@@ -265,22 +264,38 @@ QString implausibility(const CardPayment &payment, const std::vector<CardPayment
     return {};
 }
 
-// A record the till cannot have written is booked on nothing and removed by
-// no one but a person: the operator is told what it holds, at every start
-// until it is gone.
+// A record the till cannot have written is booked on nothing: the operator
+// is told what it holds, at every start, until they have checked it at the
+// terminal and say so. Then it is marked handled: kept for the record, never
+// booked, not shown again. No, the default, keeps it as it was, so an Enter
+// too many loses no reminder.
 void tellRefused(const CardPayment &payment, const QString &why)
 {
     const QString state = payment.approved ? QStringLiteral("godkjent på terminalen")
                           : payment.state == 0 ? QStringLiteral("sendt til terminalen, ikke besvart")
                                                : QStringLiteral("ukjent (%1)").arg(payment.state);
-    msgBox(QStringLiteral("En kortbetaling som kassen ikke kan ha lagret selv, er funnet og ikke bokført: %1.\n\n"
-                          "Bong nr.: %2\nBeløp: %3\nType: %4\nKort og referanse: %5\nSendt til terminalen: %6\n"
-                          "Status: %7\n\nDen står igjen i tabellen CardPayments. Sjekk betalingen på terminalen, og "
-                          "få en ansvarlig til å rette eller fjerne den.")
-               .arg(why, payment.salesID ? QString::number(*payment.salesID) : QStringLiteral("(ingen)"),
-                    heldAmount(payment.amount), QString::number(payment.storedType),
-                    payment.approved ? payment.text() : QStringLiteral("(ingen)"), when(payment.sent), state),
-           MsgIcon::Exclamation, gs().AppTitle);
+    const QString text =
+        QStringLiteral("En kortbetaling som kassen ikke kan ha lagret selv, er funnet og ikke bokført: %1.\n\n"
+                       "Bong nr.: %2\nBeløp: %3\nType: %4\nKort og referanse: %5\nSendt til terminalen: %6\n"
+                       "Status: %7\n\nSjekk betalingen på terminalen. Er den sjekket, og skal den merkes som "
+                       "behandlet? Den blir da aldri bokført og vises ikke mer, men tas vare på i tabellen "
+                       "CardPayments. Nei: den vises igjen ved neste oppstart.")
+            .arg(why, payment.salesID ? QString::number(*payment.salesID) : QStringLiteral("(ingen)"),
+                 heldAmount(payment.amount), QString::number(payment.storedType),
+                 payment.approved ? payment.text() : QStringLiteral("(ingen)"), when(payment.sent), state);
+    const MsgResult answer = prompt().messageBoxWithDefault(text, MsgButtons::YesNo, MsgIcon::Exclamation,
+                                                            gs().AppTitle, MsgResult::No);
+    if (answer != MsgResult::Yes)
+        return;
+    try {
+        markCardPaymentHandled(payment.rowid);
+    } catch (const DbError &e) {
+        msgBox(QStringLiteral("Kortbetalingen kunne ikke merkes som behandlet, og vises igjen ved neste oppstart.\n"
+                              "Feil nr. %1: %2")
+                   .arg(e.number())
+                   .arg(e.description()),
+               MsgIcon::Critical, gs().AppTitle);
+    }
 }
 
 // The card payments an earlier run left between the terminal and their
@@ -288,14 +303,14 @@ void tellRefused(const CardPayment &payment, const QString &why)
 // owes at least its amount, else told with its amount and reference; a
 // payment the terminal never answered is told, so the operator checks the
 // terminal. Each is told once. A record the till cannot have written is
-// told and left (tellRefused).
+// told and left until the operator marks it handled (tellRefused).
 void settleCardPayments()
 {
     const QString &title = gs().AppTitle;
     const std::vector<CardPayment> payments = unbookedCardPayments();
     for (const CardPayment &payment : payments) {
         const QString amount = money(payment.amount);
-        if (const QString why = implausibility(payment, payments); !why.isEmpty()) {
+        if (const QString why = implausibility(payment); !why.isEmpty()) {
             tellRefused(payment, why);
             continue;
         }

@@ -14,7 +14,9 @@ namespace br {
 // record the till cannot have written (an amount not above 0 or above what
 // its sale owed, no time sent, a type its card does not give, a state it
 // never writes, one approval twice) is booked on nothing: it is told with
-// what it holds and why, at every start, and left for a person.
+// what it holds and why, at every start, until the operator answers Yes (No
+// is the default) that it is checked at the terminal; it is then marked
+// handled, kept in its table, and neither booked nor shown again.
 //
 // Then the sales neither closed nor cancelled (SalesType 0, or completed by
 // a card approval without their "TOTAL" line; not "<*** AVBRUTT ***>"),

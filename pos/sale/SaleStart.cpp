@@ -10,6 +10,7 @@
 #include "core/Login.h"
 #include "prompt/OperatorPrompt.h"
 #include "salemodel/CardPayments.h"
+#include "salemodel/OpenSale.h"
 #include "salemodel/SaleModel.h"
 #include "base/NumberText.h"
 #include "db/Database.h"
@@ -205,7 +206,11 @@ void SaleReset()
 
     const SaleModel &sale = openSale();
     const bool document = sale.is(SaleKind::Quote) || sale.is(SaleKind::Loan) || sale.is(SaleKind::GoodsReceived);
-    if (fieldNumber(SaleField::TotalAmount) > 0 && !document) {
+    // Only a sale with a receipt number is open. After a close the amount
+    // field still shows what was owed (a quote's or a loan's whole total),
+    // which is no amount to pay: nothing is asked and nothing marked.
+    const bool open = openSaleID().has_value();
+    if (open && fieldNumber(SaleField::TotalAmount) > 0 && !document) {
         // A sale found unfinished at start is kept unless the operator says otherwise.
         const QString question = QStringLiteral("Skal salget avbrytes?");
         const MsgResult answer =
@@ -216,7 +221,7 @@ void SaleReset()
             return;
         openSale().setText(SaleField::TotalAmount, QStringLiteral("0"));
         markCancelled();
-    } else if (!g.SaleClosed && !document && !cardPaymentsAllowCancel()) {
+    } else if (open && !document && !cardPaymentsAllowCancel()) {
         // Nothing left to pay, yet not closed: given up only as above.
         return;
     }

@@ -68,12 +68,35 @@ void removeCardPayment(qint64 rowid)
     gs().db->Execute(QStringLiteral("DELETE FROM CardPayments WHERE rowid = ?"), {Value(rowid)}, dbFailOnError);
 }
 
+void markCardPaymentHandled(qint64 rowid)
+{
+    gs().db->Execute(QStringLiteral("UPDATE CardPayments SET Handled = ? WHERE rowid = ?"),
+                     {Value(GetNow()), Value(rowid)}, dbFailOnError);
+}
+
+qint64 approvalsOf(std::optional<qint64> salesID, const QString &reference)
+{
+    // Compared as unbookedCardPayments reads them: the reference trimmed.
+    auto rs = gs().db->OpenRecordset(
+        QStringLiteral("SELECT SalesID, Reference FROM CardPayments WHERE PointID = ? AND State = ?"),
+        {Value(pointID()), Value(Approved)}, dbOpenSnapshot);
+    qint64 count = 0;
+    for (; !rs->Eof(); rs->MoveNext()) {
+        const std::optional<qint64> sale =
+            rs->value(0).isNull() ? std::nullopt : std::optional<qint64>(rs->value(0).toInteger());
+        if (sale == salesID && NullToSpace(rs->value(1)).trimmed() == reference)
+            ++count;
+    }
+    rs->Close();
+    return count;
+}
+
 std::vector<CardPayment> unbookedCardPayments()
 {
     std::vector<CardPayment> payments;
     auto rs = gs().db->OpenRecordset(
         QStringLiteral("SELECT rowid, SalesID, Amount, Sent, State, TransType, Card, Reference, Due FROM CardPayments "
-                       "WHERE PointID = ? ORDER BY rowid"),
+                       "WHERE PointID = ? AND Handled IS NULL ORDER BY rowid"),
         {Value(pointID())}, dbOpenSnapshot);
     for (; !rs->Eof(); rs->MoveNext()) {
         CardPayment p;

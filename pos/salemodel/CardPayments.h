@@ -18,7 +18,9 @@ namespace br {
 // terminal answers, each in a commit of its own that waits for the disk.
 // The tender's step removes it in the commit that books it; a payment that
 // is not booked is removed once the operator has been told, unless the till
-// cannot have written it (SaleRecovery leaves such a one for a person). What is left at
+// cannot have written it (SaleRecovery shows such a one at every start until
+// the operator, having checked it at the terminal, marks it handled: then it
+// is kept for the record and never booked or shown again). What is left at
 // a start was cut short there (SaleRecovery finishes it). The record keeps
 // what the sale owed when the amount was sent, so that the start books no
 // approval the till could not have taken.
@@ -52,8 +54,14 @@ qint64 recordCardPaymentSent(std::optional<qint64> salesID, double amount, doubl
 // The terminal approved it: its tender's type, card and reference.
 void recordCardApproval(qint64 rowid, TransTypeCode type, const QString &card, const QString &reference);
 void removeCardPayment(qint64 rowid);
-// This till's payments left unbooked, oldest first.
+// The operator has checked it at the terminal: kept, never booked, not shown.
+void markCardPaymentHandled(qint64 rowid);
+// This till's payments left unbooked and not marked handled, oldest first.
 std::vector<CardPayment> unbookedCardPayments();
+// How many of this till's approvals, handled ones too, name this sale and
+// reference: the same approval recorded twice is refused whichever copy is
+// handled first.
+qint64 approvalsOf(std::optional<qint64> salesID, const QString &reference);
 
 // The tender type a terminal approval is booked as, by the issuer's number
 // (the first two characters of the card's name); others give otherwise.

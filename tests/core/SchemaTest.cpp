@@ -181,6 +181,7 @@ TEST_P(SchemaModes, HoldsEveryColumnAsTheUpgradeLeavesIt)
         {"CardPayments", "Card", T, 50},
         {"CardPayments", "Reference", T, 50},
         {"CardPayments", "Due", D, 0},
+        {"CardPayments", "Handled", FieldType::Date, 0},
         // Declared by the Part itself rather than the upgrade.
         {"Sales", "SalesType", FieldType::Integer, 0},
         {"Sales", "SalesStatus", FieldType::Integer, 0},

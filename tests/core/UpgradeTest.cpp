@@ -9,6 +9,7 @@
 #include "core/Upgrade.h"
 #include "TestHelpers.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -112,9 +113,12 @@ OldSchema oldestSchema()
     return s;
 }
 
-// The line of the step that gives the card payments of an older till the
-// sale's due; a table made anew has the column from the start.
+// The lines of the steps that give the card payments of an older till the
+// sale's due and the mark of one handled; a table made anew has the columns
+// from the start.
 const QString CardDueLine = T("Satt inn beløpet salget skyldte på kortbetalinger som venter på å bli bokført.");
+const QString CardHandledLine =
+    T("Satt inn merke for kortbetalinger som er sjekket på terminalen og ikke skal bokføres.");
 
 // The lines of the steps that run on the oldest schema outside SAP mode:
 // every step but the three that turn the customer number into a text and
@@ -123,7 +127,8 @@ QStringList oldestLines()
 {
     QStringList lines;
     for (int step = 1; step <= upgradeStepCount(); ++step) {
-        if (step == 27 || step == 28 || step == 30 || upgradeStepLine(step) == CardDueLine)
+        if (step == 27 || step == 28 || step == 30 || upgradeStepLine(step) == CardDueLine
+            || upgradeStepLine(step) == CardHandledLine)
             continue;
         lines << upgradeStepLine(step);
     }
@@ -357,21 +362,44 @@ TEST_F(UpgradeTest, MissingTablesOfTheTemplateAreCreatedWithTheirLines)
     expectSchema(*gs().db, currentSchema(false));
 }
 
-TEST_F(UpgradeTest, CardPaymentsOfAnOlderTillGainTheDueAndKeepTheirRows)
+TEST_F(UpgradeTest, CardPaymentsOfAnOlderTillGainTheDueAndTheHandledMarkAndKeepTheirRows)
 {
-    OldSchema s;
-    s.drop("CardPayments", {"Due"});
-    s.create(path);
-    sql("INSERT INTO CardPayments (SalesID, Amount, State, Reference) VALUES (1000, 95, 1, '777')");
-    open();
+    struct Case
+    {
+        const char *name;
+        QStringList missing;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"without the due or the mark", {"Due", "Handled"}, {CardDueLine, CardHandledLine}},
+        {"with the due, without the mark", {"Handled"}, {CardHandledLine}},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each till in a folder of its own.
+        resetGlobalState();
+        const QString folder = dir.filePath(QString::number(++n));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        gs().Datapath = folder;
+        gs().AppTitle = QStringLiteral("Butikk for TEST");
+        path = folder + QStringLiteral("/BrastelPOS.mdb");
+        OldSchema s;
+        s.drop("CardPayments", c.missing);
+        s.create(path);
+        sql("INSERT INTO CardPayments (SalesID, Amount, State, Reference) VALUES (1000, 95, 1, '777')");
+        sql("INSERT INTO CardPayments (SalesID, Amount, State) VALUES (1001, 20, 0)");
+        open();
 
-    ScriptedPrompt script;
-    QStringList lines;
-    ASSERT_TRUE(upgrade(script, &lines));
-    EXPECT_EQ(QStringList{CardDueLine}, lines);
-    expectSchema(*gs().db, currentSchema(false));
-    EXPECT_EQ(Value(95.0), scalar("SELECT Amount FROM CardPayments WHERE SalesID = 1000 AND Reference = '777'"));
-    EXPECT_TRUE(scalar("SELECT Due FROM CardPayments").isNull()) << "an older till's row has no due";
+        ScriptedPrompt script;
+        QStringList lines;
+        ASSERT_TRUE(upgrade(script, &lines));
+        EXPECT_EQ(c.lines, lines);
+        expectSchema(*gs().db, currentSchema(false));
+        EXPECT_EQ(Value(95.0), scalar("SELECT Amount FROM CardPayments WHERE SalesID = 1000 AND Reference = '777'"));
+        EXPECT_EQ(Value(2), scalar("SELECT COUNT(*) FROM CardPayments"));
+        EXPECT_EQ(Value(2), scalar("SELECT COUNT(*) FROM CardPayments WHERE Handled IS NULL")) << "none is handled yet";
+    }
 }
 
 TEST_F(UpgradeTest, WideningKeepsValuesLongerThanTheTemporaryColumn)

@@ -10,6 +10,8 @@
 #include "tender/Tenders.h"
 #include "salemodel/SaleModel.h"
 
+#include <algorithm>
+
 namespace br {
 namespace {
 
@@ -295,9 +297,12 @@ TEST_F(SaleRecoveryTest, ACardRecordTheTillCannotHaveWrittenIsToldAndLeft)
         restart();
         if (c.booked)
             script.expectMessage("Den er nå bokført på bong nr. 1000.", MsgResult::OK);
+        // No, the default, keeps each one as it was.
         for (const QString &refusal : c.told)
             script.expectMessage("En kortbetaling som kassen ikke kan ha lagret selv, er funnet og ikke bokført: " + refusal,
-                                 MsgResult::OK);
+                                 MsgResult::No)
+                .withButtons(MsgButtons::YesNo)
+                .withDefaultButton(MsgResult::No);
         if (c.booked) {
             script.expectMessage("Bong nr. 1000 ble betalt, men salget ble ikke avsluttet.", MsgResult::OK);
         } else {
@@ -317,6 +322,76 @@ TEST_F(SaleRecoveryTest, ACardRecordTheTillCannotHaveWrittenIsToldAndLeft)
         // What was refused is there as it was; what was booked is gone.
         EXPECT_EQ(till.rows("SELECT rowid, * FROM CardPayments"), records.mid(c.booked ? 1 : 0));
     }
+}
+
+// A refused record stays shown at every start until the operator, having
+// checked it at the terminal, answers Yes: then it is marked handled, kept in
+// the table, and neither shown nor booked at any later start. A copy of an
+// approval stays refused though the other copy is handled.
+TEST_F(SaleRecoveryTest, ARefusedCardRecordMarkedHandledIsKeptAndNeverShownOrBookedAgain)
+{
+    using Fields = std::vector<std::pair<QString, Value>>;
+    const auto approval = [](double amount) {
+        return Fields{{"PointID", NullToSpace(Value(gs().PointID))}, {"SalesID", 1000}, {"Amount", amount},
+                      {"Sent", QDateTime(QDate(2024, 2, 3), QTime(14, 5))}, {"State", 1}, {"TransType", 22},
+                      {"Card", "03 Visa"}, {"Reference", "777"}, {"Due", 95.0}};
+    };
+    const QString refused = "En kortbetaling som kassen ikke kan ha lagret selv, er funnet og ikke bokført: ";
+    const QString above = refused + "beløpet er større enn salget skyldte";
+    const QString twice = refused + "referansen 777 er godkjent 2 ganger";
+    struct Case
+    {
+        const char *name;
+        std::vector<Fields> records;
+        bool handledBeforeStart; // the first record marked by an earlier start
+        std::vector<std::pair<QString, MsgResult>> firstStart, secondStart; // the refusals shown and the answers
+        QStringList handled; // per record after both starts: "1" marked, "0" not
+    };
+    const Case cases[] = {
+        {"Yes: handled", {approval(100)}, false, {{above, MsgResult::Yes}}, {}, {"1"}},
+        {"No: shown again", {approval(100)}, false, {{above, MsgResult::No}}, {{above, MsgResult::No}}, {"0"}},
+        {"one copy of an approval twice handled", {approval(95), approval(95)}, false,
+         {{twice, MsgResult::Yes}, {twice, MsgResult::No}}, {{twice, MsgResult::No}}, {"1", "0"}},
+        {"a handled record the sale could take", {approval(95)}, true, {}, {}, {"1"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        till.db().Execute("DELETE FROM Sales");
+        till.db().Execute("DELETE FROM SalesLines");
+        till.db().Execute("DELETE FROM CardPayments");
+        till.setOption("NextReceiptNo", 1000);
+        restart();
+        scan("P95");
+        for (const Fields &record : c.records)
+            till.insert("CardPayments", record);
+        if (c.handledBeforeStart)
+            markCardPaymentHandled(till.scalar("SELECT MIN(rowid) FROM CardPayments").toInteger());
+        const QStringList lines = storedLines();
+
+        for (const auto &start : {c.firstStart, c.secondStart}) {
+            restart();
+            for (const auto &[text, answer] : start)
+                script.expectMessage(text, answer)
+                    .withButtons(MsgButtons::YesNo)
+                    .withIcon(MsgIcon::Exclamation)
+                    .withDefaultButton(MsgResult::No);
+            script.expectMessage("Bong nr. 1000 ble ikke avsluttet.", MsgResult::OK);
+            script.expectMessage("Skal salget avbrytes?", MsgResult::No);
+            RecoverOpenSales();
+            script.verify();
+            EXPECT_EQ(storedLines(), lines) << "nothing booked";
+        }
+        EXPECT_EQ(till.rows("SELECT Handled IS NOT NULL FROM CardPayments ORDER BY rowid"), c.handled)
+            << "every record kept";
+    }
+    // What the operator is asked.
+    const auto &asked = script.asked();
+    const auto question = std::find_if(asked.begin(), asked.end(), [&](const auto &q) { return q.text.startsWith(refused); });
+    ASSERT_NE(question, asked.end());
+    EXPECT_TRUE(question->text.endsWith("Status: godkjent på terminalen\n\nSjekk betalingen på terminalen. Er den sjekket, og "
+                                        "skal den merkes som behandlet? Den blir da aldri bokført og vises ikke mer, men "
+                                        "tas vare på i tabellen CardPayments. Nei: den vises igjen ved neste oppstart."))
+        << question->text.toStdString();
 }
 
 // A card approval marks its sale completed at once; a sale such a payment did
