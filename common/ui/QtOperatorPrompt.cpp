@@ -121,41 +121,30 @@ private:
     QPointer<QWidget> m_owner;
 };
 
-// A button's access letter answers a box at once. Qt presses such a button
-// in an animation and answers only when it ends, a tenth of a second later:
-// a key typed meanwhile (Enter, typed ahead by a fast cashier) would press
-// the default button before the letter's answer came. Alt with the letter
-// does it in every box, the letter alone where the box has no field that
-// takes letters (a message box).
-class AnswerAtOnce : public QObject
+// A message box has no field that takes letters: a button's access letter
+// alone answers it, at once (as Alt with the letter does in every window,
+// TypeAhead), so an Enter typed right after the letter finds the box gone.
+class LettersAnswer : public QObject
 {
 public:
-    AnswerAtOnce(QWidget *box, bool plainLetters) : QObject(box), m_plainLetters(plainLetters)
+    explicit LettersAnswer(QWidget *box) : QObject(box)
     {
         const auto buttons = box->findChildren<QAbstractButton *>();
         for (QAbstractButton *button : buttons) {
             button->installEventFilter(this);
             m_buttons.push_back(button);
         }
-        if (plainLetters)
-            box->installEventFilter(this);
+        box->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Shortcut) {
-            auto *button = qobject_cast<QAbstractButton *>(watched);
-            if (button && button->isEnabled() && button->isVisible()) {
-                button->click();
-                return true;
-            }
-        }
-        if (m_plainLetters && event->type() == QEvent::KeyPress) {
+        if (event->type() == QEvent::KeyPress) {
             const auto *key = static_cast<QKeyEvent *>(event);
             if (!(key->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier))) {
                 for (QAbstractButton *button : m_buttons) {
-                    const QKeySequence letter = button->shortcut();
+                    const QKeySequence letter = button ? button->shortcut() : QKeySequence();
                     if (button && button->isEnabled() && !letter.isEmpty()
                         && letter[0].key() == (key->key() & ~Qt::KeyboardModifierMask)) {
                         button->click();
@@ -168,7 +157,6 @@ protected:
     }
 
 private:
-    bool m_plainLetters;
     std::vector<QPointer<QAbstractButton>> m_buttons;
 };
 
@@ -222,7 +210,7 @@ MsgResult QtOperatorPrompt::messageBoxWithDefault(const QString &text, MsgButton
             box.setEscapeButton(button);
         answers.emplace_back(button, result);
     }
-    new AnswerAtOnce(&box, true);
+    new LettersAnswer(&box);
     box.exec();
     for (const auto &[button, result] : answers) {
         if (button == box.clickedButton())
@@ -244,7 +232,6 @@ std::optional<QString> QtOperatorPrompt::inputBox(const QString &prompt, const Q
     dialog.setTextValue(defaultText);
     dialog.setOkButtonText(buttonText(MsgResult::OK));
     dialog.setCancelButtonText(buttonText(MsgResult::Cancel));
-    new AnswerAtOnce(&dialog, false);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.textValue();

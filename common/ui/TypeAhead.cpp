@@ -3,11 +3,13 @@
 #include "ui/FormView.h"
 
 #include <QAbstractEventDispatcher>
+#include <QAbstractButton>
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QPointer>
+#include <QShortcutEvent>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -19,6 +21,7 @@
 #include <algorithm>
 #include <deque>
 #include <memory>
+#include <vector>
 
 namespace br {
 
@@ -93,6 +96,15 @@ public:
         m_recheck.setInterval(recheckMs);
         QObject::connect(&m_recheck, &QTimer::timeout, this, [this] { release(); });
         qApp->installEventFilter(this);
+        // The program waits for the operator again: the code that opened
+        // a box that has closed has shown what comes next, or returned.
+        if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance()) {
+            QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+                m_closing = false;
+                if (!m_held.empty())
+                    release();
+            });
+        }
         if (QGuiApplication::platformName() == QLatin1String("xcb"))
             qApp->installNativeEventFilter(&m_closedWindows);
         WindowSystem::installWindowSystemEventHandler(this);
@@ -131,40 +143,81 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        // The window that had the keys closes: what the code that opened it
-        // does next decides where the keys go, so they wait until the
-        // program next waits for the operator.
-        if (event->type() == QEvent::Hide && !event->spontaneous()) {
-            auto *window = qobject_cast<QWidget *>(watched);
-            // (A box no longer counts as active when it is told it is
-            // hidden; a menu hands the keys back itself.)
-            if (window && window->isWindow() && window->windowType() != Qt::Popup
-                && (window->isModal() || window == QApplication::activeWindow() || window == FormView::keyWindow())) {
-                ++m_closing;
-                QTimer::singleShot(0, this, [this] {
-                    --m_closing;
-                    if (!m_held.empty())
-                        release();
-                });
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Shortcut)
+            return pressAtOnce(watched, static_cast<QShortcutEvent *>(event));
+        if (type != QEvent::Show && type != QEvent::Hide && type != QEvent::MouseButtonPress)
+            return QObject::eventFilter(watched, event);
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (!widget)
+            return QObject::eventFilter(watched, event);
+        QWidget *window = widget->window();
+        // A menu hands the keys back itself.
+        if (window->windowType() == Qt::Popup || window->windowType() == Qt::ToolTip)
+            return QObject::eventFilter(watched, event);
+        if (type == QEvent::MouseButtonPress) {
+            // The operator chose a window with the mouse: it has the keys.
+            if (event->spontaneous())
+                raise(window);
+        } else if (widget->isWindow()) {
+            if (type == QEvent::Show) {
+                raise(window);
+            } else {
+                // The window that had the keys closes: what the code that
+                // opened it does next decides where the keys go, so they
+                // wait until the program next waits for the operator (its
+                // event loop is about to sleep), and go where the keys are
+                // then.
+                // (It no longer counts as shown or modal when told.)
+                const bool hadKeys = window == QApplication::activeWindow() || window->isModal()
+                                     || (!m_shown.empty() && m_shown.back() == window);
+                if (!event->spontaneous() && hadKeys)
+                    m_closing = true;
+                std::erase_if(m_shown, [window](const QPointer<QWidget> &w) { return !w || w == window; });
             }
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
+    // A button's access letter presses it at once. Qt presses it in an
+    // animation and clicks only when that ends, a tenth of a second later: a
+    // key typed meanwhile (Enter, a scan) would go to the window that is
+    // about to close, or press its default button first.
+    static bool pressAtOnce(QObject *watched, QShortcutEvent *event)
+    {
+        auto *button = qobject_cast<QAbstractButton *>(watched);
+        if (!button || event->isAmbiguous() || !button->isEnabled() || !button->isVisible())
+            return false;
+        if (button->focusPolicy() != Qt::NoFocus)
+            button->setFocus(Qt::ShortcutFocusReason);
+        button->click();
+        return true;
+    }
+
     // The window that should have the keys: the topmost modal window, else
-    // the one last shown or given the keys; nullptr when none is shown.
-    static QWidget *wanted()
+    // the one shown last (or chosen last with the mouse) that is still
+    // shown; nullptr when none is. The window system's activations come
+    // late and in their own order, so they do not tell.
+    QWidget *wanted() const
     {
         if (QWidget *modal = QApplication::activeModalWidget())
             return modal;
-        QWidget *keys = FormView::keyWindow();
-        return keys && keys->isVisible() ? keys->window() : nullptr;
+        for (auto it = m_shown.rbegin(); it != m_shown.rend(); ++it)
+            if (*it && (*it)->isVisible())
+                return *it;
+        return nullptr;
+    }
+
+    void raise(QWidget *window)
+    {
+        std::erase_if(m_shown, [window](const QPointer<QWidget> &w) { return !w || w == window; });
+        m_shown.emplace_back(window);
     }
 
     bool keysArrived() const
     {
-        if (m_closing > 0)
+        if (m_closing)
             return false;
         // A menu takes the keys from the window it belongs to.
         if (QApplication::activePopupWidget())
@@ -183,18 +236,26 @@ private:
         m_held.push_back(std::make_unique<WindowSystem::KeyEvent>(key));
     }
 
-    // A key read for a window that cannot take it (one under a box, or a
-    // box that has closed) goes to the window that has the keyboard.
-    static void aim(WindowSystem::KeyEvent &key, bool forced)
+    // A key goes to the window that has the keyboard when it is read: the
+    // window system sent it to the one that had it when it was typed (the
+    // window under a box, a box that has closed). Held keys are released
+    // only once the window that should have them has the keyboard.
+    void aim(WindowSystem::KeyEvent &key, bool forced) const
     {
         QWindow *window = key.window.data();
         auto *app = QGuiApplicationPrivate::instance();
-        if (window && window->isVisible() && !app->isWindowBlocked(window) && !forced)
-            return;
-        QWindow *to = forced ? nullptr : QGuiApplication::focusWindow();
-        if (!to || app->isWindowBlocked(to)) {
+        QWindow *to = nullptr;
+        if (forced) {
             QWidget *target = wanted();
             to = target ? target->windowHandle() : QGuiApplication::focusWindow();
+        } else {
+            to = QGuiApplication::focusWindow();
+            if (!to || app->isWindowBlocked(to)) {
+                if (window && window->isVisible() && !app->isWindowBlocked(window))
+                    return;
+                QWidget *target = wanted();
+                to = target ? target->windowHandle() : nullptr;
+            }
         }
         if (!to || to == window)
             return;
@@ -215,7 +276,7 @@ private:
         const qint64 waited = m_since.elapsed();
         const bool overdue = waited >= longestHoldMs;
         if (!overdue && !keysArrived()) {
-            if (waited >= askAgainMs && !m_askedAgain && m_closing == 0) {
+            if (waited >= askAgainMs && !m_askedAgain && !m_closing) {
                 m_askedAgain = true;
                 if (QWidget *window = wanted())
                     window->activateWindow();
@@ -234,11 +295,12 @@ private:
     }
 
     KeysOfClosedWindows m_closedWindows;
+    std::vector<QPointer<QWidget>> m_shown;
     std::deque<std::unique_ptr<WindowSystem::KeyEvent>> m_held;
     QTimer m_recheck;
     QElapsedTimer m_since;
     bool m_askedAgain = false;
-    int m_closing = 0;
+    bool m_closing = false;
     int m_forced = 0;
 };
 

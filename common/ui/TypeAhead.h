@@ -18,11 +18,12 @@ namespace br {
 // box, none is taken twice.
 //
 // The window that should have the keys: the topmost modal box or window,
-// else the window last shown or given the keys (FormView::keyWindow). From
-// the moment a box or window the operator had the keys in closes until the
-// program next waits for the operator, the keys wait too: the code that
-// opened the box decides what has them next (another box, or the window
-// under it).
+// else the window shown last (or chosen last with the mouse) that is still
+// shown. From the moment the window that should have the keys closes until
+// the program next waits for the operator, the keys wait too: the code that
+// opened it decides what has them next (another box, or the window under
+// it). Keys X sends to a window that has already gone are read as keys for
+// a window still shown, and wait or go on by the same rules.
 //
 // The programs hold one, beside their operator prompt. Keys are released at
 // the latest a while after they were held, to the window that then has the

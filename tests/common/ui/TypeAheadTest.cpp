@@ -5,7 +5,7 @@
 #include "ui/QtOperatorPrompt.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -193,8 +193,16 @@ protected:
                 modal->close();
         });
         watchdog.start();
-        while (!done() && !late)
-            QTest::qWait(5);
+        // The program waits in its event loop, as it does for the operator.
+        QEventLoop waiting;
+        QTimer check;
+        check.setInterval(5);
+        QObject::connect(&check, &QTimer::timeout, [&] {
+            if (done() || late)
+                waiting.quit();
+        });
+        check.start();
+        waiting.exec();
         watchdog.stop();
         // Whatever came after the last key has come too.
         QTest::qWait(100);
