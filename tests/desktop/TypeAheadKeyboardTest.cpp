@@ -100,7 +100,8 @@ TEST_P(TypeAheadKeyboard, CashTypedWithItsKeyIsTheCashTaken)
 
 // Each box of the sale screen with what goes into it and the scan after it,
 // one movement at a time: the quantity, the price, the product search (the
-// list given the keys with Tab and its row picked with Alt+O), the cash.
+// list given the keys with Tab and its row picked with Alt+O), a card key
+// (Ctrl+F1, "Gavekort"), the cash.
 TEST_P(TypeAheadKeyboard, EachBoxOfTheSaleScreenGetsWhatWasTypedForIt)
 {
     const auto main = till.start();
@@ -119,6 +120,8 @@ TEST_P(TypeAheadKeyboard, EachBoxOfTheSaleScreenGetsWhatWasTypedForIt)
          "SELECT Amount FROM SalesLines WHERE ProductID = '1002'", 25},
         {"F2 b r u n o s t Return Tab alt+o Return", "SELECT COUNT(*) FROM SalesLines WHERE ProductID = '1005'",
          "SELECT Qty FROM SalesLines WHERE ProductID = '1005'", 1},
+        {"ctrl+F1 2 0 Return", "SELECT COUNT(*) FROM SalesLines WHERE TransType = 21",
+         "SELECT SUM(Amount) FROM SalesLines WHERE TransType = 21", -20},
         {"F10 5 0 0 Return", "SELECT COUNT(*) FROM Sales WHERE SalesType = 1",
          "SELECT SUM(Amount) FROM SalesLines WHERE TransType = 10", -500},
     };
@@ -129,7 +132,7 @@ TEST_P(TypeAheadKeyboard, EachBoxOfTheSaleScreenGetsWhatWasTypedForIt)
         const bool done = XDesktop::waitUntil([&] { return count(QString::fromLatin1(step.done)) == 1; }, 20000);
         shot(QStringLiteral("box-%1").arg(++taken));
         ASSERT_TRUE(done) << desktop.state().toStdString();
-        EXPECT_EQ(sum(QString::fromLatin1(step.expected)), step.value);
+        EXPECT_DOUBLE_EQ(sum(QString::fromLatin1(step.expected)), step.value);
     }
     closeReceiptBox(main->id);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SalesLines WHERE TransType = 1")), 3);
