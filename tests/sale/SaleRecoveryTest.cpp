@@ -53,6 +53,18 @@ protected:
         recorder.take();
     }
 
+    // A till with no sales and no card records, started again, with a sale
+    // of P95 open as receipt 1000.
+    void openSaleOnAnEmptyTill()
+    {
+        till.db().Execute("DELETE FROM Sales");
+        till.db().Execute("DELETE FROM SalesLines");
+        till.db().Execute("DELETE FROM CardPayments");
+        till.setOption("NextReceiptNo", 1000);
+        restart();
+        scan("P95");
+    }
+
     qint64 salesType(qint64 id)
     {
         return till.scalar("SELECT SalesType FROM Sales WHERE ID = ?", {Value(id)}).toInteger();
@@ -277,12 +289,7 @@ TEST_F(SaleRecoveryTest, ACardRecordTheTillCannotHaveWrittenIsToldAndLeft)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        till.db().Execute("DELETE FROM Sales");
-        till.db().Execute("DELETE FROM SalesLines");
-        till.db().Execute("DELETE FROM CardPayments");
-        till.setOption("NextReceiptNo", 1000);
-        restart();
-        scan("P95");
+        openSaleOnAnEmptyTill();
         ASSERT_EQ(w().tbSalesID.text(), "1000");
         const QStringList lines = storedLines();
         for (const Fields &record : c.records)
@@ -356,12 +363,7 @@ TEST_F(SaleRecoveryTest, ARefusedCardRecordMarkedHandledIsKeptAndNeverShownOrBoo
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        till.db().Execute("DELETE FROM Sales");
-        till.db().Execute("DELETE FROM SalesLines");
-        till.db().Execute("DELETE FROM CardPayments");
-        till.setOption("NextReceiptNo", 1000);
-        restart();
-        scan("P95");
+        openSaleOnAnEmptyTill();
         for (const Fields &record : c.records)
             till.insert("CardPayments", record);
         if (c.handledBeforeStart)

@@ -16,6 +16,9 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <utility>
+#include <vector>
+
 using namespace br;
 using br::test::RoutineRecorder;
 using br::test::ServerFolder;
@@ -35,16 +38,24 @@ void clickRow(QListView *list, int row, Qt::KeyboardModifiers modifiers = Qt::No
     QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, at.center());
 }
 
+// A server of till "Kasse 1" on the Visma road, with these data sets (the
+// sales file and its lines file) waiting in its folder.
+void prepareVismaServer(ServerFolder &folder, const std::vector<std::pair<QString, QString>> &dataSets)
+{
+    folder.makeTillDatabase();
+    folder.writeStandardSettings({QStringLiteral("PointID=Kasse 1"), QStringLiteral("AccountingSystem=Visma")});
+    for (const auto &[sales, lines] : dataSets)
+        folder.addDataSet(sales, lines);
+}
+
 } // namespace
 
 TEST(ServerWindowView, TheOperatorSelectsDataSetsAndStartsThem)
 {
     ServerFolder folder;
-    folder.makeTillDatabase();
-    folder.writeStandardSettings({QStringLiteral("PointID=Kasse 1"), QStringLiteral("AccountingSystem=Visma")});
-    folder.addDataSet(QStringLiteral("DayEndSales.xml"), QStringLiteral("DayEndSalesLines.xml"));
-    folder.addDataSet(QStringLiteral("Kasse1DayEndSales.XML"), QStringLiteral("Kasse1DayEndSalesLines.XML"));
-    folder.addDataSet(QStringLiteral("kasse2dayendsales.xml"), QStringLiteral("kasse2dayendsaleslines.xml"));
+    prepareVismaServer(folder, {{QStringLiteral("DayEndSales.xml"), QStringLiteral("DayEndSalesLines.xml")},
+                                {QStringLiteral("Kasse1DayEndSales.XML"), QStringLiteral("Kasse1DayEndSalesLines.XML")},
+                                {QStringLiteral("kasse2dayendsales.xml"), QStringLiteral("kasse2dayendsaleslines.xml")}});
     TestClock clock(QDateTime(QDate(2024, 2, 3), QTime(14, 5, 9)));
     QtOperatorPrompt qtPrompt;
     registerServerViews(qtPrompt);
@@ -89,9 +100,7 @@ TEST(ServerWindowView, TheOperatorSelectsDataSetsAndStartsThem)
 TEST(ServerWindowView, TheKeysOpenInTheDataSetListAndEnterStarts)
 {
     ServerFolder folder;
-    folder.makeTillDatabase();
-    folder.writeStandardSettings({QStringLiteral("PointID=Kasse 1"), QStringLiteral("AccountingSystem=Visma")});
-    folder.addDataSet(QStringLiteral("Kasse1DayEndSales.XML"), QStringLiteral("Kasse1DayEndSalesLines.XML"));
+    prepareVismaServer(folder, {{QStringLiteral("Kasse1DayEndSales.XML"), QStringLiteral("Kasse1DayEndSalesLines.XML")}});
     TestClock clock(QDateTime(QDate(2024, 2, 3), QTime(14, 5, 9)));
     QtOperatorPrompt qtPrompt;
     registerServerViews(qtPrompt);
