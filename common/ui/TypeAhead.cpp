@@ -161,6 +161,10 @@ protected:
                 raise(window);
         } else if (widget->isWindow()) {
             if (type == QEvent::Show) {
+                // What comes next is shown: the keys wait for it alone (a
+                // wait that polls the program's events, as the card
+                // terminal's does, never lets the loop sleep).
+                m_closing = false;
                 raise(window);
             } else {
                 // The window that had the keys closes: what the code that
