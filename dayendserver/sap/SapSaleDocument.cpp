@@ -217,27 +217,22 @@ bool setLine(erp::Documents &doc, const SaleLine &line, int &counter, const Bran
         // What the line comes to with the quantity and price it is sent
         // with: the till's amount, which the gross total carries to the øre
         // (a unit price rounded to øre times the quantity need not).
-        std::optional<double> total;
+        // A negative price (a deposit slip, say) goes out positive with the
+        // quantity's sign reversed, on every kind of document: the line then
+        // counts on the document as the till's amount does, with the
+        // customer's sign.
+        const double sent = branch.credit ? -qty : qty;
+        const double total = branch.credit ? -amount : amount;
         if (price >= 0) {
             lines->PriceAfterVAT = roundedTwoDecimals(price);
-            total = branch.credit ? -amount : amount;
         } else {
-            const QString where = QStringLiteral("\nBong = ") + line.SalesID.toText() + QStringLiteral(", Produkt = ")
-                                  + line.ProductID.toText();
-            if (branch.completed) {
-                tell(QStringLiteral("Feil i prising. Pris kan ikke være mindre enn null. Pris settes positiv og "
-                                    "antallet negativt.")
-                     + where);
-                lines->PriceAfterVAT = roundedTwoDecimals(-price);
-                lines->Quantity = roundedTwoDecimals(-qty);
-                total = amount;
-            } else {
-                tell(QStringLiteral("Feil i prising. Pris kan ikke være mindre enn null. Pris settes til 0,00") + where);
-                lines->PriceAfterVAT = 0;
-            }
+            tell(QStringLiteral("Feil i prising. Pris kan ikke være mindre enn null. Pris settes positiv og antallet ")
+                 + (sent > 0 ? QStringLiteral("negativt.") : QStringLiteral("positivt.")) + QStringLiteral("\nBong = ")
+                 + line.SalesID.toText() + QStringLiteral(", Produkt = ") + line.ProductID.toText());
+            lines->PriceAfterVAT = roundedTwoDecimals(-price);
+            lines->Quantity = roundedTwoDecimals(-sent);
         }
-        if (total)
-            lines->GrossTotal = roundedTwoDecimals(*total);
+        lines->GrossTotal = roundedTwoDecimals(total);
     }
     return true;
 }

@@ -356,12 +356,23 @@ TEST_F(SapSaleDocumentTest, LineRules)
          {{"A1", 2, 200, {}}, {"B7", 1, -50, {}}},
          {"3000|        |2|100", "3000|        |-1|50"},
          negative + "Pris settes positiv og antallet negativt.\nBong = 7, Produkt = B7"},
-        {"negative unit price on a credit note", completed, {}, {{"B7", 1, -50, {}}}, {"3000|        |-1|50"},
-         negative + "Pris settes positiv og antallet negativt.\nBong = 8, Produkt = B7"},
+        // A negative price goes out positive and the line keeps the till's
+        // sign on every document: a deposit slip paid out on a return adds
+        // to the credit note, one on a credit sale takes off what is owed.
+        {"negative unit price on a credit note", completed, {}, {{"B7", 1, -50, {}}}, {"3000|        |1|50"},
+         negative + "Pris settes positiv og antallet positivt.\nBong = 8, Produkt = B7"},
         {"negative unit price on an order", credit, {},
          {{"A1", 2, 200, {}}, {"B7", 1, -50, {}}},
-         {"<null>|        |2|100", "<null>|        |1|0"},
-         negative + "Pris settes til 0,00\nBong = 9, Produkt = B7"},
+         {"<null>|        |2|100", "<null>|        |-1|50"},
+         negative + "Pris settes positiv og antallet negativt.\nBong = 9, Produkt = B7"},
+        {"deposit slip on a return paid back", completed, {},
+         {{"A1", -1, -300, {}}, {"B7", 1, -20, {}}},
+         {"3000|        |1|300", "3000|        |1|20"},
+         negative + "Pris settes positiv og antallet positivt.\nBong = 10, Produkt = B7"},
+        {"deposit slip on a credit sale's return", credit, {},
+         {{"A1", -1, -300, {}}, {"B7", 1, -20, {}}},
+         {"<null>|        |1|300", "<null>|        |1|20"},
+         negative + "Pris settes positiv og antallet positivt.\nBong = 11, Produkt = B7"},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         addSale(int(i) + 1, cases[i].type, cases[i].sale);
@@ -388,6 +399,20 @@ TEST_F(SapSaleDocumentTest, LineRules)
                        .arg(line.PriceAfterVAT);
         }
         EXPECT_EQ(got, c.expected);
+        // The document comes to what the till took, with the customer's sign.
+        double till = 0;
+        bool priced = true;
+        for (const auto &[product, qty, amount, extra] : c.lines) {
+            till += amount;
+            priced = priced && qty != 0;
+        }
+        const bool creditKind = doc.kind() == erp::BoObjectTypes::oCreditNotes || doc.kind() == erp::BoObjectTypes::oReturns;
+        double document = 0;
+        for (const erp::DocumentLine &line : doc.Lines().lines())
+            document += line.Quantity * line.PriceAfterVAT * (100 - line.DiscountPercent) / 100;
+        if (priced) {
+            EXPECT_NEAR(document, creditKind ? -till : till, 0.03);
+        }
     }
     EXPECT_FALSE(server().DayEndFailed); // a pricing message is no failure
 }
