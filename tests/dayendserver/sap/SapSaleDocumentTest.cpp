@@ -454,8 +454,12 @@ TEST_F(SapSaleDocumentTest, RoundingLines)
         db.Execute(QStringLiteral("DELETE FROM OITM WHERE ItemCode = 'Avrunding'"));
     });
     logOn();
+    tenders.clear();
     post(3);
     EXPECT_EQ(itemsOf(), (QStringList{"A1|A1|99", "B7|B7|40"}));
+    // What the document leaves out goes to the rounding account, so the
+    // customer is square once the tenders are posted.
+    EXPECT_EQ(tenders, (QStringList{"0 -0.6 '10001' 3"}));
     EXPECT_FALSE(server().DayEndFailed);
     EXPECT_TRUE(script.asked().empty());
 }
@@ -749,7 +753,10 @@ TEST_F(SapSaleDocumentTest, TheRunFindsWhatItPostsOnBeforeItPostsAnything)
     addLine(1, TransTypeCode::Cash, "", 0, -100);
     addSale(2, completed, {{"CustomerID", "20005"}});
     addLine(2, TransTypeCode::Product, "X9", 1, 50, {{"SalesAccount", 4000}});
-    addLine(2, TransTypeCode::Card1, "", 0, -50);
+    // Posted on the company's rounding item, or left out of the document
+    // and taken to the rounding account: never a reason to refuse.
+    addLine(2, TransTypeCode::Product, "AVRUNDING", 1, 0.6);
+    addLine(2, TransTypeCode::Card1, "", 0, -50.6);
     saveLines();
     logOn();
     const DataSetLines &all = DataSetLines::read(folder.filePath(QStringLiteral("Kasse1DayEndSalesLines.XML")));
@@ -782,6 +789,16 @@ TEST_F(SapSaleDocumentTest, TheRunFindsWhatItPostsOnBeforeItPostsAnything)
     EXPECT_TRUE(settleRoundingAccount(all, *server().rsDayEndSales));
     EXPECT_TRUE(sap().roundingAccount.isEmpty());
     EXPECT_TRUE(companyHoldsWhatTheRunPostsOn(all, *server().rsDayEndSales));
+    // A company without the rounding item: the line "AVRUNDING" goes to the
+    // rounding account, which the company holds.
+    sap().oCompany->Disconnect();
+    inCompany([](Database &db) {
+        db.Execute(QStringLiteral("DELETE FROM ITM1 WHERE ItemCode = 'Avrunding'"));
+        db.Execute(QStringLiteral("DELETE FROM OITM WHERE ItemCode = 'Avrunding'"));
+    });
+    logOn();
+    EXPECT_TRUE(companyHoldsWhatTheRunPostsOn(all, *server().rsDayEndSales));
+    script.verify();
     EXPECT_EQ(company.count(QStringLiteral("OJDT")) + company.count(QStringLiteral("OINV")), 0);
 }
 
