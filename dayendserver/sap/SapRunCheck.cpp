@@ -136,7 +136,10 @@ bool companyHoldsWhatTheRunPostsOn(const DataSetLines &lines, PersistedRecordset
     erp::Company &company = *sap().oCompany;
     std::map<QString, QString> accounts; // account -> what posts on it
     std::set<QString> items;
-    std::set<QString> customers;
+    // Each customer with the sales posted on it: a customer the till made
+    // and the server's database does not hold (another till's) is named
+    // with what waits for it.
+    std::map<QString, QStringList> customers;
     const auto account = [&](const QString &code, const QString &what) {
         if (!accountMissing(code))
             accounts.emplace(code, what);
@@ -174,9 +177,18 @@ bool companyHoldsWhatTheRunPostsOn(const DataSetLines &lines, PersistedRecordset
         if (!products && !payments && !leftOut)
             return;
         const Value customer = sale.value(QStringLiteral("CustomerID"));
-        customers.insert(!trimSpaces(customer.toText()).isEmpty() ? customer.toText()
-                         : completed                               ? NullToSpace(defaultCustomer)
-                                                                   : defaultCustomer.toText());
+        double amount = 0;
+        for (const SaleLine &line : saleLines) {
+            const int t = line.transType();
+            if (isProductLine(line, completed) || t == code(TransTypeCode::InvoicePayment)
+                || t == code(TransTypeCode::AdvancePayment))
+                amount += NullToZero(line.Amount).toDouble();
+        }
+        customers[!trimSpaces(customer.toText()).isEmpty() ? customer.toText()
+                  : completed                               ? NullToSpace(defaultCustomer)
+                                                            : defaultCustomer.toText()]
+            << QStringLiteral("bong %1 %2")
+                   .arg(plainDigits(sale.value(QStringLiteral("ID")).toInteger()), formatFixed(amount, 2));
         for (const SaleLine &line : saleLines) {
             const int t = line.transType();
             const bool tender = t == code(TransTypeCode::Cash) || t == code(TransTypeCode::Change)
@@ -205,9 +217,9 @@ bool companyHoldsWhatTheRunPostsOn(const DataSetLines &lines, PersistedRecordset
             missing << QStringLiteral("Vare %1").arg(code);
     }
     auto partner = company.GetBusinessObject<erp::BusinessPartners>(erp::BoObjectTypes::oBusinessPartners);
-    for (const QString &code : customers) {
+    for (const auto &[code, sales] : customers) {
         if (!partner->GetByKey(code))
-            missing << QStringLiteral("Kunde %1").arg(code);
+            missing << QStringLiteral("Kunde %1 (%2)").arg(code, sales.join(QStringLiteral(", ")));
     }
     if (missing.isEmpty())
         return true;

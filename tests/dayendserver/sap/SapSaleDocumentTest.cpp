@@ -770,7 +770,7 @@ TEST_F(SapSaleDocumentTest, TheRunFindsWhatItPostsOnBeforeItPostsAnything)
     EXPECT_EQ(sap().roundingAccount, "7790");
 
     script.expectMessage("Regnskapet mangler det dagsoppgjøret skal føres på:\nKonto 1941 (betalingsmiddel)\n"
-                         "Konto 4000 (salgskonto)\nVare X9\nKunde 20005\n\nIngenting er overført",
+                         "Konto 4000 (salgskonto)\nVare X9\nKunde 20005 (bong 2 50,60)\n\nIngenting er overført",
                          MsgResult::OK)
         .withIcon(MsgIcon::Exclamation)
         .withTitle(Title);
