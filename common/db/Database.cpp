@@ -88,7 +88,7 @@ void changeSchema(DbConnection &conn, SchemaSteps steps, const std::function<voi
 
 [[noreturn]] void failRaw(sqlite3 *h, int rc)
 {
-    const DbError e = errorFor(rc, sqlite3_extended_errcode(h), QString::fromUtf8(sqlite3_errmsg(h)));
+    const DbError e = errorOf(h, rc);
     sqlite3_close(h);
     throw e;
 }
@@ -676,7 +676,7 @@ void Database::copyFile(const QString &src, const QString &dst)
     }
     if (rc != SQLITE_DONE) {
         sqlite3 *failed = sqlite3_errcode(from) != SQLITE_OK ? from : to;
-        const DbError e = errorFor(rc, sqlite3_extended_errcode(failed), QString::fromUtf8(sqlite3_errmsg(failed)));
+        const DbError e = errorOf(failed, rc);
         sqlite3_close(from);
         sqlite3_close(to);
         QFile::remove(dst);

@@ -34,11 +34,6 @@ namespace {
 constexpr size_t lruSize = 64;
 constexpr qsizetype planCacheSize = 256;
 
-QString messageOf(sqlite3 *db)
-{
-    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
-}
-
 // The text after "prefix" up to the end or a blank, quotes taken off.
 QString nameAfter(const QString &message, const QString &prefix)
 {
@@ -110,9 +105,44 @@ QString unknownFailure(const QString &message)
 
 } // namespace
 
-DbError errorFor(int rc, int extendedRc, const QString &message)
+namespace {
+
+// What the disk said, for the operator: a full disk, a file or folder that
+// cannot be written, a failing disk. Null when the failure is none of these.
+std::optional<DbError> diskError(int primary, int extendedRc, const QString &message, int systemErrno)
+{
+    const QString detail = systemErrno != 0
+                               ? QStringLiteral("%1 (%2)").arg(message, QString::fromLocal8Bit(std::strerror(systemErrno)))
+                               : message;
+    const bool ioError = primary == SQLITE_IOERR;
+    if (primary == SQLITE_FULL || (ioError && (systemErrno == ENOSPC || systemErrno == EDQUOT)))
+        return DbError(DbErr::DiskFull,
+                       withDetail(QStringLiteral("Disken er full, så databasen kan ikke lagre endringen. Frigjør plass "
+                                                 "på disken og prøv igjen; det som var lagret før, er i behold."),
+                                  detail));
+    if ((ioError || primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN)
+        && (systemErrno == EROFS || systemErrno == EACCES || systemErrno == EPERM))
+        return DbError(DbErr::NoWriteAccess,
+                       withDetail(QStringLiteral("Databasefilen kan ikke skrives: den eller mappen er skrivebeskyttet, "
+                                                 "eller programmet mangler rettigheter. Gi programmet lov til å skrive "
+                                                 "der, og prøv igjen."),
+                                  detail));
+    if (ioError && extendedRc != SQLITE_IOERR_NOMEM)
+        return DbError(DbErr::DiskError,
+                       withDetail(QStringLiteral("Disken meldte en feil da databasen skulle lese eller skrive. Det som "
+                                                 "var lagret før, er i behold. Prøv igjen; gjentar feilen seg, kan "
+                                                 "disken være skadet: ta en sikkerhetskopi og få disken sjekket."),
+                                  detail));
+    return std::nullopt;
+}
+
+} // namespace
+
+DbError errorFor(int rc, int extendedRc, const QString &message, int systemErrno)
 {
     const int primary = rc & 0xFF;
+    if (std::optional<DbError> disk = diskError(primary, extendedRc, message, systemErrno))
+        return *disk;
     if (primary == SQLITE_CONSTRAINT) {
         const QString field = [&] {
             for (const char *p : {"br_type_", "br_size_", "br_range_", "br_zl_"}) {
@@ -188,6 +218,13 @@ DbError errorFor(int rc, int extendedRc, const QString &message)
     return DbError(DbErr::General, unknownFailure(message));
 }
 
+DbError errorOf(sqlite3 *h, int rc)
+{
+    if (!h)
+        return errorFor(rc, rc, QString());
+    return errorFor(rc, sqlite3_extended_errcode(h), QString::fromUtf8(sqlite3_errmsg(h)), sqlite3_system_errno(h));
+}
+
 DbConnection::~DbConnection()
 {
     close();
@@ -214,7 +251,7 @@ sqlite3 *openHandle(const QString &path, int flags)
     sqlite3 *h = nullptr;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &h, flags, nullptr);
     if (rc != SQLITE_OK) {
-        const DbError e = errorFor(rc, h ? sqlite3_extended_errcode(h) : rc, messageOf(h));
+        const DbError e = errorOf(h, rc);
         sqlite3_close(h);
         throw e;
     }
@@ -332,7 +369,7 @@ void checkOwnDatabase(const QString &path)
         const std::optional<qint64> value = rc == SQLITE_ROW ? std::optional<qint64>(sqlite3_column_int64(s, 0)) : std::nullopt;
         sqlite3_finalize(s);
         if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-            const DbError e = errorFor(rc, sqlite3_extended_errcode(h), QString::fromUtf8(sqlite3_errmsg(h)));
+            const DbError e = errorOf(h, rc);
             sqlite3_close(h);
             throw e;
         }
@@ -486,7 +523,7 @@ void DbConnection::ensureOpen() const
 
 void DbConnection::fail(int rc, const QString &context) const
 {
-    DbError e = errorFor(rc, m_db ? sqlite3_extended_errcode(m_db) : rc, messageOf(m_db));
+    DbError e = errorOf(m_db, rc);
     Q_UNUSED(context);
     throw e;
 }

@@ -276,7 +276,13 @@ private:
     sqlite3_stmt *m_s;
 };
 
-// The error for a failure code and message of SQLite.
-DbError errorFor(int rc, int extendedRc, const QString &message);
+// The error for a failure code and message of SQLite. `systemErrno` is the
+// operating system's error behind it (sqlite3_system_errno), 0 when none:
+// it tells a full disk, a file that cannot be written and a failing disk
+// apart, each with what the operator can do about it.
+DbError errorFor(int rc, int extendedRc, const QString &message, int systemErrno = 0);
+
+// The same, read off a connection that has just failed.
+DbError errorOf(sqlite3 *h, int rc);
 
 } // namespace br

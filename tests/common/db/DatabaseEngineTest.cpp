@@ -422,6 +422,37 @@ TEST(EngineErrors, TheEnginesWordsFollowANorwegianLead)
     }
 }
 
+// A failing disk is told by its cause, with what the operator can do, and
+// the system's own words under it: a full disk is not "try again".
+TEST(EngineErrors, TheDiskIsToldByItsCause)
+{
+    struct Case { int rc; int extended; int systemErrno; int number; const char *lead; };
+    const Case cases[] = {
+        {SQLITE_FULL, SQLITE_FULL, ENOSPC, DbErr::DiskFull, "Disken er full, så databasen kan ikke lagre endringen. Frigjør plass"},
+        {SQLITE_FULL, SQLITE_FULL, 0, DbErr::DiskFull, "Disken er full"},
+        {SQLITE_IOERR, SQLITE_IOERR_WRITE, EDQUOT, DbErr::DiskFull, "Disken er full"},
+        {SQLITE_IOERR, SQLITE_IOERR_FSYNC, ENOSPC, DbErr::DiskFull, "Disken er full"},
+        {SQLITE_IOERR, SQLITE_IOERR_WRITE, EIO, DbErr::DiskError, "Disken meldte en feil da databasen skulle lese eller skrive."},
+        {SQLITE_IOERR, SQLITE_IOERR_FSYNC, EIO, DbErr::DiskError, "Disken meldte en feil"},
+        {SQLITE_IOERR, SQLITE_IOERR_WRITE, EROFS, DbErr::NoWriteAccess, "Databasefilen kan ikke skrives: den eller mappen er skrivebeskyttet"},
+        {SQLITE_READONLY, SQLITE_READONLY_DBMOVED, EACCES, DbErr::NoWriteAccess, "Databasefilen kan ikke skrives"},
+        {SQLITE_CANTOPEN, SQLITE_CANTOPEN, EACCES, DbErr::NoWriteAccess, "Databasefilen kan ikke skrives"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.lead);
+        const DbError e = errorFor(c.rc, c.extended, QStringLiteral("disk I/O error"), c.systemErrno);
+        EXPECT_EQ(e.number(), c.number);
+        const QStringList lines = e.description().split(u'\n');
+        ASSERT_EQ(lines.size(), 2) << e.description().toStdString();
+        EXPECT_TRUE(lines[0].startsWith(QString::fromUtf8(c.lead))) << e.description().toStdString();
+        EXPECT_FALSE(lines[0].contains(QStringLiteral("Prøv igjen")) && c.number == DbErr::DiskFull);
+        EXPECT_TRUE(lines[1].startsWith(QStringLiteral("disk I/O error")));
+        if (c.systemErrno != 0) {
+            EXPECT_TRUE(lines[1].endsWith(QStringLiteral("(%1)").arg(QString::fromLocal8Bit(std::strerror(c.systemErrno)))));
+        }
+    }
+}
+
 TEST_F(EngineRules, EngineSqlFormsRun)
 {
     createItems();
