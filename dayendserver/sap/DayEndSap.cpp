@@ -102,6 +102,7 @@ struct RunEnd
         server().rsDayEndSales.reset();
         sap().postingReference.clear();
         sap().roundingAccount.clear();
+        sap().tenderAccounts.clear();
         sap().openSales.clear();
         if (loggedOn && sap().oCompany) {
             try {
@@ -240,8 +241,10 @@ void DayEndSAP(const QString &Prefix)
     if (!dry)
         sap().postingReference = postingReference(hash);
 
-    // The rounding account is settled before anything is written.
-    if (!dry && !settleRoundingAccount(*dataSetLines, *s.rsDayEndSales)) {
+    // The rounding account and the accounts of the means of payment are
+    // settled before anything is written.
+    if (!dry && (!settleRoundingAccount(*dataSetLines, *s.rsDayEndSales)
+                 || !settleTenderAccounts(*dataSetLines, *s.rsDayEndSales))) {
         s.DayEndFailed = true;
         run.logOff(true);
         return;

@@ -39,6 +39,8 @@ QString askPaymentAccount(int SalesID)
 
 std::optional<QString> paymentAccount(int TransType)
 {
+    if (const auto settled = sap().tenderAccounts.find(TransType); settled != sap().tenderAccounts.end())
+        return settled->second;
     switch (TransType) {
     case code(TransTypeCode::Text):
         return sap().roundingAccount.isEmpty() ? optionText(QStringLiteral("Long1")) : sap().roundingAccount;

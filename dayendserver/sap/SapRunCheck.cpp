@@ -129,6 +129,104 @@ bool settleRoundingAccount(const DataSetLines &lines, PersistedRecordset &sales)
     return false;
 }
 
+namespace {
+
+// The setting an account of a means of payment is read from, for the question.
+QString tenderSetting(int type)
+{
+    switch (type) {
+    case code(TransTypeCode::Cash):
+    case code(TransTypeCode::Change):
+        return QStringLiteral("Options.CashAccount");
+    case code(TransTypeCode::BankCard):
+        return QStringLiteral("Options.BankAccount");
+    case code(TransTypeCode::IOU):
+        return QStringLiteral("Options.IOUAccount");
+    default:
+        break;
+    }
+    if (type >= code(TransTypeCode::Card1) && type <= code(TransTypeCode::Card7))
+        return QStringLiteral("Options.Card%1Account").arg(type - code(TransTypeCode::Card1) + 1);
+    return QString();
+}
+
+bool isDocumentTender(int type)
+{
+    return type == code(TransTypeCode::Cash) || type == code(TransTypeCode::Change)
+           || type == code(TransTypeCode::BankCard) || type == code(TransTypeCode::IOU)
+           || (type >= code(TransTypeCode::Card1) && type <= code(TransTypeCode::Card7));
+}
+
+} // namespace
+
+bool settleTenderAccounts(const DataSetLines &lines, PersistedRecordset &sales)
+{
+    sap().tenderAccounts.clear();
+    if (!postingFieldsPresent(lines, sales))
+        return true;
+    // Per means of payment (change is cash): the sales and the money each took.
+    std::map<int, QStringList> waiting;
+    forEachSale(lines, sales, [&](PersistedRecordset &sale, const std::vector<SaleLine> &saleLines) {
+        const int salesType = salesTypeOf(sale);
+        const bool completed = salesType == code(SalesTypeCode::Completed);
+        if (!completed && salesType != code(SalesTypeCode::Credit))
+            return;
+        bool products = false;
+        bool payments = false;
+        bool leftOut = false;
+        for (const SaleLine &line : saleLines) {
+            const int t = line.transType();
+            products = products || t == code(TransTypeCode::Product) || t == code(TransTypeCode::ReturnToStock);
+            payments = payments || t == code(TransTypeCode::InvoicePayment) || t == code(TransTypeCode::AdvancePayment);
+            leftOut = leftOut || (completed && isLineWithoutSalesAccount(line));
+        }
+        // A sale of payments alone posts every payment line on its account;
+        // a sale with a document posts its tenders.
+        const bool paymentsAlone = payments && !products;
+        if (!paymentsAlone && !products && !leftOut)
+            return;
+        const QString id = plainDigits(sale.value(QStringLiteral("ID")).toInteger());
+        for (const SaleLine &line : saleLines) {
+            const int t = line.transType();
+            const double amount = NullToZero(line.Amount).toDouble();
+            if (amount == 0 || t == code(TransTypeCode::InvoicePayment) || t == code(TransTypeCode::AdvancePayment))
+                continue;
+            const bool posted = paymentsAlone ? (t >= code(TransTypeCode::Cash) && t <= 19) || isDocumentTender(t)
+                                              : isDocumentTender(t);
+            if (!posted)
+                continue;
+            const int type = t == code(TransTypeCode::Change) ? code(TransTypeCode::Cash) : t;
+            const std::optional<QString> account = paymentAccount(type);
+            if (account && !accountMissing(*account))
+                continue;
+            waiting[type] << QStringLiteral("Bong %1: %2").arg(id, formatFixed(-amount, 2));
+        }
+    });
+    for (const auto &[type, salesOfType] : waiting) {
+        const QString setting = tenderSetting(type);
+        const QString which = setting.isEmpty() ? QStringLiteral("type %1").arg(type)
+                                                : QStringLiteral("type %1, %2").arg(type).arg(setting);
+        const std::optional<QString> answer = prompt().inputBox(
+            QStringLiteral("Mangler kontonummer for betalingsmiddel (%1) på disse salgene:\n").arg(which)
+                + salesOfType.join(QLatin1Char('\n'))
+                + QStringLiteral("\nHvilken balansekonto skal betalingen inn på?"),
+            QStringLiteral("Kontonummer"), QStringLiteral("9999"));
+        if (answer && isNorwegianNumber(*answer) && !accountMissing(*answer)) {
+            sap().tenderAccounts[type] = answer->trimmed();
+            if (type == code(TransTypeCode::Cash))
+                sap().tenderAccounts[code(TransTypeCode::Change)] = answer->trimmed();
+            continue;
+        }
+        sap().tenderAccounts.clear();
+        msgBox(QStringLiteral("Ingen konto for betalingsmiddel (%1). Ingenting er overført, og datasettet står "
+                              "fortsatt i listen.")
+                   .arg(which),
+               MsgIcon::Exclamation, server().AppTitle);
+        return false;
+    }
+    return true;
+}
+
 bool companyHoldsWhatTheRunPostsOn(const DataSetLines &lines, PersistedRecordset &sales)
 {
     if (!postingFieldsPresent(lines, sales))

@@ -31,6 +31,14 @@ bool tellWhatTheRunLeavesOut(const DataSetLines &lines, PersistedRecordset &sale
 // the operator gives none (cancel or no number): the run stops, and says so.
 bool settleRoundingAccount(const DataSetLines &lines, PersistedRecordset &sales);
 
+// The accounts of the means of payment the postings will name and the
+// settings lack (an empty or 0 account, or a type without a setting, as an
+// invoice paid on credit): each is asked once, before anything is posted,
+// with the sales and amounts that wait for it, and kept in
+// sap().tenderAccounts for the run. False when the operator gives none:
+// the run stops, says so, and nothing is posted.
+bool settleTenderAccounts(const DataSetLines &lines, PersistedRecordset &sales);
+
 // True when the company holds every account, item and customer the
 // postings of the data set will name: each document's customer, the items
 // and sales accounts of its product lines, the accounts of the tenders and

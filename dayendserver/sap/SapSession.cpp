@@ -25,6 +25,7 @@ void resetSapSession()
     s.oCompany.reset();
     s.postingReference.clear();
     s.roundingAccount.clear();
+    s.tenderAccounts.clear();
     s.openSales.clear();
 }
 

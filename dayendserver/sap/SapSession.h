@@ -6,6 +6,7 @@
 #include "erp/ErpRecordset.h"
 #include "erp/JournalEntries.h"
 
+#include <map>
 #include <memory>
 #include <set>
 
@@ -27,6 +28,9 @@ struct SapSession
     // The rounding account of the run when the settings have none
     // (Options.Long1): the operator's answer, asked once before the run.
     QString roundingAccount;
+    // The accounts of means of payment the settings lack, by transaction
+    // type: the operator's answers, asked once each before the run.
+    std::map<int, QString> tenderAccounts;
     // The sales of the run's data set that the till has not closed: left
     // out of every check and posting of the run.
     std::set<qint64> openSales;

@@ -1,3 +1,4 @@
+#include "sap/SapPaymentEntry.h"
 #include "sap/SapRunCheck.h"
 #include "sap/SapSaleDocument.h"
 #include "sap/SapSaleLines.h"
@@ -799,6 +800,54 @@ TEST_F(SapSaleDocumentTest, TheRunFindsWhatItPostsOnBeforeItPostsAnything)
     logOn();
     EXPECT_TRUE(companyHoldsWhatTheRunPostsOn(all, *server().rsDayEndSales));
     script.verify();
+    EXPECT_EQ(company.count(QStringLiteral("OJDT")) + company.count(QStringLiteral("OINV")), 0);
+}
+
+// A means of payment the settings give no account is asked once before the
+// run posts anything, with the sales and the money that wait for it, not
+// halfway through the postings.
+TEST_F(SapSaleDocumentTest, AMissingTenderAccountIsAskedOnceBeforeAnythingIsPosted)
+{
+    for (const char *account : {"CashAccount", "BankAccount", "Card1Account"})
+        server().db->AppendField(QStringLiteral("Options"), {QString::fromLatin1(account), FieldType::Text, 50});
+    server().rsOptions = server().db->OpenRecordset(QStringLiteral("Options"), dbOpenTable);
+    setOption("CashAccount", "1900");
+    setOption("BankAccount", "0"); // missing, but no sale pays by bank card
+    const int completed = code(SalesTypeCode::Completed);
+    addSale(1, completed);
+    addLine(1, TransTypeCode::Product, "A1", 1, 100);
+    addLine(1, TransTypeCode::Card1, "", 0, -60);
+    addLine(1, TransTypeCode::Cash, "", 0, -40);
+    addSale(2, completed);
+    addLine(2, TransTypeCode::Product, "A1", 1, 50);
+    addLine(2, TransTypeCode::Card1, "", 0, -50);
+    addSale(3, completed); // an invoice paid on credit: no setting for the credit line
+    addLine(3, TransTypeCode::InvoicePayment, "", 1, 30);
+    addLine(3, TransTypeCode::Credit, "", 0, -30);
+    saveLines();
+    logOn();
+    const DataSetLines &all = DataSetLines::read(folder.filePath(QStringLiteral("Kasse1DayEndSalesLines.XML")));
+
+    script.expectInput("Mangler kontonummer for betalingsmiddel (type 13) på disse salgene:\nBong 3: 30,00\nHvilken",
+                       QStringLiteral("2400"))
+        .withTitle("Kontonummer")
+        .withDefault("9999");
+    script.expectInput("Mangler kontonummer for betalingsmiddel (type 21, Options.Card1Account) på disse salgene:\n"
+                       "Bong 1: 60,00\nBong 2: 50,00\nHvilken",
+                       std::nullopt);
+    script.expectMessage("Ingen konto for betalingsmiddel (type 21, Options.Card1Account). Ingenting er overført",
+                         MsgResult::OK)
+        .withTitle(Title);
+    EXPECT_FALSE(settleTenderAccounts(all, *server().rsDayEndSales));
+    script.verify();
+    EXPECT_TRUE(sap().tenderAccounts.empty());
+
+    script.expectInput("(type 13)", QStringLiteral("2400"));
+    script.expectInput("(type 21, Options.Card1Account)", QStringLiteral("1940"));
+    EXPECT_TRUE(settleTenderAccounts(all, *server().rsDayEndSales));
+    script.verify();
+    EXPECT_EQ(paymentAccount(code(TransTypeCode::Card1)), QStringLiteral("1940"));
+    EXPECT_EQ(paymentAccount(code(TransTypeCode::Credit)), QStringLiteral("2400"));
     EXPECT_EQ(company.count(QStringLiteral("OJDT")) + company.count(QStringLiteral("OINV")), 0);
 }
 
