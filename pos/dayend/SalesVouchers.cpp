@@ -7,6 +7,9 @@
 #include "dayendfiles/DayEndOmissions.h"
 #include "base/Helpers.h"
 
+#include <cmath>
+#include <optional>
+
 namespace br {
 
 namespace {
@@ -98,27 +101,51 @@ void writeRounding(DayEndContext &ctx)
 
 // Cost of goods on one side: the debit cost accounts carry a positive cost
 // on the debit side, the credit cost accounts on the credit side.
+// Each line's cost is taken to the øre before it is added: the debit side
+// groups by one account and the credit side by another, and sums rounded
+// per group would let the two differ by an øre where quantities are weighed.
 void writeCost(DayEndContext &ctx, const char *accountColumn, const char *defaultSetting, bool debitSide)
 {
     const QString account = QStringLiteral("SalesLines.") + QString::fromLatin1(accountColumn);
     auto rs = ctx.db.OpenRecordset(
-        QStringLiteral("SELECT %1, SUM(SalesLines.CostPrice * SalesLines.Qty), Sales.SalesDate").arg(account) + Lines
-            + ProductLines
-            + QStringLiteral(" GROUP BY Sales.SalesDate, %1, SalesLines.VATCode"
-                             " ORDER BY Sales.SalesDate, %1, SalesLines.VATCode")
-                  .arg(account),
+        QStringLiteral("SELECT %1, SalesLines.CostPrice * SalesLines.Qty, Sales.SalesDate, SalesLines.VATCode")
+                .arg(account)
+            + Lines + ProductLines
+            + QStringLiteral(" ORDER BY Sales.SalesDate, %1, SalesLines.VATCode").arg(account),
         productLines(ctx), dbOpenForwardOnly);
     if (!rs->Eof())
         ctx.hasVouchers = true;
-    for (; !rs->Eof(); rs->MoveNext()) {
-        const double sum = roundToCents(rs->value(1).toDouble());
-        if (sum == 0)
-            continue;
+    struct Group
+    {
+        Value account, date, vatCode;
+        qint64 ore = 0;
+    };
+    std::optional<Group> group;
+    const auto write = [&] {
+        if (!group || group->ore == 0)
+            return;
+        const double sum = double(group->ore) / 100;
         const QString text = QStringLiteral("Solgte varers kost");
-        writeDayEndVoucher(ctx, dayEndVoucher(ctx, rs->value(2), 11, text,
-                                              accountOr(rs->value(0), ctx, defaultSetting, text), 0,
+        writeDayEndVoucher(ctx, dayEndVoucher(ctx, group->date, 11, text,
+                                              accountOr(group->account, ctx, defaultSetting, text), 0,
                                               debitSide ? -sum : sum));
+    };
+    const auto same = [](const Value &a, const Value &b) {
+        return a.isNull() == b.isNull() && (a.isNull() || a.toText() == b.toText());
+    };
+    for (; !rs->Eof(); rs->MoveNext()) {
+        const Value lineAccount = rs->value(0);
+        const Value date = rs->value(2);
+        const Value vatCode = rs->value(3);
+        if (!group || !same(group->account, lineAccount) || !same(group->date, date) || !same(group->vatCode, vatCode)) {
+            write();
+            group = Group{lineAccount, date, vatCode, 0};
+        }
+        const Value cost = rs->value(1);
+        if (!cost.isNull())
+            group->ore += std::llround(cost.toDouble() * 100);
     }
+    write();
 }
 
 } // namespace

@@ -184,6 +184,21 @@ TEST_F(VoucherSectionsTest, DaysSettleIntoTheGoldenVoucherFiles)
     }
 }
 
+// Weighed lines whose costs fall between two øre: the debit side takes them
+// on one account and the credit side on two, and both come to the same.
+TEST_F(VoucherSectionsTest, CostVouchersBalanceWithWeighedQuantities)
+{
+    line(104, 4, 1, 0.01, {{"ProductID", "1004"}, {"SalesAccount", 0}, {"VATCode", 0}, {"CostPrice", 0.008},
+                           {"Qty", 0.5}, {"CreditCostAccount", 1462}});
+    line(104, 5, 1, 0.01, {{"ProductID", "1004"}, {"SalesAccount", 0}, {"VATCode", 0}, {"CostPrice", 0.008},
+                           {"Qty", 0.5}, {"CreditCostAccount", 1463}});
+    line(104, 6, 10, -0.02);
+    till.setOption("CostAccounting", -1);
+    run(input(false));
+    const test::VoucherSides sides = test::vismaVoucherSides(fileBytes(gs().VoucherFileName))["500"];
+    EXPECT_EQ(sides.debit, sides.credit);
+}
+
 TEST_F(VoucherSectionsTest, YesSettlesTheSalesAndMovesTheCountersNoChangesNothing)
 {
     run(input(false), MsgResult::No);
