@@ -151,7 +151,11 @@ void addClosingLines(ClosingLines &lines)
     g.SaleTotal = rounded;
     lines.add(ReceiptLine::Text, QStringLiteral("TOTAL"), money(g.SaleTotal), QStringLiteral("*"));
     lines.add(ReceiptLine::Text, QStringLiteral("Herav MVA"), money(g.VatTotal), QStringLiteral(" "));
-    const double change = cents(g.SaleTotal - openSale().paidTotal());
+    // A loan's products are not paid at the till: only money handed over
+    // beyond its deposit is given back, or the change row would book the
+    // whole total as cash taken.
+    const double due = openSale().is(SaleKind::Loan) ? 0.0 : g.SaleTotal;
+    const double change = cents(due - openSale().paidTotal());
     lines.add(ReceiptLine::Tender, QStringLiteral("Tilbake"), money(change), QStringLiteral(" "));
     const qint32 saleNo = shownSaleNumber();
     if (change != 0)
@@ -191,7 +195,7 @@ void finishClose(ClosingLines &lines)
     GlobalState &g = gs();
     const qint32 saleNo = shownSaleNumber();
     ValidSale(saleNo);
-    const double change = g.SaleTotal - openSale().paidTotal();
+    const double change = (openSale().is(SaleKind::Loan) ? 0.0 : g.SaleTotal) - openSale().paidTotal();
     if (DisplaySwitchedOn())
         lines.show(QStringLiteral("Totalt"), money(g.SaleTotal), QStringLiteral("Tilbake"), money(change));
     lines.reportDisplayFailure();

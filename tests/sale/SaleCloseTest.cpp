@@ -225,8 +225,9 @@ TEST_F(SaleCloseTest, CreditSalesAndLoansKeepTheirTypeAndPrintTheirCopies)
         {"credit sale, no own copies", creditSale, 2, Value::null(), 95, "PrintReceipt(%1,2,0)", ""},
         {"credit sale, copies 0", creditSale, 2, Value(0), 95, "PrintReceipt(%1,2,0)", ""},
         {"credit sale, three copies", creditSale, 2, Value(3), 95, "PrintReceipt(%1,3,0)", ""},
-        // A loan is not paid: "Tilbake" is the whole total, and so is the change row.
-        {"loan", loan, 4, Value::null(), 0, "PrintReceipt(%1,1,1)", "Tilbake|Tilbake|-1|-95|11"},
+        // A loan's products are not paid: nothing is given back, and no
+        // change row books its total as cash taken.
+        {"loan", loan, 4, Value::null(), 0, "PrintReceipt(%1,1,1)", ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -248,6 +249,22 @@ TEST_F(SaleCloseTest, CreditSalesAndLoansKeepTheirTypeAndPrintTheirCopies)
         EXPECT_EQ(recorder.take().filter("PrintReceipt"), QStringList{QString::fromLatin1(c.print).arg(saleNo)});
         EXPECT_EQ(storedLines().filter("Tilbake|"), c.change[0] ? QStringList{c.change} : QStringList{});
     }
+}
+
+// A loan's deposit (an advance payment) paid with a larger note: the change
+// row gives back what was handed over beyond the deposit, nothing more.
+TEST_F(SaleCloseTest, ALoanGivesBackOnlyWhatWasPaidBeyondItsDeposit)
+{
+    scan("P95");
+    const QString saleNo = w().tbSalesID.text();
+    till.db().Execute("UPDATE Sales SET SalesType = 4 WHERE ID = ?", {Value(saleNo)});
+    openSale().setPaidTotal(openSale().paidTotal() - 200); // the advance payment of 200
+    pay(500);
+    openSale().setKind(SaleKind::Loan, true);
+    w().tbCustNo.setText("10");
+    w().tbCustNm.setText("Hansen AS");
+    CloseSale();
+    EXPECT_EQ(storedLines().filter("Tilbake|"), QStringList{"Tilbake|Tilbake|-1|300|11"});
 }
 
 TEST_F(SaleCloseTest, StockIsTakenOnlyForProductsTheTillKeepsStockOf)
