@@ -1,6 +1,7 @@
 #include "dayendserver/FrmServerMain.h"
 
 #include "base/Clock.h"
+#include "base/NumberedError.h"
 #include "base/StartCommand.h"
 #include "dayendserver/DataSetFiles.h"
 #include "dayendserver/DataSetLedger.h"
@@ -106,7 +107,24 @@ void FrmServerMain::btStart_Click()
         s.DayEndFailed = false;
         s.DayEndDeclined = false;
         s.DayEndDeclinedHow.clear();
-        runDataSet();
+        try {
+            runDataSet();
+        } catch (const std::exception &) {
+            // A failure no road handled (a disk that fails a write, say):
+            // the run is ended in order and the server stays up. What was
+            // delivered is in the ledger, so the next run finishes it and
+            // transfers nothing twice.
+            const CaughtFailure failure = currentFailure();
+            s.DayEndFailed = true;
+            prompt().messageBox(
+                withDetail(QStringLiteral("Kjøringen av datasett %1 stoppet på en feil. Datasettet står fortsatt i "
+                                          "listen; neste kjøring fullfører det som alt er overført, og overfører "
+                                          "ikke noe to ganger. Rett feilen og start datasettet på nytt.")
+                               .arg(entry),
+                           failure.number != 0 ? QStringLiteral("%1 - %2").arg(failure.number).arg(failure.description)
+                                               : failure.description),
+                MsgButtons::OK, MsgIcon::Critical, s.AppTitle);
+        }
         if (s.DayEndDeclined && !s.DayEndFailed)
             List.AddItem(QStringLiteral("Datasett %1 er ikke overført (%2) og står fortsatt i listen, %3.")
                              .arg(entry,

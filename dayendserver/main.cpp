@@ -9,11 +9,44 @@
 #include "ui/QtOperatorPrompt.h"
 #include "ui/QtTexts.h"
 
+#include "base/NumberedError.h"
+#include "dayendserver/ServerState.h"
+#include "prompt/OperatorPrompt.h"
+
 #include <QApplication>
+
+namespace {
+
+// A failure that escapes a handler of the window (a run has its own) is
+// shown, and the server stays up: nothing is posted outside a run, and a
+// run's ledger lets the next Start finish what it began.
+class ServerApplication : public QApplication
+{
+public:
+    ServerApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception &) {
+            const br::CaughtFailure failure = br::currentFailure();
+            br::prompt().messageBox(
+                br::withDetail(QStringLiteral("Dagsoppgjørsserveren møtte en feil. Ingen datasett er merket som "
+                                              "overført uten å være det; start kjøringen på nytt når feilen er "
+                                              "rettet."),
+                               failure.number != 0 ? QStringLiteral("%1 - %2").arg(failure.number).arg(failure.description)
+                                                   : failure.description),
+                br::MsgButtons::OK, br::MsgIcon::Critical, br::server().AppTitle);
+            return false;
+        }
+    }
+};
+
+} // namespace
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    ServerApplication app(argc, argv);
     br::installQtTexts();
     br::QtOperatorPrompt prompt;
     br::setPrompt(&prompt);
