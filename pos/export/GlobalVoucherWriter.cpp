@@ -10,6 +10,7 @@
 #include "export/GlobalVoucherRecord.h"
 #include "sales/Codes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -45,6 +46,38 @@ const TenderKind *tenderKind(qint64 transType)
         if (code(kind.type) == transType)
             return &kind;
     return nullptr;
+}
+
+// An account the file can post on: a whole number above 0. An empty field,
+// 0 or a text lands in no account of the accounting system.
+bool isAccount(const Value &v)
+{
+    if (v.isNull() || v.isEmpty() || !IsNumber(v))
+        return false;
+    const double n = v.toDouble();
+    return n > 0 && n == std::floor(n);
+}
+
+// Each tender type of the till that has no account here, by the name the
+// operator knows it by: a kind whose account setting is not an account, and
+// the payment keys outside the seven named ones.
+std::vector<TenderWithoutAccount> unpostedTenders(const OptionsSnapshot &options)
+{
+    std::vector<TenderWithoutAccount> out;
+    for (int type = code(TransTypeCode::Cash); type <= CardRangeLast; ++type) {
+        if (!isTenderType(type))
+            continue;
+        const TenderKind *kind = tenderKind(type);
+        if (kind && isAccount(options.value(QString::fromLatin1(kind->account))))
+            continue;
+        QString name = !kind        ? QString()
+                       : kind->text ? QString::fromUtf8(kind->text)
+                                    : NullToSpace(options.value(QString::fromLatin1(kind->name))).trimmed();
+        if (name.isEmpty())
+            name = QStringLiteral("betalingstype %1").arg(type);
+        out.push_back({type, name});
+    }
+    return out;
 }
 
 // The account sales, posted on the customer's number as the Visma day-end
@@ -157,16 +190,20 @@ bool WriteGlobalVouchers(const DayEndInput &input, Database &db, const OptionsSn
             + QStringLiteral(" GROUP BY Sales.SalesDate, SalesLines.TransType "
                              "ORDER BY Sales.SalesDate, SalesLines.TransType"),
         withDays({completed, credit, unsettled}), dbOpenForwardOnly);
+    const std::vector<TenderWithoutAccount> withoutAccount = unpostedTenders(options);
     for (; !tenders->Eof(); tenders->MoveNext()) {
         const Value type = tenders->value(0);
         const TenderKind *kind = type.isNull() ? nullptr : tenderKind(type.toInteger());
-        if (!kind)
+        if (!kind || std::any_of(withoutAccount.begin(), withoutAccount.end(),
+                                 [&type](const TenderWithoutAccount &t) { return t.transType == type.toInteger(); }))
             continue;
         const Value text = kind->text ? Value(kind->text) : options.value(QString::fromLatin1(kind->name));
         lines.write(tenders->value(2), text, options.value(QString::fromLatin1(kind->account)),
                     roundToCents(tenders->value(1).toDouble()));
     }
     tenders.reset();
+    omitted.push_back(tendersWithoutAccount(db, QStringLiteral("Sales.SalesStatus = ? AND Sales.SalesType IN (?, ?)") + dates,
+                                            withDays({unsettled, completed, credit}), withoutAccount));
 
     // The account sales go on the ledger account the shop sets for them
     // (Options.DetailedCustomerTransactionsAccount): the file's account

@@ -29,7 +29,9 @@ inline bool GlobalSalesFound = false;
 //     sums to 0: IOU (16) under Options.IOUName on IOUAccount, "Kontanter"
 //     (10) and "Tilbake" (11) on CashAccount, "Bank" (12) on BankAccount,
 //     the payment keys (21 to 27) under Card1Name..Card7Name on
-//     Card1Account..Card7Account;
+//     Card1Account..Card7Account. A kind whose account setting is no
+//     account (empty, Null, 0 or below, not a whole number) and the
+//     payment keys without a setting (20, 28, 29) are left out;
 //   - the account sales of those sales on the ledger account
 //     Options.DetailedCustomerTransactionsAccount ("Motkonto for
 //     reskontroføring"), one line per day and kind whose sum is not 0:
@@ -40,7 +42,8 @@ inline bool GlobalSalesFound = false;
 // line of a closed sale that carries money is posted, and the lines of one
 // run balance (the debit side equals the credit side to the øre), except
 // for what `leftOut` names: the product and return lines without a sales
-// account, and the account sales without a ledger account to post them on.
+// account, the tenders without an account (tendersWithoutAccount) and the
+// account sales without a ledger account to post them on.
 // Each block is ordered by its grouping columns (date first). A sum is
 // rounded to øre; 0 or less goes to the debit account (field 9), more to
 // the credit account (field 10), field 15 holds its absolute value. Every

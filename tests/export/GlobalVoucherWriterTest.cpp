@@ -152,5 +152,53 @@ TEST_F(GlobalVoucherWriterTest, LinesLeftOutAreNamedAndOpenSalesGiveNothing)
     }
 }
 
+// A tender whose kind has no account the file can post on (a setting that
+// is Null, empty, 0 or no number, or a payment key without a setting) is
+// named per sale and kept out of the file: no line without an account, and
+// the batch is short by what the question names.
+TEST_F(GlobalVoucherWriterTest, TendersWithoutAnAccountAreNamedNotWrittenOnAnEmptyAccount)
+{
+    struct Case
+    {
+        const char *setting;
+        Value value;
+        std::vector<Line> tenders;
+        QString named;
+    };
+    const Case cases[] = {
+        {"CashAccount", Value::null(), {{10, -50}, {11, 5}}, T("Bong 20: Kontanter -50,00\nBong 20: Tilbake 5,00")},
+        {"BankAccount", Value(""), {{12, -45}}, T("Bong 20: Bank -45,00")},
+        {"BankAccount", Value("bank"), {{12, -45}}, T("Bong 20: Bank -45,00")},
+        {"BankAccount", Value("1920,5"), {{12, -45}}, T("Bong 20: Bank -45,00")},
+        {"IOUAccount", Value(0), {{16, -45}}, T("Bong 20: betalingstype 16 -45,00")}, // IOUName Null
+        {"Card1Account", Value(-2400), {{21, -45}}, T("Bong 20: Gavekort Ø -45,00")},
+        {nullptr, {}, {{20, -45}}, T("Bong 20: betalingstype 20 -45,00")},
+        {nullptr, {}, {{28, -20}, {29, -25}}, T("Bong 20: betalingstype 28 -20,00\nBong 20: betalingstype 29 -25,00")},
+    };
+    // Each case pays with its own kinds alone, so a setting it clears
+    // concerns no later case.
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.named.toStdString());
+        till.db().Execute("DELETE FROM SalesLines WHERE SalesID = 20");
+        till.db().Execute("DELETE FROM Sales WHERE ID = 20");
+        if (c.setting)
+            till.setOption(c.setting, c.value);
+        std::vector<Line> lines{{1, 45, 3000}};
+        lines.insert(lines.end(), c.tenders.begin(), c.tenders.end());
+        addSale(20, 1, 20240210, lines);
+
+        QByteArray out;
+        std::vector<LeftOutGroup> leftOut;
+        ASSERT_TRUE(WriteGlobalVouchers(days(10, 10), till.db(), OptionsSnapshot::read(till.db()), out, &leftOut));
+        EXPECT_EQ(leftOutQuestion(leftOut),
+                  T("Disse betalingene mangler konto og blir ikke med i bilagene:\n") + c.named
+                      + T("\nBilagene vil ikke balansere med 45,00. Fortsette?"));
+        const auto sides = test::globalVoucherSides(out);
+        ASSERT_EQ(sides.size(), 1u);
+        EXPECT_EQ(sides.begin()->second.sideless, 0) << out.toStdString();
+        EXPECT_EQ(sides.begin()->second.credit - sides.begin()->second.debit, 4500) << out.toStdString();
+    }
+}
+
 } // namespace
 } // namespace br
