@@ -75,7 +75,8 @@ QString withoutSalesAccountHeading()
     return QString::fromUtf8("Disse salgslinjene mangler salgskonto og blir ikke med i bilagene:");
 }
 
-LeftOutGroup linesWithoutSalesAccount(Database &db, const QString &salesCondition, const std::vector<Value> &values)
+LeftOutGroup linesWithoutSalesAccount(Database &db, const QString &salesCondition, const std::vector<Value> &values,
+                                      bool zeroToo)
 {
     std::vector<Value> all = values;
     all.insert(all.end(), {code(TransTypeCode::Product), code(TransTypeCode::ReturnToStock)});
@@ -84,7 +85,8 @@ LeftOutGroup linesWithoutSalesAccount(Database &db, const QString &salesConditio
                        "Sales.ID = SalesLines.SalesID AND (")
             + salesCondition
             + QStringLiteral(") AND SalesLines.TransType IN (?, ?) AND (SalesLines.SalesAccount IS NULL OR "
-                             "SalesLines.SalesAccount < 0) ORDER BY Sales.ID, SalesLines.LineNo, SalesLines.ID"),
+                             "SalesLines.SalesAccount %1 0) ORDER BY Sales.ID, SalesLines.LineNo, SalesLines.ID")
+                  .arg(zeroToo ? QStringLiteral("<=") : QStringLiteral("<")),
         all, dbOpenForwardOnly);
     LeftOutGroup group{withoutSalesAccountHeading(), {}};
     for (; !rs->Eof(); rs->MoveNext()) {

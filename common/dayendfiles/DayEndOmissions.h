@@ -59,12 +59,14 @@ struct LeftOutGroup
 };
 
 // The product and return lines (TransType 1 and 2) without a sales account
-// (SalesLines.SalesAccount Null or negative) of the sales `salesCondition`
+// (SalesLines.SalesAccount Null or negative, and 0 too when `zeroToo`: a
+// road without a default sales account) of the sales `salesCondition`
 // selects, by sale and line, under "Disse salgslinjene mangler salgskonto og
 // blir ikke med i bilagene:" (withoutSalesAccountHeading, the group a road
 // reading its own files fills alike).
 QString withoutSalesAccountHeading();
-LeftOutGroup linesWithoutSalesAccount(Database &db, const QString &salesCondition, const std::vector<Value> &values);
+LeftOutGroup linesWithoutSalesAccount(Database &db, const QString &salesCondition, const std::vector<Value> &values,
+                                      bool zeroToo = false);
 
 // Whether a line is one of money taken or paid out: a tender (10 to 12, 16
 // and the payment keys 20 to 29) or an advance or invoice payment (14, 15).

@@ -139,10 +139,13 @@ bool WriteGlobalVouchers(const DayEndInput &input, Database &db, const OptionsSn
         v.insert(v.end(), closed.begin(), closed.end());
         return v;
     };
+    // Lines on account 0 post on the default sales account, when there is one.
+    const Value defaultSalesAccount = options.value(QStringLiteral("SalesAccount"));
+    const bool zeroPosts = isAccount(defaultSalesAccount);
     std::vector<LeftOutGroup> omitted;
     omitted.push_back(linesWithoutSalesAccount(
         db, QStringLiteral("Sales.SalesStatus = ? AND Sales.SalesType IN (?, ?)") + dates,
-        withDays({unsettled, completed, credit})));
+        withDays({unsettled, completed, credit}), !zeroPosts));
 
     auto sales = db.OpenRecordset(
         QStringLiteral("SELECT SalesLines.SalesAccount, SalesLines.VatCode, SUM(SalesLines.Amount), Sales.SalesDate "
@@ -161,8 +164,10 @@ bool WriteGlobalVouchers(const DayEndInput &input, Database &db, const OptionsSn
         if (sum == 0)
             continue;
         const Value account = sales->value(0);
-        lines.write(sales->value(3), Value("Salg"),
-                    account.toInteger() > 0 ? account : options.value(QStringLiteral("SalesAccount")), sum);
+        if (account.toInteger() > 0)
+            lines.write(sales->value(3), Value("Salg"), account, sum);
+        else if (zeroPosts)
+            lines.write(sales->value(3), Value("Salg"), defaultSalesAccount, sum);
     }
     sales.reset();
 
@@ -174,13 +179,35 @@ bool WriteGlobalVouchers(const DayEndInput &input, Database &db, const OptionsSn
             + dates + QStringLiteral(" GROUP BY Sales.SalesDate ORDER BY Sales.SalesDate"),
         withDays({Value("Avrunding"), code(TransTypeCode::Text), unsettled, completed, credit}),
         dbOpenForwardOnly);
-    const Value roundingAccount = NullToZero(options.value(QStringLiteral("Long1")));
-    for (; !rounding->Eof(); rounding->MoveNext()) {
-        const double sum = roundToCents(rounding->value(0).toDouble());
-        if (sum != 0)
-            lines.write(rounding->value(1), Value("Avrunding"), roundingAccount, sum);
+    const Value roundingAccount = options.value(QStringLiteral("Long1"));
+    if (isAccount(roundingAccount)) {
+        for (; !rounding->Eof(); rounding->MoveNext()) {
+            const double sum = roundToCents(rounding->value(0).toDouble());
+            if (sum != 0)
+                lines.write(rounding->value(1), Value("Avrunding"), roundingAccount, sum);
+        }
     }
     rounding.reset();
+    if (!isAccount(roundingAccount)) {
+        // Without its account the rounding is named sale by sale.
+        auto each = db.OpenRecordset(
+            QStringLiteral("SELECT Sales.ID, SUM(SalesLines.Amount) "
+                           "FROM Sales JOIN SalesLines ON Sales.ID = SalesLines.SalesID "
+                           "WHERE SalesLines.ProductID = ? AND SalesLines.TransType = ? "
+                           "AND Sales.SalesStatus = ? AND Sales.SalesType IN (?, ?)")
+                + dates + QStringLiteral(" GROUP BY Sales.ID ORDER BY Sales.ID"),
+            withDays({Value("Avrunding"), code(TransTypeCode::Text), unsettled, completed, credit}),
+            dbOpenForwardOnly);
+        LeftOutGroup group{QString::fromUtf8("Konto for avrunding er ikke satt, så disse avrundingene blir ikke med i "
+                                             "bilagene:"),
+                           {}};
+        for (; !each->Eof(); each->MoveNext()) {
+            const double sum = each->value(1).isNull() ? 0.0 : each->value(1).toDouble();
+            if (roundToCents(sum) != 0)
+                group.lines.push_back({QStringLiteral("Bong %1: avrunding").arg(each->value(0).toInteger()), sum});
+        }
+        omitted.push_back(std::move(group));
+    }
 
     auto tenders = db.OpenRecordset(
         QStringLiteral("SELECT SalesLines.TransType, SUM(SalesLines.Amount), Sales.SalesDate "

@@ -67,16 +67,26 @@ TEST_F(GlobalVoucherWriterTest, ASalesGroupOfZeroWritesNoLineButIsFound)
     EXPECT_TRUE(GlobalSalesFound);
 }
 
-// Settings stand as stored: a Null account gives an empty field, the
-// rounding account alone reads Null as 0.
-TEST_F(GlobalVoucherWriterTest, NullSettingsGiveEmptyFieldsAndTheRoundingAccount0)
+// A default sales account or a rounding account that is no account (Null
+// or 0) leaves the lines that would post on it out of the file, named; a
+// Null voucher number gives an empty field.
+TEST_F(GlobalVoucherWriterTest, SettingsThatAreNoAccountLeaveTheirLinesOutNamed)
 {
-    till.setOption("SalesAccount", Value::null());
-    till.setOption("Long1", Value::null());
+    addSale(20, 1, 20240210, {{1, 9.5, 0}, {RoundingLine, 0.5}, {10, -10}});
     till.setOption("NextVoucherNo", Value::null());
-    addSale(20, 1, 20240210, {{1, 9.5, 0}, {RoundingLine, 0.5}});
-    EXPECT_EQ(write(days(10, 10)), "1,100224,,100224,25,\"Salg\",0,0,0,,0,0,0,0,9.5,0,0,0,0,\"\"\r\n"
-                                   "1,100224,,100224,25,\"Avrunding\",0,0,0,0,0,0,0,0,0.5,0,0,0,0,\"\"\r\n");
+    for (const Value &setting : {Value::null(), Value(0)}) {
+        SCOPED_TRACE(setting.toText().toStdString());
+        till.setOption("SalesAccount", setting);
+        till.setOption("Long1", setting);
+        QByteArray out;
+        std::vector<LeftOutGroup> leftOut;
+        ASSERT_TRUE(WriteGlobalVouchers(days(10, 10), till.db(), OptionsSnapshot::read(till.db()), out, &leftOut));
+        EXPECT_EQ(out, "1,100224,,100224,25,\"Kontanter\",0,0,1900,0,0,0,0,0,10,0,0,0,0,\"\"\r\n");
+        EXPECT_EQ(leftOutQuestion(leftOut),
+                  T("Disse salgslinjene mangler salgskonto og blir ikke med i bilagene:\nBong 20: produkt P1 9,50\n"
+                    "Konto for avrunding er ikke satt, så disse avrundingene blir ikke med i bilagene:\n"
+                    "Bong 20: avrunding 0,50\nBilagene vil ikke balansere med 10,00. Fortsette?"));
+    }
 }
 
 // Every line of a sale that carries money is posted, so the lines of a run
