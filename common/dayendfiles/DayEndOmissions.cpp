@@ -183,6 +183,8 @@ LeftOutGroup tendersWithoutAccount(Database &db, const QString &salesCondition, 
         const qint64 type = rs->value(1).toInteger();
         const auto kind = std::find_if(kinds.begin(), kinds.end(),
                                        [type](const TenderWithoutAccount &k) { return k.transType == type; });
+        if (kind == kinds.end())
+            continue;
         group.lines.push_back({QStringLiteral("Bong %1: %2").arg(rs->value(0).toInteger()).arg(kind->name), amount});
     }
     return group;
