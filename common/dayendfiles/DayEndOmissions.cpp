@@ -7,7 +7,9 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace br {
 
@@ -73,7 +75,8 @@ QString withoutSalesAccountHeading()
     return QString::fromUtf8("Disse salgslinjene mangler salgskonto og blir ikke med i bilagene:");
 }
 
-LeftOutGroup linesWithoutSalesAccount(Database &db, const QString &salesCondition, const std::vector<Value> &values)
+LeftOutGroup linesWithoutSalesAccount(Database &db, const QString &salesCondition, const std::vector<Value> &values,
+                                      bool zeroToo)
 {
     std::vector<Value> all = values;
     all.insert(all.end(), {code(TransTypeCode::Product), code(TransTypeCode::ReturnToStock)});
@@ -82,7 +85,8 @@ LeftOutGroup linesWithoutSalesAccount(Database &db, const QString &salesConditio
                        "Sales.ID = SalesLines.SalesID AND (")
             + salesCondition
             + QStringLiteral(") AND SalesLines.TransType IN (?, ?) AND (SalesLines.SalesAccount IS NULL OR "
-                             "SalesLines.SalesAccount < 0) ORDER BY Sales.ID, SalesLines.LineNo, SalesLines.ID"),
+                             "SalesLines.SalesAccount %1 0) ORDER BY Sales.ID, SalesLines.LineNo, SalesLines.ID")
+                  .arg(zeroToo ? QStringLiteral("<=") : QStringLiteral("<")),
         all, dbOpenForwardOnly);
     LeftOutGroup group{withoutSalesAccountHeading(), {}};
     for (; !rs->Eof(); rs->MoveNext()) {
@@ -93,23 +97,181 @@ LeftOutGroup linesWithoutSalesAccount(Database &db, const QString &salesConditio
     return group;
 }
 
-QString leftOutQuestion(const std::vector<LeftOutGroup> &groups)
+bool isTenderType(qint64 transType)
+{
+    switch (TransTypeCode(transType)) {
+    case TransTypeCode::Cash:
+    case TransTypeCode::Change:
+    case TransTypeCode::BankCard:
+    case TransTypeCode::IOU:
+        return true;
+    default:
+        return transType >= CardRangeFirst && transType <= CardRangeLast;
+    }
+}
+
+bool isMoneyType(qint64 transType)
+{
+    return isTenderType(transType) || transType == code(TransTypeCode::AdvancePayment)
+           || transType == code(TransTypeCode::InvoicePayment);
+}
+
+namespace {
+
+// "?, ?, ?" for n values.
+QString marks(size_t n)
+{
+    QStringList out;
+    for (size_t i = 0; i < n; ++i)
+        out << QStringLiteral("?");
+    return out.join(QStringLiteral(", "));
+}
+
+std::vector<Value> moneyTypes()
+{
+    std::vector<Value> out;
+    for (int t = code(TransTypeCode::Cash); t <= CardRangeLast; ++t)
+        if (isMoneyType(t))
+            out.emplace_back(t);
+    return out;
+}
+
+QString trimmedText(const Value &v)
+{
+    return v.isNull() ? QString() : v.toText().trimmed();
+}
+
+QString kindOfSale(qint64 salesType)
+{
+    switch (SalesTypeCode(salesType)) {
+    case SalesTypeCode::Quote:
+        return QStringLiteral("tilbud");
+    case SalesTypeCode::Loan:
+        return QString::fromUtf8("lån");
+    case SalesTypeCode::RoomBillOpen:
+        return QStringLiteral("romregning");
+    case SalesTypeCode::GoodsReceived:
+        return QStringLiteral("varemottak");
+    case SalesTypeCode::RoomBillSettled:
+        return QStringLiteral("oppgjort romregning");
+    default:
+        return QStringLiteral("salgstype %1").arg(salesType);
+    }
+}
+
+} // namespace
+
+LeftOutGroup tendersWithoutAccount(Database &db, const QString &salesCondition, const std::vector<Value> &values,
+                                   const std::vector<TenderWithoutAccount> &kinds)
+{
+    LeftOutGroup group{QStringLiteral("Disse betalingene mangler konto og blir ikke med i bilagene:"), {}};
+    if (kinds.empty())
+        return group;
+    std::vector<Value> all = values;
+    for (const TenderWithoutAccount &k : kinds)
+        all.emplace_back(k.transType);
+    auto rs = db.OpenRecordset(
+        QStringLiteral("SELECT Sales.ID, SalesLines.TransType, SUM(SalesLines.Amount) FROM Sales JOIN SalesLines ON "
+                       "Sales.ID = SalesLines.SalesID WHERE (")
+            + salesCondition + QStringLiteral(") AND SalesLines.TransType IN (") + marks(kinds.size())
+            + QStringLiteral(") GROUP BY Sales.ID, SalesLines.TransType ORDER BY Sales.ID, SalesLines.TransType"),
+        all, dbOpenForwardOnly);
+    for (; !rs->Eof(); rs->MoveNext()) {
+        const double amount = rs->value(2).isNull() ? 0.0 : rs->value(2).toDouble();
+        if (ore(amount) == 0)
+            continue;
+        const qint64 type = rs->value(1).toInteger();
+        const auto kind = std::find_if(kinds.begin(), kinds.end(),
+                                       [type](const TenderWithoutAccount &k) { return k.transType == type; });
+        if (kind == kinds.end())
+            continue;
+        group.lines.push_back({QStringLiteral("Bong %1: %2").arg(rs->value(0).toInteger()).arg(kind->name), amount});
+    }
+    return group;
+}
+
+LeftOutGroup moneyOnSalesNotTaken(Database &db, const std::vector<int> &takenTypes, qint32 firstDay, qint32 lastDay)
+{
+    LeftOutGroup group{QString::fromUtf8("Pengene på disse salgene er ikke med i dagsoppgjøret:"), {}, false};
+    const std::vector<Value> money = moneyTypes();
+    std::vector<Value> values{code(SalesTypeCode::InProgress)};
+    for (int t : takenTypes)
+        values.emplace_back(t);
+    values.insert(values.end(), {code(SalesStatusCode::NotSettled), firstDay, lastDay});
+    values.insert(values.end(), money.begin(), money.end());
+    // A room bill of an earlier version may hold Null as its settlement state.
+    auto rs = db.OpenRecordset(
+        QStringLiteral("SELECT Sales.ID, Sales.SalesType, Sales.CustomerID, Sales.CustomerName, SalesLines.TransType, "
+                       "SalesLines.Amount FROM Sales JOIN SalesLines ON Sales.ID = SalesLines.SalesID "
+                       "WHERE Sales.SalesType NOT IN (")
+            + marks(1 + takenTypes.size())
+            + QStringLiteral(") AND (Sales.SalesStatus = ? OR Sales.SalesStatus IS NULL) AND Sales.SalesDate >= ? "
+                             "AND Sales.SalesDate <= ? AND SalesLines.TransType IN (")
+            + marks(money.size()) + QStringLiteral(") ORDER BY Sales.ID, SalesLines.LineNo, SalesLines.ID"),
+        values, dbOpenForwardOnly);
+    struct Sale
+    {
+        qint64 id = 0;
+        QString what;
+        bool money = false;
+        qint64 taken = 0; // øre
+    };
+    std::optional<Sale> sale;
+    const auto flush = [&] {
+        if (sale && sale->money)
+            group.lines.push_back({sale->what, double(sale->taken) / 100});
+        sale.reset();
+    };
+    for (; !rs->Eof(); rs->MoveNext()) {
+        const qint64 id = rs->value(0).toInteger();
+        if (!sale || sale->id != id) {
+            flush();
+            const QString customer = (trimmedText(rs->value(2)) + QLatin1Char(' ') + trimmedText(rs->value(3))).trimmed();
+            QString what = QStringLiteral("Bong %1: %2").arg(id).arg(kindOfSale(rs->value(1).toInteger()));
+            if (!customer.isEmpty())
+                what += QStringLiteral(" kunde ") + customer;
+            sale = Sale{id, what};
+        }
+        const qint64 amount = rs->value(5).isNull() ? 0 : ore(rs->value(5).toDouble());
+        sale->money = sale->money || amount != 0;
+        if (isTenderType(rs->value(4).toInteger()))
+            sale->taken -= amount;
+    }
+    flush();
+    return group;
+}
+
+QString leftOutListing(const std::vector<LeftOutGroup> &groups)
 {
     QStringList text;
-    qint64 total = 0;
     for (const LeftOutGroup &g : groups) {
         if (g.lines.empty())
             continue;
         text << g.heading;
-        for (const LeftOutLine &l : g.lines) {
+        for (const LeftOutLine &l : g.lines)
             text << QStringLiteral("%1 %2").arg(l.what, kroner(ore(l.amount)));
-            total += ore(l.amount);
-        }
     }
-    if (text.isEmpty())
-        return {};
-    text << QString::fromUtf8("Bilagene vil ikke balansere med %1. Fortsette?").arg(kroner(std::llabs(total)));
     return text.join(QLatin1Char('\n'));
+}
+
+QString leftOutQuestion(const std::vector<LeftOutGroup> &groups)
+{
+    const QString listing = leftOutListing(groups);
+    if (listing.isEmpty())
+        return {};
+    qint64 total = 0;
+    bool unbalanced = false;
+    for (const LeftOutGroup &g : groups) {
+        if (!g.unbalances || g.lines.empty())
+            continue;
+        unbalanced = true;
+        for (const LeftOutLine &l : g.lines)
+            total += ore(l.amount);
+    }
+    if (!unbalanced)
+        return listing + QStringLiteral("\nFortsette?");
+    return listing
+           + QString::fromUtf8("\nBilagene vil ikke balansere med %1. Fortsette?").arg(kroner(std::llabs(total)));
 }
 
 bool acceptLeftOutLines(const std::vector<LeftOutGroup> &groups, const QString &title)

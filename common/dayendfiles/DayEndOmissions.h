@@ -52,20 +52,58 @@ struct LeftOutGroup
 {
     QString heading; // ends with ':'
     std::vector<LeftOutLine> lines;
+    // Whether the vouchers are short by these lines. Money on a sale the
+    // day-end does not take leaves out what it paid for as well, so the
+    // vouchers still balance.
+    bool unbalances = true;
 };
 
 // The product and return lines (TransType 1 and 2) without a sales account
-// (SalesLines.SalesAccount Null or negative) of the sales `salesCondition`
+// (SalesLines.SalesAccount Null or negative, and 0 too when `zeroToo`: a
+// road without a default sales account) of the sales `salesCondition`
 // selects, by sale and line, under "Disse salgslinjene mangler salgskonto og
 // blir ikke med i bilagene:" (withoutSalesAccountHeading, the group a road
 // reading its own files fills alike).
 QString withoutSalesAccountHeading();
-LeftOutGroup linesWithoutSalesAccount(Database &db, const QString &salesCondition, const std::vector<Value> &values);
+LeftOutGroup linesWithoutSalesAccount(Database &db, const QString &salesCondition, const std::vector<Value> &values,
+                                      bool zeroToo = false);
+
+// Whether a line is one of money taken or paid out: a tender (10 to 12, 16
+// and the payment keys 20 to 29) or an advance or invoice payment (14, 15).
+bool isTenderType(qint64 transType);
+bool isMoneyType(qint64 transType);
+
+// The tender lines of the sales `salesCondition` selects whose type is one
+// of `kinds` (a type the road has no account for, with the name the
+// operator knows it by), summed per sale and type, those of 0 passed over:
+// "Bong 12: Visa -250,00" as the sale holds it, under "Disse betalingene
+// mangler konto og blir ikke med i bilagene:".
+struct TenderWithoutAccount
+{
+    int transType = 0;
+    QString name;
+};
+LeftOutGroup tendersWithoutAccount(Database &db, const QString &salesCondition, const std::vector<Value> &values,
+                                   const std::vector<TenderWithoutAccount> &kinds);
+
+// The unsettled sales of the days (yyyymmdd) whose type is none of
+// `takenTypes` and not 0 (a sale in progress or cancelled), that hold a
+// money line (isMoneyType) of an amount other than 0: "Bong 5: lån kunde
+// 10001 Ola Nordmann 500,00", with the money taken (the tenders, received
+// counted positive), under "Pengene på disse salgene er ikke med i
+// dagsoppgjøret:". They do not unbalance the vouchers.
+LeftOutGroup moneyOnSalesNotTaken(Database &db, const std::vector<int> &takenTypes, qint32 firstDay, qint32 lastDay);
+
+// The groups as the question lists them, without its last line; empty when
+// every group is.
+QString leftOutListing(const std::vector<LeftOutGroup> &groups);
 
 // The question before anything is written: the groups, each line with its
-// amount, and the total the batch will not balance by; "Fortsette?" with
-// Yes and No, No the default. Empty groups are passed over, and with none
-// left nothing is asked (the answer is then true).
+// amount, and the total the batch will not balance by, counted over the
+// groups that unbalance it; "Fortsette?" with Yes and No, No the default.
+// With lines only in groups that do not unbalance, the last line is
+// "Fortsette?" alone. Empty groups are passed over, and with none left
+// nothing is asked (the answer is then true).
 QString leftOutQuestion(const std::vector<LeftOutGroup> &groups);
 bool acceptLeftOutLines(const std::vector<LeftOutGroup> &groups, const QString &title);
 

@@ -197,9 +197,9 @@ void runDataSet(const QString &Prefix, const DataSetFilePaths &files, const QStr
         throw VismaInputError(QStringLiteral("Innstillingen EDIFileName er tom. Ordrefilen kan ikke skrives."));
 
     const OptionsRow options = OptionsRow::read(db);
-    if (!acceptLeftOutLines({vismaLeftOutLines(cn, options)}, s.AppTitle)) {
+    if (!acceptLeftOutLines(vismaLeftOutLines(cn, options), s.AppTitle)) {
         s.DayEndFailed = true;
-        log(QStringLiteral("Datasett %1 er ikke overført: det har salgslinjer uten salgskonto, og kjøringen ble "
+        log(QStringLiteral("Datasett %1 er ikke overført: det har linjer som ikke blir med i bilagene, og kjøringen ble "
                            "stoppet. Datasettet står fortsatt på listen.")
                 .arg(entryOf(Prefix)));
         return;

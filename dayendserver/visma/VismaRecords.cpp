@@ -386,10 +386,19 @@ std::vector<OpenSale> leaveOutOpenSales(std::vector<DataSetSale> &sales, Databas
     return open;
 }
 
-LeftOutGroup vismaLeftOutLines(Database &cnServer, const OptionsRow &options)
+std::vector<LeftOutGroup> vismaLeftOutLines(Database &cnServer, const OptionsRow &options)
 {
-    return linesWithoutSalesAccount(cnServer, QStringLiteral("Sales.SalesStatus = 0 AND ") + postedSalesCondition(options),
-                                    closedSaleValues());
+    std::vector<TenderWithoutAccount> kinds;
+    for (int type = 10; type <= 29; ++type)
+        if (isTenderType(type) && !tenderKind(type, options))
+            kinds.push_back({type, QStringLiteral("betalingstype %1").arg(type)});
+    return {linesWithoutSalesAccount(cnServer, QStringLiteral("Sales.SalesStatus = 0 AND ") + postedSalesCondition(options),
+                                     closedSaleValues()),
+            tendersWithoutAccount(cnServer,
+                                  QStringLiteral("Sales.SalesStatus = 0 AND Sales.SalesType > 0 AND Sales.SalesType < 3 "
+                                                 "AND ")
+                                      + closedSaleCondition(),
+                                  closedSaleValues(), kinds)};
 }
 
 void writeVismaVouchers(QByteArray &vouchers, Database &cnServer, const std::vector<DataSetSale> &sales,

@@ -98,9 +98,12 @@ std::vector<OpenSale> leaveOutOpenSales(std::vector<DataSetSale> &sales, Databas
 // credit sales unless Options.CreditToOrder sends them as orders.
 QString postedSalesCondition(const OptionsRow &options);
 
-// The product and return lines of those sales that the vouchers leave out
-// (no sales account), for the question before anything is written.
-LeftOutGroup vismaLeftOutLines(Database &cnServer, const OptionsRow &options);
+// What the vouchers leave out, for the question before anything is
+// written: the product and return lines of those sales without a sales
+// account, and the tenders of the closed completed and credit sales that
+// have no account setting (the payment keys 20, 28 and 29). A kind whose
+// setting is empty stops the run instead (VismaInputError).
+std::vector<LeftOutGroup> vismaLeftOutLines(Database &cnServer, const OptionsRow &options);
 
 // The voucher batch of the data set, from the server's tables and the
 // sales in file order, under the one voucher number Options.NextVoucherNo.

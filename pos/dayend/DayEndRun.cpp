@@ -7,6 +7,7 @@
 #include "dayend/DayEndReport.h"
 #include "dayend/DayEndRoutines.h"
 #include "dayend/DayEndSettlement.h"
+#include "dayend/PaymentVouchers.h"
 #include "dayend/FrmDayEnd.h"
 #include "core/Connections.h"
 #include "core/GlobalState.h"
@@ -131,6 +132,7 @@ void runSections(DayEndContext &ctx, const DayEndSections &sections)
         run(sections.salesVouchers);
         if (!in.details)
             run(sections.paymentTotals);
+        ctx.leftOut.push_back(TendersWithoutAccount(ctx));
         walkSales(ctx, sections);
         run(sections.differenceVoucher);
         if (ctx.hasVouchers)
@@ -249,10 +251,18 @@ QString DayEndContext::unsettledCondition()
                           "AND Sales.SalesDate >= ? AND Sales.SalesDate <= ?");
 }
 
+const std::vector<int> &DayEndContext::takenTypes()
+{
+    static const std::vector<int> types{code(SalesTypeCode::Completed), code(SalesTypeCode::Credit),
+                                        code(SalesTypeCode::Loan), code(SalesTypeCode::GoodsReceived)};
+    return types;
+}
+
 std::vector<Value> DayEndContext::unsettledConditionValues() const
 {
-    return {code(SalesTypeCode::Completed), code(SalesTypeCode::Credit), code(SalesTypeCode::Loan),
-            code(SalesTypeCode::GoodsReceived), code(SalesStatusCode::NotSettled), input.firstDay(), input.lastDay()};
+    std::vector<Value> v(takenTypes().begin(), takenTypes().end());
+    v.insert(v.end(), {code(SalesStatusCode::NotSettled), input.firstDay(), input.lastDay()});
+    return v;
 }
 
 QString DayEndContext::salesCondition()
@@ -474,8 +484,15 @@ void RunDayEnd(const DayEndInput &input, const DayEndSections &sections)
     // Any transfer box makes work files; without one the run only prints the report.
     const bool transfer = input.orders || input.vouchers || input.productsAndCustomers;
     const bool settles = input.orders || input.vouchers;
+    // Money on a sale of a type the run does not take (a quote, a room bill)
+    // reaches no books: it is named before anything is written.
+    const auto notTaken = [&] {
+        return moneyOnSalesNotTaken(reader, DayEndContext::takenTypes(), input.firstDay(), input.lastDay());
+    };
     const auto nothingToTransfer = [&] {
-        msgBox(text("Det er ingenting å overføre."), MsgIcon::Information, g.AppTitle);
+        const QString listing = leftOutListing({notTaken()});
+        msgBox(text("Det er ingenting å overføre.") + (listing.isEmpty() ? QString() : "\n\n" + listing),
+               MsgIcon::Information, g.AppTitle);
     };
 
     RunFiles files(db, ctx);
@@ -503,6 +520,7 @@ void RunDayEnd(const DayEndInput &input, const DayEndSections &sections)
             return;
         }
         runSections(ctx, sections);
+        ctx.leftOut.push_back(notTaken());
         if (reader.transactionLevel() != 1)
             throw DayEndError(DayEndError::RunState, text("Et steg i dagsoppgjøret lot en transaksjon stå åpen."));
         reader.CommitTrans();

@@ -104,12 +104,16 @@ public:
     // run's sales, which the run marks settled only after the final answer.
     static QString salesCondition();
     std::vector<Value> salesConditionValues() const;
+    // The sale types the run takes (completed and credit sales, loans,
+    // goods received).
+    static const std::vector<int> &takenTypes();
     // The unsettled sales of those types and days, open ones included.
     static QString unsettledCondition();
     std::vector<Value> unsettledConditionValues() const;
-    // The product and return lines of the run's sales that the sales
-    // vouchers leave out (no sales account), noted by the sales step; the
-    // run asks before it delivers a file without them.
+    // What the vouchers leave out, noted by the steps and the run: the
+    // product and return lines of the run's sales without a sales account,
+    // the tenders without an account, the money on sales the run does not
+    // take; the run asks before it delivers a file without them.
     std::vector<LeftOutGroup> leftOut;
 
     // Opens the run's work file of that kind for the target. A kind is opened

@@ -93,6 +93,15 @@ void WritePaymentTotals(DayEndContext &ctx)
     }
 }
 
+LeftOutGroup TendersWithoutAccount(const DayEndContext &ctx)
+{
+    std::vector<TenderWithoutAccount> kinds;
+    for (int type = code(TransTypeCode::Cash); type <= CardRangeLast; ++type)
+        if (isTenderType(type) && !tenderOf(type))
+            kinds.push_back({type, QStringLiteral("betalingstype %1").arg(type)});
+    return tendersWithoutAccount(ctx.db, DayEndContext::salesCondition(), ctx.salesConditionValues(), kinds);
+}
+
 void WriteDetailedPayment(DayEndContext &ctx, const Recordset &sale, const Recordset &line)
 {
     const Tender *t = tenderOf(column(line, "TransType"));

@@ -4,6 +4,7 @@ namespace br {
 
 class DayEndContext;
 class Recordset;
+struct LeftOutGroup;
 
 // The tenders of the settled sales, on their balance accounts of Options:
 // the IOU (IOUAccount), cash and change (CashAccount), the bank card
@@ -32,5 +33,11 @@ void WritePaymentTotals(DayEndContext &ctx);
 // 12, "Kontanter", "Tilbake" and "Bankkort", and "BONG" with the receipt
 // number as reference.
 void WriteDetailedPayment(DayEndContext &ctx, const Recordset &sale, const Recordset &line);
+
+// The tenders of the run's sales that neither form posts, for the question
+// before anything is written: the payment keys without an account setting
+// (20, 28, 29), per sale and key. An account setting that is empty or 0 is
+// asked about as the run's missing accounts.
+LeftOutGroup TendersWithoutAccount(const DayEndContext &ctx);
 
 } // namespace br

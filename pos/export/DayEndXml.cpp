@@ -9,6 +9,7 @@
 #include "dayend/DayEndRoutines.h"
 #include "dayend/FrmDayEnd.h"
 #include "dayendfiles/DayEndError.h"
+#include "dayendfiles/DayEndOmissions.h"
 #include "dayendfiles/DayEndWorkFile.h"
 #include "dayendfiles/PendingDayEndFiles.h"
 #include "db/Database.h"
@@ -166,6 +167,9 @@ private:
 // would walk them all for every slice.
 constexpr size_t MarkSlice = 500;
 
+// The sale types the data set takes.
+const std::vector<int> DataSetTypes{code(SalesTypeCode::Completed), code(SalesTypeCode::Credit)};
+
 void markSales(Database &db, const std::vector<qint32> &sales, qint32 dayEndNo, ProgressBarControl *progress)
 {
     if (progress) {
@@ -308,8 +312,13 @@ void RunXmlDayEnd(const XmlDayEndInput &xin, ProgressBarControl *progress)
             msgBox(open, MsgIcon::Information, g.AppTitle);
         reader.BeginTrans();
         const std::vector<qint32> sales = dataSetSales(reader, firstDay, lastDay);
+        // Money on loans and other sales the data set does not take reaches
+        // no books: the operator hears which before anything is written.
+        const LeftOutGroup notTaken = moneyOnSalesNotTaken(reader, DataSetTypes, firstDay, lastDay);
         if (sales.empty()) {
-            msgBox(text("Det er ingenting å overføre."), MsgIcon::Information, g.AppTitle);
+            const QString listing = leftOutListing({notTaken});
+            msgBox(text("Det er ingenting å overføre.") + (listing.isEmpty() ? QString() : "\n\n" + listing),
+                   MsgIcon::Information, g.AppTitle);
             return;
         }
         if (dataSetWaiting(prefix))
@@ -335,15 +344,16 @@ void RunXmlDayEnd(const XmlDayEndInput &xin, ProgressBarControl *progress)
                 take(file, false);
         // The sales file, read first, goes in place last.
         std::rotate(toWrite.begin(), toWrite.begin() + 1, toWrite.end());
-        if (unwritable.isEmpty())
-            for (const auto &[file, rows] : toWrite)
-                files.write(dataSetPath(prefix, file), rows);
         reader.CommitTrans();
         reader.Close();
         if (!unwritable.isEmpty()) {
             tellUnwritable(unwritable);
             return;
         }
+        if (!acceptLeftOutLines({notTaken}, g.AppTitle))
+            return;
+        for (const auto &[file, rows] : toWrite)
+            files.write(dataSetPath(prefix, file), rows);
 
         // The report reads committed data: the sales show as unsettled.
         if (in.printReport)

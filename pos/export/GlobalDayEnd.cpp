@@ -113,6 +113,9 @@ std::vector<Value> unsettledValues(const DayEndInput &in)
             in.firstDay(), in.lastDay()};
 }
 
+// The sale types the run takes: the money of any other is named.
+const std::vector<int> TakenTypes{code(SalesTypeCode::Completed), code(SalesTypeCode::Credit)};
+
 // Those that are closed, by ID: an open sale waits for a later day-end.
 std::vector<qint32> selectSales(Database &db, const DayEndInput &in)
 {
@@ -235,7 +238,11 @@ void RunGlobalDayEnd(const DayEndInput &in)
     bool deliver = false;
     try {
         const auto nothingToTransfer = [&] {
-            msgBox(text("Det er ingenting å overføre."), MsgIcon::Information, title);
+            // Money on sales the run does not take is named all the same.
+            const QString notTaken =
+                leftOutListing({moneyOnSalesNotTaken(reader, TakenTypes, in.firstDay(), in.lastDay())});
+            msgBox(text("Det er ingenting å overføre.") + (notTaken.isEmpty() ? QString() : "\n\n" + notTaken),
+                   MsgIcon::Information, title);
         };
         const QString open = openSalesText(openSales(reader, Unsettled, unsettledValues(in)));
         if (!open.isEmpty())
@@ -263,6 +270,7 @@ void RunGlobalDayEnd(const DayEndInput &in)
         QByteArray lines;
         std::vector<LeftOutGroup> leftOut;
         const bool settles = WriteGlobalVouchers(in, reader, options, lines, &leftOut);
+        leftOut.push_back(moneyOnSalesNotTaken(reader, TakenTypes, in.firstDay(), in.lastDay()));
         reader.CommitTrans();
         if (!acceptLeftOutLines(leftOut, title))
             return;

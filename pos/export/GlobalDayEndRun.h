@@ -13,8 +13,10 @@ struct DayEndInput;
 //   unsettled). With the voucher box ticked the voucher file's work copy
 //   (its name with ".tmp") starts empty or, when the operator keeps the
 //   existing file, with its content, and takes the run's voucher lines,
-//   all read in one snapshot; an empty VoucherFileName is refused. The
-//   report, when ticked. With the voucher or the statistics box ticked, the
+//   all read in one snapshot; an empty VoucherFileName is refused. What
+//   the vouchers leave out, and the money on sales the run does not take
+//   (moneyOnSalesNotTaken), is named in one question before anything is
+//   written; No stops the run with nothing changed. The report, when ticked. With the voucher or the statistics box ticked, the
 //   final question: Yes marks the sales (voucher box), advances
 //   Options.NextDayEndNo (never NextVoucherNo) and puts the work copy over
 //   the voucher file when the run wrote a voucher line, then starts

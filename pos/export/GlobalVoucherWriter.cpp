@@ -10,6 +10,7 @@
 #include "export/GlobalVoucherRecord.h"
 #include "sales/Codes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -45,6 +46,38 @@ const TenderKind *tenderKind(qint64 transType)
         if (code(kind.type) == transType)
             return &kind;
     return nullptr;
+}
+
+// An account the file can post on: a whole number above 0. An empty field,
+// 0 or a text lands in no account of the accounting system.
+bool isAccount(const Value &v)
+{
+    if (v.isNull() || v.isEmpty() || !IsNumber(v))
+        return false;
+    const double n = v.toDouble();
+    return n > 0 && n == std::floor(n);
+}
+
+// Each tender type of the till that has no account here, by the name the
+// operator knows it by: a kind whose account setting is not an account, and
+// the payment keys outside the seven named ones.
+std::vector<TenderWithoutAccount> unpostedTenders(const OptionsSnapshot &options)
+{
+    std::vector<TenderWithoutAccount> out;
+    for (int type = code(TransTypeCode::Cash); type <= CardRangeLast; ++type) {
+        if (!isTenderType(type))
+            continue;
+        const TenderKind *kind = tenderKind(type);
+        if (kind && isAccount(options.value(QString::fromLatin1(kind->account))))
+            continue;
+        QString name = !kind        ? QString()
+                       : kind->text ? QString::fromUtf8(kind->text)
+                                    : NullToSpace(options.value(QString::fromLatin1(kind->name))).trimmed();
+        if (name.isEmpty())
+            name = QStringLiteral("betalingstype %1").arg(type);
+        out.push_back({type, name});
+    }
+    return out;
 }
 
 // The account sales, posted on the customer's number as the Visma day-end
@@ -106,10 +139,13 @@ bool WriteGlobalVouchers(const DayEndInput &input, Database &db, const OptionsSn
         v.insert(v.end(), closed.begin(), closed.end());
         return v;
     };
+    // Lines on account 0 post on the default sales account, when there is one.
+    const Value defaultSalesAccount = options.value(QStringLiteral("SalesAccount"));
+    const bool zeroPosts = isAccount(defaultSalesAccount);
     std::vector<LeftOutGroup> omitted;
     omitted.push_back(linesWithoutSalesAccount(
         db, QStringLiteral("Sales.SalesStatus = ? AND Sales.SalesType IN (?, ?)") + dates,
-        withDays({unsettled, completed, credit})));
+        withDays({unsettled, completed, credit}), !zeroPosts));
 
     auto sales = db.OpenRecordset(
         QStringLiteral("SELECT SalesLines.SalesAccount, SalesLines.VatCode, SUM(SalesLines.Amount), Sales.SalesDate "
@@ -128,8 +164,10 @@ bool WriteGlobalVouchers(const DayEndInput &input, Database &db, const OptionsSn
         if (sum == 0)
             continue;
         const Value account = sales->value(0);
-        lines.write(sales->value(3), Value("Salg"),
-                    account.toInteger() > 0 ? account : options.value(QStringLiteral("SalesAccount")), sum);
+        if (account.toInteger() > 0)
+            lines.write(sales->value(3), Value("Salg"), account, sum);
+        else if (zeroPosts)
+            lines.write(sales->value(3), Value("Salg"), defaultSalesAccount, sum);
     }
     sales.reset();
 
@@ -141,13 +179,35 @@ bool WriteGlobalVouchers(const DayEndInput &input, Database &db, const OptionsSn
             + dates + QStringLiteral(" GROUP BY Sales.SalesDate ORDER BY Sales.SalesDate"),
         withDays({Value("Avrunding"), code(TransTypeCode::Text), unsettled, completed, credit}),
         dbOpenForwardOnly);
-    const Value roundingAccount = NullToZero(options.value(QStringLiteral("Long1")));
-    for (; !rounding->Eof(); rounding->MoveNext()) {
-        const double sum = roundToCents(rounding->value(0).toDouble());
-        if (sum != 0)
-            lines.write(rounding->value(1), Value("Avrunding"), roundingAccount, sum);
+    const Value roundingAccount = options.value(QStringLiteral("Long1"));
+    if (isAccount(roundingAccount)) {
+        for (; !rounding->Eof(); rounding->MoveNext()) {
+            const double sum = roundToCents(rounding->value(0).toDouble());
+            if (sum != 0)
+                lines.write(rounding->value(1), Value("Avrunding"), roundingAccount, sum);
+        }
     }
     rounding.reset();
+    if (!isAccount(roundingAccount)) {
+        // Without its account the rounding is named sale by sale.
+        auto each = db.OpenRecordset(
+            QStringLiteral("SELECT Sales.ID, SUM(SalesLines.Amount) "
+                           "FROM Sales JOIN SalesLines ON Sales.ID = SalesLines.SalesID "
+                           "WHERE SalesLines.ProductID = ? AND SalesLines.TransType = ? "
+                           "AND Sales.SalesStatus = ? AND Sales.SalesType IN (?, ?)")
+                + dates + QStringLiteral(" GROUP BY Sales.ID ORDER BY Sales.ID"),
+            withDays({Value("Avrunding"), code(TransTypeCode::Text), unsettled, completed, credit}),
+            dbOpenForwardOnly);
+        LeftOutGroup group{QString::fromUtf8("Konto for avrunding er ikke satt, så disse avrundingene blir ikke med i "
+                                             "bilagene:"),
+                           {}};
+        for (; !each->Eof(); each->MoveNext()) {
+            const double sum = each->value(1).isNull() ? 0.0 : each->value(1).toDouble();
+            if (roundToCents(sum) != 0)
+                group.lines.push_back({QStringLiteral("Bong %1: avrunding").arg(each->value(0).toInteger()), sum});
+        }
+        omitted.push_back(std::move(group));
+    }
 
     auto tenders = db.OpenRecordset(
         QStringLiteral("SELECT SalesLines.TransType, SUM(SalesLines.Amount), Sales.SalesDate "
@@ -157,16 +217,20 @@ bool WriteGlobalVouchers(const DayEndInput &input, Database &db, const OptionsSn
             + QStringLiteral(" GROUP BY Sales.SalesDate, SalesLines.TransType "
                              "ORDER BY Sales.SalesDate, SalesLines.TransType"),
         withDays({completed, credit, unsettled}), dbOpenForwardOnly);
+    const std::vector<TenderWithoutAccount> withoutAccount = unpostedTenders(options);
     for (; !tenders->Eof(); tenders->MoveNext()) {
         const Value type = tenders->value(0);
         const TenderKind *kind = type.isNull() ? nullptr : tenderKind(type.toInteger());
-        if (!kind)
+        if (!kind || std::any_of(withoutAccount.begin(), withoutAccount.end(),
+                                 [&type](const TenderWithoutAccount &t) { return t.transType == type.toInteger(); }))
             continue;
         const Value text = kind->text ? Value(kind->text) : options.value(QString::fromLatin1(kind->name));
         lines.write(tenders->value(2), text, options.value(QString::fromLatin1(kind->account)),
                     roundToCents(tenders->value(1).toDouble()));
     }
     tenders.reset();
+    omitted.push_back(tendersWithoutAccount(db, QStringLiteral("Sales.SalesStatus = ? AND Sales.SalesType IN (?, ?)") + dates,
+                                            withDays({unsettled, completed, credit}), withoutAccount));
 
     // The account sales go on the ledger account the shop sets for them
     // (Options.DetailedCustomerTransactionsAccount): the file's account

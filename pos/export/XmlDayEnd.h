@@ -27,7 +27,9 @@ struct XmlDayEndInput
 //
 // The reprint of the report, or: the first question, the sales check, the
 // selection, a stop when the data set's sales file is still waiting for the
-// server, the files to their work files, the report, the final question. On
+// server, the question naming the money on sales the data set does not take
+// (loans, room bills: moneyOnSalesNotTaken; No stops with nothing written),
+// the files to their work files, the report, the final question. On
 // Yes (or with no question to ask, when every transfer box is clear) one
 // short write transaction marks the sales with CheckEDI (each one still
 // unsettled, else nothing changes), advances NextDayEndNo after the question

@@ -72,6 +72,10 @@ protected:
         ScopedPrompt prompts(script);
         script.expectMessage(FirstQuestion, MsgResult::Yes);
         script.expectMessage(OverwriteQuestion, overwrite);
+        // The loan's cash, which the run does not take, is named.
+        script.expectMessage(QString::fromUtf8("Pengene på disse salgene er ikke med i dagsoppgjøret:\n"
+                                               "Bong 4: lån kunde 0 Kontant 104,00\nFortsette?"),
+                             MsgResult::Yes);
         script.expectMessage(FinalQuestion, MsgResult::Yes);
         RunGlobalDayEnd(in);
         script.verify();

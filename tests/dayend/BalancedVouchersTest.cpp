@@ -175,6 +175,63 @@ TEST_F(BalancedVouchersTest, LinesWithoutASalesAccountAreNamedBeforeAnythingIsWr
     EXPECT_EQ(sides.begin()->second.credit - sides.begin()->second.debit, 7960);
 }
 
+// A payment key without an account setting (20, 28, 29) is named per sale
+// before anything is written, as the batch is short by it; money on a sale
+// the run does not take (a room bill's part payment) is named without
+// counting in that total; a loan's deposit, which the run posts, is not
+// named. No stops the run with nothing written.
+TEST_F(BalancedVouchersTest, TendersWithoutAnAccountAndMoneyOnSalesNotTakenAreNamed)
+{
+    addDay(true);
+    till.db().Execute("UPDATE SalesLines SET TransType = 28 WHERE SalesID = 202 AND TransType = 16");
+    const auto addSale = [this](int id, int type, std::initializer_list<std::pair<int, double>> lines) {
+        till.insert("Sales", {{"ID", id}, {"SalesType", type}, {"SalesStatus", 0}, {"SalesDate", test::BalancedDate},
+                              {"CustomerID", "10001"}, {"CustomerName", "Ola Nordmann"}});
+        int lineNo = 0;
+        for (const auto &[transType, amount] : lines)
+            till.insert("SalesLines", {{"SalesID", id}, {"LineNo", ++lineNo}, {"TransType", transType},
+                                       {"Amount", amount}, {"SalesDate", test::BalancedDate}, {"ProductID", "A1"},
+                                       {"SalesAccount", 3000}, {"VATCode", 1}});
+        till.insert("SalesLines", {{"SalesID", id}, {"LineNo", ++lineNo}, {"TransType", 0}, {"ProductID", "TOTAL"},
+                                   {"SalesDate", test::BalancedDate}});
+    };
+    addSale(300, 5, {{1, 80}, {10, -30}, {30, -50}}); // a room bill, part paid
+    addSale(301, 4, {{1, 0}, {14, 100}, {10, -100}}); // a loan's deposit
+    const QString question = T("Disse betalingene mangler konto og blir ikke med i bilagene:\n"
+                               "Bong 202: betalingstype 28 -49,00\n"
+                               "Pengene på disse salgene er ikke med i dagsoppgjøret:\n"
+                               "Bong 300: romregning kunde 10001 Ola Nordmann 30,00\n"
+                               "Bilagene vil ikke balansere med 49,00. Fortsette?");
+    DayEndInput in = input(false, 0, "200,00");
+    in.amounts[19] = QString(); // no IOU was taken
+
+    script.expectForm(T("frmProgress"));
+    script.expectMessage(T("Skal det skrives et dagsoppgjør?"), MsgResult::Yes);
+    script.expectMessage(question, MsgResult::No).withDefaultButton(MsgResult::No);
+    RunDayEnd(in, defaultDayEndSections());
+    script.verify();
+    EXPECT_FALSE(QFile::exists(gs().VoucherFileName));
+    EXPECT_EQ(till.scalar("SELECT COUNT(*) FROM Sales WHERE SalesStatus <> 0").toInteger(), 0);
+
+    for (const bool details : {false, true}) {
+        SCOPED_TRACE(details);
+        till.db().Execute("UPDATE Sales SET SalesStatus = 0");
+        in.details = details;
+        script.expectForm(T("frmProgress"));
+        script.expectMessage(T("Skal det skrives et dagsoppgjør?"), MsgResult::Yes);
+        script.expectMessage(question, MsgResult::Yes);
+        script.expectMessage(T("Transaksjonene vil bli oppdatert som overført"), MsgResult::OK);
+        script.expectMessage(T("Skal transaksjonene merkes som overført?"), MsgResult::Yes);
+        RunDayEnd(in, defaultDayEndSections());
+        script.verify();
+        const auto sides = test::vismaVoucherSides(fileBytes(gs().VoucherFileName));
+        ASSERT_EQ(sides.size(), 1u);
+        EXPECT_EQ(sides.begin()->second.credit - sides.begin()->second.debit, 4900);
+        EXPECT_EQ(sides.begin()->second.sideless, 0);
+        EXPECT_EQ(till.scalar("SELECT SalesStatus FROM Sales WHERE ID = 300").toInteger(), 0);
+    }
+}
+
 // A sale without its "TOTAL" line is still being paid (a card part
 // approved on another till marks it completed): it is named, left out and
 // left unsettled, and the day-end after its close takes it once.

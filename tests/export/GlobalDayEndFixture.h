@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <vector>
 
 namespace br::test {
 
@@ -57,7 +58,7 @@ protected:
         // 3 February: a payment key and a bank card line of 0.
         addSale(4, 1, 20240203, {{1, 60, 3000}, {21, -60}, {12, 0}});
         // No vouchers from these.
-        addSale(5, 4, 20240202, {{1, 999, 3000}, {10, -999}});                  // a loan
+        addSale(5, 4, 20240202, {{1, 999, 3000}});                              // a loan without a deposit
         addSale(6, 6, 20240202, {{60, 500, 3000}});                             // goods received
         addSale(7, 3, 20240202, {{1, 777, 3000}});                              // a quote
         addSale(8, 1, 20240202, {{1, 888, 3000}, {10, -888}}, 1);               // settled before
@@ -68,6 +69,11 @@ protected:
     static constexpr int RoundingLine = -100; // a text line with ProductID "Avrunding"
 
     void addSale(int id, int salesType, qint32 date, std::initializer_list<Line> lines, int status = 0)
+    {
+        addSale(id, salesType, date, std::vector<Line>(lines), status);
+    }
+
+    void addSale(int id, int salesType, qint32 date, const std::vector<Line> &lines, int status = 0)
     {
         till.insert("Sales", {{"ID", id}, {"SalesType", salesType}, {"SalesDate", date}, {"SalesStatus", status},
                               {"DayEndNo", 0}, {"CustomerID", 0}, {"CustomerName", "Kontant"}});

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -423,6 +424,81 @@ TEST_F(GlobalDayEndRunTest, TheDialogsBoxesCountOnlyWhenTicked)
     EXPECT_EQ(marked(), 1);
     EXPECT_EQ(nextDayEndNo(), 8);
     EXPECT_TRUE(folder().isEmpty());
+}
+
+// Money on a sale the run does not take (a loan's deposit in cash or by
+// card, a room bill's part payment) is named with its sale, kind, customer
+// and the money taken before anything is written, without a claim that the
+// vouchers do not balance: they hold neither the money nor what it paid
+// for. No stops the run with nothing written. A tender without an account
+// beside it makes the total what that tender alone leaves out.
+TEST_F(GlobalDayEndRunTest, MoneyOnSalesTheRunDoesNotTakeIsNamedBeforeAnythingIsWritten)
+{
+    addSale(30, 4, 20240202, {{1, 999, 3000}, {14, 300}, {10, -300}});
+    till.db().Execute("UPDATE Sales SET CustomerID = 10001, CustomerName = 'Ola Nordmann' WHERE ID = 30");
+    addSale(31, 4, 20240203, {{1, 500, 3000}, {14, 200}, {21, -250}, {11, 50}});
+    addSale(32, 5, 20240201, {{1, 80, 3000}, {10, -30}, {30, -50}}); // a room bill, part paid
+    // Not named: money lines of 0, settled, in progress, outside the days.
+    addSale(33, 4, 20240202, {{1, 10, 3000}, {14, 0}, {10, 0}});
+    addSale(34, 4, 20240202, {{1, 10, 3000}, {14, 10}, {10, -10}});
+    addSale(35, 0, 20240202, {{1, 10, 3000}, {10, -10}});
+    addSale(36, 4, 20240205, {{1, 10, 3000}, {14, 10}, {10, -10}});
+    till.db().Execute("UPDATE Sales SET SalesStatus = 1 WHERE ID = 34");
+    const auto nothingChanged = [&] {
+        EXPECT_EQ(marked(), 2); // 8 and 34 from before
+        EXPECT_EQ(nextDayEndNo(), 7);
+        EXPECT_FALSE(QFileInfo::exists(vouchersFile));
+        EXPECT_FALSE(QFileInfo::exists(vouchersFile + ".tmp"));
+        EXPECT_EQ(pendingFiles(), 0);
+    };
+    const QString notTaken = T("Pengene på disse salgene er ikke med i dagsoppgjøret:\n"
+                               "Bong 30: lån kunde 10001 Ola Nordmann 300,00\n"
+                               "Bong 31: lån kunde 0 Kontant 200,00\n"
+                               "Bong 32: romregning kunde 0 Kontant 30,00");
+
+    script.expectMessage(FirstQuestion, MsgResult::Yes);
+    script.expectMessage(notTaken + T("\nFortsette?"), MsgResult::No)
+        .withIcon(MsgIcon::Exclamation)
+        .withDefaultButton(MsgResult::No);
+    run(settlement());
+    EXPECT_TRUE(reports.empty());
+    nothingChanged();
+
+    script.expectMessage(FirstQuestion, MsgResult::Yes);
+    script.expectMessage(notTaken + T("\nFortsette?"), MsgResult::Yes);
+    script.expectMessage(FinalQuestion, MsgResult::Yes);
+    run(settlement());
+    EXPECT_EQ(fileBytes(vouchersFile), golden());
+    for (int id : {30, 31, 32})
+        EXPECT_EQ(salesValue(id, "SalesStatus").toInteger(), 0) << id;
+
+    till.db().Execute("UPDATE Sales SET SalesStatus = 0 WHERE ID <> 8 AND ID <> 34");
+    till.setOption("NextDayEndNo", 7);
+    std::remove(vouchersFile.toLocal8Bit().constData());
+    addSale(40, 1, 20240203, {{1, 45, 3000}, {28, -45}});
+    script.expectMessage(FirstQuestion, MsgResult::Yes);
+    script.expectMessage(T("Disse betalingene mangler konto og blir ikke med i bilagene:\n"
+                           "Bong 40: betalingstype 28 -45,00\n")
+                             + notTaken + T("\nBilagene vil ikke balansere med 45,00. Fortsette?"),
+                         MsgResult::No);
+    run(settlement());
+    nothingChanged();
+}
+
+// A day with nothing to settle but a loan's deposit says so, and names it.
+TEST_F(GlobalDayEndRunTest, ADayWithOnlyALoanNamesItsMoney)
+{
+    addSale(30, 4, 20240206, {{1, 999, 3000}, {14, 300}, {12, -300}});
+    script.expectMessage(FirstQuestion, MsgResult::Yes);
+    script.expectMessage(T("Det er ingenting å overføre.\n\nPengene på disse salgene er ikke med i dagsoppgjøret:\n"
+                           "Bong 30: lån kunde 0 Kontant 300,00"),
+                         MsgResult::OK)
+        .withIcon(MsgIcon::Information);
+    DayEndInput in = settlement();
+    in.firstDate = in.lastDate = QDate(2024, 2, 6);
+    run(in);
+    EXPECT_TRUE(reports.empty());
+    expectNothingChanged();
 }
 
 } // namespace

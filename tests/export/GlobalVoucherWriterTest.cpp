@@ -67,16 +67,26 @@ TEST_F(GlobalVoucherWriterTest, ASalesGroupOfZeroWritesNoLineButIsFound)
     EXPECT_TRUE(GlobalSalesFound);
 }
 
-// Settings stand as stored: a Null account gives an empty field, the
-// rounding account alone reads Null as 0.
-TEST_F(GlobalVoucherWriterTest, NullSettingsGiveEmptyFieldsAndTheRoundingAccount0)
+// A default sales account or a rounding account that is no account (Null
+// or 0) leaves the lines that would post on it out of the file, named; a
+// Null voucher number gives an empty field.
+TEST_F(GlobalVoucherWriterTest, SettingsThatAreNoAccountLeaveTheirLinesOutNamed)
 {
-    till.setOption("SalesAccount", Value::null());
-    till.setOption("Long1", Value::null());
+    addSale(20, 1, 20240210, {{1, 9.5, 0}, {RoundingLine, 0.5}, {10, -10}});
     till.setOption("NextVoucherNo", Value::null());
-    addSale(20, 1, 20240210, {{1, 9.5, 0}, {RoundingLine, 0.5}});
-    EXPECT_EQ(write(days(10, 10)), "1,100224,,100224,25,\"Salg\",0,0,0,,0,0,0,0,9.5,0,0,0,0,\"\"\r\n"
-                                   "1,100224,,100224,25,\"Avrunding\",0,0,0,0,0,0,0,0,0.5,0,0,0,0,\"\"\r\n");
+    for (const Value &setting : {Value::null(), Value(0)}) {
+        SCOPED_TRACE(setting.toText().toStdString());
+        till.setOption("SalesAccount", setting);
+        till.setOption("Long1", setting);
+        QByteArray out;
+        std::vector<LeftOutGroup> leftOut;
+        ASSERT_TRUE(WriteGlobalVouchers(days(10, 10), till.db(), OptionsSnapshot::read(till.db()), out, &leftOut));
+        EXPECT_EQ(out, "1,100224,,100224,25,\"Kontanter\",0,0,1900,0,0,0,0,0,10,0,0,0,0,\"\"\r\n");
+        EXPECT_EQ(leftOutQuestion(leftOut),
+                  T("Disse salgslinjene mangler salgskonto og blir ikke med i bilagene:\nBong 20: produkt P1 9,50\n"
+                    "Konto for avrunding er ikke satt, så disse avrundingene blir ikke med i bilagene:\n"
+                    "Bong 20: avrunding 0,50\nBilagene vil ikke balansere med 10,00. Fortsette?"));
+    }
 }
 
 // Every line of a sale that carries money is posted, so the lines of a run
@@ -149,6 +159,54 @@ TEST_F(GlobalVoucherWriterTest, LinesLeftOutAreNamedAndOpenSalesGiveNothing)
         EXPECT_FALSE(out.contains("3020")) << out.toStdString();
         EXPECT_FALSE(out.contains("\"Bank\"")) << out.toStdString();
         EXPECT_EQ(out.contains("\"Kredittsalg\",0,0,1500,"), !c.ledger.isNull()) << out.toStdString();
+    }
+}
+
+// A tender whose kind has no account the file can post on (a setting that
+// is Null, empty, 0 or no number, or a payment key without a setting) is
+// named per sale and kept out of the file: no line without an account, and
+// the batch is short by what the question names.
+TEST_F(GlobalVoucherWriterTest, TendersWithoutAnAccountAreNamedNotWrittenOnAnEmptyAccount)
+{
+    struct Case
+    {
+        const char *setting;
+        Value value;
+        std::vector<Line> tenders;
+        QString named;
+    };
+    const Case cases[] = {
+        {"CashAccount", Value::null(), {{10, -50}, {11, 5}}, T("Bong 20: Kontanter -50,00\nBong 20: Tilbake 5,00")},
+        {"BankAccount", Value(""), {{12, -45}}, T("Bong 20: Bank -45,00")},
+        {"BankAccount", Value("bank"), {{12, -45}}, T("Bong 20: Bank -45,00")},
+        {"BankAccount", Value("1920,5"), {{12, -45}}, T("Bong 20: Bank -45,00")},
+        {"IOUAccount", Value(0), {{16, -45}}, T("Bong 20: betalingstype 16 -45,00")}, // IOUName Null
+        {"Card1Account", Value(-2400), {{21, -45}}, T("Bong 20: Gavekort Ø -45,00")},
+        {nullptr, {}, {{20, -45}}, T("Bong 20: betalingstype 20 -45,00")},
+        {nullptr, {}, {{28, -20}, {29, -25}}, T("Bong 20: betalingstype 28 -20,00\nBong 20: betalingstype 29 -25,00")},
+    };
+    // Each case pays with its own kinds alone, so a setting it clears
+    // concerns no later case.
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.named.toStdString());
+        till.db().Execute("DELETE FROM SalesLines WHERE SalesID = 20");
+        till.db().Execute("DELETE FROM Sales WHERE ID = 20");
+        if (c.setting)
+            till.setOption(c.setting, c.value);
+        std::vector<Line> lines{{1, 45, 3000}};
+        lines.insert(lines.end(), c.tenders.begin(), c.tenders.end());
+        addSale(20, 1, 20240210, lines);
+
+        QByteArray out;
+        std::vector<LeftOutGroup> leftOut;
+        ASSERT_TRUE(WriteGlobalVouchers(days(10, 10), till.db(), OptionsSnapshot::read(till.db()), out, &leftOut));
+        EXPECT_EQ(leftOutQuestion(leftOut),
+                  T("Disse betalingene mangler konto og blir ikke med i bilagene:\n") + c.named
+                      + T("\nBilagene vil ikke balansere med 45,00. Fortsette?"));
+        const auto sides = test::globalVoucherSides(out);
+        ASSERT_EQ(sides.size(), 1u);
+        EXPECT_EQ(sides.begin()->second.sideless, 0) << out.toStdString();
+        EXPECT_EQ(sides.begin()->second.credit - sides.begin()->second.debit, 4500) << out.toStdString();
     }
 }
 

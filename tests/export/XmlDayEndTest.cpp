@@ -16,6 +16,7 @@
 #include "TillDatabase.h"
 
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
@@ -425,6 +426,48 @@ TEST_F(XmlDayEndTest, AnOpenSaleIsNamedAndLeftOutOfTheDataSet)
     for (; !lines.Eof(); lines.MoveNext())
         EXPECT_EQ(lines.value("SalesID").toInteger(), 1);
     EXPECT_EQ(marked(), "1");
+}
+
+// Money on a sale the data set does not take (a loan's deposit in cash or
+// by card) is named before anything is written, without a claim that the
+// books do not balance; No stops the run with no file written and nothing
+// marked. A day with nothing to settle but a loan names it too.
+TEST_F(XmlDayEndTest, MoneyOnSalesTheDataSetDoesNotTakeIsNamedBeforeAnythingIsWritten)
+{
+    addSale(6, 4, 20240305, {{1, 500}, {14, 200}, {10, -200}});
+    till.db().Execute("UPDATE Sales SET CustomerID = 10001, CustomerName = 'Ola Nordmann' WHERE ID = 6");
+    addSale(7, 4, 20240304, {{1, 300}, {14, 100}, {12, -100}});
+    const QString question = T("Pengene på disse salgene er ikke med i dagsoppgjøret:\n"
+                               "Bong 6: lån kunde 10001 Ola Nordmann 200,00\nBong 7: lån 100,00\nFortsette?");
+    script.expectMessage(FirstQuestion, MsgResult::Yes);
+    script.expectMessage(question, MsgResult::No).withIcon(MsgIcon::Exclamation).withDefaultButton(MsgResult::No);
+    RunXmlDayEnd(input());
+    script.verify();
+    EXPECT_TRUE(files().isEmpty()) << files().join(' ').toStdString();
+    EXPECT_EQ(marked(), "");
+    EXPECT_EQ(nextDayEndNo(), 7);
+
+    script.expectMessage(FirstQuestion, MsgResult::Yes);
+    script.expectMessage(question, MsgResult::Yes);
+    script.expectMessage(FinalQuestion, MsgResult::Yes);
+    RunXmlDayEnd(input());
+    script.verify();
+    EXPECT_EQ(files(), QStringList({"K1_DayEndSales.XML", "K1_DayEndSalesLines.XML"}));
+    EXPECT_EQ(PersistedRecordset::open(folder() + "/K1_DayEndSales.XML").RecordCount(), 2);
+    EXPECT_EQ(marked(), "1,2");
+
+    QFile::remove(folder() + "/K1_DayEndSales.XML");
+    addSale(8, 4, 20240307, {{1, 10}, {14, 10}, {10, -10}});
+    script.expectMessage(FirstQuestion, MsgResult::Yes);
+    script.expectMessage(T("Det er ingenting å overføre.\n\nPengene på disse salgene er ikke med i dagsoppgjøret:\n"
+                           "Bong 8: lån 10,00"),
+                         MsgResult::OK)
+        .withIcon(MsgIcon::Information);
+    XmlDayEndInput onlyALoan = input();
+    onlyALoan.day.firstDate = onlyALoan.day.lastDate = QDate(2024, 3, 7);
+    RunXmlDayEnd(onlyALoan);
+    script.verify();
+    EXPECT_EQ(files(), QStringList({"K1_DayEndSalesLines.XML"}));
 }
 
 // A control character XML cannot carry stops the run before anything is

@@ -136,8 +136,8 @@ TEST(DayEndVisma, TheVoucherBatchOfADayBalances)
 
 // What the batch cannot post is told: an open sale of the data set (no
 // "TOTAL" line) is named in the log and left out, and a product line
-// without a sales account is named before anything is written, No leaving
-// the data set listed. A payment alone keeps its rounding.
+// without a sales account or a tender without an account setting is named
+// before anything is written, No leaving the data set listed. A payment alone keeps its rounding.
 TEST(DayEndVisma, OpenSalesAndLinesLeftOutAreToldAndAPaymentKeepsItsRounding)
 {
     struct Case
@@ -172,6 +172,17 @@ TEST(DayEndVisma, OpenSalesAndLinesLeftOutAreToldAndAPaymentKeepsItsRounding)
          {},
          QString::fromUtf8("Disse salgslinjene mangler salgskonto og blir ikke med i bilagene:\n"
                            "Bong 208: produkt A1 -125,00\nBilagene vil ikke balansere med 125,00. Fortsette?"),
+         false},
+        {"a payment key without an account setting",
+         [](const DayColumns &) { return true; },
+         [&](Row &l) {
+             if (column(l, "SalesID").toInteger() == 202 && column(l, "TransType").toInteger() == 16)
+                 column(l, "TransType") = 28;
+             return true;
+         },
+         {},
+         QString::fromUtf8("Disse betalingene mangler konto og blir ikke med i bilagene:\n"
+                           "Bong 202: betalingstype 28 -49,00\nBilagene vil ikke balansere med 49,00. Fortsette?"),
          false},
     };
     for (const Case &c : cases) {
