@@ -632,8 +632,9 @@ TEST_F(RandomDayBalance, TheTillsVismaDayEndBalancesEveryVoucher)
         else if (!stoppedByOperator(day, op) && day.hasPostedSale(true))
             out.more << QStringLiteral("[not written] the run wrote no voucher file");
         out.salesStatus = till.salesStatus();
-        tally.add(day, n, problemsOf(day, op, out, FinalQuestion, day.leftOutTotal() + offByKeysWithoutAccount(day)),
-                  op.told);
+        // Rows on account 0 the operator agreed to are balanced by the
+        // difference voucher's counter rows on the same account 0.
+        tally.add(day, n, problemsOf(day, op, out, FinalQuestion, day.leftOutTotal()), op.told);
     }
 }
 
