@@ -2,10 +2,13 @@
 
 #include "sap/SapNumbers.h"
 #include "sap/SapPaymentEntry.h"
+#include "sap/SapSaleLines.h"
 #include "sap/SapSession.h"
 
 #include "dayendserver/ServerDates.h"
 #include "dayendserver/ServerState.h"
+#include "base/Helpers.h"
+#include "recordset/PersistedRecordset.h"
 #include "sales/Codes.h"
 
 #include <QDir>
@@ -31,6 +34,56 @@ QString errorFileName(const erp::JournalEntries &entry, int ID)
     return signPosition(entry.JdtNum()) + QStringLiteral(".xml");
 }
 
+// The lines of the entry: the payments and tenders (10 to 19), the named
+// cards (21 to 27) and the rounding line.
+bool isPaymentRow(const SaleLine &line)
+{
+    const int type = line.transType();
+    if (type >= code(TransTypeCode::Cash) && type <= LastPaymentType)
+        return true;
+    if (type >= code(TransTypeCode::Card1) && type <= code(TransTypeCode::Card7))
+        return true;
+    return type == code(TransTypeCode::Text) && line.ProductID.toText().toUpper() == QLatin1String("AVRUNDING");
+}
+
+// What the entry takes from the sale's row in the data set.
+struct SaleOfDataSet
+{
+    QString customer;
+    Value date;
+};
+
+// The run stands on the sale; a caller that does not is served all the
+// same, and the cursor is put back where it stood.
+SaleOfDataSet saleOfDataSet(int ID)
+{
+    PersistedRecordset *sales = server().rsDayEndSales.get();
+    if (!sales)
+        return {};
+    const auto of = [&sales]() {
+        return SaleOfDataSet{sales->value(QStringLiteral("CustomerID")).toText(),
+                             sales->value(QStringLiteral("SalesDate"))};
+    };
+    if (!sales->Eof() && !sales->Bof() && sales->value(QStringLiteral("ID")).toInteger() == ID)
+        return of();
+    const qint64 stood = sales->Eof() || sales->Bof() ? -1 : sales->AbsolutePosition();
+    SaleOfDataSet found;
+    if (sales->RecordCount() > 0) {
+        for (sales->MoveFirst(); !sales->Eof(); sales->MoveNext()) {
+            if (sales->value(QStringLiteral("ID")).toInteger() == ID) {
+                found = of();
+                break;
+            }
+        }
+    }
+    if (stood >= 0) {
+        sales->MoveFirst();
+        for (qint64 i = 0; i < stood && !sales->Eof(); ++i)
+            sales->MoveNext();
+    }
+    return found;
+}
+
 } // namespace
 
 void PostSalePayments(int ID)
@@ -41,26 +94,19 @@ void PostSalePayments(int ID)
     s.oBP = s.oCompany->GetBusinessObject<erp::BusinessPartners>(erp::BoObjectTypes::oBusinessPartners);
     s.oJournal = s.oCompany->GetBusinessObject<erp::JournalEntries>(erp::BoObjectTypes::oJournalEntries);
 
-    auto rows = server().db->OpenRecordset(
-        QStringLiteral("SELECT SalesLines.SalesDate AS LineDate, SalesLines.TransType AS LineType, "
-                       "Sales.CustomerID AS Customer, SalesLines.Amount AS LineAmount "
-                       "FROM Sales, SalesLines WHERE Sales.ID = SalesLines.SalesID "
-                       "AND ((SalesLines.TransType >= ? AND SalesLines.TransType <= ?) "
-                       "OR (SalesLines.TransType >= ? AND SalesLines.TransType <= ?) "
-                       "OR (SalesLines.TransType = ? AND UPPER(SalesLines.ProductID) = ?)) "
-                       "AND SalesLines.SalesID = ? ORDER BY SalesLines.ID"),
-        {Value(code(TransTypeCode::Cash)), Value(LastPaymentType), Value(code(TransTypeCode::Card1)),
-         Value(code(TransTypeCode::Card7)), Value(code(TransTypeCode::Text)), Value(QStringLiteral("AVRUNDING")),
-         Value(ID)},
-        dbOpenSnapshot);
-    if (rows->Eof())
+    std::vector<const SaleLine *> rows;
+    for (const SaleLine &line : DataSetLines::of(dataSetLinesPath()).linesOf(ID))
+        if (isPaymentRow(line))
+            rows.push_back(&line);
+    if (rows.empty())
         return;
+    const SaleOfDataSet sale = saleOfDataSet(ID);
 
     erp::JournalEntries &entry = *s.oJournal;
     entry.Reference2 = s.postingReference;
-    for (; !rows->Eof(); rows->MoveNext()) {
-        const int type = int(rows->value(QStringLiteral("LineType")).toInteger());
-        const QDate date = entryDate(rows->value(QStringLiteral("LineDate")));
+    for (const SaleLine *row : rows) {
+        const int type = row->transType();
+        const QDate date = entryDate(row->SalesDate.isNull() ? sale.date : row->SalesDate);
         entry.TaxDate = date;
         entry.ReferenceDate = date;
         entry.StornoDate = date;
@@ -71,15 +117,14 @@ void PostSalePayments(int ID)
         std::optional<QString> account;
         // An advance payment is the customer's money as an invoice payment is.
         if (type == code(TransTypeCode::InvoicePayment) || type == code(TransTypeCode::AdvancePayment)) {
-            const QString customer = rows->value(QStringLiteral("Customer")).toText();
-            s.oBP->GetByKey(customer);
+            s.oBP->GetByKey(sale.customer);
             account = s.oBP->DebitorAccount;
-            entry.Lines()->ShortName = customer;
+            entry.Lines()->ShortName = sale.customer;
         } else {
             account = paymentAccount(type);
         }
         entry.Lines()->AccountCode = paymentLineAccount(account, ID);
-        const double amount = rows->value(QStringLiteral("LineAmount")).toDouble();
+        const double amount = NullToZero(row->Amount).toDouble();
         entry.Lines()->Debit = debitOf(amount);
         entry.Lines()->Credit = creditOf(amount);
         entry.Lines().Add();

@@ -3,8 +3,10 @@
 namespace br {
 
 // The journal entry of a sale that only pays earlier invoices or pays in
-// advance, built from the sale's payment lines in the till's database
-// (types 10 to 19 and the named cards 21 to 27, in line order): the
+// advance, built from the sale's payment lines in the data set's lines file
+// (types 10 to 19 and the named cards 21 to 27, in line order), whatever
+// the server's own till database holds, and from the sale's customer in the
+// sales file (rsDayEndSales; the run stands on the sale): the
 // invoice-payment line (15) and the advance payment (14) on the customer's
 // receivable account, each tender on the account of its
 // means of payment, and the rounding line ("Avrunding", TransType 0) on the

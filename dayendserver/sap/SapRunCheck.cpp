@@ -42,6 +42,23 @@ bool isProductLine(const SaleLine &line, bool completed)
            || (!line.ProductID.isNull() && line.ProductID.toText() != RoundingItem && !isLineWithoutSalesAccount(line));
 }
 
+// A completed sale's product line "AVRUNDING" (not the exact name, which
+// the document leaves out): posted on the company's rounding item, or, in a
+// company without one, left out of the document and its amount taken to
+// the rounding account.
+bool isRoundingProductLine(const SaleLine &line)
+{
+    return isProductLine(line, true) && line.ProductID.toText().toUpper() == RoundingItem.toUpper();
+}
+
+// A line that posts on the rounding account.
+bool roundsOnAccount(const SaleLine &line, bool completed, bool companyHoldsItem)
+{
+    if (isRoundingLine(line))
+        return true;
+    return completed && !companyHoldsItem && isRoundingProductLine(line) && NullToZero(line.Amount).toDouble() != 0;
+}
+
 Value option(const char *column)
 {
     const Recordset &options = *server().rsOptions;
@@ -88,13 +105,14 @@ bool settleRoundingAccount(const DataSetLines &lines, PersistedRecordset &sales)
     sap().roundingAccount.clear();
     // A credit sale's rounding goes on its document where the company holds
     // the rounding item.
-    const bool creditOnDocument = companyHoldsRoundingItem();
+    const bool holdsItem = companyHoldsRoundingItem();
     bool rounds = false;
     forEachSale(lines, sales, [&](PersistedRecordset &sale, const std::vector<SaleLine> &saleLines) {
-        if (creditOnDocument && salesTypeOf(sale) == code(SalesTypeCode::Credit))
+        const int type = salesTypeOf(sale);
+        if (holdsItem && type == code(SalesTypeCode::Credit))
             return;
         for (const SaleLine &line : saleLines)
-            rounds = rounds || isRoundingLine(line);
+            rounds = rounds || roundsOnAccount(line, type == code(SalesTypeCode::Completed), holdsItem);
     });
     if (!rounds || !accountMissing(option("Long1").toText()))
         return true;
@@ -118,7 +136,10 @@ bool companyHoldsWhatTheRunPostsOn(const DataSetLines &lines, PersistedRecordset
     erp::Company &company = *sap().oCompany;
     std::map<QString, QString> accounts; // account -> what posts on it
     std::set<QString> items;
-    std::set<QString> customers;
+    // Each customer with the sales posted on it: a customer the till made
+    // and the server's database does not hold (another till's) is named
+    // with what waits for it.
+    std::map<QString, QStringList> customers;
     const auto account = [&](const QString &code, const QString &what) {
         if (!accountMissing(code))
             accounts.emplace(code, what);
@@ -140,7 +161,10 @@ bool companyHoldsWhatTheRunPostsOn(const DataSetLines &lines, PersistedRecordset
             if (!isProductLine(line, completed))
                 continue;
             products = true;
-            items.insert(NullToSpace(line.ProductID));
+            // The rounding item is asked for by the posting itself, which
+            // leaves the line out of the document when the company has none.
+            if (!(completed && isRoundingProductLine(line)))
+                items.insert(NullToSpace(line.ProductID));
             if (completed) {
                 const bool zero = !line.SalesAccount.isNull() && NullToZero(line.SalesAccount).toDouble() == 0;
                 const Value sales = zero ? defaultSalesAccount : line.SalesAccount;
@@ -153,9 +177,18 @@ bool companyHoldsWhatTheRunPostsOn(const DataSetLines &lines, PersistedRecordset
         if (!products && !payments && !leftOut)
             return;
         const Value customer = sale.value(QStringLiteral("CustomerID"));
-        customers.insert(!trimSpaces(customer.toText()).isEmpty() ? customer.toText()
-                         : completed                               ? NullToSpace(defaultCustomer)
-                                                                   : defaultCustomer.toText());
+        double amount = 0;
+        for (const SaleLine &line : saleLines) {
+            const int t = line.transType();
+            if (isProductLine(line, completed) || t == code(TransTypeCode::InvoicePayment)
+                || t == code(TransTypeCode::AdvancePayment))
+                amount += NullToZero(line.Amount).toDouble();
+        }
+        customers[!trimSpaces(customer.toText()).isEmpty() ? customer.toText()
+                  : completed                               ? NullToSpace(defaultCustomer)
+                                                            : defaultCustomer.toText()]
+            << QStringLiteral("bong %1 %2")
+                   .arg(plainDigits(sale.value(QStringLiteral("ID")).toInteger()), formatFixed(amount, 2));
         for (const SaleLine &line : saleLines) {
             const int t = line.transType();
             const bool tender = t == code(TransTypeCode::Cash) || t == code(TransTypeCode::Change)
@@ -164,7 +197,8 @@ bool companyHoldsWhatTheRunPostsOn(const DataSetLines &lines, PersistedRecordset
             if (tender && NullToZero(line.Amount).toDouble() != 0) {
                 if (const std::optional<QString> a = paymentAccount(t))
                     account(*a, QStringLiteral("betalingsmiddel"));
-            } else if (isRoundingLine(line) && (completed || !creditRoundingOnDocument)) {
+            } else if (isRoundingLine(line) ? (completed || !creditRoundingOnDocument)
+                                            : roundsOnAccount(line, completed, creditRoundingOnDocument)) {
                 if (const std::optional<QString> a = paymentAccount(code(TransTypeCode::Text)))
                     account(*a, QStringLiteral("avrunding"));
             }
@@ -183,9 +217,9 @@ bool companyHoldsWhatTheRunPostsOn(const DataSetLines &lines, PersistedRecordset
             missing << QStringLiteral("Vare %1").arg(code);
     }
     auto partner = company.GetBusinessObject<erp::BusinessPartners>(erp::BoObjectTypes::oBusinessPartners);
-    for (const QString &code : customers) {
+    for (const auto &[code, sales] : customers) {
         if (!partner->GetByKey(code))
-            missing << QStringLiteral("Kunde %1").arg(code);
+            missing << QStringLiteral("Kunde %1 (%2)").arg(code, sales.join(QStringLiteral(", ")));
     }
     if (missing.isEmpty())
         return true;

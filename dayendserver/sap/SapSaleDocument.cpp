@@ -217,27 +217,22 @@ bool setLine(erp::Documents &doc, const SaleLine &line, int &counter, const Bran
         // What the line comes to with the quantity and price it is sent
         // with: the till's amount, which the gross total carries to the øre
         // (a unit price rounded to øre times the quantity need not).
-        std::optional<double> total;
+        // A negative price (a deposit slip, say) goes out positive with the
+        // quantity's sign reversed, on every kind of document: the line then
+        // counts on the document as the till's amount does, with the
+        // customer's sign.
+        const double sent = branch.credit ? -qty : qty;
+        const double total = branch.credit ? -amount : amount;
         if (price >= 0) {
             lines->PriceAfterVAT = roundedTwoDecimals(price);
-            total = branch.credit ? -amount : amount;
         } else {
-            const QString where = QStringLiteral("\nBong = ") + line.SalesID.toText() + QStringLiteral(", Produkt = ")
-                                  + line.ProductID.toText();
-            if (branch.completed) {
-                tell(QStringLiteral("Feil i prising. Pris kan ikke være mindre enn null. Pris settes positiv og "
-                                    "antallet negativt.")
-                     + where);
-                lines->PriceAfterVAT = roundedTwoDecimals(-price);
-                lines->Quantity = roundedTwoDecimals(-qty);
-                total = amount;
-            } else {
-                tell(QStringLiteral("Feil i prising. Pris kan ikke være mindre enn null. Pris settes til 0,00") + where);
-                lines->PriceAfterVAT = 0;
-            }
+            tell(QStringLiteral("Feil i prising. Pris kan ikke være mindre enn null. Pris settes positiv og antallet ")
+                 + (sent > 0 ? QStringLiteral("negativt.") : QStringLiteral("positivt.")) + QStringLiteral("\nBong = ")
+                 + line.SalesID.toText() + QStringLiteral(", Produkt = ") + line.ProductID.toText());
+            lines->PriceAfterVAT = roundedTwoDecimals(-price);
+            lines->Quantity = roundedTwoDecimals(-sent);
         }
-        if (total)
-            lines->GrossTotal = roundedTwoDecimals(*total);
+        lines->GrossTotal = roundedTwoDecimals(total);
     }
     return true;
 }
@@ -249,9 +244,22 @@ struct TenderPosting
 {
     bool withoutDocument = false;
     bool roundingOnDocument = false;
+    // Product lines "AVRUNDING" the document left out (the company holds no
+    // rounding item): their amount goes to the rounding account as the
+    // till's own rounding line does, or the customer would be off by it.
+    std::vector<const SaleLine *> roundingLeftOut;
 };
 
-void postTenders(const std::vector<SaleLine> &saleLines, int ID, TenderPosting how = {})
+void postEntry(int type, double amount, const QString &customer, int ID)
+{
+    const TenderEntryPoster &poster = tenderEntryPoster();
+    if (poster)
+        poster(type, amount, customer, ID);
+    else
+        PostPaymentEntry(type, amount, customer, ID);
+}
+
+void postTenders(const std::vector<SaleLine> &saleLines, int ID, const TenderPosting &how = {})
 {
     const erp::Documents &doc = *sap().oDocument;
     if (doc.DocNum() <= 0 && !how.withoutDocument)
@@ -264,11 +272,12 @@ void postTenders(const std::vector<SaleLine> &saleLines, int ID, TenderPosting h
             continue;
         if (*tender == TransTypeCode::Text && how.roundingOnDocument)
             continue;
-        const TenderEntryPoster &poster = tenderEntryPoster();
-        if (poster)
-            poster(code(*tender), -amount, customer, ID);
-        else
-            PostPaymentEntry(code(*tender), -amount, customer, ID);
+        postEntry(code(*tender), -amount, customer, ID);
+    }
+    for (const SaleLine *line : how.roundingLeftOut) {
+        const double amount = NullToZero(line->Amount).toDouble();
+        if (amount != 0)
+            postEntry(code(TransTypeCode::Text), -amount, customer, ID);
     }
 }
 
@@ -330,7 +339,7 @@ void PostSaleToSAP(int ID, int SalesType, double Total)
                 return;
             }
             setHeader(doc, ID, branch);
-            postTenders(saleLines, ID, {true, false});
+            postTenders(saleLines, ID, {true, false, {}});
         }
         return;
     }
@@ -345,14 +354,22 @@ void PostSaleToSAP(int ID, int SalesType, double Total)
     // D and E.
     setHeader(doc, ID, branch);
     int counter = 0;
+    TenderPosting how;
     for (const SaleLine *line : posted)
-        setLine(doc, *line, counter, branch);
+        if (!setLine(doc, *line, counter, branch))
+            how.roundingLeftOut.push_back(line);
+    if (counter == 0) {
+        // Nothing but rounding the company cannot take: no document; the
+        // tenders and the rounding go to the customer alone.
+        how.withoutDocument = true;
+        postTenders(saleLines, ID, how);
+        return;
+    }
     // A credit sale's rounding goes on its document, on the company's item
     // "Avrunding", so that the order or delivery note, and the invoice made
     // of it later, holds what the till's credit line says the customer
     // owes. A company without the item takes the rounding as an entry
     // between the customer and the rounding account, as an invoiced sale's.
-    bool roundingOnDocument = false;
     if (!branch.completed && std::any_of(saleLines.begin(), saleLines.end(), isRoundingTextLine)
         && companyHoldsRoundingItem()) {
         for (const SaleLine &line : saleLines) {
@@ -365,7 +382,7 @@ void PostSaleToSAP(int ID, int SalesType, double Total)
             rounding.Qty = amount < 0 ? -1.0 : 1.0;
             rounding.Discount = 0.0;
             setLine(doc, rounding, counter, branch);
-            roundingOnDocument = true;
+            how.roundingOnDocument = true;
         }
     }
 
@@ -399,7 +416,7 @@ void PostSaleToSAP(int ID, int SalesType, double Total)
 
     // A credit sale's tenders (a deposit on it) go to the customer as a
     // completed sale's do: the invoice made of it later finds them there.
-    postTenders(saleLines, ID, {false, roundingOnDocument});
+    postTenders(saleLines, ID, how);
 }
 
 bool companyHoldsRoundingItem()

@@ -100,12 +100,15 @@ const DataSetLines &DataSetLines::read(const QString &path)
         }
     }
     const auto valueAt = [&rs](int p) { return p < 0 ? Value() : rs.value(p); };
+    // Read where it is there: only the payments of a sale without products need it.
+    const int datePosition = rs.fieldIndex(QStringLiteral("SalesDate"));
 
     std::map<qint64, std::vector<SaleLine>> bySale;
     for (; !rs.Eof(); rs.MoveNext()) {
         ++lines->m_rows;
         SaleLine line{valueAt(position[0]), valueAt(position[1]), valueAt(position[2]), valueAt(position[3]),
-                      valueAt(position[4]), valueAt(position[5]), valueAt(position[6]), valueAt(position[7])};
+                      valueAt(position[4]), valueAt(position[5]), valueAt(position[6]), valueAt(position[7]),
+                       valueAt(datePosition)};
         if (line.SalesID.isNull())
             continue; // belongs to no sale
         bySale[line.SalesID.toInteger()].push_back(std::move(line));

@@ -21,6 +21,8 @@ struct SaleLine
     Value Amount;
     Value Discount;
     Value SalesAccount;
+    // The line's own date where the file carries it (Null otherwise).
+    Value SalesDate;
 
     // TransType when it holds a whole number, otherwise none of the codes (-1).
     int transType() const;

@@ -35,9 +35,8 @@ protected:
         setOption("SalesAccount", 3000);
     }
 
-    // The day as the run has it: in the data set (the sales recordset and
-    // the lines file) and in the till's database, which the invoice
-    // payments read.
+    // The day as the run has it: the data set (the sales recordset and the
+    // lines file) alone; the server's till database holds none of it.
     void postDay()
     {
         const test::BalancedDay day = test::balancedDay();
@@ -45,11 +44,9 @@ protected:
         PersistedRecordset lines(test::dataSetFields(salesLinesTable(true)));
         for (const test::DayColumns &sale : day.sales) {
             append(*server().rsDayEndSales, sale);
-            insert(sale);
         }
         for (const test::DayColumns &line : day.lines) {
             append(lines, line);
-            insert(line, QStringLiteral("SalesLines"));
         }
         lines.Save(folder.filePath(QStringLiteral("Kasse1DayEndSalesLines.XML")), PersistFormat::XML);
 
@@ -81,21 +78,6 @@ protected:
                 PostSalePayments(int(id));
         }
         co().EndTransaction(server().DayEndFailed ? erp::BoWfTransOpt::wf_RollBack : erp::BoWfTransOpt::wf_Commit);
-    }
-
-    void insert(const test::DayColumns &columns, const QString &table = QStringLiteral("Sales"))
-    {
-        QStringList names;
-        QStringList marks;
-        std::vector<Value> values;
-        for (const auto &[name, value] : columns) {
-            names << name;
-            marks << QStringLiteral("?");
-            values.push_back(value);
-        }
-        server().db->Execute(
-            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, names.join(','), marks.join(',')), values,
-            dbFailOnError);
     }
 
     double companyNumber(const QString &sql) const { return company.scalar(sql).toDouble(); }

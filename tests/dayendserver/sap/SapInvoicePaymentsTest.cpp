@@ -1,6 +1,9 @@
 #include "sap/SapInvoicePayments.h"
 
+#include "DataSetRows.h"
 #include "SapPostingFixture.h"
+
+#include "sales/SalesTables.h"
 
 #include <QFile>
 
@@ -20,20 +23,46 @@ class SapInvoicePaymentsTest : public SapPostingFixture
 protected:
     void SetUp() override { co().StartTransaction(); }
 
-    // A sale paying an invoice at the till, its lines in this order.
+    // A sale paying an invoice at the till, its lines in this order, as the
+    // data set carries it.
     void addSale(int id, const QString &customer, const std::vector<Line> &lines, int date = 20261214)
     {
-        insert(QStringLiteral("Sales"), {{"ID", id}, {"SalesType", 1}, {"SalesDate", date}, {"CustomerID", customer}});
-        int no = 0;
-        for (const Line &l : lines) {
-            insert(QStringLiteral("SalesLines"), {{"SalesID", id},
-                                                  {"LineNo", ++no},
-                                                  {"TransType", l.type},
-                                                  {"Amount", l.amount},
-                                                  {"SalesDate", date}});
-        }
+        sales.push_back({{"ID", id}, {"SalesType", 1}, {"SalesDate", date}, {"CustomerID", customer}});
+        for (const Line &l : lines)
+            addLine(id, l.type, l.amount, date);
     }
+    void addLine(int sale, int type, double amount, int date, const QString &product = QString())
+    {
+        test::DataSetRow row{{"ID", ++lineId},          {"SalesID", sale}, {"LineNo", lineId},
+                             {"TransType", type},       {"Amount", amount}, {"SalesDate", date}};
+        if (!product.isEmpty())
+            row["ProductID"] = product;
+        lines.push_back(std::move(row));
+    }
+
+    // The data set saved as the run finds it, the sales file standing on
+    // the sale, and the sale's payments posted.
+    void post(int sale)
+    {
+        std::vector<test::DataSetRow> ordered = lines;
+        std::stable_sort(ordered.begin(), ordered.end(), [](const test::DataSetRow &a, const test::DataSetRow &b) {
+            return a.at("SalesID").toInteger() < b.at("SalesID").toInteger();
+        });
+        test::saveDataSet(salesLinesTable(true), ordered, folder.filePath(QStringLiteral("DayEndSalesLines.XML")));
+        const QString salesFile = folder.filePath(QStringLiteral("DayEndSales.XML"));
+        test::saveDataSet(salesTable(true), this->sales, salesFile);
+        server().rsDayEndSales = std::make_unique<PersistedRecordset>(PersistedRecordset::open(salesFile));
+        PersistedRecordset &rs = *server().rsDayEndSales;
+        for (rs.MoveFirst(); !rs.Eof() && rs.value(QStringLiteral("ID")).toInteger() != sale;)
+            rs.MoveNext();
+        PostSalePayments(sale);
+    }
+
     QString errorFile(const char *name) const { return QDir(server().programFolder).filePath(QLatin1String(name)); }
+
+    std::vector<test::DataSetRow> sales;
+    std::vector<test::DataSetRow> lines;
+    int lineId = 0;
 };
 
 TEST_F(SapInvoicePaymentsTest, OneEntryHoldsTheInvoicePaymentAndItsTenders)
@@ -62,7 +91,7 @@ TEST_F(SapInvoicePaymentsTest, OneEntryHoldsTheInvoicePaymentAndItsTenders)
         addSale(++sale, QStringLiteral("10001"), c.lines);
         // Another sale's lines stay out of it.
         addSale(sale + 1000, QStringLiteral("10002"), {{15, 7}});
-        PostSalePayments(sale);
+        post(sale);
         const erp::JournalEntries &entry = *sap().oJournal;
         EXPECT_EQ(journalLines(), c.posted);
         EXPECT_GT(entry.JdtNum(), 0);
@@ -81,15 +110,15 @@ TEST_F(SapInvoicePaymentsTest, TheLastLineGivesMemoAndDatesAndMissingAccountsAre
     // credit line (13) has no account and asks at once; the customer
     // without a receivable account asks too.
     addSale(7, QStringLiteral("77777"), {});
-    insert(QStringLiteral("SalesLines"), {{"SalesID", 7}, {"TransType", 13}, {"Amount", -100}, {"SalesDate", 20261213}});
-    insert(QStringLiteral("SalesLines"), {{"SalesID", 7}, {"TransType", 15}, {"Amount", 100}, {"SalesDate", 20261215}});
+    addLine(7, 13, -100, 20261213);
+    addLine(7, 15, 100, 20261215);
     script.expectInput("Mangler kontonummer for betalingsmiddel på bong# 7. Dokument#  0.\n", QStringLiteral("1920"))
         .withTitle("Kontonummer")
         .withDefault("9999");
     script.expectInput("bong# 7.", QStringLiteral("1500"));
     script.expectMessage("Klarte ikke opprette betaling for bong 7.", MsgResult::OK); // 77777 is no partner
     script.expectMessage("Feil:-5002,", MsgResult::OK);
-    PostSalePayments(7);
+    post(7);
     script.verify();
     EXPECT_EQ(journalLines(), "1920||100|0 / 1500|77777|0|100");
     EXPECT_EQ(sap().oJournal->Memo, "Betaling av faktura på salg 7 fra BrastelPOS.");
@@ -115,7 +144,7 @@ TEST_F(SapInvoicePaymentsTest, ARefusedEntryIsToldAndKeptInAFileOfItsOwn)
         script.expectMessage(QString::fromUtf8(error), MsgResult::OK)
             .withIcon(MsgIcon::Exclamation)
             .withTitle(appTitle);
-        PostSalePayments(sale);
+        post(sale);
         script.verify();
         EXPECT_TRUE(co().InTransaction()); // a new one, for the run to roll back
     }
@@ -132,14 +161,41 @@ TEST_F(SapInvoicePaymentsTest, ARefusedEntryIsToldAndKeptInAFileOfItsOwn)
     EXPECT_FALSE(QFile::exists(errorFile(" 0.xml")));
 }
 
-TEST_F(SapInvoicePaymentsTest, ASaleWithoutPaymentLinesPostsNothing)
+TEST_F(SapInvoicePaymentsTest, TheDataSetAloneDecidesWhateverTheServersTillDatabaseHolds)
 {
-    addSale(9, QStringLiteral("10001"), {{1, 100}, {0, 0.5}});
+    // The server sits beside another till's database: its sale 31 is
+    // another customer's, with other lines, and it has no sale 32 at all
+    // (cleaned up, or never there).
+    insert(QStringLiteral("Sales"), {{"ID", 31}, {"SalesType", 1}, {"SalesDate", 20261201}, {"CustomerID", "10002"}});
+    insert(QStringLiteral("SalesLines"), {{"SalesID", 31}, {"TransType", 15}, {"Amount", 999}, {"SalesDate", 20261201}});
+    insert(QStringLiteral("SalesLines"), {{"SalesID", 31}, {"TransType", 12}, {"Amount", -999}, {"SalesDate", 20261201}});
+
+    addSale(31, QStringLiteral("10001"), {{15, 480}, {10, -500}, {11, 20}});
+    addSale(32, QStringLiteral("10002"), {{14, 200}, {21, -200}});
+    addSale(33, QStringLiteral("10001"), {{1, 100}});
+    addLine(33, 0, 100, 20261214, QStringLiteral("TOTAL"));
+    // A rounded payment: its rounding line squares the entry.
+    addSale(34, QStringLiteral("10001"), {{15, 99.6}, {10, -100}});
+    addLine(34, 0, 0.4, 20261214, QStringLiteral("Avrunding"));
+    const std::pair<int, const char *> posted[] = {
+        {31, "1500|10001|0|480 / 1900||500|0 / 1900||0|20"},
+        {32, "1500|10002|0|200 / 1940||200|0"},
+        {34, "1500|10001|0|99.6 / 1900||100|0 / 7790||0|0.4"},
+    };
+    setOption("Long1", "7790");
+    for (const auto &[sale, lines] : posted) {
+        SCOPED_TRACE(sale);
+        post(sale);
+        EXPECT_EQ(journalLines(), lines);
+        EXPECT_EQ(sap().oJournal->ReferenceDate, QDate(2026, 12, 14));
+    }
+    // A sale without payment lines in the data set posts nothing and asks
+    // nothing, whatever the server's database holds under its number.
     co().refuseNextCall(-1, QStringLiteral("ingen kall ventet"));
-    PostSalePayments(9);
-    PostSalePayments(4711); // no such sale
+    post(33);
+    post(4711); // no such sale
     EXPECT_EQ(sap().oJournal->Lines().Count(), 1);
-    EXPECT_EQ(co().GetLastError().code, 0); // not asked for, nothing added
+    EXPECT_EQ(co().GetLastError().code, 0);
     EXPECT_TRUE(script.asked().empty());
     EXPECT_FALSE(server().DayEndFailed);
     // The refusal set up above still waits for the first call that changes the company.

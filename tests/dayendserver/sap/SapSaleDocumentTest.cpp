@@ -356,12 +356,23 @@ TEST_F(SapSaleDocumentTest, LineRules)
          {{"A1", 2, 200, {}}, {"B7", 1, -50, {}}},
          {"3000|        |2|100", "3000|        |-1|50"},
          negative + "Pris settes positiv og antallet negativt.\nBong = 7, Produkt = B7"},
-        {"negative unit price on a credit note", completed, {}, {{"B7", 1, -50, {}}}, {"3000|        |-1|50"},
-         negative + "Pris settes positiv og antallet negativt.\nBong = 8, Produkt = B7"},
+        // A negative price goes out positive and the line keeps the till's
+        // sign on every document: a deposit slip paid out on a return adds
+        // to the credit note, one on a credit sale takes off what is owed.
+        {"negative unit price on a credit note", completed, {}, {{"B7", 1, -50, {}}}, {"3000|        |1|50"},
+         negative + "Pris settes positiv og antallet positivt.\nBong = 8, Produkt = B7"},
         {"negative unit price on an order", credit, {},
          {{"A1", 2, 200, {}}, {"B7", 1, -50, {}}},
-         {"<null>|        |2|100", "<null>|        |1|0"},
-         negative + "Pris settes til 0,00\nBong = 9, Produkt = B7"},
+         {"<null>|        |2|100", "<null>|        |-1|50"},
+         negative + "Pris settes positiv og antallet negativt.\nBong = 9, Produkt = B7"},
+        {"deposit slip on a return paid back", completed, {},
+         {{"A1", -1, -300, {}}, {"B7", 1, -20, {}}},
+         {"3000|        |1|300", "3000|        |1|20"},
+         negative + "Pris settes positiv og antallet positivt.\nBong = 10, Produkt = B7"},
+        {"deposit slip on a credit sale's return", credit, {},
+         {{"A1", -1, -300, {}}, {"B7", 1, -20, {}}},
+         {"<null>|        |1|300", "<null>|        |1|20"},
+         negative + "Pris settes positiv og antallet positivt.\nBong = 11, Produkt = B7"},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         addSale(int(i) + 1, cases[i].type, cases[i].sale);
@@ -388,6 +399,20 @@ TEST_F(SapSaleDocumentTest, LineRules)
                        .arg(line.PriceAfterVAT);
         }
         EXPECT_EQ(got, c.expected);
+        // The document comes to what the till took, with the customer's sign.
+        double till = 0;
+        bool priced = true;
+        for (const auto &[product, qty, amount, extra] : c.lines) {
+            till += amount;
+            priced = priced && qty != 0;
+        }
+        const bool creditKind = doc.kind() == erp::BoObjectTypes::oCreditNotes || doc.kind() == erp::BoObjectTypes::oReturns;
+        double document = 0;
+        for (const erp::DocumentLine &line : doc.Lines().lines())
+            document += line.Quantity * line.PriceAfterVAT * (100 - line.DiscountPercent) / 100;
+        if (priced) {
+            EXPECT_NEAR(document, creditKind ? -till : till, 0.03);
+        }
     }
     EXPECT_FALSE(server().DayEndFailed); // a pricing message is no failure
 }
@@ -429,8 +454,12 @@ TEST_F(SapSaleDocumentTest, RoundingLines)
         db.Execute(QStringLiteral("DELETE FROM OITM WHERE ItemCode = 'Avrunding'"));
     });
     logOn();
+    tenders.clear();
     post(3);
     EXPECT_EQ(itemsOf(), (QStringList{"A1|A1|99", "B7|B7|40"}));
+    // What the document leaves out goes to the rounding account, so the
+    // customer is square once the tenders are posted.
+    EXPECT_EQ(tenders, (QStringList{"0 -0.6 '10001' 3"}));
     EXPECT_FALSE(server().DayEndFailed);
     EXPECT_TRUE(script.asked().empty());
 }
@@ -724,7 +753,10 @@ TEST_F(SapSaleDocumentTest, TheRunFindsWhatItPostsOnBeforeItPostsAnything)
     addLine(1, TransTypeCode::Cash, "", 0, -100);
     addSale(2, completed, {{"CustomerID", "20005"}});
     addLine(2, TransTypeCode::Product, "X9", 1, 50, {{"SalesAccount", 4000}});
-    addLine(2, TransTypeCode::Card1, "", 0, -50);
+    // Posted on the company's rounding item, or left out of the document
+    // and taken to the rounding account: never a reason to refuse.
+    addLine(2, TransTypeCode::Product, "AVRUNDING", 1, 0.6);
+    addLine(2, TransTypeCode::Card1, "", 0, -50.6);
     saveLines();
     logOn();
     const DataSetLines &all = DataSetLines::read(folder.filePath(QStringLiteral("Kasse1DayEndSalesLines.XML")));
@@ -738,7 +770,7 @@ TEST_F(SapSaleDocumentTest, TheRunFindsWhatItPostsOnBeforeItPostsAnything)
     EXPECT_EQ(sap().roundingAccount, "7790");
 
     script.expectMessage("Regnskapet mangler det dagsoppgjøret skal føres på:\nKonto 1941 (betalingsmiddel)\n"
-                         "Konto 4000 (salgskonto)\nVare X9\nKunde 20005\n\nIngenting er overført",
+                         "Konto 4000 (salgskonto)\nVare X9\nKunde 20005 (bong 2 50,60)\n\nIngenting er overført",
                          MsgResult::OK)
         .withIcon(MsgIcon::Exclamation)
         .withTitle(Title);
@@ -757,6 +789,16 @@ TEST_F(SapSaleDocumentTest, TheRunFindsWhatItPostsOnBeforeItPostsAnything)
     EXPECT_TRUE(settleRoundingAccount(all, *server().rsDayEndSales));
     EXPECT_TRUE(sap().roundingAccount.isEmpty());
     EXPECT_TRUE(companyHoldsWhatTheRunPostsOn(all, *server().rsDayEndSales));
+    // A company without the rounding item: the line "AVRUNDING" goes to the
+    // rounding account, which the company holds.
+    sap().oCompany->Disconnect();
+    inCompany([](Database &db) {
+        db.Execute(QStringLiteral("DELETE FROM ITM1 WHERE ItemCode = 'Avrunding'"));
+        db.Execute(QStringLiteral("DELETE FROM OITM WHERE ItemCode = 'Avrunding'"));
+    });
+    logOn();
+    EXPECT_TRUE(companyHoldsWhatTheRunPostsOn(all, *server().rsDayEndSales));
+    script.verify();
     EXPECT_EQ(company.count(QStringLiteral("OJDT")) + company.count(QStringLiteral("OINV")), 0);
 }
 
