@@ -41,6 +41,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -62,6 +63,8 @@ using test::VoucherSides;
 const QString LeftOutTold = QStringLiteral("blir ikke med i bilagene");
 const QString OpenSaleTold = QStringLiteral("Salg som ikke er avsluttet er holdt utenfor dagsoppgjøret");
 const QString FinalQuestion = QStringLiteral("Skal transaksjonene merkes som overført?");
+const QString NegativeReceiptsTold = QStringLiteral("Feil ved enkelte salg som ikke lar seg skrive ut til XML");
+const QString MissingSettingsTold = QStringLiteral("Disse kontoinnstillingene mangler");
 const QString ServerQuestion = QStringLiteral("Skal transaksjonsfilene renames og merkes som overført?");
 
 quint64 baseSeed()
@@ -128,8 +131,8 @@ class Operator : public OperatorPrompt
 public:
     MsgResult messageBox(const QString &text, MsgButtons buttons, MsgIcon, const QString &) override
     {
-        told << text;
-        if (text.contains(LeftOutTold) && written && written())
+        note(text);
+        if (text.contains(LeftOutTold) && !toldUnwritten.back())
             leftOutToldAfterWriting = true;
         if (buttons == MsgButtons::RetryCancel)
             return MsgResult::Cancel;
@@ -144,7 +147,7 @@ public:
     }
     std::optional<QString> inputBox(const QString &text, const QString &, const QString &, bool) override
     {
-        told << text;
+        note(text);
         return std::nullopt;
     }
     void showForm(Form &form, bool modal) override
@@ -156,6 +159,7 @@ public:
     void startDay(bool answer, std::function<bool()> writtenCheck)
     {
         told.clear();
+        toldUnwritten.clear();
         leftOutAnswer = answer;
         leftOutToldAfterWriting = false;
         written = std::move(writtenCheck);
@@ -186,10 +190,38 @@ public:
         return QString();
     }
 
+    // Whether a line of a message told before anything was written names
+    // the sale and one of the amounts.
+    bool namedBeforeWriting(int sale, const QStringList &amounts) const
+    {
+        const QRegularExpression bong(QStringLiteral("\\bBong %1\\b").arg(sale));
+        for (qsizetype i = 0; i < told.size(); ++i) {
+            if (!toldUnwritten[i])
+                continue;
+            for (const QString &line : told[i].split(QLatin1Char('\n'))) {
+                if (!line.contains(bong))
+                    continue;
+                for (const QString &amount : amounts)
+                    if (line.contains(QRegularExpression(QStringLiteral("(?<![0-9])") + QRegularExpression::escape(amount)
+                                                         + QStringLiteral("(?![0-9])"))))
+                        return true;
+            }
+        }
+        return false;
+    }
+
     QStringList told;
+    std::vector<bool> toldUnwritten; // per message: told before the target was written
     bool leftOutAnswer = true;
     bool leftOutToldAfterWriting = false;
     std::function<bool()> written;
+
+private:
+    void note(const QString &text)
+    {
+        told << text;
+        toldUnwritten.push_back(!(written && written()));
+    }
 };
 
 // What a road's run left of one day, for the checks.
@@ -202,6 +234,8 @@ struct Outcome
     // The server's roads: the data set is still listed after the run (the
     // till's XML day-end has settled the sales already).
     std::optional<bool> stillListed;
+    // The operator agreed, before anything was written, to rows on account 0.
+    bool sidelessAccepted = false;
 };
 
 // What a day with lines left out asks of a road: the operator told, before
@@ -230,18 +264,19 @@ QStringList leftOutProblems(const RandomDay &day, const Operator &op, const QStr
     return problems;
 }
 
-// Whether the run stopped as the operator asked, answering No about lines
-// left out.
+// Whether the run stopped as the operator asked, answering No to the
+// question about what the vouchers leave out.
 bool stoppedByOperator(const RandomDay &day, const Operator &op)
 {
-    return day.hasLeftOut() && !day.answerLeftOut && op.toldOf(LeftOutTold);
+    return !day.answerLeftOut && op.toldOf(LeftOutTold);
 }
 
 // The problems of a day on a road, each starting with its kind in brackets.
-// `leftOutInVouchers`: the road's vouchers leave the lines out, so its batch
-// is off by them (the SAP road is judged by the company's accounts instead).
+// `off`: what the road's batch is off by, debit less credit, as it leaves
+// out what it told of (the SAP road is judged by the company's accounts
+// instead, and passes 0).
 QStringList problemsOf(const RandomDay &day, const Operator &op, const Outcome &out, const QString &question,
-                       bool leftOutInVouchers = true)
+                       qint64 expectedOff)
 {
     QStringList problems = leftOutProblems(day, op, question) + out.more;
     if (stoppedByOperator(day, op)) {
@@ -268,21 +303,183 @@ QStringList problemsOf(const RandomDay &day, const Operator &op, const Outcome &
 
     // Every voucher balances; with lines left out (and told) the batch is
     // off by what was left out and by nothing else.
-    const bool offByLeftOut = leftOutInVouchers && day.hasLeftOut();
+    const bool offByLeftOut = expectedOff != 0;
     qint64 off = 0;
     for (const auto &[number, sides] : out.vouchers) {
         off += sides.debit - sides.credit;
-        if (sides.sideless != 0)
+        if (sides.sideless != 0 && !out.sidelessAccepted)
             problems << QStringLiteral("[sideless] voucher %1 has %2 rows without an account").arg(number).arg(sides.sideless);
         if (!offByLeftOut && sides.debit != sides.credit)
             problems << QStringLiteral("[unbalanced] voucher %1: debit %2, credit %3, off by %4")
                             .arg(number, money(sides.debit), money(sides.credit), money(sides.debit - sides.credit));
     }
-    if (offByLeftOut && out.wrote && std::llabs(off) != std::llabs(day.leftOutTotal()))
-        problems << QStringLiteral("[unbalanced] the batch is off by %1, the lines left out are %2")
-                        .arg(money(off), money(day.leftOutTotal()));
+    if (offByLeftOut && out.wrote && off != expectedOff)
+        problems << QStringLiteral("[unbalanced] the batch is off by %1 (debit less credit), what it leaves out is %2")
+                        .arg(money(off), money(expectedOff));
     return problems;
 }
+
+// A day the XML roads refuse before anything reaches the books, as they
+// should: a receipt of products at zero or less with a positive line (the
+// till's XML day-end names it and sets it back), or a payment key whose
+// account is gone (the server names the setting). Empty when the day is not
+// such a day; else the problems of the refusal.
+std::optional<QStringList> refusedOnXmlRoad(const RandomDay &day, const Operator &op, bool wrote)
+{
+    if (!day.negativeReceipts.empty()) {
+        QStringList problems;
+        if (!op.toldOf(NegativeReceiptsTold))
+            problems << QStringLiteral("[negative receipt] a receipt below zero with a positive line is not named");
+        if (wrote)
+            problems << QStringLiteral("[negative receipt] refused, and still posted");
+        return problems;
+    }
+    if (day.keyWithoutAccount && op.toldOf(QStringLiteral("Card2Account")) && !wrote)
+        return QStringList();
+    return std::nullopt;
+}
+
+// ---- The till's money against the books ----
+
+// How a road treats money: whether it posts loans (sale type 4).
+struct MoneyRoad
+{
+    bool postsLoans = false;
+};
+
+// Money a road posts on no account: a loan's deposit on a road of sale
+// types 1 and 2, and money on a key without an account. Per sale, each
+// line's amount (øre, as taken).
+std::map<int, std::vector<qint64>> unpostedMoney(const RandomDay &day, MoneyRoad road)
+{
+    std::map<int, std::vector<qint64>> out;
+    for (const test::TakenMoney &m : day.money)
+        if ((m.loan && !road.postsLoans) || day.tenderAccount(m.type).isEmpty())
+            out[m.sale].push_back(m.amount);
+    return out;
+}
+
+// What the batch of a road that leaves out money without an account is off
+// by: the tender lines' amounts as stored (taken money is negative), loans
+// aside (their sale is not posted at all).
+qint64 offByKeysWithoutAccount(const RandomDay &day);
+
+// The account lines (credit 13, advance 14, invoice payment 15) of the
+// closed completed and credit sales, as stored: what GLOBAL leaves out
+// without a ledger account for them.
+qint64 accountLinesTotal(const RandomDay &day)
+{
+    std::set<qint64> posted;
+    for (const test::DayColumns &sale : day.rows.sales) {
+        const qint64 id = sale.front().second.toInteger();
+        const qint64 type = sale[1].second.toInteger();
+        if ((type == 1 || type == 2) && std::find(day.openSales.begin(), day.openSales.end(), id) == day.openSales.end())
+            posted.insert(id);
+    }
+    qint64 sum = 0;
+    for (const test::DayColumns &line : day.rows.lines) {
+        const qint64 type = line[3].second.toInteger();
+        if (posted.count(line[1].second.toInteger()) && type >= 13 && type <= 15)
+            sum += std::llround(line[4].second.toDouble() * 100);
+    }
+    return sum;
+}
+
+qint64 offByKeysWithoutAccount(const RandomDay &day)
+{
+    qint64 off = 0;
+    for (const test::TakenMoney &m : day.money)
+        if (!m.loan && day.tenderAccount(m.type).isEmpty())
+            off -= m.amount;
+    return off;
+}
+
+// Each tender account moved (debit less credit) as the till took money for
+// it, but for the money the road posts nowhere, which the operator must
+// have been told of, with its sale and amount, before anything was
+// written. `moved` gives an account's movement in the road's books.
+QStringList moneyProblems(const RandomDay &day, const Operator &op, MoneyRoad road,
+                          const std::function<qint64(const QString &)> &moved)
+{
+    QStringList problems;
+    const auto unposted = unpostedMoney(day, road);
+    for (const auto &[sale, amounts] : unposted) {
+        qint64 sum = 0;
+        QStringList texts;
+        for (qint64 a : amounts) {
+            sum += a;
+            texts << money(std::llabs(a));
+        }
+        texts.prepend(money(std::llabs(sum)));
+        if (sum != 0 && !op.namedBeforeWriting(sale, texts))
+            problems << QStringLiteral("[money unnamed] sale %1: %2 reaches no account and is not named before "
+                                       "writing")
+                            .arg(sale)
+                            .arg(money(sum));
+    }
+    std::map<QString, qint64> expected;
+    for (int type : {10, 12, 16, 21, 22, 23, 24, 25, 26, 27}) {
+        const QString account = day.tenderAccount(type);
+        if (!account.isEmpty())
+            expected[account] += 0;
+    }
+    for (const test::TakenMoney &m : day.money)
+        if (!(m.loan && !road.postsLoans) && !day.tenderAccount(m.type).isEmpty())
+            expected[day.tenderAccount(m.type)] += m.amount;
+    for (const auto &[account, took] : expected) {
+        const qint64 books = moved(account);
+        if (books != took)
+            problems << QStringLiteral("[tender account %1] the books moved %2, the till took %3 for it")
+                            .arg(account, money(books), money(took));
+    }
+    return problems;
+}
+
+// Each account's movement, debit less credit, in a voucher file's rows.
+class AccountMoves
+{
+public:
+    void add(const QString &debit, const QString &credit, qint64 amount)
+    {
+        m_moved[debit.trimmed()] += amount;
+        m_moved[credit.trimmed()] -= amount;
+    }
+    qint64 operator()(const QString &account) const
+    {
+        const auto it = m_moved.find(account);
+        return it == m_moved.end() ? 0 : it->second;
+    }
+
+    static AccountMoves ofGlobal(const QByteArray &file)
+    {
+        AccountMoves m;
+        for (const QByteArray &raw : file.split('\n')) {
+            const QStringList f = QString::fromLatin1(raw.trimmed()).split(QLatin1Char(','));
+            if (f.size() >= 20)
+                m.add(f[8], f[9], test::ore(f[14]));
+        }
+        return m;
+    }
+    static AccountMoves ofVisma(const QByteArray &file)
+    {
+        AccountMoves m;
+        bool vouchers = false;
+        for (const QByteArray &raw : file.split('\n')) {
+            const QString l = QString::fromLatin1(raw.trimmed());
+            if (l.startsWith(QLatin1Char('@')))
+                vouchers = l.startsWith(QLatin1String("@WaVo"));
+            if (!vouchers || !l.startsWith(QLatin1Char('"')))
+                continue;
+            const QStringList v = l.mid(1, l.size() - 2).split(QStringLiteral("\" \""));
+            if (v.size() >= 11)
+                m.add(v[5], v[8], test::ore(v[10]));
+        }
+        return m;
+    }
+
+private:
+    std::map<QString, qint64> m_moved;
+};
 
 // The tally of a road: failing days by the kinds of their problems.
 class Tally
@@ -341,18 +538,28 @@ public:
 
     void load(const RandomDay &day)
     {
-        till.db().Execute(QStringLiteral("DELETE FROM SalesLines"));
-        till.db().Execute(QStringLiteral("DELETE FROM Sales"));
+        for (const auto &[column, value] : test::randomDayOptions())
+            till.setOption(column, value);
+        for (const auto &[column, value] : day.options)
+            till.setOption(column, value);
+        loadRows(day.rows);
         till.setOption(QStringLiteral("NextVoucherNo"), 500);
         till.setOption(QStringLiteral("CreditToOrder"), day.creditToOrder ? -1 : 0);
         till.setOption(QStringLiteral("RoundOff"), day.roundOff);
-        for (test::DayColumns sale : day.rows.sales) {
+    }
+
+    // The rows alone, in place of what the database held.
+    void loadRows(const test::BalancedDay &rows)
+    {
+        till.db().Execute(QStringLiteral("DELETE FROM SalesLines"));
+        till.db().Execute(QStringLiteral("DELETE FROM Sales"));
+        for (test::DayColumns sale : rows.sales) {
             for (auto &[column, value] : sale)
                 if (column == QLatin1String("CustomerID") && m_sap && value.toText() == QLatin1String("0"))
                     value = QStringLiteral(" ");
             till.insert(QStringLiteral("Sales"), sale);
         }
-        for (const test::DayColumns &line : day.rows.lines)
+        for (const test::DayColumns &line : rows.lines)
             till.insert(QStringLiteral("SalesLines"), line);
     }
 
@@ -419,12 +626,15 @@ TEST_F(RandomDayBalance, TheTillsVismaDayEndBalancesEveryVoucher)
         RunDayEnd(Till::input(day), defaultDayEndSections());
         Outcome out;
         out.wrote = QFile::exists(target);
+        out.sidelessAccepted = op.toldBefore(MissingSettingsTold, FinalQuestion);
         if (out.wrote)
             out.vouchers = test::vismaVoucherSides(test::fileBytes(target));
-        else if (!day.hasLeftOut() || day.answerLeftOut)
+        else if (!stoppedByOperator(day, op) && day.hasPostedSale(true))
             out.more << QStringLiteral("[not written] the run wrote no voucher file");
         out.salesStatus = till.salesStatus();
-        tally.add(day, n, problemsOf(day, op, out, FinalQuestion), op.told);
+        // Rows on account 0 the operator agreed to are balanced by the
+        // difference voucher's counter rows on the same account 0.
+        tally.add(day, n, problemsOf(day, op, out, FinalQuestion, day.leftOutTotal()), op.told);
     }
 }
 
@@ -448,6 +658,7 @@ TEST_F(RandomDayBalance, TheGlobalDayEndBalancesEveryVoucherOnLedgerAccounts)
         if (out.wrote) {
             const QByteArray file = test::fileBytes(target);
             out.vouchers = test::globalVoucherSides(file);
+            out.more << moneyProblems(day, op, {}, AccountMoves::ofGlobal(file));
             // The account fields take ledger accounts, never a customer.
             for (const QByteArray &raw : file.split('\n')) {
                 const QStringList f = QString::fromLatin1(raw.trimmed()).split(QLatin1Char(','));
@@ -455,11 +666,13 @@ TEST_F(RandomDayBalance, TheGlobalDayEndBalancesEveryVoucherOnLedgerAccounts)
                     if (f.size() > 9 && f[i].startsWith(QLatin1String("1000")) && f[i].size() == 5)
                         out.more << QStringLiteral("[customer as account] %1").arg(QString::fromLatin1(raw.trimmed()));
             }
-        } else if (!day.hasLeftOut() || day.answerLeftOut) {
+        } else if (!stoppedByOperator(day, op) && day.hasPostedSale(false)) {
             out.more << QStringLiteral("[not written] the run wrote no voucher file");
         }
         out.salesStatus = till.salesStatus();
-        tally.add(day, n, problemsOf(day, op, out, FinalQuestion), op.told);
+        const qint64 off = day.leftOutTotal() + offByKeysWithoutAccount(day)
+                           + (day.noCustomerLedger ? accountLinesTotal(day) : 0);
+        tally.add(day, n, problemsOf(day, op, out, FinalQuestion, off), op.told);
     }
 }
 
@@ -494,6 +707,14 @@ public:
                 << QStringLiteral("SAPUseTrusted=0");
         writeIni(QStringLiteral("BrastelPOS.ini"), ini);
         writeIni(QStringLiteral("BRDayEndServer.ini"), {});
+        // The accounts of the sample's settings and of the cost accounts,
+        // and the deposit slip's item.
+        Database db;
+        db.open(company->path());
+        for (const char *account : {"1400", "1460", "2900", "2990", "3010", "4000", "4300", "7740"})
+            erp::addAccount(db, QString::fromLatin1(account), QStringLiteral("Konto ") + QLatin1String(account));
+        erp::addItem(db, QStringLiteral("PANT"), QStringLiteral("Pant"));
+        db.Close();
     }
     ~ServerSite()
     {
@@ -504,22 +725,50 @@ public:
 
     QString voucherTarget() const { return program.filePath(QStringLiteral("out/Bilag.txt")); }
 
-    // The XML day-end of the day on the till; false when it wrote no data set.
+    // The XML day-end of the day on the till that made it (till 2 writes
+    // its data sets under its own prefix), the data set moved to the
+    // server's folder; then the server's database (till 1's) as the day
+    // says. False when the till wrote no data set. `salesStatus` holds the
+    // day's sales as the till left them.
     bool xmlDayEnd(const RandomDay &day)
     {
-        test::RoutineRecorder recorder; // the report is not printed
-        XmlDayEndInput in;
-        in.day = Till::input(day);
-        in.day.vouchers = false;
-        in.day.orders = true;
-        RunXmlDayEnd(in);
+        // A data set an earlier day left (refused or stopped) is not run again.
+        const QDir server(program.path());
+        for (const QString &name : server.entryList({QStringLiteral("*DayEnd*.XML")}, QDir::Files))
+            QFile::remove(server.filePath(name));
+        const bool otherTill = day.point != QLatin1String("Kasse 1");
+        const QString prefix = otherTill ? QStringLiteral("K2_") : QStringLiteral("K1_");
+        gs().XMLPrefix = prefix;
+        gs().PointID = day.point;
+        {
+            test::RoutineRecorder recorder; // the report is not printed
+            XmlDayEndInput in;
+            in.day = Till::input(day);
+            in.day.vouchers = false;
+            in.day.orders = true;
+            RunXmlDayEnd(in);
+        }
+        gs().XMLPrefix = QStringLiteral("K1_");
+        gs().PointID = QStringLiteral("Kasse 1");
+        salesStatus = till.salesStatus();
         const QDir data(gs().Datapath);
         bool moved = false;
-        for (const QString &name : data.entryList({QStringLiteral("K1_DayEnd*.XML")}, QDir::Files)) {
+        for (const QString &name : data.entryList({prefix + QStringLiteral("DayEnd*.XML")}, QDir::Files)) {
             QFile::remove(program.filePath(name));
             moved = QFile::rename(data.filePath(name), program.filePath(name)) || moved;
         }
+        switch (day.server) {
+        case test::ServerDatabase::SameDay: break;
+        case test::ServerDatabase::CleanedUp: till.loadRows({}); break;
+        default: till.loadRows(day.serverRows); break;
+        }
         return moved;
+    }
+
+    // Whether a data set stands written in the till's data folder.
+    static bool dataSetWritten()
+    {
+        return !QDir(gs().Datapath).entryList({QStringLiteral("K?_DayEnd*.XML")}, QDir::Files).isEmpty();
     }
 
     // Every data set listed, selected and started; the log.
@@ -545,6 +794,7 @@ public:
     QTemporaryDir program;
     std::unique_ptr<test::SimulatedCompany> company = std::make_unique<test::SimulatedCompany>();
     int listedAfter = 0;
+    std::map<int, int> salesStatus;
 
 private:
     void writeIni(const QString &name, const QStringList &lines)
@@ -564,22 +814,31 @@ TEST_F(RandomDayBalance, TheServersVismaRoadBalancesEveryVoucherOfTheXmlDayEnd)
         const RandomDay day = dayAt(n);
         site.till.load(day);
         QFile::remove(site.voucherTarget());
-        op.startDay(day.answerLeftOut, [&] { return QFile::exists(site.voucherTarget()); });
+        op.startDay(day.answerLeftOut,
+                    [&] { return QFile::exists(site.voucherTarget()) || ServerSite::dataSetWritten(); });
         Outcome out;
         if (site.xmlDayEnd(day)) {
             const QStringList log = site.runServer();
             for (const QString &line : log)
-                if (line.contains(QStringLiteral("MED FEIL")) && !(day.hasLeftOut() && !day.answerLeftOut))
+                if (line.contains(QStringLiteral("MED FEIL")) && !stoppedByOperator(day, op))
                     out.more << QStringLiteral("[run failed] ") + log.join(QStringLiteral(" / "));
         }
         out.stillListed = site.listedAfter > 0;
         out.wrote = QFile::exists(site.voucherTarget());
-        if (out.wrote)
-            out.vouchers = test::vismaVoucherSides(test::fileBytes(site.voucherTarget()));
-        else if (!day.hasLeftOut() || day.answerLeftOut)
+        if (out.wrote) {
+            const QByteArray file = test::fileBytes(site.voucherTarget());
+            out.vouchers = test::vismaVoucherSides(file);
+            out.more << moneyProblems(day, op, {}, AccountMoves::ofVisma(file));
+        } else if (!stoppedByOperator(day, op) && day.hasPostedSale(false)) {
             out.more << QStringLiteral("[not written] the server wrote no voucher file");
-        out.salesStatus = site.till.salesStatus();
-        tally.add(day, n, problemsOf(day, op, out, ServerQuestion), op.told);
+        }
+        out.salesStatus = site.salesStatus;
+        if (const auto refused = refusedOnXmlRoad(day, op, out.wrote))
+            tally.add(day, n, *refused, op.told);
+        else
+            tally.add(day, n,
+                      problemsOf(day, op, out, ServerQuestion, day.leftOutTotal() + offByKeysWithoutAccount(day)),
+                      op.told);
     }
 }
 
@@ -715,36 +974,27 @@ TEST_F(RandomDayBalance, TheServersSapRoadPostsTheTillsMoneyToTheCompany)
     ServerSite site(true);
     CompanyBooks books(site.company->path());
     Tally tally(QStringLiteral("XML day-end to the server's SAP road"));
-    // The till's accounts of the means of payment, as the company holds them.
-    const std::pair<int, const char *> accounts[] = {{10, "1900"}, {12, "1920"}, {21, "1940"}, {23, "1950"}, {16, "2400"}};
 
     for (const int n : daysToRun(200)) {
         const RandomDay day = dayAt(n);
         site.till.load(day);
         books.startDay();
-        op.startDay(day.answerLeftOut, [&] { return books.postedToday(); });
+        op.startDay(day.answerLeftOut, [&] { return books.postedToday() || ServerSite::dataSetWritten(); });
         Outcome out;
         bool failed = false;
         if (site.xmlDayEnd(day)) {
             const QStringList log = site.runServer();
             for (const QString &line : log)
                 failed = failed || line.contains(QStringLiteral("MED FEIL"));
-            if (failed && !(day.hasLeftOut() && !day.answerLeftOut))
+            if (failed && !stoppedByOperator(day, op))
                 out.more << QStringLiteral("[run failed] ") + log.join(QStringLiteral(" / "));
         }
         out.stillListed = site.listedAfter > 0;
         out.wrote = books.postedToday();
-        out.salesStatus = site.till.salesStatus();
+        out.salesStatus = site.salesStatus;
         if (out.wrote) {
             out.vouchers = books.entries();
-            for (const auto &[type, account] : accounts) {
-                const auto it = day.tenders.find(type);
-                const qint64 till = it == day.tenders.end() ? 0 : it->second;
-                const qint64 company = books.account(QLatin1String(account));
-                if (company != till)
-                    out.more << QStringLiteral("[account %1] the company moved %2, the till took %3")
-                                    .arg(QLatin1String(account), money(company), money(till));
-            }
+            out.more << moneyProblems(day, op, {}, [&](const QString &account) { return books.account(account); });
             // Lines left out (as told) leave their sale's customer (the cash
             // customer when the sale names none) short of them.
             std::map<int, QString> customerOf;
@@ -779,11 +1029,13 @@ TEST_F(RandomDayBalance, TheServersSapRoadPostsTheTillsMoneyToTheCompany)
                                     .arg(sale)
                                     .arg(money(company), money(total));
             }
-        } else if (!day.hasLeftOut() || day.answerLeftOut) {
+        } else if (!stoppedByOperator(day, op) && day.hasPostedSale(false)) {
             out.more << QStringLiteral("[not posted] nothing reached the company");
         }
-        const QStringList problems = problemsOf(day, op, out, ServerQuestion, false);
-        tally.add(day, n, problems, op.told);
+        if (const auto refused = refusedOnXmlRoad(day, op, out.wrote))
+            tally.add(day, n, *refused, op.told);
+        else
+            tally.add(day, n, problemsOf(day, op, out, ServerQuestion, 0), op.told);
     }
 }
 

@@ -16,12 +16,19 @@
 // every day-end road: 1 to 12 sales of every kind the till stores (cash with
 // change, bank card, card and cash, the named cards, IOU notes, credit sales
 // paid in full or in part, advance payments, invoice payments, returns,
-// discounts with quantities, rounding up and down, two tax codes), the
-// dialog's counted figures, and beside them what makes a day hard: another
-// till's sale that is still open, days of payments alone, loans with an
-// advance payment, and lines whose product names no sales account. A day is
-// made from its seed alone, so a failing day is made again from the seed
-// the failure prints.
+// discounts with quantities, weighed quantities, deposit slips and other
+// negative prices, returns paid back in cash, to the card or as an IOU
+// note, rounding up and down, two tax codes, room bills and the sale that
+// settles one, goods received, quotes), the dialog's counted figures, and
+// beside them what makes a day hard: another till's sale that is still
+// open, days of payments alone, loans with a deposit in cash or by card,
+// lines whose product names no sales account, a payment key whose account
+// is gone, and settings of their own (cost accounting, detailed customer
+// transactions, the sample shop's tax codes and accounts). For the
+// day-end server it also says what the server's own till database holds:
+// the same day, another till's day of the same receipt numbers, an older
+// copy or nothing. A day is made from its seed alone, so a failing day is
+// made again from the seed the failure prints.
 namespace br::test {
 
 // The settings every random day is posted with: the balanced day's, with a
@@ -46,6 +53,19 @@ struct LeftOutLine
     qint64 amount = 0; // øre
 };
 
+// Money a closed sale took (positive) or paid out (negative), one tender
+// line; the change counts as cash paid out.
+struct TakenMoney
+{
+    int sale = 0;
+    int type = 0; // TransType, change as cash (10)
+    qint64 amount = 0;
+    bool loan = false; // a loan's deposit: no road of types 1 and 2 posts it
+};
+
+// What the day-end server's own till database holds beside the data set.
+enum class ServerDatabase { SameDay, OtherTill, OlderCopy, CleanedUp };
+
 struct RandomDay
 {
     quint64 seed = 0;
@@ -60,7 +80,24 @@ struct RandomDay
     std::vector<LeftOutLine> leftOut; // in closed, posted sales
     std::vector<int> openSales;       // another till's, not closed
     std::vector<int> loans;
+    std::vector<int> negativeReceipts; // completed and credit sales only
     QStringList kinds; // one per sale, for the listing
+
+    // Settings of the day over randomDayOptions(), and what they are.
+    std::vector<std::pair<QString, Value>> options;
+    bool costAccounting = false;
+    bool detailedCustomer = false; // Options.DetailedCustomerTransactions
+    bool noCustomerLedger = false; // no DetailedCustomerTransactionsAccount
+    bool sample = false;           // the sample shop's tax codes and accounts
+    bool keyWithoutAccount = false; // key 2 took money, its account and name are gone since
+
+    // The till that wrote the day, and what the server's database holds.
+    QString point = QStringLiteral("Kasse 1");
+    ServerDatabase server = ServerDatabase::SameDay;
+    BalancedDay serverRows; // OtherTill and OlderCopy
+
+    // Every tender line of the closed sales, loans too.
+    std::vector<TakenMoney> money;
 
     // What the closed completed and credit sales hold, in øre as the money
     // moved: the tenders by kind (TransType; change counts as cash, 10), and
@@ -81,6 +118,41 @@ struct RandomDay
     }
     bool hasLeftOut() const { return !leftOut.empty(); }
 
+    // Whether a closed sale of the types a road posts is in the day: a
+    // completed or credit sale (or a loan, where the road posts loans).
+    bool hasPostedSale(bool loansPosted) const
+    {
+        for (const DayColumns &sale : rows.sales) {
+            const qint64 id = sale.front().second.toInteger();
+            const qint64 type = sale[1].second.toInteger();
+            if (std::find(openSales.begin(), openSales.end(), id) != openSales.end())
+                continue;
+            if (type == 1 || type == 2 || (loansPosted && type == 4))
+                return true;
+        }
+        return false;
+    }
+
+    // A setting as the day holds it: its own, else randomDayOptions().
+    Value option(const QString &column) const;
+
+    // The account a tender's money goes to, empty when it has none.
+    QString tenderAccount(int type) const
+    {
+        QString column;
+        switch (type) {
+        case 10: case 11: column = QStringLiteral("CashAccount"); break;
+        case 12: column = QStringLiteral("BankAccount"); break;
+        case 16: column = QStringLiteral("IOUAccount"); break;
+        default:
+            if (type >= 21 && type <= 27)
+                column = QStringLiteral("Card%1Account").arg(type - 20);
+        }
+        const Value v = column.isEmpty() ? Value::null() : option(column);
+        const QString text = v.isNull() ? QString() : v.toText().trimmed();
+        return text == QLatin1String("0") ? QString() : text;
+    }
+
     // What sets the day apart, in short: "open sale, left out, loan,
     // payments only, details, credit to order".
     QString traits() const
@@ -92,12 +164,28 @@ struct RandomDay
             t << QStringLiteral("left out");
         if (!loans.empty())
             t << QStringLiteral("loan");
-        if (kinds.filter(QRegularExpression(QStringLiteral("^(cash|card|IOU|credit|return)"))).isEmpty())
+        if (kinds.filter(QRegularExpression(QStringLiteral("payment$"))).size() == kinds.size())
             t << QStringLiteral("payments only");
         if (details)
             t << QStringLiteral("details");
         if (creditToOrder)
             t << QStringLiteral("credit to order");
+        if (costAccounting)
+            t << QStringLiteral("cost accounting");
+        if (detailedCustomer)
+            t << QStringLiteral("detailed customer transactions");
+        if (noCustomerLedger)
+            t << QStringLiteral("no customer ledger account");
+        if (sample)
+            t << QStringLiteral("sample settings");
+        if (keyWithoutAccount)
+            t << QStringLiteral("key without account");
+        switch (server) {
+        case ServerDatabase::OtherTill: t << QStringLiteral("server beside another till"); break;
+        case ServerDatabase::OlderCopy: t << QStringLiteral("server with an older copy"); break;
+        case ServerDatabase::CleanedUp: t << QStringLiteral("server cleaned up"); break;
+        default: break;
+        }
         return t.join(QStringLiteral(", "));
     }
 
@@ -105,9 +193,12 @@ struct RandomDay
     QString listing() const
     {
         QStringList out;
-        out << QStringLiteral("seed %1, date %2, RoundOff %3, CreditToOrder %4, details %5, left-out answer %6, "
-                              "cash difference %7, counted %8")
-                   .arg(seed)
+        QStringList settings;
+        for (const auto &[column, value] : options)
+            settings << column + '=' + (value.isNull() ? QStringLiteral("Null") : value.toText());
+        out << QStringLiteral("seed %1, till %2, settings: %3").arg(seed).arg(point, settings.join(' '));
+        out << QStringLiteral("date %1, RoundOff %2, CreditToOrder %3, details %4, left-out answer %5, "
+                              "cash difference %6, counted %7")
                    .arg(date)
                    .arg(roundOff)
                    .arg(creditToOrder)
@@ -144,6 +235,17 @@ struct RandomDay
     }
 };
 
+inline Value RandomDay::option(const QString &column) const
+{
+    for (const auto &[name, value] : options)
+        if (name.compare(column, Qt::CaseInsensitive) == 0)
+            return value;
+    for (const auto &[name, value] : randomDayOptions())
+        if (name.compare(column, Qt::CaseInsensitive) == 0)
+            return value;
+    return Value::null();
+}
+
 namespace randomday {
 
 inline double kroner(qint64 ore) { return double(ore) / 100.0; }
@@ -171,7 +273,7 @@ inline qint64 roundTo(qint64 ore, qint64 unit)
 class Maker
 {
 public:
-    Maker(quint64 seed, int firstSale, qint32 date) : m_rng(seed), m_sale(firstSale)
+    Maker(quint64 seed, int firstSale, qint32 date) : m_rng(seed), m_sale(firstSale), m_firstSale(firstSale)
     {
         m_day.seed = seed;
         m_day.date = date;
@@ -186,6 +288,7 @@ public:
         d.details = chance(40);
         d.answerLeftOut = chance(70);
         m_leftOutDay = chance(15);
+        settings();
 
         // Most days mix every kind; some hold payments alone (their vouchers
         // are tenders and rounding only).
@@ -197,12 +300,23 @@ public:
             else
                 anySale();
         }
+        if (d.keyWithoutAccount)
+            cardSale(22);
         if (chance(15))
             openSaleOfAnotherTill();
-        if (chance(5))
+        if (chance(8))
             loanWithAdvancePayment();
         dialog();
+        serverDatabase();
         return std::move(m_day);
+    }
+
+    // The rows alone, as another till of the same receipt numbers made them.
+    BalancedDay rowsOnly(const QString &point)
+    {
+        m_point = point;
+        m_alone = true;
+        return make().rows;
     }
 
 private:
@@ -222,24 +336,132 @@ private:
 
     QString customer() { return chance(50) ? QStringLiteral("10001") : QStringLiteral("10002"); }
 
+    // ---- Settings ----
+
+    void set(const char *column, const Value &value) { m_day.options.emplace_back(QString::fromLatin1(column), value); }
+
+    void settings()
+    {
+        RandomDay &d = m_day;
+        // The sample shop's: food at 15 % on tax code 31 and account 3010,
+        // every card through 1940, gift cards and IOU notes on 2900, cost
+        // accounting on (its cost accounts).
+        d.sample = chance(15);
+        if (d.sample) {
+            set("CashAccount", 1900);
+            set("BankAccount", QStringLiteral("1940"));
+            set("Card1Account", 2900);
+            set("Card1Name", QStringLiteral("Gavekort"));
+            set("Card3Account", 1940);
+            set("Card3Name", QStringLiteral("Mastercard"));
+            set("IOUAccount", 2900);
+            set("SalesAccount", 3000);
+            set("Long1", 7740);
+            set("DifferenceAccount", 7790);
+            set("DetailedCustomerTransactionsAccount", 2990);
+            set("DeptNo", QStringLiteral("1"));
+            set("DefaultVATCode", QStringLiteral("3"));
+            d.costAccounting = true;
+        } else {
+            d.costAccounting = chance(25);
+        }
+        if (d.costAccounting) {
+            set("CostAccounting", -1);
+            set("DebitCostAccount", 4300);
+            set("CreditCostAccount", 1460);
+        }
+        d.detailedCustomer = chance(30);
+        if (d.detailedCustomer)
+            set("DetailedCustomerTransactions", true);
+        else if (chance(20)) {
+            d.noCustomerLedger = true;
+            set("DetailedCustomerTransactionsAccount", Value::null());
+        }
+        // Key 2 took money, and its account and name were emptied since.
+        d.keyWithoutAccount = chance(10);
+        if (d.keyWithoutAccount) {
+            set("Card2Account", Value::null());
+            set("Card2Name", Value::null());
+        }
+    }
+
+    // What the server's database holds: mostly the same day; now and then
+    // the day came from till 2 and the database is till 1's, of the same
+    // receipt numbers; or an older copy; or cleaned up.
+    void serverDatabase()
+    {
+        RandomDay &d = m_day;
+        if (m_alone)
+            return;
+        const int p = pick(100);
+        if (p < 55)
+            return;
+        if (p < 80) {
+            d.server = ServerDatabase::OtherTill;
+            d.point = QStringLiteral("Kasse 2");
+            for (DayColumns &sale : d.rows.sales)
+                for (auto &[column, value] : sale)
+                    if (column == QLatin1String("PointID"))
+                        value = value.toText() == QLatin1String("Kasse 1") ? QStringLiteral("Kasse 2")
+                                                                           : QStringLiteral("Kasse 1");
+            d.serverRows = Maker(m_rng(), m_firstSale, d.date).rowsOnly(QStringLiteral("Kasse 1"));
+        } else if (p < 90) {
+            // As it stood before the later sales and before the payments of
+            // the earlier ones.
+            d.server = ServerDatabase::OlderCopy;
+            const std::size_t kept = d.rows.sales.size() / 2;
+            std::set<qint64> ids;
+            for (std::size_t i = 0; i < kept; ++i) {
+                d.serverRows.sales.push_back(d.rows.sales[i]);
+                ids.insert(d.rows.sales[i].front().second.toInteger());
+            }
+            std::set<qint64> paying;
+            for (const DayColumns &line : d.rows.lines) {
+                const qint64 sale = line[1].second.toInteger();
+                const int type = int(line[3].second.toInteger());
+                if (!ids.count(sale) || paying.count(sale))
+                    continue;
+                if (type >= 10 && type != 14 && type != 15) {
+                    paying.insert(sale);
+                    continue;
+                }
+                d.serverRows.lines.push_back(line);
+            }
+        } else {
+            d.server = ServerDatabase::CleanedUp;
+        }
+    }
+
     // ---- Rows ----
 
-    int startSale(int type, const QString &customer, const QString &kind, const QString &point = QStringLiteral("Kasse 1"))
+    int startSale(int type, const QString &customer, const QString &kind, const QString &point = QString())
     {
         const int id = ++m_sale;
         m_lineNo = 0;
+        m_loan = type == 4;
+        m_saleType = type;
         m_day.rows.sales.push_back(
             {{QStringLiteral("ID"), id},
              {QStringLiteral("SalesType"), type},
              {QStringLiteral("SalesStatus"), 0},
              {QStringLiteral("SalesDate"), m_day.date},
              {QStringLiteral("SalesTime"), 900 + int(m_day.rows.sales.size())},
-             {QStringLiteral("PointID"), point},
+             {QStringLiteral("PointID"), point.isEmpty() ? m_point : point},
              {QStringLiteral("DayEndNo"), 0},
              {QStringLiteral("CustomerID"), customer.isEmpty() ? Value(0) : Value(customer)},
              {QStringLiteral("CustomerName"), customer.isEmpty() ? QStringLiteral("Kontant") : customerName(customer)}});
         m_day.kinds << kind;
         return id;
+    }
+
+    void saleColumn(const QString &column, const Value &value)
+    {
+        for (auto &[name, v] : m_day.rows.sales.back())
+            if (name == column) {
+                v = value;
+                return;
+            }
+        m_day.rows.sales.back().emplace_back(column, value);
     }
 
     static QString customerName(const QString &id)
@@ -278,47 +500,89 @@ private:
               {QStringLiteral("Discount"), 0.0}});
     }
 
-    // Product lines: A1 on 3000 at 25 %, B7 on 3100 at 15 %; a quantity of
-    // 1 to 4 (negative for a return), a price to the øre, now and then a
-    // discount. Now and then, on a day that has them, a line whose product
-    // names no sales account (-1 or Null). Returns the total.
+    // One product line as the till writes it: amount = price less the
+    // discount percent, times the quantity, to the øre; a negative quantity
+    // for a return (type 2 when put back in stock), a negative price for a
+    // deposit slip or a price typed below zero.
+    qint64 productLine(int sale, int type, const QString &product, const QString &description, qint64 price,
+                       double qty, double discount, qint64 cost, Value account, int vatCode, double rate)
+    {
+        const double gross = double(price) * qty;
+        const qint64 amount = std::llround(gross * (100.0 - discount) / 100.0);
+        const double net = std::round(double(amount) / (100.0 + rate) * 100.0);
+        Value debitCost = 0, creditCost = 0;
+        if (chance(20)) {
+            debitCost = 4000;
+            creditCost = chance(50) ? 1400 : 0;
+        }
+        line(sale, type, amount,
+             {{QStringLiteral("ProductID"), product},
+              {QStringLiteral("Description"), description},
+              {QStringLiteral("Factor"), 0.0},
+              {QStringLiteral("Qty"), qty},
+              {QStringLiteral("Price"), kroner(price)},
+              {QStringLiteral("OriginalPrice"), kroner(price)},
+              {QStringLiteral("Discount"), discount},
+              {QStringLiteral("DiscountAmount"), (gross - double(amount)) / 100.0},
+              {QStringLiteral("CostPrice"), kroner(cost)},
+              {QStringLiteral("VATCode"), vatCode},
+              {QStringLiteral("VATAmount"), kroner(amount - qint64(net))},
+              {QStringLiteral("SalesAccount"), account},
+              {QStringLiteral("DebitCostAccount"), debitCost},
+              {QStringLiteral("CreditCostAccount"), creditCost}});
+        m_products.push_back(m_day.rows.lines.back());
+        return amount;
+    }
+
+    // Product lines: A1 on 3000 at 25 %, B7 on 3100 at 15 % (on the sample's
+    // settings B7 is food: 3010, tax code 31); a quantity of 1 to 4
+    // (negative for a return) or a weight to the gram, a price to the øre,
+    // now and then a discount or a price below zero, and a deposit slip.
+    // Now and then, on a day that has them, a line whose product names no
+    // sales account (-1 or Null). Returns the total.
     qint64 products(int sale, bool returned, bool mayLeaveOut = true)
     {
+        m_products.clear();
         const int count = 1 + pick(3);
         qint64 total = 0;
         for (int i = 0; i < count; ++i) {
             const bool a1 = chance(60);
             const QString product = a1 ? QStringLiteral("A1") : QStringLiteral("B7");
-            const int vatCode = a1 ? 3 : 5;
+            const int vatCode = a1 ? 3 : (m_day.sample ? 31 : 5);
             const double rate = a1 ? 25 : 15;
-            const qint64 price = between(500, 60000);
-            const int qty = (1 + (chance(40) ? pick(4) : 0)) * (returned ? -1 : 1);
+            const bool weighed = chance(15);
+            const bool below = !weighed && !returned && chance(6);
+            const qint64 price = below ? -between(100, 5000) : between(500, 60000);
+            double qty = weighed ? double(between(5, 3000)) / 1000.0 : double(1 + (chance(40) ? pick(4) : 0));
+            if (returned)
+                qty = -qty;
             const double discount = chance(30) ? std::vector<double>{5, 10, 12.5, 25, 33}[pick(5)] : 0.0;
-            const qint64 gross = price * qty;
-            const qint64 amount = std::llround(double(gross) * (100.0 - discount) / 100.0);
-            Value account = a1 ? 3000 : 3100;
+            Value account = a1 ? 3000 : (m_day.sample ? 3010 : 3100);
+            const int type = returned && chance(50) ? 2 : 1;
+            const qint64 amount = productLine(sale, type, product, QStringLiteral("Vare ") + product, price, qty,
+                                              discount, price / 2, account, vatCode, rate);
             if (mayLeaveOut && m_leftOutDay && chance(35)) {
-                account = chance(50) ? Value(-1) : Value::null();
+                for (auto &[column, value] : m_day.rows.lines.back())
+                    if (column == QLatin1String("SalesAccount"))
+                        value = chance(50) ? Value(-1) : Value::null();
                 m_day.leftOut.push_back({sale, product, amount});
             }
-            const double net = std::round(double(amount) / (100.0 + rate) * 100.0);
-            line(sale, returned ? 2 : 1, amount,
-                 {{QStringLiteral("ProductID"), product},
-                  {QStringLiteral("Description"), QStringLiteral("Vare ") + product},
-                  {QStringLiteral("Factor"), 0.0},
-                  {QStringLiteral("Qty"), double(qty)},
-                  {QStringLiteral("Price"), kroner(price)},
-                  {QStringLiteral("OriginalPrice"), kroner(price)},
-                  {QStringLiteral("Discount"), discount},
-                  {QStringLiteral("DiscountAmount"), kroner(gross - amount)},
-                  {QStringLiteral("CostPrice"), kroner(price / 2)},
-                  {QStringLiteral("VATCode"), vatCode},
-                  {QStringLiteral("VATAmount"), kroner(amount - qint64(net))},
-                  {QStringLiteral("SalesAccount"), account},
-                  {QStringLiteral("DebitCostAccount"), 0},
-                  {QStringLiteral("CreditCostAccount"), 0}});
             total += amount;
         }
+        // Bottles handed back: the deposit slip's line, a negative price.
+        if (chance(20)) {
+            const double discount = chance(15) ? 10.0 : 0.0;
+            total += productLine(sale, 1, QStringLiteral("PANT"), QStringLiteral("Pant"), -between(1, 3) * 100,
+                                 double(between(1, 10)), discount, 0, 3000, 3, 25);
+        }
+        // A receipt of products at zero or less with a positive line among
+        // them, which the XML day-end refuses and names.
+        bool positive = false;
+        for (const DayColumns &l : m_products)
+            positive = positive || l[4].second.toDouble() > 0;
+        m_negative = positive && total <= 0;
+        if (m_negative && (m_saleType == 1 || m_saleType == 2))
+            m_day.negativeReceipts.push_back(sale);
         return total;
     }
 
@@ -335,11 +599,17 @@ private:
                   {QStringLiteral("Description"), QStringLiteral("Tilbake")},
                   {QStringLiteral("Qty"), -1.0}, {QStringLiteral("Price"), kroner(-change)},
                   {QStringLiteral("Discount"), 0.0}});
-            m_day.tenders[10] -= change;
+            took(sale, 10, -change);
         }
     }
 
-    void took(int type, qint64 amount) { m_day.tenders[type == 11 ? 10 : type] += amount; }
+    void took(int sale, int type, qint64 amount)
+    {
+        const int kind = type == 11 ? 10 : type;
+        if (!m_loan)
+            m_day.tenders[kind] += amount;
+        m_day.money.push_back({sale, kind, amount, m_loan});
+    }
 
     // Cash for `due`, with change when the customer hands over more.
     void payCash(int sale, qint64 due, qint64 total, qint64 rounded)
@@ -351,15 +621,23 @@ private:
             given = (due + note - 1) / note * note;
         }
         tenderLine(sale, 10, given, QStringLiteral("Kontant"));
-        took(10, given);
+        took(sale, 10, given);
         close(sale, total, rounded, given - due);
+    }
+
+    // The whole amount by a card (or paid back to it when below zero).
+    void payCard(int sale, int type, qint64 total, qint64 rounded)
+    {
+        tenderLine(sale, type, rounded, type == 12 ? QStringLiteral("Bankkort") : QStringLiteral("Kort"));
+        took(sale, type, rounded);
+        close(sale, total, rounded, 0);
     }
 
     // ---- Sales ----
 
     void anySale()
     {
-        switch (pick(13)) {
+        switch (pick(17)) {
         case 0: case 1: cashSale(); break;
         case 2: cardSale(12); break;
         case 3: cardAndCash(); break;
@@ -371,6 +649,9 @@ private:
         case 9: invoicePayment(); break;
         case 10: returnSale(); break;
         case 11: cashSale(customer()); break;
+        case 12: roomBill(chance(60)); break;
+        case 13: chance(50) ? goodsReceived() : quote(); break;
+        case 14: returnSale(); break;
         default: cardSale(12, customer()); break;
         }
     }
@@ -386,11 +667,8 @@ private:
     void cardSale(int type, const QString &cust = QString())
     {
         const int id = startSale(1, cust, QStringLiteral("card %1").arg(type));
-        const qint64 total = products(id, false);
-        const qint64 rounded = roundTo(total, unit());
-        tenderLine(id, type, rounded, type == 12 ? QStringLiteral("Bankkort") : QStringLiteral("Kort"));
-        took(type, rounded);
-        close(id, total, rounded, 0);
+        const qint64 total = products(id, false, type != 22);
+        payCard(id, type, total, roundTo(total, unit()));
     }
 
     void cardAndCash()
@@ -398,9 +676,13 @@ private:
         const int id = startSale(1, QString(), QStringLiteral("card and cash"));
         const qint64 total = products(id, false);
         const qint64 rounded = roundTo(total, unit());
+        if (rounded < 200) {
+            payCash(id, rounded, total, rounded);
+            return;
+        }
         const qint64 card = between(1, rounded - 1) / 100 * 100;
         tenderLine(id, 12, card, QStringLiteral("Bankkort"));
-        took(12, card);
+        took(id, 12, card);
         payCash(id, rounded - card, total, rounded);
     }
 
@@ -411,20 +693,28 @@ private:
         const qint64 rounded = roundTo(total, unit());
         const qint64 note = std::min<qint64>(rounded, between(1, 20) * 1000);
         tenderLine(id, 16, note, QStringLiteral("Tilgodelapp"));
-        took(16, note);
+        took(id, 16, note);
         if (note < rounded)
             payCash(id, rounded - note, total, rounded);
         else
             close(id, total, rounded, 0);
     }
 
+    // Products brought back: paid back in cash, to the bank card, or as an
+    // IOU note issued (a negative amount on the key).
     void returnSale()
     {
-        const int id = startSale(1, QString(), QStringLiteral("return"));
+        const int how = pick(10);
+        const int type = how < 6 ? 10 : how < 8 ? 12 : 16;
+        const int id = startSale(1, QString(),
+                                 type == 10 ? QStringLiteral("return") : type == 12 ? QStringLiteral("return to card")
+                                                                                    : QStringLiteral("return as IOU"));
         const qint64 total = products(id, true);
         const qint64 rounded = roundTo(total, unit());
-        tenderLine(id, 10, rounded, QStringLiteral("Kontant")); // paid back: a positive line
-        took(10, rounded);
+        tenderLine(id, type, rounded, type == 10   ? QStringLiteral("Kontant")
+                                      : type == 12 ? QStringLiteral("Bankkort")
+                                                   : QStringLiteral("Tilgodelapp")); // paid back: a positive line
+        took(id, type, rounded);
         close(id, total, rounded, 0);
     }
 
@@ -436,14 +726,14 @@ private:
         const int id = startSale(2, cust, partlyPaid ? QStringLiteral("credit, partly paid") : QStringLiteral("credit"));
         // Its products may go to an order, which needs no sales account:
         // none is left out here.
-        const qint64 total = products(id, false, false);
+        const qint64 total = products(id, chance(10), false);
         const qint64 rounded = roundTo(total, unit());
         qint64 paid = 0;
         if (partlyPaid && rounded > 200) {
             paid = between(1, rounded / 100 - 1) * 100;
             const int type = chance(60) ? 10 : 12;
             tenderLine(id, type, paid, type == 10 ? QStringLiteral("Kontant") : QStringLiteral("Bankkort"));
-            took(type, paid);
+            took(id, type, paid);
             m_day.paidOnAccount[cust] += paid;
         }
         line(id, 13, -(rounded - paid),
@@ -472,45 +762,116 @@ private:
         line(id, type, amount, more);
         m_day.paidOnAccount[cust] += amount;
         const qint64 rounded = roundTo(amount, unit());
-        if (chance(70)) {
+        if (chance(70))
             payCash(id, rounded, amount, rounded);
-        } else {
-            const int card = chance(50) ? 12 : 21;
-            tenderLine(id, card, rounded, QStringLiteral("Kort"));
-            took(card, rounded);
-            close(id, amount, rounded, 0);
-        }
+        else
+            payCard(id, chance(50) ? 12 : 21, amount, rounded);
     }
 
     void advancePayment() { accountPayment(14, QStringLiteral("advance payment")); }
     void invoicePayment() { accountPayment(15, QStringLiteral("invoice payment")); }
 
+    // A sale charged to a room (type 5, its room line 30 pays it), or one
+    // already settled (type 99) with the sale that settled it: the bill's
+    // product lines copied into a sale paid in cash or by card.
+    void roomBill(bool settled)
+    {
+        const QString cust = chance(50) ? customer() : QString();
+        const double room = double(100 + pick(30));
+        const int bill = startSale(settled ? 99 : 5, cust, settled ? QStringLiteral("room bill, settled")
+                                                                   : QStringLiteral("room bill"));
+        saleColumn(QStringLiteral("RoomNumber"), room);
+        const qint64 total = products(bill, false, false);
+        const std::vector<DayColumns> copied = m_products;
+        const bool negative = m_negative;
+        const qint64 rounded = roundTo(total, unit());
+        line(bill, 30, -rounded,
+             {{QStringLiteral("ProductID"), QStringLiteral("Rom")},
+              {QStringLiteral("Description"), cust + (cust.isEmpty() ? QString() : customerName(cust).toUpper())},
+              {QStringLiteral("Qty"), -1.0}, {QStringLiteral("Price"), kroner(rounded)},
+              {QStringLiteral("Discount"), 0.0}, {QStringLiteral("RoomNumber"), room}});
+        close(bill, total, rounded, 0);
+        if (!settled)
+            return;
+        const int id = startSale(1, cust, QStringLiteral("settles room bill %1").arg(bill));
+        saleColumn(QStringLiteral("RoomNumber"), room);
+        for (DayColumns l : copied) {
+            for (auto &[column, value] : l) {
+                if (column == QLatin1String("ID"))
+                    value = ++m_lineId;
+                else if (column == QLatin1String("SalesID"))
+                    value = id;
+                else if (column == QLatin1String("LineNo"))
+                    value = ++m_lineNo;
+            }
+            m_day.rows.lines.push_back(std::move(l));
+        }
+        if (negative)
+            m_day.negativeReceipts.push_back(id);
+        if (chance(60))
+            payCash(id, rounded, total, rounded);
+        else
+            payCard(id, 12, total, rounded);
+    }
+
+    // Goods received (type 6): the lines at cost price, type 60, no close.
+    void goodsReceived()
+    {
+        const int id = startSale(6, QString(), QStringLiteral("goods received"));
+        saleColumn(QStringLiteral("CustomerName"), QStringLiteral("<VAREMOTTAK>"));
+        const int count = 1 + pick(3);
+        for (int i = 0; i < count; ++i) {
+            const bool a1 = chance(60);
+            const qint64 cost = between(200, 30000);
+            const double qty = double(1 + pick(20));
+            line(id, 60, std::llround(double(cost) * qty),
+                 {{QStringLiteral("ProductID"), a1 ? QStringLiteral("A1") : QStringLiteral("B7")},
+                  {QStringLiteral("Description"), a1 ? QStringLiteral("Vare A1") : QStringLiteral("Vare B7")},
+                  {QStringLiteral("Qty"), qty}, {QStringLiteral("Price"), kroner(cost)},
+                  {QStringLiteral("CostPrice"), kroner(cost)}, {QStringLiteral("Discount"), 0.0},
+                  {QStringLiteral("VATCode"), a1 ? 3 : 5}, {QStringLiteral("SalesAccount"), a1 ? 3000 : 3100}});
+        }
+    }
+
+    // A quote (type 3): product lines under the customer or a typed name, no close.
+    void quote()
+    {
+        const QString cust = chance(50) ? customer() : QString();
+        const int id = startSale(3, cust, QStringLiteral("quote"));
+        if (cust.isEmpty())
+            saleColumn(QStringLiteral("CustomerName"), QStringLiteral("Ola Nordmann"));
+        products(id, false, false);
+    }
+
     // Another till's sale of the same day: a card part approved (which marks
     // the sale completed at once), the rest not yet paid, no close.
     void openSaleOfAnotherTill()
     {
-        const int id = startSale(1, QString(), QStringLiteral("open, another till"), QStringLiteral("Kasse 2"));
+        const int id = startSale(1, QString(), QStringLiteral("open, another till"),
+                                 m_point == QLatin1String("Kasse 2") ? QStringLiteral("Kasse 1") : QStringLiteral("Kasse 2"));
         const qint64 total = products(id, false, false);
         const qint64 card = std::max<qint64>(100, total / 200 * 100);
         tenderLine(id, 12, card, QStringLiteral("Bankkort"));
         m_day.openSales.push_back(id);
     }
 
-    // A loan to a customer with a deposit in cash: the products go to the
-    // order, the deposit is an advance payment.
+    // A loan to a customer with a deposit in cash or by card: the products
+    // go to the order, the deposit is an advance payment.
     void loanWithAdvancePayment()
     {
         const QString cust = customer();
         const int id = startSale(4, cust, QStringLiteral("loan with advance payment"));
-        const qint64 total = products(id, false, false);
+        products(id, false, false);
         const qint64 deposit = between(1, 10) * 5000;
         line(id, 14, deposit,
              {{QStringLiteral("ProductID"), QStringLiteral("Forskudd")}, {QStringLiteral("Description"), QStringLiteral("Forskudd")},
               {QStringLiteral("Qty"), 1.0}, {QStringLiteral("Price"), kroner(deposit)}, {QStringLiteral("Discount"), 0.0}});
-        tenderLine(id, 10, deposit, QStringLiteral("Kontant"));
+        const int type = std::vector<int>{10, 10, 12, 21}[pick(4)];
+        tenderLine(id, type, deposit, type == 10 ? QStringLiteral("Kontant") : QStringLiteral("Kort"));
+        took(id, type, deposit);
         textLine(id, QStringLiteral("TOTAL"), deposit);
-        (void)total;
         m_day.loans.push_back(id);
+        m_loan = false;
     }
 
     // The dialog: the cash counted off by a difference now and then; each
@@ -538,9 +899,16 @@ private:
 
     std::mt19937_64 m_rng;
     int m_sale;
+    int m_firstSale;
     int m_lineId = 0;
     int m_lineNo = 0;
     bool m_leftOutDay = false;
+    bool m_loan = false;
+    bool m_alone = false; // another till's rows only
+    int m_saleType = 0;
+    bool m_negative = false; // the last products() call's
+    QString m_point = QStringLiteral("Kasse 1");
+    std::vector<DayColumns> m_products; // the last products() call's lines
     RandomDay m_day;
 };
 
