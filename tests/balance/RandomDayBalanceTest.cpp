@@ -258,7 +258,13 @@ QStringList leftOutProblems(const RandomDay &day, const Operator &op, const QStr
     for (int sale : sales)
         if (!text.contains(QStringLiteral("Bong %1").arg(sale)))
             problems << QStringLiteral("[left out, told] the message names no sale %1: %2").arg(sale).arg(text);
-    if (!text.contains(money(std::llabs(day.leftOutTotal()))))
+    // The question's total is the lines' own unless another group that
+    // unbalances the batch (customer lines without their ledger account,
+    // tenders without an account) is named beside them.
+    const bool otherGroups = text.contains(QStringLiteral("Motkonto for reskontroføring"))
+                             || text.contains(QStringLiteral("mangler konto og blir ikke med"))
+                             || text.contains(QStringLiteral("Konto for avrunding er ikke satt"));
+    if (!otherGroups && !text.contains(money(std::llabs(day.leftOutTotal()))))
         problems << QStringLiteral("[left out, told] the message names not the total %1: %2")
                         .arg(money(std::llabs(day.leftOutTotal())), text);
     return problems;
