@@ -55,7 +55,21 @@ int main(int argc, char **argv)
     br::bindSapRoutines();
     br::registerServerViews(prompt);
 
-    br::FrmServerMain &window = br::Main(QCoreApplication::applicationDirPath());
+    br::FrmServerMain *opened = nullptr;
+    try {
+        opened = &br::Main(QCoreApplication::applicationDirPath());
+    } catch (const std::exception &) {
+        // The start failed where it has no message of its own: said, and the
+        // program ends before any run began.
+        const br::CaughtFailure failure = br::currentFailure();
+        br::prompt().messageBox(
+            br::withDetail(QStringLiteral("Dagsoppgjørsserveren kunne ikke starte. Ingenting er overført."),
+                           failure.number != 0 ? QStringLiteral("%1 - %2").arg(failure.number).arg(failure.description)
+                                               : failure.description),
+            br::MsgButtons::OK, br::MsgIcon::Critical, br::server().AppTitle);
+        return 1;
+    }
+    br::FrmServerMain &window = *opened;
     br::setVismaLog([&window](const QString &line) { window.List.AddItem(line); });
     if (QWidget *view = prompt.viewOf(window))
         br::FormView::setMainWindow(view);

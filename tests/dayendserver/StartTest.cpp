@@ -7,6 +7,7 @@
 
 #include "dayendserver/FrmServerMain.h"
 #include "dayendserver/ServerRoutines.h"
+#include "db/DbError.h"
 
 #include <QFileInfo>
 #include <QThread>
@@ -151,4 +152,32 @@ TEST(ServerStart, TheWindowOpensInTheDataSetListWhereEnterStarts)
 
     f.window.typeKey(vbKeyEscape);
     EXPECT_TRUE(f.window.isUnloaded());
+}
+
+// A failure no road handles (a disk that fails a write) ends that data
+// set's run in order: the operator is told its cause, the run is logged as
+// failed, the next data set runs, and every data set stays listed.
+TEST(ServerStart, AFailureNoRoadHandlesEndsThatRunInOrderAndTheServerGoesOn)
+{
+    StartFixture f(QStringLiteral("Visma"));
+    f.recorder.replace(routines::DayEndVisma, [&](const QString &prefix) {
+        if (prefix == QLatin1String("Kasse1"))
+            throw DbError(DbErr::DiskFull, QStringLiteral("Disken er full, så databasen kan ikke lagre endringen."));
+    });
+    f.prompt.expectMessage("Kjøringen av datasett Kasse1 stoppet på en feil. Datasettet står fortsatt i listen; neste "
+                           "kjøring fullfører det som alt er overført, og overfører ikke noe to ganger. Rett feilen og "
+                           "start datasettet på nytt.\n3026 - Disken er full",
+                           MsgResult::OK)
+        .withIcon(MsgIcon::Critical)
+        .withTitle("Tittel");
+    f.window.ListDayEnd.setSelected(1, true);
+    f.window.ListDayEnd.setSelected(2, true);
+    f.window.btStart_Click();
+    f.prompt.verify();
+    EXPECT_EQ(f.recorder.calls, (QStringList{QStringLiteral("DayEndVisma(Kasse1)"), QStringLiteral("DayEndVisma(Kasse2)")}));
+    const QStringList log = f.window.List.items();
+    ASSERT_EQ(log.size(), 4);
+    EXPECT_TRUE(log[1].startsWith(QStringLiteral("DATASETT KASSE1 ER FERDIG BEHANDLET MED FEIL!")));
+    EXPECT_TRUE(log[3].startsWith(QStringLiteral("Datasett Kasse2 er ferdig behandlet")));
+    EXPECT_EQ(f.window.ListDayEnd.ListCount(), 3);
 }
