@@ -1,6 +1,7 @@
 #include "dayendfiles/DayEndWorkFile.h"
 
 #include "dayendfiles/DayEndError.h"
+#include "base/DiskFailure.h"
 #include "base/FileModes.h"
 #include "base/Paths.h"
 #include "base/Windows1252.h"
@@ -29,7 +30,9 @@ bool syncFolderOf(const QString &path)
     if (fd < 0)
         return false;
     const bool synced = ::fsync(fd) == 0;
+    const int err = errno;
     ::close(fd);
+    errno = err;
     return synced;
 }
 
@@ -53,7 +56,7 @@ DayEndWorkFile::DayEndWorkFile(const QString &target, const Recorder &record)
     // users before anything is written.
     const int fd = createFile(QFile::encodeName(work), O_WRONLY);
     if (fd < 0)
-        fail(QStringLiteral("Kan ikke lage arbeidsfilen %1: %2").arg(work, QString::fromLocal8Bit(std::strerror(errno))));
+        fail(fileWriteFailure(QStringLiteral("arbeidsfilen %1").arg(work), errno));
     ::close(fd);
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         fail(QStringLiteral("Kan ikke lage arbeidsfilen %1: %2").arg(m_file.fileName(), m_file.errorString()));
@@ -69,8 +72,12 @@ void DayEndWorkFile::write(const QByteArray &bytes)
 {
     if (!m_file.isOpen())
         fail(QStringLiteral("Arbeidsfilen %1 er lukket.").arg(m_file.fileName()));
-    if (m_file.write(bytes) != bytes.size())
-        fail(QStringLiteral("Kan ikke skrive til arbeidsfilen %1: %2").arg(m_file.fileName(), m_file.errorString()));
+    errno = 0;
+    if (m_file.write(bytes) != bytes.size()) {
+        const int err = errno;
+        fail(err != 0 ? fileWriteFailure(QStringLiteral("arbeidsfilen %1").arg(m_file.fileName()), err)
+                      : QStringLiteral("Kan ikke skrive til arbeidsfilen %1: %2").arg(m_file.fileName(), m_file.errorString()));
+    }
 }
 
 void DayEndWorkFile::writeLine(const QString &line)
@@ -82,11 +89,25 @@ void DayEndWorkFile::close()
 {
     if (!m_file.isOpen())
         return;
+    // The system's own error of the step that failed: the file object
+    // never sees a failed sync.
+    errno = 0;
+    int err = 0;
     const bool flushed = m_file.flush();
+    if (!flushed)
+        err = errno;
     const bool synced = flushed && ::fsync(m_file.handle()) == 0;
+    if (flushed && !synced)
+        err = errno;
     m_file.close();
-    if (!synced || m_file.error() != QFileDevice::NoError || !syncFolderOf(m_file.fileName()))
-        fail(QStringLiteral("Kan ikke skrive arbeidsfilen %1 ferdig: %2").arg(m_file.fileName(), m_file.errorString()));
+    bool whole = synced && m_file.error() == QFileDevice::NoError;
+    if (whole && !syncFolderOf(m_file.fileName())) {
+        err = errno;
+        whole = false;
+    }
+    if (!whole)
+        fail(err != 0 ? fileWriteFailure(QStringLiteral("arbeidsfilen %1").arg(m_file.fileName()), err)
+                      : QStringLiteral("Kan ikke skrive arbeidsfilen %1 ferdig: %2").arg(m_file.fileName(), m_file.errorString()));
 }
 
 void DayEndWorkFile::discard()

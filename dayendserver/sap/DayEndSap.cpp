@@ -8,6 +8,7 @@
 #include "sap/SapSession.h"
 
 #include "base/Helpers.h"
+#include "base/NumberedError.h"
 #include "dayendserver/DataSetArchive.h"
 #include "dayendserver/DataSetFiles.h"
 #include "dayendserver/DataSetLedger.h"
@@ -350,11 +351,28 @@ void DayEndSAP(const QString &Prefix)
     // Archived before the logoff, so that a logoff that fails cannot leave a
     // posted data set listed.
     bool archived = false;
-    if (!hash.isEmpty()) {
-        recordRun(*s.cnServer, *plan, hash, Road, RunState::Posted);
-        archived = archivePostedDataSet(*s.cnServer, *plan, hash, Road);
-    } else {
-        archived = archiveDataSet(*plan);
+    try {
+        if (!hash.isEmpty()) {
+            recordRun(*s.cnServer, *plan, hash, Road, RunState::Posted);
+            archived = archivePostedDataSet(*s.cnServer, *plan, hash, Road);
+        } else {
+            archived = archiveDataSet(*plan);
+        }
+    } catch (const std::exception &) {
+        // The company has the data set: the message says so, and the next
+        // run finds it there by its reference and only gives the done names.
+        const CaughtFailure failure = currentFailure();
+        const QString next = hash.isEmpty() ? QStringLiteral("Kjør det ikke på nytt; gi filene ferdignavn før neste "
+                                                             "kjøring.")
+                                            : QStringLiteral("Det får ferdignavn ved neste kjøring og overføres ikke "
+                                                             "på nytt.");
+        prompt().messageBox(withDetail(QStringLiteral("Salgene er overført til SAP, men datasett %1 kunne ikke merkes "
+                                                      "som overført. %2")
+                                           .arg(Prefix.isEmpty() ? unnamedDataSetEntry() : Prefix, next),
+                                       failure.number != 0
+                                           ? QStringLiteral("%1 - %2").arg(failure.number).arg(failure.description)
+                                           : failure.description),
+                            MsgButtons::OK, MsgIcon::Exclamation, s.AppTitle);
     }
     if (!archived)
         s.DayEndFailed = true;

@@ -266,15 +266,17 @@ void runDataSet(const QString &Prefix, const DataSetFilePaths &files, const QStr
                            "overføres igjen neste gang.\n%1")
                 .arg(e.description()));
     }
+    // Both files are delivered: whatever fails from here on, the message
+    // says so, and the ledger lets the next run give the done names.
     try {
         recordRun(cn, {Prefix, files, {}, {}}, hash, Road, RunState::Posted);
-    } catch (const NumberedError &e) {
+        archive(Prefix, hash);
+    } catch (const std::exception &) {
+        const CaughtFailure failure = currentFailure();
         stop(QStringLiteral("Ordrefilen og bilagsfilen er levert, men datasett %1 kunne ikke merkes som overført. "
                             "Det får ferdignavn ved neste kjøring på Visma-veien og kjøres ikke på nytt.\n%2")
-                 .arg(entryOf(Prefix), e.description()));
-        return;
+                 .arg(entryOf(Prefix), failure.description));
     }
-    archive(Prefix, hash);
 }
 
 } // namespace
