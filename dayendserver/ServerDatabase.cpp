@@ -1,5 +1,6 @@
 #include "dayendserver/ServerDatabase.h"
 
+#include "base/DiskFailure.h"
 #include "base/ReplaceFile.h"
 #include "dayendserver/DataSetLedger.h"
 #include "db/Database.h"
@@ -14,6 +15,8 @@
 #include <QSet>
 #include <QUuid>
 #include <QtEndian>
+
+#include <cerrno>
 
 namespace br {
 
@@ -75,8 +78,11 @@ void makeServerDatabase(const QString &path, bool useSAP)
         db.open(work, Database::OpenMode::Create);
         createServerTables(db, useSAP);
         db.Close();
-        // A log left beside it would hold part of the content.
-        if (QFileInfo(work + QStringLiteral("-wal")).size() > 0)
+        // A log left beside it would hold part of the content. The close
+        // does not say why it kept one (a full disk, most often): the
+        // checkpoint asked for again does.
+        const QString log = work + QStringLiteral("-wal");
+        if (QFileInfo(log).size() > 0 && (!Database::checkpointFile(work) || QFileInfo(log).size() > 0))
             throw DbError(DbErr::General, QStringLiteral("Den nye databasen ble ikke lukket ordentlig."));
     } catch (...) {
         removeDatabaseFiles(work);
@@ -87,7 +93,10 @@ void makeServerDatabase(const QString &path, bool useSAP)
     removeDatabaseFiles(work);
     // A file another start put in place meanwhile is the one used.
     if (!placed && failure.step != ReplaceFailure::Step::Exists)
-        throw DbError(DbErr::General, QStringLiteral("Kan ikke opprette databasen '%1': %2").arg(shown(path), failure.text));
+        throw DbError(isDiskFull(failure.code) ? DbErr::DiskFull
+                      : failure.code == EIO     ? DbErr::DiskError
+                                                : DbErr::General,
+                      fileWriteFailure(QStringLiteral("databasen '%1'").arg(shown(path)), failure.code));
 }
 
 // A file in place that holds no table: an earlier version made the file in
