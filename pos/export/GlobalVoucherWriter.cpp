@@ -171,33 +171,29 @@ bool WriteGlobalVouchers(const DayEndInput &input, Database &db, const OptionsSn
     }
     sales.reset();
 
-    auto rounding = db.OpenRecordset(
-        QStringLiteral("SELECT SUM(SalesLines.Amount), Sales.SalesDate "
-                       "FROM Sales JOIN SalesLines ON Sales.ID = SalesLines.SalesID "
-                       "WHERE SalesLines.ProductID = ? AND SalesLines.TransType = ? "
-                       "AND Sales.SalesStatus = ? AND Sales.SalesType IN (?, ?)")
-            + dates + QStringLiteral(" GROUP BY Sales.SalesDate ORDER BY Sales.SalesDate"),
-        withDays({Value("Avrunding"), code(TransTypeCode::Text), unsettled, completed, credit}),
-        dbOpenForwardOnly);
-    const Value roundingAccount = options.value(QStringLiteral("Long1"));
-    if (isAccount(roundingAccount)) {
-        for (; !rounding->Eof(); rounding->MoveNext()) {
-            const double sum = roundToCents(rounding->value(0).toDouble());
-            if (sum != 0)
-                lines.write(rounding->value(1), Value("Avrunding"), roundingAccount, sum);
-        }
-    }
-    rounding.reset();
-    if (!isAccount(roundingAccount)) {
-        // Without its account the rounding is named sale by sale.
-        auto each = db.OpenRecordset(
-            QStringLiteral("SELECT Sales.ID, SUM(SalesLines.Amount) "
+    // The rounding lines of the days, summed by `by` (a column of Sales),
+    // which the query gives first.
+    const auto roundingBy = [&](const QString &by) {
+        return db.OpenRecordset(
+            QStringLiteral("SELECT %1, SUM(SalesLines.Amount) "
                            "FROM Sales JOIN SalesLines ON Sales.ID = SalesLines.SalesID "
                            "WHERE SalesLines.ProductID = ? AND SalesLines.TransType = ? "
                            "AND Sales.SalesStatus = ? AND Sales.SalesType IN (?, ?)")
-                + dates + QStringLiteral(" GROUP BY Sales.ID ORDER BY Sales.ID"),
+                    .arg(by)
+                + dates + QStringLiteral(" GROUP BY %1 ORDER BY %1").arg(by),
             withDays({Value("Avrunding"), code(TransTypeCode::Text), unsettled, completed, credit}),
             dbOpenForwardOnly);
+    };
+    const Value roundingAccount = options.value(QStringLiteral("Long1"));
+    if (isAccount(roundingAccount)) {
+        for (auto rounding = roundingBy(QStringLiteral("Sales.SalesDate")); !rounding->Eof(); rounding->MoveNext()) {
+            const double sum = roundToCents(rounding->value(1).toDouble());
+            if (sum != 0)
+                lines.write(rounding->value(0), Value("Avrunding"), roundingAccount, sum);
+        }
+    } else {
+        // Without its account the rounding is named sale by sale.
+        auto each = roundingBy(QStringLiteral("Sales.ID"));
         LeftOutGroup group{QString::fromUtf8("Konto for avrunding er ikke satt, så disse avrundingene blir ikke med i "
                                              "bilagene:"),
                            {}};

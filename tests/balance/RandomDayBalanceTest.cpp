@@ -459,27 +459,15 @@ public:
     static AccountMoves ofGlobal(const QByteArray &file)
     {
         AccountMoves m;
-        for (const QByteArray &raw : file.split('\n')) {
-            const QStringList f = QString::fromLatin1(raw.trimmed()).split(QLatin1Char(','));
-            if (f.size() >= 20)
-                m.add(f[8], f[9], test::ore(f[14]));
-        }
+        test::forEachGlobalVoucherRow(file, [&m](const QString &, const QString &debit, const QString &credit,
+                                                 qint64 amount) { m.add(debit, credit, amount); });
         return m;
     }
     static AccountMoves ofVisma(const QByteArray &file)
     {
         AccountMoves m;
-        bool vouchers = false;
-        for (const QByteArray &raw : file.split('\n')) {
-            const QString l = QString::fromLatin1(raw.trimmed());
-            if (l.startsWith(QLatin1Char('@')))
-                vouchers = l.startsWith(QLatin1String("@WaVo"));
-            if (!vouchers || !l.startsWith(QLatin1Char('"')))
-                continue;
-            const QStringList v = l.mid(1, l.size() - 2).split(QStringLiteral("\" \""));
-            if (v.size() >= 11)
-                m.add(v[5], v[8], test::ore(v[10]));
-        }
+        test::forEachVismaVoucherRow(file, [&m](const QString &, const QString &debit, const QString &credit,
+                                                qint64 amount) { m.add(debit, credit, amount); });
         return m;
     }
 

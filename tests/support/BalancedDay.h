@@ -201,11 +201,11 @@ inline void addRow(VoucherSides &sides, const QString &debitAccount, const QStri
         ++sides.sideless;
 }
 
-// The voucher rows of a Visma Business voucher file ("@WaVo" block), by
-// voucher number (VoNo).
-inline std::map<QString, VoucherSides> vismaVoucherSides(const QByteArray &file)
+// Each voucher row of a Visma Business voucher file ("@WaVo" block):
+// row(voucher number, debit account, credit account, amount in øre).
+template <class Row>
+void forEachVismaVoucherRow(const QByteArray &file, Row row)
 {
-    std::map<QString, VoucherSides> out;
     bool vouchers = false;
     for (const QByteArray &raw : file.split('\n')) {
         const QString l = QString::fromLatin1(raw.trimmed());
@@ -213,11 +213,30 @@ inline std::map<QString, VoucherSides> vismaVoucherSides(const QByteArray &file)
             vouchers = l.startsWith(QLatin1String("@WaVo"));
         if (!vouchers || !l.startsWith(QLatin1Char('"')))
             continue;
-        QStringList v = l.mid(1, l.size() - 2).split(QStringLiteral("\" \""));
-        if (v.size() < 11)
-            continue;
-        addRow(out[v[0]], v[5], v[8], ore(v[10]));
+        const QStringList v = l.mid(1, l.size() - 2).split(QStringLiteral("\" \""));
+        if (v.size() >= 11)
+            row(v[0], v[5], v[8], ore(v[10]));
     }
+}
+
+// Each line of a GLOBAL voucher file: row(voucher number (field 3), debit
+// account, credit account, amount in øre).
+template <class Row>
+void forEachGlobalVoucherRow(const QByteArray &file, Row row)
+{
+    for (const QByteArray &raw : file.split('\n')) {
+        const QStringList f = QString::fromLatin1(raw.trimmed()).split(QLatin1Char(','));
+        if (f.size() >= 20)
+            row(f[2], f[8], f[9], ore(f[14]));
+    }
+}
+
+// The voucher rows of a Visma Business voucher file, by voucher number (VoNo).
+inline std::map<QString, VoucherSides> vismaVoucherSides(const QByteArray &file)
+{
+    std::map<QString, VoucherSides> out;
+    forEachVismaVoucherRow(file, [&out](const QString &voucher, const QString &debit, const QString &credit,
+                                        qint64 amount) { addRow(out[voucher], debit, credit, amount); });
     return out;
 }
 
@@ -225,12 +244,8 @@ inline std::map<QString, VoucherSides> vismaVoucherSides(const QByteArray &file)
 inline std::map<QString, VoucherSides> globalVoucherSides(const QByteArray &file)
 {
     std::map<QString, VoucherSides> out;
-    for (const QByteArray &raw : file.split('\n')) {
-        const QStringList f = QString::fromLatin1(raw.trimmed()).split(QLatin1Char(','));
-        if (f.size() < 20)
-            continue;
-        addRow(out[f[2]], f[8], f[9], ore(f[14]));
-    }
+    forEachGlobalVoucherRow(file, [&out](const QString &voucher, const QString &debit, const QString &credit,
+                                         qint64 amount) { addRow(out[voucher], debit, credit, amount); });
     return out;
 }
 
