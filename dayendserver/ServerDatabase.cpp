@@ -1,6 +1,6 @@
 #include "dayendserver/ServerDatabase.h"
 
-#include "base/DiskFailure.h"
+#include "base/FileFailure.h"
 #include "base/ReplaceFile.h"
 #include "dayendserver/DataSetLedger.h"
 #include "db/Database.h"
@@ -93,10 +93,11 @@ void makeServerDatabase(const QString &path, bool useSAP)
     removeDatabaseFiles(work);
     // A file another start put in place meanwhile is the one used.
     if (!placed && failure.step != ReplaceFailure::Step::Exists)
-        throw DbError(isDiskFull(failure.code) ? DbErr::DiskFull
-                      : failure.code == EIO     ? DbErr::DiskError
-                                                : DbErr::General,
-                      fileWriteFailure(QStringLiteral("databasen '%1'").arg(shown(path)), failure.code));
+        throw DbError(failure.code == ENOSPC || failure.code == EDQUOT ? DbErr::DiskFull
+                      : failure.code == EIO                             ? DbErr::DiskError
+                                                                        : DbErr::General,
+                      fileFailureText(QStringLiteral("Kan ikke opprette databasen '%1'").arg(shown(path)),
+                                      failure.code, failure.text));
 }
 
 // A file in place that holds no table: an earlier version made the file in

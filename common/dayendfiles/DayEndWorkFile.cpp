@@ -1,7 +1,7 @@
 #include "dayendfiles/DayEndWorkFile.h"
 
 #include "dayendfiles/DayEndError.h"
-#include "base/DiskFailure.h"
+#include "base/FileFailure.h"
 #include "base/FileModes.h"
 #include "base/Paths.h"
 #include "base/Windows1252.h"
@@ -30,9 +30,7 @@ bool syncFolderOf(const QString &path)
     if (fd < 0)
         return false;
     const bool synced = ::fsync(fd) == 0;
-    const int err = errno;
     ::close(fd);
-    errno = err;
     return synced;
 }
 
@@ -56,10 +54,11 @@ DayEndWorkFile::DayEndWorkFile(const QString &target, const Recorder &record)
     // users before anything is written.
     const int fd = createFile(QFile::encodeName(work), O_WRONLY);
     if (fd < 0)
-        fail(fileWriteFailure(QStringLiteral("arbeidsfilen %1").arg(work), errno));
+        fail(fileFailureText(QStringLiteral("Kan ikke lage arbeidsfilen %1").arg(work), errno));
     ::close(fd);
+    errno = 0;
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        fail(QStringLiteral("Kan ikke lage arbeidsfilen %1: %2").arg(m_file.fileName(), m_file.errorString()));
+        fail(fileFailureText(QStringLiteral("Kan ikke lage arbeidsfilen %1").arg(work), errno, m_file.errorString()));
 }
 
 DayEndWorkFile::~DayEndWorkFile()
@@ -73,11 +72,9 @@ void DayEndWorkFile::write(const QByteArray &bytes)
     if (!m_file.isOpen())
         fail(QStringLiteral("Arbeidsfilen %1 er lukket.").arg(m_file.fileName()));
     errno = 0;
-    if (m_file.write(bytes) != bytes.size()) {
-        const int err = errno;
-        fail(err != 0 ? fileWriteFailure(QStringLiteral("arbeidsfilen %1").arg(m_file.fileName()), err)
-                      : QStringLiteral("Kan ikke skrive til arbeidsfilen %1: %2").arg(m_file.fileName(), m_file.errorString()));
-    }
+    if (m_file.write(bytes) != bytes.size())
+        fail(fileFailureText(QStringLiteral("Kan ikke skrive til arbeidsfilen %1").arg(m_file.fileName()), errno,
+                             m_file.errorString()));
 }
 
 void DayEndWorkFile::writeLine(const QString &line)
@@ -89,25 +86,24 @@ void DayEndWorkFile::close()
 {
     if (!m_file.isOpen())
         return;
-    // The system's own error of the step that failed: the file object
-    // never sees a failed sync.
+    // The system's error of the step that failed, taken before anything
+    // else can change errno: the file's error text says nothing of a sync.
     errno = 0;
-    int err = 0;
-    const bool flushed = m_file.flush();
-    if (!flushed)
-        err = errno;
-    const bool synced = flushed && ::fsync(m_file.handle()) == 0;
-    if (flushed && !synced)
-        err = errno;
-    m_file.close();
-    bool whole = synced && m_file.error() == QFileDevice::NoError;
-    if (whole && !syncFolderOf(m_file.fileName())) {
-        err = errno;
-        whole = false;
-    }
+    int error = 0;
+    bool whole = m_file.flush();
     if (!whole)
-        fail(err != 0 ? fileWriteFailure(QStringLiteral("arbeidsfilen %1").arg(m_file.fileName()), err)
-                      : QStringLiteral("Kan ikke skrive arbeidsfilen %1 ferdig: %2").arg(m_file.fileName(), m_file.errorString()));
+        error = errno;
+    else if (::fsync(m_file.handle()) != 0)
+        whole = false, error = errno;
+    const QString fileText = m_file.errorString();
+    m_file.close();
+    if (whole && m_file.error() != QFileDevice::NoError)
+        whole = false;
+    if (whole && !syncFolderOf(m_file.fileName()))
+        whole = false, error = errno;
+    if (!whole)
+        fail(fileFailureText(QStringLiteral("Kan ikke skrive arbeidsfilen %1 ferdig").arg(m_file.fileName()), error,
+                             m_file.error() != QFileDevice::NoError ? m_file.errorString() : fileText));
 }
 
 void DayEndWorkFile::discard()

@@ -1,4 +1,5 @@
 #include "dayendfiles/PendingDayEndFiles.h"
+#include "base/FileFailure.h"
 
 #include "db/Database.h"
 #include "dayendfiles/DayEndError.h"
@@ -90,7 +91,8 @@ void DeliverWorkFile(const QString &workFile, const QString &target)
     ReplaceFailure failure;
     if (!replaceFileWith(workFile, target, &failure, ReplaceMode::Replace, {}, WorkFileOnFailure::Keep))
         throw DayEndError(DayEndError::FileAccess,
-                          QStringLiteral("Kan ikke levere filen %1: %2").arg(target, failure.text));
+                          fileFailureText(QStringLiteral("Kan ikke levere filen %1").arg(target), failure.code,
+                                          failure.text));
 }
 
 void CheckDeliverable(const QString &target)
@@ -110,8 +112,8 @@ void CheckDeliverable(const QString &target)
     if (error == 0 && ::faccessat(AT_FDCWD, folder.constData(), W_OK | X_OK, AT_EACCESS) != 0)
         error = errno;
     if (error != 0)
-        throw DayEndError(DayEndError::FileAccess, QStringLiteral("Kan ikke levere filen %1: %2")
-                                                       .arg(target, QString::fromLocal8Bit(std::strerror(error))));
+        throw DayEndError(DayEndError::FileAccess,
+                          fileFailureText(QStringLiteral("Kan ikke levere filen %1").arg(target), error));
 }
 
 bool FinishDayEndFiles(Database &db, const QString &pointID, const QString &title, bool beforeRun)

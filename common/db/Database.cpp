@@ -333,7 +333,10 @@ void Database::Rollback()
     if (level == 0)
         throw DbError(DbErr::NoTransaction, QStringLiteral("CommitTrans eller Rollback uten BeginTrans."));
     if (level == 1) {
-        m_conn->execKept(QStringLiteral("ROLLBACK"));
+        // After some failures (a full disk, a failing one) the engine has
+        // rolled the transaction back itself: only the level follows it.
+        if (sqlite3_get_autocommit(m_conn->handle()) == 0)
+            m_conn->execKept(QStringLiteral("ROLLBACK"));
     } else {
         m_conn->execKept(QStringLiteral("ROLLBACK TO br_sp%1").arg(level - 1));
         m_conn->execKept(QStringLiteral("RELEASE br_sp%1").arg(level - 1));

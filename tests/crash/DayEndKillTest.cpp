@@ -66,8 +66,9 @@ protected:
         return folder;
     }
 
-    // A day-end run of the folder's till, answered as the operator would.
-    static void runDayEnd(const QString &folder, MsgResult overwrite)
+    // A day-end run of the folder's till, answered as the operator would:
+    // from the script, or by `op` under a failing disk.
+    static void runDayEnd(const QString &folder, MsgResult overwrite, FaultPrompt *op = nullptr)
     {
         GlobalState &g = gs();
         g.VoucherFileName = folder + "/bilag.txt";
@@ -78,6 +79,11 @@ protected:
         DayEndInput in;
         in.firstDate = in.lastDate = QDate(2024, 2, 1);
         in.orders = in.vouchers = in.productsAndCustomers = true;
+        if (op) {
+            op->answer(FirstQuestion, MsgResult::Yes).answer(OverwriteQuestion, overwrite).answer(FinalQuestion, MsgResult::Yes);
+            RunDayEnd(in, sections);
+            return;
+        }
         ScriptedPrompt script;
         ScopedPrompt prompts(script);
         script.expectMessage(FirstQuestion, MsgResult::Yes);
@@ -154,7 +160,91 @@ protected:
         return heads;
     }
 
-    void sweep(const char *name, MsgResult overwrite)
+    // What a stopped run left, after the next start, and the next run.
+    static KillOutcome judge(const QString &folder, const Seen &whole, QString *why)
+    {
+        openTill(folder);
+        const qint64 markedAtKill = scalar("SELECT COUNT(*) FROM Sales WHERE SalesStatus = 1").toInteger();
+        const bool started = restart();
+        const Seen s = see(folder);
+        *why = QStringLiteral("%1 marked at the kill; after the start %2").arg(markedAtKill).arg(s.text());
+        KillOutcome outcome = KillOutcome::Broken;
+        if (!started || s.pending != 0 || !s.leftovers.isEmpty())
+            outcome = KillOutcome::Broken;
+        else if (s.marked == 6 && s.orders == whole.orders && s.vouchers == whole.vouchers && s.dayEndNo == 8
+                 && s.voucherNo == 101 && s.customerStatus == 0)
+            outcome = KillOutcome::Whole;
+        else if (s.marked == 0 && s.orders == OldOrders && s.vouchers == OldVouchers && s.dayEndNo == 7
+                 && s.voucherNo == 100 && s.customerStatus == 2)
+            outcome = KillOutcome::RolledBack;
+        if (outcome == KillOutcome::Broken) {
+            closeTill();
+            return outcome;
+        }
+
+        // The next run takes the day's next sale and what this one left.
+        addSale(*gs().db, 7, SalesTypeCode::Completed);
+        runDayEnd(folder, MsgResult::No);
+        const Seen after = see(folder);
+        const std::map<QString, int> orders = ordersBySale(after.orders);
+        std::map<QString, int> once{{"H;gammel", 1}};
+        for (int id = 1; id <= 7; ++id)
+            once[QString::number(id)] = 1;
+        const int batches = after.vouchers.count("@WaBnd");
+        // The second run keeps the file: one batch of each run that stands.
+        const int expectedBatches = outcome == KillOutcome::Whole ? 2 : 1;
+        if (after.marked != 7 || orders != once || batches != expectedBatches || after.pending != 0
+            || !after.leftovers.isEmpty() || after.dayEndNo != s.dayEndNo + 1) {
+            *why += QStringLiteral("; after the next run %1, %2 batches, %3 order heads")
+                        .arg(after.text())
+                        .arg(batches)
+                        .arg(after.orders.count("\nH;"));
+            outcome = KillOutcome::Broken;
+        }
+        closeTill();
+        return ::testing::Test::HasFailure() ? KillOutcome::Broken : outcome;
+    }
+
+    // The run with a failing write at each point in turn, for each kind of
+    // failure; a run that did not finish names the cause and never says the
+    // sales were marked when none were.
+    void faultSweep(const Seen &whole, MsgResult overwrite)
+    {
+        for (const FaultMode &mode : faultModes()) {
+            SCOPED_TRACE(mode.name);
+            FaultSweep sweep;
+            sweep.prepare = [&] { return prepared(); };
+            sweep.open = [](const QString &folder) { openTill(folder); };
+            sweep.scenario = [overwrite](const QString &folder, FaultPrompt &op) {
+                runDayEnd(folder, overwrite, &op);
+                return 0;
+            };
+            sweep.judge = [&](const QString &folder, const FaultRun &run, QString *why) {
+                openTill(folder);
+                const Seen s = see(folder);
+                closeTill();
+                // A record left for a work file that is gone is dropped at the
+                // next start: the run is done all the same.
+                const bool done = s.marked == 6 && s.leftovers.isEmpty() && s.orders == whole.orders
+                                  && s.vouchers == whole.vouchers;
+                if (s.marked == 0 && !run.told.filter(QStringLiteral("er ført")).isEmpty()) {
+                    *why = QStringLiteral("nothing marked, but told it was: %1").arg(run.told.join(" | "));
+                    return KillOutcome::Broken;
+                }
+                const KillOutcome outcome = judge(folder, whole, why);
+                *why += QStringLiteral("; told [%1]").arg(run.told.join(" | "));
+                if (outcome == KillOutcome::Broken)
+                    return outcome;
+                return done ? KillOutcome::Whole : KillOutcome::RolledBack;
+            };
+            const FaultTally tally = runFaultSweep(withMode(sweep, mode));
+            std::cout << "day-end run, " << mode.name << ": " << tally.summary().toStdString() << "\n";
+            EXPECT_EQ(tally.broken, 0) << tally.faults.join('\n').toStdString();
+            EXPECT_GT(tally.stopped, 0);
+        }
+    }
+
+    void sweep(const char *name, MsgResult overwrite, bool faults = false)
     {
         // The run that nothing stops, for the files a whole run leaves.
         const QString reference = prepared();
@@ -164,6 +254,10 @@ protected:
         closeTill();
         ASSERT_EQ(whole.marked, 6) << whole.text().toStdString();
         ASSERT_TRUE(whole.leftovers.isEmpty()) << whole.text().toStdString();
+        if (faults) {
+            faultSweep(whole, overwrite);
+            return;
+        }
 
         KillSweep sweep;
         sweep.prepare = [&] { return prepared(); };
@@ -172,48 +266,7 @@ protected:
             runDayEnd(folder, overwrite);
             return ::testing::Test::HasFailure() ? 1 : 0;
         };
-        sweep.judge = [&](const QString &folder, bool, QString *why) {
-            openTill(folder);
-            const qint64 markedAtKill = scalar("SELECT COUNT(*) FROM Sales WHERE SalesStatus = 1").toInteger();
-            const bool started = restart();
-            const Seen s = see(folder);
-            *why = QStringLiteral("%1 marked at the kill; after the start %2").arg(markedAtKill).arg(s.text());
-            KillOutcome outcome = KillOutcome::Broken;
-            if (!started || s.pending != 0 || !s.leftovers.isEmpty())
-                outcome = KillOutcome::Broken;
-            else if (s.marked == 6 && s.orders == whole.orders && s.vouchers == whole.vouchers && s.dayEndNo == 8
-                     && s.voucherNo == 101 && s.customerStatus == 0)
-                outcome = KillOutcome::Whole;
-            else if (s.marked == 0 && s.orders == OldOrders && s.vouchers == OldVouchers && s.dayEndNo == 7
-                     && s.voucherNo == 100 && s.customerStatus == 2)
-                outcome = KillOutcome::RolledBack;
-            if (outcome == KillOutcome::Broken) {
-                closeTill();
-                return outcome;
-            }
-
-            // The next run takes the day's next sale and what this one left.
-            addSale(*gs().db, 7, SalesTypeCode::Completed);
-            runDayEnd(folder, MsgResult::No);
-            const Seen after = see(folder);
-            const std::map<QString, int> orders = ordersBySale(after.orders);
-            std::map<QString, int> once{{"H;gammel", 1}};
-            for (int id = 1; id <= 7; ++id)
-                once[QString::number(id)] = 1;
-            const int batches = after.vouchers.count("@WaBnd");
-            // The second run keeps the file: one batch of each run that stands.
-            const int expectedBatches = outcome == KillOutcome::Whole ? 2 : 1;
-            if (after.marked != 7 || orders != once || batches != expectedBatches || after.pending != 0
-                || !after.leftovers.isEmpty() || after.dayEndNo != s.dayEndNo + 1) {
-                *why += QStringLiteral("; after the next run %1, %2 batches, %3 order heads")
-                            .arg(after.text())
-                            .arg(batches)
-                            .arg(after.orders.count("\nH;"));
-                outcome = KillOutcome::Broken;
-            }
-            closeTill();
-            return ::testing::Test::HasFailure() ? KillOutcome::Broken : outcome;
-        };
+        sweep.judge = [&](const QString &folder, bool, QString *why) { return judge(folder, whole, why); };
         const KillTally tally = runKillSweep(sweep);
         std::cout << "day-end run, " << name << ": " << tally.summary().toStdString() << "\n";
         EXPECT_EQ(tally.broken, 0) << tally.faults.join('\n').toStdString();
@@ -230,6 +283,13 @@ TEST_F(DayEndKillTest, ADayEndPostsEachSaleOnceAcrossAKillAtAnyPointWithTheFiles
 TEST_F(DayEndKillTest, ADayEndPostsEachSaleOnceAcrossAKillAtAnyPointWithTheVoucherFileReplaced)
 {
     sweep("voucher file replaced", MsgResult::Yes);
+}
+
+// A failing write at each point of the run: each table whole, the operator
+// told the cause, and the run done once after.
+TEST_F(DayEndKillTest, ADayEndStoppedByAFailingDiskAtAnyPointIsToldAndDoneOnceAfter)
+{
+    sweep("failing disk", MsgResult::No, true);
 }
 
 } // namespace

@@ -60,7 +60,7 @@ protected:
         return folder;
     }
 
-    static void runDayEnd(const QString &folder, MsgResult overwrite)
+    static void runDayEnd(const QString &folder, MsgResult overwrite, FaultPrompt *op = nullptr)
     {
         GlobalState &g = gs();
         g.VoucherFileName = folder + "/global.txt";
@@ -68,6 +68,14 @@ protected:
         DayEndInput in;
         in.firstDate = in.lastDate = QDate(2024, 2, 1);
         in.vouchers = true;
+        if (op) {
+            op->answer(FirstQuestion, MsgResult::Yes)
+                .answer(OverwriteQuestion, overwrite)
+                .answer(QString::fromUtf8("Pengene på disse salgene"), MsgResult::Yes)
+                .answer(FinalQuestion, MsgResult::Yes);
+            RunGlobalDayEnd(in);
+            return;
+        }
         ScriptedPrompt script;
         ScopedPrompt prompts(script);
         script.expectMessage(FirstQuestion, MsgResult::Yes);
@@ -142,7 +150,77 @@ protected:
         return s.vouchers;
     }
 
-    void sweep(const char *name, MsgResult overwrite)
+    // What a stopped run left, after the next start, and the next run.
+    static KillOutcome judge(const QString &folder, const QByteArray &whole, const QByteArray &wholeThenNext,
+                         const QByteArray &nextAlone, QString *why)
+    {
+        openTill(folder);
+        const bool started = restart();
+        const Seen s = see(folder);
+        *why = s.text();
+        KillOutcome outcome = KillOutcome::Broken;
+        if (!started || s.pending != 0 || !s.leftovers.isEmpty())
+            outcome = KillOutcome::Broken;
+        else if (s.marked == 3 && s.dayEndNo == 8 && s.vouchers == whole)
+            outcome = KillOutcome::Whole;
+        else if (s.marked == 0 && s.dayEndNo == 7 && s.vouchers == OldVouchers)
+            outcome = KillOutcome::RolledBack;
+        if (outcome == KillOutcome::Broken) {
+            closeTill();
+            return outcome;
+        }
+
+        // The next run posts what this one left, once.
+        addSale(*gs().db, 5, SalesTypeCode::Completed);
+        runDayEnd(folder, MsgResult::No);
+        const Seen after = see(folder);
+        const QByteArray expected = outcome == KillOutcome::Whole ? wholeThenNext : nextAlone;
+        if (after.marked != 4 || after.vouchers != expected || after.pending != 0 || !after.leftovers.isEmpty()
+            || after.dayEndNo != s.dayEndNo + 1) {
+            *why += QStringLiteral("; after the next run %1").arg(after.text());
+            outcome = KillOutcome::Broken;
+        }
+        closeTill();
+        return ::testing::Test::HasFailure() ? KillOutcome::Broken : outcome;
+    }
+
+    // The run with a failing write at each point in turn, for each kind of
+    // failure.
+    void faultSweep(const QByteArray &whole, const QByteArray &wholeThenNext, const QByteArray &nextAlone,
+                    MsgResult overwrite)
+    {
+        for (const FaultMode &mode : faultModes()) {
+            SCOPED_TRACE(mode.name);
+            FaultSweep sweep;
+            sweep.prepare = [&] { return prepared(); };
+            sweep.open = [](const QString &folder) { openTill(folder); };
+            sweep.scenario = [overwrite](const QString &folder, FaultPrompt &op) {
+                runDayEnd(folder, overwrite, &op);
+                return 0;
+            };
+            sweep.judge = [&](const QString &folder, const FaultRun &run, QString *why) {
+                openTill(folder);
+                const Seen s = see(folder);
+                closeTill();
+                const bool done = s.marked == 3 && s.leftovers.isEmpty() && s.vouchers == whole;
+                if (s.marked == 0 && !run.told.filter(QStringLiteral("er ført")).isEmpty()) {
+                    *why = QStringLiteral("nothing marked, but told it was: %1").arg(run.told.join(" | "));
+                    return KillOutcome::Broken;
+                }
+                const KillOutcome outcome = judge(folder, whole, wholeThenNext, nextAlone, why);
+                *why += QStringLiteral("; told [%1]").arg(run.told.join(" | "));
+                if (outcome == KillOutcome::Broken)
+                    return outcome;
+                return done ? KillOutcome::Whole : KillOutcome::RolledBack;
+            };
+            const FaultTally tally = runFaultSweep(withMode(sweep, mode));
+            std::cout << "GLOBAL day-end run, " << mode.name << ": " << tally.summary().toStdString() << "\n";
+            EXPECT_EQ(tally.broken, 0) << tally.faults.join('\n').toStdString();
+            EXPECT_GT(tally.stopped, 0);
+        }
+    }
+
+    void sweep(const char *name, MsgResult overwrite, bool faults = false)
     {
         const QByteArray whole = reference(overwrite, false);
         const QByteArray wholeThenNext = reference(overwrite, true);
@@ -158,6 +236,10 @@ protected:
         }
         ASSERT_TRUE(whole.contains("\"Salg\"")) << whole.toStdString();
         ASSERT_NE(wholeThenNext, nextAlone);
+        if (faults) {
+            faultSweep(whole, wholeThenNext, nextAlone, overwrite);
+            return;
+        }
 
         KillSweep sweep;
         sweep.prepare = [&] { return prepared(); };
@@ -167,34 +249,7 @@ protected:
             return ::testing::Test::HasFailure() ? 1 : 0;
         };
         sweep.judge = [&](const QString &folder, bool, QString *why) {
-            openTill(folder);
-            const bool started = restart();
-            const Seen s = see(folder);
-            *why = s.text();
-            KillOutcome outcome = KillOutcome::Broken;
-            if (!started || s.pending != 0 || !s.leftovers.isEmpty())
-                outcome = KillOutcome::Broken;
-            else if (s.marked == 3 && s.dayEndNo == 8 && s.vouchers == whole)
-                outcome = KillOutcome::Whole;
-            else if (s.marked == 0 && s.dayEndNo == 7 && s.vouchers == OldVouchers)
-                outcome = KillOutcome::RolledBack;
-            if (outcome == KillOutcome::Broken) {
-                closeTill();
-                return outcome;
-            }
-
-            // The next run posts what this one left, once.
-            addSale(*gs().db, 5, SalesTypeCode::Completed);
-            runDayEnd(folder, MsgResult::No);
-            const Seen after = see(folder);
-            const QByteArray expected = outcome == KillOutcome::Whole ? wholeThenNext : nextAlone;
-            if (after.marked != 4 || after.vouchers != expected || after.pending != 0 || !after.leftovers.isEmpty()
-                || after.dayEndNo != s.dayEndNo + 1) {
-                *why += QStringLiteral("; after the next run %1").arg(after.text());
-                outcome = KillOutcome::Broken;
-            }
-            closeTill();
-            return ::testing::Test::HasFailure() ? KillOutcome::Broken : outcome;
+            return judge(folder, whole, wholeThenNext, nextAlone, why);
         };
         const KillTally tally = runKillSweep(sweep);
         std::cout << "GLOBAL day-end run, " << name << ": " << tally.summary().toStdString() << "\n";
@@ -212,6 +267,13 @@ TEST_F(GlobalDayEndKillTest, AGlobalDayEndPostsEachSaleOnceAcrossAKillAtAnyPoint
 TEST_F(GlobalDayEndKillTest, AGlobalDayEndPostsEachSaleOnceAcrossAKillAtAnyPointWithTheFileReplaced)
 {
     sweep("file replaced", MsgResult::Yes);
+}
+
+// A failing write at each point of the run: each table whole, the operator
+// told the cause, and the run done once after.
+TEST_F(GlobalDayEndKillTest, AGlobalDayEndStoppedByAFailingDiskAtAnyPointIsToldAndDoneOnceAfter)
+{
+    sweep("failing disk", MsgResult::No, true);
 }
 
 } // namespace

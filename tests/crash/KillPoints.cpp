@@ -1,6 +1,9 @@
 #include "KillPoints.h"
 
+#include "form/Form.h"
+
 #include <QDir>
+#include <QFile>
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -9,8 +12,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 
 namespace br::test {
@@ -19,6 +26,11 @@ static std::string armedFolder; // with a trailing '/'; empty when not armed
 static int killAt = 0;
 static int passed = 0;
 static int syncs = 0;
+static int failAt = 0;
+static int failError = 0;
+static bool failOnward = false;
+static int failedPoints = 0;
+static std::string firstFailedCall; // "fsync /path" of the first point that failed
 
 // The folder itself (its own fsync) or anything below it.
 static bool pathBelowArmed(const char *path)
@@ -50,13 +62,37 @@ static bool fdBelowArmed(int fd)
     return pathBelowArmed(target);
 }
 
-static void passPoint(bool counts)
+// Counts a point; true when it is to fail rather than be carried out.
+static bool passPoint(bool counts, const char *call = "", const char *path = nullptr, int fd = -1)
 {
     if (!counts)
-        return;
+        return false;
     ++passed;
     if (killAt > 0 && passed == killAt)
         ::kill(::getpid(), SIGKILL);
+    if (failAt > 0 && (passed == failAt || (failOnward && passed > failAt))) {
+        if (failedPoints++ == 0) {
+            char target[PATH_MAX] = "";
+            if (path) {
+                std::snprintf(target, sizeof target, "%s", path);
+            } else if (fd >= 0) {
+                char link[64];
+                std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+                const ssize_t n = ::readlink(link, target, sizeof target - 1);
+                target[n > 0 ? n : 0] = '\0';
+            }
+            firstFailedCall = std::string(call) + ' ' + target;
+        }
+        return true;
+    }
+    return false;
+}
+
+// The value a failing point returns, errno set as the sweep asked.
+static int failed()
+{
+    errno = failError;
+    return -1;
 }
 
 template <typename F>
@@ -70,14 +106,36 @@ void armKillPoints(const QString &folder, int n)
     const QString canonical = QDir(folder).canonicalPath();
     armedFolder = QFile::encodeName(canonical).toStdString() + '/';
     killAt = n;
+    failAt = 0;
     passed = 0;
     syncs = 0;
+}
+
+void armFaultPoints(const QString &folder, int n, int error, bool onward)
+{
+    armKillPoints(folder, 0);
+    failAt = n;
+    failError = error;
+    failOnward = onward;
+    failedPoints = 0;
+    firstFailedCall.clear();
+}
+
+int faultPointsFailed()
+{
+    return failedPoints;
+}
+
+QString firstFailedPoint()
+{
+    return QFile::decodeName(firstFailedCall.c_str());
 }
 
 void disarmKillPoints()
 {
     armedFolder.clear();
     killAt = 0;
+    failAt = 0;
 }
 
 int killPointsPassed()
@@ -90,11 +148,11 @@ int syncPointsPassed()
     return syncs;
 }
 
-static void passSyncPoint(bool counts)
+static bool passSyncPoint(bool counts, const char *call, int fd)
 {
     if (counts)
         ++syncs;
-    passPoint(counts);
+    return passPoint(counts, call, nullptr, fd);
 }
 
 QString KillTally::summary() const
@@ -151,10 +209,260 @@ KillTally runKillSweep(const KillSweep &sweep)
     return tally;
 }
 
+FaultPrompt &FaultPrompt::answer(const QString &start, MsgResult result)
+{
+    m_answers.emplace_back(start, result);
+    return *this;
+}
+
+FaultPrompt &FaultPrompt::type(const QString &start, const QString &text)
+{
+    m_inputs.emplace_back(start, text);
+    return *this;
+}
+
+FaultPrompt &FaultPrompt::onForm(std::function<void(Form &, bool)> show)
+{
+    m_show = std::move(show);
+    return *this;
+}
+
+MsgResult FaultPrompt::messageBox(const QString &text, MsgButtons buttons, MsgIcon, const QString &)
+{
+    told << text;
+    for (const auto &[start, result] : m_answers)
+        if (text.startsWith(start))
+            return result;
+    const std::vector<MsgResult> offered = buttonsOf(buttons);
+    return std::find(offered.begin(), offered.end(), MsgResult::OK) != offered.end() ? MsgResult::OK
+                                                                                     : escapeAnswer(buttons);
+}
+
+std::optional<QString> FaultPrompt::inputBox(const QString &prompt, const QString &, const QString &, bool)
+{
+    told << prompt;
+    for (const auto &[start, text] : m_inputs)
+        if (prompt.startsWith(start))
+            return text;
+    return std::nullopt;
+}
+
+void FaultPrompt::showForm(Form &form, bool modal)
+{
+    if (m_show)
+        m_show(form, modal);
+}
+
+QString FaultTally::summary() const
+{
+    return QStringLiteral("%1 points, %2 failed runs: %3 done all the same, %4 stopped and told, %5 broken")
+        .arg(points)
+        .arg(runs)
+        .arg(done)
+        .arg(stopped)
+        .arg(broken);
+}
+
+namespace {
+
+const QChar Separator(0x1e);
+
+// The engine's or the system's own words, which may only stand below a
+// Norwegian sentence that names the cause.
+const QStringList ForeignWords{
+    QStringLiteral("disk I/O error"),    QStringLiteral("database or disk is full"), QStringLiteral("No space left"),
+    QStringLiteral("Input/output error"), QStringLiteral("Unknown error"),          QStringLiteral("SQLITE"),
+};
+
+qsizetype firstForeignWord(const QString &text)
+{
+    qsizetype first = -1;
+    for (const QString &word : ForeignWords) {
+        const qsizetype at = text.indexOf(word, 0, Qt::CaseInsensitive);
+        if (at >= 0 && (first < 0 || at < first))
+            first = at;
+    }
+    return first;
+}
+
+// A sync of the database's own files: the engine passes on that it failed,
+// not the system's error, so the database layer can only tell a failing disk.
+bool databaseSync(const QString &call)
+{
+    return (call.startsWith(QLatin1String("fsync ")) || call.startsWith(QLatin1String("fdatasync ")))
+           && (call.endsWith(QLatin1String(".mdb")) || call.endsWith(QLatin1String(".mdb-wal"))
+               || call.endsWith(QLatin1String(".mdb-journal")));
+}
+
+// Where the text names the cause of `error` at the point `call`, or -1.
+qsizetype causeIn(const QString &text, int error, const QString &call)
+{
+    if (error == ENOSPC && !databaseSync(call))
+        return text.indexOf(QStringLiteral("Disken er full"), 0, Qt::CaseInsensitive);
+    if (error == ENOSPC) {
+        const qsizetype full = text.indexOf(QStringLiteral("Disken er full"), 0, Qt::CaseInsensitive);
+        return full >= 0 ? full : text.indexOf(QStringLiteral("Disken meldte en feil"), 0, Qt::CaseInsensitive);
+    }
+    const qsizetype disk = text.indexOf(QStringLiteral("Disken meldte en feil"), 0, Qt::CaseInsensitive);
+    if (disk >= 0)
+        return disk;
+    // A road's own message about a file: a Norwegian lead, the system's
+    // words after it.
+    const QString system = QString::fromLocal8Bit(std::strerror(error));
+    const qsizetype words = text.indexOf(system);
+    const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'));
+    return words > 0 && lineEnd >= 0 && lineEnd < words ? 0 : -1;
+}
+
+} // namespace
+
+std::vector<FaultMode> faultModes()
+{
+    return {{"a full disk", ENOSPC, false}, {"a failing disk", EIO, false}, {"a disk full from then on", ENOSPC, true}};
+}
+
+FaultSweep withMode(FaultSweep sweep, const FaultMode &mode, int onwardEvery)
+{
+    sweep.error = mode.error;
+    sweep.onward = mode.onward;
+    if (mode.onward)
+        sweep.every = onwardEvery;
+    return sweep;
+}
+
+QString faultToldWrong(const FaultRun &run, bool stopped)
+{
+    for (const QString &text : run.told) {
+        if (text.contains(QStringLiteral("Databasen meldte en feil")) || text.contains(QStringLiteral("Unknown error")))
+            return QStringLiteral("told the unsorted failure: %1").arg(text);
+        const qsizetype foreign = firstForeignWord(text);
+        if (foreign >= 0) {
+            const qsizetype cause = causeIn(text, run.error, run.call);
+            if (cause < 0 || cause > foreign)
+                return QStringLiteral("told the engine's or the system's words without the cause above them: %1")
+                    .arg(text);
+        }
+    }
+    if (!stopped)
+        return QString();
+    for (const QString &text : run.told)
+        if (causeIn(text, run.error, run.call) >= 0)
+            return QString();
+    return QStringLiteral("stopped without naming the cause (%1)").arg(QString::fromLocal8Bit(std::strerror(run.error)));
+}
+
+FaultTally runFaultSweep(const FaultSweep &sweep)
+{
+    FaultTally tally;
+    const int every = qEnvironmentVariableIsSet("BR_FAULT_ALL_POINTS") ? 1 : std::max(1, sweep.every);
+    for (int n = 1; n <= sweep.maxPoints; n += every) {
+        const QString folder = sweep.prepare();
+        int fds[2];
+        if (::pipe(fds) != 0) {
+            tally.faults << QStringLiteral("point %1: no pipe").arg(n);
+            ++tally.broken;
+            break;
+        }
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(fds[0]);
+            FaultPrompt op;
+            const OperatorPrompt *before = setPrompt(&op);
+            int status = 0;
+            // Nothing may leave the child: it would run on in the test's own
+            // code. An exception out of the run is a fault of the run.
+            try {
+                if (sweep.open)
+                    sweep.open(folder);
+                armFaultPoints(folder, n, sweep.error, sweep.onward);
+                status = sweep.scenario(folder, op);
+            } catch (const std::exception &e) {
+                op.told << QStringLiteral("(an exception left the run: %1)").arg(QString::fromLocal8Bit(e.what()));
+                status = 2;
+            } catch (...) {
+                op.told << QStringLiteral("(an exception left the run)");
+                status = 2;
+            }
+            const int passedHere = killPointsPassed();
+            const QString call = firstFailedPoint();
+            const bool reached = passedHere >= n;
+            disarmKillPoints();
+            setPrompt(const_cast<OperatorPrompt *>(before));
+            const QByteArray report =
+                (QStringList{reached ? QStringLiteral("1") : QStringLiteral("0"), QString::number(passedHere), call} + op.told).join(Separator).toUtf8();
+            for (qsizetype at = 0; at < report.size();) {
+                const ssize_t w = ::write(fds[1], report.constData() + at, size_t(report.size() - at));
+                if (w <= 0)
+                    break;
+                at += w;
+            }
+            ::_exit(status);
+        }
+        ::close(fds[1]);
+        QByteArray report;
+        char buffer[4096];
+        for (ssize_t r; (r = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+            report.append(buffer, r);
+        ::close(fds[0]);
+        int raw = 0;
+        if (pid < 0 || ::waitpid(pid, &raw, 0) != pid) {
+            tally.faults << QStringLiteral("point %1: the child could not be run").arg(n);
+            ++tally.broken;
+            break;
+        }
+        FaultRun run;
+        run.point = n;
+        run.error = sweep.error;
+        const QStringList fields = QString::fromUtf8(report).split(Separator);
+        run.failed = fields.value(0) == QLatin1String("1");
+        run.call = fields.value(2);
+        run.told = fields.mid(3);
+        if (!(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) || report.isEmpty()) {
+            ++tally.broken;
+            tally.faults << QStringLiteral("point %1 (%2): the run did not end in order (status %3), told [%4]")
+                                .arg(n)
+                                .arg(run.call)
+                                .arg(raw)
+                                .arg(run.told.join(QStringLiteral(" | ")));
+            if (!run.failed && !report.isEmpty())
+                break;
+            continue;
+        }
+        QString why;
+        KillOutcome outcome = sweep.judge(folder, run, &why);
+        if (outcome != KillOutcome::Broken) {
+            const QString told = faultToldWrong(run, outcome == KillOutcome::RolledBack);
+            if (!told.isEmpty()) {
+                why = told + QStringLiteral("; ") + why;
+                outcome = KillOutcome::Broken;
+            }
+        }
+        if (run.failed) {
+            ++tally.runs;
+            if (outcome == KillOutcome::Whole)
+                ++tally.done;
+            else if (outcome == KillOutcome::RolledBack)
+                ++tally.stopped;
+        }
+        if (outcome == KillOutcome::Broken || (!run.failed && outcome != KillOutcome::Whole)) {
+            ++tally.broken;
+            tally.faults << QStringLiteral("point %1 (%2)%3: %4")
+                                .arg(n)
+                                .arg(run.call, run.failed ? QString() : QStringLiteral(" (none failed)"), why);
+        }
+        if (!run.failed) {
+            tally.points = fields.value(1).toInt();
+            break;
+        }
+    }
+    return tally;
+}
+
 } // namespace br::test
 
 // The points: each call below the armed folder counts, then goes on to the
 // C library (or whatever stands next in the lookup, a sanitizer's wrapper).
+using br::test::failed;
 using br::test::fdBelowArmed;
 using br::test::pathBelowArmed;
 using br::test::passPoint;
@@ -165,84 +473,96 @@ extern "C" {
 ssize_t write(int fd, const void *buf, size_t n)
 {
     static const auto next = br::test::real<ssize_t (*)(int, const void *, size_t)>("write");
-    passPoint(fdBelowArmed(fd));
+    if (passPoint(fdBelowArmed(fd), "write", nullptr, fd))
+        return failed();
     return next(fd, buf, n);
 }
 
 ssize_t writev(int fd, const struct iovec *iov, int count)
 {
     static const auto next = br::test::real<ssize_t (*)(int, const struct iovec *, int)>("writev");
-    passPoint(fdBelowArmed(fd));
+    if (passPoint(fdBelowArmed(fd), "writev", nullptr, fd))
+        return failed();
     return next(fd, iov, count);
 }
 
 ssize_t pwrite(int fd, const void *buf, size_t n, off_t offset)
 {
     static const auto next = br::test::real<ssize_t (*)(int, const void *, size_t, off_t)>("pwrite");
-    passPoint(fdBelowArmed(fd));
+    if (passPoint(fdBelowArmed(fd), "pwrite", nullptr, fd))
+        return failed();
     return next(fd, buf, n, offset);
 }
 
 ssize_t pwrite64(int fd, const void *buf, size_t n, off64_t offset)
 {
     static const auto next = br::test::real<ssize_t (*)(int, const void *, size_t, off64_t)>("pwrite64");
-    passPoint(fdBelowArmed(fd));
+    if (passPoint(fdBelowArmed(fd), "pwrite64", nullptr, fd))
+        return failed();
     return next(fd, buf, n, offset);
 }
 
 int fsync(int fd)
 {
     static const auto next = br::test::real<int (*)(int)>("fsync");
-    passSyncPoint(fdBelowArmed(fd));
+    if (passSyncPoint(fdBelowArmed(fd), "fsync", fd))
+        return failed();
     return next(fd);
 }
 
 int fdatasync(int fd)
 {
     static const auto next = br::test::real<int (*)(int)>("fdatasync");
-    passSyncPoint(fdBelowArmed(fd));
+    if (passSyncPoint(fdBelowArmed(fd), "fdatasync", fd))
+        return failed();
     return next(fd);
 }
 
 int ftruncate(int fd, off_t length) noexcept
 {
     static const auto next = br::test::real<int (*)(int, off_t)>("ftruncate");
-    passPoint(fdBelowArmed(fd));
+    if (passPoint(fdBelowArmed(fd), "ftruncate", nullptr, fd))
+        return failed();
     return next(fd, length);
 }
 
 int rename(const char *from, const char *to) noexcept
 {
     static const auto next = br::test::real<int (*)(const char *, const char *)>("rename");
-    passPoint(pathBelowArmed(from) || pathBelowArmed(to));
+    if (passPoint(pathBelowArmed(from) || pathBelowArmed(to), "rename", to))
+        return failed();
     return next(from, to);
 }
 
 int renameat(int fromDir, const char *from, int toDir, const char *to) noexcept
 {
     static const auto next = br::test::real<int (*)(int, const char *, int, const char *)>("renameat");
-    passPoint(pathBelowArmed(from) || pathBelowArmed(to));
+    if (passPoint(pathBelowArmed(from) || pathBelowArmed(to), "renameat", to))
+        return failed();
     return next(fromDir, from, toDir, to);
 }
 
 int renameat2(int fromDir, const char *from, int toDir, const char *to, unsigned int flags) noexcept
 {
     static const auto next = br::test::real<int (*)(int, const char *, int, const char *, unsigned int)>("renameat2");
-    passPoint(pathBelowArmed(from) || pathBelowArmed(to));
+    if (passPoint(pathBelowArmed(from) || pathBelowArmed(to), "renameat2", to))
+        return failed();
     return next(fromDir, from, toDir, to, flags);
 }
 
 int link(const char *from, const char *to) noexcept
 {
     static const auto next = br::test::real<int (*)(const char *, const char *)>("link");
-    passPoint(pathBelowArmed(to));
+    if (passPoint(pathBelowArmed(to), "link", to))
+        return failed();
     return next(from, to);
 }
 
 int unlink(const char *path) noexcept
 {
     static const auto next = br::test::real<int (*)(const char *)>("unlink");
-    passPoint(pathBelowArmed(path));
+    if (passPoint(pathBelowArmed(path), "unlink", path))
+        return failed();
     return next(path);
 }
 

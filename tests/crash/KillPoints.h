@@ -1,9 +1,13 @@
 #pragma once
 
+#include "prompt/OperatorPrompt.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace br::test {
 
@@ -59,5 +63,113 @@ struct KillSweep
 // Runs the sweep; the run that nothing kills is judged too (it must be whole)
 // and ends the sweep.
 KillTally runKillSweep(const KillSweep &sweep);
+
+// Fault tests: the same points, but the n-th one fails instead of killing:
+// the call is not carried out (a write writes nothing) and returns -1 with
+// errno set to `error` (ENOSPC a full disk, EIO a failing one). The points
+// after it are carried out, unless `onward` is set: then every point from
+// the n-th on fails, as a disk that stays full.
+
+// In this process: from now on, the n-th point below `folder` fails.
+void armFaultPoints(const QString &folder, int failAt, int error, bool onward = false);
+// The points that failed since armFaultPoints, and the first of them ("fsync
+// /path/of/the/file").
+int faultPointsFailed();
+QString firstFailedPoint();
+
+// The operator of a fault run: answers each message box by the first rule
+// whose text the box's text starts with (OK otherwise, or the box's escape
+// answer where it has no OK), each input box by its rules too (cancelled
+// otherwise), and reads every text it is shown.
+class FaultPrompt : public OperatorPrompt
+{
+public:
+    FaultPrompt &answer(const QString &start, MsgResult result);
+    FaultPrompt &type(const QString &start, const QString &text);
+    // A window shown is handed to `show` (a modal one runs its course there).
+    FaultPrompt &onForm(std::function<void(Form &, bool modal)> show);
+
+    MsgResult messageBox(const QString &text, MsgButtons buttons, MsgIcon icon, const QString &title) override;
+    std::optional<QString> inputBox(const QString &prompt, const QString &title, const QString &defaultText,
+                                    bool masked) override;
+    void showForm(Form &form, bool modal) override;
+
+    QStringList told;
+
+private:
+    std::vector<std::pair<QString, MsgResult>> m_answers;
+    std::vector<std::pair<QString, QString>> m_inputs;
+    std::function<void(Form &, bool)> m_show;
+};
+
+// One run of a fault sweep, as the parent sees it after the child ended.
+struct FaultRun
+{
+    int point = 0;     // the point made to fail
+    int error = 0;     // with this errno
+    bool failed = false; // whether the run reached it
+    QString call;      // the call that failed and its file
+    QStringList told;  // every text the operator was shown, in order
+};
+
+struct FaultTally
+{
+    int points = 0; // the points a run passes when nothing fails
+    int runs = 0;   // runs with a failing point
+    int done = 0;   // of those: the run's work stands whole all the same
+    int stopped = 0; // of those: stopped, the operator told why
+    int broken = 0;
+    QStringList faults; // "point n: why" of each broken run
+
+    QString summary() const;
+};
+
+struct FaultSweep
+{
+    // A fresh starting state in a new folder (in the parent); nothing of it
+    // may stay open across the fork.
+    std::function<QString()> prepare;
+    // In the child, before any point counts: what stands before the run (the
+    // program's start).
+    std::function<void(const QString &folder)> open;
+    // The scenario, in the child, in that folder, the operator `op` set as
+    // the prompt. Its return is the child's exit status, 0 for a run that
+    // ended in order; an exception that leaves it, or a child that dies,
+    // is a fault.
+    std::function<int(const QString &folder, FaultPrompt &op)> scenario;
+    // In the parent: what the failing run left, judged before and after the
+    // run is done again with nothing failing. Whole when the run's work
+    // stood whole despite the fault; RolledBack when it did not (the
+    // operator must then have been told the cause); Broken with `why`.
+    std::function<KillOutcome(const QString &folder, const FaultRun &run, QString *why)> judge;
+    int error = 0;
+    bool onward = false;
+    // Every k-th point only (1, 1 + k, …) unless BR_FAULT_ALL_POINTS is set.
+    int every = 1;
+    int maxPoints = 20000;
+};
+
+// Runs the sweep until a run passes no failing point. Beside the judge, every
+// run is checked for what it told: a run stopped by the fault named its
+// cause in Norwegian ("Disken er full" for ENOSPC, "Disken meldte en feil" or
+// the file and the system's error for EIO); no text is the engine's own
+// words alone or the database's unsorted failure.
+FaultTally runFaultSweep(const FaultSweep &sweep);
+
+// The faults every road is swept with: a full disk at one point, a failing
+// disk at one point, and a disk that stays full from a point on (every
+// `onwardEvery`-th point unless BR_FAULT_ALL_POINTS is set).
+struct FaultMode
+{
+    const char *name;
+    int error;
+    bool onward;
+};
+std::vector<FaultMode> faultModes();
+// A sweep of `mode` with the rest of `sweep`.
+FaultSweep withMode(FaultSweep sweep, const FaultMode &mode, int onwardEvery = 3);
+
+// The check above, for one run: empty when the texts are right.
+QString faultToldWrong(const FaultRun &run, bool stopped);
 
 } // namespace br::test

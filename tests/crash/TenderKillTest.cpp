@@ -53,6 +53,49 @@ protected:
         recorder.replace(routines::SaleReset, &br::SaleReset);
     }
 
+    // What a stopped tender left, after the next start: the sale closed
+        // whole with its order, or open as it was and shown again.
+        static KillOutcome judge(const QString &folder, bool online, QString *why)
+        {
+            openTill(folder);
+            const qint64 type = scalar("SELECT SalesType FROM Sales WHERE ID = 1000").toInteger();
+            const qint64 tenders = count("TransType = 10");
+            const qint64 totals = count("ProductID = 'TOTAL'");
+            const qint64 changes = count("TransType = 11");
+            const double sum = scalar("SELECT SUM(Amount) FROM SalesLines WHERE SalesID = 1000 AND TransType <> 0").toDouble();
+            const double stock = scalar("SELECT StockBalance FROM Products WHERE ID = 'P95'").toDouble();
+            *why = QStringLiteral("type %1, %2 tenders, %3 TOTAL, %4 change rows, lines sum %5, stock %6")
+                       .arg(type).arg(tenders).arg(totals).arg(changes).arg(sum).arg(stock);
+
+            // The restart: a closed sale asks nothing; an open one is put to the operator.
+            ScriptedPrompt script;
+            ScopedPrompt prompts(script);
+            RoutineRecorder recorder;
+            bindTill(folder, online, recorder);
+            // The start finishes the order export first, as the till's start does.
+            FinishPendingOrders();
+            const bool exported = orderFileHoldsReceipt(fileBytes(gs().EDIFileName), 1000);
+            const qint64 orders = fileBytes(gs().EDIFileName).count("\nH;");
+            const qint64 pendingOrders = scalar("SELECT COUNT(*) FROM PendingOrders").toInteger();
+            *why += QStringLiteral(", %1 orders in the file, %2 pending").arg(orders).arg(pendingOrders);
+            KillOutcome outcome = KillOutcome::Broken;
+            const bool ordersRight = pendingOrders == 0 && orders == (online && type == code(SalesTypeCode::Completed) ? 1 : 0)
+                                     && exported == (orders == 1);
+            if (!ordersRight) {
+                outcome = KillOutcome::Broken;
+            } else if (type == code(SalesTypeCode::Completed) && tenders == 1 && totals == 1 && changes == 1 && sum == 0
+                       && stock == 9) {
+                RecoverOpenSales();
+                outcome = KillOutcome::Whole;
+            } else if (type == code(SalesTypeCode::InProgress) && tenders == 0 && totals == 0 && changes == 0 && stock == 10) {
+                startAndKeep(script);
+                outcome = frmMain().tbSalesID.text() == "1000" ? KillOutcome::RolledBack : KillOutcome::Broken;
+            }
+            script.verify();
+            closeTill();
+            return ::testing::Test::HasFailure() ? KillOutcome::Broken : outcome;
+        }
+
     static qint64 count(const char *condition)
     {
         return scalar(QStringLiteral("SELECT COUNT(*) FROM SalesLines WHERE SalesID = 1000 AND ") + condition).toInteger();
@@ -76,50 +119,60 @@ TEST_P(TenderKillTest, ATenderAndItsCloseStandWholeOrNotAtAllAndTheRestartFinish
         script.verify();
         return ::testing::Test::HasFailure() ? 1 : 0;
     };
-    sweep.judge = [online](const QString &folder, bool, QString *why) {
-        openTill(folder);
-        const qint64 type = scalar("SELECT SalesType FROM Sales WHERE ID = 1000").toInteger();
-        const qint64 tenders = count("TransType = 10");
-        const qint64 totals = count("ProductID = 'TOTAL'");
-        const qint64 changes = count("TransType = 11");
-        const double sum = scalar("SELECT SUM(Amount) FROM SalesLines WHERE SalesID = 1000 AND TransType <> 0").toDouble();
-        const double stock = scalar("SELECT StockBalance FROM Products WHERE ID = 'P95'").toDouble();
-        *why = QStringLiteral("type %1, %2 tenders, %3 TOTAL, %4 change rows, lines sum %5, stock %6")
-                   .arg(type).arg(tenders).arg(totals).arg(changes).arg(sum).arg(stock);
-
-        // The restart: a closed sale asks nothing; an open one is put to the operator.
-        ScriptedPrompt script;
-        ScopedPrompt prompts(script);
-        RoutineRecorder recorder;
-        bindTill(folder, online, recorder);
-        // The start finishes the order export first, as the till's start does.
-        FinishPendingOrders();
-        const bool exported = orderFileHoldsReceipt(fileBytes(gs().EDIFileName), 1000);
-        const qint64 orders = fileBytes(gs().EDIFileName).count("\nH;");
-        const qint64 pendingOrders = scalar("SELECT COUNT(*) FROM PendingOrders").toInteger();
-        *why += QStringLiteral(", %1 orders in the file, %2 pending").arg(orders).arg(pendingOrders);
-        KillOutcome outcome = KillOutcome::Broken;
-        const bool ordersRight = pendingOrders == 0 && orders == (online && type == code(SalesTypeCode::Completed) ? 1 : 0)
-                                 && exported == (orders == 1);
-        if (!ordersRight) {
-            outcome = KillOutcome::Broken;
-        } else if (type == code(SalesTypeCode::Completed) && tenders == 1 && totals == 1 && changes == 1 && sum == 0
-                   && stock == 9) {
-            RecoverOpenSales();
-            outcome = KillOutcome::Whole;
-        } else if (type == code(SalesTypeCode::InProgress) && tenders == 0 && totals == 0 && changes == 0 && stock == 10) {
-            startAndKeep(script);
-            outcome = frmMain().tbSalesID.text() == "1000" ? KillOutcome::RolledBack : KillOutcome::Broken;
-        }
-        script.verify();
-        closeTill();
-        return ::testing::Test::HasFailure() ? KillOutcome::Broken : outcome;
-    };
+    sweep.judge = [online](const QString &folder, bool, QString *why) { return judge(folder, online, why); };
     const KillTally tally = runKillSweep(sweep);
     std::cout << (online ? "tender and close, online: " : "tender and close: ") << tally.summary().toStdString() << "\n";
     EXPECT_EQ(tally.broken, 0) << tally.faults.join('\n').toStdString();
     EXPECT_GT(tally.whole, 0);
     EXPECT_GT(tally.rolledBack, 0);
+}
+
+// A failing write at each point of the tender and the close: the sale
+// closed whole or still open, the cashier told the cause, and the next
+// start and a tender close it once.
+TEST_P(TenderKillTest, ATenderStoppedByAFailingDiskAtAnyPointIsToldAndTheSaleClosedOnceAfter)
+{
+    const bool online = GetParam();
+    // A failing write of the order file ends the till (EndProgram) with a
+    // message in the system's words; until the order export ends in order,
+    // the online till is not swept.
+    if (online)
+        GTEST_SKIP() << "the order file's failure ends the till";
+    for (const FaultMode &mode : faultModes()) {
+        SCOPED_TRACE(mode.name);
+        FaultSweep sweep;
+        sweep.prepare = [&] { return freshFolder(); };
+        sweep.open = [online](const QString &folder) {
+            openTill(folder);
+            static RoutineRecorder *recorder = new RoutineRecorder; // lives as long as the child
+            bindTill(folder, online, *recorder);
+            ScriptedPrompt script;
+            ScopedPrompt prompts(script);
+            startAndKeep(script);
+        };
+        sweep.scenario = [](const QString &, FaultPrompt &op) {
+            op.type(QStringLiteral("Kontanter (NOK):"), QStringLiteral("100"));
+            EditCash();
+            return 0;
+        };
+        sweep.judge = [online](const QString &folder, const FaultRun &run, QString *why) {
+            openTill(folder);
+            const bool closed = scalar("SELECT SalesType FROM Sales WHERE ID = 1000").toInteger()
+                                == code(SalesTypeCode::Completed);
+            closeTill();
+            const KillOutcome outcome = judge(folder, online, why);
+            *why += QStringLiteral("; told [%1]").arg(run.told.join(" | "));
+            if (outcome == KillOutcome::Broken)
+                return outcome;
+            return closed && QFile::exists(folder + "/ordre.edi") == online ? KillOutcome::Whole
+                                                                            : KillOutcome::RolledBack;
+        };
+        const FaultTally tally = runFaultSweep(withMode(sweep, mode));
+        std::cout << (online ? "tender and close, online, " : "tender and close, ") << mode.name << ": "
+                  << tally.summary().toStdString() << "\n";
+        EXPECT_EQ(tally.broken, 0) << tally.faults.join('\n').toStdString();
+        EXPECT_GT(tally.stopped, 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(OfflineAndOnline, TenderKillTest, ::testing::Bool(),

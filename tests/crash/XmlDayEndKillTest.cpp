@@ -49,12 +49,17 @@ protected:
                    std::vector<Value>{id});
     }
 
-    static void runDayEnd(const QString &prefix)
+    static void runDayEnd(const QString &prefix, FaultPrompt *op = nullptr)
     {
         gs().XMLPrefix = prefix;
         XmlDayEndInput in;
         in.day.firstDate = in.day.lastDate = QDate(2024, 2, 1);
         in.day.orders = in.day.productsAndCustomers = true;
+        if (op) {
+            op->answer(FirstQuestion, MsgResult::Yes).answer(FinalQuestion, MsgResult::Yes);
+            RunXmlDayEnd(in);
+            return;
+        }
         ScriptedPrompt script;
         ScopedPrompt prompts(script);
         script.expectMessage(FirstQuestion, MsgResult::Yes);
@@ -117,37 +122,10 @@ protected:
         return done && !::testing::Test::HasFailure();
     }
 
-    // How many times each sale stands in the sales files of the folder.
-    static std::map<qint64, int> salesInDataSets(const QString &folder)
+    // What a stopped run left, after the next start, and the next run under
+    // a prefix of its own.
+    static KillOutcome judge(const QString &folder, const Seen &whole, QString *why)
     {
-        std::map<qint64, int> count;
-        for (const QString &name : QDir(folder).entryList({"*DayEndSales.XML"}, QDir::Files)) {
-            PersistedRecordset rs = PersistedRecordset::open(folder + "/" + name);
-            for (; !rs.Eof(); rs.MoveNext())
-                count[rs.value("ID").toInteger()]++;
-        }
-        return count;
-    }
-};
-
-TEST_F(XmlDayEndKillTest, EachSaleIsInOneDataSetAndMarkedAcrossAKillAtAnyPoint)
-{
-    const QString reference = freshFolder();
-    openTill(reference);
-    runDayEnd("K1_");
-    const Seen whole = see(reference);
-    closeTill();
-    ASSERT_EQ(whole.marked, 6) << whole.text().toStdString();
-    ASSERT_EQ(names(whole), DataSet) << whole.text().toStdString();
-
-    KillSweep sweep;
-    sweep.prepare = [&] { return freshFolder(); };
-    sweep.scenario = [](const QString &folder) {
-        openTill(folder);
-        runDayEnd("K1_");
-        return ::testing::Test::HasFailure() ? 1 : 0;
-    };
-    sweep.judge = [&](const QString &folder, bool, QString *why) {
         // The server lists a data set by its sales file: once that is in
         // place, so is every other file of the data set, whole.
         if (QFile::exists(folder + "/K1_DayEndSales.XML")) {
@@ -188,12 +166,87 @@ TEST_F(XmlDayEndKillTest, EachSaleIsInOneDataSetAndMarkedAcrossAKillAtAnyPoint)
         }
         closeTill();
         return ::testing::Test::HasFailure() ? KillOutcome::Broken : outcome;
+    }
+
+    // How many times each sale stands in the sales files of the folder.
+    static std::map<qint64, int> salesInDataSets(const QString &folder)
+    {
+        std::map<qint64, int> count;
+        for (const QString &name : QDir(folder).entryList({"*DayEndSales.XML"}, QDir::Files)) {
+            PersistedRecordset rs = PersistedRecordset::open(folder + "/" + name);
+            for (; !rs.Eof(); rs.MoveNext())
+                count[rs.value("ID").toInteger()]++;
+        }
+        return count;
+    }
+};
+
+TEST_F(XmlDayEndKillTest, EachSaleIsInOneDataSetAndMarkedAcrossAKillAtAnyPoint)
+{
+    const QString reference = freshFolder();
+    openTill(reference);
+    runDayEnd("K1_");
+    const Seen whole = see(reference);
+    closeTill();
+    ASSERT_EQ(whole.marked, 6) << whole.text().toStdString();
+    ASSERT_EQ(names(whole), DataSet) << whole.text().toStdString();
+
+    KillSweep sweep;
+    sweep.prepare = [&] { return freshFolder(); };
+    sweep.scenario = [](const QString &folder) {
+        openTill(folder);
+        runDayEnd("K1_");
+        return ::testing::Test::HasFailure() ? 1 : 0;
     };
+    sweep.judge = [&](const QString &folder, bool, QString *why) { return judge(folder, whole, why); };
     const KillTally tally = runKillSweep(sweep);
     std::cout << "XML day-end: " << tally.summary().toStdString() << "\n";
     EXPECT_EQ(tally.broken, 0) << tally.faults.join('\n').toStdString();
     EXPECT_GT(tally.whole, 0);
     EXPECT_GT(tally.rolledBack, 0);
+}
+
+// A failing write at each point of the run: the data set whole or absent,
+// the operator told the cause, and each sale in one data set after the
+// next run.
+TEST_F(XmlDayEndKillTest, AnXmlDayEndStoppedByAFailingDiskAtAnyPointIsToldAndDoneOnceAfter)
+{
+    const QString reference = freshFolder();
+    openTill(reference);
+    runDayEnd("K1_");
+    const Seen whole = see(reference);
+    closeTill();
+    ASSERT_EQ(names(whole), DataSet) << whole.text().toStdString();
+
+    for (const FaultMode &mode : faultModes()) {
+        SCOPED_TRACE(mode.name);
+        FaultSweep sweep;
+        sweep.prepare = [&] { return freshFolder(); };
+        sweep.open = [](const QString &folder) { openTill(folder); };
+        sweep.scenario = [](const QString &, FaultPrompt &op) {
+            runDayEnd("K1_", &op);
+            return 0;
+        };
+        sweep.judge = [&](const QString &folder, const FaultRun &run, QString *why) {
+            openTill(folder);
+            const Seen s = see(folder);
+            closeTill();
+            const bool done = s.marked == 6 && s.files == whole.files;
+            if (s.marked == 0 && !run.told.filter(QStringLiteral("er ført")).isEmpty()) {
+                *why = QStringLiteral("nothing marked, but told it was: %1").arg(run.told.join(" | "));
+                return KillOutcome::Broken;
+            }
+            const KillOutcome outcome = judge(folder, whole, why);
+            *why += QStringLiteral("; told [%1]").arg(run.told.join(" | "));
+            if (outcome == KillOutcome::Broken)
+                return outcome;
+            return done ? KillOutcome::Whole : KillOutcome::RolledBack;
+        };
+        const FaultTally tally = runFaultSweep(withMode(sweep, mode));
+        std::cout << "XML day-end, " << mode.name << ": " << tally.summary().toStdString() << "\n";
+        EXPECT_EQ(tally.broken, 0) << tally.faults.join('\n').toStdString();
+        EXPECT_GT(tally.stopped, 0);
+    }
 }
 
 } // namespace

@@ -1,0 +1,40 @@
+#include "base/FileFailure.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace br {
+
+QString fileFailureCause(int error)
+{
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return QStringLiteral("Disken er full: frigjør plass på disken og prøv igjen. Det som var lagret før, er i "
+                              "behold.");
+    case EROFS:
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("Filen eller mappen kan ikke skrives: den er skrivebeskyttet, eller programmet mangler "
+                              "rettigheter. Gi programmet lov til å skrive der, og prøv igjen.");
+    case EIO:
+        return QStringLiteral("Disken meldte en feil. Prøv igjen; gjentar feilen seg, kan disken være skadet: ta en "
+                              "sikkerhetskopi og få disken sjekket.");
+    case ETXTBSY:
+    case EBUSY:
+        return QStringLiteral("Et annet program holder filen. Lukk det programmet og prøv igjen.");
+    default:
+        return QString();
+    }
+}
+
+QString fileFailureText(const QString &what, int error, const QString &systemText)
+{
+    const QString system = error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : systemText;
+    const QString line = system.isEmpty() ? what : QStringLiteral("%1: %2").arg(what, system);
+    const QString cause = fileFailureCause(error);
+    return cause.isEmpty() ? line : cause + QLatin1Char('\n') + line;
+}
+
+} // namespace br
