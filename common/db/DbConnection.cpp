@@ -3,6 +3,7 @@
 
 #include "db/ColumnTypes.h"
 #include "db/DatabaseFileLock.h"
+#include "db/DiskErrnoVfs.h"
 #include "base/EndProgram.h"
 #include "base/FileModes.h"
 #include "db/LikeRanges.h"
@@ -222,7 +223,13 @@ DbError errorOf(sqlite3 *h, int rc)
 {
     if (!h)
         return errorFor(rc, rc, QString());
-    return errorFor(rc, sqlite3_extended_errcode(h), QString::fromUtf8(sqlite3_errmsg(h)), sqlite3_system_errno(h));
+    // The error of the write or sync that failed, where our file system saw
+    // one; the engine's own is read later and is often gone by then.
+    const int disk = takeLastDiskErrno();
+    const int primary = rc & 0xFF;
+    const int systemErrno = disk != 0 && (primary == SQLITE_IOERR || primary == SQLITE_FULL) ? disk
+                                                                                             : sqlite3_system_errno(h);
+    return errorFor(rc, sqlite3_extended_errcode(h), QString::fromUtf8(sqlite3_errmsg(h)), systemErrno);
 }
 
 DbConnection::~DbConnection()
@@ -249,7 +256,7 @@ void createDatabaseFile(const QString &path)
 sqlite3 *openHandle(const QString &path, int flags)
 {
     sqlite3 *h = nullptr;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &h, flags, nullptr);
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &h, flags, diskErrnoVfsName());
     if (rc != SQLITE_OK) {
         const DbError e = errorOf(h, rc);
         sqlite3_close(h);

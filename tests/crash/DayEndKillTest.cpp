@@ -163,6 +163,8 @@ protected:
     // What a stopped run left, after the next start, and the next run.
     static KillOutcome judge(const QString &folder, const Seen &whole, QString *why)
     {
+        // Only a check of this run fails it, not one of a run before.
+        const bool failedBefore = ::testing::Test::HasFailure();
         openTill(folder);
         const qint64 markedAtKill = scalar("SELECT COUNT(*) FROM Sales WHERE SalesStatus = 1").toInteger();
         const bool started = restart();
@@ -202,7 +204,7 @@ protected:
             outcome = KillOutcome::Broken;
         }
         closeTill();
-        return ::testing::Test::HasFailure() ? KillOutcome::Broken : outcome;
+        return !failedBefore && ::testing::Test::HasFailure() ? KillOutcome::Broken : outcome;
     }
 
     // The run with a failing write at each point in turn, for each kind of

@@ -154,6 +154,8 @@ protected:
     static KillOutcome judge(const QString &folder, const QByteArray &whole, const QByteArray &wholeThenNext,
                          const QByteArray &nextAlone, QString *why)
     {
+        // Only a check of this run fails it, not one of a run before.
+        const bool failedBefore = ::testing::Test::HasFailure();
         openTill(folder);
         const bool started = restart();
         const Seen s = see(folder);
@@ -181,7 +183,7 @@ protected:
             outcome = KillOutcome::Broken;
         }
         closeTill();
-        return ::testing::Test::HasFailure() ? KillOutcome::Broken : outcome;
+        return !failedBefore && ::testing::Test::HasFailure() ? KillOutcome::Broken : outcome;
     }
 
     // The run with a failing write at each point in turn, for each kind of

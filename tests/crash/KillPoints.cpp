@@ -285,24 +285,11 @@ qsizetype firstForeignWord(const QString &text)
     return first;
 }
 
-// A sync of the database's own files: the engine passes on that it failed,
-// not the system's error, so the database layer can only tell a failing disk.
-bool databaseSync(const QString &call)
+// Where the text names the cause of `error`, or -1.
+qsizetype causeIn(const QString &text, int error)
 {
-    return (call.startsWith(QLatin1String("fsync ")) || call.startsWith(QLatin1String("fdatasync ")))
-           && (call.endsWith(QLatin1String(".mdb")) || call.endsWith(QLatin1String(".mdb-wal"))
-               || call.endsWith(QLatin1String(".mdb-journal")));
-}
-
-// Where the text names the cause of `error` at the point `call`, or -1.
-qsizetype causeIn(const QString &text, int error, const QString &call)
-{
-    if (error == ENOSPC && !databaseSync(call))
+    if (error == ENOSPC)
         return text.indexOf(QStringLiteral("Disken er full"), 0, Qt::CaseInsensitive);
-    if (error == ENOSPC) {
-        const qsizetype full = text.indexOf(QStringLiteral("Disken er full"), 0, Qt::CaseInsensitive);
-        return full >= 0 ? full : text.indexOf(QStringLiteral("Disken meldte en feil"), 0, Qt::CaseInsensitive);
-    }
     const qsizetype disk = text.indexOf(QStringLiteral("Disken meldte en feil"), 0, Qt::CaseInsensitive);
     if (disk >= 0)
         return disk;
@@ -337,7 +324,7 @@ QString faultToldWrong(const FaultRun &run, bool stopped)
             return QStringLiteral("told the unsorted failure: %1").arg(text);
         const qsizetype foreign = firstForeignWord(text);
         if (foreign >= 0) {
-            const qsizetype cause = causeIn(text, run.error, run.call);
+            const qsizetype cause = causeIn(text, run.error);
             if (cause < 0 || cause > foreign)
                 return QStringLiteral("told the engine's or the system's words without the cause above them: %1")
                     .arg(text);
@@ -346,7 +333,7 @@ QString faultToldWrong(const FaultRun &run, bool stopped)
     if (!stopped)
         return QString();
     for (const QString &text : run.told)
-        if (causeIn(text, run.error, run.call) >= 0)
+        if (causeIn(text, run.error) >= 0)
             return QString();
     return QStringLiteral("stopped without naming the cause (%1)").arg(QString::fromLocal8Bit(std::strerror(run.error)));
 }

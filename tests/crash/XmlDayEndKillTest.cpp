@@ -126,6 +126,8 @@ protected:
     // a prefix of its own.
     static KillOutcome judge(const QString &folder, const Seen &whole, QString *why)
     {
+        // Only a check of this run fails it, not one of a run before.
+        const bool failedBefore = ::testing::Test::HasFailure();
         // The server lists a data set by its sales file: once that is in
         // place, so is every other file of the data set, whole.
         if (QFile::exists(folder + "/K1_DayEndSales.XML")) {
@@ -165,7 +167,7 @@ protected:
             outcome = KillOutcome::Broken;
         }
         closeTill();
-        return ::testing::Test::HasFailure() ? KillOutcome::Broken : outcome;
+        return !failedBefore && ::testing::Test::HasFailure() ? KillOutcome::Broken : outcome;
     }
 
     // How many times each sale stands in the sales files of the folder.
