@@ -240,6 +240,7 @@ void mnuSystemReindex_Click()
     if (!maintenanceLogin(true))
         return;
     QStringList kept;
+    QString keptCause;
     QString damage;
     FileWorkOutcome outcome;
     {
@@ -253,7 +254,7 @@ void mnuSystemReindex_Click()
             } closeAfter;
             OpenConnections();
             OpenTables();
-            kept = RebuildIndexesChecked();
+            kept = RebuildIndexesChecked(&keptCause);
             try {
                 Database::repairFile(DatabasePath());
             } catch (const DbError &e) {
@@ -267,11 +268,14 @@ void mnuSystemReindex_Click()
         msgBox(utf8("Har ikke tilgang til databasen.\nKan ikke reindeksere databasen."), MsgIcon::Critical, g.AppTitle);
         return;
     }
-    QString message = utf8("Reindeksering av databasen er utført.");
+    QString message = kept.isEmpty() ? utf8("Reindeksering av databasen er utført.")
+                                     : utf8("Reindeksering av databasen er ikke fullført.");
     if (!outcome.done())
         message = utf8("Reindeksering av databasen ble avbrutt.\n") + failureText(outcome);
     if (!kept.isEmpty())
         message += utf8("\nIndeksene kunne ikke lages på nytt og er som før i tabellene: ") + kept.join(QStringLiteral(", "));
+    if (!keptCause.isEmpty())
+        message += QLatin1Char('\n') + keptCause;
     if (!damage.isEmpty())
         message += utf8("\nDatabasen er ikke hel: ") + damage;
     const bool clean = outcome.done() && kept.isEmpty() && damage.isEmpty();

@@ -78,7 +78,8 @@ void RebuildIndexes();
 // set is missing afterwards. Each table's cursor is closed before and
 // reopened after (current index PrimaryKey on all but rsPriceMatrix). Gives
 // the tables that kept their old indexes; a table that is missing is one.
-QStringList RebuildIndexesChecked();
+// `cause` gets the disk's failure that kept them, where that was it.
+QStringList RebuildIndexesChecked(QString *cause = nullptr);
 
 // What a reopen of the shared cursors does: CloseTables and OpenTables (with
 // OpenTables' own rebuild after a missing index), RebuildIndexes, or the one

@@ -5,6 +5,8 @@
 #include "core/GlobalState.h"
 #include "core/Schema.h"
 
+#include <optional>
+
 namespace br {
 
 namespace {
@@ -25,12 +27,25 @@ std::unique_ptr<Recordset> *cursorOf(const QString &table)
     return nullptr;
 }
 
+// The first failure of the disk the last rebuild passed over: a full disk
+// keeps every old index (its removal needs room in the log too), so the
+// rebuild did nothing, which the job must not call done.
+std::optional<DbError> diskFailure;
+
+bool isDiskFailure(const DbError &e)
+{
+    return e.number() == DbErr::DiskFull || e.number() == DbErr::DiskError || e.number() == DbErr::NoWriteAccess;
+}
+
 // Runs one step of the rebuild; its failure is passed over.
 template <class Step>
 void skipFailure(Step &&step)
 {
     try {
         step();
+    } catch (const DbError &e) {
+        if (!diskFailure && isDiskFailure(e))
+            diskFailure = e;
     } catch (const std::exception &) {
     }
 }
@@ -39,6 +54,7 @@ void skipFailure(Step &&step)
 
 void RebuildIndexes()
 {
+    diskFailure.reset();
     for (const TableIndexSet &set : rebuiltIndexes()) {
         Database *db = gs().db.get();
         // A missing table (or database) is passed over whole, so no step can
@@ -79,8 +95,10 @@ void RebuildIndexes()
     gs().IsSuperuser = false;
 }
 
-QStringList RebuildIndexesChecked()
+QStringList RebuildIndexesChecked(QString *cause)
 {
+    if (cause)
+        cause->clear();
     static const char *const order[] = {"Customers", "Sales", "SalesLines", "Products", "PriceMatrix"};
     QStringList kept;
     for (const char *name : order) {
@@ -106,6 +124,10 @@ QStringList RebuildIndexesChecked()
                         throw DbError(DbErr::NoSuchIndex, index.name);
                 }
             });
+        } catch (const DbError &e) {
+            kept << table;
+            if (cause && cause->isEmpty() && isDiskFailure(e))
+                *cause = QString::number(e.number()) + QStringLiteral(" - ") + e.description();
         } catch (const std::exception &) {
             kept << table;
         }
@@ -131,6 +153,8 @@ bool ReindexDatabase(QString *error)
     try {
         ExclusiveFileUse fileWork(DatabasePath());
         RebuildIndexes();
+        if (diskFailure)
+            throw *diskFailure;
         // The rebuild passes over what it cannot do: a table whose rows break
         // a unique index, an index whose pages are damaged.
         Database *db = gs().db.get();

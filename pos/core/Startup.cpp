@@ -131,7 +131,14 @@ void openDatabase()
     case CommandLineJob::Reindex:
         g.IsAdministrator = true;
         if (!routines::ReindexDatabase(&error)) {
-            msgBox(QString::fromUtf8("-REINDEX: Indeksene er bygget på nytt, men databasen er ikke i orden: ") + error,
+            // A disk that refused a step of the rebuild: an index it could not
+            // remove is as it was, one it could not make is made at the next start.
+            const bool diskRefused = error.startsWith(QString::number(DbErr::DiskFull))
+                                     || error.startsWith(QString::number(DbErr::DiskError))
+                                     || error.startsWith(QString::number(DbErr::NoWriteAccess));
+            msgBox((diskRefused ? QString::fromUtf8("-REINDEX: Indeksene kunne ikke bygges helt på nytt: ")
+                                : QString::fromUtf8("-REINDEX: Indeksene er bygget på nytt, men databasen er ikke i orden: "))
+                       + error,
                    MsgIcon::Critical, g.AppTitle);
             EndProgram(1);
         }

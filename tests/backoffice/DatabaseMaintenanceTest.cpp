@@ -577,7 +577,7 @@ TEST_F(Reindex, ATableThatFailsKeepsItsIndexesAndIsNamed)
     till.db().AppendIndex(T("Products"), IndexSpec{T("Extra"), {T("Price")}});
     till.db().AppendIndex(T("Sales"), IndexSpec{T("Extra"), {T("SalesType")}});
     QStringList products = indexes().filter(QRegularExpression(T("^Products\\.")));
-    script.expectMessage(T("Reindeksering av databasen er utført.\nIndeksene kunne ikke lages på nytt og er som før i "
+    script.expectMessage(T("Reindeksering av databasen er ikke fullført.\nIndeksene kunne ikke lages på nytt og er som før i "
                            "tabellene: Products"),
                          MsgResult::OK)
         .withIcon(MsgIcon::Exclamation);
