@@ -5,6 +5,8 @@
 #include "core/Connections.h"
 #include "db/Database.h"
 #include "base/EndProgram.h"
+#include "base/FileFailure.h"
+#include "base/NumberedError.h"
 #include "core/GlobalState.h"
 #include "base/Helpers.h"
 #include "base/NumberText.h"
@@ -123,12 +125,44 @@ QByteArray currentOrderFile(const QByteArray &path)
     return file;
 }
 
-[[noreturn]] void reportAndEnd(int number, const QString &description, qint32 Bong)
+// The order file's path as the operator knows it.
+QString orderFileName()
 {
-    msgBox(QStringLiteral("Feil nr. %1 ved skriving til EDI-filen: %2\nBong nr. %3 er ikke overført. Programmet avsluttes.")
-               .arg(number)
-               .arg(description)
-               .arg(Bong),
+    return localPath(gs().EDIFileName);
+}
+
+// What stands when the order did not reach the file: the close was committed
+// before the export, with the record of the order to come (PendingOrders),
+// and the till's start writes every recorded order.
+QString keptAndNext(qint32 Bong)
+{
+    return QStringLiteral("Bong nr. %1 er avsluttet og lagret i kassen, men ordren er ikke skrevet til EDI-filen %2. "
+                          "Ordren venter i kassen og skrives til EDI-filen neste gang kassen startes.")
+        .arg(Bong)
+        .arg(orderFileName());
+}
+
+// The cause of a failed read or write of the order file, in the operator's
+// words, with what to do.
+QString orderFileCause(int error)
+{
+    const QString cause = fileFailureCause(error);
+    if (!cause.isEmpty())
+        return cause;
+    if (error == ENOENT || error == ENOTDIR)
+        return QStringLiteral("Mappen til EDI-filen finnes ikke, eller kassen når den ikke. Sjekk at mappen finnes og "
+                              "at kassen når den (en nettverksdisk må være tilkoblet).");
+    return QStringLiteral("EDI-filen kunne ikke leses eller skrives.");
+}
+
+// The export's end on a failure the till cannot go on from: the lead (the
+// cause and what to do), what stands, then the error number and the
+// system's or the database's own words as the detail.
+[[noreturn]] void reportAndEnd(const QString &lead, qint32 Bong, const QString &detail)
+{
+    msgBox(withDetail(lead + QLatin1Char('\n') + keptAndNext(Bong)
+                          + QStringLiteral(" Rett feilen og start kassen igjen. Programmet avsluttes."),
+                      detail),
            MsgIcon::Critical, gs().AppTitle);
     EndProgram(1);
 }
@@ -234,18 +268,42 @@ bool WriteEDIOrder(qint32 Bong)
         return true;
     } catch (const FileFailure &f) {
         const int number = fileErrorNumber(f.error);
+        const QString system = QString::fromLocal8Bit(std::strerror(f.error));
         if (number == ErrPermissionDenied) {
             // Another program may hold the file for a moment.
             Pause(5);
-            msgBox(QStringLiteral("Kan ikke skrive til EDI-filen. Noter Bongnummeret og behold en kopi av salget."),
+            msgBox(withDetail(QStringLiteral("Kan ikke skrive til EDI-filen. Noter Bongnummeret og behold en kopi av "
+                                             "salget.\n")
+                                  + orderFileCause(f.error) + QLatin1Char('\n') + keptAndNext(Bong),
+                              QStringLiteral("Feil nr. %1: %2").arg(number).arg(system)),
                    MsgIcon::Critical, g.AppTitle);
             return false;
         }
-        reportAndEnd(number, QString::fromLocal8Bit(std::strerror(f.error)), Bong);
+        reportAndEnd(orderFileCause(f.error), Bong, QStringLiteral("Feil nr. %1: %2").arg(number).arg(system));
     } catch (const OrderLineOverflow &) {
-        reportAndEnd(ErrOverflow, QStringLiteral("Overflow"), Bong);
+        // It would not fit at the next start either: the record goes, and
+        // the operator enters the order by hand.
+        forgetPendingOrder(Bong);
+        msgBox(QStringLiteral("Bong nr. %1 har for mange varelinjer til at ordren får plass i EDI-filen %2. Salget er "
+                              "avsluttet og lagret i kassen, men ordren må legges inn for hånd i regnskapssystemet. "
+                              "Programmet avsluttes.\nFeil nr. %3: Overflow")
+                   .arg(Bong)
+                   .arg(orderFileName())
+                   .arg(ErrOverflow),
+               MsgIcon::Critical, g.AppTitle);
+        EndProgram(1);
     } catch (const DbError &e) {
-        reportAndEnd(e.number(), e.description(), Bong);
+        // Not a failure of the file: the sale could not be read. The
+        // database's own lead names its cause (a full or failing disk).
+        const QString description = e.description();
+        const qsizetype lineEnd = description.indexOf(QLatin1Char('\n'));
+        const QString dbLead = lineEnd < 0 ? description : description.left(lineEnd);
+        const QString dbDetail = lineEnd < 0 ? QString() : description.mid(lineEnd + 1);
+        reportAndEnd(dbLead
+                         + QStringLiteral("\nSalget på bong nr. %1 kunne ikke leses fra databasen da ordren skulle "
+                                          "skrives til EDI-filen.")
+                               .arg(Bong),
+                     Bong, QStringLiteral("Feil nr. %1").arg(e.number()) + (dbDetail.isEmpty() ? QString() : QStringLiteral(": ") + dbDetail));
     }
 }
 

@@ -16,7 +16,11 @@ namespace br {
 // Failures: a file that the till may not read or write (another program
 // holds it) gives "Kan ikke skrive til EDI-filen. Noter Bongnummeret og
 // behold en kopi av salget." after five seconds; any other failure is shown
-// with its error number and ends the program.
+// with its error number and ends the program. Each message names the cause
+// first (a full disk, a file that cannot be written, a failing disk, a folder
+// that is not there, or the database's failure to read the sale), says that
+// the sale stands closed and that its order is written at the next start,
+// and gives the system's or the database's own words last.
 //
 // The close of a sale on an online till records the export to come
 // (RecordPendingOrder, in the close's transaction); the record goes once the

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -271,6 +272,9 @@ TEST_F(OrderExportTest, AFileTheTillMayNotWriteOrReadIsReportedAndKeptWhole)
             EXPECT_FALSE(WriteEDIOrder(1234));
         }
         script.verify();
+        const QString told = script.messageTexts().last();
+        EXPECT_TRUE(told.contains(T("Filen eller mappen kan ikke skrives"))) << told.toStdString();
+        EXPECT_TRUE(told.contains(T("Ordren venter i kassen og skrives til EDI-filen neste gang kassen startes.")));
         EXPECT_EQ(before.secsTo(clock.now()), 5) << "the till waits before it tells";
         ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
         ::chmod(QFile::encodeName(orderFile()).constData(), 0644);
@@ -279,32 +283,62 @@ TEST_F(OrderExportTest, AFileTheTillMayNotWriteOrReadIsReportedAndKeptWhole)
     }
 }
 
-TEST_F(OrderExportTest, AnyOtherFailureIsShownWithItsNumberAndEndsTheProgram)
+// Any other failure ends the till. The message leads with the cause and
+// what to do, says that the sale stands and that the next start writes its
+// order, and gives the error number and the system's or the database's own
+// words last; a failing read of the sale is not told as a file failure.
+TEST_F(OrderExportTest, AnyOtherFailureIsToldByItsCauseAndEndsTheProgram)
 {
     const auto previous = setEndProgramHandler(throwProgramEnded);
     const QByteArray earlier = "7;6;\r\n";
-    writeFile(earlier);
-
-    // A write that fails halfway: the file-size limit stops the new content.
+    struct Case
+    {
+        const char *name;
+        std::function<void()> arrange, undo;
+        const char *lead;   // the message's first line begins so
+        const char *number; // and this comes last but for the words
+        const char *absent; // what it must not say
+        const char *says = "";
+    };
     struct rlimit saved;
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
     const auto savedHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 64;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    script.expectMessage(T("Feil nr. 61"), MsgResult::OK).withIcon(MsgIcon::Critical);
-    EXPECT_THROW(WriteEDIOrder(1234), ProgramEnded);
-    ::setrlimit(RLIMIT_FSIZE, &saved);
+    const Case cases[] = {
+        // A write that fails halfway: the file-size limit stops the new content.
+        {"a file too large for the disk",
+         [&] {
+             struct rlimit small = saved;
+             small.rlim_cur = 64;
+             ::setrlimit(RLIMIT_FSIZE, &small);
+         },
+         [&] { ::setrlimit(RLIMIT_FSIZE, &saved); }, "Disken er full", "Feil nr. 61: ", "databasen"},
+        {"a folder that is not there", [&] { gs().EDIFileName = dir.filePath(T("mangler/ordre.edi")); },
+         [&] { gs().EDIFileName = orderFile(); }, "Mappen til EDI-filen finnes ikke", "Feil nr. 76: ", "databasen"},
+        {"the sale's lines that cannot be read", [&] { till.db().Execute(T("ALTER TABLE SalesLines RENAME TO Gone")); },
+         [&] { till.db().Execute(T("ALTER TABLE Gone RENAME TO SalesLines")); }, "", "Feil nr. 3", "Disken",
+         "Salget på bong nr. 1234 kunne ikke leses fra databasen"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(earlier);
+        script.expectMessage(T(""), MsgResult::OK).withIcon(MsgIcon::Critical).withTitle(T("Kasse 1"));
+        c.arrange();
+        EXPECT_THROW(WriteEDIOrder(1234), ProgramEnded);
+        c.undo();
+        script.verify();
+        ASSERT_FALSE(script.messageTexts().isEmpty());
+        const QString told = script.messageTexts().last();
+        const QStringList lines = told.split(u'\n');
+        EXPECT_TRUE(lines.first().startsWith(T(c.lead))) << told.toStdString();
+        EXPECT_TRUE(lines.last().startsWith(T(c.number))) << told.toStdString();
+        EXPECT_TRUE(told.contains(T("Bong nr. 1234 er avsluttet og lagret i kassen")));
+        EXPECT_TRUE(told.contains(T("skrives til EDI-filen neste gang kassen startes")));
+        EXPECT_FALSE(told.contains(T(c.absent), Qt::CaseInsensitive)) << told.toStdString();
+        EXPECT_TRUE(told.contains(T(c.says))) << told.toStdString();
+        EXPECT_EQ(readFile(), earlier);
+        EXPECT_EQ(folderEntries(), QStringList{T("ordre.edi")});
+    }
     std::signal(SIGXFSZ, savedHandler);
-    EXPECT_EQ(readFile(), earlier);
-    EXPECT_EQ(folderEntries(), QStringList{T("ordre.edi")});
-
-    // A folder that is not there.
-    gs().EDIFileName = dir.filePath(T("mangler/ordre.edi"));
-    script.expectMessage(T("Feil nr. 76"), MsgResult::OK);
-    EXPECT_THROW(WriteEDIOrder(1234), ProgramEnded);
-    script.verify();
-    EXPECT_TRUE(script.messageTexts().last().contains(T("Bong nr. 1234")));
     setEndProgramHandler(previous);
 }
 
