@@ -1,5 +1,6 @@
 #include "KillPoints.h"
 
+#include "base/EndProgram.h"
 #include "form/Form.h"
 
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -301,6 +303,49 @@ qsizetype causeIn(const QString &text, int error)
     return words > 0 && lineEnd >= 0 && lineEnd < words ? 0 : -1;
 }
 
+// The child's side of a fault run: what it reports to the parent, once, at
+// the end of the run or at the program's end.
+struct ChildRun
+{
+    int fd = -1;
+    int failAt = 0;
+    FaultPrompt *op = nullptr;
+    bool reported = false;
+};
+ChildRun *childRun = nullptr;
+
+void reportToParent(bool endedProgram)
+{
+    ChildRun &run = *childRun;
+    if (run.reported)
+        return;
+    run.reported = true;
+    const int passedHere = killPointsPassed();
+    const QString call = firstFailedPoint();
+    const bool reached = passedHere >= run.failAt;
+    const QByteArray report = (QStringList{reached ? QStringLiteral("1") : QStringLiteral("0"),
+                                           QString::number(passedHere), call,
+                                           endedProgram ? QStringLiteral("1") : QStringLiteral("0")}
+                               + run.op->told)
+                                  .join(Separator)
+                                  .toUtf8();
+    for (qsizetype at = 0; at < report.size();) {
+        const ssize_t w = ::write(run.fd, report.constData() + at, size_t(report.size() - at));
+        if (w <= 0)
+            break;
+        at += w;
+    }
+    ::close(run.fd);
+}
+
+// The program's end in the child, as the program's own: the report goes
+// first, then EndProgram goes on to its end actions (the database closes its
+// connections, on the disk as it is) and the exit, without unwinding.
+void endInChild(int)
+{
+    reportToParent(true);
+}
+
 } // namespace
 
 std::vector<FaultMode> faultModes()
@@ -350,10 +395,16 @@ FaultTally runFaultSweep(const FaultSweep &sweep)
             ++tally.broken;
             break;
         }
+        // The child may end through EndProgram, which flushes what the
+        // parent has buffered: nothing may be left to print twice.
+        std::fflush(nullptr);
         const pid_t pid = ::fork();
         if (pid == 0) {
             ::close(fds[0]);
             FaultPrompt op;
+            ChildRun child{fds[1], n, &op};
+            childRun = &child;
+            setEndProgramHandler(endInChild);
             const OperatorPrompt *before = setPrompt(&op);
             int status = 0;
             // Nothing may leave the child: it would run on in the test's own
@@ -370,19 +421,9 @@ FaultTally runFaultSweep(const FaultSweep &sweep)
                 op.told << QStringLiteral("(an exception left the run)");
                 status = 2;
             }
-            const int passedHere = killPointsPassed();
-            const QString call = firstFailedPoint();
-            const bool reached = passedHere >= n;
+            reportToParent(false);
             disarmKillPoints();
             setPrompt(const_cast<OperatorPrompt *>(before));
-            const QByteArray report =
-                (QStringList{reached ? QStringLiteral("1") : QStringLiteral("0"), QString::number(passedHere), call} + op.told).join(Separator).toUtf8();
-            for (qsizetype at = 0; at < report.size();) {
-                const ssize_t w = ::write(fds[1], report.constData() + at, size_t(report.size() - at));
-                if (w <= 0)
-                    break;
-                at += w;
-            }
             ::_exit(status);
         }
         ::close(fds[1]);
@@ -403,8 +444,24 @@ FaultTally runFaultSweep(const FaultSweep &sweep)
         const QStringList fields = QString::fromUtf8(report).split(Separator);
         run.failed = fields.value(0) == QLatin1String("1");
         run.call = fields.value(2);
-        run.told = fields.mid(3);
-        if (!(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) || report.isEmpty()) {
+        run.endedProgram = fields.value(3) == QLatin1String("1");
+        run.told = fields.mid(4);
+        // The program's own end is in order where the road may end so on a
+        // failure; its exit code is the program's, not the run's.
+        const bool endedInOrder = run.endedProgram && sweep.mayEndProgram && run.failed && WIFEXITED(raw);
+        if (run.endedProgram && !endedInOrder) {
+            ++tally.broken;
+            tally.faults << QStringLiteral("point %1 (%2): the run ended the program (status %3)%4, told [%5]")
+                                .arg(n)
+                                .arg(run.call)
+                                .arg(raw)
+                                .arg(run.failed ? QString() : QStringLiteral(" with nothing failing"))
+                                .arg(run.told.join(QStringLiteral(" | ")));
+            if (!run.failed)
+                break;
+            continue;
+        }
+        if (!endedInOrder && (!(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) || report.isEmpty())) {
             ++tally.broken;
             tally.faults << QStringLiteral("point %1 (%2): the run did not end in order (status %3), told [%4]")
                                 .arg(n)

@@ -110,6 +110,7 @@ struct FaultRun
     bool failed = false; // whether the run reached it
     QString call;      // the call that failed and its file
     QStringList told;  // every text the operator was shown, in order
+    bool endedProgram = false; // the run ended the program (EndProgram)
 };
 
 struct FaultTally
@@ -144,6 +145,10 @@ struct FaultSweep
     std::function<KillOutcome(const QString &folder, const FaultRun &run, QString *why)> judge;
     int error = 0;
     bool onward = false;
+    // Whether the road may end the program (EndProgram) on a failure, after
+    // telling the operator: that is then a stop in order, judged as one. In
+    // any other sweep, and in a run where nothing failed, it is a fault.
+    bool mayEndProgram = false;
     // Every k-th point only (1, 1 + k, …) unless BR_FAULT_ALL_POINTS is set.
     int every = 1;
     int maxPoints = 20000;

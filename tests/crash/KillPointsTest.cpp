@@ -1,5 +1,7 @@
 #include "KillPoints.h"
 
+#include "base/EndProgram.h"
+#include "base/FileFailure.h"
 #include "base/ReplaceFile.h"
 #include "TestHelpers.h"
 
@@ -7,6 +9,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 #include <memory>
 #include <vector>
@@ -47,6 +51,61 @@ TEST(KillPointsTest, ReplaceFileLeavesTheOldOrTheNewContent)
     EXPECT_EQ(tally.kills, tally.points);
     EXPECT_GE(tally.whole, 1);    // killed at the folder's sync, after the rename
     EXPECT_GE(tally.rolledBack, 2);
+}
+
+// A road that ends the program after telling a failed write (EndProgram)
+// stops in order only where its sweep allows it; ending with nothing failed,
+// or where the sweep does not allow it, is a fault, as is an end untold.
+TEST(KillPointsTest, AnEndOfTheProgramIsAStopInOrderOnlyWhereTheSweepAllowsIt)
+{
+    std::vector<std::unique_ptr<QTemporaryDir>> dirs;
+    struct Case
+    {
+        const char *name;
+        bool mayEnd;
+        bool endAlways; // ends even when the write went through
+        bool tell;
+        bool stops;     // runs stopped in order, or none
+        int broken;     // -1: some
+        const char *fault;
+    };
+    const Case cases[] = {
+        {"allowed", true, false, true, true, 0, ""},
+        {"not allowed", false, false, true, false, -1, "the run ended the program"},
+        {"allowed, ended with nothing failed", true, true, true, true, 1, "with nothing failing"},
+        {"allowed, but untold", true, false, false, false, -1, "stopped without naming the cause"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FaultSweep sweep;
+        sweep.error = ENOSPC;
+        sweep.mayEndProgram = c.mayEnd;
+        sweep.prepare = [&] {
+            dirs.push_back(std::make_unique<QTemporaryDir>());
+            return dirs.back()->path();
+        };
+        sweep.scenario = [c](const QString &folder, FaultPrompt &) {
+            ReplaceFailure failure;
+            const bool written = replaceFile(folder + QStringLiteral("/target.txt"), QByteArray("new"), &failure);
+            if (!written && c.tell)
+                prompt().messageBox(fileFailureText(QStringLiteral("Kan ikke skrive target.txt"), failure.code),
+                                    MsgButtons::OK, MsgIcon::Critical, QString());
+            if (!written || c.endAlways)
+                EndProgram(1);
+            return 0;
+        };
+        sweep.judge = [](const QString &folder, const FaultRun &, QString *) {
+            return fileBytes(folder + QStringLiteral("/target.txt")) == "new" ? KillOutcome::Whole
+                                                                              : KillOutcome::RolledBack;
+        };
+        const FaultTally tally = runFaultSweep(sweep);
+        if (c.broken < 0)
+            EXPECT_GT(tally.broken, 0);
+        else
+            EXPECT_EQ(tally.broken, c.broken) << tally.faults.join('\n').toStdString();
+        EXPECT_EQ(tally.stopped > 0, c.stops) << tally.summary().toStdString();
+        EXPECT_TRUE(tally.faults.join('\n').contains(QString::fromUtf8(c.fault))) << tally.faults.join('\n').toStdString();
+    }
 }
 
 } // namespace

@@ -54,8 +54,9 @@ protected:
     }
 
     // What a stopped tender left, after the next start: the sale closed
-        // whole with its order, or open as it was and shown again.
-        static KillOutcome judge(const QString &folder, bool online, QString *why)
+        // whole with its order, or open as it was and shown again (and with
+        // `payOpen`, paid then, with its one order).
+        static KillOutcome judge(const QString &folder, bool online, QString *why, bool payOpen = false)
         {
             openTill(folder);
             const qint64 type = scalar("SELECT SalesType FROM Sales WHERE ID = 1000").toInteger();
@@ -90,6 +91,18 @@ protected:
             } else if (type == code(SalesTypeCode::InProgress) && tenders == 0 && totals == 0 && changes == 0 && stock == 10) {
                 startAndKeep(script);
                 outcome = frmMain().tbSalesID.text() == "1000" ? KillOutcome::RolledBack : KillOutcome::Broken;
+                if (payOpen && outcome == KillOutcome::RolledBack) {
+                    script.expectInput("Kontanter (NOK):", QStringLiteral("100"));
+                    EditCash();
+                    const qint64 paidOrders = fileBytes(gs().EDIFileName).count("\nH;");
+                    *why += QStringLiteral("; paid after the start: type %1, %2 orders in the file")
+                                .arg(scalar("SELECT SalesType FROM Sales WHERE ID = 1000").toInteger())
+                                .arg(paidOrders);
+                    if (scalar("SELECT SalesType FROM Sales WHERE ID = 1000").toInteger() != code(SalesTypeCode::Completed)
+                        || count("TransType = 10") != 1 || paidOrders != (online ? 1 : 0)
+                        || scalar("SELECT COUNT(*) FROM PendingOrders").toInteger() != 0)
+                        outcome = KillOutcome::Broken;
+                }
             }
             script.verify();
             closeTill();
@@ -133,14 +146,12 @@ TEST_P(TenderKillTest, ATenderAndItsCloseStandWholeOrNotAtAllAndTheRestartFinish
 TEST_P(TenderKillTest, ATenderStoppedByAFailingDiskAtAnyPointIsToldAndTheSaleClosedOnceAfter)
 {
     const bool online = GetParam();
-    // A failing write of the order file ends the till (EndProgram) with a
-    // message in the system's words; until the order export ends in order,
-    // the online till is not swept.
-    if (online)
-        GTEST_SKIP() << "the order file's failure ends the till";
     for (const FaultMode &mode : faultModes()) {
         SCOPED_TRACE(mode.name);
         FaultSweep sweep;
+        // The online till ends after telling a failed write of the order
+        // file; the sale stands closed and the next start writes its order.
+        sweep.mayEndProgram = online;
         sweep.prepare = [&] { return freshFolder(); };
         sweep.open = [online](const QString &folder) {
             openTill(folder);
@@ -155,23 +166,32 @@ TEST_P(TenderKillTest, ATenderStoppedByAFailingDiskAtAnyPointIsToldAndTheSaleClo
             EditCash();
             return 0;
         };
-        sweep.judge = [online](const QString &folder, const FaultRun &run, QString *why) {
+        int endedTill = 0;
+        sweep.judge = [online, &endedTill](const QString &folder, const FaultRun &run, QString *why) {
+            endedTill += run.endedProgram;
             openTill(folder);
             const bool closed = scalar("SELECT SalesType FROM Sales WHERE ID = 1000").toInteger()
                                 == code(SalesTypeCode::Completed);
             closeTill();
-            const KillOutcome outcome = judge(folder, online, why);
-            *why += QStringLiteral("; told [%1]").arg(run.told.join(" | "));
+            // Before the restart: the order in the file, or none at all.
+            const QByteArray file = fileBytes(folder + "/ordre.edi");
+            const bool exported = orderFileHoldsReceipt(file, 1000);
+            const KillOutcome outcome = judge(folder, online, why, true);
+            *why += QStringLiteral("; %1told [%2]")
+                        .arg(run.endedProgram ? QStringLiteral("ended the till, ") : QString(), run.told.join(" | "));
             if (outcome == KillOutcome::Broken)
                 return outcome;
-            return closed && QFile::exists(folder + "/ordre.edi") == online ? KillOutcome::Whole
-                                                                            : KillOutcome::RolledBack;
+            // The till ends only on the order file's failure, the sale closed.
+            if (run.endedProgram && (!closed || exported))
+                return KillOutcome::Broken;
+            return closed && exported == online ? KillOutcome::Whole : KillOutcome::RolledBack;
         };
         const FaultTally tally = runFaultSweep(withMode(sweep, mode));
         std::cout << (online ? "tender and close, online, " : "tender and close, ") << mode.name << ": "
-                  << tally.summary().toStdString() << "\n";
+                  << tally.summary().toStdString() << " (" << endedTill << " ended the till)\n";
         EXPECT_EQ(tally.broken, 0) << tally.faults.join('\n').toStdString();
         EXPECT_GT(tally.stopped, 0);
+        EXPECT_EQ(endedTill > 0, online) << "a failed write of the order file ends the online till";
     }
 }
 
