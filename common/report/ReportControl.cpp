@@ -5,6 +5,7 @@
 #include "prompt/OperatorPrompt.h"
 #include "base/Paths.h"
 #include "print/PrintSystem.h"
+#include "base/FileFailure.h"
 #include "base/ReplaceFile.h"
 #include "report/ReportEngine.h"
 #include "report/ReportOutput.h"
@@ -76,7 +77,8 @@ void writeFile(const QString &name, const QByteArray &bytes)
     ReplaceFailure failure;
     if (!replaceFile(localPath(name), bytes, &failure))
         throw ReportError(ReportError::OutputError,
-                          QStringLiteral("Kan ikke skrive rapporten til \"%1\": %2").arg(name, failure.text));
+                          fileFailureText(QStringLiteral("Kan ikke skrive rapporten til \"%1\"").arg(name), failure.code,
+                                          failure.text));
 }
 
 void printOn(const QString &printer, const ReportRun &run, int copies)

@@ -8,6 +8,7 @@
 #include "ScriptedPrompt.h"
 #include "devices/SerialPort.h"
 #include "TestClock.h"
+#include "TestHelpers.h"
 #include "TillDatabase.h"
 #include "base/Windows1252.h"
 #include "salemodel/SaleModel.h"
@@ -19,6 +20,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <functional>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace br {
 namespace {
@@ -518,6 +525,57 @@ TEST_F(ReceiptReportPrinting, DestinationTwoWritesTheReceiptTextFileWithOneCopyA
     EXPECT_TRUE(drawer->transmissions().empty());
     EXPECT_EQ(CrystalReport().CopiesToPrinter, 1);
     EXPECT_EQ(CrystalReport().SelectionFormula, "({Sales.ID} = 57)");
+}
+
+// A receipt file that cannot be written is told by its cause in Norwegian,
+// the system's words below it; the sale stands.
+TEST_F(ReceiptReportPrinting, AReceiptFileThatCannotBeWrittenIsToldByItsCause)
+{
+    till.setOption("ReceiptDestination", 2);
+    const QByteArray folder = QFile::encodeName(gs().Datapath);
+    struct rlimit saved;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct Case
+    {
+        const char *name;
+        std::function<void()> arrange, undo;
+        const char *cause;
+        int error;
+    };
+    const Case cases[] = {
+        {"a file too large for the disk",
+         [&] {
+             struct rlimit small = saved;
+             small.rlim_cur = 16;
+             ::setrlimit(RLIMIT_FSIZE, &small);
+         },
+         [&] { ::setrlimit(RLIMIT_FSIZE, &saved); }, "Disken er full", EFBIG},
+        {"a read-only folder", [&] { ::chmod(folder.constData(), 0555); },
+         [&] { ::chmod(folder.constData(), 0755); }, "Filen eller mappen kan ikke skrives", EACCES},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        script.expectMessage("Kvittering 57 ble ikke skrevet ut helt. Dette feilet:\n\nKvitteringsrapporten: ",
+                             MsgResult::OK);
+        c.arrange();
+        if (c.error == EACCES) {
+            test::AsOrdinaryUser user; // root writes anywhere
+            PrintReceipt(57, 1, 1);
+        } else {
+            PrintReceipt(57, 1, 1);
+        }
+        c.undo();
+        script.verify();
+        const QString told = script.messageTexts().last();
+        const qsizetype cause = told.indexOf(QString::fromUtf8(c.cause));
+        const qsizetype words = told.indexOf(QString::fromLocal8Bit(std::strerror(c.error)));
+        EXPECT_GE(cause, 0) << told.toStdString();
+        EXPECT_GT(words, cause) << told.toStdString();
+        EXPECT_TRUE(told.endsWith("Salget er lagret.")) << told.toStdString();
+        EXPECT_FALSE(QFile::exists(gs().Datapath + "/57.txt"));
+    }
+    std::signal(SIGXFSZ, savedHandler);
 }
 
 TEST_F(ReceiptReportPrinting, ACreditSaleLeavesTheSerialPrinterForTheReportWhenSoSet)
