@@ -303,7 +303,9 @@ bool WriteEDIOrder(qint32 Bong)
                          + QStringLiteral("\nSalget på bong nr. %1 kunne ikke leses fra databasen da ordren skulle "
                                           "skrives til EDI-filen.")
                                .arg(Bong),
-                     Bong, QStringLiteral("Feil nr. %1").arg(e.number()) + (dbDetail.isEmpty() ? QString() : QStringLiteral(": ") + dbDetail));
+                     Bong,
+                     QStringLiteral("Feil nr. %1").arg(e.number())
+                         + (dbDetail.isEmpty() ? QString() : QStringLiteral(": ") + dbDetail));
     }
 }
 

@@ -104,7 +104,8 @@ TEST(KillPointsTest, AnEndOfTheProgramIsAStopInOrderOnlyWhereTheSweepAllowsIt)
         else
             EXPECT_EQ(tally.broken, c.broken) << tally.faults.join('\n').toStdString();
         EXPECT_EQ(tally.stopped > 0, c.stops) << tally.summary().toStdString();
-        EXPECT_TRUE(tally.faults.join('\n').contains(QString::fromUtf8(c.fault))) << tally.faults.join('\n').toStdString();
+        const QString faults = tally.faults.join('\n');
+        EXPECT_TRUE(faults.contains(QString::fromUtf8(c.fault))) << faults.toStdString();
     }
 }
 

@@ -95,11 +95,12 @@ protected:
                     script.expectInput("Kontanter (NOK):", QStringLiteral("100"));
                     EditCash();
                     const qint64 paidOrders = fileBytes(gs().EDIFileName).count("\nH;");
+                    const qint64 paidType = scalar("SELECT SalesType FROM Sales WHERE ID = 1000").toInteger();
                     *why += QStringLiteral("; paid after the start: type %1, %2 orders in the file")
-                                .arg(scalar("SELECT SalesType FROM Sales WHERE ID = 1000").toInteger())
+                                .arg(paidType)
                                 .arg(paidOrders);
-                    if (scalar("SELECT SalesType FROM Sales WHERE ID = 1000").toInteger() != code(SalesTypeCode::Completed)
-                        || count("TransType = 10") != 1 || paidOrders != (online ? 1 : 0)
+                    if (paidType != code(SalesTypeCode::Completed) || count("TransType = 10") != 1
+                        || paidOrders != (online ? 1 : 0)
                         || scalar("SELECT COUNT(*) FROM PendingOrders").toInteger() != 0)
                         outcome = KillOutcome::Broken;
                 }
