@@ -58,6 +58,8 @@ protected:
         // `payOpen`, paid then, with its one order).
         static KillOutcome judge(const QString &folder, bool online, QString *why, bool payOpen = false)
         {
+            // Only a check of this run fails it, not one of a run before.
+            const bool failedBefore = ::testing::Test::HasFailure();
             openTill(folder);
             const qint64 type = scalar("SELECT SalesType FROM Sales WHERE ID = 1000").toInteger();
             const qint64 tenders = count("TransType = 10");
@@ -107,7 +109,7 @@ protected:
             }
             script.verify();
             closeTill();
-            return ::testing::Test::HasFailure() ? KillOutcome::Broken : outcome;
+            return !failedBefore && ::testing::Test::HasFailure() ? KillOutcome::Broken : outcome;
         }
 
     static qint64 count(const char *condition)
