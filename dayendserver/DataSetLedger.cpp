@@ -151,7 +151,7 @@ bool archivePostedDataSet(Database &database, const ArchivePlan &plan, const QSt
     // The record names the done names before the first rename, so a stop
     // between the two renames is finished with these very names.
     writeRecord(database, plan, hash, road, RunState::Posted, false);
-    if (!archiveDataSet(plan))
+    if (!archiveDataSet(plan, true))
         return false;
     writeRecord(database, plan, hash, road, RunState::Archived, false);
     return true;
@@ -184,7 +184,7 @@ bool archiveIfPostedBefore(Database &database, const QString &folder, const QStr
         if (!archivePostedDataSet(database, *plan, hash, QString()))
             s.DayEndFailed = true;
     } else {
-        prompt().messageBox(archiveFailureText({prefix, files, {}, {}}, why), MsgButtons::OK, MsgIcon::Critical,
+        prompt().messageBox(archiveFailureText({prefix, files, {}, {}}, why, true), MsgButtons::OK, MsgIcon::Critical,
                             s.AppTitle);
         s.DayEndFailed = true;
     }

@@ -139,7 +139,7 @@ bool finishCommittedEarlier(const QString &prefix, const DataSetFilePaths &files
         if (!archivePostedDataSet(*s.cnServer, *plan, hash, Road))
             s.DayEndFailed = true;
     } else {
-        prompt().messageBox(archiveFailureText({prefix, files, {}, {}}, why), MsgButtons::OK, MsgIcon::Critical,
+        prompt().messageBox(archiveFailureText({prefix, files, {}, {}}, why, true), MsgButtons::OK, MsgIcon::Critical,
                             s.AppTitle);
         s.DayEndFailed = true;
     }

@@ -83,7 +83,7 @@ void archive(const QString &prefix, const QString &hash)
         return;
     }
     s.DayEndFailed = true;
-    prompt().messageBox(archiveFailureText({prefix, findDataSetFiles(s.programFolder, prefix), {}, {}}, why),
+    prompt().messageBox(archiveFailureText({prefix, findDataSetFiles(s.programFolder, prefix), {}, {}}, why, true),
                         MsgButtons::OK, MsgIcon::Critical, s.AppTitle);
 }
 
@@ -233,7 +233,7 @@ void runDataSet(const QString &Prefix, const DataSetFilePaths &files, const QStr
     CheckDeliverable(voucherFile.target());
     QString why;
     if (!prepareArchive(s.programFolder, Prefix, &why))
-        throw VismaInputError(why + QStringLiteral(" Ingen filer er levert."));
+        throw VismaInputError(why + QStringLiteral("\n\nIngen filer er levert, og datasettet står fortsatt i listen."));
 
     inTransaction(cn, [&] {
         recordRun(cn, {Prefix, files, {}, {}}, hash, Road, RunState::Pending);

@@ -278,20 +278,32 @@ qsizetype firstForeignWord(const QString &text)
 {
     qsizetype first = -1;
     for (const QString &word : ForeignWords) {
-        const qsizetype at = text.indexOf(word, 0, Qt::CaseInsensitive);
+        qsizetype at = text.indexOf(word, 0, Qt::CaseInsensitive);
+        // A file's ending (the company's "….sqlite") is not the engine's words.
+        while (at > 0 && text.at(at - 1) == QLatin1Char('.'))
+            at = text.indexOf(word, at + 1, Qt::CaseInsensitive);
         if (at >= 0 && (first < 0 || at < first))
             first = at;
     }
     return first;
 }
 
-// A sync of the database's own files: the engine passes on that it failed,
-// not the system's error, so the database layer can only tell a failing disk.
+// A sync of the database's own files, or the removal of its journal: the
+// engine passes on that it failed, not the system's error, so the database
+// layer can only tell a failing disk. A database made under a work name
+// (".name.mdb.<id>.new") counts too, and the accounting company's (".sqlite").
 bool databaseSync(const QString &call)
 {
-    return (call.startsWith(QLatin1String("fsync ")) || call.startsWith(QLatin1String("fdatasync ")))
-           && (call.endsWith(QLatin1String(".mdb")) || call.endsWith(QLatin1String(".mdb-wal"))
-               || call.endsWith(QLatin1String(".mdb-journal")));
+    const bool sync = call.startsWith(QLatin1String("fsync ")) || call.startsWith(QLatin1String("fdatasync "));
+    const bool removal = call.startsWith(QLatin1String("unlink ")) && call.endsWith(QLatin1String("-journal"));
+    const QString name = call.section(QLatin1Char('/'), -1);
+    QString base = name;
+    for (const char *suffix : {"-wal", "-journal"})
+        if (base.endsWith(QLatin1String(suffix)))
+            base.chop(qsizetype(std::strlen(suffix)));
+    const bool database = base.endsWith(QLatin1String(".mdb")) || base.endsWith(QLatin1String(".sqlite"))
+                          || (base.contains(QLatin1String(".mdb.")) && base.endsWith(QLatin1String(".new")));
+    return (sync || removal) && database;
 }
 
 // Where the text names the cause of `error` at the point `call`, or -1.

@@ -99,7 +99,7 @@ bool wholeServerDatabase(const QString &path, QString *why)
 
 // A start of the server on the folder, the window closed again; the text of
 // the end when it ended the program.
-QString startServer(const QString &folder, Operator &op)
+QString startServer(const QString &folder, OperatorPrompt &op)
 {
     const QString cwd = QDir::currentPath();
     ScopedPrompt scoped(op);
@@ -108,7 +108,7 @@ QString startServer(const QString &folder, Operator &op)
     try {
         Main(folder);
     } catch (const ProgramEnded &end) {
-        ended = QStringLiteral("ended with %1: %2").arg(end.exitCode).arg(op.told.join(QStringLiteral(" | ")));
+        ended = QStringLiteral("ended with %1").arg(end.exitCode);
     }
     setEndProgramHandler(previous);
     closeServerWindow();
@@ -135,7 +135,9 @@ QStringList strayFiles(const QString &folder)
 KillOutcome judgeRestart(const QString &folder, bool killed, bool wholeAtKill, QString *why)
 {
     Operator op;
-    const QString ended = killed ? startServer(folder, op) : QString();
+    QString ended = killed ? startServer(folder, op) : QString();
+    if (!ended.isEmpty())
+        ended += QStringLiteral(": ") + op.told.join(QStringLiteral(" | "));
     QString what;
     const bool whole = wholeServerDatabase(serverDatabase(folder), &what);
     const QStringList stray = strayFiles(folder);
@@ -161,7 +163,7 @@ TEST(ServerStartupKill, AFirstStartKilledAtAnyPointLeavesNoFileOrAWholeOne)
         Operator op;
         const QString ended = startServer(folder, op);
         if (!ended.isEmpty())
-            std::cerr << ended.toStdString() << std::endl;
+            std::cerr << ended.toStdString() << ": " << op.told.join(QStringLiteral(" | ")).toStdString() << std::endl;
         return ended.isEmpty() ? 0 : 1;
     };
     sweep.judge = [](const QString &folder, bool killed, QString *why) {
@@ -218,4 +220,48 @@ TEST(ServerStartupKill, AFileAnEarlierVersionLeftHalfMadeIsMadeAgain)
     EXPECT_EQ(tally.broken, 0) << tally.summary().toStdString() << "\n"
                                << tally.faults.join(QStringLiteral("\n")).toStdString();
     std::cout << "Half-made files of an earlier version: " << tally.summary().toStdString() << std::endl;
+}
+
+// The server's first start with a failing write, sync or rename at each
+// point in turn while it makes its own database: the window opens on a
+// whole database, or the start ends in order with the cause told in
+// Norwegian and leaves no file or a whole one; the next start opens the
+// window with nothing of the failed one left beside it.
+TEST(ServerStartupKill, AFirstStartStoppedByAFailingDiskIsToldAndTheNextStartOpensTheWindow)
+{
+    const QString Ended = QStringLiteral("(the start ended)");
+    FirstStartSite site;
+    FaultSweep sweep;
+    sweep.prepare = [&] { return site.fresh(); };
+    sweep.scenario = [Ended](const QString &folder, FaultPrompt &op) {
+        if (!startServer(folder, op).isEmpty())
+            op.told << Ended;
+        return 0;
+    };
+    sweep.judge = [Ended](const QString &folder, const FaultRun &run, QString *why) {
+        const QString path = serverDatabase(folder);
+        QString what;
+        const bool there = QFileInfo::exists(path);
+        const bool wholeAtFault = there && wholeServerDatabase(path, &what);
+        const bool ended = run.told.contains(Ended);
+        if ((there && !wholeAtFault) || (!ended && !wholeAtFault)) {
+            *why = QStringLiteral("%1 with %2; told [%3]")
+                       .arg(ended ? QStringLiteral("ended") : QStringLiteral("started"),
+                            there ? QStringLiteral("a half-made file in place: ") + what : QStringLiteral("no file"),
+                            run.told.join(QStringLiteral(" | ")));
+            return KillOutcome::Broken;
+        }
+        const KillOutcome restart = judgeRestart(folder, true, wholeAtFault, why);
+        *why += QStringLiteral("; told [%1]").arg(run.told.join(QStringLiteral(" | ")));
+        if (restart == KillOutcome::Broken)
+            return restart;
+        return ended ? KillOutcome::RolledBack : KillOutcome::Whole;
+    };
+    for (const FaultMode &mode : faultModes()) {
+        SCOPED_TRACE(mode.name);
+        const FaultTally tally = runFaultSweep(withMode(sweep, mode));
+        std::cout << "Server's first start, " << mode.name << ": " << tally.summary().toStdString() << std::endl;
+        EXPECT_EQ(tally.broken, 0) << tally.faults.join(QLatin1Char('\n')).toStdString();
+        EXPECT_GT(tally.stopped, 0);
+    }
 }
