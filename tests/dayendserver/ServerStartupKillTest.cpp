@@ -265,3 +265,77 @@ TEST(ServerStartupKill, AFirstStartStoppedByAFailingDiskIsToldAndTheNextStartOpe
         EXPECT_GT(tally.stopped, 0);
     }
 }
+
+// A start on a data set whose archive a stop left half done (its sales file
+// has its done name, its lines file not), with a failing write, sync or
+// rename at each point in turn: the start opens the window with the
+// archive finished, or tells the operator the cause (and opens the window
+// all the same, unless a database cannot be opened) and leaves it to the
+// next start, which finishes it.
+TEST(ServerStartupKill, AnArchiveTheStartCannotFinishIsToldAndFinishedByTheNextStart)
+{
+    FirstStartSite site;
+    const auto file = [](const QString &folder, const char *name) { return QDir(folder).filePath(QLatin1String(name)); };
+    const QString salesDone = QStringLiteral("K1DayEndSales.XML.202612141805.ferdig ");
+    const QString linesDone = QStringLiteral("K1DayEndSalesLines.XML.202612141805.ferdig ");
+    FaultSweep sweep;
+    sweep.prepare = [&] {
+        const QString folder = site.fresh();
+        Operator op;
+        if (!startServer(folder, op).isEmpty())
+            throw std::runtime_error("the first start ended");
+        for (const auto &[name, content] : {std::pair{"K1DayEndSales.XML", "sales"}, std::pair{"K1DayEndSalesLines.XML", "lines"}}) {
+            QFile out(file(folder, name));
+            if (!out.open(QIODevice::WriteOnly) || out.write(content) < 0)
+                throw std::runtime_error(name);
+        }
+        const ArchivePlan plan{QStringLiteral("K1"),
+                               {file(folder, "K1DayEndSales.XML"), file(folder, "K1DayEndSalesLines.XML")},
+                               QDir(folder).filePath(salesDone),
+                               QDir(folder).filePath(linesDone)};
+        Database db;
+        db.open(serverDatabase(folder), Database::OpenMode::Existing);
+        recordRun(db, plan, QStringLiteral("hash"), QStringLiteral("Visma"), RunState::Posted);
+        db.Close();
+        QFile::rename(plan.files.sales, plan.salesDone);
+        return folder;
+    };
+    // A database that cannot be opened ends the start, told.
+    sweep.scenario = [](const QString &folder, FaultPrompt &op) {
+        if (!startServer(folder, op).isEmpty())
+            op.told << QStringLiteral("(the start ended)");
+        return 0;
+    };
+    sweep.judge = [&](const QString &folder, const FaultRun &run, QString *why) {
+        const auto archived = [&] {
+            return QDir(folder).entryList({QStringLiteral("K1DayEnd*")}, QDir::Files, QDir::Name)
+                   == QStringList{salesDone, linesDone};
+        };
+        const auto state = [&] {
+            Database db;
+            db.open(serverDatabase(folder), Database::OpenMode::ReadOnly);
+            auto rs = db.OpenRecordset(QStringLiteral("SELECT State FROM DataSetRuns"), std::vector<Value>{},
+                                       dbOpenSnapshot);
+            return rs->Eof() ? QString() : rs->value(0).toText();
+        };
+        const bool doneAtFault = archived();
+        const QString stateAtFault = state();
+        Operator op;
+        const QString ended = startServer(folder, op);
+        *why = QStringLiteral("at the fault: %1, %2; told [%3]; the next start: %4, %5, %6; told [%7]")
+                   .arg(doneAtFault ? QStringLiteral("archived") : QStringLiteral("not archived"), stateAtFault,
+                        run.told.join(QStringLiteral(" | ")), ended.isEmpty() ? QStringLiteral("started") : ended,
+                        archived() ? QStringLiteral("archived") : QStringLiteral("not archived"), state(),
+                        op.told.join(QStringLiteral(" | ")));
+        if (!ended.isEmpty() || !archived() || state() != QLatin1String("archived"))
+            return KillOutcome::Broken;
+        return doneAtFault ? KillOutcome::Whole : KillOutcome::RolledBack;
+    };
+    for (const FaultMode &mode : faultModes()) {
+        SCOPED_TRACE(mode.name);
+        const FaultTally tally = runFaultSweep(withMode(sweep, mode));
+        std::cout << "Start finishing an archive, " << mode.name << ": " << tally.summary().toStdString() << std::endl;
+        EXPECT_EQ(tally.broken, 0) << tally.faults.join(QLatin1Char('\n')).toStdString();
+        EXPECT_GT(tally.stopped, 0);
+    }
+}
