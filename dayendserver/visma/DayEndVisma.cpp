@@ -322,7 +322,12 @@ void DayEndVisma(const QString &Prefix)
     } catch (const VismaInputError &e) {
         stop(e.text());
     } catch (const NumberedError &e) {
-        stop(QStringLiteral("Datasett %1 er ikke overført: %2").arg(entryOf(Prefix), e.description()));
+        // Everything after the delivery is caught where it fails: here
+        // nothing of this data set has been delivered.
+        stop(withDetail(QStringLiteral("Datasett %1 er ikke overført, og det står fortsatt i listen. Start det på nytt "
+                                       "når feilen er rettet.")
+                            .arg(entryOf(Prefix)),
+                        e.description()));
     }
 }
 
