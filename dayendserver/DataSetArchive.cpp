@@ -1,6 +1,7 @@
 #include "dayendserver/DataSetArchive.h"
 
 #include "base/Clock.h"
+#include "base/FileFailure.h"
 #include "dayendserver/ServerState.h"
 #include "prompt/OperatorPrompt.h"
 
@@ -19,11 +20,6 @@ namespace br {
 
 namespace {
 
-QString systemText(int code)
-{
-    return QString::fromLocal8Bit(std::strerror(code));
-}
-
 void syncFolder(const QString &folder)
 {
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
@@ -34,19 +30,33 @@ void syncFolder(const QString &folder)
 }
 
 // Whether a file can be made in the folder, tried rather than guessed from
-// the permission bits.
+// the permission bits: a file without a name where the file system has
+// them (nothing to remove after), else a named one. `why` says what
+// stands in the way, the cause first.
 bool folderWritable(const QString &folder, QString *why)
 {
-    const QByteArray probe = QFile::encodeName(QDir(folder).filePath(QStringLiteral(".brdayend-probe-%1")
-                                                                         .arg(::getpid())));
-    const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-    if (fd < 0) {
-        *why = systemText(errno);
-        return false;
+    const QByteArray path = QFile::encodeName(folder);
+    int fd = ::open(path.constData(), O_TMPFILE | O_WRONLY, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        return true;
     }
-    ::close(fd);
-    ::unlink(probe.constData());
-    return true;
+    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
+        const QByteArray probe =
+            QFile::encodeName(QDir(folder).filePath(QStringLiteral(".brdayend-probe-%1").arg(::getpid())));
+        // One a removal that failed left is taken again.
+        fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd >= 0) {
+            ::close(fd);
+            ::unlink(probe.constData());
+            return true;
+        }
+    }
+    const int code = errno;
+    *why = fileFailureText(QStringLiteral("Det kan ikke skrives i mappen %1, så datasettet kan ikke få ferdignavn")
+                               .arg(QDir::toNativeSeparators(folder)),
+                           code);
+    return false;
 }
 
 QString freeDoneName(const QString &path, const QString &stamp, const QString &taken)
@@ -66,6 +76,12 @@ bool renameKeeping(const QString &from, const QString &to, QString *why)
 {
     const QByteArray source = QFile::encodeName(from);
     const QByteArray target = QFile::encodeName(to);
+    const auto failed = [&](int code) {
+        *why = fileFailureText(QStringLiteral("Filen %1 kunne ikke få navnet '%2'")
+                                   .arg(QDir::toNativeSeparators(from), QFileInfo(to).fileName()),
+                               code);
+        return false;
+    };
     if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
         return true;
     if (errno == EINVAL || errno == ENOSYS) {
@@ -74,12 +90,11 @@ bool renameKeeping(const QString &from, const QString &to, QString *why)
                 return true;
             const int code = errno;
             ::unlink(target.constData());
-            *why = systemText(code);
-            return false;
+            return failed(code);
         }
     }
-    *why = systemText(errno);
-    return false;
+    const int code = errno;
+    return failed(code);
 }
 
 QString doneStamp(const QDateTime &when)
@@ -101,8 +116,7 @@ std::optional<ArchivePlan> prepareArchive(const QString &folder, const QString &
     if (!plan.files.complete()) {
         reason = QStringLiteral("Datasettet %1 mangler en av sine to filer.").arg(prefix);
     } else if (QString system; !folderWritable(folder, &system)) {
-        reason = QStringLiteral("Det kan ikke skrives i mappen %1 (%2), så datasettet kan ikke få ferdignavn.")
-                     .arg(QDir::toNativeSeparators(folder), system);
+        reason = system;
     } else {
         const QString stamp = doneStamp(clock().now());
         plan.salesDone = freeDoneName(plan.files.sales, stamp, QString());
@@ -114,22 +128,27 @@ std::optional<ArchivePlan> prepareArchive(const QString &folder, const QString &
     return std::nullopt;
 }
 
-QString archiveFailureText(const ArchivePlan &plan, const QString &why)
+QString archiveFailureText(const ArchivePlan &plan, const QString &why, bool recorded)
 {
     const QString entry = plan.prefix.isEmpty() ? unnamedDataSetEntry() : plan.prefix;
-    return QStringLiteral("Datasett %1 er overført til regnskapet, men filene kunne ikke få ferdignavn (%2).\n\n"
-                          "Datasettet må IKKE kjøres på nytt. Flytt filene %3 og %4 bort fra mappen.")
-        .arg(entry, why, QFileInfo(plan.files.sales).fileName(), QFileInfo(plan.files.lines).fileName());
+    const QString next =
+        recorded ? QStringLiteral("Datasettet overføres ikke på nytt: neste start eller kjøring gir filene "
+                                  "ferdignavn når feilen er rettet.")
+                 : QStringLiteral("Datasettet må IKKE kjøres på nytt. Flytt filene %1 og %2 bort fra mappen.")
+                       .arg(QFileInfo(plan.files.sales).fileName(), QFileInfo(plan.files.lines).fileName());
+    return QStringLiteral("Datasett %1 er overført til regnskapet, men filene kunne ikke få ferdignavn.\n%2\n\n%3")
+        .arg(entry, why, next);
 }
 
-bool archiveDataSet(const ArchivePlan &plan)
+bool archiveDataSet(const ArchivePlan &plan, bool recorded)
 {
     QString why;
     bool done = renameKeeping(plan.files.sales, plan.salesDone, &why)
                 && renameKeeping(plan.files.lines, plan.linesDone, &why);
     syncFolder(QFileInfo(plan.files.sales).absolutePath());
     if (!done)
-        prompt().messageBox(archiveFailureText(plan, why), MsgButtons::OK, MsgIcon::Critical, server().AppTitle);
+        prompt().messageBox(archiveFailureText(plan, why, recorded), MsgButtons::OK, MsgIcon::Critical,
+                            server().AppTitle);
     return done;
 }
 

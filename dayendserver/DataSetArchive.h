@@ -36,14 +36,17 @@ std::optional<ArchivePlan> prepareArchive(const QString &folder, const QString &
 
 // Renames the sales file first (which takes the data set out of the list),
 // then the lines file. A rename that fails after the check tells the
-// operator that the data set is posted and must not be run again; false.
-bool archiveDataSet(const ArchivePlan &plan);
+// operator that the data set is posted and is not to be run again; false.
+// `recorded`: the server's ledger holds it as posted, so the next start or
+// Start gives the done names; otherwise the operator is to move the files.
+bool archiveDataSet(const ArchivePlan &plan, bool recorded = false);
 
-// A rename that never replaces a file: false, with the system's reason,
-// when the new name is taken or the rename fails.
+// A rename that never replaces a file: false, with the reason (the cause
+// for the operator first, then the file and the system's words), when the
+// new name is taken or the rename fails.
 bool renameKeeping(const QString &from, const QString &to, QString *why);
 
-// The message of a failed archive.
-QString archiveFailureText(const ArchivePlan &plan, const QString &why);
+// The message of a failed archive; `recorded` as for archiveDataSet.
+QString archiveFailureText(const ArchivePlan &plan, const QString &why, bool recorded);
 
 } // namespace br

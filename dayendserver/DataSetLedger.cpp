@@ -1,9 +1,11 @@
 #include "dayendserver/DataSetLedger.h"
 
 #include "base/Clock.h"
+#include "base/NumberedError.h"
 #include "dayendserver/ServerDates.h"
 #include "dayendserver/ServerState.h"
 #include "db/Database.h"
+#include "db/DbError.h"
 #include "prompt/OperatorPrompt.h"
 
 #include <QCryptographicHash>
@@ -120,7 +122,7 @@ void recordRun(Database &database, const ArchivePlan &plan, const QString &hash,
     writeRecord(database, plan, hash, road, state, true);
 }
 
-QStringList finishInterruptedArchives(Database &database, const QString &folder)
+QStringList finishInterruptedArchives(Database &database, const QString &folder, QStringList *failed)
 {
     QStringList finished;
     auto rs = database.OpenRecordset(QStringLiteral("SELECT Hash, Prefix, SalesFile, LinesFile, SalesDone, LinesDone "
@@ -136,11 +138,29 @@ QStringList finishInterruptedArchives(Database &database, const QString &folder)
         // Still listed (the next Start archives it), or moved by hand: not ours to finish.
         if (sales.isEmpty() || QFileInfo::exists(sales) || !QFileInfo::exists(salesDone))
             continue;
+        const QString prefix = rs->value(1).toText();
+        const QString entry = prefix.isEmpty() ? unnamedDataSetEntry() : prefix;
         QString why;
-        if (QFileInfo::exists(lines) && !renameKeeping(lines, linesDone, &why))
+        if (QFileInfo::exists(lines) && !renameKeeping(lines, linesDone, &why)) {
+            if (failed)
+                *failed << QStringLiteral("Datasett %1 ble overført i en tidligere kjøring, men filen med salgslinjer "
+                                          "kunne ikke få ferdignavn nå.\n%2\n\nDatasettet kjøres ikke på nytt; neste "
+                                          "start gir filen ferdignavn.")
+                               .arg(entry, why);
             continue;
-        ArchivePlan plan{rs->value(1).toText(), {sales, lines}, salesDone, linesDone};
-        writeRecord(database, plan, rs->value(0).toText(), QString(), RunState::Archived, false);
+        }
+        ArchivePlan plan{prefix, {sales, lines}, salesDone, linesDone};
+        try {
+            writeRecord(database, plan, rs->value(0).toText(), QString(), RunState::Archived, false);
+        } catch (const DbError &e) {
+            // The files have their done names; the record follows at the next start.
+            if (failed)
+                *failed << withDetail(QStringLiteral("Datasett %1 har fått ferdignavn etter en avbrutt kjøring, men "
+                                                     "serverens database kunne ikke oppdateres. Det gjøres ved neste "
+                                                     "start; datasettet kjøres ikke på nytt.")
+                                          .arg(entry),
+                                      QStringLiteral("%1 - %2").arg(e.number()).arg(e.description()));
+        }
         finished << plan.prefix;
     }
     return finished;
@@ -151,7 +171,7 @@ bool archivePostedDataSet(Database &database, const ArchivePlan &plan, const QSt
     // The record names the done names before the first rename, so a stop
     // between the two renames is finished with these very names.
     writeRecord(database, plan, hash, road, RunState::Posted, false);
-    if (!archiveDataSet(plan))
+    if (!archiveDataSet(plan, true))
         return false;
     writeRecord(database, plan, hash, road, RunState::Archived, false);
     return true;
@@ -184,7 +204,7 @@ bool archiveIfPostedBefore(Database &database, const QString &folder, const QStr
         if (!archivePostedDataSet(database, *plan, hash, QString()))
             s.DayEndFailed = true;
     } else {
-        prompt().messageBox(archiveFailureText({prefix, files, {}, {}}, why), MsgButtons::OK, MsgIcon::Critical,
+        prompt().messageBox(archiveFailureText({prefix, files, {}, {}}, why, true), MsgButtons::OK, MsgIcon::Critical,
                             s.AppTitle);
         s.DayEndFailed = true;
     }

@@ -42,8 +42,10 @@ void recordRun(Database &database, const ArchivePlan &plan, const QString &hash,
 
 // Finishes the archives that a stop between the two renames left half
 // done: a posted data set whose sales file has its done name and whose
-// lines file has not. Returns the prefixes of the data sets finished.
-QStringList finishInterruptedArchives(Database &database, const QString &folder);
+// lines file has not. Returns the prefixes of the data sets finished. One
+// whose rename or record fails (a full or failing disk) is left for the
+// next start, and `failed` takes a message for the operator about it.
+QStringList finishInterruptedArchives(Database &database, const QString &folder, QStringList *failed = nullptr);
 
 // The end of a road's run once its posting is committed: the data set's
 // files get their done names (recorded first, so a stop between the two

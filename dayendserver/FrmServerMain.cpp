@@ -51,10 +51,14 @@ FrmServerMain::FrmServerMain() : Form(QStringLiteral("frmMain"), QStringLiteral(
 void FrmServerMain::Form_Load()
 {
     ServerState &s = server();
-    if (s.cnServer)
-        for (const QString &prefix : finishInterruptedArchives(*s.cnServer, s.programFolder))
+    if (s.cnServer) {
+        QStringList failed;
+        for (const QString &prefix : finishInterruptedArchives(*s.cnServer, s.programFolder, &failed))
             List.AddItem(QStringLiteral("Datasett ") + (prefix.isEmpty() ? unnamedDataSetEntry() : prefix)
                          + QStringLiteral(" har fått ferdignavn etter en avbrutt kjøring, ") + now() + QLatin1Char('.'));
+        for (const QString &text : failed)
+            prompt().messageBox(text, MsgButtons::OK, MsgIcon::Exclamation, s.AppTitle);
+    }
     readFolder();
     RefreshDayEndList();
 }

@@ -210,6 +210,15 @@ int ownOpen(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *f, int flags, in
     return rc;
 }
 
+// The removal of a journal: a failure here fails the commit that ends with it.
+int ownDelete(sqlite3_vfs *, const char *name, int syncDir)
+{
+    const int rc = engineVfs->xDelete(engineVfs, name, syncDir);
+    if (rc != SQLITE_OK && (rc & 0xFF) == SQLITE_IOERR && rc != SQLITE_IOERR_DELETE_NOENT && errno != 0)
+        lastDiskErrno = errno;
+    return rc;
+}
+
 std::once_flag registered;
 
 void registerOwnVfs()
@@ -220,6 +229,7 @@ void registerOwnVfs()
     ownVfs.zName = "brastel-disk";
     ownVfs.pNext = nullptr;
     ownVfs.xOpen = ownOpen;
+    ownVfs.xDelete = ownDelete;
     sqlite3_vfs_register(&ownVfs, 0);
 }
 

@@ -124,7 +124,12 @@ void Company::StartTransaction()
             return r;
         if (s.inTransaction)
             return s.refuse(errors::TransactionActive, QStringLiteral("A transaction is already open"));
-        s.db.BeginTrans();
+        try {
+            s.db.BeginTrans();
+        } catch (const DbError &e) {
+            return s.refuse(errors::TransactionFailed,
+                            QStringLiteral("The company database could not begin the transaction: %1").arg(e.description()));
+        }
         s.inTransaction = true;
         return 0;
     });
@@ -144,10 +149,27 @@ void Company::EndTransaction(BoWfTransOpt option)
         if (!s.inTransaction)
             return s.refuse(errors::NoTransaction, QStringLiteral("No transaction is open"));
         s.inTransaction = false;
-        if (option == BoWfTransOpt::wf_Commit)
-            s.db.CommitTrans();
-        else
-            s.db.Rollback();
+        // A commit or rollback the database refuses (a full or failing disk)
+        // leaves nothing of the transaction: the engine has rolled it back,
+        // or the rollback here does.
+        const bool commit = option == BoWfTransOpt::wf_Commit;
+        try {
+            if (commit)
+                s.db.CommitTrans();
+            else
+                s.db.Rollback();
+        } catch (const DbError &e) {
+            if (commit) {
+                try {
+                    s.db.Rollback();
+                } catch (const DbError &) {
+                    // Closing the connection at the logoff rolls it back.
+                }
+            }
+            return s.refuse(errors::TransactionFailed,
+                            QStringLiteral("The company database could not %1 the transaction: %2")
+                                .arg(commit ? QStringLiteral("commit") : QStringLiteral("roll back"), e.description()));
+        }
         return 0;
     });
 }

@@ -50,6 +50,7 @@ inline constexpr int AlreadyAdded = -5006;
 inline constexpr int NotFound = -2028;           // an update of an object not loaded
 inline constexpr int NoTransaction = -8004;
 inline constexpr int TransactionActive = -8005;
+inline constexpr int TransactionFailed = -8006;  // the company database could not begin, commit or roll back
 inline constexpr int QueryFailed = -1;
 } // namespace errors
 

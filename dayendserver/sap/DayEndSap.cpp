@@ -139,7 +139,7 @@ bool finishCommittedEarlier(const QString &prefix, const DataSetFilePaths &files
         if (!archivePostedDataSet(*s.cnServer, *plan, hash, Road))
             s.DayEndFailed = true;
     } else {
-        prompt().messageBox(archiveFailureText({prefix, files, {}, {}}, why), MsgButtons::OK, MsgIcon::Critical,
+        prompt().messageBox(archiveFailureText({prefix, files, {}, {}}, why, true), MsgButtons::OK, MsgIcon::Critical,
                             s.AppTitle);
         s.DayEndFailed = true;
     }
@@ -265,8 +265,23 @@ void DayEndSAP(const QString &Prefix)
     }
 
     if (!dry) {
-        if (!hash.isEmpty())
-            recordRun(*s.cnServer, {Prefix, files, {}, {}}, hash, Road, RunState::Pending);
+        // The record comes before the first posting, or nothing is posted.
+        try {
+            if (!hash.isEmpty())
+                recordRun(*s.cnServer, {Prefix, files, {}, {}}, hash, Road, RunState::Pending);
+        } catch (const std::exception &) {
+            const CaughtFailure failure = currentFailure();
+            prompt().messageBox(
+                withDetail(QStringLiteral("Kjøringen kunne ikke noteres i serverens database. Salgene er ikke overført, "
+                                          "og datasettet står fortsatt i listen; start det på nytt når feilen er "
+                                          "rettet."),
+                           failure.number != 0 ? QStringLiteral("%1 - %2").arg(failure.number).arg(failure.description)
+                                               : failure.description),
+                MsgButtons::OK, MsgIcon::Exclamation, s.AppTitle);
+            s.DayEndFailed = true;
+            run.logOff(true);
+            return;
+        }
         sap().oCompany->StartTransaction();
         if (sap().oCompany->GetLastError().code != 0) {
             prompt().messageBox(companyErrorText(QStringLiteral("Transaksjonen i SAP kunne ikke startes, og "

@@ -83,7 +83,7 @@ void archive(const QString &prefix, const QString &hash)
         return;
     }
     s.DayEndFailed = true;
-    prompt().messageBox(archiveFailureText({prefix, findDataSetFiles(s.programFolder, prefix), {}, {}}, why),
+    prompt().messageBox(archiveFailureText({prefix, findDataSetFiles(s.programFolder, prefix), {}, {}}, why, true),
                         MsgButtons::OK, MsgIcon::Critical, s.AppTitle);
 }
 
@@ -233,7 +233,7 @@ void runDataSet(const QString &Prefix, const DataSetFilePaths &files, const QStr
     CheckDeliverable(voucherFile.target());
     QString why;
     if (!prepareArchive(s.programFolder, Prefix, &why))
-        throw VismaInputError(why + QStringLiteral(" Ingen filer er levert."));
+        throw VismaInputError(why + QStringLiteral("\n\nIngen filer er levert, og datasettet står fortsatt i listen."));
 
     inTransaction(cn, [&] {
         recordRun(cn, {Prefix, files, {}, {}}, hash, Road, RunState::Pending);
@@ -322,7 +322,12 @@ void DayEndVisma(const QString &Prefix)
     } catch (const VismaInputError &e) {
         stop(e.text());
     } catch (const NumberedError &e) {
-        stop(QStringLiteral("Datasett %1 er ikke overført: %2").arg(entryOf(Prefix), e.description()));
+        // Everything after the delivery is caught where it fails: here
+        // nothing of this data set has been delivered.
+        stop(withDetail(QStringLiteral("Datasett %1 er ikke overført, og det står fortsatt i listen. Start det på nytt "
+                                       "når feilen er rettet.")
+                            .arg(entryOf(Prefix)),
+                        e.description()));
     }
 }
 

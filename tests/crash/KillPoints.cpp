@@ -280,7 +280,10 @@ qsizetype firstForeignWord(const QString &text)
 {
     qsizetype first = -1;
     for (const QString &word : ForeignWords) {
-        const qsizetype at = text.indexOf(word, 0, Qt::CaseInsensitive);
+        qsizetype at = text.indexOf(word, 0, Qt::CaseInsensitive);
+        // A file's ending (the company's "….sqlite") is not the engine's words.
+        while (at > 0 && text.at(at - 1) == QLatin1Char('.'))
+            at = text.indexOf(word, at + 1, Qt::CaseInsensitive);
         if (at >= 0 && (first < 0 || at < first))
             first = at;
     }

@@ -99,7 +99,7 @@ bool wholeServerDatabase(const QString &path, QString *why)
 
 // A start of the server on the folder, the window closed again; the text of
 // the end when it ended the program.
-QString startServer(const QString &folder, Operator &op)
+QString startServer(const QString &folder, OperatorPrompt &op)
 {
     const QString cwd = QDir::currentPath();
     ScopedPrompt scoped(op);
@@ -108,7 +108,7 @@ QString startServer(const QString &folder, Operator &op)
     try {
         Main(folder);
     } catch (const ProgramEnded &end) {
-        ended = QStringLiteral("ended with %1: %2").arg(end.exitCode).arg(op.told.join(QStringLiteral(" | ")));
+        ended = QStringLiteral("ended with %1").arg(end.exitCode);
     }
     setEndProgramHandler(previous);
     closeServerWindow();
@@ -135,7 +135,9 @@ QStringList strayFiles(const QString &folder)
 KillOutcome judgeRestart(const QString &folder, bool killed, bool wholeAtKill, QString *why)
 {
     Operator op;
-    const QString ended = killed ? startServer(folder, op) : QString();
+    QString ended = killed ? startServer(folder, op) : QString();
+    if (!ended.isEmpty())
+        ended += QStringLiteral(": ") + op.told.join(QStringLiteral(" | "));
     QString what;
     const bool whole = wholeServerDatabase(serverDatabase(folder), &what);
     const QStringList stray = strayFiles(folder);
@@ -161,7 +163,7 @@ TEST(ServerStartupKill, AFirstStartKilledAtAnyPointLeavesNoFileOrAWholeOne)
         Operator op;
         const QString ended = startServer(folder, op);
         if (!ended.isEmpty())
-            std::cerr << ended.toStdString() << std::endl;
+            std::cerr << ended.toStdString() << ": " << op.told.join(QStringLiteral(" | ")).toStdString() << std::endl;
         return ended.isEmpty() ? 0 : 1;
     };
     sweep.judge = [](const QString &folder, bool killed, QString *why) {
@@ -218,4 +220,122 @@ TEST(ServerStartupKill, AFileAnEarlierVersionLeftHalfMadeIsMadeAgain)
     EXPECT_EQ(tally.broken, 0) << tally.summary().toStdString() << "\n"
                                << tally.faults.join(QStringLiteral("\n")).toStdString();
     std::cout << "Half-made files of an earlier version: " << tally.summary().toStdString() << std::endl;
+}
+
+// The server's first start with a failing write, sync or rename at each
+// point in turn while it makes its own database: the window opens on a
+// whole database, or the start ends in order with the cause told in
+// Norwegian and leaves no file or a whole one; the next start opens the
+// window with nothing of the failed one left beside it.
+TEST(ServerStartupKill, AFirstStartStoppedByAFailingDiskIsToldAndTheNextStartOpensTheWindow)
+{
+    const QString Ended = QStringLiteral("(the start ended)");
+    FirstStartSite site;
+    FaultSweep sweep;
+    sweep.prepare = [&] { return site.fresh(); };
+    sweep.scenario = [Ended](const QString &folder, FaultPrompt &op) {
+        if (!startServer(folder, op).isEmpty())
+            op.told << Ended;
+        return 0;
+    };
+    sweep.judge = [Ended](const QString &folder, const FaultRun &run, QString *why) {
+        const QString path = serverDatabase(folder);
+        QString what;
+        const bool there = QFileInfo::exists(path);
+        const bool wholeAtFault = there && wholeServerDatabase(path, &what);
+        const bool ended = run.told.contains(Ended);
+        if ((there && !wholeAtFault) || (!ended && !wholeAtFault)) {
+            *why = QStringLiteral("%1 with %2; told [%3]")
+                       .arg(ended ? QStringLiteral("ended") : QStringLiteral("started"),
+                            there ? QStringLiteral("a half-made file in place: ") + what : QStringLiteral("no file"),
+                            run.told.join(QStringLiteral(" | ")));
+            return KillOutcome::Broken;
+        }
+        const KillOutcome restart = judgeRestart(folder, true, wholeAtFault, why);
+        *why += QStringLiteral("; told [%1]").arg(run.told.join(QStringLiteral(" | ")));
+        if (restart == KillOutcome::Broken)
+            return restart;
+        return ended ? KillOutcome::RolledBack : KillOutcome::Whole;
+    };
+    for (const FaultMode &mode : faultModes()) {
+        SCOPED_TRACE(mode.name);
+        const FaultTally tally = runFaultSweep(withMode(sweep, mode));
+        std::cout << "Server's first start, " << mode.name << ": " << tally.summary().toStdString() << std::endl;
+        EXPECT_EQ(tally.broken, 0) << tally.faults.join(QLatin1Char('\n')).toStdString();
+        EXPECT_GT(tally.stopped, 0);
+    }
+}
+
+// A start on a data set whose archive a stop left half done (its sales file
+// has its done name, its lines file not), with a failing write, sync or
+// rename at each point in turn: the start opens the window with the
+// archive finished, or tells the operator the cause (and opens the window
+// all the same, unless a database cannot be opened) and leaves it to the
+// next start, which finishes it.
+TEST(ServerStartupKill, AnArchiveTheStartCannotFinishIsToldAndFinishedByTheNextStart)
+{
+    FirstStartSite site;
+    const auto file = [](const QString &folder, const char *name) { return QDir(folder).filePath(QLatin1String(name)); };
+    const QString salesDone = QStringLiteral("K1DayEndSales.XML.202612141805.ferdig ");
+    const QString linesDone = QStringLiteral("K1DayEndSalesLines.XML.202612141805.ferdig ");
+    FaultSweep sweep;
+    sweep.prepare = [&] {
+        const QString folder = site.fresh();
+        Operator op;
+        if (!startServer(folder, op).isEmpty())
+            throw std::runtime_error("the first start ended");
+        for (const auto &[name, content] : {std::pair{"K1DayEndSales.XML", "sales"}, std::pair{"K1DayEndSalesLines.XML", "lines"}}) {
+            QFile out(file(folder, name));
+            if (!out.open(QIODevice::WriteOnly) || out.write(content) < 0)
+                throw std::runtime_error(name);
+        }
+        const ArchivePlan plan{QStringLiteral("K1"),
+                               {file(folder, "K1DayEndSales.XML"), file(folder, "K1DayEndSalesLines.XML")},
+                               QDir(folder).filePath(salesDone),
+                               QDir(folder).filePath(linesDone)};
+        Database db;
+        db.open(serverDatabase(folder), Database::OpenMode::Existing);
+        recordRun(db, plan, QStringLiteral("hash"), QStringLiteral("Visma"), RunState::Posted);
+        db.Close();
+        QFile::rename(plan.files.sales, plan.salesDone);
+        return folder;
+    };
+    // A database that cannot be opened ends the start, told.
+    sweep.scenario = [](const QString &folder, FaultPrompt &op) {
+        if (!startServer(folder, op).isEmpty())
+            op.told << QStringLiteral("(the start ended)");
+        return 0;
+    };
+    sweep.judge = [&](const QString &folder, const FaultRun &run, QString *why) {
+        const auto archived = [&] {
+            return QDir(folder).entryList({QStringLiteral("K1DayEnd*")}, QDir::Files, QDir::Name)
+                   == QStringList{salesDone, linesDone};
+        };
+        const auto state = [&] {
+            Database db;
+            db.open(serverDatabase(folder), Database::OpenMode::ReadOnly);
+            auto rs = db.OpenRecordset(QStringLiteral("SELECT State FROM DataSetRuns"), std::vector<Value>{},
+                                       dbOpenSnapshot);
+            return rs->Eof() ? QString() : rs->value(0).toText();
+        };
+        const bool doneAtFault = archived();
+        const QString stateAtFault = state();
+        Operator op;
+        const QString ended = startServer(folder, op);
+        *why = QStringLiteral("at the fault: %1, %2; told [%3]; the next start: %4, %5, %6; told [%7]")
+                   .arg(doneAtFault ? QStringLiteral("archived") : QStringLiteral("not archived"), stateAtFault,
+                        run.told.join(QStringLiteral(" | ")), ended.isEmpty() ? QStringLiteral("started") : ended,
+                        archived() ? QStringLiteral("archived") : QStringLiteral("not archived"), state(),
+                        op.told.join(QStringLiteral(" | ")));
+        if (!ended.isEmpty() || !archived() || state() != QLatin1String("archived"))
+            return KillOutcome::Broken;
+        return doneAtFault ? KillOutcome::Whole : KillOutcome::RolledBack;
+    };
+    for (const FaultMode &mode : faultModes()) {
+        SCOPED_TRACE(mode.name);
+        const FaultTally tally = runFaultSweep(withMode(sweep, mode));
+        std::cout << "Start finishing an archive, " << mode.name << ": " << tally.summary().toStdString() << std::endl;
+        EXPECT_EQ(tally.broken, 0) << tally.faults.join(QLatin1Char('\n')).toStdString();
+        EXPECT_GT(tally.stopped, 0);
+    }
 }

@@ -28,10 +28,16 @@
 
 #include <iostream>
 #include <map>
+#include <memory>
 
 namespace br {
 namespace {
 
+using test::FaultMode;
+using test::FaultPrompt;
+using test::FaultRun;
+using test::FaultSweep;
+using test::FaultTally;
 using test::KillOutcome;
 using test::KillSweep;
 using test::KillTally;
@@ -428,6 +434,213 @@ TEST(SapKill, TheSynchronisationSendsEachRowOnceAndClearsIt)
     EXPECT_GT(tally.whole, 0) << tally.summary().toStdString();
     EXPECT_GT(tally.rolledBack, 0) << tally.summary().toStdString();
     std::cout << "SAP run with synchronisation: " << tally.summary().toStdString() << std::endl;
+}
+
+} // namespace br
+
+namespace br {
+namespace {
+
+// The server started on the folder, its window loaded, as the program
+// starts; its Start selects every listed data set and runs them, and hands
+// on what the window logged.
+class OpenServer
+{
+public:
+    explicit OpenServer(const QString &folder) : m_window((bindSapRoutines(), Main(folder))) {}
+    ~OpenServer()
+    {
+        closeServerWindow();
+        resetSapSession();
+        resetServerState();
+        QDir::setCurrent(m_cwd);
+    }
+    OpenServer(const OpenServer &) = delete;
+    OpenServer &operator=(const OpenServer &) = delete;
+
+    QStringList start()
+    {
+        for (int i = 0; i < m_window.ListDayEnd.ListCount(); ++i)
+            m_window.ListDayEnd.setSelected(i, true);
+        m_window.btStart_Click();
+        QStringList logged;
+        for (int i = 0; i < m_window.List.ListCount(); ++i)
+            logged << m_window.List.List(i);
+        return logged;
+    }
+
+private:
+    QString m_cwd = QDir::currentPath();
+    TestClock m_clock{QDateTime(QDate(2026, 12, 14), QTime(18, 30, 5))};
+    FrmServerMain &m_window;
+};
+
+// The run of the fault sweeps, opened before any point counts.
+std::unique_ptr<OpenServer> opened;
+
+QString integrity(const QString &path)
+{
+    Database db;
+    db.open(path, Database::OpenMode::ReadOnly);
+    auto rs = db.OpenRecordset(QStringLiteral("PRAGMA integrity_check"), std::vector<Value>{}, dbOpenSnapshot);
+    return rs->Eof() ? QString() : rs->value(0).toText();
+}
+
+QString integrityOfAll(const QString &folder)
+{
+    QStringList all;
+    for (const QString &name : {QStringLiteral("BRDayEndServer.mdb"), QStringLiteral("BrastelPOS.mdb"),
+                                QString::fromLatin1(SimulatedCompany::file)})
+        all << integrity(QDir(folder).filePath(QStringLiteral("data/") + name));
+    return all.join(QLatin1Char('/'));
+}
+
+// Files of the folders that are neither the settings, the databases nor
+// the data set.
+QStringList strayFiles(const QString &folder)
+{
+    QStringList stray;
+    for (const QString &sub : {QString(), QStringLiteral("data")})
+        for (const QString &name : QDir(QDir(folder).filePath(sub)).entryList(QDir::Files | QDir::Hidden | QDir::System))
+            if (!name.endsWith(QLatin1String(".ini")) && !name.contains(QLatin1String(".mdb"))
+                && !name.contains(QLatin1String(SimulatedCompany::file)) && !name.startsWith(QLatin1String("K1DayEnd")))
+                stray << name;
+    return stray;
+}
+
+// What the texts of a run say was posted, against what the company held
+// when it ended; empty when they agree.
+QString toldWrong(const QStringList &told, bool posted, bool whole)
+{
+    for (const QString &text : told) {
+        const bool saysPosted = text.contains(QStringLiteral("Salgene er overført til SAP, men"))
+                                || text.contains(QStringLiteral("er overført til regnskapet, men"));
+        const bool saysNone = text.contains(QStringLiteral("ingenting er overført"), Qt::CaseInsensitive)
+                              || text.contains(QStringLiteral("er ikke overført"), Qt::CaseInsensitive);
+        const bool saysDone = text.contains(QStringLiteral(" er ferdig behandlet, "));
+        if ((saysPosted && !posted) || (saysNone && posted) || (saysDone && !whole))
+            return QStringLiteral("told what is not so: ") + text;
+    }
+    return QString();
+}
+
+// A Start stopped by a fault: the databases whole (the server's, the
+// till's, the company's), the data set posted once or not at all, every
+// text of the run true of what the company held, and either the data set
+// done whole (posted, archived, logged done) or still to do, the operator
+// told; then a second Start with nothing failing leaves it posted once and
+// archived under `archived`.
+KillOutcome judgeFault(const QString &folder, const FaultRun &run, const QString &ref, const QStringList &archived,
+                       QString *why)
+{
+    const QStringList once = postedOnce(ref);
+    const QStringList posted = companyRows(folder, Documents);
+    const QStringList files = dataSetFileNames(folder);
+    const QString state = ledgerState(folder);
+    const QString dbs = integrityOfAll(folder);
+    *why = QStringLiteral("at the fault: posted [%1], files [%2], ledger [%3], databases %4")
+               .arg(posted.join(QStringLiteral(", ")), files.join(QStringLiteral(", ")), state, dbs);
+    const bool whole = posted == once && files == archived && state == QLatin1String("archived");
+    if (dbs != QLatin1String("ok/ok/ok") || (!posted.isEmpty() && posted != once))
+        return KillOutcome::Broken;
+    if (const QString wrong = toldWrong(run.told, !posted.isEmpty(), whole); !wrong.isEmpty()) {
+        *why = wrong + QStringLiteral("; ") + *why;
+        return KillOutcome::Broken;
+    }
+
+    Operator op;
+    {
+        ScopedPrompt scoped(op);
+        OpenServer server(folder);
+        op.told << server.start();
+    }
+    const QStringList postedAfter = companyRows(folder, Documents);
+    const QStringList filesAfter = dataSetFileNames(folder);
+    const QString stateAfter = ledgerState(folder);
+    const QStringList stray = strayFiles(folder);
+    *why += QStringLiteral("; after a second Start: posted [%1], files [%2], ledger [%3], left [%4], told [%5]")
+                .arg(postedAfter.join(QStringLiteral(", ")), filesAfter.join(QStringLiteral(", ")), stateAfter,
+                     stray.join(QStringLiteral(", ")), op.told.join(QStringLiteral(" | ")));
+    if (postedAfter != once || filesAfter != archived || stateAfter != QLatin1String("archived") || !stray.isEmpty())
+        return KillOutcome::Broken;
+    return whole ? KillOutcome::Whole : KillOutcome::RolledBack;
+}
+
+FaultSweep sapFaultSweep(const std::function<QString()> &prepare, const QString &ref, const QStringList &archived)
+{
+    FaultSweep sweep;
+    sweep.prepare = prepare;
+    sweep.open = [](const QString &folder) { opened = std::make_unique<OpenServer>(folder); };
+    sweep.scenario = [](const QString &, FaultPrompt &op) {
+        op.answer(Question, MsgResult::Yes);
+        op.told << opened->start();
+        opened.reset();
+        return 0;
+    };
+    sweep.judge = [ref, archived](const QString &folder, const FaultRun &run, QString *why) {
+        return judgeFault(folder, run, ref, archived, why);
+    };
+    return sweep;
+}
+
+} // namespace
+
+// A Start with a failing write, sync or rename at each point in turn (the
+// company's database, the server's, the data set's renames): the data set
+// is posted once and archived, or still listed with the cause told in
+// Norwegian and no text saying other than what the company holds; a
+// second Start posts each sale once.
+TEST(SapKill, AStartStoppedByAFailingDiskAtAnyPointIsToldAndPostedOnceAfter)
+{
+    const Site site;
+    QTemporaryDir root;
+    int runs = 0;
+    const QStringList archived{QStringLiteral("K1DayEndSales.XML.202612141805.ferdig "),
+                               QStringLiteral("K1DayEndSalesLines.XML.202612141805.ferdig ")};
+    const FaultSweep sweep = sapFaultSweep(
+        [&] { return site.copy(QDir(root.path()).filePath(QStringLiteral("run%1").arg(++runs))); }, site.reference,
+        archived);
+    for (const FaultMode &mode : test::faultModes()) {
+        SCOPED_TRACE(mode.name);
+        const FaultTally tally = test::runFaultSweep(test::withMode(sweep, mode));
+        std::cout << "SAP Start, " << mode.name << ": " << tally.summary().toStdString() << std::endl;
+        EXPECT_EQ(tally.broken, 0) << tally.faults.join(QLatin1Char('\n')).toStdString();
+        EXPECT_GT(tally.stopped, 0);
+    }
+}
+
+// The same for a data set put back after its archive: nothing is posted
+// again, and the copies get done names of their own, now or at the second
+// Start.
+TEST(SapKill, ADataSetPutBackAndStoppedByAFailingDiskIsNeverPostedAgain)
+{
+    const Site site;
+    QTemporaryDir root;
+    const QString posted = site.copy(QDir(root.path()).filePath(QStringLiteral("posted")));
+    {
+        Operator op;
+        start(posted, op);
+    }
+    const QStringList archived{QStringLiteral("K1DayEndSales.XML.202612141805.ferdig "),
+                               QStringLiteral("K1DayEndSalesLines.XML.202612141805.ferdig ")};
+    ASSERT_EQ(dataSetFileNames(posted), archived);
+    for (const QString &done : archived)
+        ASSERT_TRUE(QFile::copy(QDir(posted).filePath(done), QDir(posted).filePath(done.section(QLatin1Char('.'), 0, 1))));
+    const QStringList twice{QStringLiteral("K1DayEndSales.XML.202612141805.2.ferdig "),
+                            QStringLiteral("K1DayEndSales.XML.202612141805.ferdig "),
+                            QStringLiteral("K1DayEndSalesLines.XML.202612141805.2.ferdig "),
+                            QStringLiteral("K1DayEndSalesLines.XML.202612141805.ferdig ")};
+    int runs = 0;
+    const FaultSweep sweep = sapFaultSweep(
+        [&] { return copySite(posted, QDir(root.path()).filePath(QStringLiteral("run%1").arg(++runs))); },
+        site.reference, twice);
+    for (const FaultMode &mode : test::faultModes()) {
+        SCOPED_TRACE(mode.name);
+        const FaultTally tally = test::runFaultSweep(test::withMode(sweep, mode));
+        std::cout << "SAP data set put back, " << mode.name << ": " << tally.summary().toStdString() << std::endl;
+        EXPECT_EQ(tally.broken, 0) << tally.faults.join(QLatin1Char('\n')).toStdString();
+        EXPECT_GT(tally.stopped, 0);
+    }
 }
 
 } // namespace br

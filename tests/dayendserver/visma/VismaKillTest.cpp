@@ -5,7 +5,9 @@
 #include "dayendserver/DataSetArchive.h"
 #include "dayendserver/DataSetFiles.h"
 #include "dayendserver/DataSetLedger.h"
+#include "dayendserver/FrmServerMain.h"
 #include "visma/DayEndVisma.h"
+#include "visma/VismaRoutines.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +16,7 @@
 
 #include <iostream>
 #include <map>
+#include <memory>
 
 using namespace br;
 using namespace br::test;
@@ -22,6 +25,8 @@ namespace {
 
 const QByteArray OldOrders = "7;6;\r\nH;gammel\r\n";
 const QByteArray OldVouchers = "\"gammel\"\r\n";
+const QString KeepVouchers = QStringLiteral("Filen med bunter og bilag finnes fra før");
+const QString Deliver = QStringLiteral("Skal transaksjonsfilene renames");
 
 // The operator: keeps the old voucher file, confirms the delivery, and
 // reads every other message.
@@ -31,9 +36,9 @@ public:
     MsgResult messageBox(const QString &text, MsgButtons, MsgIcon, const QString &) override
     {
         told << text;
-        if (text.startsWith(QStringLiteral("Filen med bunter og bilag finnes fra før")))
+        if (text.startsWith(KeepVouchers))
             return MsgResult::No;
-        if (text.startsWith(QStringLiteral("Skal transaksjonsfilene renames")))
+        if (text.startsWith(Deliver))
             return MsgResult::Yes;
         return MsgResult::OK;
     }
@@ -93,6 +98,42 @@ void start(const QString &folder, Operator &op)
     DayEndVisma(QStringLiteral("K1"));
 }
 
+// The server opened on the folder with its window loaded (an archive a stop
+// left half done is finished there), as the program starts; its Start
+// selects every listed data set and runs them, and hands on what the
+// window logged.
+class OpenServer
+{
+public:
+    explicit OpenServer(const QString &folder) : m_site(folder, false), m_operator(*m_before)
+    {
+        bindVismaRoutines();
+        setVismaLog([this](const QString &line) { m_window.List.AddItem(line); });
+        m_window.Show();
+    }
+    ~OpenServer() { setVismaLog({}); }
+    OpenServer(const OpenServer &) = delete;
+    OpenServer &operator=(const OpenServer &) = delete;
+
+    QStringList start()
+    {
+        for (int i = 0; i < m_window.ListDayEnd.ListCount(); ++i)
+            m_window.ListDayEnd.setSelected(i, true);
+        m_window.btStart_Click();
+        QStringList logged;
+        for (int i = 0; i < m_window.List.ListCount(); ++i)
+            logged << m_window.List.List(i);
+        return logged;
+    }
+
+private:
+    // The prompt set before the site's own scripted one: the operator's.
+    OperatorPrompt *m_before = &prompt();
+    VismaSite m_site;
+    ScopedPrompt m_operator;
+    FrmServerMain m_window;
+};
+
 // What the Visma side holds after a Start: the targets, the records and the
 // program folder's data-set files.
 struct Outcome
@@ -100,6 +141,7 @@ struct Outcome
     QByteArray orders;
     QByteArray vouchers;
     qint64 records = 0;
+    qint64 liveRecords = 0; // of those: with their work file
     QString state;
     QStringList out;
     QStringList dataSet;
@@ -110,7 +152,16 @@ struct Outcome
         orders = fileBytes(probe.orderTarget());
         vouchers = fileBytes(probe.voucherTarget());
         Database &cn = probe.serverDb();
-        records = probe.scalar(cn, QStringLiteral("SELECT COUNT(*) FROM PendingFiles")).toInteger();
+        // The road makes the table of its records on its first run.
+        if (cn.tableExists(QStringLiteral("PendingFiles"))) {
+            auto rs = cn.OpenRecordset(QStringLiteral("SELECT WorkFile FROM PendingFiles"), std::vector<Value>{},
+                                       dbOpenSnapshot);
+            for (; !rs->Eof(); rs->MoveNext()) {
+                ++records;
+                if (QFileInfo::exists(rs->value(0).toText()))
+                    ++liveRecords;
+            }
+        }
         state = probe.scalar(cn, QStringLiteral("SELECT State FROM DataSetRuns")).toText();
         out = QDir(probe.file(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden);
         dataSet = probe.fileNames().filter(QStringLiteral("XML"));
@@ -127,13 +178,17 @@ struct Outcome
                  told.join(QStringLiteral(" | ")));
     }
 
-    // Each order and voucher batch once after the old content, no work file
-    // or record left.
-    bool deliveredOnce() const
+    // Each order and voucher batch once after the old content.
+    bool targetsOnce() const
     {
         const std::map<QByteArray, int> once{{"", 1}, {"1", 1}, {"2", 1}}; // "" is the old "H;gammel"
         return orders.startsWith(OldOrders) && headsBySale(orders) == once && vouchers.startsWith(OldVouchers)
-               && vouchers.count("@WaBnd") == 1 && records == 0
+               && vouchers.count("@WaBnd") == 1;
+    }
+    // And no work file or record left.
+    bool deliveredOnce() const
+    {
+        return targetsOnce() && records == 0
                && out == QStringList({QStringLiteral("Bilag.txt"), QStringLiteral("Ordre.txt")});
     }
 };
@@ -217,4 +272,165 @@ TEST(VismaKill, ADataSetPutBackAfterItsArchiveIsNeverWrittenAgain)
     EXPECT_GT(tally.whole, 0) << tally.summary().toStdString();
     EXPECT_GT(tally.rolledBack, 0) << tally.summary().toStdString();
     std::cout << "Visma data set put back: " << tally.summary().toStdString() << std::endl;
+}
+
+namespace {
+
+// The run of the fault sweeps, opened before any point counts.
+std::unique_ptr<OpenServer> opened;
+
+QString integrity(const QString &path)
+{
+    Database db;
+    db.open(path, Database::OpenMode::ReadOnly);
+    auto rs = db.OpenRecordset(QStringLiteral("PRAGMA integrity_check"), std::vector<Value>{}, dbOpenSnapshot);
+    return rs->Eof() ? QString() : rs->value(0).toText();
+}
+
+// Files of the program folder that are neither the databases nor the data set.
+QStringList strayFiles(const QString &folder)
+{
+    QStringList stray;
+    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (!name.startsWith(QLatin1String("BrastelPOS.mdb")) && !name.startsWith(QLatin1String("BRDayEndServer.mdb"))
+            && !name.startsWith(QLatin1String("K1DayEndSales")))
+            stray << name;
+    return stray;
+}
+
+// What the texts of a run say was delivered, against what the targets held
+// when it ended; empty when they agree.
+QString toldWrong(const QStringList &told, bool orders, bool vouchers, bool whole)
+{
+    for (const QString &text : told) {
+        const bool both = text.contains(QStringLiteral("Ordrefilen og bilagsfilen er levert"));
+        const bool ordersOnly = text.contains(QStringLiteral("er levert, men bilagsfilen"));
+        const bool none = text.contains(QStringLiteral("Ingen av filene er levert"))
+                          || text.contains(QStringLiteral("Ingen filer er levert"))
+                          || text.contains(QStringLiteral("er ikke overført"), Qt::CaseInsensitive)
+                          || text.contains(QStringLiteral("ingenting er overført"), Qt::CaseInsensitive);
+        const bool done = text.contains(QStringLiteral(" er ferdig behandlet, "));
+        if ((both && !(orders && vouchers)) || (ordersOnly && !(orders && !vouchers)) || (none && (orders || vouchers))
+            || (done && !whole))
+            return QStringLiteral("told what is not so: ") + text;
+    }
+    return QString();
+}
+
+// A Start stopped by a fault: the databases whole, no order or voucher batch
+// twice, every text of the run true of what the targets held, and either
+// the data set done whole (delivered once, archived, logged done) or still
+// to do, the operator told; then a second Start with nothing failing leaves
+// it delivered once and archived under `archived`. `putBack`: the targets
+// held the delivery before the run, which must leave them as they were.
+KillOutcome judgeFault(const QString &folder, const FaultRun &run, const QStringList &archived, bool putBack,
+                       QString *why)
+{
+    const Outcome at(folder);
+    const QString dbs = integrity(QDir(folder).filePath(QStringLiteral("BRDayEndServer.mdb"))) + QLatin1Char('/')
+                        + integrity(QDir(folder).filePath(QStringLiteral("BrastelPOS.mdb")));
+    *why = QStringLiteral("at the fault: %1, databases %2").arg(at.text(run.told), dbs);
+    const bool orders = at.orders != OldOrders;
+    const bool vouchers = at.vouchers != OldVouchers;
+    // A record whose removal failed after its file was delivered is dropped
+    // by the next run.
+    const bool whole = at.targetsOnce() && at.dataSet == archived && at.state == QLatin1String("archived");
+    bool once = true;
+    for (const auto &[sale, count] : headsBySale(at.orders))
+        once = once && count == 1;
+    if (dbs != QLatin1String("ok/ok") || !once || at.vouchers.count("@WaBnd") > 1)
+        return KillOutcome::Broken;
+    if (putBack && !at.targetsOnce())
+        return KillOutcome::Broken;
+    if (const QString wrong = toldWrong(run.told, orders, vouchers, whole); !wrong.isEmpty()) {
+        *why = wrong + QStringLiteral("; ") + *why;
+        return KillOutcome::Broken;
+    }
+
+    Operator op;
+    {
+        ScopedPrompt scoped(op);
+        OpenServer server(folder);
+        op.told << server.start();
+    }
+    const Outcome after(folder);
+    const QStringList stray = strayFiles(folder);
+    *why += QStringLiteral("; after a second Start: %1, left [%2]").arg(after.text(op.told), stray.join(", "));
+    // A record left without its file (its removal failed after the
+    // delivery) is dropped by the road's next run.
+    if (!after.targetsOnce() || after.liveRecords != 0
+        || after.out != QStringList({QStringLiteral("Bilag.txt"), QStringLiteral("Ordre.txt")})
+        || after.dataSet != archived || after.state != QLatin1String("archived") || !stray.isEmpty())
+        return KillOutcome::Broken;
+    return whole ? KillOutcome::Whole : KillOutcome::RolledBack;
+}
+
+FaultSweep vismaFaultSweep(const std::function<QString()> &prepare, const QStringList &archived, bool putBack)
+{
+    FaultSweep sweep;
+    sweep.prepare = prepare;
+    sweep.open = [](const QString &folder) { opened = std::make_unique<OpenServer>(folder); };
+    sweep.scenario = [](const QString &, FaultPrompt &op) {
+        op.answer(KeepVouchers, MsgResult::No).answer(Deliver, MsgResult::Yes);
+        op.told << opened->start();
+        opened.reset();
+        return 0;
+    };
+    sweep.judge = [archived, putBack](const QString &folder, const FaultRun &run, QString *why) {
+        return judgeFault(folder, run, archived, putBack, why);
+    };
+    return sweep;
+}
+
+} // namespace
+
+// A Start with a failing write, sync or rename at each point in turn: the
+// data set is delivered once and archived, or still listed with the cause
+// told in Norwegian and no text saying more was delivered than was; a
+// second Start delivers each order and voucher batch once.
+TEST(VismaKill, AStartStoppedByAFailingDiskAtAnyPointIsToldAndDoneOnceAfter)
+{
+    QTemporaryDir root;
+    int runs = 0;
+    const QStringList archived{QStringLiteral("K1DayEndSales.XML.202402051409.ferdig "),
+                               QStringLiteral("K1DayEndSalesLines.XML.202402051409.ferdig ")};
+    const FaultSweep sweep = vismaFaultSweep([&] { return prepareFolder(root, ++runs); }, archived, false);
+    for (const FaultMode &mode : faultModes()) {
+        SCOPED_TRACE(mode.name);
+        const FaultTally tally = runFaultSweep(withMode(sweep, mode));
+        std::cout << "Visma Start, " << mode.name << ": " << tally.summary().toStdString() << std::endl;
+        EXPECT_EQ(tally.broken, 0) << tally.faults.join(QLatin1Char('\n')).toStdString();
+        EXPECT_GT(tally.stopped, 0);
+    }
+}
+
+// The same for a data set put back after its archive: nothing is written to
+// the targets again, and the copies get done names of their own, now or at
+// the second Start.
+TEST(VismaKill, ADataSetPutBackAndStoppedByAFailingDiskIsNeverWrittenAgain)
+{
+    QTemporaryDir root;
+    int runs = 0;
+    const QStringList twice{QStringLiteral("K1DayEndSales.XML.202402051409.2.ferdig "),
+                            QStringLiteral("K1DayEndSales.XML.202402051409.ferdig "),
+                            QStringLiteral("K1DayEndSalesLines.XML.202402051409.2.ferdig "),
+                            QStringLiteral("K1DayEndSalesLines.XML.202402051409.ferdig ")};
+    const FaultSweep sweep = vismaFaultSweep(
+        [&] {
+            const QString folder = prepareFolder(root, ++runs);
+            Operator op;
+            start(folder, op);
+            for (const char *name : {"K1DayEndSales.XML", "K1DayEndSalesLines.XML"})
+                QFile::copy(QDir(folder).filePath(QLatin1String(name) + QStringLiteral(".202402051409.ferdig ")),
+                            QDir(folder).filePath(QLatin1String(name)));
+            return folder;
+        },
+        twice, true);
+    for (const FaultMode &mode : faultModes()) {
+        SCOPED_TRACE(mode.name);
+        const FaultTally tally = runFaultSweep(withMode(sweep, mode));
+        std::cout << "Visma data set put back, " << mode.name << ": " << tally.summary().toStdString() << std::endl;
+        EXPECT_EQ(tally.broken, 0) << tally.faults.join(QLatin1Char('\n')).toStdString();
+        EXPECT_GT(tally.stopped, 0);
+    }
 }
