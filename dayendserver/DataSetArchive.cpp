@@ -128,9 +128,14 @@ std::optional<ArchivePlan> prepareArchive(const QString &folder, const QString &
     return std::nullopt;
 }
 
-QString archiveFailureText(const ArchivePlan &plan, const QString &why, bool recorded)
+QString archiveFailureText(const ArchivePlan &plan, const QString &why, bool recorded, bool posted)
 {
     const QString entry = plan.prefix.isEmpty() ? unnamedDataSetEntry() : plan.prefix;
+    if (!posted)
+        return QStringLiteral("Datasett %1 kunne ikke få ferdignavn.\n%2\n\nIngenting er overført til regnskapet "
+                              "(NoDayEnd=1). Datasettet kan kjøres på nytt når feilen er rettet; en fil som ikke "
+                              "fikk ferdignavn, står med sitt gamle navn.")
+            .arg(entry, why);
     const QString next =
         recorded ? QStringLiteral("Datasettet overføres ikke på nytt: neste start eller kjøring gir filene "
                                   "ferdignavn når feilen er rettet.")
@@ -140,14 +145,14 @@ QString archiveFailureText(const ArchivePlan &plan, const QString &why, bool rec
         .arg(entry, why, next);
 }
 
-bool archiveDataSet(const ArchivePlan &plan, bool recorded)
+bool archiveDataSet(const ArchivePlan &plan, bool recorded, bool posted)
 {
     QString why;
     bool done = renameKeeping(plan.files.sales, plan.salesDone, &why)
                 && renameKeeping(plan.files.lines, plan.linesDone, &why);
     syncFolder(QFileInfo(plan.files.sales).absolutePath());
     if (!done)
-        prompt().messageBox(archiveFailureText(plan, why, recorded), MsgButtons::OK, MsgIcon::Critical,
+        prompt().messageBox(archiveFailureText(plan, why, recorded, posted), MsgButtons::OK, MsgIcon::Critical,
                             server().AppTitle);
     return done;
 }

@@ -39,14 +39,15 @@ std::optional<ArchivePlan> prepareArchive(const QString &folder, const QString &
 // operator that the data set is posted and is not to be run again; false.
 // `recorded`: the server's ledger holds it as posted, so the next start or
 // Start gives the done names; otherwise the operator is to move the files.
-bool archiveDataSet(const ArchivePlan &plan, bool recorded = false);
+// `posted` false: a dry run, which posted nothing, archives the data set.
+bool archiveDataSet(const ArchivePlan &plan, bool recorded = false, bool posted = true);
 
 // A rename that never replaces a file: false, with the reason (the cause
 // for the operator first, then the file and the system's words), when the
 // new name is taken or the rename fails.
 bool renameKeeping(const QString &from, const QString &to, QString *why);
 
-// The message of a failed archive; `recorded` as for archiveDataSet.
-QString archiveFailureText(const ArchivePlan &plan, const QString &why, bool recorded);
+// The message of a failed archive; `recorded` and `posted` as for archiveDataSet.
+QString archiveFailureText(const ArchivePlan &plan, const QString &why, bool recorded, bool posted = true);
 
 } // namespace br

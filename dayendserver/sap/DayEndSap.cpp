@@ -349,7 +349,7 @@ void DayEndSAP(const QString &Prefix)
     }
 
     if (dry) {
-        if (!archiveDataSet(*plan))
+        if (!archiveDataSet(*plan, false, false))
             s.DayEndFailed = true;
         return;
     }

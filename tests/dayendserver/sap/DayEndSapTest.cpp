@@ -7,6 +7,7 @@
 #include "sap/SapSession.h"
 
 #include "RoutineRecorder.h"
+#include "KillPoints.h"
 #include "ScriptedPrompt.h"
 #include "SimulatedCompany.h"
 #include "TestClock.h"
@@ -472,6 +473,34 @@ TEST_F(DayEndSapTest, ADryRunPostsNothingYetYesArchives)
     EXPECT_FALSE(server().DayEndFailed);
     EXPECT_TRUE(listed().isEmpty());
     EXPECT_EQ(folder.fileNames().filter(QStringLiteral(".200403031409.ferdig ")).size(), 2);
+}
+
+// A dry run whose files cannot take their done names (a full disk at the
+// rename, after the check) says that nothing was posted, not that the data
+// set is in the accounts.
+TEST_F(DayEndSapTest, ADryRunWhoseFilesCannotTakeTheirNamesSaysNothingWasPosted)
+{
+    writeDataSet(QString(), {{1, 1}, {2, 1}}, {{1, 1, 10}, {2, 15, 20}});
+    start({QStringLiteral("NoDayEnd=1")});
+    QStringList toldAtRename;
+    for (int point = 1; point < 60 && toldAtRename.isEmpty() && !listed().isEmpty(); ++point) {
+        test::FaultPrompt op;
+        op.answer(Question, MsgResult::Yes);
+        ScopedPrompt scoped(op);
+        server().DayEndFailed = false;
+        test::armFaultPoints(folder.path(), point, ENOSPC);
+        DayEndSAP(QString());
+        const int failed = test::faultPointsFailed();
+        const QString call = test::firstFailedPoint();
+        test::disarmKillPoints();
+        if (failed > 0 && (call.startsWith(QLatin1String("renameat2 ")) || call.startsWith(QLatin1String("link "))))
+            toldAtRename = op.told;
+    }
+    ASSERT_FALSE(toldAtRename.isEmpty()) << "no rename failed";
+    const QString told = toldAtRename.join(QLatin1Char('\n'));
+    EXPECT_TRUE(told.contains(QStringLiteral("Ingenting er overført til regnskapet (NoDayEnd=1)"))) << told.toStdString();
+    EXPECT_FALSE(told.contains(QStringLiteral("er overført til regnskapet, men"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("Disken er full"))) << told.toStdString();
 }
 
 // The run reads the lines file once, before its first posting, and the
