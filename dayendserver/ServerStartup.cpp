@@ -168,8 +168,10 @@ FrmServerMain &Main(const QString &programFolder)
     try {
         dayendserver::OpenDatabases();
     } catch (const DbError &e) {
-        prompt().messageBox(QString::number(e.number()) + QStringLiteral(" - ") + e.description(), MsgButtons::OK,
-                            MsgIcon::Critical, s.AppTitle);
+        prompt().messageBox(QString::number(e.number()) + QStringLiteral(" - ") + e.description()
+                                + QStringLiteral("\n\nDagsoppgjørsserveren kan ikke kjøre uten databasene. Ingenting "
+                                                 "er overført. Programmet avsluttes."),
+                            MsgButtons::OK, MsgIcon::Critical, s.AppTitle);
         EndProgram(1);
     }
     dayendserver::OpenTables();
