@@ -288,7 +288,8 @@ protected:
     // One import on the road, in this process; the exit status it ended
     // with (-1: it returned) after what it told. `quiet` runs the window's
     // import without its questions, index rebuild and end.
-    static QStringList runOn(ImportRoad road, const QString &folder, FaultPrompt &op, bool quiet = false)
+    static QStringList runOn(ImportRoad road, const QString &folder, FaultPrompt &op, bool quiet = false,
+                             const QString &commandLine = QStringLiteral("-PRODIMP"))
     {
         OperatorPrompt *const previous = setPrompt(&op);
         const EndProgramHandler before = setEndProgramHandler(throwProgramEnded);
@@ -310,7 +311,7 @@ protected:
             const int saved = ::dup(2);
             ::dup2(::fileno(log), 2);
             try {
-                Main(QStringLiteral("-PRODIMP"), folder);
+                Main(commandLine, folder);
             } catch (const ProgramEnded &end) {
                 status = end.exitCode;
             }
@@ -428,8 +429,103 @@ protected:
                 }
                 return outcome;
             };
-            const FaultTally tally = runFaultSweep(withMode(sweep, mode));
+            // From the window, the run ends by rebuilding the till's indexes:
+            // more than nine points in ten, each failure passed over (a missing
+            // index is rebuilt at the next start). The product section's own
+            // points are each swept by the job, so the window's run is sampled.
+            if (road == ImportRoad::Window)
+                sweep.every = 5;
+            const FaultTally tally = runFaultSweep(withMode(sweep, mode, road == ImportRoad::Window ? 15 : 3));
             std::cout << "import, " << name << ", " << mode.name << ": " << tally.summary().toStdString() << " ("
+                      << clock.elapsed() << " ms)\n";
+            EXPECT_EQ(tally.broken, 0) << tally.faults.join('\n').toStdString();
+            EXPECT_GT(tally.stopped, 0);
+        }
+    }
+
+    // The customer job (-CUSTIMP) the same way: customers and salespeople
+    // from the data files, over a till with one of each of its own.
+    void customerJobSweep()
+    {
+        const QString customersFile = QStringLiteral(BR_TEST_FIXTURES "/import/customers-update.xml");
+        const QString selBuyFile = QStringLiteral(BR_TEST_FIXTURES "/import/selbuy-update.xml");
+        const QByteArray files = fileBytes(customersFile) + fileBytes(selBuyFile);
+        const auto prepare = [&] {
+            const QString folder = prepared(ImportRoad::CommandLine);
+            INIClass ini;
+            ini.setFileName(folder + "/BrastelPOS.ini");
+            EXPECT_TRUE(ini.WriteValue(QStringLiteral("General"), QStringLiteral("XMLFileNameForCustomers"), customersFile));
+            EXPECT_TRUE(ini.WriteValue(QStringLiteral("General"), QStringLiteral("XMLFileNameForSelBuy"), selBuyFile));
+            Database db;
+            db.open(folder + "/BrastelPOS.mdb");
+            db.Execute("UPDATE Options SET CustomerImportQuery = 'SELECT * FROM Actor', SelBuyImportQuery = 'SELECT * FROM Empl'");
+            db.Execute("INSERT INTO Customers (ID, Name) VALUES (9001, 'Gammel kunde')");
+            db.Execute("INSERT INTO SelBuy (ID, Name) VALUES (99, 'Gammel selger')");
+            return folder;
+        };
+        const auto see = [](const QString &folder) {
+            openTill(folder);
+            const std::string r = rows("SELECT ID, Name FROM Customers ORDER BY ID, Name") + " / "
+                                  + rows("SELECT ID, Name FROM SelBuy ORDER BY ID") + " / "
+                                  + scalar("PRAGMA integrity_check").toText().toStdString();
+            closeTill();
+            return r;
+        };
+        const QString reference = prepare();
+        const std::string old = see(reference);
+        FaultPrompt clean;
+        const QStringList cleanTold = runOn(ImportRoad::CommandLine, reference, clean, false, QStringLiteral("-CUSTIMP"));
+        closeTill();
+        const std::string whole = see(reference);
+        ASSERT_EQ(statusOf(cleanTold), 0) << cleanTold.join(" | ").toStdString();
+        ASSERT_NE(whole, old);
+        const std::string oldCustomers = old.substr(0, old.find(" / "));
+        const std::string oldSalespeople = old.substr(old.find(" / ") + 3);
+
+        for (const FaultMode &mode : faultModes()) {
+            SCOPED_TRACE(mode.name);
+            QElapsedTimer clock;
+            clock.start();
+            FaultSweep sweep;
+            sweep.prepare = prepare;
+            sweep.scenario = [](const QString &folder, FaultPrompt &op) {
+                runOn(ImportRoad::CommandLine, folder, op, false, QStringLiteral("-CUSTIMP"));
+                return 0;
+            };
+            sweep.judge = [&](const QString &folder, const FaultRun &run, QString *why) {
+                const std::string r = see(folder);
+                const int status = statusOf(run.told);
+                *why = QStringLiteral("%1, status %2; told [%3]")
+                           .arg(QString::fromStdString(r))
+                           .arg(status)
+                           .arg(run.told.join(" | "));
+                const std::string customers = r.substr(0, r.find(" / "));
+                const std::string rest = r.substr(r.find(" / ") + 3);
+                const std::string wholeCustomers = whole.substr(0, whole.find(" / "));
+                const std::string wholeRest = whole.substr(whole.find(" / ") + 3);
+                const bool done = r == whole;
+                KillOutcome outcome = done ? KillOutcome::Whole : KillOutcome::RolledBack;
+                // Each table whole, new or old, the data files as delivered.
+                if ((customers != wholeCustomers && customers != oldCustomers)
+                    || (rest != wholeRest && rest != oldSalespeople)
+                    || fileBytes(customersFile) + fileBytes(selBuyFile) != files)
+                    outcome = KillOutcome::Broken;
+                if (!done && status != 1) {
+                    *why += QStringLiteral("; the job ended with status %1").arg(status);
+                    outcome = KillOutcome::Broken;
+                }
+                FaultPrompt again;
+                const QStringList told = runOn(ImportRoad::CommandLine, folder, again, false, QStringLiteral("-CUSTIMP"));
+                closeTill();
+                if (see(folder) != whole || statusOf(told) != 0) {
+                    *why += QStringLiteral("; after the next run %1, told [%2]")
+                                .arg(QString::fromStdString(see(folder)), told.join(" | "));
+                    outcome = KillOutcome::Broken;
+                }
+                return outcome;
+            };
+            const FaultTally tally = runFaultSweep(withMode(sweep, mode));
+            std::cout << "import, customer job, " << mode.name << ": " << tally.summary().toStdString() << " ("
                       << clock.elapsed() << " ms)\n";
             EXPECT_EQ(tally.broken, 0) << tally.faults.join('\n').toStdString();
             EXPECT_GT(tally.stopped, 0);
@@ -453,6 +549,11 @@ TEST_F(ImportFaultTest, AnImportStoppedByAFailingDiskAtAnyPointIsToldAndDoneOnce
 TEST_F(ImportFaultTest, AnImportJobStoppedByAFailingDiskAtAnyPointEndsFailedWithTheCauseAndIsDoneOnceAfter)
 {
     sweep(ImportRoad::CommandLine, "command-line job");
+}
+
+TEST_F(ImportFaultTest, ACustomerJobStoppedByAFailingDiskAtAnyPointEndsFailedWithTheCauseAndIsDoneOnceAfter)
+{
+    customerJobSweep();
 }
 
 } // namespace
