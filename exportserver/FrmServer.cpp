@@ -107,6 +107,7 @@ void FrmServer::Command1_Click()
                           serverQueries()[i].label.toLower()));
     }
     QString failure;
+    std::size_t failedAt = 0;
     {
         const Hourglass hourglass;
         const std::array<const TextBox *, 4> boxes = {&Text1, &Text2, &Text3, &Text4};
@@ -115,14 +116,26 @@ void FrmServer::Command1_Click()
             try {
                 exportQuery(sCONNECTSTRING, boxes[i]->text(), target);
             } catch (const ExportFailure &e) {
+                failedAt = i;
                 failure = QString::fromUtf8("Utleggelsen av %1 til %2 mislyktes:\n%3")
                               .arg(serverQueries()[i].label.toLower(),
                                    QDir::toNativeSeparators(target + QStringLiteral(".DAT")), e.text());
             }
         }
     }
-    if (!failure.isEmpty())
-        fail(failure);
+    if (!failure.isEmpty()) {
+        // What the run delivered and what it left, for whoever reads the log.
+        QStringList delivered;
+        QStringList left;
+        for (std::size_t i = 0; i < targets.size(); ++i)
+            (i < failedAt ? delivered : left) << serverQueries()[i].label.toLower();
+        fail(failure
+             + QString::fromUtf8("\n\n%1 Ikke lagt ut: %2; de filene står som de var. "
+                                 "Neste kjøring legger ut alle fire filene på nytt.")
+                   .arg(delivered.isEmpty() ? QString::fromUtf8("Ingen filer er lagt ut.")
+                                            : QString::fromUtf8("Lagt ut: %1.").arg(delivered.join(QStringLiteral(", "))),
+                        left.join(QStringLiteral(", "))));
+    }
     if (manualMode())
         msgBox(QStringLiteral("Utleggelse til XML-filer er ferdig."), MsgIcon::Information, ProgramTitle);
     EndProgram(0);

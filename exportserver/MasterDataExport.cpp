@@ -1,6 +1,7 @@
 #include "exportserver/MasterDataExport.h"
 
 #include "accounting/AccountingConnection.h"
+#include "base/FileFailure.h"
 #include "base/ReplaceFile.h"
 #include "recordset/PersistedRecordset.h"
 #include "recordset/RecordsetFormats.h"
@@ -52,9 +53,11 @@ FieldType exportFieldType(QMetaType driverType)
 
 namespace {
 
-RecordsetError notSaved(const QString &file, const QString &why)
+// The cause first (a full disk, a failing one, no right to write), then the
+// file with the system's words.
+ExportFailure notSaved(const QString &file, int error, const QString &systemText = QString())
 {
-    return RecordsetError(RecordsetErr::DiskError, QStringLiteral("The recordset could not be saved to %1: %2.").arg(file, why));
+    return ExportFailure(fileFailureText(QString::fromUtf8("Kan ikke lagre datafilen %1").arg(file), error, systemText));
 }
 
 // The rows of one export, written to its work file as the connection reads
@@ -98,7 +101,7 @@ public:
     {
         m_writer->finish();
         if (!close())
-            throw notSaved(m_file, QString::fromLocal8Bit(std::strerror(errno)));
+            throw notSaved(m_file, errno);
     }
 
 private:
@@ -137,7 +140,7 @@ void exportQuery(const QString &connectString, const QString &sql, const QString
         ReplaceFailure failure;
         const int fd = createWorkFile(file, &work.path, &failure);
         if (fd < 0)
-            throw notSaved(file, failure.text);
+            throw notSaved(file, failure.code, failure.text);
         const auto rows = std::make_shared<ExportRows>(fd, file);
         {
             // PostgreSQL's driver would hold the whole result until the last
@@ -156,7 +159,7 @@ void exportQuery(const QString &connectString, const QString &sql, const QString
         // It removes the work file itself when it fails.
         const bool replaced = replaceFileWith(std::exchange(work.path, QString()), file, &failure);
         if (!replaced)
-            throw notSaved(file, failure.text);
+            throw notSaved(file, failure.code, failure.text);
     } catch (const AccountingError &e) {
         throw ExportFailure(e.description());
     } catch (const RecordsetError &e) {
@@ -169,9 +172,8 @@ void exportQuery(const QString &connectString, const QString &sql, const QString
     }
     const QFileInfo plain(target);
     if (plain.exists() || plain.isSymLink()) {
-        QFile old(target);
-        if (!old.remove())
-            throw ExportFailure(QString::fromUtf8("Kunne ikke slette den gamle filen %1: %2").arg(target, old.errorString()));
+        if (::unlink(QFile::encodeName(target).constData()) != 0)
+            throw ExportFailure(fileFailureText(QString::fromUtf8("Kunne ikke slette den gamle filen %1").arg(target), errno));
     }
 }
 

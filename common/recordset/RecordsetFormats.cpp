@@ -1,6 +1,7 @@
 #include "recordset/RecordsetFormats.h"
 
 #include "base/FieldConversion.h"
+#include "base/FileFailure.h"
 #include "base/NumberedError.h"
 #include "base/Windows1252.h"
 
@@ -15,6 +16,7 @@
 #include <QXmlStreamWriter>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -1068,9 +1070,14 @@ struct AdtgFileWriter::Data
     qint64 countAt = 0; // where the row count goes
     quint64 rows = 0;
 
+    // Called right after the call that failed, whose error number it takes:
+    // the cause (a full disk, a failing one, no right to write) comes first.
     RecordsetError failure(const QString &why) const
     {
-        return RecordsetError(RecordsetErr::DiskError, QStringLiteral("The recordset could not be saved to %1: %2.").arg(name, why));
+        const int error = errno;
+        return RecordsetError(RecordsetErr::DiskError,
+                              fileFailureText(QString::fromUtf8("Kan ikke skrive datasettet til filen %1").arg(name),
+                                              error, why));
     }
 
     void check()

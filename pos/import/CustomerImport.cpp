@@ -74,37 +74,9 @@ void importSalespeople(ImportRun &run, const QString &query)
     runReplaceSection(run, source.get(), {QStringLiteral("SelBuy"), &gs().rsSelBuy, &map, true, &rows});
 }
 
-} // namespace
-
-bool ImportCustomersVBus(bool Silent)
-{
-    bool refused = false;
-    {
-        ImportRun run(fullImportPolicy(), Silent);
-        if (!run.ask(QString::fromUtf8("Skal import av kunder og selgere startes?\n"
-                                       "(husk å ta sikkerhetskopi av databasen først)")))
-            return false;
-        refused = !run.noSaleOpen();
-        if (!refused) {
-            run.showProgress();
-            importCustomers(run);
-            run.closeProgress();
-        }
-    }
-    // Also after a refusal: the salesperson import refuses on its own and
-    // reopens the cursors.
-    ImportSelBuyVBus(Silent);
-    if (refused)
-        return false;
-    if (Silent)
-        return true;
-    ReopenTables(Reopen::Indexes);
-    prompt().messageBox(QString::fromUtf8("Import er nå ferdig.\nProgrammet avsluttes og må startes på nytt."),
-                        MsgButtons::OK, MsgIcon::Information, gs().AppTitle);
-    EndProgram(0);
-}
-
-void ImportSelBuyVBus(bool Silent)
+// The salesperson import; the tables it left as they were after a failing
+// write.
+QStringList importSelBuy(bool Silent)
 {
     // Outside its rows a failure is handled as the customer part's are.
     ImportRun run(fullImportPolicy(), Silent);
@@ -120,6 +92,45 @@ void ImportSelBuyVBus(bool Silent)
     run.runner().step([] { ReopenTables(Reopen::Cursors); });
     if (!Silent)
         ReopenTables(Reopen::Indexes);
+    return run.undoneTables();
+}
+
+} // namespace
+
+bool ImportCustomersVBus(bool Silent)
+{
+    bool refused = false;
+    QStringList undone;
+    {
+        ImportRun run(fullImportPolicy(), Silent);
+        if (!run.ask(QString::fromUtf8("Skal import av kunder og selgere startes?\n"
+                                       "(husk å ta sikkerhetskopi av databasen først)")))
+            return false;
+        refused = !run.noSaleOpen();
+        if (!refused) {
+            run.showProgress();
+            importCustomers(run);
+            run.closeProgress();
+        }
+        undone = run.undoneTables();
+    }
+    // Also after a refusal: the salesperson import refuses on its own and
+    // reopens the cursors.
+    undone << importSelBuy(Silent);
+    if (refused)
+        return false;
+    if (Silent)
+        return true;
+    ReopenTables(Reopen::Indexes);
+    MsgIcon icon = MsgIcon::Information;
+    const QString end = importEndText(undone, &icon);
+    prompt().messageBox(end, MsgButtons::OK, icon, gs().AppTitle);
+    EndProgram(0);
+}
+
+void ImportSelBuyVBus(bool Silent)
+{
+    importSelBuy(Silent);
 }
 
 } // namespace br

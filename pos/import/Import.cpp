@@ -102,8 +102,9 @@ bool ImportProductsVBus(bool Silent)
     if (Silent)
         return true;
     ReopenTables(Reopen::Indexes);
-    prompt().messageBox(QString::fromUtf8("Import er nå ferdig.\nProgrammet avsluttes og må startes på nytt."),
-                        MsgButtons::OK, MsgIcon::Information, g.AppTitle);
+    MsgIcon icon = MsgIcon::Information;
+    const QString end = importEndText(run.undoneTables(), &icon);
+    prompt().messageBox(end, MsgButtons::OK, icon, g.AppTitle);
     EndProgram(0);
 }
 

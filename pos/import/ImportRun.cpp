@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace br {
@@ -159,6 +160,12 @@ void ImportRun::beginAfterQuestion()
     }
 }
 
+void ImportRun::sectionUndone(const QString &table)
+{
+    if (!m_undone.contains(table))
+        m_undone << table;
+}
+
 void ImportRun::letEventsRun()
 {
     if (m_sinceEvents.elapsed() < EventsEveryMs)
@@ -296,6 +303,7 @@ void runReplaceSection(ImportRun &run, ImportSource *source, const ReplaceSectio
         } catch (...) {
         }
         rollBackTo(db, level);
+        run.sectionUndone(section.table);
         failure.emplace(e.number(), e.description());
     } catch (...) {
         rollBackTo(db, level);
@@ -309,6 +317,33 @@ void runReplaceSection(ImportRun &run, ImportSource *source, const ReplaceSectio
         runner.step([&] { own->Close(); });
     if (failure)
         runner.step([&] { throw *failure; });
+}
+
+QString importEndText(const QStringList &undoneTables, MsgIcon *icon)
+{
+    if (undoneTables.isEmpty()) {
+        *icon = MsgIcon::Information;
+        return QString::fromUtf8("Import er nå ferdig.\nProgrammet avsluttes og må startes på nytt.");
+    }
+    // The tables by what the operator calls them.
+    static const std::pair<const char *, const char *> names[] = {
+        {"Products", "produktene"}, {"SubProducts", "underproduktene"}, {"ScanCode", "strekkodene"},
+        {"PriceMatrix", "prisene"}, {"Tax", "avgiftskodene"},           {"Customers", "kundene"},
+        {"SelBuy", "selgerne"},
+    };
+    QStringList left;
+    for (const QString &table : undoneTables) {
+        QString name = table;
+        for (const auto &[key, shown] : names)
+            if (table == QLatin1String(key))
+                name = QString::fromUtf8(shown);
+        left << name;
+    }
+    *icon = MsgIcon::Exclamation;
+    return QString::fromUtf8("Importen ble ikke fullført: %1 ble ikke importert og er som før importen (se "
+                             "feilmeldingen). Det andre er importert.\nProgrammet avsluttes og må startes på nytt. "
+                             "Kjør importen igjen når feilen er rettet.")
+        .arg(left.join(QStringLiteral(", ")));
 }
 
 QString importConnectString()

@@ -3,9 +3,11 @@
 #include "import/FieldMap.h"
 #include "import/ImportSource.h"
 #include "import/StepRunner.h"
+#include "prompt/OperatorPrompt.h"
 
 #include <QElapsedTimer>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -70,6 +72,11 @@ public:
     // back, at most every few hundredths of a second.
     void letEventsRun();
 
+    // A section whose writes failed and were undone: its table is as it was
+    // before the run. The tables so noted, in the order of the run.
+    void sectionUndone(const QString &table);
+    const QStringList &undoneTables() const { return m_undone; }
+
 private:
     void commitBeforeQuestion();
     void beginAfterQuestion();
@@ -80,6 +87,7 @@ private:
     bool m_inSection = false;
     bool m_suspended = false; // committed for a question, not yet begun again
     QElapsedTimer m_sinceEvents;
+    QStringList m_undone;
 };
 
 // A section that replaces a table's rows with its source's rows, whole or
@@ -110,6 +118,12 @@ struct ReplaceSection
     bool barLeftAlone = false;
 };
 void runReplaceSection(ImportRun &run, ImportSource *source, const ReplaceSection &section);
+
+// The last message of a full import run from the window, before the program
+// ends: that the import is done, or, when sections were undone by a failing
+// write, which tables are as they were and that the import must be run again.
+// Its icon goes to `icon`.
+QString importEndText(const QStringList &undoneTables, MsgIcon *icon);
 
 // Every section reads over the connection in Options.ConnectStringOLEDB.
 QString importConnectString();

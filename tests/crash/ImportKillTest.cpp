@@ -1,14 +1,23 @@
+#include "app/TillRoutines.h"
+#include "base/EndProgram.h"
+#include "base/INIClass.h"
 #include "core/CoreRoutines.h"
 #include "core/FrmProgress.h"
+#include "core/Startup.h"
 #include "import/Import.h"
 #include "recordset/PersistedRecordset.h"
 #include "TestHelpers.h"
 #include "TillKillFixture.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 
+#include <cstdio>
+#include <iostream>
 #include <string>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,7 +42,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_data.isValid());
-        writeDataFiles();
+        writeDataFiles(NewProducts, NewRules);
         makeTemplate([](Database &db) {
             db.Execute("INSERT INTO Tax (TaxCode, Rate) VALUES (3, 25)");
             db.Execute("INSERT INTO Products (ID, Description, Price, VATCode) VALUES ('9001', 'Gammel vare', 10, 3)");
@@ -53,11 +62,11 @@ protected:
 
     // The products and price rules as the export server writes them, in its
     // compact form, with the columns of the import's small fixtures.
-    void writeDataFiles()
+    void writeDataFiles(int newProducts, int newRules)
     {
         PersistedRecordset sample = PersistedRecordset::open(T(BR_TEST_FIXTURES "/import/products.xml"));
         PersistedRecordset products(sample.fields());
-        for (int n = 1; n <= NewProducts; ++n)
+        for (int n = 1; n <= newProducts; ++n)
             products.appendRow({productID(n), Value(), QStringLiteral("Vare %1").arg(n), 10.0 + n % 100, 3});
         products.Save(productsFile());
 
@@ -66,8 +75,8 @@ protected:
         for (int i = 0; i < rule.fieldCount(); ++i)
             values.push_back(rule.value(i));
         PersistedRecordset rules(rule.fields());
-        for (int n = 1; n <= NewRules; ++n) {
-            values[rule.fieldIndex("ProdNo")] = productID(n % NewProducts + 1);
+        for (int n = 1; n <= newRules; ++n) {
+            values[rule.fieldIndex("ProdNo")] = productID(n % newProducts + 1);
             values[rule.fieldIndex("CustNo")] = 10000 + n;
             rules.appendRow(values);
         }
@@ -225,6 +234,326 @@ TEST_F(ImportKillTest, AKilledImportKeepsEachTableWholeOldOrNewAndTheNextRunRepl
         EXPECT_EQ(rows("SELECT ProdNo, CustNo, Status FROM PriceMatrix ORDER BY ProdNo, CustNo"), newRules);
         closeTill();
     }
+}
+
+// The fault sweeps' register: a few rows, so that a run passes few points.
+constexpr int FewProducts = 30;
+constexpr int FewRules = 40;
+
+// How the import is started: from the back office's menu, an operator at
+// the window answering each error question No, or as the command-line job
+// (-PRODIMP) with nobody to answer, its messages on standard error. The job
+// imports the products only: the tax codes come over the connection, which
+// this till cannot make.
+enum class ImportRoad { Window, CommandLine };
+
+class ImportFaultTest : public ImportKillTest
+{
+protected:
+    void SetUp() override
+    {
+        ImportKillTest::SetUp();
+        writeDataFiles(FewProducts, FewRules);
+        m_productsBytes = fileBytes(productsFile());
+        m_rulesBytes = fileBytes(rulesFile());
+        ASSERT_TRUE(m_root.isValid());
+        m_rootBefore = qgetenv("BRASTELPOS_ROOT");
+        qputenv("BRASTELPOS_ROOT", m_root.path().toLocal8Bit());
+    }
+    void TearDown() override
+    {
+        qputenv("BRASTELPOS_ROOT", m_rootBefore);
+        ImportKillTest::TearDown();
+    }
+
+    // A fresh till; for the job, its settings beside the database (the
+    // folder is the program's too) and no price import.
+    QString prepared(ImportRoad road)
+    {
+        const QString folder = freshFolder();
+        if (road == ImportRoad::Window)
+            return folder;
+        INIClass ini;
+        ini.setFileName(folder + "/BrastelPOS.ini");
+        for (const auto &[key, value] : {std::pair{"Datapath", folder}, std::pair{"XMLFileNameForProducts", productsFile()},
+                                         std::pair{"XMLFileNameForPriceMatrix", rulesFile()},
+                                         std::pair{"SubProducts", QStringLiteral("0")}})
+            EXPECT_TRUE(ini.WriteValue(QStringLiteral("General"), QString::fromLatin1(key), value));
+        Database db;
+        db.open(folder + "/BrastelPOS.mdb");
+        db.Execute("UPDATE Options SET PriceImportQuery = NULL");
+        return folder;
+    }
+
+    // One import on the road, in this process; the exit status it ended
+    // with (-1: it returned) after what it told. `quiet` runs the window's
+    // import without its questions, index rebuild and end.
+    static QStringList runOn(ImportRoad road, const QString &folder, FaultPrompt &op, bool quiet = false,
+                             const QString &commandLine = QStringLiteral("-PRODIMP"))
+    {
+        OperatorPrompt *const previous = setPrompt(&op);
+        const EndProgramHandler before = setEndProgramHandler(throwProgramEnded);
+        const QString cwd = QDir::currentPath();
+        int status = -1;
+        if (road == ImportRoad::Window) {
+            op.answer(QStringLiteral("Skal import av produkter"), MsgResult::Yes);
+            try {
+                ImportProductsVBus(quiet);
+            } catch (const ProgramEnded &end) {
+                status = end.exitCode;
+            }
+        } else {
+            // Standard error to a file of its own outside the folder, read
+            // back as the job's one text.
+            bindTillRoutines();
+            std::FILE *log = std::tmpfile();
+            std::fflush(stderr);
+            const int saved = ::dup(2);
+            ::dup2(::fileno(log), 2);
+            try {
+                Main(commandLine, folder);
+            } catch (const ProgramEnded &end) {
+                status = end.exitCode;
+            }
+            std::fflush(stderr);
+            ::dup2(saved, 2);
+            ::close(saved);
+            QByteArray text;
+            std::rewind(log);
+            char buffer[4096];
+            for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, log)) > 0;)
+                text.append(buffer, qsizetype(n));
+            std::fclose(log);
+            if (!text.isEmpty())
+                op.told << QString::fromLocal8Bit(text);
+        }
+        setEndProgramHandler(before);
+        setPrompt(previous);
+        QDir::setCurrent(cwd);
+        return op.told << QStringLiteral("(status %1)").arg(status);
+    }
+
+    static int statusOf(const QStringList &told)
+    {
+        return told.isEmpty() ? -2 : told.last().mid(8).chopped(1).toInt();
+    }
+
+    struct Register
+    {
+        std::string products;
+        std::string rules;
+        std::string check;
+        qint64 taxCodes = 0;
+    };
+    static Register see(const QString &folder)
+    {
+        openTill(folder);
+        Register r{rows("SELECT ID FROM Products ORDER BY ID"),
+                   rows("SELECT ProdNo, CustNo, Status FROM PriceMatrix ORDER BY ProdNo, CustNo"),
+                   scalar("PRAGMA integrity_check").toText().toStdString(),
+                   scalar("SELECT COUNT(*) FROM Tax").toInteger()};
+        closeTill();
+        return r;
+    }
+
+    // The sweep of one road through every fault mode.
+    void sweep(ImportRoad road, const char *name)
+    {
+        // The run that nothing stops, for the register a whole run leaves.
+        const QString reference = prepared(road);
+        openForImport(reference);
+        FaultPrompt clean;
+        const QStringList cleanTold = runOn(road, reference, clean);
+        closeTill();
+        const Register whole = see(reference);
+        ASSERT_EQ(whole.products, QStringLiteral("%1 rows: P00001 .. P%2").arg(FewProducts).arg(FewProducts, 5, 10, QLatin1Char('0')).toStdString())
+            << cleanTold.join(" | ").toStdString();
+        ASSERT_EQ(whole.rules == OldRules, road == ImportRoad::CommandLine) << whole.rules;
+        if (road == ImportRoad::CommandLine) {
+            ASSERT_EQ(statusOf(cleanTold), 0) << cleanTold.join(" | ").toStdString();
+        }
+
+        for (const FaultMode &mode : faultModes()) {
+            SCOPED_TRACE(mode.name);
+            QElapsedTimer clock;
+            clock.start();
+            FaultSweep sweep;
+            sweep.prepare = [&] { return prepared(road); };
+            if (road == ImportRoad::Window)
+                sweep.open = [this](const QString &folder) { openForImport(folder); };
+            sweep.scenario = [road](const QString &folder, FaultPrompt &op) {
+                runOn(road, folder, op);
+                return 0;
+            };
+            sweep.judge = [&](const QString &folder, const FaultRun &run, QString *why) {
+                const Register r = see(folder);
+                const int status = statusOf(run.told);
+                const bool newProducts = r.products == whole.products;
+                const bool newRules = r.rules == whole.rules;
+                const bool done = newProducts && newRules;
+                *why = QStringLiteral("products %1, rules %2, status %3; told [%4]")
+                           .arg(QString::fromStdString(r.products), QString::fromStdString(r.rules))
+                           .arg(status)
+                           .arg(run.told.join(" | "));
+                KillOutcome outcome = done ? KillOutcome::Whole : KillOutcome::RolledBack;
+                // Each table whole, the new rows or the old; the files the
+                // export server delivered as they were.
+                if (r.check != "ok" || !(newProducts || r.products == OldProducts)
+                    || !(newRules || r.rules == OldRules) || r.taxCodes != 1)
+                    outcome = KillOutcome::Broken;
+                if (fileBytes(productsFile()) != m_productsBytes || fileBytes(rulesFile()) != m_rulesBytes) {
+                    *why += QStringLiteral("; a data file changed");
+                    outcome = KillOutcome::Broken;
+                }
+                // A job that left a table as it was does not end as done.
+                if (!done && road == ImportRoad::CommandLine && status != 1) {
+                    *why += QStringLiteral("; the job ended with status %1").arg(status);
+                    outcome = KillOutcome::Broken;
+                }
+                // Nor does a window say the import is done.
+                if (!done && !run.told.filter(QStringLiteral("Import er nå ferdig")).isEmpty()) {
+                    *why += QStringLiteral("; told the import was done");
+                    outcome = KillOutcome::Broken;
+                }
+                // The next run, nothing failing, gives the register once.
+                openForImport(folder);
+                FaultPrompt again;
+                const QStringList told = runOn(road, folder, again, true);
+                closeTill();
+                const Register after = see(folder);
+                if (after.products != whole.products || after.rules != whole.rules || after.check != "ok") {
+                    *why += QStringLiteral("; after the next run products %1, rules %2, told [%3]")
+                                .arg(QString::fromStdString(after.products), QString::fromStdString(after.rules),
+                                     told.join(" | "));
+                    outcome = KillOutcome::Broken;
+                }
+                return outcome;
+            };
+            // From the window, the run ends by rebuilding the till's indexes:
+            // more than nine points in ten, each failure passed over (a missing
+            // index is rebuilt at the next start). The product section's own
+            // points are each swept by the job, so the window's run is sampled.
+            if (road == ImportRoad::Window)
+                sweep.every = 5;
+            const FaultTally tally = runFaultSweep(withMode(sweep, mode, road == ImportRoad::Window ? 15 : 3));
+            std::cout << "import, " << name << ", " << mode.name << ": " << tally.summary().toStdString() << " ("
+                      << clock.elapsed() << " ms)\n";
+            EXPECT_EQ(tally.broken, 0) << tally.faults.join('\n').toStdString();
+            EXPECT_GT(tally.stopped, 0);
+        }
+    }
+
+    // The customer job (-CUSTIMP) the same way: customers and salespeople
+    // from the data files, over a till with one of each of its own.
+    void customerJobSweep()
+    {
+        const QString customersFile = QStringLiteral(BR_TEST_FIXTURES "/import/customers-update.xml");
+        const QString selBuyFile = QStringLiteral(BR_TEST_FIXTURES "/import/selbuy-update.xml");
+        const QByteArray files = fileBytes(customersFile) + fileBytes(selBuyFile);
+        const auto prepare = [&] {
+            const QString folder = prepared(ImportRoad::CommandLine);
+            INIClass ini;
+            ini.setFileName(folder + "/BrastelPOS.ini");
+            EXPECT_TRUE(ini.WriteValue(QStringLiteral("General"), QStringLiteral("XMLFileNameForCustomers"), customersFile));
+            EXPECT_TRUE(ini.WriteValue(QStringLiteral("General"), QStringLiteral("XMLFileNameForSelBuy"), selBuyFile));
+            Database db;
+            db.open(folder + "/BrastelPOS.mdb");
+            db.Execute("UPDATE Options SET CustomerImportQuery = 'SELECT * FROM Actor', SelBuyImportQuery = 'SELECT * FROM Empl'");
+            db.Execute("INSERT INTO Customers (ID, Name) VALUES (9001, 'Gammel kunde')");
+            db.Execute("INSERT INTO SelBuy (ID, Name) VALUES (99, 'Gammel selger')");
+            return folder;
+        };
+        const auto see = [](const QString &folder) {
+            openTill(folder);
+            const std::string r = rows("SELECT ID, Name FROM Customers ORDER BY ID, Name") + " / "
+                                  + rows("SELECT ID, Name FROM SelBuy ORDER BY ID") + " / "
+                                  + scalar("PRAGMA integrity_check").toText().toStdString();
+            closeTill();
+            return r;
+        };
+        const QString reference = prepare();
+        const std::string old = see(reference);
+        FaultPrompt clean;
+        const QStringList cleanTold = runOn(ImportRoad::CommandLine, reference, clean, false, QStringLiteral("-CUSTIMP"));
+        closeTill();
+        const std::string whole = see(reference);
+        ASSERT_EQ(statusOf(cleanTold), 0) << cleanTold.join(" | ").toStdString();
+        ASSERT_NE(whole, old);
+        const std::string oldCustomers = old.substr(0, old.find(" / "));
+        const std::string oldSalespeople = old.substr(old.find(" / ") + 3);
+
+        for (const FaultMode &mode : faultModes()) {
+            SCOPED_TRACE(mode.name);
+            QElapsedTimer clock;
+            clock.start();
+            FaultSweep sweep;
+            sweep.prepare = prepare;
+            sweep.scenario = [](const QString &folder, FaultPrompt &op) {
+                runOn(ImportRoad::CommandLine, folder, op, false, QStringLiteral("-CUSTIMP"));
+                return 0;
+            };
+            sweep.judge = [&](const QString &folder, const FaultRun &run, QString *why) {
+                const std::string r = see(folder);
+                const int status = statusOf(run.told);
+                *why = QStringLiteral("%1, status %2; told [%3]")
+                           .arg(QString::fromStdString(r))
+                           .arg(status)
+                           .arg(run.told.join(" | "));
+                const std::string customers = r.substr(0, r.find(" / "));
+                const std::string rest = r.substr(r.find(" / ") + 3);
+                const std::string wholeCustomers = whole.substr(0, whole.find(" / "));
+                const std::string wholeRest = whole.substr(whole.find(" / ") + 3);
+                const bool done = r == whole;
+                KillOutcome outcome = done ? KillOutcome::Whole : KillOutcome::RolledBack;
+                // Each table whole, new or old, the data files as delivered.
+                if ((customers != wholeCustomers && customers != oldCustomers)
+                    || (rest != wholeRest && rest != oldSalespeople)
+                    || fileBytes(customersFile) + fileBytes(selBuyFile) != files)
+                    outcome = KillOutcome::Broken;
+                if (!done && status != 1) {
+                    *why += QStringLiteral("; the job ended with status %1").arg(status);
+                    outcome = KillOutcome::Broken;
+                }
+                FaultPrompt again;
+                const QStringList told = runOn(ImportRoad::CommandLine, folder, again, false, QStringLiteral("-CUSTIMP"));
+                closeTill();
+                if (see(folder) != whole || statusOf(told) != 0) {
+                    *why += QStringLiteral("; after the next run %1, told [%2]")
+                                .arg(QString::fromStdString(see(folder)), told.join(" | "));
+                    outcome = KillOutcome::Broken;
+                }
+                return outcome;
+            };
+            const FaultTally tally = runFaultSweep(withMode(sweep, mode));
+            std::cout << "import, customer job, " << mode.name << ": " << tally.summary().toStdString() << " ("
+                      << clock.elapsed() << " ms)\n";
+            EXPECT_EQ(tally.broken, 0) << tally.faults.join('\n').toStdString();
+            EXPECT_GT(tally.stopped, 0);
+        }
+    }
+
+    QTemporaryDir m_root;
+    QByteArray m_rootBefore;
+    QByteArray m_productsBytes;
+    QByteArray m_rulesBytes;
+};
+
+// A failing write at each point of the import: each table whole, old or
+// new, the data files as delivered, the cause told in Norwegian (a job's
+// status says it failed), and the next run gives the register once.
+TEST_F(ImportFaultTest, AnImportStoppedByAFailingDiskAtAnyPointIsToldAndDoneOnceAfter)
+{
+    sweep(ImportRoad::Window, "from the window");
+}
+
+TEST_F(ImportFaultTest, AnImportJobStoppedByAFailingDiskAtAnyPointEndsFailedWithTheCauseAndIsDoneOnceAfter)
+{
+    sweep(ImportRoad::CommandLine, "command-line job");
+}
+
+TEST_F(ImportFaultTest, ACustomerJobStoppedByAFailingDiskAtAnyPointEndsFailedWithTheCauseAndIsDoneOnceAfter)
+{
+    customerJobSweep();
 }
 
 } // namespace

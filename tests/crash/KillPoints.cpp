@@ -61,6 +61,10 @@ static bool fdBelowArmed(int fd)
     if (n <= 0)
         return false;
     target[n] = '\0';
+    // A pipe, socket or event counter ("pipe:[…]", "anon_inode:[eventfd]")
+    // is no file of the folder, whatever the current folder is.
+    if (target[0] != '/')
+        return false;
     return pathBelowArmed(target);
 }
 

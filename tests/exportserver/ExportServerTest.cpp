@@ -278,6 +278,13 @@ TEST(ExportServer, AFailingQueryLeavesItsFileAndTheLaterOnesOld)
         script.verify();
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ(isOldFile(server.dat(i)), i >= c.failing) << i;
+        // What was delivered, what was not, and what the next run does.
+        const QStringList delivered = QStringList(std::begin(labels), std::end(labels)).mid(0, c.failing);
+        const QString summary =
+            (delivered.isEmpty() ? T("Ingen filer er lagt ut.") : T("Lagt ut: ") + delivered.join(T(", ")) + u'.')
+            + T(" Ikke lagt ut: ") + QStringList(std::begin(labels), std::end(labels)).mid(c.failing).join(T(", "))
+            + T("; de filene står som de var. Neste kjøring legger ut alle fire filene på nytt.");
+        EXPECT_TRUE(script.messageTexts().value(0).endsWith(summary)) << script.messageTexts().value(0).toStdString();
     }
 }
 

@@ -281,18 +281,23 @@ TEST_F(ImportRunTest, ARunEndedAtAQuestionLeavesTheTableItWasReplacingWhole)
 
 // A row the database refuses while the table is being refilled undoes the
 // whole section, and the failure is asked about once its transaction is
-// closed; No goes on with the next section.
+// closed; No goes on with the next section. The last message says which
+// table is as it was, not that the import is done.
 TEST_F(ImportRunTest, AWriteThatFailsUndoesItsSectionAndIsAskedAfterTheRollback)
 {
     till.db().Execute(T("CREATE TRIGGER RefuseOne BEFORE INSERT ON Products WHEN NEW.ID = '1003' "
                         "BEGIN SELECT RAISE(ABORT, 'Nektet'); END"));
+    script.expectMessage(question, MsgResult::Yes);
     script.expectForm(T("frmProgress"), [](Form &) {});
     script.expectMessage(T("Nektet"), MsgResult::No).withTitle(T("Feilmelding")).whileShown([&] {
         EXPECT_EQ(gs().db->transactionLevel(), 0);
         EXPECT_EQ(productIDs(), oldProducts);
     });
     expectSourceError();
-    EXPECT_EQ(run(true), std::nullopt);
+    script.expectMessage(T("Importen ble ikke fullført: produktene ble ikke importert og er som før importen"),
+                         MsgResult::OK)
+        .withIcon(MsgIcon::Exclamation);
+    EXPECT_EQ(run(false), 0);
     script.verify();
     EXPECT_EQ(productIDs(), oldProducts);
     EXPECT_EQ(priceRules().size(), 3) << "the next section ran";
