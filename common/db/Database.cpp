@@ -319,11 +319,32 @@ void Database::CommitTrans()
     const int level = m_conn->transactionLevel;
     if (level == 0)
         throw DbError(DbErr::NoTransaction, QStringLiteral("CommitTrans eller Rollback uten BeginTrans."));
-    if (level == 1)
-        m_conn->execKept(QStringLiteral("COMMIT"));
-    else
+    if (m_conn->transactionLost()) {
+        // Nothing is left to commit: the level steps down as the caller
+        // expects, and the caller learns that its work is not stored.
+        m_conn->transactionLevel = level - 1;
+        m_conn->schemaChanged();
+        throw DbError(DbErr::NoTransaction,
+                      QStringLiteral("Transaksjonen ble avbrutt av en tidligere feil, og ingenting av den er lagret."));
+    }
+    if (level == 1) {
+        m_conn->committing = true;
+        try {
+            m_conn->execKept(QStringLiteral("COMMIT"));
+        } catch (...) {
+            m_conn->committing = false;
+            throw;
+        }
+        m_conn->committing = false;
+    } else {
         m_conn->execKept(QStringLiteral("RELEASE br_sp%1").arg(level - 1));
+    }
     m_conn->transactionLevel = level - 1;
+}
+
+bool Database::transactionLost() const
+{
+    return m_conn && m_conn->transactionLost();
 }
 
 void Database::Rollback()
@@ -332,11 +353,11 @@ void Database::Rollback()
     const int level = m_conn->transactionLevel;
     if (level == 0)
         throw DbError(DbErr::NoTransaction, QStringLiteral("CommitTrans eller Rollback uten BeginTrans."));
-    if (level == 1) {
+    if (m_conn->transactionLost()) {
         // After some failures (a full disk, a failing one) the engine has
         // rolled the transaction back itself: only the level follows it.
-        if (sqlite3_get_autocommit(m_conn->handle()) == 0)
-            m_conn->execKept(QStringLiteral("ROLLBACK"));
+    } else if (level == 1) {
+        m_conn->execKept(QStringLiteral("ROLLBACK"));
     } else {
         m_conn->execKept(QStringLiteral("ROLLBACK TO br_sp%1").arg(level - 1));
         m_conn->execKept(QStringLiteral("RELEASE br_sp%1").arg(level - 1));

@@ -92,6 +92,10 @@ public:
     void CommitTrans();
     void Rollback();
     int transactionLevel() const;
+    // Inside a transaction that the engine has rolled back by itself after a
+    // failure (a full disk, a failing one): nothing of it is stored, and every
+    // write until its Rollback fails.
+    bool transactionLost() const;
 
     // Asked when a write finds the file held by another writer beyond the
     // busy timeout and no transaction is open on this connection, so that

@@ -163,6 +163,11 @@ DbError errorFor(int rc, int extendedRc, const QString &message, int systemErrno
             return DbError(DbErr::NumericOverflow, QStringLiteral("Tallet er utenfor det feltet '%1' kan holde.").arg(field));
         if (message.contains(QLatin1String("br_zl_")))
             return DbError(DbErr::ZeroLength, QStringLiteral("Feltet '%1' kan ikke være en tom tekst.").arg(field));
+        if (extendedRc == SQLITE_CONSTRAINT_COMMITHOOK)
+            return DbError(DbErr::NoTransaction,
+                           QStringLiteral("Transaksjonen ble avbrutt av en tidligere feil, og ingenting av den er "
+                                          "lagret. Denne endringen lagres heller ikke; gjør arbeidet på nytt når "
+                                          "feilen er rettet."));
         if (extendedRc == SQLITE_CONSTRAINT_NOTNULL) {
             const QString col = nameAfter(message, QStringLiteral("NOT NULL constraint failed:"));
             return DbError(DbErr::RequiredNull, QStringLiteral("Feltet '%1' kan ikke ha verdien Null.").arg(col));
@@ -230,6 +235,11 @@ DbError errorOf(sqlite3 *h, int rc)
     const int systemErrno = disk != 0 && (primary == SQLITE_IOERR || primary == SQLITE_FULL) ? disk
                                                                                              : sqlite3_system_errno(h);
     return errorFor(rc, sqlite3_extended_errcode(h), QString::fromUtf8(sqlite3_errmsg(h)), systemErrno);
+}
+
+bool DbConnection::transactionLost() const
+{
+    return m_db && transactionLevel > 0 && sqlite3_get_autocommit(m_db) != 0;
 }
 
 DbConnection::~DbConnection()
@@ -433,6 +443,13 @@ void DbConnection::open(const QString &path, Mode mode)
             QFile::remove(path);
         throw;
     }
+    sqlite3_commit_hook(
+        m_db,
+        [](void *self) -> int {
+            const auto *c = static_cast<const DbConnection *>(self);
+            return c->transactionLevel > 0 && !c->committing ? 1 : 0;
+        },
+        this);
     m_path = path;
     m_lock = std::move(lock);
     noteOpen(this);

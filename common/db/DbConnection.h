@@ -211,6 +211,14 @@ public:
 
     // Transactions as savepoints.
     int transactionLevel = 0;
+    // Set around the outermost COMMIT: any other commit while a transaction
+    // is open means the engine rolled it back after a failure (a full disk,
+    // a failing one), and a later write would be stored on its own, outside
+    // it. Such a commit is refused (SQLITE_CONSTRAINT_COMMITHOOK), so what
+    // follows a lost transaction stores nothing either.
+    bool committing = false;
+    // The engine has rolled back the open transaction by itself.
+    bool transactionLost() const;
 
     // Whether a commit waits for the disk: FULL (every commit, the default)
     // or NORMAL (in WAL mode the file stays whole, but a power cut may lose

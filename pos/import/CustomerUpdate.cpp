@@ -68,7 +68,7 @@ void updateRows(ImportRun &run, ImportSource &source, TableCursorSlot &slot, con
     run.setProgressRange(rows);
     {
         StepRunner::QuietStretch quiet(runner);
-        for (qint64 row = 1; row <= rows; ++row) {
+        for (qint64 row = 1; row <= rows && run.sectionIntact(); ++row) {
             Value number;
             const bool begun = key != map.end() && runner.step([&] {
                 number = source.value(key->source);
@@ -192,7 +192,7 @@ bool UpdateCustomersVBus(bool Silent)
         // their own, and reopen the cursors.
         if (run.noSaleOpen()) {
             updateCustomers(run);
-            updated = true;
+            updated = run.tellLostSections();
         }
     }
     UpdateSelBuyVBus(Silent);
@@ -204,10 +204,11 @@ bool UpdateCustomersVBus(bool Silent)
 bool UpdateSelBuyVBus(bool Silent)
 {
     ImportRun run(updatePolicy(), Silent);
-    const bool updated = updateSelBuy(run);
+    bool updated = updateSelBuy(run);
     // On every path, a failure before the loop included: the window goes and
     // the cursors are reopened, an open sale kept.
     run.closeProgress();
+    updated = run.tellLostSections() && updated;
     run.runner().step([&] { ReopenTables(Silent ? Reopen::Cursors : Reopen::CursorsThenIndexes); });
     return updated;
 }

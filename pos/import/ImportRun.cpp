@@ -111,12 +111,34 @@ bool ImportRun::beginSection()
     return begun;
 }
 
+bool ImportRun::sectionIntact() const
+{
+    return m_inSection && !gs().db->transactionLost();
+}
+
+bool ImportRun::tellLostSections()
+{
+    if (m_lostSections == 0)
+        return true;
+    QString text = QString::fromUtf8("Oppdateringen ble ikke fullført: en feil avbrøt den, og endringene i den delen "
+                                     "av registeret den holdt på med, er ikke lagret. Kjør oppdateringen på nytt når "
+                                     "feilen er rettet.");
+    if (!m_runner.firstDiskFailure().isEmpty())
+        text += QStringLiteral("\n\n") + m_runner.firstDiskFailure();
+    prompt().messageBox(text, MsgButtons::OK, MsgIcon::Exclamation, gs().AppTitle);
+    return false;
+}
+
 void ImportRun::endSection()
 {
     if (!m_inSection)
         return;
     m_inSection = false;
-    if (!m_runner.step([] { gs().db->CommitTrans(); })) {
+    if (gs().db->transactionLost())
+        ++m_lostSections;
+    else if (!m_runner.step([] { gs().db->CommitTrans(); }))
+        ++m_lostSections;
+    if (gs().db->transactionLevel() > 0) {
         // A commit that failed leaves the section's work undone: the old
         // table stays whole.
         try {

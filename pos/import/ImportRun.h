@@ -65,8 +65,15 @@ public:
     bool beginSection();
     void endSection();
     // False once a commit before a question failed and the section's work
-    // was rolled back: the section must stop.
-    bool sectionIntact() const { return m_inSection; }
+    // was rolled back, or the engine rolled the section's transaction back
+    // after a failure (a full disk): the section must stop.
+    bool sectionIntact() const;
+    // Sections whose work was lost that way or whose commit failed: nothing
+    // of them is stored.
+    int lostSections() const { return m_lostSections; }
+    // An update's end when sections were lost: the operator is told, with
+    // the disk's cause where it was that; false then.
+    bool tellLostSections();
 
     // Lets window events run (repaint, timers), the operator's input held
     // back, at most every few hundredths of a second.
@@ -85,6 +92,7 @@ private:
     StepRunner m_runner;
     std::unique_ptr<FrmProgress> m_progress;
     bool m_inSection = false;
+    int m_lostSections = 0;
     bool m_suspended = false; // committed for a question, not yet begun again
     QElapsedTimer m_sinceEvents;
     QStringList m_undone;

@@ -82,10 +82,11 @@ bool UpdateProductsVBus(bool Silent)
             updatePriceMatrix(run, priceQuery);
     }
     run.closeProgress();
+    const bool whole = run.tellLostSections();
     // The rebuild gives rsProducts its index PrimaryKey again.
     if (yes && !Silent)
         RebuildIndexes();
-    return yes;
+    return yes && whole;
 }
 
 } // namespace br

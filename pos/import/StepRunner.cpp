@@ -11,6 +11,9 @@ namespace br {
 void StepRunner::handle(const NumberedError &e)
 {
     ++m_failures;
+    if (m_firstDiskFailure.isEmpty()
+        && (e.number() == DbErr::DiskFull || e.number() == DbErr::DiskError || e.number() == DbErr::NoWriteAccess))
+        m_firstDiskFailure = QString::number(e.number()) + QStringLiteral(" - ") + e.description();
     if (m_quiet > 0)
         return;
     const int number = e.number();

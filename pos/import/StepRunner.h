@@ -73,6 +73,9 @@ public:
 
     // The failures given up so far, passed over or answered.
     int failures() const { return m_failures; }
+    // The first of them that the disk caused (full, failing, not writable),
+    // as "number - description"; empty when none did.
+    const QString &firstDiskFailure() const { return m_firstDiskFailure; }
 
 private:
     void handle(const NumberedError &e);
@@ -82,6 +85,7 @@ private:
     std::function<void()> m_afterQuestion;
     int m_quiet = 0;
     int m_failures = 0;
+    QString m_firstDiskFailure;
 };
 
 // The policies of the full imports and of the updates and single fetches.

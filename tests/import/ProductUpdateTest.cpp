@@ -458,3 +458,34 @@ TEST_F(ProductUpdateTest, PriceRulesAreFoundByTheirFourteenKeys)
 
 } // namespace
 } // namespace br
+
+namespace br {
+namespace {
+
+// A failure after which the engine rolls the update's transaction back by
+// itself (a full disk does that; here a trigger at the second row): nothing
+// of the update is stored, the rows after it neither, and the run says so.
+TEST_F(ProductUpdateTest, AnUpdateWhoseTransactionTheEngineRolledBackStoresNothingAndSaysSo)
+{
+    for (const char *id : {"1001", "1002", "1003"})
+        till.insert(T("Products"), {{T("ID"), T(id)}, {T("Description"), T("Gammel")}, {T("Price"), 100}, {T("VATCode"), 3}});
+    till.db().Execute(T("CREATE TRIGGER fails BEFORE UPDATE ON Products WHEN NEW.ID = '1002' "
+                        "BEGIN SELECT RAISE(ROLLBACK, 'rolled back'); END"));
+    const QStringList before = products();
+    writeProducts({productRow(T("1001"), 10, 200), productRow(T("1002"), 20, 200), productRow(T("1003"), 30, 200),
+                   productRow(T("1004"), 40, 200)});
+    ScriptedPrompt script;
+    ScopedPrompt scoped{script};
+    script.expectForm(T("frmProgress"), [](Form &) {}).modal(false);
+    script.expectMessage(T("Oppdateringen ble ikke fullført: en feil avbrøt den, og endringene i den delen av registeret "
+                           "den holdt på med, er ikke lagret. Kjør oppdateringen på nytt når feilen er rettet."),
+                         MsgResult::OK)
+        .withIcon(MsgIcon::Exclamation);
+    EXPECT_FALSE(UpdateProductsVBus(true));
+    script.verify();
+    EXPECT_EQ(products(), before);
+    EXPECT_EQ(till.db().transactionLevel(), 0);
+}
+
+} // namespace
+} // namespace br

@@ -578,3 +578,36 @@ TEST(EngineSql, TheEnginesFormsAreTranslatedAndOthersLeftAsTheyAre)
     for (const Case &c : cases)
         EXPECT_EQ(translateSql(T(c.engine)), T(c.sqlite)) << c.engine;
 }
+
+// A failure after which the engine rolls back the open transaction by itself
+// (a full disk, a failing one; here a trigger): the writes that follow are
+// refused instead of being stored one by one outside it, its commit says
+// nothing was stored, and the levels step down as the caller closes them.
+TEST_F(EngineRules, WritesAfterTheEngineRolledBackTheTransactionAreNotStoredOutsideIt)
+{
+    createItems();
+    db.Execute(QStringLiteral("CREATE TRIGGER fails BEFORE INSERT ON Items WHEN NEW.ID = 'x' "
+                              "BEGIN SELECT RAISE(ROLLBACK, 'rolled back'); END"));
+    for (const bool commit : {true, false}) {
+        SCOPED_TRACE(commit ? "committed" : "rolled back");
+        db.BeginTrans();
+        addItem(QStringLiteral("1"), T("Melk"));
+        db.BeginTrans();
+        EXPECT_ANY_THROW(addItem(QStringLiteral("x"), T("Feil")));
+        EXPECT_TRUE(db.transactionLost());
+        EXPECT_EQ(errorOf([&] { addItem(QStringLiteral("2"), T("Brød")); }), DbErr::NoTransaction);
+        if (commit) {
+            EXPECT_EQ(errorOf([&] { db.CommitTrans(); }), DbErr::NoTransaction);
+            EXPECT_EQ(errorOf([&] { db.CommitTrans(); }), DbErr::NoTransaction);
+        } else {
+            db.Rollback();
+            db.Rollback();
+        }
+        EXPECT_EQ(db.transactionLevel(), 0);
+        EXPECT_FALSE(db.transactionLost());
+        EXPECT_EQ(db.OpenRecordset(QStringLiteral("Items"), dbOpenTable)->RecordCount(), 0);
+        // The connection writes again as before.
+        addItem(QStringLiteral("3"), T("Smør"));
+        db.Execute(QStringLiteral("DELETE FROM Items"));
+    }
+}
