@@ -1,4 +1,5 @@
 #include "db/Database.h"
+#include "db/DiskErrnoVfs.h"
 
 #include "db/ColumnTypes.h"
 #include "db/DbConnection.h"
@@ -313,6 +314,32 @@ void Database::BeginTrans()
     m_conn->transactionLevel = level + 1;
 }
 
+namespace {
+
+// A commit whose sync of the log failed has its pages in the log all the
+// same, past the end the engine keeps: a start after a crash rebuilds the
+// log's index from the file and would find that commit whole, so the
+// rolled-back work would stand after all. A commit written right after it
+// takes its place in the log, which ends the failed one for good. When
+// that write fails too the disk is failing on; the caller tells the
+// failure either way.
+void buryFailedCommit(DbConnection &conn)
+{
+    sqlite3 *h = conn.handle();
+    sqlite3_stmt *read = nullptr;
+    int version = 0;
+    if (sqlite3_prepare_v2(h, "PRAGMA user_version", -1, &read, nullptr) == SQLITE_OK && sqlite3_step(read) == SQLITE_ROW)
+        version = sqlite3_column_int(read, 0);
+    sqlite3_finalize(read);
+    const QByteArray sql = QByteArrayLiteral("BEGIN IMMEDIATE; PRAGMA user_version = ") + QByteArray::number(version)
+                           + QByteArrayLiteral("; COMMIT;");
+    if (sqlite3_exec(h, sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK && sqlite3_get_autocommit(h) == 0)
+        sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+    takeLastDiskErrno();
+}
+
+} // namespace
+
 void Database::CommitTrans()
 {
     m_conn->ensureOpen();
@@ -332,6 +359,8 @@ void Database::CommitTrans()
         try {
             m_conn->execKept(QStringLiteral("COMMIT"));
         } catch (...) {
+            if (sqlite3_get_autocommit(m_conn->handle()) != 0)
+                buryFailedCommit(*m_conn);
             m_conn->committing = false;
             throw;
         }

@@ -133,6 +133,7 @@ protected:
     // The start: what an earlier run left is finished.
     static bool restart()
     {
+        const bool failedBefore = ::testing::Test::HasFailure();
         bool toDeliver = false;
         auto rs = gs().db->OpenRecordset("SELECT WorkFile FROM PendingFiles WHERE State = ?",
                                          std::vector<Value>{int(PendingFileState::Delivering)}, dbOpenSnapshot);
@@ -144,7 +145,7 @@ protected:
             script.expectMessage("Et dagsoppgjør ble avbrutt", MsgResult::OK);
         const bool done = FinishDayEndFiles(false);
         script.verify();
-        return done && !::testing::Test::HasFailure();
+        return done && (failedBefore || !::testing::Test::HasFailure());
     }
 
     // The orders of each sale in the order file: sale ID to the number of its heads.

@@ -120,6 +120,7 @@ protected:
     // The start: what an earlier run left is finished.
     static bool restart()
     {
+        const bool failedBefore = ::testing::Test::HasFailure();
         bool toDeliver = false;
         auto rs = gs().db->OpenRecordset("SELECT WorkFile FROM PendingFiles WHERE State = ?",
                                          std::vector<Value>{int(PendingFileState::Delivering)}, dbOpenSnapshot);
@@ -131,7 +132,7 @@ protected:
             script.expectMessage("Et dagsoppgjør ble avbrutt", MsgResult::OK);
         const bool done = FinishDayEndFiles(false);
         script.verify();
-        return done && !::testing::Test::HasFailure();
+        return done && (failedBefore || !::testing::Test::HasFailure());
     }
 
     // The voucher file after one run, or after a run and the next one.

@@ -108,6 +108,7 @@ protected:
     // The start: what an earlier run left is finished.
     static bool restart()
     {
+        const bool failedBefore = ::testing::Test::HasFailure();
         bool toDeliver = false;
         auto rs = gs().db->OpenRecordset("SELECT WorkFile FROM PendingFiles WHERE State = ?",
                                          std::vector<Value>{int(PendingFileState::Delivering)}, dbOpenSnapshot);
@@ -119,7 +120,7 @@ protected:
             script.expectMessage("Et dagsoppgjør ble avbrutt", MsgResult::OK);
         const bool done = FinishDayEndFiles(*gs().db, gs().PointID, gs().AppTitle, false);
         script.verify();
-        return done && !::testing::Test::HasFailure();
+        return done && (failedBefore || !::testing::Test::HasFailure());
     }
 
     // What a stopped run left, after the next start, and the next run under
