@@ -213,38 +213,30 @@ protected:
     // sales were marked when none were.
     void faultSweep(const Seen &whole, MsgResult overwrite)
     {
-        for (const FaultMode &mode : faultModes()) {
-            SCOPED_TRACE(mode.name);
-            FaultSweep sweep;
-            sweep.prepare = [&] { return prepared(); };
-            sweep.open = [](const QString &folder) { openTill(folder); };
-            sweep.scenario = [overwrite](const QString &folder, FaultPrompt &op) {
-                runDayEnd(folder, overwrite, &op);
-                return 0;
-            };
-            sweep.judge = [&](const QString &folder, const FaultRun &run, QString *why) {
-                openTill(folder);
-                const Seen s = see(folder);
-                closeTill();
-                // A record left for a work file that is gone is dropped at the
-                // next start: the run is done all the same.
-                const bool done = s.marked == 6 && s.leftovers.isEmpty() && s.orders == whole.orders
-                                  && s.vouchers == whole.vouchers;
-                if (s.marked == 0 && !run.told.filter(QStringLiteral("er ført")).isEmpty()) {
-                    *why = QStringLiteral("nothing marked, but told it was: %1").arg(run.told.join(" | "));
-                    return KillOutcome::Broken;
-                }
-                const KillOutcome outcome = judge(folder, whole, why);
-                *why += QStringLiteral("; told [%1]").arg(run.told.join(" | "));
-                if (outcome == KillOutcome::Broken)
-                    return outcome;
-                return done ? KillOutcome::Whole : KillOutcome::RolledBack;
-            };
-            const FaultTally tally = runFaultSweep(withMode(sweep, mode));
-            std::cout << "day-end run, " << mode.name << ": " << tally.summary().toStdString() << "\n";
-            EXPECT_EQ(tally.broken, 0) << tally.faults.join('\n').toStdString();
-            EXPECT_GT(tally.stopped, 0);
-        }
+        FaultSweep sweep;
+        sweep.prepare = [&] { return prepared(); };
+        sweep.open = [](const QString &folder) { openTill(folder); };
+        sweep.scenario = [overwrite](const QString &folder, FaultPrompt &op) {
+            runDayEnd(folder, overwrite, &op);
+            return 0;
+        };
+        sweep.judge = [&](const QString &folder, const FaultRun &run, QString *why) {
+            openTill(folder);
+            const Seen s = see(folder);
+            closeTill();
+            // A record left for a work file that is gone is dropped at the
+            // next start: the run is done all the same.
+            const bool done = s.marked == 6 && s.leftovers.isEmpty() && s.orders == whole.orders
+                              && s.vouchers == whole.vouchers;
+            if (toldDoneWithNothingMarked(s.marked, run, why))
+                return KillOutcome::Broken;
+            const KillOutcome outcome = judge(folder, whole, why);
+            *why += QStringLiteral("; told [%1]").arg(run.told.join(" | "));
+            if (outcome == KillOutcome::Broken)
+                return outcome;
+            return done ? KillOutcome::Whole : KillOutcome::RolledBack;
+        };
+        expectEveryFaultMode(QStringLiteral("day-end run"), sweep);
     }
 
     void sweep(const char *name, MsgResult overwrite, bool faults = false)

@@ -6,7 +6,10 @@
 #include <QDir>
 #include <QFile>
 
+#include <gtest/gtest.h>
+
 #include <dlfcn.h>
+#include <iostream>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/uio.h>
@@ -354,6 +357,25 @@ void endInChild(int)
 }
 
 } // namespace
+
+void expectEveryFaultMode(const QString &name, const FaultSweep &sweep, int onwardEvery)
+{
+    for (const FaultMode &mode : faultModes()) {
+        SCOPED_TRACE(mode.name);
+        const FaultTally tally = runFaultSweep(withMode(sweep, mode, onwardEvery));
+        std::cout << name.toStdString() << ", " << mode.name << ": " << tally.summary().toStdString() << std::endl;
+        EXPECT_EQ(tally.broken, 0) << tally.faults.join(QLatin1Char('\n')).toStdString();
+        EXPECT_GT(tally.stopped, 0);
+    }
+}
+
+bool toldDoneWithNothingMarked(qint64 marked, const FaultRun &run, QString *why)
+{
+    if (marked != 0 || run.told.filter(QStringLiteral("er ført")).isEmpty())
+        return false;
+    *why = QStringLiteral("nothing marked, but told it was: %1").arg(run.told.join(QStringLiteral(" | ")));
+    return true;
+}
 
 std::vector<FaultMode> faultModes()
 {

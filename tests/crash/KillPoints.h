@@ -174,6 +174,15 @@ std::vector<FaultMode> faultModes();
 // A sweep of `mode` with the rest of `sweep`.
 FaultSweep withMode(FaultSweep sweep, const FaultMode &mode, int onwardEvery = 3);
 
+// Runs `sweep` in each of faultModes() (the disk full from a point on at
+// every `onwardEvery`-th point), prints "<name>, <mode>: <tally>" and checks
+// that no run is broken and that the fault stopped some run.
+void expectEveryFaultMode(const QString &name, const FaultSweep &sweep, int onwardEvery = 3);
+
+// A day-end judge's first check: a run that left no sale marked must not have
+// said the day-end was made ("er ført"). True, with `why`, when it did.
+bool toldDoneWithNothingMarked(qint64 marked, const FaultRun &run, QString *why);
+
 // The check above, for one run: empty when the texts are right.
 QString faultToldWrong(const FaultRun &run, bool stopped);
 

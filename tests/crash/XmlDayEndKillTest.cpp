@@ -221,35 +221,27 @@ TEST_F(XmlDayEndKillTest, AnXmlDayEndStoppedByAFailingDiskAtAnyPointIsToldAndDon
     closeTill();
     ASSERT_EQ(names(whole), DataSet) << whole.text().toStdString();
 
-    for (const FaultMode &mode : faultModes()) {
-        SCOPED_TRACE(mode.name);
-        FaultSweep sweep;
-        sweep.prepare = [&] { return freshFolder(); };
-        sweep.open = [](const QString &folder) { openTill(folder); };
-        sweep.scenario = [](const QString &, FaultPrompt &op) {
-            runDayEnd("K1_", &op);
-            return 0;
-        };
-        sweep.judge = [&](const QString &folder, const FaultRun &run, QString *why) {
-            openTill(folder);
-            const Seen s = see(folder);
-            closeTill();
-            const bool done = s.marked == 6 && s.files == whole.files;
-            if (s.marked == 0 && !run.told.filter(QStringLiteral("er ført")).isEmpty()) {
-                *why = QStringLiteral("nothing marked, but told it was: %1").arg(run.told.join(" | "));
-                return KillOutcome::Broken;
-            }
-            const KillOutcome outcome = judge(folder, whole, why);
-            *why += QStringLiteral("; told [%1]").arg(run.told.join(" | "));
-            if (outcome == KillOutcome::Broken)
-                return outcome;
-            return done ? KillOutcome::Whole : KillOutcome::RolledBack;
-        };
-        const FaultTally tally = runFaultSweep(withMode(sweep, mode));
-        std::cout << "XML day-end, " << mode.name << ": " << tally.summary().toStdString() << "\n";
-        EXPECT_EQ(tally.broken, 0) << tally.faults.join('\n').toStdString();
-        EXPECT_GT(tally.stopped, 0);
-    }
+    FaultSweep sweep;
+    sweep.prepare = [&] { return freshFolder(); };
+    sweep.open = [](const QString &folder) { openTill(folder); };
+    sweep.scenario = [](const QString &, FaultPrompt &op) {
+        runDayEnd("K1_", &op);
+        return 0;
+    };
+    sweep.judge = [&](const QString &folder, const FaultRun &run, QString *why) {
+        openTill(folder);
+        const Seen s = see(folder);
+        closeTill();
+        const bool done = s.marked == 6 && s.files == whole.files;
+        if (toldDoneWithNothingMarked(s.marked, run, why))
+            return KillOutcome::Broken;
+        const KillOutcome outcome = judge(folder, whole, why);
+        *why += QStringLiteral("; told [%1]").arg(run.told.join(" | "));
+        if (outcome == KillOutcome::Broken)
+            return outcome;
+        return done ? KillOutcome::Whole : KillOutcome::RolledBack;
+    };
+    expectEveryFaultMode(QStringLiteral("XML day-end"), sweep);
 }
 
 } // namespace

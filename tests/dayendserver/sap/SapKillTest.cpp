@@ -600,13 +600,7 @@ TEST(SapKill, AStartStoppedByAFailingDiskAtAnyPointIsToldAndPostedOnceAfter)
     const FaultSweep sweep = sapFaultSweep(
         [&] { return site.copy(QDir(root.path()).filePath(QStringLiteral("run%1").arg(++runs))); }, site.reference,
         archived);
-    for (const FaultMode &mode : test::faultModes()) {
-        SCOPED_TRACE(mode.name);
-        const FaultTally tally = test::runFaultSweep(test::withMode(sweep, mode));
-        std::cout << "SAP Start, " << mode.name << ": " << tally.summary().toStdString() << std::endl;
-        EXPECT_EQ(tally.broken, 0) << tally.faults.join(QLatin1Char('\n')).toStdString();
-        EXPECT_GT(tally.stopped, 0);
-    }
+    test::expectEveryFaultMode(QStringLiteral("SAP Start"), sweep);
 }
 
 // The same for a data set put back after its archive: nothing is posted
@@ -634,13 +628,7 @@ TEST(SapKill, ADataSetPutBackAndStoppedByAFailingDiskIsNeverPostedAgain)
     const FaultSweep sweep = sapFaultSweep(
         [&] { return copySite(posted, QDir(root.path()).filePath(QStringLiteral("run%1").arg(++runs))); },
         site.reference, twice);
-    for (const FaultMode &mode : test::faultModes()) {
-        SCOPED_TRACE(mode.name);
-        const FaultTally tally = test::runFaultSweep(test::withMode(sweep, mode));
-        std::cout << "SAP data set put back, " << mode.name << ": " << tally.summary().toStdString() << std::endl;
-        EXPECT_EQ(tally.broken, 0) << tally.faults.join(QLatin1Char('\n')).toStdString();
-        EXPECT_GT(tally.stopped, 0);
-    }
+    test::expectEveryFaultMode(QStringLiteral("SAP data set put back"), sweep);
 }
 
 } // namespace br

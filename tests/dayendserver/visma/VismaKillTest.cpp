@@ -395,13 +395,7 @@ TEST(VismaKill, AStartStoppedByAFailingDiskAtAnyPointIsToldAndDoneOnceAfter)
     const QStringList archived{QStringLiteral("K1DayEndSales.XML.202402051409.ferdig "),
                                QStringLiteral("K1DayEndSalesLines.XML.202402051409.ferdig ")};
     const FaultSweep sweep = vismaFaultSweep([&] { return prepareFolder(root, ++runs); }, archived, false);
-    for (const FaultMode &mode : faultModes()) {
-        SCOPED_TRACE(mode.name);
-        const FaultTally tally = runFaultSweep(withMode(sweep, mode));
-        std::cout << "Visma Start, " << mode.name << ": " << tally.summary().toStdString() << std::endl;
-        EXPECT_EQ(tally.broken, 0) << tally.faults.join(QLatin1Char('\n')).toStdString();
-        EXPECT_GT(tally.stopped, 0);
-    }
+    expectEveryFaultMode(QStringLiteral("Visma Start"), sweep);
 }
 
 // The same for a data set put back after its archive: nothing is written to
@@ -426,11 +420,5 @@ TEST(VismaKill, ADataSetPutBackAndStoppedByAFailingDiskIsNeverWrittenAgain)
             return folder;
         },
         twice, true);
-    for (const FaultMode &mode : faultModes()) {
-        SCOPED_TRACE(mode.name);
-        const FaultTally tally = runFaultSweep(withMode(sweep, mode));
-        std::cout << "Visma data set put back, " << mode.name << ": " << tally.summary().toStdString() << std::endl;
-        EXPECT_EQ(tally.broken, 0) << tally.faults.join(QLatin1Char('\n')).toStdString();
-        EXPECT_GT(tally.stopped, 0);
-    }
+    expectEveryFaultMode(QStringLiteral("Visma data set put back"), sweep);
 }
