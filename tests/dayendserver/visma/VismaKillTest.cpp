@@ -98,6 +98,19 @@ void start(const QString &folder, Operator &op)
     DayEndVisma(QStringLiteral("K1"));
 }
 
+// A prepared folder whose data set was delivered and archived, then copied
+// back under its old names (from a backup, say).
+QString putBackFolder(QTemporaryDir &root, int n)
+{
+    const QString folder = prepareFolder(root, n);
+    Operator op;
+    start(folder, op);
+    for (const char *name : {"K1DayEndSales.XML", "K1DayEndSalesLines.XML"})
+        QFile::copy(QDir(folder).filePath(QLatin1String(name) + QStringLiteral(".202402051409.ferdig ")),
+                    QDir(folder).filePath(QLatin1String(name)));
+    return folder;
+}
+
 // The server opened on the folder with its window loaded (an archive a stop
 // left half done is finished there), as the program starts; its Start
 // selects every listed data set and runs them, and hands on what the
@@ -237,15 +250,7 @@ TEST(VismaKill, ADataSetPutBackAfterItsArchiveIsNeverWrittenAgain)
     QTemporaryDir root;
     int runs = 0;
     KillSweep sweep;
-    sweep.prepare = [&] {
-        const QString folder = prepareFolder(root, ++runs);
-        Operator op;
-        start(folder, op);
-        for (const char *name : {"K1DayEndSales.XML", "K1DayEndSalesLines.XML"})
-            QFile::copy(QDir(folder).filePath(QLatin1String(name) + QStringLiteral(".202402051409.ferdig ")),
-                        QDir(folder).filePath(QLatin1String(name)));
-        return folder;
-    };
+    sweep.prepare = [&] { return putBackFolder(root, ++runs); };
     sweep.scenario = [](const QString &folder) {
         Operator op;
         start(folder, op);
@@ -409,16 +414,6 @@ TEST(VismaKill, ADataSetPutBackAndStoppedByAFailingDiskIsNeverWrittenAgain)
                             QStringLiteral("K1DayEndSales.XML.202402051409.ferdig "),
                             QStringLiteral("K1DayEndSalesLines.XML.202402051409.2.ferdig "),
                             QStringLiteral("K1DayEndSalesLines.XML.202402051409.ferdig ")};
-    const FaultSweep sweep = vismaFaultSweep(
-        [&] {
-            const QString folder = prepareFolder(root, ++runs);
-            Operator op;
-            start(folder, op);
-            for (const char *name : {"K1DayEndSales.XML", "K1DayEndSalesLines.XML"})
-                QFile::copy(QDir(folder).filePath(QLatin1String(name) + QStringLiteral(".202402051409.ferdig ")),
-                            QDir(folder).filePath(QLatin1String(name)));
-            return folder;
-        },
-        twice, true);
+    const FaultSweep sweep = vismaFaultSweep([&] { return putBackFolder(root, ++runs); }, twice, true);
     expectEveryFaultMode(QStringLiteral("Visma data set put back"), sweep);
 }
