@@ -5,7 +5,7 @@
 // clock runs from the key sent to the last repaint of the till's window the
 // X server reports (XDamage): the repaint is done when the window has drawn
 // nothing more for a quiet spell (--quiet, 40 ms). Side by side, in every
-// scan of one run:
+// scan of one sale:
 //
 //   echo   the first digit of a product number, typed into the empty
 //          product-number box, to its echo: the floor of any key;
@@ -13,10 +13,15 @@
 //          (stored and committed before), split into lines 1-20 of a sale
 //          and lines 21 on, where the grid scrolls.
 //
-// Each round starts the till afresh on the same register and makes one sale
-// of --scans lines. The bench prints the medians with the 90th percentile
-// and the lowest and highest sample, the ratio scan/echo of the medians
-// beside the goal of 2x, and the lowest and highest ratio of a single round.
+// The mouse is wherever a till's mouse was left: each round makes one sale
+// with the pointer resting over the receipt grid (where the rows scroll
+// under it), one with it over the entry fields and one with it in the
+// screen's corner, in an order that turns from round to round, each sale on
+// the till started afresh on the same register. A sale's ratios are its own
+// medians, scan over echo; for each place of the pointer the bench prints
+// the medians with the 90th percentile and the lowest and highest sample,
+// and judges the goal of 2x by the median of the sales' ratios, with the
+// lowest and highest of them and how many sales were over 2x.
 //
 //   till_scan_bench [--rounds=N] [--scans=N] [--quiet=MS] [--openbox] [--till=PROGRAM]
 //
@@ -53,6 +58,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <iterator>
 #include <numeric>
 #include <random>
 #include <vector>
@@ -272,20 +278,43 @@ std::vector<KeySym> digitsOf(const QByteArray &number)
     return keys;
 }
 
-void round(const test::XDesktop &desktop, const QString &program, const QString &folder, const QString &grown,
-           int scans, int quietMs, std::mt19937 &random, Samples &all, std::vector<double> &ratios)
+// Where the pointer rests during a sale, in the till window's client area
+// (the form below the menu bar: the grid from 200 to 690 pixels down, the
+// entry fields from 114 to 144), or in the screen's corner.
+struct Place
+{
+    const char *name;
+    QPoint inWindow; // (-1, -1): the screen's corner
+};
+const Place places[] = {
+    {"pointer over the grid", {400, 470}},
+    {"pointer over the entry", {320, 152}},
+    {"pointer in the corner", {-1, -1}},
+};
+
+// One sale's medians and its ratios to its own echo.
+struct Sale
+{
+    double echo = 0, early = 0, late = 0;
+};
+
+Sale sale(const test::XDesktop &desktop, const QString &program, const QString &folder, const QString &grown,
+          const Place &place, int scans, int quietMs, std::mt19937 &random, Samples &all)
 {
     const QString path = QDir(folder).filePath(QStringLiteral("BrastelPOS.mdb"));
     for (const char *suffix : {"", "-wal", "-shm"})
         QFile::remove(path + QLatin1String(suffix));
     if (!QFile::copy(grown, path))
         fail(QStringLiteral("cannot copy the register to ") + path);
+    desktop.movePointer(1023, 767);
     QProcess till;
     runningTill = &till;
     startTill(till, desktop, program, folder);
     const auto window = desktop.waitForFocus(QStringLiteral("Butikk for *"), {}, 60000);
     if (!window)
         fail(QStringLiteral("the sale screen did not take the keys: ") + desktop.state());
+    if (place.inWindow.x() >= 0)
+        desktop.movePointer(window->inner.left() + place.inWindow.x(), window->inner.top() + place.inWindow.y());
     Samples mine;
     {
         Keyboard keys(desktop.display(), window->id);
@@ -314,32 +343,35 @@ void round(const test::XDesktop &desktop, const QString &program, const QString 
                  .arg(scans)
                  .arg(QDir(folder).filePath(QStringLiteral("till.log"))));
 
-    const double echo = bench::spreadOf(mine.echo).median;
-    const double early = bench::spreadOf(mine.early).median;
-    const double late = bench::spreadOf(mine.late).median;
-    std::printf("round %zu: echo %.2f ms, lines 1-%d %.2f ms (%.2fx), lines %d-%d %.2f ms (%.2fx)\n",
-                ratios.size() / 2 + 1, echo, linesBeforeScrolling, early, early / echo, linesBeforeScrolling + 1,
-                scans, late, late / echo);
+    const Sale medians{bench::spreadOf(mine.echo).median, bench::spreadOf(mine.early).median,
+                       bench::spreadOf(mine.late).median};
+    std::printf("%-24s echo %.2f ms, lines 1-%d %.2f ms (%.2fx), lines %d-%d %.2f ms (%.2fx)\n", place.name,
+                medians.echo, linesBeforeScrolling, medians.early, medians.early / medians.echo,
+                linesBeforeScrolling + 1, scans, medians.late, medians.late / medians.echo);
     std::fflush(stdout);
-    ratios.push_back(early / echo);
-    ratios.push_back(late / echo);
     for (auto [to, from] : {std::pair{&all.echo, &mine.echo}, {&all.early, &mine.early}, {&all.late, &mine.late},
                             {&all.echoPixels, &mine.echoPixels}, {&all.earlyPixels, &mine.earlyPixels},
                             {&all.latePixels, &mine.latePixels}})
         to->insert(to->end(), from->begin(), from->end());
+    return medians;
 }
 
-void printRow(const char *what, const std::vector<double> &ms, const std::vector<double> &pixels, double echo,
-              double lowRatio, double highRatio)
+// A row of the table: the samples of every sale with the pointer at one
+// place, and the sales' own ratios to their echo, judged by their median.
+void printRow(const char *what, const std::vector<double> &ms, const std::vector<double> &pixels,
+              std::vector<double> ratios)
 {
     const bench::Spread s = bench::spreadOf(ms);
-    std::printf("%-22s %6zu %8.2f %8.2f %7.2f-%-7.2f %9.0f", what, s.count, s.median, s.p90, s.low, s.high,
+    std::printf("  %-20s %6zu %8.2f %8.2f %7.2f-%-7.2f %9.0f", what, s.count, s.median, s.p90, s.low, s.high,
                 bench::spreadOf(pixels).median);
-    if (echo > 0)
-        std::printf("   %5.2fx [%.2f-%.2f]   %s\n", s.median / echo, lowRatio, highRatio,
-                    s.median <= 2 * echo ? "within 2x" : "over 2x");
-    else
+    if (ratios.empty()) {
         std::printf("   floor\n");
+        return;
+    }
+    const size_t over = size_t(std::count_if(ratios.begin(), ratios.end(), [](double r) { return r > 2; }));
+    const bench::Spread r = bench::spreadOf(std::move(ratios));
+    std::printf("   %5.2fx [%.2f-%.2f] %zu of %zu over   %s\n", r.median, r.low, r.high, over, r.count,
+                r.median <= 2 ? "within 2x" : "over 2x");
 }
 
 } // namespace
@@ -396,43 +428,39 @@ int main(int argc, char **argv)
                                                        : test::XDesktop::WindowManager::Absent);
     if (!theDesktop->failure().isEmpty())
         fail(theDesktop->failure());
-    // The pointer rests in the screen's corner, off the grid, where a row
-    // under it would draw itself again as the grid scrolls.
-    theDesktop->movePointer(1023, 767);
     bench::printMachine("At the start", folder);
-    std::printf("till %s on %s, %s; %d rounds of one sale of %d scans; a repaint is done after %d ms without one\n",
+    std::printf("till %s on %s, %s; %d rounds of one sale of %d scans at each place of the pointer; a repaint is "
+                "done after %d ms without one\n",
                 qPrintable(program), qPrintable(theDesktop->display()), qPrintable(test::XDesktop::name(theDesktop->manager())),
                 rounds, scans, quietMs);
 
+    constexpr size_t placeCount = std::size(places);
     std::mt19937 random(60);
-    Samples all;
-    std::vector<double> ratios;
-    for (int r = 0; r < rounds; ++r)
-        round(*theDesktop, program, folder, grown, scans, quietMs, random, all, ratios);
-
-    const double echo = bench::spreadOf(all.echo).median;
-    auto ratioRange = [&](int which) {
-        double low = 1e9, high = 0;
-        for (size_t i = size_t(which); i < ratios.size(); i += 2) {
-            low = std::min(low, ratios[i]);
-            high = std::max(high, ratios[i]);
+    Samples all[placeCount];
+    std::vector<Sale> sales[placeCount];
+    for (int r = 0; r < rounds; ++r) {
+        std::printf("round %d\n", r + 1);
+        for (size_t i = 0; i < placeCount; ++i) {
+            const size_t p = (size_t(r) + i) % placeCount;
+            sales[p].push_back(sale(*theDesktop, program, folder, grown, places[p], scans, quietMs, random, all[p]));
         }
-        return std::pair{low, high};
-    };
-    std::printf("\n%-22s %6s %8s %8s %15s %9s   %s\n", "key to repaint done", "n", "median", "p90", "low-high",
-                "pixels", "scan/echo [rounds]   goal <= 2x");
-    printRow("echo, one digit", all.echo, all.echoPixels, 0, 0, 0);
-    const auto [earlyLow, earlyHigh] = ratioRange(0);
-    const auto [lateLow, lateHigh] = ratioRange(1);
+    }
+
+    std::printf("\n  %-20s %6s %8s %8s %15s %9s   %s\n", "key to repaint done", "n", "median", "p90", "low-high",
+                "pixels", "scan/echo, median of the sales [low-high]   goal <= 2x");
     const QByteArray earlyName = QStringLiteral("scan, lines 1-%1").arg(linesBeforeScrolling).toLatin1();
     const QByteArray lateName = QStringLiteral("scan, lines %1-%2").arg(linesBeforeScrolling + 1).arg(scans).toLatin1();
-    printRow(earlyName.constData(), all.early, all.earlyPixels, echo, earlyLow, earlyHigh);
-    printRow(lateName.constData(), all.late, all.latePixels, echo, lateLow, lateHigh);
-    std::vector<double> every = all.early, everyPixels = all.earlyPixels;
-    every.insert(every.end(), all.late.begin(), all.late.end());
-    everyPixels.insert(everyPixels.end(), all.latePixels.begin(), all.latePixels.end());
-    const QByteArray everyName = QStringLiteral("scan, lines 1-%1").arg(scans).toLatin1();
-    printRow(everyName.constData(), every, everyPixels, echo, std::min(earlyLow, lateLow), std::max(earlyHigh, lateHigh));
+    for (size_t p = 0; p < placeCount; ++p) {
+        std::vector<double> early, late;
+        for (const Sale &one : sales[p]) {
+            early.push_back(one.early / one.echo);
+            late.push_back(one.late / one.echo);
+        }
+        std::printf("%s\n", places[p].name);
+        printRow("echo, one digit", all[p].echo, all[p].echoPixels, {});
+        printRow(earlyName.constData(), all[p].early, all[p].earlyPixels, early);
+        printRow(lateName.constData(), all[p].late, all[p].latePixels, late);
+    }
     bench::printMachine("At the end", folder);
     theDesktop.reset();
     return 0;

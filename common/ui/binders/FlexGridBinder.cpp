@@ -2,12 +2,12 @@
 #include "ui/FormView.h"
 
 #include <QApplication>
-#include <QCursor>
 #include <QEvent>
 #include <QFont>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QImage>
+#include <QMouseEvent>
 #include <QItemSelectionModel>
 #include <QPainter>
 #include <QPaintEvent>
@@ -319,6 +319,37 @@ public:
     }
 
 protected:
+    // Where the pointer is over the rows, as the viewport's own events tell
+    // it (the table marks the cell under it from the same events). Asking
+    // the window system instead costs a round trip to the X server for
+    // every row drawn, which a till whose mouse rests on the receipt paid
+    // at every scan.
+    bool viewportEvent(QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::HoverEnter:
+        case QEvent::HoverMove:
+            m_pointer = static_cast<QHoverEvent *>(event)->position().toPoint();
+            break;
+        case QEvent::Enter:
+            m_pointer = static_cast<QEnterEvent *>(event)->position().toPoint();
+            break;
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+            m_pointer = static_cast<QMouseEvent *>(event)->position().toPoint();
+            break;
+        case QEvent::HoverLeave:
+        case QEvent::Leave:
+            m_pointer.reset();
+            break;
+        default:
+            break;
+        }
+        return QTableView::viewportEvent(event);
+    }
+
     // A table that scrolls by rows lays its last row on its foot when it is
     // scrolled to its end, and on taking a new scroll range it moves what
     // its rows are drawn from without moving what it shows, counting on
@@ -455,8 +486,8 @@ private:
         }
         if (currentIndex().row() == row)
             look.current = currentIndex().column();
-        if (viewport()->underMouse()) {
-            const QModelIndex under = indexAt(viewport()->mapFromGlobal(QCursor::pos()));
+        if (m_pointer) {
+            const QModelIndex under = indexAt(*m_pointer);
             if (under.row() == row)
                 look.hovered = under.column();
         }
@@ -623,6 +654,7 @@ private:
     std::unordered_map<int, KeptRow> m_keptRows;  // the rows in view, as drawn
     bool m_drawingRow = false;                    // a row is being drawn into its picture
     bool m_keepPending = false;                   // keepRows() is to come
+    std::optional<QPoint> m_pointer;              // the pointer over the viewport, where it is
 };
 
 // The scroll range with the rows just added, so that they can be scrolled

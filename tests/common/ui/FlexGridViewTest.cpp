@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QRegion>
 #include <QScreen>
 #include <QScrollArea>
@@ -367,6 +368,64 @@ TEST_F(FlexGridView, AChangePaintsOnlyWhatItChangesAndTheScreenShowsTheWholeGrid
         const QRegion painted = watch.take();
         EXPECT_TRUE(painted.isEmpty()) << what << " painted " << painted.boundingRect().height() << " pixels' height";
     }
+}
+
+// Marks the cell under the pointer, as a style that shows it does.
+class HoverMark : public QStyledItemDelegate
+{
+public:
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        if (option.state & QStyle::State_MouseOver)
+            painter->fillRect(option.rect, Qt::red);
+    }
+};
+
+// The cell under the pointer shows as the table marks it wherever the
+// pointer goes and rests: moved over a row, resting while the grid scrolls
+// under it, and gone to another control; the rows the grid keeps pictures
+// of follow it.
+TEST_F(FlexGridView, TheCellUnderThePointerShowsWhereThePointerIs)
+{
+    show(3000);
+    QTableView &t = table();
+    t.viewport()->setAttribute(Qt::WA_Hover, true);
+    HoverMark mark;
+    t.setItemDelegate(&mark);
+    QCoreApplication::processEvents();
+    const auto expectAsDrawnAfresh = [&](const char *what) {
+        QCoreApplication::processEvents();
+        const QImage shown = onScreen(t);
+        HoverMark fresh; // another delegate: no row is drawn from a picture
+        t.setItemDelegate(&fresh);
+        const QImage expected = drawnWhole(t);
+        t.setItemDelegate(&mark);
+        EXPECT_TRUE(shown == expected) << what;
+        return shown;
+    };
+    const auto marked = [](const QImage &image) {
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) == qRgb(255, 0, 0))
+                    return true;
+        return false;
+    };
+    expectAsDrawnAfresh("before the pointer came");
+    const QPoint overRow3 = t.visualRect(t.model()->index(3, 1)).center();
+    QTest::mouseMove(t.viewport(), overRow3);
+    EXPECT_TRUE(marked(expectAsDrawnAfresh("over row 3"))) << "the style marks the cell under the pointer";
+    QTest::mouseMove(t.viewport(), t.visualRect(t.model()->index(5, 0)).center());
+    expectAsDrawnAfresh("moved to row 5");
+    for (int row : {40, 59, 10}) {
+        f.Grid.showRow(row);
+        expectAsDrawnAfresh("scrolled under the resting pointer");
+    }
+    f.Grid.addItem(QStringLiteral("61\tVare"));
+    f.Grid.showRow(60);
+    expectAsDrawnAfresh("a line added under the resting pointer");
+    QTest::mouseMove(view->widgetFor(f.tbCode), QPoint(5, 5));
+    EXPECT_FALSE(marked(expectAsDrawnAfresh("the pointer gone to the entry field")));
 }
 
 // Every cell of the grid looks as the style draws an item view's cell: one
