@@ -11,6 +11,9 @@ namespace {
 // How long one slice of the layout may keep the window from the operator.
 constexpr qint64 LayoutSliceMs = 20;
 
+constexpr int KeyEnd = 35;
+constexpr int KeyHome = 36;
+
 std::function<QImage(int)> drawnFrom(std::shared_ptr<const std::vector<QImage>> pages)
 {
     return [pages = std::move(pages)](int page) {
@@ -36,10 +39,19 @@ FrmReportPreview::FrmReportPreview(int pageCount, std::function<QImage(int page)
 {
     cmdPrevious.setTabIndex(0);
     cmdNext.setTabIndex(1);
-    cmdPrint.setTabIndex(2);
-    cmdClose.setTabIndex(3);
+    lblGoToPage.setTabIndex(2);
+    tbPage.setTabIndex(3);
+    cmdPrint.setTabIndex(4);
+    cmdClose.setTabIndex(5);
+    tbPage.setMaxLength(6);
+    tbPage.setAlignment(Align::Right);
     setCancelButton(&cmdClose);
     setDefaultButton(&cmdClose);
+    setKeyPreview(true);
+    // Enter in the page field goes to the page, so no button is framed as
+    // Enter's while the field has the keys. Told before the view's own
+    // listener, which frames the default button.
+    addFocusListener([this] { setDefaultButton(activeControl() == &tbPage ? nullptr : &cmdClose); });
     connectHandlers();
     showPage(0);
     // The keys start on Lukk, so a habitual Enter closes: printing is chosen.
@@ -86,13 +98,42 @@ void FrmReportPreview::layOutSlice()
         m_layOutMore = nullptr;
         m_layoutTimer.stop();
     }
-    showCount();
+    if (!showWantedPage())
+        showCount();
+}
+
+bool FrmReportPreview::showWantedPage()
+{
+    if (m_wanted == NoPageWanted)
+        return false;
+    const bool last = m_wanted == LastPage;
+    if (!layoutComplete() && (last || m_wanted >= m_pageCount))
+        return false;
+    // A number past the last page, typed while the pages were being laid
+    // out, gives way to the number of the last page, unless the operator
+    // has begun another meanwhile.
+    const bool typed = m_wantedTyped && !last && tbPage.text() == QString::number(m_wanted + 1);
+    showPage(last ? m_pageCount - 1 : m_wanted, last ? PageEnd::Foot : PageEnd::Top);
+    if (typed)
+        offerInField(m_page + 1);
+    return true;
 }
 
 void FrmReportPreview::showCount()
 {
-    lblPage.setCaption(layoutComplete() ? QStringLiteral("Side %1 av %2").arg(m_page + 1).arg(m_pageCount)
-                                        : QStringLiteral("Side %1").arg(m_page + 1));
+    QString caption;
+    if (layoutComplete())
+        caption = QStringLiteral("Side %1 av %2").arg(m_page + 1).arg(m_pageCount);
+    else if (m_wanted == LastPage)
+        caption = QStringLiteral("Side %1 – går til siste side (%2 sider så langt)").arg(m_page + 1).arg(m_pageCount);
+    else if (m_wanted != NoPageWanted)
+        caption = QStringLiteral("Side %1 – går til side %2 (%3 sider så langt)")
+                      .arg(m_page + 1)
+                      .arg(m_wanted + 1)
+                      .arg(m_pageCount);
+    else
+        caption = QStringLiteral("Side %1").arg(m_page + 1);
+    lblPage.setCaption(caption);
     const bool previous = m_page > 0;
     const bool next = m_page + 1 < m_pageCount;
     // A paging button that goes grey with the keys on it hands them to Lukk,
@@ -126,9 +167,93 @@ void FrmReportPreview::cmdClose_Click()
     unload();
 }
 
-void FrmReportPreview::showPage(int page)
+void FrmReportPreview::showFirstPage()
 {
+    showPage(0);
+}
+
+void FrmReportPreview::showLastPage()
+{
+    if (layoutComplete()) {
+        showPage(m_pageCount - 1, PageEnd::Foot);
+        return;
+    }
+    m_wanted = LastPage;
+    m_wantedTyped = false;
+    showCount();
+}
+
+void FrmReportPreview::goToPage(int number)
+{
+    const int index = std::max(number, 1) - 1;
+    if (index < m_pageCount || layoutComplete()) {
+        showPage(index);
+        return;
+    }
+    m_wanted = index;
+    m_wantedTyped = false;
+    showCount();
+}
+
+void FrmReportPreview::goToTypedPage()
+{
+    bool isNumber = false;
+    const int number = tbPage.text().trimmed().toInt(&isNumber);
+    if (!isNumber) {
+        // Nothing to go by: the field stays as it is, ready for a number.
+        tbPage.setSelection(0, int(tbPage.text().size()));
+        return;
+    }
+    goToPage(number);
+    if (m_wanted == NoPageWanted) {
+        offerInField(m_page + 1);
+    } else {
+        m_wantedTyped = true;
+        offerInField(number);
+    }
+}
+
+void FrmReportPreview::offerInField(int number)
+{
+    tbPage.setText(QString::number(number));
+    tbPage.setSelection(0, int(tbPage.text().size()));
+}
+
+bool FrmReportPreview::hasKeyRule(int keyCode, int shift) const
+{
+    return (keyCode == KeyHome || keyCode == KeyEnd) && (shift == 0 || shift == vbCtrlMask);
+}
+
+void FrmReportPreview::Form_KeyDown(qint16 &KeyCode, qint16 &Shift)
+{
+    if (!hasKeyRule(KeyCode, Shift))
+        return;
+    if (KeyCode == KeyHome)
+        showFirstPage();
+    else
+        showLastPage();
+    KeyCode = 0;
+}
+
+void FrmReportPreview::Form_KeyPress(qint16 &KeyAscii)
+{
+    if (activeControl() != &tbPage)
+        return;
+    if (KeyAscii == vbKeyReturn) {
+        goToTypedPage();
+        KeyAscii = 0;
+    } else if (KeyAscii >= 32 && (KeyAscii < '0' || KeyAscii > '9')) {
+        // The field takes page numbers only.
+        KeyAscii = 0;
+    }
+}
+
+void FrmReportPreview::showPage(int page, PageEnd from)
+{
+    m_wanted = NoPageWanted;
+    m_wantedTyped = false;
     m_page = std::clamp(page, 0, m_pageCount - 1);
+    m_from = from;
     m_current = m_draw(m_page);
     showCount();
     if (onPageChanged)

@@ -7,6 +7,7 @@
 
 #include <exception>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -16,6 +17,16 @@ namespace br {
 // with buttons to page, to print and to close. It opens with the keys on
 // Lukk, the default and cancel button, so Enter and Escape close it and a
 // print is always the operator's choice of Skriv ut.
+//
+// Wherever the keys are, Home (or Ctrl+Home) shows the first page from its
+// top and End (or Ctrl+End) the last page from its foot, where the report
+// ends. "Gå til side" takes a page number: Enter there shows that page from
+// its top, a number past the last page the last page and 0 the first; the
+// field then holds the page reached, selected, so the next number replaces
+// it. While the field has the keys no button is Enter's. While pages are
+// still being laid out, a page asked for that is not laid out yet (the last
+// one, above all) is shown as soon as it is, the label telling the wait;
+// any other page move takes its place.
 class FrmReportPreview : public Form
 {
 public:
@@ -43,6 +54,8 @@ public:
     BR_CONTROL(Label, lblPage);
     BR_CONTROL(CommandButton, cmdPrevious, "< &Forrige");
     BR_CONTROL(CommandButton, cmdNext, "&Neste >");
+    BR_CONTROL(Label, lblGoToPage, "&Gå til side:");
+    BR_CONTROL(TextBox, tbPage);
     BR_CONTROL(CommandButton, cmdPrint, "&Skriv ut");
     BR_CONTROL(CommandButton, cmdClose, "&Lukk");
 
@@ -53,7 +66,22 @@ public:
     QImage page(int index) const { return m_draw(index); }
     int currentPage() const { return m_page; } // from 0
     const QImage &currentImage() const { return m_current; }
-    void showPage(int page);
+    // Which end of the page shown the view brings into sight.
+    enum class PageEnd { Top, Foot };
+    PageEnd shownFrom() const { return m_from; }
+    // Shows a page laid out (clamped to those there are).
+    void showPage(int page, PageEnd from = PageEnd::Top);
+    void showFirstPage();
+    // The last page once it is laid out: at once when the layout is done.
+    void showLastPage();
+    // A page by its number (from 1), once it is laid out; past the last
+    // page the last one.
+    void goToPage(int number);
+    // The page the preview waits for, from 0 (LastPage for the last);
+    // NoPageWanted when it waits for none.
+    static constexpr int NoPageWanted = -1;
+    static constexpr int LastPage = std::numeric_limits<int>::max();
+    int wantedPage() const { return m_wanted; }
     // The view redraws the page when it changes.
     std::function<void()> onPageChanged;
     // Prints the report and tells whether it went; set by the report control,
@@ -67,11 +95,22 @@ public:
     BR_HANDLER(cmdPrint_Click);
     BR_HANDLER(cmdClose_Click);
 
+    void Form_KeyDown(qint16 &KeyCode, qint16 &Shift) override;
+    void Form_KeyPress(qint16 &KeyAscii) override;
+
+protected:
+    bool hasKeyRule(int keyCode, int shift) const override;
+
 private:
     FrmReportPreview(std::shared_ptr<const std::vector<QImage>> pages, QString title);
     // One slice of the layout on the event loop.
     void layOutSlice();
     void showCount();
+    // Shows the page waited for once it is laid out; false while it waits.
+    bool showWantedPage();
+    void goToTypedPage();
+    // The field holds a page number, selected, so the next one replaces it.
+    void offerInField(int number);
 
     int m_pageCount = 1;
     std::function<int()> m_count;
@@ -82,6 +121,9 @@ private:
     std::function<QImage(int)> m_draw;
     QImage m_current;
     int m_page = 0;
+    PageEnd m_from = PageEnd::Top;
+    int m_wanted = NoPageWanted;
+    bool m_wantedTyped = false; // by the page field
     bool m_printed = false;
 };
 

@@ -44,7 +44,11 @@ private:
 FrmReportPreviewView::FrmReportPreviewView(FrmReportPreview &model, QWidget *parent)
     : FormView(model, parent), m_model(model)
 {
-    model.onPageChanged = [this] { showPage(); };
+    model.onPageChanged = [this] {
+        showPage();
+        m_placeWanted = true;
+        placePage();
+    };
 }
 
 FrmReportPreviewView::~FrmReportPreviewView()
@@ -71,6 +75,11 @@ void FrmReportPreviewView::showSpecial(Control &control, QWidget *widget)
             m_pageArea = qobject_cast<QScrollArea *>(w);
         if (m_pageArea) {
             new ResizeWatcher(m_pageArea, [this] { showPage(); });
+            // A page turned to comes into sight at the end the model names
+            // once the area has its new size, until the operator scrolls.
+            QScrollBar *down = m_pageArea->verticalScrollBar();
+            connect(down, &QScrollBar::rangeChanged, this, [this] { placePage(); });
+            connect(down, &QScrollBar::actionTriggered, this, [this] { m_placeWanted = false; });
             // The page never takes the keys itself: they stay on a button,
             // where the operator sees them, and scroll the page from there.
             m_pageArea->setFocusPolicy(Qt::NoFocus);
@@ -102,6 +111,8 @@ bool FrmReportPreviewView::scrollPage(const QKeyEvent &key)
         key.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     QScrollBar *down = m_pageArea->verticalScrollBar();
     QScrollBar *across = m_pageArea->horizontalScrollBar();
+    // Left and Right move the caret in the page field.
+    const bool inField = m_model.activeControl() == &m_model.tbPage;
     QScrollBar *bar = nullptr;
     QAbstractSlider::SliderAction action = QAbstractSlider::SliderNoAction;
     if (held == Qt::NoModifier) {
@@ -110,22 +121,30 @@ bool FrmReportPreviewView::scrollPage(const QKeyEvent &key)
         case Qt::Key_Down: bar = down, action = QAbstractSlider::SliderSingleStepAdd; break;
         case Qt::Key_PageUp: bar = down, action = QAbstractSlider::SliderPageStepSub; break;
         case Qt::Key_PageDown: bar = down, action = QAbstractSlider::SliderPageStepAdd; break;
-        case Qt::Key_Left: bar = across, action = QAbstractSlider::SliderSingleStepSub; break;
-        case Qt::Key_Right: bar = across, action = QAbstractSlider::SliderSingleStepAdd; break;
+        case Qt::Key_Left:
+            if (!inField)
+                bar = across, action = QAbstractSlider::SliderSingleStepSub;
+            break;
+        case Qt::Key_Right:
+            if (!inField)
+                bar = across, action = QAbstractSlider::SliderSingleStepAdd;
+            break;
         default: break;
         }
-    }
-    if (held == Qt::NoModifier || held == Qt::ControlModifier) {
-        if (key.key() == Qt::Key_Home)
-            bar = down, action = QAbstractSlider::SliderToMinimum;
-        else if (key.key() == Qt::Key_End)
-            bar = down, action = QAbstractSlider::SliderToMaximum;
     }
     // A page as wide as its area leaves Left and Right to the buttons.
     if (!bar || (bar == across && across->maximum() <= across->minimum()))
         return false;
     bar->triggerAction(action);
     return true;
+}
+
+void FrmReportPreviewView::placePage()
+{
+    if (!m_placeWanted || !m_pageArea)
+        return;
+    QScrollBar *down = m_pageArea->verticalScrollBar();
+    down->setValue(m_model.shownFrom() == FrmReportPreview::PageEnd::Foot ? down->maximum() : down->minimum());
 }
 
 void FrmReportPreviewView::showPage()

@@ -10,11 +10,14 @@ namespace br {
 // The report preview's view: the current page as a picture in a scrolling
 // area, zoomed to the area's width, so a page is read without scrolling
 // sideways on any screen; the window opens tall enough for a whole page
-// where the screen allows. The keys stay with the buttons, and the keys
-// that move about a page scroll the page shown whichever button has them:
-// Up and Down a step, PgUp and PgDn a screen, Home and End (also with Ctrl)
-// to its top and its foot; Left and Right sideways when the page is wider
-// than its area, else they move between the buttons.
+// where the screen allows. The keys stay with the buttons (or the page
+// field), and the keys that move about a page scroll the page shown
+// whichever of them has the keys: Up and Down a step, PgUp and PgDn a
+// screen; Left and Right sideways when the page is wider than its area,
+// else they move between the buttons (in the page field, its caret). A page
+// turned to shows from the end the model names: its top, or the last
+// page's foot. The page label takes the room the bar leaves (its text grows
+// while a page is waited for) and never widens the window.
 class FrmReportPreviewView : public FormView
 {
     Q_OBJECT
@@ -30,11 +33,14 @@ protected:
 
 private:
     void showPage();
+    // Scrolls the page turned to so that the end the model names shows.
+    void placePage();
     // True when the key scrolled (or would scroll) the page area.
     bool scrollPage(const QKeyEvent &key);
 
     FrmReportPreview &m_model;
     QScrollArea *m_pageArea = nullptr;
+    bool m_placeWanted = false; // until the operator scrolls the page
 };
 
 } // namespace br

@@ -11,7 +11,9 @@
 #include "TestClock.h"
 #include "TillDatabase.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -162,6 +164,161 @@ TEST(ReportPreviewPaging, TheKeysLeaveAGreyPagingButtonForLukk)
         preview.typeKey(vbKeyReturn);
         EXPECT_TRUE(preview.isUnloaded());
         EXPECT_FALSE(preview.printed());
+    }
+}
+
+constexpr int KeyEnd = 35;
+constexpr int KeyHome = 36;
+using PageEnd = FrmReportPreview::PageEnd;
+
+// Keys as the operator types them, in the preview's own words: "Home",
+// "^End" (with Ctrl), "+End" (with Shift), "Alt+G", "Esc", "Tab", "Enter",
+// or characters typed in turn.
+void type(FrmReportPreview &w, std::initializer_list<const char *> keys)
+{
+    for (const char *key : keys) {
+        const QString k = QString::fromUtf8(key);
+        if (k == "Home" || k == "End" || k == "^Home" || k == "^End" || k == "+End")
+            w.typeKey(k.endsWith("Home") ? KeyHome : KeyEnd,
+                      k.startsWith('^') ? vbCtrlMask : k.startsWith('+') ? vbShiftMask : 0);
+        else if (k == "Alt+G")
+            w.typeKey('G', vbAltMask, QChar(u'g'));
+        else if (k == "Esc")
+            w.typeKey(vbKeyEscape);
+        else if (k == "Tab")
+            w.typeKey(vbKeyTab);
+        else if (k == "Enter")
+            w.typeKey(vbKeyReturn, 0, QChar(u'\r'));
+        else
+            w.typeKeys(k);
+    }
+}
+
+// A finished report of ten pages. Home and End reach the first page and the
+// end of the last from wherever the keys are, and the keys stay there unless
+// their button goes grey; a page number goes to that page from its top, and
+// Enter in the page field never closes the preview.
+TEST(ReportPreviewPaging, HomeEndAndAPageByNumber)
+{
+    struct Case
+    {
+        const char *name;
+        int from;          // the page shown first
+        const char *keysOn; // where the keys are first
+        std::initializer_list<const char *> keys;
+        int page;
+        PageEnd end;
+        const char *keysAfter;
+        const char *field; // what the page field holds after
+    } const cases[] = {
+        {"Home", 5, "cmdClose", {"Home"}, 0, PageEnd::Top, "cmdClose", ""},
+        {"Ctrl+Home on Neste", 5, "cmdNext", {"^Home"}, 0, PageEnd::Top, "cmdNext", ""},
+        {"End", 0, "cmdClose", {"End"}, 9, PageEnd::Foot, "cmdClose", ""},
+        {"Ctrl+End on Forrige", 3, "cmdPrevious", {"^End"}, 9, PageEnd::Foot, "cmdPrevious", ""},
+        {"End greys Neste", 3, "cmdNext", {"End"}, 9, PageEnd::Foot, "cmdClose", ""},
+        {"Shift+End is no page key", 3, "cmdClose", {"+End"}, 3, PageEnd::Top, "cmdClose", ""},
+        {"a page by number", 0, "cmdClose", {"Alt+G", "7", "Enter"}, 6, PageEnd::Top, "tbPage", "7"},
+        {"a number from Tab", 0, "cmdNext", {"Tab", "7", "Enter"}, 6, PageEnd::Top, "tbPage", "7"},
+        {"0 is the first page", 4, "cmdClose", {"Alt+G", "0", "Enter"}, 0, PageEnd::Top, "tbPage", "1"},
+        {"past the last page", 0, "cmdClose", {"Alt+G", "99999", "Enter"}, 9, PageEnd::Top, "tbPage", "10"},
+        {"only digits are typed", 0, "cmdClose", {"Alt+G", "x7-y", "Enter"}, 6, PageEnd::Top, "tbPage", "7"},
+        {"Enter with no number", 4, "cmdClose", {"Alt+G", "Enter"}, 4, PageEnd::Top, "tbPage", ""},
+        // The field offers the page reached, so the next number replaces it.
+        {"one number after another", 0, "cmdClose", {"Alt+G", "7", "Enter", "3", "Enter"}, 2, PageEnd::Top, "tbPage",
+         "3"},
+        {"End from the field", 0, "cmdClose", {"Alt+G", "7", "End"}, 9, PageEnd::Foot, "tbPage", "7"},
+    };
+    const QImage page(10, 10, QImage::Format_RGB32);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FrmReportPreview preview(std::vector<QImage>(10, page));
+        preview.setVisible(true);
+        preview.showPage(c.from);
+        ASSERT_TRUE(preview.control(QString::fromLatin1(c.keysOn))->SetFocus());
+        type(preview, c.keys);
+        EXPECT_EQ(preview.currentPage(), c.page);
+        EXPECT_EQ(preview.shownFrom(), c.end);
+        EXPECT_EQ(preview.lblPage.caption(), QString("Side %1 av 10").arg(c.page + 1));
+        EXPECT_EQ(preview.activeControlName(), c.keysAfter);
+        EXPECT_EQ(preview.tbPage.text(), c.field);
+        EXPECT_FALSE(preview.isUnloaded());
+        if (preview.activeControl() == &preview.tbPage) {
+            if (QLatin1String(*std::prev(c.keys.end())) == QLatin1String("Enter")) {
+                EXPECT_EQ(preview.tbPage.selLength(), preview.tbPage.text().size()) << "the next number replaces it";
+            }
+            EXPECT_EQ(preview.defaultButton(), nullptr) << "no button is Enter's in the field";
+            // Escape still closes, from the field too.
+            type(preview, {"Esc"});
+            EXPECT_TRUE(preview.isUnloaded());
+        } else {
+            EXPECT_EQ(preview.defaultButton(), &preview.cmdClose);
+        }
+        EXPECT_FALSE(preview.printed());
+    }
+}
+
+// A report of 40 pages still being laid out, one page at a time as far as
+// the test lets it. A page asked for that is not laid out yet is shown once
+// it is (the last one once every page is), and the label tells the wait;
+// any other page move takes its place.
+TEST(ReportPreviewPaging, APageNotYetLaidOutIsShownOnceItIs)
+{
+    struct Case
+    {
+        const char *name;
+        std::initializer_list<const char *> keys; // with 5 pages laid out
+        int pageWaiting;                          // with 20 laid out
+        const char *captionWaiting;
+        int page; // with every page laid out
+        PageEnd end;
+        const char *field;
+    } const cases[] = {
+        {"End", {"End"}, 0, "Side 1 – går til siste side (20 sider så langt)", 39, PageEnd::Foot, ""},
+        {"Ctrl+End on a later page", {"Alt+G", "3", "Enter", "^End"}, 2,
+         "Side 3 – går til siste side (20 sider så langt)", 39, PageEnd::Foot, "3"},
+        {"a page laid out", {"Alt+G", "4", "Enter"}, 3, "Side 4", 3, PageEnd::Top, "4"},
+        {"a page laid out later", {"Alt+G", "12", "Enter"}, 11, "Side 12", 11, PageEnd::Top, "12"},
+        {"a page after the layout's", {"Alt+G", "30", "Enter"}, 0,
+         "Side 1 – går til side 30 (20 sider så langt)", 29, PageEnd::Top, "30"},
+        {"past the last page", {"Alt+G", "99", "Enter"}, 0, "Side 1 – går til side 99 (20 sider så langt)", 39,
+         PageEnd::Top, "40"},
+        {"End, then Home", {"End", "Home"}, 0, "Side 1", 0, PageEnd::Top, ""},
+        {"End, then a page laid out", {"End", "Alt+G", "2", "Enter"}, 1, "Side 2", 1, PageEnd::Top, "2"},
+        {"a page, then End", {"Alt+G", "30", "Enter", "End"}, 0, "Side 1 – går til siste side (20 sider så langt)",
+         39, PageEnd::Foot, "30"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        int laidOut = 1;
+        int allowed = 5;
+        FrmReportPreview preview(FrmReportPreview::PagesInLayout{
+            [](int) { return QImage(10, 10, QImage::Format_RGB32); }, [&laidOut] { return laidOut; },
+            [&laidOut] { return laidOut == 40; },
+            [&laidOut, &allowed] {
+                if (laidOut < allowed)
+                    ++laidOut;
+            }});
+        preview.setVisible(true);
+        const auto layOutTo = [&](int pages) {
+            allowed = pages;
+            QElapsedTimer t;
+            t.start();
+            while (preview.pageCount() < pages && t.elapsed() < 10000)
+                QCoreApplication::processEvents();
+            ASSERT_EQ(preview.pageCount(), pages);
+        };
+        layOutTo(5);
+        type(preview, c.keys);
+        layOutTo(20);
+        EXPECT_EQ(preview.currentPage(), c.pageWaiting);
+        EXPECT_EQ(preview.lblPage.caption(), QString::fromUtf8(c.captionWaiting));
+        layOutTo(40);
+        ASSERT_TRUE(preview.layoutComplete());
+        EXPECT_EQ(preview.currentPage(), c.page);
+        EXPECT_EQ(preview.shownFrom(), c.end);
+        EXPECT_EQ(preview.lblPage.caption(), QString("Side %1 av 40").arg(c.page + 1));
+        EXPECT_EQ(preview.wantedPage(), FrmReportPreview::NoPageWanted);
+        EXPECT_EQ(preview.tbPage.text(), c.field);
     }
 }
 

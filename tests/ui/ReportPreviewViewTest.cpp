@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -67,9 +68,12 @@ TEST(ReportPreviewView, ShowsThePagesPagesThroughThemAndCloses)
 
 // A page far taller than the preview is read from the keyboard alone:
 // whichever button has the keys, the keys that move about a page scroll it,
-// and the keys stay on the button. The buttons keep their own keys: Alt+N
-// turns to the next page, Escape closes.
-TEST(ReportPreviewView, TheKeysThatMoveAboutAPageScrollIt)
+// and the keys stay on the button. Home and End (also with Ctrl) go to the
+// first page's top and the last page's foot; a page turned to shows from
+// its top. The buttons keep their own keys: Alt+N turns to the next page;
+// Alt+G leads to the page field, where Enter goes to the page typed and no
+// button is framed as Enter's; Escape closes, from the field too.
+TEST(ReportPreviewView, TheKeysThatMoveAboutAPageScrollItAndHomeAndEndTurnIt)
 {
     QtOperatorPrompt prompt;
     registerTillViews(prompt);
@@ -81,7 +85,7 @@ TEST(ReportPreviewView, TheKeysThatMoveAboutAPageScrollIt)
         p.drawText(QPointF(20, 2380), text + QStringLiteral(", nederst"));
         return image;
     };
-    FrmReportPreview preview({tall("Side en"), tall("Side to")}, QStringLiteral("Prisliste"));
+    FrmReportPreview preview({tall("Side en"), tall("Side to"), tall("Side tre")}, QStringLiteral("Prisliste"));
     bool seen = false;
     viewtest::whenShown(QStringLiteral("frmReportPreview"), [&](FormView &view) {
         seen = true;
@@ -105,31 +109,50 @@ TEST(ReportPreviewView, TheKeysThatMoveAboutAPageScrollIt)
         {
             Qt::Key key;
             Qt::KeyboardModifiers modifiers;
+            int page;
             int position;
         } const cases[] = {
-            {Qt::Key_PageDown, Qt::NoModifier, page},
-            {Qt::Key_Down, Qt::NoModifier, page + step},
-            {Qt::Key_Up, Qt::NoModifier, page},
-            {Qt::Key_End, Qt::NoModifier, foot},
-            {Qt::Key_PageUp, Qt::NoModifier, foot - page},
-            {Qt::Key_Home, Qt::NoModifier, 0},
-            {Qt::Key_Down, Qt::KeypadModifier, step},
-            {Qt::Key_End, Qt::ControlModifier, foot},
-            {Qt::Key_Home, Qt::ControlModifier, 0},
+            {Qt::Key_PageDown, Qt::NoModifier, 0, page},
+            {Qt::Key_Down, Qt::NoModifier, 0, page + step},
+            {Qt::Key_Up, Qt::NoModifier, 0, page},
+            {Qt::Key_End, Qt::NoModifier, 2, foot},
+            {Qt::Key_PageUp, Qt::NoModifier, 2, foot - page},
+            {Qt::Key_Home, Qt::NoModifier, 0, 0},
+            {Qt::Key_Down, Qt::KeypadModifier, 0, step},
+            {Qt::Key_End, Qt::ControlModifier, 2, foot},
+            {Qt::Key_Home, Qt::ControlModifier, 0, 0},
         };
         for (const Case &c : cases) {
             SCOPED_TRACE(QKeySequence(c.key | c.modifiers).toString().toStdString());
             type(c.key, c.modifiers);
-            EXPECT_EQ(bar->value(), c.position);
+            EXPECT_EQ(preview.currentPage(), c.page);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() == c.position; }, 1000)) << bar->value();
             EXPECT_EQ(preview.activeControl(), keys) << "the keys stay on the button";
         }
         viewtest::saveShot(view, QStringLiteral("frmReportPreview-scrolled.png"));
 
         // An access letter clicks its button a moment later, as a click is shown.
+        type(Qt::Key_PageDown);
         type(Qt::Key_N, Qt::AltModifier);
         EXPECT_TRUE(QTest::qWaitFor([&] { return preview.currentPage() == 1; }, 2000));
-        type(Qt::Key_End);
-        EXPECT_EQ(bar->value(), bar->maximum()) << "the second page scrolls too";
+        EXPECT_EQ(bar->value(), 0) << "a page turned to shows from its top";
+        type(Qt::Key_PageDown);
+        EXPECT_EQ(bar->value(), page) << "the second page scrolls too";
+
+        auto *close = qobject_cast<QPushButton *>(view.widgetFor(preview.cmdClose));
+        auto *field = qobject_cast<QLineEdit *>(view.widgetFor(preview.tbPage));
+        ASSERT_TRUE(close && field);
+        type(Qt::Key_G, Qt::AltModifier);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == field; }, 2000));
+        EXPECT_FALSE(close->isDefault()) << "Enter is the field's";
+        QTest::keyClicks(field, QStringLiteral("3"));
+        type(Qt::Key_Return);
+        EXPECT_EQ(preview.currentPage(), 2);
+        EXPECT_EQ(bar->value(), 0);
+        EXPECT_EQ(field->text(), "3");
+        EXPECT_EQ(field->selectedText(), "3");
+        EXPECT_FALSE(preview.isUnloaded()) << "Enter in the field does not close";
+        viewtest::saveShot(view, QStringLiteral("frmReportPreview-page-field.png"));
         type(Qt::Key_Escape);
     });
     prompt.showForm(preview, true);
