@@ -25,10 +25,12 @@ QString checkedField(const QString &field)
     return field;
 }
 
-QString sortTerm(const QString &term)
+// An order term of the query; `found` writes the field with a unary + (see
+// the constructor), which keeps its collation.
+QString sortTerm(const QString &term, bool found = false)
 {
     const QStringList parts = term.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    QString out = checkedField(parts.value(0));
+    QString out = (found ? QStringLiteral("+") : QString()) + checkedField(parts.value(0));
     if (parts.size() == 2 && parts[1].compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0)
         out += QStringLiteral(" DESC");
     else if (parts.size() != 1 && !(parts.size() == 2 && parts[1].compare(QLatin1String("ASC"), Qt::CaseInsensitive) == 0))
@@ -132,11 +134,20 @@ ReportRun::ReportRun(ReportTemplate layout, const QStringList &formulas, const Q
         where << reportExpressionToSql(*m_t.select, m_params, formulaValue);
     if (!selection.trimmed().isEmpty())
         where << reportExpressionToSql(*parseReportExpression(selection), m_params, formulaValue);
+    // A report that selects finds its rows by the selection, by the index
+    // of a selected field where there is one, and sorts the rows it found:
+    // the order's fields are written with a unary + so that no index of the
+    // order can lead the engine to walk a whole table in that order for the
+    // few rows the selection wants (the sales report once walked every
+    // sales line of the register by product for the few hundred that are
+    // not settled). Without a selection the report reads whole tables, and
+    // an index in the report's order gives the first rows at once.
+    const bool selects = !where.isEmpty();
     QStringList order;
     for (const QString &g : m_t.groups)
-        order << sortTerm(g);
+        order << sortTerm(g, selects);
     for (const QString &s : m_t.sort)
-        order << sortTerm(s);
+        order << sortTerm(s, selects);
 
     m_sql = QStringLiteral("SELECT %1 FROM %2").arg(select.join(QStringLiteral(", ")), m_t.from);
     if (!m_t.joins.isEmpty())
