@@ -297,7 +297,7 @@ void fillSalesHistory(sqlite3 *h, int sales, int unsettled, int customers)
     const int perDay = std::max(1, unsettled);
     const int days = (sales + perDay - 1) / perDay;
     for (int id = 1; id <= sales; ++id) {
-        const int dayIndex = (id - 1) / perDay; // 0 the first day, days - 1 today
+        const int dayIndex = days - 1 - (sales - id) / perDay; // days - 1 today, with the last `perDay`
         const QDate day = today.addDays(dayIndex - (days - 1));
         const QDateTime at(day, QTime(8, 0).addSecs(((id - 1) % perDay) * 12 * 3600 / perDay));
         const int kind = below(2000);
@@ -535,12 +535,14 @@ std::pair<double, double> priceEveryLabel(const std::vector<std::vector<Value>> 
     return {double(t.nsecsElapsed()) / 1e6, sum};
 }
 
-// Where each report's first page goes: the query with the rows it reads
-// before page 1, page 1 laid out, and drawn; with the plan of its query.
+// Where each report's first page goes, read as the preview reads it: the
+// query, page 1 laid out (with the rows it reads), and drawn; the rows read
+// for page 1 of all; with the plan of its query.
 template <std::size_t N>
 void printPageOne(const Report (&reports)[N], const QString &folder, const QString &path, bool plans)
 {
-    std::printf("%-13s %12s %18s %14s\n", "report", "query, ms", "page 1 laid out, ms", "page 1 drawn, ms");
+    std::printf("%-13s %12s %18s %14s %16s\n", "report", "query, ms", "page 1 laid out, ms", "page 1 drawn, ms",
+                "rows read, page 1");
     QStringList planText;
     for (const Report &r : reports) {
         QFile file(QDir(folder).filePath(QString::fromLatin1(r.file)));
@@ -551,14 +553,18 @@ void printPageOne(const Report (&reports)[N], const QString &folder, const QStri
         {
             QElapsedTimer t;
             t.start();
-            const ReportRun run(layout, {}, QString(), own, saleReportFunctions());
+            // As the preview reads it: the rows as the pages are laid out.
+            const ReportRun run(layout, {}, QString(), own, saleReportFunctions(), ReportRows::AsLaidOut);
             const double query = double(t.nsecsElapsed()) / 1e6;
             t.restart();
             const ReportPageImages pages(run);
             const double laidOut = double(t.nsecsElapsed()) / 1e6;
             t.restart();
             const QImage first = pages.page(0);
-            std::printf("%-13s %12.0f %18.0f %14.0f\n", r.label, query, laidOut, double(t.nsecsElapsed()) / 1e6);
+            const double drawn = double(t.nsecsElapsed()) / 1e6;
+            const qsizetype read = run.rowsRead();
+            std::printf("%-13s %12.0f %18.0f %14.0f %9lld of %lld\n", r.label, query, laidOut, drawn,
+                        static_cast<long long>(read), static_cast<long long>(run.rowCount()));
             if (plans) {
                 auto plan = own.OpenRecordset(QStringLiteral("EXPLAIN QUERY PLAN ") + run.sql(), run.sqlParams(),
                                               dbOpenSnapshot);
