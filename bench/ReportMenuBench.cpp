@@ -4,7 +4,12 @@
 // groups) with 200,000 price rules held without VAT (40 customers' own price
 // lists of 4,500 products each, a price for everyone on a fifth of the
 // products, a discount per customer group and product group). Each label
-// shows the price a sale gives the product. For each report:
+// shows the price a sale gives the product. The full register also holds
+// 50,000 customers and a year of sales as the till leaves them: 100,000
+// sales of about six lines, settled by a day-end each evening but the last
+// day's 300, with a few stored quotes and cancelled sales (which no day-end
+// settles) among them. For every report of the menu (price list, shelf
+// labels, quote list, stock report, sales report):
 // - the first page in the preview: the menu item chosen to the preview
 //   window shown with its first page drawn, the whole road the operator
 //   waits (the item's own pause of 0.2 s included, and printed apart);
@@ -14,8 +19,10 @@
 // - for both, the peak resident memory of the process while it ran (the
 //   peak is reset before each; the resident size before the first report
 //   is printed as the base).
-// Each is run in rounds, price list and labels alternating, and printed as
-// the median with the lowest and highest round.
+// Each is run in rounds, the reports in turn, and printed as the median with
+// the lowest and highest round. Then each report's query plan, and what the
+// planner's statistics (ANALYZE) cost on the full register and change: on a
+// copy of it, the ANALYZE's time and each report's query and first page again.
 //
 // Then the labels at a quarter, half and all of the register (25,000, 50,000
 // and 100,000 products, the rules in proportion but the customers' own
@@ -32,6 +39,7 @@
 #include "core/Connections.h"
 #include "core/GlobalState.h"
 #include "core/NewDatabase.h"
+#include "db/ColumnTypes.h"
 #include "db/TextCollation.h"
 #include "prompt/OperatorPrompt.h"
 #include "report/FrmReportPreview.h"
@@ -43,6 +51,7 @@
 #include "db/Database.h"
 #include "BenchMachine.h"
 
+#include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -53,6 +62,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -198,6 +208,197 @@ void fill(const QString &path, int products)
     sqlite3_close(h);
 }
 
+// --- The register's customers and its year of sales ---
+
+// 50,000 customers with names, addresses and the price groups the rules use.
+void fillCustomers(sqlite3 *h, int customers)
+{
+    static const char *const first[] = {"Ola", "Kari", "Per", "Anne", "Jens", "Ingrid", "Lars", "Solveig", "Øyvind",
+                                        "Åse", "Bjørn", "Marit"};
+    static const char *const last[] = {"Hansen", "Johansen", "Olsen", "Larsen", "Andersen", "Pedersen", "Nilsen",
+                                       "Kristiansen", "Jensen", "Karlsen", "Berg", "Haugen", "Hagen", "Bakken"};
+    sqlite3_stmt *c = nullptr;
+    check(sqlite3_prepare_v2(h,
+                             "INSERT INTO Customers (ID, Name, Address1, PostalCode, PostalAddress, Phone, CustPrGr, "
+                             "CustPrG2, Discount, Status) VALUES (?, ?, ?, ?, ?, ?, ?, 0, 0, 0)",
+                             -1, &c, nullptr),
+          h, "customers");
+    check(sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr), h, "begin");
+    for (int i = 0; i < customers; ++i) {
+        const std::string name = std::string(pick(last)) + " " + pick(first);
+        const std::string street = "Storgata " + std::to_string(1 + below(200));
+        const std::string postal = std::to_string(1000 + below(9000));
+        const std::string phone = std::to_string(40000000 + below(59999999));
+        sqlite3_bind_int(c, 1, 10001 + i);
+        sqlite3_bind_text(c, 2, name.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(c, 3, street.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(c, 4, postal.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(c, 5, "OSLO", -1, SQLITE_STATIC);
+        sqlite3_bind_text(c, 6, phone.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(c, 7, below(6));
+        check(sqlite3_step(c), h, "customer");
+        sqlite3_reset(c);
+    }
+    sqlite3_finalize(c);
+    check(sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr), h, "commit");
+}
+
+struct SoldProduct
+{
+    std::string id, description;
+    double price, cost;
+    int vat;
+};
+
+// A year of sales as the till writes them, `sales` of them spread over the
+// days up to today (about 300 a day): each a Sales row (date yyyymmdd, time
+// HHMM, the moment as the date column holds it) and its lines, about six:
+// one to five products (now and then a product returned to stock), the
+// TOTAL and VAT texts and the tender (cash with its change, a bank card, a
+// named card, or credit for a customer). Every day's completed, credit,
+// loan and goods-received sales are settled by that evening's day-end
+// (SalesStatus 1, the day-end's number and moment), but the last day's
+// `unsettled`. Stored quotes and cancelled sales keep status 0, as no
+// day-end takes them.
+void fillSalesHistory(sqlite3 *h, int sales, int unsettled, int customers)
+{
+    std::vector<SoldProduct> products;
+    sqlite3_stmt *s = nullptr;
+    check(sqlite3_prepare_v2(h, "SELECT ID, Description, Price, CostPrice, VATCode FROM Products", -1, &s, nullptr), h,
+          "products");
+    while (sqlite3_step(s) == SQLITE_ROW)
+        products.push_back({reinterpret_cast<const char *>(sqlite3_column_text(s, 0)),
+                            reinterpret_cast<const char *>(sqlite3_column_text(s, 1)), sqlite3_column_double(s, 2),
+                            sqlite3_column_double(s, 3), sqlite3_column_int(s, 4)});
+    sqlite3_finalize(s);
+
+    sqlite3_stmt *l = nullptr;
+    check(sqlite3_prepare_v2(h,
+                             "INSERT INTO Sales (ID, DateTime, SalesDate, SalesTime, PointID, SelBuy, SelBuyNm, "
+                             "CustomerID, CustomerName, SalesType, SalesStatus, DayEndNo, DayEndDate) "
+                             "VALUES (?, ?, ?, ?, 'Kasse 1', 1, 'Kari', ?, ?, ?, ?, ?, ?)",
+                             -1, &s, nullptr),
+          h, "sales");
+    check(sqlite3_prepare_v2(h,
+                             "INSERT INTO SalesLines (SalesID, LineNo, ProductID, Description, Factor, Qty, Price, "
+                             "OriginalPrice, CostPrice, CostAmount, Discount, DiscountAmount, Amount, VATCode, "
+                             "VATAmount, TransType, DateTime, SalesDate, SalesTime) "
+                             "VALUES (?, ?, ?, ?, 1, ?, ?, ?, ?, ?, 0, 0, ?, ?, ?, ?, ?, ?, ?)",
+                             -1, &l, nullptr),
+          h, "lines");
+    struct Line
+    {
+        std::string product, text;
+        double qty = 0, price = 0, cost = 0, amount = 0;
+        int vat = 0, type = 0;
+    };
+    check(sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr), h, "begin");
+    const QDate today = QDate::currentDate();
+    const int perDay = std::max(1, unsettled);
+    const int days = (sales + perDay - 1) / perDay;
+    for (int id = 1; id <= sales; ++id) {
+        const int dayIndex = days - 1 - (sales - id) / perDay; // days - 1 today, with the last `perDay`
+        const QDate day = today.addDays(dayIndex - (days - 1));
+        const QDateTime at(day, QTime(8, 0).addSecs(((id - 1) % perDay) * 12 * 3600 / perDay));
+        const int kind = below(2000);
+        const int type = kind == 0 ? 0 : kind <= 2 ? 3 : kind < 1700 ? 1 : kind < 1850 ? 2 : kind < 1950 ? 4 : 6;
+        const bool settles = type != 0 && type != 3 && dayIndex < days - 1;
+        const int customer = type == 1 && below(5) ? 0 : 10001 + below(customers);
+        const std::string name = customer ? "Kunde " + std::to_string(customer) : "Kontant";
+        const std::string moment = dateToStorage(at).toStdString();
+        const std::string settledAt = dateToStorage(QDateTime(day, QTime(21, 30))).toStdString();
+        const int ymd = day.year() * 10000 + day.month() * 100 + day.day();
+        sqlite3_bind_int(s, 1, id);
+        sqlite3_bind_text(s, 2, moment.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(s, 3, ymd);
+        sqlite3_bind_int(s, 4, at.time().hour() * 100 + at.time().minute());
+        sqlite3_bind_int(s, 5, customer);
+        sqlite3_bind_text(s, 6, name.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(s, 7, type);
+        sqlite3_bind_int(s, 8, settles ? 1 : 0);
+        sqlite3_bind_int(s, 9, settles ? dayIndex + 1 : 0);
+        if (settles)
+            sqlite3_bind_text(s, 10, settledAt.c_str(), -1, SQLITE_TRANSIENT);
+        else
+            sqlite3_bind_null(s, 10);
+        check(sqlite3_step(s), h, "sale");
+        sqlite3_reset(s);
+
+        std::vector<Line> lines;
+        double total = 0;
+        for (int n = 1 + below(5); n > 0; --n) {
+            const SoldProduct &p = products[size_t(below(int(products.size())))];
+            const bool back = below(50) == 0;
+            const double qty = (back ? -1 : 1) * (1 + below(3));
+            const double price = std::round(p.price * (p.vat == 3 ? 125 : 115)) / 100;
+            lines.push_back({p.id, p.description, qty, price, p.cost, qty * price, p.vat, back ? 2 : 1});
+            total += qty * price;
+        }
+        lines.push_back({"", "TOTAL", 0, 0, 0, total, 0, 0});
+        lines.push_back({"", "Herav MVA", 0, 0, 0, std::round(total * 20) / 100, 0, 0});
+        if (type == 2 || type == 4 || (customer && below(2))) {
+            lines.push_back({"", "Kreditt", -1, 0, 0, -total, 0, 13});
+        } else if (below(3) == 0) {
+            const double paid = std::ceil(total / 100) * 100;
+            lines.push_back({"", "Kontant", -1, 0, 0, -paid, 0, 10});
+            lines.push_back({"", "Tilbake", 0, 0, 0, paid - total, 0, 11});
+        } else {
+            lines.push_back({"", "Bankkort", -1, 0, 0, -total, 0, below(4) ? 12 : 21 + below(7)});
+        }
+        int no = 0;
+        for (const Line &line : lines) {
+            sqlite3_bind_int(l, 1, id);
+            sqlite3_bind_int(l, 2, ++no);
+            sqlite3_bind_text(l, 3, line.product.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(l, 4, line.text.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_double(l, 5, line.qty);
+            sqlite3_bind_double(l, 6, line.price);
+            sqlite3_bind_double(l, 7, line.price);
+            sqlite3_bind_double(l, 8, line.cost);
+            sqlite3_bind_double(l, 9, line.cost * line.qty);
+            sqlite3_bind_double(l, 10, line.amount);
+            sqlite3_bind_int(l, 11, line.vat);
+            sqlite3_bind_double(l, 12, line.type == 1 || line.type == 2 ? std::round(line.amount * 20) / 100 : 0);
+            sqlite3_bind_int(l, 13, line.type);
+            sqlite3_bind_text(l, 14, moment.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int(l, 15, ymd);
+            sqlite3_bind_int(l, 16, at.time().hour() * 100 + at.time().minute());
+            check(sqlite3_step(l), h, "line");
+            sqlite3_reset(l);
+        }
+    }
+    sqlite3_finalize(s);
+    sqlite3_finalize(l);
+    check(sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr), h, "commit");
+}
+
+// The full register's customers and sales; prints what the sales hold.
+void fillShop(const QString &path, int products)
+{
+    const int customers = products / 2;
+    const int sales = products;
+    sqlite3 *h = nullptr;
+    check(sqlite3_open(path.toUtf8().constData(), &h), h, "open");
+    registerTextFunctions(h);
+    QElapsedTimer t;
+    t.start();
+    fillCustomers(h, customers);
+    fillSalesHistory(h, sales, 300, customers);
+    sqlite3_stmt *s = nullptr;
+    check(sqlite3_prepare_v2(h,
+                             "SELECT (SELECT COUNT(*) FROM SalesLines), (SELECT COUNT(*) FROM Sales WHERE SalesStatus = 0),"
+                             " (SELECT COUNT(*) FROM Sales WHERE SalesStatus = 0 AND SalesType IN (1, 2))",
+                             -1, &s, nullptr),
+          h, "count");
+    sqlite3_step(s);
+    std::printf("%d customers and %d sales filled in %.1f s: %d lines, %d sales not settled (%d of them completed or "
+                "credit)\n",
+                customers, sales, double(t.elapsed()) / 1000, sqlite3_column_int(s, 0), sqlite3_column_int(s, 1),
+                sqlite3_column_int(s, 2));
+    sqlite3_finalize(s);
+    sqlite3_close(h);
+}
+
 void resetPeakMemory()
 {
     QFile f(QStringLiteral("/proc/self/clear_refs"));
@@ -334,6 +535,83 @@ std::pair<double, double> priceEveryLabel(const std::vector<std::vector<Value>> 
     return {double(t.nsecsElapsed()) / 1e6, sum};
 }
 
+// Where each report's first page goes, read as the preview reads it: the
+// query, page 1 laid out (with the rows it reads), and drawn; the rows read
+// for page 1 of all; with the plan of its query.
+template <std::size_t N>
+void printPageOne(const Report (&reports)[N], const QString &folder, const QString &path, bool plans)
+{
+    std::printf("%-13s %12s %18s %14s %16s\n", "report", "query, ms", "page 1 laid out, ms", "page 1 drawn, ms",
+                "rows read, page 1");
+    QStringList planText;
+    for (const Report &r : reports) {
+        QFile file(QDir(folder).filePath(QString::fromLatin1(r.file)));
+        file.open(QIODevice::ReadOnly);
+        const ReportTemplate layout = parseReportTemplate(QString::fromUtf8(file.readAll()), QString::fromLatin1(r.file));
+        Database own;
+        own.open(path, Database::OpenMode::ReadOnly);
+        {
+            QElapsedTimer t;
+            t.start();
+            // As the preview reads it: the rows as the pages are laid out.
+            const ReportRun run(layout, {}, QString(), own, saleReportFunctions(), ReportRows::AsLaidOut);
+            const double query = double(t.nsecsElapsed()) / 1e6;
+            t.restart();
+            const ReportPageImages pages(run);
+            const double laidOut = double(t.nsecsElapsed()) / 1e6;
+            t.restart();
+            const QImage first = pages.page(0);
+            const double drawn = double(t.nsecsElapsed()) / 1e6;
+            const qsizetype read = run.rowsRead();
+            std::printf("%-13s %12.0f %18.0f %14.0f %9lld of %lld\n", r.label, query, laidOut, drawn,
+                        static_cast<long long>(read), static_cast<long long>(run.rowCount()));
+            if (plans) {
+                auto plan = own.OpenRecordset(QStringLiteral("EXPLAIN QUERY PLAN ") + run.sql(), run.sqlParams(),
+                                              dbOpenSnapshot);
+                QStringList steps;
+                for (; !plan->Eof(); plan->MoveNext())
+                    steps << plan->value(3).toText();
+                planText << QStringLiteral("  %1: %2").arg(QString::fromLatin1(r.label), steps.join(QStringLiteral("; ")));
+            }
+        }
+        own.Close();
+    }
+    if (plans)
+        std::printf("Query plans:\n%s\n", qPrintable(planText.join(QLatin1Char('\n'))));
+}
+
+// The planner's statistics on a copy of the register: what ANALYZE costs
+// there (the write transaction it holds all the while), what it leaves in
+// sqlite_stat1 for the sales, and each report's first page with them.
+template <std::size_t N>
+void statisticsOnCopy(const Report (&reports)[N], const QString &folder, const QString &path, const QString &copyFolder)
+{
+    QDir().mkpath(copyFolder);
+    const QString copy = QDir(copyFolder).filePath(QStringLiteral("BrastelPOS.mdb"));
+    QFile::remove(copy);
+    Database::copyFile(path, copy);
+    sqlite3 *h = nullptr;
+    check(sqlite3_open(copy.toUtf8().constData(), &h), h, "open copy");
+    registerTextFunctions(h); // the indexes' collation
+    QElapsedTimer t;
+    t.start();
+    check(sqlite3_exec(h, "ANALYZE", nullptr, nullptr, nullptr), h, "analyze");
+    const double analyzeMs = double(t.nsecsElapsed()) / 1e6;
+    std::printf("\nWith the planner's statistics: ANALYZE of the whole register took %.0f ms; sqlite_stat1 holds for "
+                "the sales:\n", analyzeMs);
+    sqlite3_stmt *s = nullptr;
+    check(sqlite3_prepare_v2(h, "SELECT tbl, idx, stat FROM sqlite_stat1 WHERE tbl IN ('Sales', 'SalesLines') "
+                                "ORDER BY tbl, idx", -1, &s, nullptr),
+          h, "stat1");
+    while (sqlite3_step(s) == SQLITE_ROW)
+        std::printf("  %s %s: %s\n", reinterpret_cast<const char *>(sqlite3_column_text(s, 0)),
+                    reinterpret_cast<const char *>(sqlite3_column_text(s, 1)),
+                    reinterpret_cast<const char *>(sqlite3_column_text(s, 2)));
+    sqlite3_finalize(s);
+    sqlite3_close(h);
+    printPageOne(reports, folder, copy, true);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -350,13 +628,19 @@ int main(int argc, char **argv)
     bench::printMachine("At the start", base);
 
     Report reports[] = {{"Price list", "Pricelist.rpt", mnuReportsPriceList_Click, {}, {}, {}, {}, {}},
-                        {"Shelf labels", "labels.rpt", mnuReportsLabels_Click, {}, {}, {}, {}, {}}};
+                        {"Shelf labels", "labels.rpt", mnuReportsLabels_Click, {}, {}, {}, {}, {}},
+                        {"Quote list", "Quote.rpt", mnuReportQuote_Click, {}, {}, {}, {}, {}},
+                        {"Stock report", "stock.rpt", mnuReportStock_Click, {}, {}, {}, {}, {}},
+                        {"Sales report", "sales.rpt", mnuReportSales_Click, {}, {}, {}, {}, {}}};
+    std::vector<const char *> files;
+    for (const Report &r : reports)
+        files.push_back(r.file);
     GlobalState &g = gs();
     g.AppTitle = QStringLiteral("Kasse 1");
     std::vector<Register> registers;
     for (int size : {products / 4, products / 2, products})
-        registers.push_back(makeRegister(QDir(base).filePath(QString::number(size)), size,
-                                         {"Pricelist.rpt", "labels.rpt"}));
+        registers.push_back(makeRegister(QDir(base).filePath(QString::number(size)), size, files));
+    fillShop(registers.back().path, products);
     const Register &whole = registers.back();
     const QString folder = whole.folder;
     const QString path = whole.path;
@@ -407,27 +691,11 @@ int main(int argc, char **argv)
     std::printf("(the first page includes the item's pause of 200 ms before the report starts; every page: the\n"
                 " first page and the rest laid out behind it on the event loop)\n\n");
 
-    // Where the first page's time goes, once per report: the query with its
-    // rows read, the first page laid out, and drawn.
-    std::printf("%-13s %12s %18s %14s\n", "report", "query, ms", "page 1 laid out, ms", "page 1 drawn, ms");
-    for (const Report &r : reports) {
-        QFile file(QDir(folder).filePath(QString::fromLatin1(r.file)));
-        file.open(QIODevice::ReadOnly);
-        const ReportTemplate layout = parseReportTemplate(QString::fromUtf8(file.readAll()), QString::fromLatin1(r.file));
-        Database own;
-        own.open(path, Database::OpenMode::ReadOnly);
-        QElapsedTimer t;
-        t.start();
-        const ReportRun run(layout, {}, QString(), own, saleReportFunctions());
-        const double query = double(t.nsecsElapsed()) / 1e6;
-        t.restart();
-        const ReportPageImages pages(run);
-        const double laidOut = double(t.nsecsElapsed()) / 1e6;
-        t.restart();
-        const QImage first = pages.page(0);
-        std::printf("%-13s %12.0f %18.0f %14.0f\n", r.label, query, laidOut, double(t.nsecsElapsed()) / 1e6);
-        own.Close();
-    }
+    // Where the first page's time goes, once per report, and the plan of
+    // its query; then the same on a copy of the register with the planner's
+    // statistics, after what ANALYZE cost.
+    printPageOne(reports, folder, path, true);
+    statisticsOnCopy(reports, folder, path, QDir(base).filePath(QStringLiteral("analyzed")));
     closeRegister();
 
     // The labels at every register size, side by side in each round: the

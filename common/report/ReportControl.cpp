@@ -158,7 +158,12 @@ void ReportControl::PrintReport(int action)
 int ReportControl::runJob(const ReportTemplate &layout)
 {
     const std::shared_ptr<Database> db = openData(DataFiles(0), OwnConnection);
-    const ReportRun run(layout, QStringList(m_formulas.begin(), m_formulas.end()), SelectionFormula, *db, Functions);
+    // The preview reads the rows as it lays out the pages, on a connection
+    // of the job's own: the first page does not wait for the last row. The
+    // job's connection (and the read it holds) lasts as long as the run.
+    const ReportRows rows = Destination == Preview && db != programDatabase() ? ReportRows::AsLaidOut : ReportRows::Whole;
+    const ReportRun run(layout, QStringList(m_formulas.begin(), m_formulas.end()), SelectionFormula, *db, Functions,
+                        rows);
     switch (Destination) {
     case Preview: {
         // The first page shows as soon as it is laid out; the preview lays

@@ -1,12 +1,17 @@
 #include "report/ReportEngine.h"
 
 #include "base/Clock.h"
+#include "db/ColumnTypes.h"
 #include "db/Database.h"
+#include "db/DbConnection.h"
+#include "db/PackedRows.h"
 #include "base/NumberText.h"
 #include "report/ReportError.h"
 #include "print/EscPos.h"
 
 #include <QRegularExpression>
+
+#include <sqlite3.h>
 
 namespace br {
 
@@ -25,10 +30,12 @@ QString checkedField(const QString &field)
     return field;
 }
 
-QString sortTerm(const QString &term)
+// An order term of the query; `found` writes the field with a unary + (see
+// the constructor), which keeps its collation.
+QString sortTerm(const QString &term, bool found = false)
 {
     const QStringList parts = term.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    QString out = checkedField(parts.value(0));
+    QString out = (found ? QStringLiteral("+") : QString()) + checkedField(parts.value(0));
     if (parts.size() == 2 && parts[1].compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0)
         out += QStringLiteral(" DESC");
     else if (parts.size() != 1 && !(parts.size() == 2 && parts[1].compare(QLatin1String("ASC"), Qt::CaseInsensitive) == 0))
@@ -98,8 +105,25 @@ QString alignReportText(const QString &text, QChar align, int width)
     return text + QString(blanks, QLatin1Char(' '));
 }
 
+// The query read a row at a time: a statement of the run's own on the
+// database's connection, which holds one read of the file (the rows as they
+// stood when the first was read) until it is finalized.
+struct ReportRun::PendingRows
+{
+    std::shared_ptr<DbConnection> conn;
+    sqlite3_stmt *stmt = nullptr;
+    std::vector<ColumnRead> reads;
+
+    PendingRows() = default;
+    PendingRows(const PendingRows &) = delete;
+    PendingRows &operator=(const PendingRows &) = delete;
+    ~PendingRows() { sqlite3_finalize(stmt); }
+};
+
+ReportRun::~ReportRun() = default;
+
 ReportRun::ReportRun(ReportTemplate layout, const QStringList &formulas, const QString &selection, Database &db,
-                     ReportFunctions functions)
+                     ReportFunctions functions, ReportRows rows)
     : m_t(std::move(layout)), m_printedAt(clock().now())
 {
     for (auto &[name, function] : functions)
@@ -132,11 +156,20 @@ ReportRun::ReportRun(ReportTemplate layout, const QStringList &formulas, const Q
         where << reportExpressionToSql(*m_t.select, m_params, formulaValue);
     if (!selection.trimmed().isEmpty())
         where << reportExpressionToSql(*parseReportExpression(selection), m_params, formulaValue);
+    // A report that selects finds its rows by the selection, by the index
+    // of a selected field where there is one, and sorts the rows it found:
+    // the order's fields are written with a unary + so that no index of the
+    // order can lead the engine to walk a whole table in that order for the
+    // few rows the selection wants (the sales report once walked every
+    // sales line of the register by product for the few hundred that are
+    // not settled). Without a selection the report reads whole tables, and
+    // an index in the report's order gives the first rows at once.
+    const bool selects = !where.isEmpty();
     QStringList order;
     for (const QString &g : m_t.groups)
-        order << sortTerm(g);
+        order << sortTerm(g, selects);
     for (const QString &s : m_t.sort)
-        order << sortTerm(s);
+        order << sortTerm(s, selects);
 
     m_sql = QStringLiteral("SELECT %1 FROM %2").arg(select.join(QStringLiteral(", ")), m_t.from);
     if (!m_t.joins.isEmpty())
@@ -146,6 +179,32 @@ ReportRun::ReportRun(ReportTemplate layout, const QStringList &formulas, const Q
     if (!order.isEmpty())
         m_sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
 
+    if (rows == ReportRows::AsLaidOut) {
+        try {
+            auto pending = std::make_unique<PendingRows>();
+            pending->conn = db.connection();
+            if (!pending->conn)
+                throw DbError(DbErr::ObjectClosed, QStringLiteral("Databasen er ikke åpen."));
+            // The text in SQLite's form as the layer prepares it for these
+            // values, prepared again as a statement of the run's own.
+            const QByteArray text =
+                sqlite3_sql(pending->conn->statement(m_sql, DbConnection::SqlForm::Engine, &m_params).stmt);
+            const int rc = sqlite3_prepare_v2(pending->conn->handle(), text.constData(), int(text.size()),
+                                              &pending->stmt, nullptr);
+            if (rc != SQLITE_OK)
+                pending->conn->fail(rc);
+            bindAll(pending->stmt, m_params);
+            for (int i = 0; i < sqlite3_column_count(pending->stmt); ++i) {
+                ColumnRead read;
+                read.typed = fieldTypeFromDecl(sqlite3_column_decltype(pending->stmt, i), &read.type);
+                pending->reads.push_back(read);
+            }
+            m_pending = std::move(pending);
+        } catch (const DbError &e) {
+            throw ReportError(ReportError::DatabaseError, e.description());
+        }
+        return;
+    }
     try {
         auto rs = db.OpenRecordset(m_sql, m_params, dbOpenSnapshot);
         const int n = int(m_columns.size());
@@ -162,10 +221,58 @@ ReportRun::ReportRun(ReportTemplate layout, const QStringList &formulas, const Q
     }
 }
 
+qsizetype ReportRun::rowCount() const
+{
+    while (m_pending)
+        readRow();
+    return qsizetype(m_rows.size());
+}
+
+bool ReportRun::hasRow(qsizetype row) const
+{
+    while (row >= qsizetype(m_rows.size()) && m_pending)
+        readRow();
+    return row >= 0 && row < qsizetype(m_rows.size());
+}
+
+void ReportRun::readRow() const
+{
+    PendingRows &p = *m_pending;
+    if (!p.conn->isOpen()) {
+        m_pending.reset();
+        throw ReportError(ReportError::DatabaseError, QStringLiteral("Databasen ble lukket før rapporten var lest."));
+    }
+    const int rc = sqlite3_step(p.stmt);
+    if (rc == SQLITE_ROW) {
+        std::vector<Value> row;
+        row.reserve(p.reads.size());
+        for (int i = 0; i < int(p.reads.size()); ++i) {
+            const ColumnRead &read = p.reads[size_t(i)];
+            row.push_back(read.typed ? readColumn(p.stmt, i, read.type) : readColumnByStorage(p.stmt, i));
+        }
+        m_rows.push_back(std::move(row));
+        return;
+    }
+    // The last row is read (or the read failed): the statement goes, and
+    // with it the run's hold on the file.
+    try {
+        if (rc != SQLITE_DONE)
+            p.conn->fail(rc);
+    } catch (const DbError &e) {
+        m_pending.reset();
+        throw ReportError(ReportError::DatabaseError, e.description());
+    }
+    m_pending.reset();
+}
+
 Value ReportRun::field(const QString &name, qsizetype row) const
 {
     const qsizetype column = m_columns.indexOf(name.toLower());
-    if (column < 0 || row < 0 || row >= qsizetype(m_rows.size()))
+    if (column < 0)
+        return Value::null();
+    if (row == LastRow)
+        row = rowCount() - 1;
+    if (!hasRow(row))
         return Value::null();
     return m_rows[size_t(row)][size_t(column)];
 }
@@ -202,7 +309,7 @@ Value ReportRun::namedValue(const QString &name, const Place &at) const
     if (n == QLatin1String("printtime"))
         return Value(m_printedAt.toString(QStringLiteral("HH:mm")));
     if (n == QLatin1String("recordnumber"))
-        return Value(qint64(at.row + 1));
+        return Value(qint64((at.row == LastRow ? rowCount() - 1 : at.row) + 1));
     if (n == QLatin1String("reporttitle"))
         return Value(m_t.title);
     throw ReportError(ReportError::FormulaError, QStringLiteral("Ukjent navn: %1").arg(name));
@@ -215,7 +322,7 @@ ReportScope ReportRun::scope(const Place &at) const
     s.formula = [this, at](const QString &name) { return formula(name, at); };
     s.name = [this, at](const QString &name) { return namedValue(name, at); };
     s.eachRow = [this, at](const std::function<void(const ReportScope &)> &each) {
-        for (qsizetype r = at.begin; r < at.end; ++r)
+        for (qsizetype r = at.begin; r < at.end && hasRow(r); ++r)
             each(scope(Place{r, r, r + 1, at.page}));
     };
     if (!m_functions.empty()) {
@@ -293,7 +400,7 @@ ReportRun::BodyLines::BodyLines(const ReportRun &run, ReportCharacters character
     for (const QString &g : run.m_t.groups)
         m_groupColumns.push_back(run.m_columns.indexOf(g.section(QLatin1Char(' '), 0, 0).toLower()));
     m_begins.assign(m_groupColumns.size(), 0);
-    m_ends.assign(m_groupColumns.size(), run.rowCount());
+    m_ends.assign(m_groupColumns.size(), ToEnd);
 }
 
 bool ReportRun::BodyLines::sameGroup(qsizetype a, qsizetype b, size_t level) const
@@ -308,15 +415,18 @@ bool ReportRun::BodyLines::sameGroup(qsizetype a, qsizetype b, size_t level) con
 
 void ReportRun::BodyLines::next(QStringList &out)
 {
+    // The rows are read as far as the lines need them: a group's to its
+    // end, the next row to know whether this one is the last.
     const ReportTemplate &t = m_run.m_t;
-    const qsizetype n = m_run.rowCount();
     switch (m_stage) {
-    case Stage::Header:
-        out += m_run.renderBand(t.reportHeader, Place{n ? 0 : -1, 0, n, 1}, m_characters);
-        m_stage = n ? Stage::Rows : Stage::Footer;
+    case Stage::Header: {
+        const bool rows = m_run.hasRow(0);
+        out += m_run.renderBand(t.reportHeader, Place{rows ? 0 : -1, 0, ToEnd, 1}, m_characters);
+        m_stage = rows ? Stage::Rows : Stage::Footer;
         return;
+    }
     case Stage::Footer:
-        out += m_run.renderBand(t.reportFooter, Place{n ? n - 1 : -1, 0, n, 1}, m_characters);
+        out += m_run.renderBand(t.reportFooter, Place{LastRow, 0, ToEnd, 1}, m_characters);
         m_stage = Stage::Done;
         return;
     case Stage::Done:
@@ -334,7 +444,7 @@ void ReportRun::BodyLines::next(QStringList &out)
             for (size_t k = l; k < levels; ++k) {
                 m_begins[k] = r;
                 qsizetype end = r + 1;
-                while (end < n && sameGroup(r, end, k))
+                while (m_run.hasRow(end) && sameGroup(r, end, k))
                     ++end;
                 m_ends[k] = end;
                 out += m_run.renderBand(t.groupHeaders[k], Place{r, r, end, 1}, m_characters);
@@ -343,30 +453,30 @@ void ReportRun::BodyLines::next(QStringList &out)
         }
     }
     const qsizetype detailBegin = levels ? m_begins[levels - 1] : 0;
-    const qsizetype detailEnd = levels ? m_ends[levels - 1] : n;
+    const qsizetype detailEnd = levels ? m_ends[levels - 1] : ToEnd;
     out += m_run.renderBand(t.detail, Place{r, detailBegin, detailEnd, 1}, m_characters);
     // Footers of the groups that end on this row, innermost first.
+    const bool last = !m_run.hasRow(r + 1);
     for (size_t l = 0; l < levels; ++l) {
-        if (r + 1 == n || !sameGroup(r, r + 1, l)) {
+        if (last || !sameGroup(r, r + 1, l)) {
             for (size_t k = levels; k-- > l;)
                 out += m_run.renderBand(t.groupFooters[k], Place{r, m_begins[k], r + 1, 1}, m_characters);
             break;
         }
     }
-    if (++m_row == n)
+    ++m_row;
+    if (last)
         m_stage = Stage::Footer;
 }
 
 QStringList ReportRun::pageHeader(int page, ReportCharacters characters) const
 {
-    const qsizetype n = qsizetype(m_rows.size());
-    return renderBand(m_t.pageHeader, Place{n ? 0 : -1, 0, n, page}, characters);
+    return renderBand(m_t.pageHeader, Place{hasRow(0) ? 0 : -1, 0, ToEnd, page}, characters);
 }
 
 QStringList ReportRun::pageFooter(int page, ReportCharacters characters) const
 {
-    const qsizetype n = qsizetype(m_rows.size());
-    return renderBand(m_t.pageFooter, Place{n ? n - 1 : -1, 0, n, page}, characters);
+    return renderBand(m_t.pageFooter, Place{LastRow, 0, ToEnd, page}, characters);
 }
 
 QStringList ReportRun::textLines(ReportCharacters characters) const

@@ -8,7 +8,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <limits>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace br {
@@ -24,6 +26,16 @@ class Database;
 // column or reaches a device as a command.
 enum class ReportCharacters { Stored, Printed };
 
+// How a run reads its query's rows: every one before the run is made, or
+// as its lines are laid out, so that a preview shows its first page before
+// the last row is read. A band that needs rows not read yet (a total over
+// all rows, the last row in a footer) reads them when it is rendered, so
+// the lines come out the same either way. Read as laid out, the rows come
+// from one read of the database, left open until the last row is read or
+// the run ends: the database must outlive the run, and no one else may use
+// its connection meanwhile (a connection of the run's own).
+enum class ReportRows { Whole, AsLaidOut };
+
 // One run of a report: the template's data read with the selection, laid
 // out in lines of text. The outputs (text file, pages, receipt printer) are
 // drawn from these lines.
@@ -38,10 +50,17 @@ public:
     // ReportError 20515 for a formula or selection that does not parse,
     // 20534 when the query fails.
     ReportRun(ReportTemplate layout, const QStringList &formulas, const QString &selection, Database &db,
-              ReportFunctions functions = {});
+              ReportFunctions functions = {}, ReportRows rows = ReportRows::Whole);
+    ~ReportRun();
+    ReportRun(const ReportRun &) = delete;
+    ReportRun &operator=(const ReportRun &) = delete;
 
     const ReportTemplate &layout() const { return m_t; }
-    qsizetype rowCount() const { return qsizetype(m_rows.size()); }
+    // Every row: those not read yet are read first.
+    qsizetype rowCount() const;
+    // The rows read so far, and whether that is all of them.
+    qsizetype rowsRead() const { return qsizetype(m_rows.size()); }
+    bool allRowsRead() const { return !m_pending; }
 
     // The report header, groups, details and report footer.
     QStringList body(ReportCharacters characters = ReportCharacters::Stored) const;
@@ -76,12 +95,20 @@ public:
 
 private:
     friend class BodyLines;
+    // The last row, whichever it turns out to be; the end of the rows.
+    static constexpr qsizetype LastRow = -2;
+    static constexpr qsizetype ToEnd = std::numeric_limits<qsizetype>::max();
     struct Place
     {
-        qsizetype row = -1;           // the current row, -1 for none
-        qsizetype begin = 0, end = 0; // the rows aggregates run over
+        qsizetype row = -1;           // the current row (LastRow, -1 for none)
+        qsizetype begin = 0, end = 0; // the rows aggregates run over (end may be ToEnd)
         int page = 1;
     };
+    struct PendingRows;
+
+    // Whether the row is there, reading rows up to it when they are not read yet.
+    bool hasRow(qsizetype row) const;
+    void readRow() const;
 
     Value field(const QString &name, qsizetype row) const;
     Value formula(const QString &name, const Place &at) const;
@@ -98,7 +125,8 @@ private:
     std::map<QString, ReportExprPtr> m_templateFormulas;
     ReportFunctions m_functions; // lower-case name
     QStringList m_columns; // lower-case "table.field"
-    std::vector<std::vector<Value>> m_rows;
+    mutable std::vector<std::vector<Value>> m_rows;
+    mutable std::unique_ptr<PendingRows> m_pending; // the rows still to be read; none once all are
     QString m_sql;
     std::vector<Value> m_params;
     mutable int m_formulaDepth = 0;

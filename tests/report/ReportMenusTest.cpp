@@ -1,8 +1,11 @@
 #include "backoffice/BackOfficeMenu.h"
 #include "core/GlobalState.h"
+#include "db/DbConnection.h"
 #include "print/PrintSystem.h"
 #include "report/FrmReportPreview.h"
 #include "report/ReportControl.h"
+#include "report/ReportEngine.h"
+#include "report/ReportTemplate.h"
 #include "sale/SalePrices.h"
 #include "ScriptedPrompt.h"
 #include "TestClock.h"
@@ -13,7 +16,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
 
 namespace br {
 namespace {
@@ -301,6 +308,95 @@ TEST_F(ReportMenusTest, TheFiveTemplatesAsPdf)
                                     QStringLiteral(BR_SCREENSHOT_DIR "/report_menu_") + QFileInfo(c.file).baseName()});
         ASSERT_TRUE(pdftoppm.waitForFinished(30000));
         EXPECT_EQ(pdftoppm.exitCode(), 0);
+    }
+}
+
+// The planner's statistics as ANALYZE leaves them on a shop's register of
+// 100,000 sales of about six lines, a year of day-ends: the statuses are two
+// values to the planner, which cannot see that one of them holds the few
+// hundred sales not settled.
+const char *const ShopStatistics[][3] = {
+    {"Sales", "Sales.PrimaryKey", "100000 1"},       {"Sales", "Sales.SalesStatus", "100000 50000"},
+    {"Sales", "Sales.SalesDate", "100000 300"},      {"Sales", "Sales.RevID", "100000 1"},
+    {"SalesLines", "SalesLines.PrimaryKey", "620000 1"}, {"SalesLines", "SalesLines.SalesID", "620000 7"},
+    {"SalesLines", "SalesLines.SalesDate", "620000 1800"}, {"SalesLines", "SalesLines.ProductID", "620000 7"},
+    {"Products", "Products.PrimaryKey", "100000 1"},
+};
+
+// Every report the menus open finds its rows by the index that narrows
+// them: no query reads a whole sales table it selects from, and with a big
+// shop's statistics none walks a sales table in an index's order; a report
+// that reads a whole table reads it in its order, so its first page waits
+// for no sort.
+TEST_F(ReportMenusTest, EveryReportFindsItsRowsByTheIndexThatNarrowsThem)
+{
+    struct Case
+    {
+        const char *file;
+        const char *selection; // the caller's
+        std::vector<QString> narrowed; // tables read by an index, never whole
+        bool inOrder;                  // rows in the report's order without a sort
+    };
+    const Case cases[] = {
+        {"sales.rpt", "", {"Sales", "SalesLines"}, false},
+        // No index serves the quotes' type: the sales are read whole, their lines by sale.
+        {"Quote.rpt", "", {"SalesLines"}, false},
+        {"dayend.rpt", "{Sales.SalesStatus} = 0 AND ({Sales.SalesDate} >= 20270101) AND ({Sales.SalesDate} <= 20270131)",
+         {"Sales", "SalesLines"}, false},
+        {"receipt.rpt", "({Sales.ID} = 10)", {"Sales", "SalesLines"}, false},
+        {"Pricelist.rpt", "", {}, true},
+        {"stock.rpt", "", {}, true},
+        {"labels.rpt", "", {}, true},
+    };
+    sqlite3 *h = till.db().connection()->handle();
+    for (const bool statistics : {false, true}) {
+        if (statistics) {
+            ASSERT_EQ(sqlite3_exec(h, "ANALYZE; DELETE FROM sqlite_stat1", nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_stmt *put = nullptr;
+            ASSERT_EQ(sqlite3_prepare_v2(h, "INSERT INTO sqlite_stat1 (tbl, idx, stat) VALUES (?, ?, ?)", -1, &put,
+                                         nullptr),
+                      SQLITE_OK);
+            for (const auto &row : ShopStatistics) {
+                for (int i = 0; i < 3; ++i)
+                    sqlite3_bind_text(put, i + 1, row[i], -1, SQLITE_STATIC);
+                EXPECT_EQ(sqlite3_step(put), SQLITE_DONE);
+                sqlite3_reset(put);
+            }
+            sqlite3_finalize(put);
+            ASSERT_EQ(sqlite3_exec(h, "ANALYZE sqlite_schema", nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.file) + (statistics ? ", with a shop's statistics" : ", no statistics"));
+            QFile file(QStringLiteral(BR_REPORT_DIR "/") + c.file);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const ReportRun run(parseReportTemplate(QString::fromUtf8(file.readAll()), c.file), {}, c.selection,
+                                till.db(), saleReportFunctions());
+            auto plan = till.db().OpenRecordset("EXPLAIN QUERY PLAN " + run.sql(), run.sqlParams(), dbOpenSnapshot);
+            QStringList steps;
+            for (; !plan->Eof(); plan->MoveNext())
+                steps << plan->value(3).toText();
+            const std::string all = steps.join(" | ").toStdString();
+            // A step on the table: "SCAN Sales" or "SCAN Sales USING ...", not "SCAN SalesLines".
+            const auto has = [&](const QString &start) {
+                return std::any_of(steps.begin(), steps.end(),
+                                   [&](const QString &s) { return s == start || s.startsWith(start + ' '); });
+            };
+            for (const QString &table : c.narrowed) {
+                // Never walked whole in an index's order, looking each row's
+                // match up in the other table.
+                EXPECT_FALSE(has("SCAN " + table + " USING")) << table.toStdString() << " walked whole: " << all;
+                // As the till keeps it, without statistics: found by its index.
+                // A shop's statistics cannot tell the planner that few sales
+                // are unsettled, and it may read the sales whole instead.
+                if (!statistics) {
+                    EXPECT_TRUE(has("SEARCH " + table + " USING")) << table.toStdString() << " not found by an index: " << all;
+                    EXPECT_FALSE(has("SCAN " + table)) << table.toStdString() << " read whole: " << all;
+                }
+            }
+            if (c.inOrder) {
+                EXPECT_EQ(all.find("TEMP B-TREE"), std::string::npos) << all;
+            }
+        }
     }
 }
 

@@ -676,6 +676,67 @@ TEST_F(ReportOnSales, ThePreviewShowsTheFirstPageAtOnceAndLaysOutTheRestBehindIt
     EXPECT_GE(whole.size(), 3u);
 }
 
+// A run that reads its rows as the lines are laid out reads for page 1 only
+// the rows page 1 needs, unless a band on it needs them all (a total in the
+// page header, the last row in the page footer); either way every line,
+// totals included, comes out as a run that read every row first gives it.
+TEST_F(ReportOnSales, ReadAsLaidOutPageOneReadsItsRowsAndTheLinesComeOutTheSame)
+{
+    till.db().BeginTrans();
+    for (int i = 0; i < 300; ++i)
+        till.insert("SalesLines", {{"SalesID", 58}, {"LineNo", 100 + i}, {"Description", QString("Vare %1").arg(i)},
+                                   {"Amount", 1.25 * i}, {"TransType", i < 150 ? 1 : 2}});
+    till.db().CommitTrans();
+    const QString data = "[Report]\nTitle=Lang\nPage=A4\nWidth=40\n[Data]\nFrom=SalesLines\nSort=SalesLines.LineNo\n%1\n"
+                         "[PageHeader]\nSide {PageNumber}%2\n"
+                         "[Detail]\n{RecordNumber} {SalesLines.LineNo} {SalesLines.Description}\n"
+                         "[GroupFooter]\nSum type {SalesLines.TransType}: {Sum(SalesLines.Amount):0.00}\n"
+                         "[PageFooter]\n%3\n"
+                         "[ReportFooter]\nLinjer: {Count()} Sum: {Sum(SalesLines.Amount):0.00} Siste: {RecordNumber}\n";
+    struct Case
+    {
+        const char *name;
+        QString group, pageHeader, pageFooter;
+        qsizetype pageOneRows; // at most, 0 for all
+    };
+    const Case cases[] = {
+        {"plain", "", "", "", 100},
+        // To the end of the first group (153 rows of type 1), for its total.
+        {"grouped", "Group=SalesLines.TransType", "", "", 160},
+        {"a total in the page header", "", " av {Count()} linjer", "", 0},
+        {"the last row in the page footer", "", "", "Til {SalesLines.LineNo}", 0},
+    };
+    Database own;
+    own.open(till.path, Database::OpenMode::ReadOnly);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const ReportTemplate layout = parseReportTemplate(data.arg(c.group, c.pageHeader, c.pageFooter));
+        const ReportRun whole(layout, {}, QString(), own);
+        const ReportRun asLaidOut(layout, {}, QString(), own, {}, ReportRows::AsLaidOut);
+        EXPECT_EQ(asLaidOut.rowsRead(), 0);
+        ReportPageImages pages(asLaidOut);
+        if (c.pageOneRows == 0) {
+            EXPECT_TRUE(asLaidOut.allRowsRead());
+        } else {
+            EXPECT_FALSE(asLaidOut.allRowsRead());
+            EXPECT_LE(asLaidOut.rowsRead(), c.pageOneRows) << "page 1 waited for rows it does not need";
+        }
+        pages.layOutAll();
+        EXPECT_TRUE(asLaidOut.allRowsRead());
+        EXPECT_EQ(asLaidOut.rowCount(), whole.rowCount());
+        EXPECT_EQ(lines(asLaidOut.body()), lines(whole.body()));
+        for (int page : {1, 7}) {
+            EXPECT_EQ(lines(asLaidOut.pageHeader(page)), lines(whole.pageHeader(page)));
+            EXPECT_EQ(lines(asLaidOut.pageFooter(page)), lines(whole.pageFooter(page)));
+        }
+        const std::vector<QImage> wholePages = reportImages(whole);
+        ASSERT_EQ(pages.count(), int(wholePages.size()));
+        for (int page = 0; page < pages.count(); ++page)
+            EXPECT_TRUE(pages.page(page) == wholePages[size_t(page)]) << page;
+    }
+    own.Close();
+}
+
 // A row's lines stay on one page: 60 labels of five lines on A4 pages, each
 // label whole on its page; a row taller than a page fills pages in turn and
 // loses no line. Read from the PDF as a reader of it sees the pages.
