@@ -23,10 +23,11 @@
 // and judges the goal of 2x by the median of the sales' ratios, with the
 // lowest and highest of them and how many sales were over 2x.
 //
-//   till_scan_bench [--rounds=N] [--scans=N] [--quiet=MS] [--openbox] [--till=PROGRAM]
+//   till_scan_bench [--rounds=N] [--scans=N] [--quiet=MS] [--openbox] [--till=PROGRAM]...
 //
 // --till runs another build of the till (an earlier one, for a figure
-// before a change) on the same data. BR_BENCH_DIR names the folder for the
+// before a change) on the same data; given twice or more, every round runs
+// each build's sales in turn, so that builds compared meet the same load. BR_BENCH_DIR names the folder for the
 // register (default: a temporary folder).
 
 #include "BenchMachine.h"
@@ -54,6 +55,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -382,7 +384,7 @@ int main(int argc, char **argv)
     int scans = 200;
     int quietMs = 40;
     bool openbox = false;
-    QString program = QStringLiteral(BR_TILL_PROGRAM);
+    QStringList programs;
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
         if (arg.startsWith(QLatin1String("--rounds=")))
@@ -394,10 +396,10 @@ int main(int argc, char **argv)
         else if (arg == QLatin1String("--openbox"))
             openbox = true;
         else if (arg.startsWith(QLatin1String("--till=")))
-            program = QFileInfo(arg.mid(7)).absoluteFilePath(); // the till starts in the register's folder
+            programs << QFileInfo(arg.mid(7)).absoluteFilePath(); // the till starts in the register's folder
         else {
             std::fprintf(stderr,
-                         "till_scan_bench [--rounds=N] [--scans=N] [--quiet=MS] [--openbox] [--till=PROGRAM]\n");
+                         "till_scan_bench [--rounds=N] [--scans=N] [--quiet=MS] [--openbox] [--till=PROGRAM]...\n");
             return 1;
         }
     }
@@ -429,37 +431,49 @@ int main(int argc, char **argv)
     if (!theDesktop->failure().isEmpty())
         fail(theDesktop->failure());
     bench::printMachine("At the start", folder);
-    std::printf("till %s on %s, %s; %d rounds of one sale of %d scans at each place of the pointer; a repaint is "
-                "done after %d ms without one\n",
-                qPrintable(program), qPrintable(theDesktop->display()), qPrintable(test::XDesktop::name(theDesktop->manager())),
-                rounds, scans, quietMs);
+    if (programs.isEmpty())
+        programs << QStringLiteral(BR_TILL_PROGRAM);
+    std::printf("on %s, %s; %d rounds of one sale of %d scans at each place of the pointer for each till; a repaint "
+                "is done after %d ms without one\n",
+                qPrintable(theDesktop->display()), qPrintable(test::XDesktop::name(theDesktop->manager())), rounds, scans,
+                quietMs);
+    for (int t = 0; t < programs.size(); ++t)
+        std::printf("till %c: %s\n", 'A' + t, qPrintable(programs[t]));
 
     constexpr size_t placeCount = std::size(places);
+    const size_t tills = size_t(programs.size());
     std::mt19937 random(60);
-    Samples all[placeCount];
-    std::vector<Sale> sales[placeCount];
+    std::vector<std::array<Samples, placeCount>> all(tills);
+    std::vector<std::array<std::vector<Sale>, placeCount>> sales(tills);
     for (int r = 0; r < rounds; ++r) {
         std::printf("round %d\n", r + 1);
-        for (size_t i = 0; i < placeCount; ++i) {
-            const size_t p = (size_t(r) + i) % placeCount;
-            sales[p].push_back(sale(*theDesktop, program, folder, grown, places[p], scans, quietMs, random, all[p]));
+        for (size_t i = 0; i < placeCount * tills; ++i) {
+            const size_t p = (size_t(r) + i / tills) % placeCount;
+            const size_t t = (size_t(r) + i) % tills;
+            if (tills > 1)
+                std::printf("till %c, ", char('A' + t));
+            sales[t][p].push_back(
+                sale(*theDesktop, programs[int(t)], folder, grown, places[p], scans, quietMs, random, all[t][p]));
         }
     }
 
-    std::printf("\n  %-20s %6s %8s %8s %15s %9s   %s\n", "key to repaint done", "n", "median", "p90", "low-high",
-                "pixels", "scan/echo, median of the sales [low-high]   goal <= 2x");
     const QByteArray earlyName = QStringLiteral("scan, lines 1-%1").arg(linesBeforeScrolling).toLatin1();
     const QByteArray lateName = QStringLiteral("scan, lines %1-%2").arg(linesBeforeScrolling + 1).arg(scans).toLatin1();
-    for (size_t p = 0; p < placeCount; ++p) {
-        std::vector<double> early, late;
-        for (const Sale &one : sales[p]) {
-            early.push_back(one.early / one.echo);
-            late.push_back(one.late / one.echo);
+    for (size_t t = 0; t < tills; ++t) {
+        std::printf("\n%s  %-20s %6s %8s %8s %15s %9s   %s\n", tills > 1 ? QByteArray("till ").append(char('A' + t)).constData() : "",
+                    "key to repaint done", "n", "median", "p90", "low-high", "pixels",
+                    "scan/echo, median of the sales [low-high]   goal <= 2x");
+        for (size_t p = 0; p < placeCount; ++p) {
+            std::vector<double> early, late;
+            for (const Sale &one : sales[t][p]) {
+                early.push_back(one.early / one.echo);
+                late.push_back(one.late / one.echo);
+            }
+            std::printf("%s\n", places[p].name);
+            printRow("echo, one digit", all[t][p].echo, all[t][p].echoPixels, {});
+            printRow(earlyName.constData(), all[t][p].early, all[t][p].earlyPixels, early);
+            printRow(lateName.constData(), all[t][p].late, all[t][p].latePixels, late);
         }
-        std::printf("%s\n", places[p].name);
-        printRow("echo, one digit", all[p].echo, all[p].echoPixels, {});
-        printRow(earlyName.constData(), all[p].early, all[p].earlyPixels, early);
-        printRow(lateName.constData(), all[p].late, all[p].latePixels, late);
     }
     bench::printMachine("At the end", folder);
     theDesktop.reset();
