@@ -1,6 +1,7 @@
 #include "accounting/AccountingConnection.h"
 
 #include "AccountingServer.h"
+#include "OdbcDataSources.h"
 #include "prompt/Hourglass.h"
 
 #include <QElapsedTimer>
@@ -76,6 +77,41 @@ TEST(AccountingConnectionRules, PostgresDriverIsAskedForTheResultInPieces)
     };
     for (const Case &c : cases)
         EXPECT_EQ(withResultInPieces(T(c.connect)), T(c.used)) << c.connect;
+}
+
+// A data source (or a file data source) gets the key where its driver is
+// psqlODBC, whichever way its driver is named; the string's own value wins.
+TEST(AccountingConnectionRules, ADataSourceOfPostgresDriverIsAskedForTheResultInPieces)
+{
+    const test::OdbcDataSources lists(
+        T("[brpiecesName]\nDriver=PostgreSQL Unicode\n"
+          "[brpiecesPath]\nDriver = /usr/lib/x86_64-linux-gnu/odbc/psqlodbca.so\n"
+          "[brpiecesAlias]\nDriver=Regnskap\n"
+          "[brpiecesOwn]\nDriver=PostgreSQL Unicode\nUseDeclareFetch=0\n"
+          "[brpiecesOther]\nDriver=SQL Server\n"),
+        T("[Regnskap]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so\n"
+          "[SQL Server]\nDriver=/opt/microsoft/msodbcsql18/lib64/libmsodbcsql-18.4.so.1.1\n"));
+    const QString pgFile = lists.write(T("regnskap.dsn"), T("[ODBC]\nDRIVER=PostgreSQL Unicode\nServer=h\n"));
+    const QString otherFile = lists.write(T("other.dsn"), T("[ODBC]\nDRIVER=SQL Server\nServer=h\n"));
+    const QString added = T("UseDeclareFetch=1;");
+    struct Case { QString connect; bool adds; };
+    const Case cases[] = {
+        {T("DSN=brpiecesName;UID=u;PWD={a;b}}c}"), true},
+        {T("brpiecesPath"), true},
+        {T("UID=u;DSN={brpiecesAlias};"), true},
+        {T("Driver={Regnskap};Server=h"), true},
+        {T("FILEDSN=") + pgFile + T(";UID=u"), true},
+        // The data source's own value gives way to the string's.
+        {T("DSN=brpiecesOwn"), true},
+        {T("DSN=brpiecesName;usedeclarefetch=0"), false},
+        {T("DSN=brpiecesOther;UID=u"), false},
+        {T("FILEDSN=") + otherFile, false},
+        {T("DSN=brpiecesMissing"), false},
+    };
+    for (const Case &c : cases) {
+        const QString expected = c.adds ? (c.connect.endsWith(u';') ? c.connect : c.connect + u';') + added : c.connect;
+        EXPECT_EQ(withResultInPieces(c.connect), expected) << c.connect.toStdString();
+    }
 }
 
 class AccountingConnectionTest : public ::testing::Test
