@@ -19,7 +19,9 @@ namespace br::test {
 //
 // unixODBC keeps what it read of the lists for some seconds, by the data
 // source's name and not by the file: a process that makes several sets
-// gives each data source a name of its own.
+// gives each data source a name of its own. It reads where the driver list
+// is once a process, at its first look: a driver list of its own is seen
+// only by a process that has not looked at one yet (a new one).
 class OdbcDataSources
 {
 public:
