@@ -11,13 +11,18 @@
 // the file, so its peak is the driver's. The export asks psqlODBC for the
 // result in pieces (UseDeclareFetch=1), so its peak does not grow with the
 // rows; with a connection string that sets UseDeclareFetch=0 the driver
-// holds the whole result, and so does the floor.
+// holds the whole result, and so does the floor. Each road runs three
+// ways: as the export connects with the string naming the driver (Driver=,
+// as the tests connect) and naming a data source of odbc.ini (DSN=, the
+// data source written without UseDeclareFetch), and with the Driver=
+// string setting UseDeclareFetch=0.
 
 #include "BenchMachine.h"
 
 #include "accounting/AccountingConnection.h"
 #include "exportserver/MasterDataExport.h"
 #include "AccountingServer.h"
+#include "OdbcDataSources.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -201,7 +206,8 @@ Sample floorSample(const QString &connectString, const QString &sql)
     return inChild([&](Sample &s) {
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), QStringLiteral("floor"));
-            db.setDatabaseName(connectString);
+            // Named to Qt as the export's connection names it (a data source without its key).
+            db.setDatabaseName(qodbcDatabaseName(connectString));
             if (!db.open())
                 throw std::runtime_error(db.lastError().text().toStdString());
             QSqlQuery q(db);
@@ -223,12 +229,11 @@ Sample floorSample(const QString &connectString, const QString &sql)
 
 } // namespace
 
-// The connection string as the tests give it (psqlODBC keeps the whole
-// result in the client), and the same fetching the rows in pieces.
+// A connection string the export is given.
 struct Driver
 {
     const char *name;
-    QString suffix;
+    QString connect;
 };
 
 double megabytes(double bytes)
@@ -255,8 +260,15 @@ int main(int argc, char **argv)
         std::printf("skipped: the accounting test server: %s\n", e.what());
         return 0;
     }
-    const Driver drivers[] = {{"as the export connects (in pieces)", QString()},
-                              {"whole result (UseDeclareFetch=0)", QStringLiteral("UseDeclareFetch=0;")}};
+    // The test server as a data source of the user's odbc.ini, as the
+    // driver's examples give one: without UseDeclareFetch.
+    const QString source = QStringLiteral("brbench");
+    const test::OdbcDataSources dataSources(u'[' + source + QStringLiteral("]\n")
+                                            + test::OdbcDataSources::serverAttributes());
+    const Driver drivers[] = {
+        {"Driver=, as the export connects", connectString},
+        {"DSN=, as the export connects", QStringLiteral("DSN=%1;").arg(source) + test::OdbcDataSources::serverLogin()},
+        {"Driver=, whole result (UseDeclareFetch=0)", connectString + QStringLiteral("UseDeclareFetch=0;")}};
     struct Road
     {
         const char *name;
@@ -266,7 +278,7 @@ int main(int argc, char **argv)
         qint64 rows = 0;
         std::string failure; // of the last sample that failed
     };
-    std::printf("%-40s %-38s %9s %18s %8s %8s %8s %10s %10s %8s\n", "road", "driver", "rows", "export/floor",
+    std::printf("%-40s %-42s %9s %18s %8s %8s %8s %10s %10s %8s\n", "road", "driver", "rows", "export/floor",
                 "export s", "CPU s", "floor s", "export MB", "floor MB", "file MB");
     for (const int priceRules : sizes) {
         try {
@@ -277,7 +289,7 @@ int main(int argc, char **argv)
             return 1;
         }
         for (const Driver &driver : drivers) {
-            const QString connect = connectString + driver.suffix;
+            const QString &connect = driver.connect;
             std::vector<Road> roads;
             // The grouped product query at the register size of the other benches only.
             if (priceRules == 200000)
@@ -305,7 +317,7 @@ int main(int argc, char **argv)
             }
             for (const Road &r : roads) {
                 if (!r.failure.empty())
-                    std::printf("%-40s %-38s %zu of %d rounds failed: %s\n", r.name, driver.name,
+                    std::printf("%-40s %-42s %zu of %d rounds failed: %s\n", r.name, driver.name,
                                 size_t(rounds) - r.wall.size(), rounds, r.failure.c_str());
                 if (r.wall.empty())
                     continue;
@@ -315,7 +327,7 @@ int main(int argc, char **argv)
                 std::snprintf(ratioText, sizeof ratioText, "%.2f [%.2f..%.2f]", ratio.median, ratio.low, ratio.high);
                 char peakText[64];
                 std::snprintf(peakText, sizeof peakText, "%.1f", megabytes(peak.median));
-                std::printf("%-40s %-38s %9lld %18s %8.2f %8.2f %8.2f %10s %10.1f %8.1f\n", r.name, driver.name,
+                std::printf("%-40s %-42s %9lld %18s %8.2f %8.2f %8.2f %10s %10.1f %8.1f\n", r.name, driver.name,
                             static_cast<long long>(r.rows), ratioText, bench::spreadOf(r.wall).median,
                             bench::spreadOf(r.cpu).median, bench::spreadOf(r.floorWall).median, peakText,
                             megabytes(bench::spreadOf(r.floorPeak).median),

@@ -144,7 +144,8 @@ void exportQuery(const QString &connectString, const QString &sql, const QString
         const auto rows = std::make_shared<ExportRows>(fd, file);
         {
             // PostgreSQL's driver would hold the whole result until the last
-            // row is read: asked for it in pieces, the export's memory does
+            // row is read: asked for it in pieces (whether the string names
+            // the driver or a data source of it), the export's memory does
             // not grow with the rows.
             AccountingConnection connection;
             connection.Open(withResultInPieces(connectString));

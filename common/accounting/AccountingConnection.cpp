@@ -6,6 +6,8 @@
 #include <QAtomicInteger>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QMetaType>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -17,6 +19,7 @@
 #include <QTimer>
 #include <QVariant>
 
+#include <odbcinst.h>
 #include <sql.h>
 
 #include <algorithm>
@@ -753,17 +756,93 @@ QString maskedConnectString(const QString &connectString)
     return out;
 }
 
+namespace {
+
+// A value of the driver manager's lists (a data source's attribute in
+// odbc.ini, a driver's in odbcinst.ini: `file` "ODBC.INI" or
+// "ODBCINST.INI"), found as the driver manager finds it; empty when there is
+// none.
+QString listValue(const QString &section, const char *key, const char *file)
+{
+    if (section.trimmed().isEmpty())
+        return {};
+    char value[1024] = {};
+    const int n = SQLGetPrivateProfileString(section.toLocal8Bit().constData(), key, "", value, int(sizeof value), file);
+    return n > 0 ? QString::fromLocal8Bit(value, qsizetype(qstrnlen(value, sizeof value))).trimmed() : QString();
+}
+
+// The driver of a file data source (its [ODBC] section); empty when there is none.
+QString fileDataSourceDriver(const QString &file)
+{
+    char value[1024] = {};
+    WORD length = 0;
+    if (!SQLReadFileDSN(QFile::encodeName(file).constData(), "ODBC", "DRIVER", value, WORD(sizeof value), &length))
+        return {};
+    return QString::fromLocal8Bit(value, qsizetype(qstrnlen(value, sizeof value))).trimmed();
+}
+
+bool saysPostgres(const QString &text)
+{
+    return text.contains(QLatin1String("postgres"), Qt::CaseInsensitive)
+           || text.contains(QLatin1String("psqlodbc"), Qt::CaseInsensitive);
+}
+
+// A driver named by its name in the driver list or by its library's path.
+// A name of the list that does not say which driver it is (an alias) is
+// judged by the file name of its library.
+bool isPostgresDriver(const QString &driver)
+{
+    if (saysPostgres(driver))
+        return true;
+    if (driver.isEmpty() || driver.contains(u'/') || driver.contains(u'\\'))
+        return false;
+    return saysPostgres(QFileInfo(listValue(driver, "Driver", "ODBCINST.INI")).fileName());
+}
+
+// The connection string as Qt's ODBC driver hands it to the driver manager
+// (see qodbcDatabaseName).
+QString driverManagerString(const QString &connectString)
+{
+    const QString name = qodbcDatabaseName(connectString);
+    if (name.contains(QLatin1String(".dsn"), Qt::CaseInsensitive))
+        return QStringLiteral("FILEDSN=") + name;
+    if (name.contains(QLatin1String("DRIVER="), Qt::CaseInsensitive)
+        || name.contains(QLatin1String("SERVER="), Qt::CaseInsensitive))
+        return name;
+    return QStringLiteral("DSN=") + name;
+}
+
+// The driver the connection string has the driver manager load: the one its
+// Driver attribute names, else its data source's (odbc.ini) or its file
+// data source's; empty when it names none.
+QString driverOf(const QString &connectString)
+{
+    const std::vector<Attribute> attrs = parseAttributes(driverManagerString(connectString));
+    const auto valueOf = [&attrs](const char *key) -> std::optional<QString> {
+        for (const Attribute &a : attrs) {
+            if (a.key.compare(QLatin1String(key), Qt::CaseInsensitive) == 0)
+                return a.value;
+        }
+        return std::nullopt;
+    };
+    if (const auto driver = valueOf("DRIVER"))
+        return *driver;
+    if (const auto source = valueOf("DSN"))
+        return listValue(*source, "Driver", "ODBC.INI");
+    if (const auto file = valueOf("FILEDSN"))
+        return fileDataSourceDriver(*file);
+    return {};
+}
+
+} // namespace
+
 QString withResultInPieces(const QString &connectString)
 {
-    bool postgres = false;
     for (const Attribute &a : parseAttributes(connectString)) {
         if (a.key.compare(QLatin1String("UseDeclareFetch"), Qt::CaseInsensitive) == 0)
             return connectString;
-        if (a.key.compare(QLatin1String("Driver"), Qt::CaseInsensitive) == 0)
-            postgres = a.value.contains(QLatin1String("postgres"), Qt::CaseInsensitive)
-                       || a.value.contains(QLatin1String("psqlodbc"), Qt::CaseInsensitive);
     }
-    if (!postgres)
+    if (!isPostgresDriver(driverOf(connectString)))
         return connectString;
     QString out = connectString.trimmed();
     if (!out.endsWith(u';'))

@@ -180,11 +180,19 @@ QString withoutSecrets(const QString &text, const QString &connectString);
 // by "***", to name the connection in a message.
 QString maskedConnectString(const QString &connectString);
 
-// The connection string asking PostgreSQL's ODBC driver for a result in
-// pieces (UseDeclareFetch=1) rather than whole, so that reading a large
-// result takes no more memory than a small one: where its Driver attribute
-// names that driver and the string does not set UseDeclareFetch itself. Any
-// other string is given back as it is (a data source keeps its own setting).
+// The connection string asking PostgreSQL's ODBC driver (psqlODBC) for a
+// result in pieces (UseDeclareFetch=1) rather than whole, so that reading a
+// large result takes no more memory than a small one: where the driver the
+// string has the driver manager load is that driver, and the string does not
+// set UseDeclareFetch itself (a value of its own is kept). The driver is the
+// one its Driver attribute names, else its data source's: the Driver of the
+// data source (DSN=, or a bare name) in the driver manager's lists
+// (odbc.ini), or of the file data source (FILEDSN=, a ".dsn" file). A driver
+// is named by its name in the driver list (odbcinst.ini), where a name that
+// does not say PostgreSQL or psqlodbc is judged by its library's file name,
+// or by its library's path. The string added to a data source's takes the
+// place of a UseDeclareFetch the data source sets. Any other string is given
+// back as it is.
 QString withResultInPieces(const QString &connectString);
 
 } // namespace br

@@ -1,6 +1,7 @@
 #include "accounting/AccountingConnection.h"
 
 #include "AccountingServer.h"
+#include "OdbcDataSources.h"
 #include "prompt/Hourglass.h"
 
 #include <QElapsedTimer>
@@ -11,10 +12,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -76,6 +81,77 @@ TEST(AccountingConnectionRules, PostgresDriverIsAskedForTheResultInPieces)
     };
     for (const Case &c : cases)
         EXPECT_EQ(withResultInPieces(T(c.connect)), T(c.used)) << c.connect;
+}
+
+struct PiecesCase
+{
+    QString connect;
+    bool adds; // UseDeclareFetch=1 is added
+};
+
+// The cases that withResultInPieces does not give as they say, a line each.
+std::string piecesMismatches(const std::vector<PiecesCase> &cases)
+{
+    std::string out;
+    for (const PiecesCase &c : cases) {
+        QString expected = c.connect;
+        if (c.adds)
+            expected += (expected.endsWith(u';') ? QString() : T(";")) + T("UseDeclareFetch=1;");
+        const QString used = withResultInPieces(c.connect);
+        if (used != expected)
+            out += c.connect.toStdString() + " gave " + used.toStdString() + "\n";
+    }
+    return out;
+}
+
+// A data source (or a file data source) gets the key where its driver is
+// psqlODBC, whichever way its driver is named; the string's own value wins.
+TEST(AccountingConnectionRules, ADataSourceOfPostgresDriverIsAskedForTheResultInPieces)
+{
+    const test::OdbcDataSources lists(T("[brpiecesName]\nDriver=PostgreSQL Unicode\n"
+                                        "[brpiecesPath]\nDriver = /usr/lib/x86_64-linux-gnu/odbc/psqlodbca.so\n"
+                                        "[brpiecesOwn]\nDriver=PostgreSQL Unicode\nUseDeclareFetch=0\n"
+                                        "[brpiecesOther]\nDriver=ODBC Driver 18 for SQL Server\n"));
+    const QString pgFile = lists.write(T("regnskap.dsn"), T("[ODBC]\nDRIVER=PostgreSQL Unicode\nServer=h\n"));
+    const QString otherFile = lists.write(T("other.dsn"), T("[ODBC]\nDRIVER=ODBC Driver 18 for SQL Server\n"));
+    EXPECT_EQ(piecesMismatches({
+                  {T("DSN=brpiecesName;UID=u;PWD={a;b}}c}"), true},
+                  {T("brpiecesPath"), true},
+                  {T("UID=u;DSN={brpiecesName};"), true},
+                  {T("FILEDSN=") + pgFile + T(";UID=u"), true},
+                  // The data source's own value gives way to the string's.
+                  {T("DSN=brpiecesOwn"), true},
+                  {T("DSN=brpiecesName;usedeclarefetch=0"), false},
+                  {T("DSN=brpiecesOther;UID=u"), false},
+                  {T("FILEDSN=") + otherFile, false},
+                  {T("DSN=brpiecesMissing"), false},
+              }),
+              "");
+}
+
+// A name of the driver list that does not say which driver it is, in the
+// string or a data source, is judged by its library. unixODBC reads where
+// its driver list is (ODBCSYSINI) once a process, so a list of the test's
+// own is read in a new process.
+TEST(AccountingConnectionRules, ADriverOfTheListIsJudgedByItsLibrary)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const test::OdbcDataSources lists(
+                T("[brpiecesAlias]\nDriver=Regnskap\n[brpiecesOther]\nDriver=SQL Server\n"),
+                T("[Regnskap]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so\n"
+                  "[SQL Server]\nDriver=/opt/microsoft/msodbcsql18/lib64/libmsodbcsql-18.4.so.1.1\n"));
+            const std::string wrong = piecesMismatches({
+                {T("DSN=brpiecesAlias;UID=u"), true},
+                {T("Driver={Regnskap};Server=h"), true},
+                {T("DSN=brpiecesOther;UID=u"), false},
+                {T("Driver={SQL Server};Server=h"), false},
+            });
+            std::fputs(wrong.c_str(), stderr);
+            std::exit(wrong.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 class AccountingConnectionTest : public ::testing::Test

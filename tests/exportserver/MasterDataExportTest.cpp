@@ -3,6 +3,7 @@
 #include "accounting/AccountingConnection.h"
 #include "recordset/PersistedRecordset.h"
 #include "AccountingServer.h"
+#include "OdbcDataSources.h"
 #include "TestHelpers.h"
 
 #include <QDir>
@@ -146,6 +147,31 @@ TEST(MasterDataExport, AFailureHalfwayLeavesTheOldFileAndNoWorkFile)
         EXPECT_TRUE(failure.contains(T(c.says))) << failure.toStdString();
         EXPECT_EQ(test::fileBytes(target + T(".DAT")), QByteArray("the old file"));
         EXPECT_EQ(filesIn(dir.path()), QStringList{T("PriceMatrix.DAT")});
+    }
+}
+
+// psqlODBC fetches a result in pieces through a cursor it declares, by a
+// name of its own; a whole result comes through the session's unnamed one.
+// The export asks for the pieces on a data source of the driver too, unless
+// the connection string says otherwise.
+TEST(MasterDataExport, AnExportThroughADataSourceReadsTheResultInPieces)
+{
+    const test::OdbcDataSources lists(T("[brexport]\n") + test::OdbcDataSources::serverAttributes());
+    const QString login = test::OdbcDataSources::serverLogin();
+    struct Case { QString connect; double declared; };
+    const Case cases[] = {
+        {T("DSN=brexport;") + login, 1},
+        {T("brexport;") + login, 1},
+        {T("DSN=brexport;") + login + T("UseDeclareFetch=0;"), 0},
+    };
+    QTemporaryDir dir;
+    const QString target = dir.filePath(T("Cursors"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(maskedConnectString(c.connect).toStdString());
+        exportQuery(c.connect, T("SELECT count(*) AS declared FROM pg_cursors WHERE name <> ''"), target);
+        const PersistedRecordset saved = PersistedRecordset::open(target + T(".DAT"));
+        ASSERT_EQ(saved.RecordCount(), 1);
+        EXPECT_EQ(saved.value(T("declared")), Value(c.declared));
     }
 }
 
