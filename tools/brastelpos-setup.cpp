@@ -9,6 +9,13 @@
 // current schema holding the register of a small sample shop (see
 // fillSampleRegister). A file that is already there is left as it is.
 //
+//   brastelpos-setup --create-empty [--group <group>] <folder>
+//
+// The same folder for a shop of one's own: the settings file without the
+// card-terminal simulator, and a database with the settings row and the
+// standard tax codes of Norwegian VAT (see fillEmptyRegister), nothing else:
+// the shop imports its own products, customers, prices and salespeople.
+//
 // The folder is closed to other users: a new one is made 0700. With a group
 // it is shared with that group instead: it takes the group and the mode
 // 2770 (the set-group-id bit makes the programs' files in it 0660, see
@@ -191,8 +198,48 @@ void fillSampleRegister(br::Database &db)
     db.CommitTrans();
 }
 
+// The standard tax codes of Norwegian VAT on sales, under the numbers the
+// accounting systems use for them, with the rate that applies to each. A
+// till whose tax codes do not come over the connection to its accounting
+// system (Fil -> Avgiftskoder) has them from the start; the master-data
+// import over the connection replaces them.
+void insertStandardTaxCodes(br::Database &db)
+{
+    struct TaxCode
+    {
+        int code;
+        const char *description;
+        double rate;
+    };
+    static const TaxCode codes[] = {
+        {3, "Utgående mva, høy sats", 25.0},
+        {31, "Utgående mva, middels sats", 15.0},
+        {33, "Utgående mva, lav sats", 12.0},
+        {5, "Innenlands omsetning fritatt for mva (nullsats)", 0.0},
+        {6, "Omsetning utenfor mva-loven", 0.0},
+    };
+    for (const TaxCode &t : codes)
+        insert(db, "Tax", {"TaxCode", "Description", "Rate"},
+               {Value(t.code), Value(QString::fromUtf8(t.description)), Value(t.rate)});
+}
+
+// A shop of one's own before its first import: the settings row as a new
+// database has it, its default tax code the high rate, and the standard tax
+// codes. No products, customers, price rules or salespeople, no default
+// customer, no accounts and no receipt texts: those are the shop's own (the
+// README's road "Your own shop" names each).
+void fillEmptyRegister(br::Database &db)
+{
+    db.BeginTrans();
+    insertStandardTaxCodes(db);
+    db.Execute(QStringLiteral("UPDATE Options SET DefaultVATCode = '3', DefaultVATRate = 25"), br::dbFailOnError);
+    db.CommitTrans();
+}
+
+enum class Register { Sample, Empty };
+
 // The database is made and filled beside its place and moved in when whole.
-bool createDatabase(const QString &path, QString *error)
+bool createDatabase(const QString &path, Register kind, QString *error)
 {
     const QString work = path + QStringLiteral(".new");
     for (const char *suffix : {"", "-wal", "-shm"})
@@ -201,7 +248,10 @@ bool createDatabase(const QString &path, QString *error)
         br::CreateNewDatabase(work);
         br::Database db;
         db.open(work);
-        fillSampleRegister(db);
+        if (kind == Register::Sample)
+            fillSampleRegister(db);
+        else
+            fillEmptyRegister(db);
         db.Close();
         // Closing the last connection writes the log into the file.
         if (QFileInfo(work + QStringLiteral("-wal")).size() > 0)
@@ -219,16 +269,16 @@ bool createDatabase(const QString &path, QString *error)
     return true;
 }
 
-bool createSettings(const QString &folder, const QString &path, QString *error)
+bool createSettings(const QString &folder, const QString &path, Register kind, QString *error)
 {
     const QString work = path + QStringLiteral(".new");
     QFile::remove(work);
     br::INIClass ini;
     ini.setFileName(work);
     const QString section = QStringLiteral("General");
-    const std::pair<const char *, QString> values[] = {
+    std::vector<std::pair<const char *, QString>> values = {
         {"Datapath", folder},
-        {"Company", QString::fromUtf8("Eksempelbutikken")},
+        {"Company", kind == Register::Sample ? QStringLiteral("Eksempelbutikken") : QStringLiteral("Min butikk")},
         {"PointID", QStringLiteral("Kasse 1")},
         {"ColumnFlags", QStringLiteral("000000")},
         // The day-end's files for the accounting system, in the data folder.
@@ -240,10 +290,12 @@ bool createSettings(const QString &folder, const QString &path, QString *error)
         {"QuoteReportFileName", QStringLiteral("tilbud.rpt")},
         {"GoodsReceivedReportFileName", QStringLiteral("varemottak.rpt")},
         {"DayEndReportFileName", QStringLiteral("dayend.rpt")},
-        // The sample register has the card terminal on; here it is simulated.
-        {"CardTerminal", QStringLiteral("Simulator")},
-        {"BAXITimeout", QStringLiteral("120")},
     };
+    // The sample register has the card terminal on; here it is simulated.
+    if (kind == Register::Sample) {
+        values.push_back({"CardTerminal", QStringLiteral("Simulator")});
+        values.push_back({"BAXITimeout", QStringLiteral("120")});
+    }
     for (const auto &[key, value] : values) {
         if (!ini.WriteValue(section, QString::fromLatin1(key), value)) {
             QFile::remove(work);
@@ -453,15 +505,19 @@ int main(int argc, char **argv)
         return setPassword(args[1], args[2]);
     if ((args.size() == 4 || args.size() == 5) && args[0] == QLatin1String("--create-sample-company"))
         return createSampleCompany(args.mid(1));
+    const bool empty = !args.isEmpty() && args[0] == QLatin1String("--create-empty");
+    const bool sample = !args.isEmpty() && args[0] == QLatin1String("--create-sample");
     QString group;
-    if (args.size() == 4 && args[0] == QLatin1String("--create-sample") && args[1] == QLatin1String("--group")) {
+    if ((sample || empty) && args.size() == 4 && args[1] == QLatin1String("--group")) {
         group = args[2];
         args = {args[0], args[3]};
     }
-    if (args.size() != 2 || args[0] != QLatin1String("--create-sample"))
+    if (args.size() != 2 || !(sample || empty))
         return fail(QStringLiteral("usage: brastelpos-setup --create-sample [--group <group>] <data folder>\n"
+                                   "       brastelpos-setup --create-empty [--group <group>] <data folder>\n"
                                    "       brastelpos-setup --set-password administrator|superuser <data folder>\n"
                                    "       brastelpos-setup --create-sample-company <server> <user> [<database user>] <file>"));
+    const Register kind = sample ? Register::Sample : Register::Empty;
 
     const QDir dir(args[1]);
     const QString folder = dir.absolutePath();
@@ -473,27 +529,32 @@ int main(int argc, char **argv)
     if (QFileInfo::exists(settings)) {
         say(QStringLiteral("Settings file kept: %1").arg(settings));
     } else {
-        if (!createSettings(folder, settings, &error))
+        if (!createSettings(folder, settings, kind, &error))
             return fail(QStringLiteral("settings file %1: %2").arg(settings, error));
         say(QStringLiteral("Settings file created: %1").arg(settings));
     }
 
-    const QString simulator = dir.filePath(QStringLiteral("baxi.ini"));
-    if (QFileInfo::exists(simulator)) {
-        say(QStringLiteral("Card-terminal simulator settings kept: %1").arg(simulator));
-    } else {
-        if (!createSimulatorSettings(simulator, &error))
-            return fail(QStringLiteral("simulator settings file %1: %2").arg(simulator, error));
-        say(QStringLiteral("Card-terminal simulator settings created: %1").arg(simulator));
+    if (kind == Register::Sample) {
+        const QString simulator = dir.filePath(QStringLiteral("baxi.ini"));
+        if (QFileInfo::exists(simulator)) {
+            say(QStringLiteral("Card-terminal simulator settings kept: %1").arg(simulator));
+        } else {
+            if (!createSimulatorSettings(simulator, &error))
+                return fail(QStringLiteral("simulator settings file %1: %2").arg(simulator, error));
+            say(QStringLiteral("Card-terminal simulator settings created: %1").arg(simulator));
+        }
     }
 
     const QString database = dir.filePath(QStringLiteral("BrastelPOS.mdb"));
     if (QFileInfo::exists(database)) {
         say(QStringLiteral("Database kept: %1").arg(database));
     } else {
-        if (!createDatabase(database, &error))
+        if (!createDatabase(database, kind, &error))
             return fail(QStringLiteral("database %1: %2").arg(database, error));
-        say(QStringLiteral("Database with a sample register created: %1").arg(database));
+        say(kind == Register::Sample
+                ? QStringLiteral("Database with a sample register created: %1").arg(database)
+                : QStringLiteral("Database with an empty register (the standard tax codes only) created: %1")
+                      .arg(database));
     }
     return 0;
 }

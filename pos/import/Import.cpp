@@ -95,7 +95,11 @@ bool ImportProductsVBus(bool Silent)
     const QString priceQuery = importQuery("PriceImportQuery");
     if (priceQuery.size() > 5) {
         importPriceMatrix(run, priceQuery);
-        importTaxCodes(run);
+        // The tax codes come over the connection only. A till that has none
+        // (its price rules from the export server's file) keeps its own
+        // instead of failing on a connection it was never given.
+        if (!importConnectString().trimmed().isEmpty())
+            importTaxCodes(run);
     }
     // From here on a failure is the caller's: nothing is left to pass over.
     run.closeProgress();

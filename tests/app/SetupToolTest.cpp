@@ -184,6 +184,51 @@ TEST(SetupToolSample, NamesTheCardTerminalSimulatorAndGivesItsAnswers)
     EXPECT_EQ(db.OpenRecordset(T("SELECT BAXI FROM Options"), dbOpenSnapshot)->value(0).toInteger(), -1);
 }
 
+// The empty shop is the sample's folder without the sample: the settings
+// file names the folder and no card terminal, and the database holds the
+// settings row and the standard tax codes, nothing of the sample.
+TEST(SetupToolEmpty, MakesAShopWithTheSettingsAndTheTaxCodesOnly)
+{
+    QTemporaryDir parent;
+    const QString data = parent.filePath(T("data"));
+    QProcess tool;
+    tool.start(QString::fromUtf8(BR_SETUP_PROGRAM), {T("--create-empty"), data});
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    EXPECT_EQ(test::modeOf(data), test::FileMode(0700));
+    QStringList files = QDir(data).entryList(QDir::Files | QDir::Hidden);
+    files.sort();
+    EXPECT_EQ(files, (QStringList{T("BrastelPOS.ini"), T("BrastelPOS.mdb")}));
+
+    resetGlobalState();
+    gs().INI = std::make_unique<INIClass>();
+    gs().INI->setFileName(QDir(data).filePath(T("BrastelPOS.ini")));
+    ReadSettings();
+    EXPECT_EQ(QFileInfo(gs().Datapath).absoluteFilePath(), QFileInfo(data).absoluteFilePath());
+    EXPECT_EQ(configuredCardTerminal(), CardTerminalModule::None);
+    resetGlobalState();
+
+    Database db;
+    db.open(QDir(data).filePath(T("BrastelPOS.mdb")), Database::OpenMode::ReadOnly);
+    const auto scalar = [&](const char *sql) { return db.OpenRecordset(T(sql), dbOpenSnapshot)->value(0); };
+    EXPECT_EQ(scalar("SELECT group_concat(TaxCode || '=' || Rate, ' ') FROM (SELECT * FROM Tax ORDER BY TaxCode)")
+                  .toText(),
+              T("3=25.0 5=0.0 6=0.0 31=15.0 33=12.0"));
+    EXPECT_EQ(scalar("SELECT (SELECT COUNT(*) FROM Products) + (SELECT COUNT(*) FROM Customers) + (SELECT COUNT(*) "
+                     "FROM PriceMatrix) + (SELECT COUNT(*) FROM SelBuy)")
+                  .toInteger(),
+              0);
+    EXPECT_TRUE(scalar("SELECT DefaultCustomerID FROM Options").isNull());
+    EXPECT_EQ(scalar("SELECT DefaultVATCode FROM Options").toText(), T("3"));
+    EXPECT_EQ(scalar("SELECT BAXI FROM Options").toInteger(), 0);
+
+    // The sample's folder is never made over an empty shop's.
+    QProcess sample;
+    sample.start(QString::fromUtf8(BR_SETUP_PROGRAM), {T("--create-sample"), data});
+    ASSERT_TRUE(sample.waitForFinished(60000));
+    EXPECT_TRUE(sample.readAllStandardOutput().contains("Database kept"));
+}
+
 // A simulated accounting company for the day-end server's SAP road.
 TEST(SetupToolSampleCompany, MakesACompanyThatTakesTheLogonItWasGiven)
 {
