@@ -1,9 +1,9 @@
 #include "dayend/AccountSaleVouchers.h"
 
-#include "dayendfiles/DayEndOmissions.h"
 #include "sales/Codes.h"
 #include "db/Database.h"
 #include "dayend/DayEndRun.h"
+#include "dayend/DayEndTotals.h"
 #include "dayend/DayEndVoucher.h"
 #include "base/Helpers.h"
 
@@ -64,47 +64,23 @@ void WriteCustomerLedgerVoucher(DayEndContext &ctx, const Recordset &sale)
 
 namespace {
 
-// A tender the operator counts in the dialog: its box (DayEndInput::amounts)
-// and its balance account. The credit-sale box (18) counts no money: each
-// credit sale is posted on its customer already.
-struct CountedTender
+// The balance account of each tender the dialog counts in a box of its own.
+// The credit-sale box counts no money: each credit sale is posted on its
+// customer already.
+const char *tenderAccount(TransTypeCode type)
 {
-    int box;
-    TransTypeCode type;
-    const char *account;
-};
-
-const CountedTender CountedTenders[] = {
-    {12, TransTypeCode::BankCard, "BankAccount"}, {13, TransTypeCode::Card1, "Card1Account"},
-    {14, TransTypeCode::Card2, "Card2Account"},   {15, TransTypeCode::Card3, "Card3Account"},
-    {16, TransTypeCode::Card4, "Card4Account"},   {17, TransTypeCode::Card5, "Card5Account"},
-    {20, TransTypeCode::Card6, "Card6Account"},   {21, TransTypeCode::Card7, "Card7Account"},
-    {19, TransTypeCode::IOU, "IOUAccount"},
-};
-
-// What the days' unsettled sales hold of each tender, as the dialog
-// calculates it for this run (negative for money taken in; of the first
-// named card only the lines taken in): completed and credit sales, loans and
-// goods received, whose tenders the run posts alike; not a sale still open,
-// which the run leaves out.
-std::map<qint64, double> calculatedTenders(DayEndContext &ctx)
-{
-    std::vector<Value> values{code(SalesTypeCode::Completed), code(SalesTypeCode::Credit), code(SalesTypeCode::Loan),
-                              code(SalesTypeCode::GoodsReceived), code(SalesStatusCode::NotSettled),
-                              ctx.input.firstDay(), ctx.input.lastDay(), code(TransTypeCode::Card1)};
-    const std::vector<Value> closed = closedSaleValues();
-    values.insert(values.end(), closed.begin(), closed.end());
-    auto rs = ctx.db.OpenRecordset(
-        QStringLiteral("SELECT SalesLines.TransType, SUM(SalesLines.Amount) FROM Sales, SalesLines"
-                       " WHERE Sales.ID = SalesLines.SalesID AND Sales.SalesType IN (?, ?, ?, ?) AND Sales.SalesStatus = ?"
-                       " AND Sales.SalesDate >= ? AND Sales.SalesDate <= ?"
-                       " AND (SalesLines.TransType <> ? OR SalesLines.Amount < 0) AND ")
-            + closedSaleCondition() + QStringLiteral(" GROUP BY SalesLines.TransType"),
-        values, dbOpenForwardOnly);
-    std::map<qint64, double> sums;
-    for (; !rs->Eof(); rs->MoveNext())
-        sums[wholeNumber(rs->value(0))] = rs->value(1).toDouble();
-    return sums;
+    switch (type) {
+    case TransTypeCode::BankCard: return "BankAccount";
+    case TransTypeCode::Card1: return "Card1Account";
+    case TransTypeCode::Card2: return "Card2Account";
+    case TransTypeCode::Card3: return "Card3Account";
+    case TransTypeCode::Card4: return "Card4Account";
+    case TransTypeCode::Card5: return "Card5Account";
+    case TransTypeCode::Card6: return "Card6Account";
+    case TransTypeCode::Card7: return "Card7Account";
+    case TransTypeCode::IOU: return "IOUAccount";
+    default: return nullptr;
+    }
 }
 
 } // namespace
@@ -125,12 +101,19 @@ void WriteDifferenceVoucher(DayEndContext &ctx)
         writeDayEndVoucher(ctx, r);
     };
     post(ctx.input.cashDifference, "CashAccount");
-    const std::map<qint64, double> calculated = calculatedTenders(ctx);
-    for (const CountedTender &t : CountedTenders) {
+    // Each row as the dialog shows it: its typed amount against what the
+    // run's sales (completed and credit sales, loans and goods received,
+    // closed) hold of it.
+    const std::map<int, double> calculated =
+        calculatedTenders(ctx.db, ctx.input.firstDay(), ctx.input.lastDay(), true);
+    for (const CountedTender &t : countedTenders()) {
+        const char *account = tenderAccount(t.type);
+        if (!account)
+            continue;
         const auto box = ctx.input.amounts.find(t.box);
         Value typed(box == ctx.input.amounts.end() ? QString() : box->second);
         const auto sum = calculated.find(code(t.type));
-        post(ToDouble(typed) + (sum == calculated.end() ? 0 : sum->second), t.account);
+        post(ToDouble(typed) + (sum == calculated.end() ? 0 : sum->second), account);
     }
 }
 

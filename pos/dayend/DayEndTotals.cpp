@@ -34,6 +34,38 @@ CalculatedTotals calculatedTotals(Database &db, qint32 firstDay, qint32 lastDay,
     return {rs->value(0), rs->value(1), rs->value(2)};
 }
 
+const std::vector<CountedTender> &countedTenders()
+{
+    static const std::vector<CountedTender> rows{
+        {12, TransTypeCode::BankCard}, {13, TransTypeCode::Card1}, {14, TransTypeCode::Card2},
+        {15, TransTypeCode::Card3},    {16, TransTypeCode::Card4}, {17, TransTypeCode::Card5},
+        {20, TransTypeCode::Card6},    {21, TransTypeCode::Card7}, {19, TransTypeCode::IOU},
+        {18, TransTypeCode::Credit},
+    };
+    return rows;
+}
+
+std::map<int, double> calculatedTenders(Database &db, qint32 firstDay, qint32 lastDay, bool loansToo)
+{
+    std::vector<Value> values{code(SalesTypeCode::Completed), code(SalesTypeCode::Credit),
+                              loansToo ? code(SalesTypeCode::Loan) : -1,
+                              loansToo ? code(SalesTypeCode::GoodsReceived) : -1,
+                              code(SalesStatusCode::NotSettled), firstDay, lastDay, code(TransTypeCode::Card1)};
+    const std::vector<Value> closed = closedSaleValues();
+    values.insert(values.end(), closed.begin(), closed.end());
+    auto rs = db.OpenRecordset(
+        QStringLiteral("SELECT SalesLines.TransType, SUM(SalesLines.Amount) FROM Sales INNER JOIN SalesLines "
+                       "ON SalesLines.SalesID = Sales.ID WHERE Sales.SalesType IN (?, ?, ?, ?) "
+                       "AND Sales.SalesStatus = ? AND Sales.SalesDate >= ? AND Sales.SalesDate <= ? "
+                       "AND (SalesLines.TransType <> ? OR SalesLines.Amount < 0) AND ")
+            + closedSaleCondition() + QStringLiteral(" GROUP BY SalesLines.TransType"),
+        values, dbOpenSnapshot);
+    std::map<int, double> sums;
+    for (; !rs->Eof(); rs->MoveNext())
+        sums[int(rs->value(0).toInteger())] = rs->value(1).toDouble();
+    return sums;
+}
+
 std::optional<std::pair<qint32, qint32>> unsettledDays(Database &db)
 {
     auto rs = db.OpenRecordset(QStringLiteral("SELECT MIN(SalesDate), MAX(SalesDate) FROM Sales "

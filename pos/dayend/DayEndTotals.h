@@ -1,11 +1,14 @@
 #pragma once
 
 #include "base/Value.h"
+#include "sales/Codes.h"
 
 #include <QtGlobal>
 
+#include <map>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace br {
 
@@ -35,6 +38,24 @@ struct CalculatedTotals
     Value payments = Value::null();
 };
 CalculatedTotals calculatedTotals(Database &db, qint32 firstDay, qint32 lastDay, bool loansToo = false);
+
+// The tenders the operator types a total of in the dialog, each in the
+// amount box of its row (FrmDayEnd::Amount), in the dialog's order: the bank
+// card, the seven named cards, the IOU notes and the credit sales. Cash is
+// counted apart. Each row has its own difference, counted plus calculated;
+// the report shows them row by row and the Visma Business day-end posts
+// them row by row (credit sales count no money and are not posted).
+struct CountedTender
+{
+    int box;
+    TransTypeCode type;
+};
+const std::vector<CountedTender> &countedTenders();
+
+// What the days hold of each tender type, over the sales calculatedTotals
+// takes (of the first named card only the lines taken in), by type; a type
+// without lines is missing.
+std::map<int, double> calculatedTenders(Database &db, qint32 firstDay, qint32 lastDay, bool loansToo = false);
 
 // The first and the last day (yyyymmdd) that holds an unsettled sale of a
 // kind the day-end settles (completed, credit, loan, goods received); none

@@ -10,6 +10,7 @@
 #include "base/Helpers.h"
 #include "core/Login.h"
 #include "base/NumberText.h"
+#include "sales/Codes.h"
 #include "prompt/OperatorPrompt.h"
 #include "dayend/OptionsSnapshot.h"
 
@@ -66,6 +67,11 @@ FrmDayEnd::FrmDayEnd() : Form(QStringLiteral("frmDayEnd"), QString::fromUtf8("Br
     Label.add(20, QStringLiteral("Sum tilgodelapper"));
     for (int i : TypedAmounts)
         Amount.add(i).setAlignment(Align::Right);
+    for (const CountedTender &t : countedTenders()) {
+        TextBox &diff = TenderDiff.add(t.box);
+        diff.setAlignment(Align::Right);
+        diff.setLocked(true);
+    }
     for (TextBox *display : {&tbCash, &tbOther, &tbCalculatedCash, &tbCalculatedOther, &tbCashDiff, &tbOtherDiff,
                              &tbInnbetalinger}) {
         display->setAlignment(Align::Right);
@@ -93,6 +99,10 @@ FrmDayEnd::FrmDayEnd() : Form(QStringLiteral("frmDayEnd"), QString::fromUtf8("Br
                              &tbInnbetalinger}) {
         display->setTabIndex(tab++);
         display->setTabStop(false);
+    }
+    for (const CountedTender &t : countedTenders()) {
+        TenderDiff[t.box].setTabIndex(tab++);
+        TenderDiff[t.box].setTabStop(false);
     }
 
     CheckEDI.setValue(1);
@@ -276,6 +286,13 @@ void FrmDayEnd::CalcCalculated()
     const GlobalState &g = gs();
     const bool loansToo = !isOne(g.XMLDayEnd) && !g.UseSAP && !g.UseGlobal;
     const CalculatedTotals totals = calculatedTotals(*g.db, firstDay(), lastDay(), loansToo);
+    const std::map<int, double> byType = calculatedTenders(*g.db, firstDay(), lastDay(), loansToo);
+    m_calculatedTenders.clear();
+    for (const CountedTender &t : countedTenders()) {
+        const auto sum = byType.find(code(t.type));
+        if (sum != byType.end())
+            m_calculatedTenders[t.box] = sum->second;
+    }
     // A sum over no line shows an empty box, which reads as 0; the float
     // is in the drawer whether or not the days took cash, so a float makes
     // the figure even then, or it would count as a difference.
@@ -290,6 +307,12 @@ void FrmDayEnd::CalcDifferences()
 {
     tbCashDiff.setText(money(number(tbCash.text()) + number(tbCalculatedCash.text())));
     tbOtherDiff.setText(money(number(tbOther.text()) + number(tbCalculatedOther.text())));
+    for (const CountedTender &t : countedTenders()) {
+        const double typed = number(Amount[t.box].text());
+        const auto sum = m_calculatedTenders.find(t.box);
+        const double calculated = sum == m_calculatedTenders.end() ? 0 : sum->second;
+        TenderDiff[t.box].setText(typed == 0 && calculated == 0 ? QString() : money(typed + calculated));
+    }
 }
 
 namespace {

@@ -4,6 +4,8 @@
 
 #include <QDate>
 
+#include <map>
+
 namespace br {
 
 // The day-end dialog "BrastelPOS - Dagsoppgjør": the cash counted by
@@ -32,6 +34,11 @@ public:
     // 0 to 9 the rows' values (display); 10 other cash; 12 bank card; 13 to
     // 17, 20 and 21 cards 1 to 7; 18 credit sales; 19 IOUs. There is no 11.
     BR_CONTROL_ARRAY(TextBox, Amount);
+    // Beside each typed tender box (12 to 21): its own difference, the typed
+    // amount plus what the days hold of that tender; empty when both are 0.
+    // The report and the vouchers take the differences row by row, so a
+    // total typed on the wrong row shows here on both rows.
+    BR_CONTROL_ARRAY(TextBox, TenderDiff);
 
     BR_CONTROL(::br::Label, lblCounted, "Opptalt");
     BR_CONTROL(TextBox, tbCash, "0");
@@ -93,6 +100,9 @@ private:
     void dispatch();
 
     bool m_counting = false;
+    // What the days hold of each typed tender, by its box (negative for
+    // money taken in), as the last CalcCalculated found it.
+    std::map<int, double> m_calculatedTenders;
 };
 
 // Opens the day-end dialog, not modal: a new one, or the one already open.
