@@ -43,6 +43,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
@@ -165,7 +166,7 @@ public:
         probe.asked(QStringLiteral("box \"%1\"").arg(oneLine(text)));
         const MsgResult answer = script.box ? script.box(text, buttons) : escapeAnswer(buttons);
         if (verbose)
-            std::fprintf(stderr, "    box: %s -> %d\n", qPrintable(oneLine(text)), int(answer));
+            std::fprintf(stderr, "    box: %s -> %d\n", qPrintable(text), int(answer));
         probe.resume();
         return answer;
     }
@@ -395,7 +396,9 @@ std::vector<Wait> makeWaits()
         add(QStringLiteral("Ctrl+A room bill, its room"), key(Qt::Key_A, Qt::ControlModifier), Sale::Empty, false, s);
     }
     add(QStringLiteral("Ctrl+S serial number"), key(Qt::Key_S, Qt::ControlModifier), Sale::WithLines);
-    add(QStringLiteral("Ctrl+P receipt copy"), key(Qt::Key_P, Qt::ControlModifier), Sale::Empty, true);
+    add(QStringLiteral("Ctrl+P receipt copy (cancelled)"), key(Qt::Key_P, Qt::ControlModifier), Sale::Empty, true);
+    add(QStringLiteral("Ctrl+P receipt copy, its number"), key(Qt::Key_P, Qt::ControlModifier), Sale::Empty, true,
+        answer(oldSale));
     add(QStringLiteral("Alt+K receipt grid"), key(Qt::Key_K, Qt::AltModifier), Sale::WithLines);
 
     // The menus.
@@ -501,11 +504,18 @@ int main(int argc, char **argv)
         registerTextFunctions(h);
         std::mt19937 fillRandom(20240614);
         shop = bench::fillBigShop(h, size, fillRandom);
+        // Receipts are written to text files and a copy is shown in the
+        // preview, so no printer is needed; the till's report files are
+        // found in the program's folder, the working folder.
+        sqlite3_exec(h, "UPDATE Options SET ReceiptDestination = 2, Long4 = 0", nullptr, nullptr, nullptr);
         sqlite3_exec(h, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
         sqlite3_close(h);
     }
 
+    QDir::setCurrent(QStringLiteral(BR_REPORT_DIR));
     bench::openTillIn(folder);
+    // The receipt's report files as the settings name them when the INI file names none.
+    gs().ReceiptReportFileName = gs().ReceiptReportFileName2 = QStringLiteral("receipt.rpt");
     BenchPrompt prompt;
     prompt.verbose = verbose;
     benchPrompt = &prompt;
