@@ -26,6 +26,7 @@
 #include "BigShop.h"
 
 #include "app/TillRoutines.h"
+#include "base/Clock.h"
 #include "core/Connections.h"
 #include "core/GlobalState.h"
 #include "core/NewDatabase.h"
@@ -75,7 +76,23 @@ struct Step
     QString what;     // what ended it: a window's name, a box's text
     double ms = 0;
     bool hourglass = false;
+    double pausedMs = 0; // of ms, the till's own pauses (Pause), which block it
 };
+
+// The system's clock, counting the pauses the till makes.
+class PauseCountingClock : public SystemClock
+{
+public:
+    double pausedMs = 0;
+    void sleep(double seconds) override
+    {
+        QElapsedTimer t;
+        t.start();
+        SystemClock::sleep(seconds);
+        pausedMs += double(t.nsecsElapsed()) / 1e6;
+    }
+};
+PauseCountingClock pauseClock;
 
 // Counts the paintings of each top-level window since the last mark.
 class PaintWatch : public QObject
@@ -109,6 +126,7 @@ public:
     // A step begins: at the key, or as a box is answered or a window closed.
     void resume()
     {
+        pauseClock.pausedMs = 0;
         paintWatch->paints.clear();
         hourglassShown = Hourglass::shown();
         m_clock.start();
@@ -122,12 +140,14 @@ public:
         QCoreApplication::processEvents();
         if (window && paintWatch->paints[window] == 0)
             window->repaint();
-        steps.push_back({what, double(m_clock.nsecsElapsed()) / 1e6, hourglassShown || Hourglass::shown()});
+        steps.push_back({what, double(m_clock.nsecsElapsed()) / 1e6, hourglassShown || Hourglass::shown(),
+                         pauseClock.pausedMs});
     }
     void asked(const QString &what)
     {
         if (running)
-            steps.push_back({what, double(m_clock.nsecsElapsed()) / 1e6, hourglassShown || Hourglass::shown()});
+            steps.push_back({what, double(m_clock.nsecsElapsed()) / 1e6, hourglassShown || Hourglass::shown(),
+                             pauseClock.pausedMs});
     }
 
 private:
@@ -452,18 +472,22 @@ void print(const Wait &wait)
         if (s.size() != first.size())
             ++other;
     for (std::size_t i = 0; i < first.size(); ++i) {
-        std::vector<double> ms;
+        std::vector<double> ms, paused;
         bool hourglass = false;
         for (const auto &s : wait.samples)
             if (s.size() == first.size()) {
                 ms.push_back(s[i].ms);
+                paused.push_back(s[i].pausedMs);
                 hourglass = hourglass || s[i].hourglass;
             }
         const bench::Spread spread = bench::spreadOf(ms);
-        std::printf("  %-32s %-52s %22s %s%s\n", i == 0 ? qPrintable(wait.label) : "",
+        const double pause = bench::spreadOf(paused).median;
+        std::printf("  %-34s %-52s %22s %-9s %s%s\n", i == 0 ? qPrintable(wait.label) : "",
                     qPrintable(QStringLiteral("%1 %2").arg(i == 0 ? QStringLiteral("->") : QStringLiteral("then"),
                                                            first[i].what)),
                     qPrintable(cell(spread)), hourglass ? "hourglass" : "",
+                    pause > 0.05 ? qPrintable(QStringLiteral("(%1 ms of it the till's own pause)").arg(pause, 0, 'f', 1))
+                                 : "",
                     spread.median > 100 && !hourglass ? "  OVER 100 ms" : "");
     }
     if (other > 0)
@@ -524,6 +548,7 @@ int main(int argc, char **argv)
     PaintWatch watch;
     paintWatch = &watch;
     app.installEventFilter(&watch);
+    setClock(&pauseClock);
     Hourglass::setHandler([](bool shown) {
         if (shown)
             hourglassShown = true;
@@ -562,5 +587,6 @@ int main(int argc, char **argv)
         print(wait);
     bench::printMachine("At the end", folder);
     setPrompt(nullptr);
+    setClock(nullptr);
     return 0;
 }
