@@ -315,19 +315,21 @@ void runWait(Wait &wait, bool keep)
     wait.open();
     // A window left open (not modal) is the end of the wait; otherwise the
     // sale screen drawn again.
-    Form *shown = nullptr;
+    std::vector<Form *> shown;
     QCoreApplication::processEvents();
     for (Form *form : benchPrompt->modeless)
         if (Form::isLoaded(form) && !form->isUnloaded() && form->isVisible()) {
             QWidget *view = benchPrompt->viewOf(*form);
             if (view && paintWatch->paints[view->window()] == 0)
                 view->window()->repaint();
-            if (!shown)
-                shown = form;
+            shown.push_back(form);
         }
-    // The first window shown names the step (the database editor shows its
-    // tables' windows inside its own).
-    probe.shown(shown ? shown->name() : QStringLiteral("the sale screen"), shown ? nullptr : mainView);
+    // The last window shown names the step (the database editor shows its
+    // tables' windows first, then its own around them).
+    QString what = shown.empty() ? QStringLiteral("the sale screen") : shown.back()->name();
+    if (shown.size() > 1)
+        what += QStringLiteral(" (%1 windows in it)").arg(shown.size() - 1);
+    probe.shown(what, shown.empty() ? mainView : nullptr);
     probe.running = false;
     closeModeless();
     benchPrompt->script = {};
@@ -341,7 +343,6 @@ std::vector<Wait> makeWaits()
     FrmMain &w = frmMain();
     const auto key = [](int k, Qt::KeyboardModifiers m = Qt::NoModifier) { return [k, m] { pressKey(k, m); }; };
     const auto menu = [](MenuItem &item) { return [&item] { triggerMenu(item); }; };
-    const QString lastSale = QString::number(shop.lastSaleId);
     // A receipt of the last settled day, for the keys that ask for one.
     const QString oldSale = QString::number(shop.lastSaleId - 400);
     const auto answer = [](QString text) {
@@ -451,7 +452,6 @@ std::vector<Wait> makeWaits()
     add(QStringLiteral("System: database editor"), menu(w.mnuSystemDatabaseEdit), Sale::Empty, true);
     add(QStringLiteral("System: options"), menu(w.mnuSystemOptions), Sale::Any, true);
     add(QStringLiteral("Help: about"), menu(w.mnuHelpAbout));
-    (void)lastSale;
     return waits;
 }
 
