@@ -33,6 +33,7 @@
 //   BR_BENCH_EDITOR_ONLY=1   the database editor and the transaction browser alone
 
 #include "BenchMachine.h"
+#include "BigShop.h"
 
 #include "core/Connections.h"
 #include "core/GlobalState.h"
@@ -85,11 +86,6 @@ int cacheRounds = 7;
 
 std::mt19937 rng(20240614);
 int below(int n) { return int(rng() % unsigned(n)); }
-template <class T, std::size_t N>
-const T &pick(const T (&list)[N])
-{
-    return list[below(int(N))];
-}
 
 void check(int rc, sqlite3 *h, const char *what)
 {
@@ -99,65 +95,22 @@ void check(int rc, sqlite3 *h, const char *what)
     }
 }
 
-// Mixed case as the register has it: as written, all capitals, or all small.
-QString mixedCase(const QString &text)
-{
-    switch (below(6)) {
-    case 0: return text.toUpper();
-    case 1: return text.toLower();
-    default: return text;
-    }
-}
+// The shop's words, as every bench that fills a big shop makes them (BigShop).
+bench::ShopWords words(rng);
 
 QString productDescription()
 {
-    static const char *const adjectives[] = {"Røkt", "Kaldrøkt", "Varmrøkt", "Gravet", "Fersk", "Frossen",
-                                             "Økologisk", "Grov", "Lett", "Ekstra", "Søt", "Hjemmelaget",
-                                             "Norsk", "Italiensk", "Spansk", "Fin"};
-    static const char *const nouns[] = {
-        "laks", "ørret", "makrell", "sild", "torsk", "skinke", "pølse", "bacon", "kylling", "kjøttdeig",
-        "brunost", "gulost", "smør", "melk", "fløte", "rømme", "yoghurt", "brød", "knekkebrød", "flatbrød",
-        "lefse", "epler", "pærer", "bananer", "jordbær", "blåbær", "bringebær", "tyttebær", "poteter",
-        "gulrøtter", "løk", "hvitløk", "agurk", "tomater", "paprika", "brokkoli", "kål", "sjokolade", "kjeks",
-        "boller", "kaffe", "te", "juice", "saft", "syltetøy", "honning", "ris", "pasta", "mel", "sukker"};
-    static const char *const sizes[] = {"100g", "200g", "250g", "400g", "500g", "1kg", "0,5l", "1l", "1,5l",
-                                        "6 stk", "12 stk"};
-    QString d;
-    if (below(2))
-        d = QString::fromUtf8(pick(adjectives)) + QLatin1Char(' ') + QString::fromUtf8(pick(nouns));
-    else {
-        d = QString::fromUtf8(pick(nouns));
-        d[0] = d[0].toUpper();
-    }
-    if (below(3) == 0)
-        d += QStringLiteral(" med ") + QString::fromUtf8(pick(nouns));
-    return mixedCase(d + QLatin1Char(' ') + QString::fromUtf8(pick(sizes)));
+    return words.productDescription();
 }
 
 QString ean13()
 {
-    int digits[13];
-    int sum = 0;
-    for (int i = 0; i < 12; ++i) {
-        digits[i] = i == 0 ? 7 : below(10);
-        sum += digits[i] * (i % 2 ? 3 : 1);
-    }
-    digits[12] = (10 - sum % 10) % 10;
-    QString out;
-    for (int d : digits)
-        out += QChar(u'0' + d);
-    return out;
+    return words.ean13();
 }
 
-// Shuffled distinct numbers of the given number of digits.
 std::vector<int> shuffledNumbers(int count, int from, int to)
 {
-    std::vector<int> all(std::size_t(to - from));
-    for (int i = 0; i < to - from; ++i)
-        all[std::size_t(i)] = from + i;
-    std::shuffle(all.begin(), all.end(), rng);
-    all.resize(std::size_t(count));
-    return all;
+    return words.shuffledNumbers(count, from, to);
 }
 
 void fill(sqlite3 *h)
@@ -185,33 +138,16 @@ void fill(sqlite3 *h)
     }
     sqlite3_finalize(p);
 
-    static const char *const first[] = {"Ola", "Kari", "Per", "Anne", "Lars", "Ingrid", "Knut", "Siri", "Jon",
-                                        "Marit", "Ole", "Hilde", "Bjørn", "Åse", "Øystein", "Tor", "Liv", "Nils",
-                                        "Solveig", "Erik", "Ragnhild", "Arne", "Gro", "Håkon"};
-    static const char *const last[] = {"Hansen", "Johansen", "Olsen", "Larsen", "Andersen", "Pedersen", "Nilsen",
-                                       "Kristiansen", "Jensen", "Karlsen", "Johnsen", "Pettersen", "Eriksen", "Berg",
-                                       "Haugen", "Hagen", "Dahl", "Jørgensen", "Halvorsen", "Lund", "Sørensen",
-                                       "Moen", "Strand", "Solberg", "Eide", "Bakken", "Lie", "Nygård", "Sæther",
-                                       "Ødegård", "Strøm", "Bøe", "Aas", "Næss", "Myklebust", "Rønning"};
-    static const char *const streets[] = {"Storgata", "Kirkegata", "Skolevegen", "Fjordveien", "Bjørkeveien",
-                                          "Granlia", "Sjøgata", "Åsveien", "Lønnebakken", "Industriveien"};
-    static const char *const places[] = {"Oslo", "Bergen", "Trondheim", "Stavanger", "Tromsø", "Ålesund", "Bodø",
-                                         "Molde", "Hamar", "Lillehammer", "Drammen", "Fredrikstad", "Skien",
-                                         "Kristiansand", "Haugesund", "Sandnes", "Arendal", "Gjøvik", "Førde"};
     check(sqlite3_prepare_v2(h,
                              "INSERT INTO Customers (ID, Name, Address1, PostalCode, PostalAddress, Discount, CrSusp, "
                              "Status) VALUES (?, ?, ?, ?, ?, ?, 0, 0)",
                              -1, &p, nullptr),
           h, "customers");
     for (int id : shuffledNumbers(customerCount, 10000, 100000)) {
-        QString name = QString::fromUtf8(pick(first)) + QLatin1Char(' ') + QString::fromUtf8(pick(last));
-        if (below(5) == 0)
-            name = QString::fromUtf8(pick(last)) + QStringLiteral(" Handel AS");
-        const std::string n = mixedCase(name).toStdString();
-        const std::string a = (QString::fromUtf8(pick(streets)) + QLatin1Char(' ') + QString::number(1 + below(140)))
-                                  .toStdString();
+        const std::string n = words.personName().toStdString();
+        const std::string a = words.street().toStdString();
         const std::string code = QStringLiteral("%1").arg(below(10000), 4, 10, QLatin1Char('0')).toStdString();
-        const std::string place = QString::fromUtf8(pick(places)).toUpper().toStdString();
+        const std::string place = words.place().toStdString();
         sqlite3_bind_int(p, 1, id);
         sqlite3_bind_text(p, 2, n.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(p, 3, a.c_str(), -1, SQLITE_TRANSIENT);

@@ -6,6 +6,7 @@
 #include "core/Login.h"
 #include "db/ConnectionHolders.h"
 #include "db/Database.h"
+#include "prompt/Hourglass.h"
 
 namespace br {
 
@@ -138,6 +139,9 @@ void ShowDataEditor()
         open->Show();
         return;
     }
+    // The seven windows read their tables as they open: on a big register
+    // that is a moment, which the pointer shows.
+    Hourglass hourglass;
     editor() = std::make_unique<FrmDataEdit2>();
     editor()->Show();
 }

@@ -13,11 +13,14 @@ namespace br {
 
 namespace {
 
+// The quotes are few among a year's sales: the sales are read once and the
+// quotes sorted, rather than every sale looked up along the number's index
+// to spare that sort (the `+` keeps the planner off that index).
 const QString AllQuotes = QStringLiteral(
-    "SELECT Sales.ID as Bong, CustomerName as Kundenavn FROM Sales WHERE Sales.SalesType = ? ORDER BY Sales.ID DESC");
+    "SELECT Sales.ID as Bong, CustomerName as Kundenavn FROM Sales WHERE Sales.SalesType = ? ORDER BY +Sales.ID DESC");
 const QString QuotesOfCustomer =
     QStringLiteral("SELECT Sales.ID as Bong, CustomerName as Kundenavn FROM Sales WHERE Sales.SalesType = ? AND "
-                   "CustomerName LIKE ? ESCAPE '\\' ORDER BY Sales.ID DESC");
+                   "CustomerName LIKE ? ESCAPE '\\' ORDER BY +Sales.ID DESC");
 
 int twipsOfMillimetres(double millimetres)
 {
@@ -61,11 +64,16 @@ void FrmFindOrder::Form_Load()
     setKeyPreview(true);
     m_search.clear();
     runQuery();
+    m_listJustRead = true;
 }
 
+// The list is read again each time the window comes back, but not as it
+// opens: the load read it a moment before.
 void FrmFindOrder::Form_Activate()
 {
-    runQuery();
+    if (!m_listJustRead)
+        runQuery();
+    m_listJustRead = false;
     focusSearchBox();
 }
 

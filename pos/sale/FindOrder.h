@@ -56,6 +56,7 @@ private:
     void focusSearchBox();
 
     QString m_search; // the search in force, trimmed and in capitals; empty: every quote
+    bool m_listJustRead = false;
 };
 
 // Alt+H: loads frmFindOrder unless it is loaded and shows it, not modal.

@@ -11,6 +11,7 @@
 #include "core/CoreRoutines.h"
 #include "core/GlobalState.h"
 #include "db/Database.h"
+#include "prompt/Hourglass.h"
 
 #include <gtest/gtest.h>
 
@@ -106,7 +107,12 @@ protected:
 
 TEST_F(DataEditorTest, OpensTheSevenWindowsWithTheSalesWindowActiveAndListsTheOpenOnes)
 {
+    static std::vector<bool> pointer;
+    pointer.clear();
+    Hourglass::setHandler([](bool shown) { pointer.push_back(shown); });
     FrmDataEdit2 &frame = open();
+    Hourglass::setHandler(nullptr);
+    EXPECT_EQ(pointer, (std::vector<bool>{true, false})) << "the hourglass while the windows open, once";
     QStringList names, items;
     for (const auto &t : frame.tables())
         names << t->name() + QLatin1Char(':') + t->caption();

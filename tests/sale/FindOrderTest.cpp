@@ -4,8 +4,11 @@
 #include "RoutineRecorder.h"
 #include "ScriptedPrompt.h"
 #include "TillDatabase.h"
+#include "db/Database.h"
+#include "db/DbConnection.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace br {
 namespace {
@@ -161,6 +164,41 @@ TEST_F(FindOrderTest, ActivationReadsTheListAgainAndKeepsTheCurrentQuote)
     EXPECT_EQ(listed(), (QStringList{"20", "13", "8", "5"}));
     EXPECT_EQ(f.currentBong(), 5);
     EXPECT_EQ(f.tbSearchText.selLength(), 3) << "typing replaces the last search";
+}
+
+// On a year of sales the list is the wait: opening the window reads the
+// quotes once, and neither it nor a search looks every sale up along the
+// number's index to spare sorting the few quotes.
+TEST_F(FindOrderTest, OpeningReadsTheQuotesOnceInOnePassOverTheSales)
+{
+    QStringList run;
+    sqlite3 *handle = till.db().connection()->handle();
+    const auto trace = [](unsigned, void *context, void *, void *sql) {
+        const QString text = QString::fromUtf8(static_cast<const char *>(sql));
+        if (text.contains(QLatin1String("FROM Sales")))
+            static_cast<QStringList *>(context)->append(text);
+        return 0;
+    };
+    sqlite3_trace_v2(handle, SQLITE_TRACE_STMT, trace, &run);
+    open();
+    const QStringList opening = run;
+    search(QStringLiteral("ol"));
+    sqlite3_trace_v2(handle, 0, nullptr, nullptr);
+
+    EXPECT_EQ(opening.size(), 1) << opening.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(run.size(), 2);
+    EXPECT_EQ(listed(), (QStringList{"8", "5"}));
+    for (const QString &sql : run) {
+        std::vector<Value> params{Value(3)};
+        if (sql.contains(QLatin1String("LIKE")))
+            params.push_back(Value(QStringLiteral("%OL%")));
+        auto plan = till.db().OpenRecordset(QStringLiteral("EXPLAIN QUERY PLAN ") + sql, params, dbOpenSnapshot);
+        QStringList steps;
+        for (; !plan->Eof(); plan->MoveNext())
+            steps << plan->value(QStringLiteral("detail")).toText();
+        EXPECT_FALSE(steps.join(QLatin1Char(' ')).contains(QLatin1String("PrimaryKey")))
+            << sql.toStdString() << ": " << steps.join(QStringLiteral("; ")).toStdString();
+    }
 }
 
 TEST_F(FindOrderTest, AltHOpensOneWindowNotModalAndAFreshOneAfterItClosed)
