@@ -7,6 +7,7 @@
 #include "base/NumberText.h"
 #include "dayendfiles/DayEndOmissions.h"
 #include "db/Database.h"
+#include "db/DbError.h"
 #include "recordset/PersistedRecordset.h"
 
 #include <QFileInfo>
@@ -43,6 +44,8 @@ qint64 neededSetting(const OptionsRow &options, const QString &name)
 
 // ---- Load ----
 
+Value field(PersistedRecordset &rs, int position);
+
 void loadTable(Database &cnServer, const QString &table, PersistedRecordset &file, const QString &fileName)
 {
     const std::vector<ColumnSpec> columns = cnServer.Fields(table);
@@ -65,10 +68,31 @@ void loadTable(Database &cnServer, const QString &table, PersistedRecordset &fil
     std::vector<Value> values(positions.size());
     if (file.RecordCount() == 0)
         return;
+    // A row the table refuses (a text too long, a number that is none) is
+    // told with its file, its number there and its sale, so the owner can
+    // find it.
+    const int saleColumn = file.fieldIndex(table == QLatin1String("SalesLines") ? QStringLiteral("SalesID")
+                                                                                 : QStringLiteral("ID"));
+    const int lineColumn = table == QLatin1String("SalesLines") ? file.fieldIndex(QStringLiteral("LineNo")) : -1;
     for (file.MoveFirst(); !file.Eof(); file.MoveNext()) {
         for (size_t i = 0; i < positions.size(); ++i)
             values[i] = file.value(positions[i]);
-        cnServer.Execute(insert, values, dbFailOnError);
+        try {
+            cnServer.Execute(insert, values, dbFailOnError);
+        } catch (const DbError &e) {
+            QString row = QStringLiteral("rad %1 av %2").arg(file.AbsolutePosition() + 1).arg(file.RecordCount());
+            const Value sale = field(file, saleColumn);
+            const Value line = field(file, lineColumn);
+            if (!sale.isNull() && !sale.toText().trimmed().isEmpty()) {
+                row += QStringLiteral(" (salg nr. %1").arg(sale.toText().trimmed());
+                if (!line.isNull() && !line.toText().trimmed().isEmpty())
+                    row += QStringLiteral(", linje %1").arg(line.toText().trimmed());
+                row += u')';
+            }
+            throw DbError(e.number(), e.description()
+                                          + QStringLiteral("\nGjelder %1 i filen '%2'. Datasettet er ikke lest inn.")
+                                                .arg(row, QFileInfo(fileName).fileName()));
+        }
     }
 }
 
