@@ -36,7 +36,7 @@ qint64 neededSetting(const OptionsRow &options, const QString &name)
 {
     const Value v = options.value(name);
     if (v.isNull() || v.isEmpty() || (v.isText() && v.toText().trimmed().isEmpty()) || !IsNumber(v))
-        throw VismaInputError(QStringLiteral("Innstillingen %1 er tom eller ikke et tall (\"%2\"), og dagsoppgjøret "
+        throw VismaInputError(QStringLiteral("Innstillingen %1 er tom eller ikke et tall ('%2'), og dagsoppgjøret "
                                              "trenger den. Rett innstillingen og kjør datasettet på nytt.")
                                   .arg(name, v.toText()));
     return v.toInteger();
@@ -211,7 +211,7 @@ qint64 customerAccount(const Value &saleId, const Value &c)
     if (number)
         n = c.toDouble();
     if (!number || n != std::floor(n))
-        throw VismaInputError(QStringLiteral("Salg nr. %1 har kundenummeret \"%2\", som ikke er et heltall. "
+        throw VismaInputError(QStringLiteral("Salg nr. %1 har kundenummeret '%2', som ikke er et heltall. "
                                              "Kundereskontroen kan ikke føres for salget.")
                                   .arg(saleId.toText(), c.toText()));
     return qint64(n);

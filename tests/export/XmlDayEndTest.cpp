@@ -491,7 +491,7 @@ TEST_F(XmlDayEndTest, ATextTheDataSetCannotCarryStopsTheRunNamingItsPlace)
                            "Bong 1, kolonnen CustomerName: et usynlig kontrolltegn (U+0001)\n"
                            "Bong 2, linje 1 (ID %1), kolonnen Description: et usynlig kontrolltegn (U+001A)\n"
                            "Kunde 10001, kolonnen Name: et usynlig kontrolltegn (U+001F)\n\n"
-                           "Rett tekstene i «Database editor» (menyen System) og forsøk dagsoppgjør igjen.")
+                           "Rett tekstene i 'Database editor' (menyen System) og forsøk dagsoppgjør igjen.")
                              .arg(line),
                          MsgResult::OK)
         .withIcon(MsgIcon::Exclamation);
