@@ -53,7 +53,7 @@ bool folderWritable(const QString &folder, QString *why)
         }
     }
     const int code = errno;
-    *why = fileFailureText(QStringLiteral("Det kan ikke skrives i mappen %1, så datasettet kan ikke få ferdignavn")
+    *why = fileFailureText(QStringLiteral("Det kan ikke skrives i mappen %1, så datasettet kan ikke få arkivnavn")
                                .arg(QDir::toNativeSeparators(folder)),
                            code);
     return false;
@@ -132,16 +132,16 @@ QString archiveFailureText(const ArchivePlan &plan, const QString &why, bool rec
 {
     const QString entry = plan.prefix.isEmpty() ? unnamedDataSetEntry() : plan.prefix;
     if (!posted)
-        return QStringLiteral("Datasett %1 kunne ikke få ferdignavn.\n%2\n\nIngenting er overført til regnskapet "
+        return QStringLiteral("Datasett %1 kunne ikke få arkivnavn.\n%2\n\nIngenting er overført til regnskapet "
                               "(NoDayEnd=1). Datasettet kan kjøres på nytt når feilen er rettet; en fil som ikke "
-                              "fikk ferdignavn, står med sitt gamle navn.")
+                              "fikk arkivnavn, står med sitt gamle navn.")
             .arg(entry, why);
     const QString next =
         recorded ? QStringLiteral("Datasettet overføres ikke på nytt: neste start eller kjøring gir filene "
-                                  "ferdignavn når feilen er rettet.")
+                                  "arkivnavn når feilen er rettet.")
                  : QStringLiteral("Datasettet må IKKE kjøres på nytt. Flytt filene %1 og %2 bort fra mappen.")
                        .arg(QFileInfo(plan.files.sales).fileName(), QFileInfo(plan.files.lines).fileName());
-    return QStringLiteral("Datasett %1 er overført til regnskapet, men filene kunne ikke få ferdignavn.\n%2\n\n%3")
+    return QStringLiteral("Datasett %1 er overført til regnskapet, men filene kunne ikke få arkivnavn.\n%2\n\n%3")
         .arg(entry, why, next);
 }
 

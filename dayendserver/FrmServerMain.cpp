@@ -55,7 +55,7 @@ void FrmServerMain::Form_Load()
         QStringList failed;
         for (const QString &prefix : finishInterruptedArchives(*s.cnServer, s.programFolder, &failed))
             List.AddItem(QStringLiteral("Datasett ") + (prefix.isEmpty() ? unnamedDataSetEntry() : prefix)
-                         + QStringLiteral(" har fått ferdignavn etter en avbrutt kjøring, ") + now() + QLatin1Char('.'));
+                         + QStringLiteral(" har fått arkivnavn etter en avbrutt kjøring, ") + now() + QLatin1Char('.'));
         for (const QString &text : failed)
             prompt().messageBox(text, MsgButtons::OK, MsgIcon::Exclamation, s.AppTitle);
     }

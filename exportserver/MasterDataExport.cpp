@@ -91,7 +91,22 @@ public:
     {
         if (m_abandoned)
             throw ExportFailure(QStringLiteral("The export was given up."));
-        m_writer->append(values);
+        ++m_rows;
+        try {
+            m_writer->append(values);
+        } catch (const RecordsetError &e) {
+            // A value the file's column cannot take: the row of the query's
+            // answer and the file it was going to. A disk that fails is no
+            // row's fault.
+            if (e.number() != RecordsetErr::TypeConversion && e.number() != RecordsetErr::FieldTooSmall
+                && e.number() != RecordsetErr::NumericOverflow)
+                throw;
+            throw RecordsetError(e.number(), e.description()
+                                                 + QString::fromUtf8("\nGjelder rad %1 i svaret på spørringen, "
+                                                                     "til filen '%2'.")
+                                                       .arg(m_rows)
+                                                       .arg(m_file));
+        }
     }
 
     void abandon() { m_abandoned = true; }
@@ -113,6 +128,7 @@ private:
 
     int m_fd;
     QString m_file;
+    qint64 m_rows = 0;
     std::optional<AdtgFileWriter> m_writer;
     std::atomic<bool> m_abandoned = false;
 };

@@ -269,9 +269,9 @@ QString leftOutQuestion(const std::vector<LeftOutGroup> &groups)
             total += ore(l.amount);
     }
     if (!unbalanced)
-        return listing + QStringLiteral("\nFortsette?");
+        return listing + QString::fromUtf8("\nSkal dagsoppgjøret fortsette?");
     return listing
-           + QString::fromUtf8("\nBilagene vil ikke balansere med %1. Fortsette?").arg(kroner(std::llabs(total)));
+           + QString::fromUtf8("\nBilagene vil ikke balansere med %1. Skal dagsoppgjøret fortsette?").arg(kroner(std::llabs(total)));
 }
 
 bool acceptLeftOutLines(const std::vector<LeftOutGroup> &groups, const QString &title)

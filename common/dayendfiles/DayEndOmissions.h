@@ -100,9 +100,9 @@ QString leftOutListing(const std::vector<LeftOutGroup> &groups);
 
 // The question before anything is written: the groups, each line with its
 // amount, and the total the batch will not balance by, counted over the
-// groups that unbalance it; "Fortsette?" with Yes and No, No the default.
+// groups that unbalance it; "Skal dagsoppgjøret fortsette?" with Yes and No, No the default.
 // With lines only in groups that do not unbalance, the last line is
-// "Fortsette?" alone. Empty groups are passed over, and with none left
+// "Skal dagsoppgjøret fortsette?" alone. Empty groups are passed over, and with none left
 // nothing is asked (the answer is then true).
 QString leftOutQuestion(const std::vector<LeftOutGroup> &groups);
 bool acceptLeftOutLines(const std::vector<LeftOutGroup> &groups, const QString &title);

@@ -222,7 +222,7 @@ Value toStorage(const ColumnSpec &c, const Value &v)
         throw DbError(DbErr::FieldTooSmall,
                       QStringLiteral("Feltet '%1' er for lite til å ta imot så mye data som du prøvde å legge inn.").arg(c.name));
     case ConversionFault::NumericOverflow:
-        throw DbError(DbErr::NumericOverflow, QStringLiteral("Tallet er utenfor det feltet '%1' kan holde.").arg(c.name));
+        throw DbError(DbErr::NumericOverflow, QStringLiteral("Tallet er utenfor det feltet '%1' kan ta imot.").arg(c.name));
     }
     // Stored forms: True is -1, dates are ISO text.
     const Value &value = converted.value;

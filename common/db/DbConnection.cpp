@@ -99,7 +99,7 @@ namespace {
 // A failure the engine tells in words this layer does not sort.
 QString unknownFailure(const QString &message)
 {
-    return withDetail(QStringLiteral("Databasen meldte en feil. Prøv igjen; gjentar feilen seg, ta vare på meldingen "
+    return withDetail(QStringLiteral("Databasen meldte en feil. Prøv igjen. Kommer feilen tilbake, gi denne meldingen "
                                      "til den som har satt opp programmet."),
                       message);
 }
@@ -160,7 +160,7 @@ DbError errorFor(int rc, int extendedRc, const QString &message, int systemErrno
             return DbError(DbErr::FieldTooSmall,
                            QStringLiteral("Feltet '%1' er for lite til å ta imot så mye data som du prøvde å legge inn.").arg(field));
         if (message.contains(QLatin1String("br_range_")))
-            return DbError(DbErr::NumericOverflow, QStringLiteral("Tallet er utenfor det feltet '%1' kan holde.").arg(field));
+            return DbError(DbErr::NumericOverflow, QStringLiteral("Tallet er utenfor det feltet '%1' kan ta imot.").arg(field));
         if (message.contains(QLatin1String("br_zl_")))
             return DbError(DbErr::ZeroLength, QStringLiteral("Feltet '%1' kan ikke være en tom tekst.").arg(field));
         if (extendedRc == SQLITE_CONSTRAINT_COMMITHOOK)
@@ -174,7 +174,7 @@ DbError errorFor(int rc, int extendedRc, const QString &message, int systemErrno
         }
         if (extendedRc == SQLITE_CONSTRAINT_UNIQUE || extendedRc == SQLITE_CONSTRAINT_PRIMARYKEY)
             return DbError(DbErr::DuplicateKey,
-                           withDetail(QStringLiteral("Endringen ville gi en dobbel verdi i en indeks eller nøkkel som ikke tillater det."), message));
+                           withDetail(QStringLiteral("Endringen ville gitt samme verdi to ganger i en indeks eller nøkkel som ikke tillater det."), message));
         return DbError(DbErr::General, unknownFailure(message));
     }
     switch (primary) {

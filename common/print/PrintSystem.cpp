@@ -73,7 +73,7 @@ public:
         Destinations dests;
         const cups_dest_t *dest = dests.find(printer);
         if (!dest)
-            throw PrintError(QStringLiteral("Skriveren \"%1\" finnes ikke.").arg(printer));
+            throw PrintError(QStringLiteral("Skriveren '%1' finnes ikke.").arg(printer));
         // A queue without a driver is reported with this make and model.
         const char *model = cupsGetOption("printer-make-and-model", dest->num_options, dest->options);
         return model && QString::fromUtf8(model).contains(QLatin1String("Raw"), Qt::CaseInsensitive);
@@ -85,7 +85,7 @@ public:
         Destinations dests;
         const cups_dest_t *dest = dests.find(printer);
         if (!dest)
-            throw PrintError(QStringLiteral("Skriveren \"%1\" finnes ikke.").arg(printer));
+            throw PrintError(QStringLiteral("Skriveren '%1' finnes ikke.").arg(printer));
         auto option = [dest](const char *name) {
             return QString::fromUtf8(cupsGetOption(name, dest->num_options, dest->options));
         };
@@ -105,7 +105,7 @@ public:
         const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, name.constData(), jobTitle.constData(), optionCount, options);
         cupsFreeOptions(optionCount, options);
         if (job == 0)
-            throw PrintError(QStringLiteral("Skriveren \"%1\" tok ikke imot utskriften: %2").arg(printer, lastCupsError()));
+            throw PrintError(QStringLiteral("Skriveren '%1' tok ikke imot utskriften: %2").arg(printer, lastCupsError()));
 
         const char *mime = format == DocumentFormat::Raw ? CUPS_FORMAT_RAW : CUPS_FORMAT_PDF;
         bool sent = cupsStartDocument(CUPS_HTTP_DEFAULT, name.constData(), job, jobTitle.constData(), mime, 1)
@@ -118,7 +118,7 @@ public:
         if (!sent || finished > IPP_STATUS_OK_CONFLICTING) {
             const QString reason = lastCupsError();
             cupsCancelJob2(CUPS_HTTP_DEFAULT, name.constData(), job, 0);
-            throw PrintError(QStringLiteral("Utskriften til \"%1\" mislyktes: %2").arg(printer, reason));
+            throw PrintError(QStringLiteral("Utskriften til '%1' mislyktes: %2").arg(printer, reason));
         }
     }
 
@@ -159,7 +159,7 @@ bool RecordingPrintSystem::isRawQueue(const QString &printer)
         if (p.name == printer)
             return p.raw;
     }
-    throw PrintError(QStringLiteral("Skriveren \"%1\" finnes ikke.").arg(printer));
+    throw PrintError(QStringLiteral("Skriveren '%1' finnes ikke.").arg(printer));
 }
 
 PrintSystem::QueueDetails RecordingPrintSystem::queueDetails(const QString &printer)
@@ -168,7 +168,7 @@ PrintSystem::QueueDetails RecordingPrintSystem::queueDetails(const QString &prin
         if (p.name == printer)
             return {p.deviceUri, p.makeAndModel};
     }
-    throw PrintError(QStringLiteral("Skriveren \"%1\" finnes ikke.").arg(printer));
+    throw PrintError(QStringLiteral("Skriveren '%1' finnes ikke.").arg(printer));
 }
 
 void RecordingPrintSystem::submit(const QString &printer, const QString &title, const QByteArray &document,
@@ -176,7 +176,7 @@ void RecordingPrintSystem::submit(const QString &printer, const QString &title, 
 {
     isRawQueue(printer);
     if (refusing.contains(printer))
-        throw PrintError(QStringLiteral("Skriveren \"%1\" tok ikke imot utskriften.").arg(printer));
+        throw PrintError(QStringLiteral("Skriveren '%1' tok ikke imot utskriften.").arg(printer));
     jobs.push_back({printer, title, document, format, copies});
 }
 

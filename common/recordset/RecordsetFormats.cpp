@@ -565,7 +565,7 @@ private:
                                                                            : a.value(QLatin1String("type")).toString();
                 throw RecordsetError(
                     RecordsetErr::NotSupported,
-                    withDetail(QString::fromUtf8("Filen %1 holder et datasett med underordnede rader (linje %2, feltet %3), "
+                    withDetail(QString::fromUtf8("Filen %1 inneholder et datasett med underordnede rader (linje %2, feltet %3), "
                                                  "som programmet ikke kan lese. Lagre datasettet med vanlige felt og prøv igjen.")
                                    .arg(m_source)
                                    .arg(m_xml.lineNumber())

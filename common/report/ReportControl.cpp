@@ -44,7 +44,7 @@ ReportTemplate loadTemplate(const QString &name)
     QFile file(path);
     if (name.trimmed().isEmpty() || !QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
         throw ReportError(ReportError::MissingReportFile,
-                          QStringLiteral("Finner ikke rapportfilen \"%1\".").arg(name));
+                          QStringLiteral("Finner ikke rapportfilen '%1'.").arg(name));
     return parseReportTemplate(QString::fromUtf8(file.readAll()), name);
 }
 
@@ -67,7 +67,7 @@ std::shared_ptr<Database> openData(const QString &dataFile, bool ownConnection)
         db->open(path, ownConnection ? Database::OpenMode::ReadOnly : Database::OpenMode::Existing);
     } catch (const DbError &e) {
         throw ReportError(ReportError::DataFileError,
-                          QStringLiteral("Kan ikke åpne datafilen \"%1\": %2").arg(dataFile, e.description()));
+                          QStringLiteral("Kan ikke åpne datafilen '%1': %2").arg(dataFile, e.description()));
     }
     return db;
 }
@@ -77,7 +77,7 @@ void writeFile(const QString &name, const QByteArray &bytes)
     ReplaceFailure failure;
     if (!replaceFile(localPath(name), bytes, &failure))
         throw ReportError(ReportError::OutputError,
-                          fileFailureText(QStringLiteral("Kan ikke skrive rapporten til \"%1\"").arg(name), failure.code,
+                          fileFailureText(QStringLiteral("Kan ikke skrive rapporten til '%1'").arg(name), failure.code,
                                           failure.text));
 }
 
@@ -147,7 +147,7 @@ void ReportControl::PrintReport(int action)
             // A formula fails in the report it runs in, whoever wrote it.
             if (e.number() != ReportError::FormulaError)
                 throw;
-            throw ReportError(e.number(), QStringLiteral("Rapportfilen \"%1\": %2").arg(ReportFileName, e.description()));
+            throw ReportError(e.number(), QStringLiteral("Rapportfilen '%1': %2").arg(ReportFileName, e.description()));
         }
     } catch (...) {
         m_status = Failed;
@@ -183,7 +183,7 @@ int ReportControl::runJob(const ReportTemplate &layout)
                 return true;
             } catch (const ReportError &e) {
                 prompt().messageBox(QStringLiteral("Rapporten ble ikke skrevet ut. Velg en skriver og trykk "
-                                                   "\"Skriv ut\" igjen, eller lukk forhåndsvisningen.\n\n%1 - %2")
+                                                   "'Skriv ut' igjen, eller lukk forhåndsvisningen.\n\n%1 - %2")
                                         .arg(e.number())
                                         .arg(e.description()),
                                     MsgButtons::OK, MsgIcon::Exclamation, programTitle());

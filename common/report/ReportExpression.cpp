@@ -193,7 +193,7 @@ public:
     {
         const Parsed e = orExpr();
         if (peek().kind != Token::End)
-            throw formulaError(QStringLiteral("Uventet \"%1\" i formelen.").arg(peek().text));
+            throw formulaError(QStringLiteral("Uventet '%1' i formelen.").arg(peek().text));
         return e.expr;
     }
 
@@ -223,7 +223,7 @@ private:
 
     [[noreturn]] void tooDeep() const
     {
-        throw formulaError(QStringLiteral("Formelen er nestet dypere enn %1 nivåer: \"%2\"")
+        throw formulaError(QStringLiteral("Formelen er nestet dypere enn %1 nivåer: '%2'")
                                .arg(MaxDepth)
                                .arg(formulaShown(m_text)));
     }
@@ -251,7 +251,7 @@ private:
     void expect(const char *o)
     {
         if (!op(o))
-            throw formulaError(QStringLiteral("Formelen mangler \"%1\".").arg(QLatin1String(o)));
+            throw formulaError(QStringLiteral("Formelen mangler '%1'.").arg(QLatin1String(o)));
         ++m_i;
     }
 
@@ -413,7 +413,7 @@ private:
         case Token::End:
             throw formulaError(QStringLiteral("Formelen slutter for tidlig."));
         }
-        throw formulaError(QStringLiteral("Uventet \"%1\" i formelen.").arg(t.text));
+        throw formulaError(QStringLiteral("Uventet '%1' i formelen.").arg(t.text));
     }
 
     std::vector<Token> m_t;

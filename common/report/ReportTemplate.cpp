@@ -99,7 +99,7 @@ ReportSegment fieldSegment(int line, const QString &inside)
                    || number.match(part).hasMatch()) {
             seg.format = part.toLower();
         } else {
-            throw lineError(line, QStringLiteral("ukjent format \"%1\"").arg(part));
+            throw lineError(line, QStringLiteral("ukjent format '%1'").arg(part));
         }
     }
     return seg;
@@ -287,7 +287,7 @@ ReportTemplate parseReportTemplate(const QString &text, const QString &fileName)
         throw ReportError(ReportError::FormulaError,
                           fileName.isEmpty()
                               ? QStringLiteral("Linje %1 i rapportfilen: %2").arg(fault.line).arg(fault.what)
-                              : QStringLiteral("Linje %1 i rapportfilen \"%2\": %3").arg(fault.line).arg(fileName, fault.what));
+                              : QStringLiteral("Linje %1 i rapportfilen '%2': %3").arg(fault.line).arg(fileName, fault.what));
     }
 }
 

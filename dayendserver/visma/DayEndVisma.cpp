@@ -99,8 +99,8 @@ bool finishEarlierDelivery(const QString &prefix, const QString &hash)
     if (rs->Eof() || rs->value(0).toText() != Road)
         return false;
     recordRun(*s.cnServer, {prefix, findDataSetFiles(s.programFolder, prefix), {}, {}}, hash, Road, RunState::Posted);
-    log(QStringLiteral("Datasett %1 ble levert i en tidligere kjøring som stoppet før filene fikk ferdignavn. Det "
-                       "kjøres ikke på nytt; filene får ferdignavn nå.")
+    log(QStringLiteral("Datasett %1 ble levert i en tidligere kjøring som stoppet før filene fikk arkivnavn. Det "
+                       "kjøres ikke på nytt; filene får arkivnavn nå.")
             .arg(entryOf(prefix)));
     archive(prefix, hash);
     return true;
@@ -171,8 +171,8 @@ QString deliveryFailure(const QString &delivered, const QString &failed, const Q
     else
         text = QStringLiteral("Ordrefilen %1 er levert, men bilagsfilen %2 er IKKE levert: %3").arg(delivered, failed, why);
     return text
-           + QStringLiteral("\n\nArbeidsfilen %1 er tatt vare på og leveres før neste kjøring på Visma-veien. "
-                            "Datasettet får ferdignavn først da, og skal ikke kjøres på nytt før det.")
+           + QStringLiteral("\n\nArbeidsfilen %1 er tatt vare på og leveres før neste Visma-overføring. "
+                            "Datasettet får arkivnavn først da, og skal ikke kjøres på nytt før det.")
                  .arg(work);
 }
 
@@ -200,7 +200,7 @@ void runDataSet(const QString &Prefix, const DataSetFilePaths &files, const QStr
     if (!acceptLeftOutLines(vismaLeftOutLines(cn, options), s.AppTitle)) {
         s.DayEndFailed = true;
         log(QStringLiteral("Datasett %1 er ikke overført: det har linjer som ikke blir med i bilagene, og kjøringen ble "
-                           "stoppet. Datasettet står fortsatt på listen.")
+                           "stoppet. Datasettet står fortsatt i listen.")
                 .arg(entryOf(Prefix)));
         return;
     }
@@ -274,7 +274,7 @@ void runDataSet(const QString &Prefix, const DataSetFilePaths &files, const QStr
     } catch (const std::exception &) {
         const CaughtFailure failure = currentFailure();
         stop(QStringLiteral("Ordrefilen og bilagsfilen er levert, men datasett %1 kunne ikke merkes som overført. "
-                            "Det får ferdignavn ved neste kjøring på Visma-veien og kjøres ikke på nytt.\n%2")
+                            "Det får arkivnavn ved neste Visma-overføring og kjøres ikke på nytt.\n%2")
                  .arg(entryOf(Prefix), failure.description));
     }
 }

@@ -7,6 +7,7 @@
 #include "base/NumberText.h"
 #include "dayendfiles/DayEndOmissions.h"
 #include "db/Database.h"
+#include "db/DbError.h"
 #include "recordset/PersistedRecordset.h"
 
 #include <QFileInfo>
@@ -35,13 +36,15 @@ qint64 neededSetting(const OptionsRow &options, const QString &name)
 {
     const Value v = options.value(name);
     if (v.isNull() || v.isEmpty() || (v.isText() && v.toText().trimmed().isEmpty()) || !IsNumber(v))
-        throw VismaInputError(QStringLiteral("Innstillingen %1 er tom eller ikke et tall (\"%2\"), og dagsoppgjøret "
+        throw VismaInputError(QStringLiteral("Innstillingen %1 er tom eller ikke et tall ('%2'), og dagsoppgjøret "
                                              "trenger den. Rett innstillingen og kjør datasettet på nytt.")
                                   .arg(name, v.toText()));
     return v.toInteger();
 }
 
 // ---- Load ----
+
+Value field(PersistedRecordset &rs, int position);
 
 void loadTable(Database &cnServer, const QString &table, PersistedRecordset &file, const QString &fileName)
 {
@@ -65,10 +68,31 @@ void loadTable(Database &cnServer, const QString &table, PersistedRecordset &fil
     std::vector<Value> values(positions.size());
     if (file.RecordCount() == 0)
         return;
+    // A row the table refuses (a text too long, a number that is none) is
+    // told with its file, its number there and its sale, so the owner can
+    // find it.
+    const int saleColumn = file.fieldIndex(table == QLatin1String("SalesLines") ? QStringLiteral("SalesID")
+                                                                                 : QStringLiteral("ID"));
+    const int lineColumn = table == QLatin1String("SalesLines") ? file.fieldIndex(QStringLiteral("LineNo")) : -1;
     for (file.MoveFirst(); !file.Eof(); file.MoveNext()) {
         for (size_t i = 0; i < positions.size(); ++i)
             values[i] = file.value(positions[i]);
-        cnServer.Execute(insert, values, dbFailOnError);
+        try {
+            cnServer.Execute(insert, values, dbFailOnError);
+        } catch (const DbError &e) {
+            QString row = QStringLiteral("rad %1 av %2").arg(file.AbsolutePosition() + 1).arg(file.RecordCount());
+            const Value sale = field(file, saleColumn);
+            const Value line = field(file, lineColumn);
+            if (!sale.isNull() && !sale.toText().trimmed().isEmpty()) {
+                row += QStringLiteral(" (salg nr. %1").arg(sale.toText().trimmed());
+                if (!line.isNull() && !line.toText().trimmed().isEmpty())
+                    row += QStringLiteral(", linje %1").arg(line.toText().trimmed());
+                row += u')';
+            }
+            throw DbError(e.number(), e.description()
+                                          + QStringLiteral("\nGjelder %1 i filen '%2'. Datasettet er ikke lest inn.")
+                                                .arg(row, QFileInfo(fileName).fileName()));
+        }
     }
 }
 
@@ -187,7 +211,7 @@ qint64 customerAccount(const Value &saleId, const Value &c)
     if (number)
         n = c.toDouble();
     if (!number || n != std::floor(n))
-        throw VismaInputError(QStringLiteral("Salg nr. %1 har kundenummeret \"%2\", som ikke er et heltall. "
+        throw VismaInputError(QStringLiteral("Salg nr. %1 har kundenummeret '%2', som ikke er et heltall. "
                                              "Kundereskontroen kan ikke føres for salget.")
                                   .arg(saleId.toText(), c.toText()));
     return qint64(n);

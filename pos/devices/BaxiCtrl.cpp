@@ -32,7 +32,7 @@ QString cardTerminalRefusal()
 {
     const QString remedy = QStringLiteral(
         " Kortbetalingen er ikke gjennomført, og ingenting er bokført. Med en frittstående terminal skal "
-        "«Integrasjon med bankterminal (BAXI)» være slått av i innstillingene.");
+        "'Integrasjon med bankterminal (BAXI)' være slått av i innstillingene.");
     switch (configuredCardTerminal()) {
     case CardTerminalModule::Simulator:
         return QString();
@@ -43,7 +43,7 @@ QString cardTerminalRefusal()
     case CardTerminalModule::NotAvailable:
         break;
     }
-    return QStringLiteral("Betalingsterminalen «%1» som er satt opp på denne kassen (CardTerminal i seksjonen "
+    return QStringLiteral("Betalingsterminalen '%1' som er satt opp på denne kassen (CardTerminal i seksjonen "
                           "[General] i BrastelPOS.ini), finnes ikke i dette systemet.")
                .arg(gs().CardTerminal.trimmed())
            + remedy;

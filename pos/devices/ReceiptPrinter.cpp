@@ -243,7 +243,7 @@ QString CenterText(const QString &text, int width)
     const QString t = trimBlanks(PrintedText(text));
     const int n = (width - int(t.size())) / 2 + 1;
     if (n < 0)
-        throw std::out_of_range(QStringLiteral("Teksten \"%1\" er for lang til å sentreres på %2 tegn.")
+        throw std::out_of_range(QStringLiteral("Teksten '%1' er for lang til å sentreres på %2 tegn.")
                                     .arg(t)
                                     .arg(width)
                                     .toStdString());

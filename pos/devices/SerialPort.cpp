@@ -58,7 +58,7 @@ namespace {
 SerialPortError badSettings(const QString &settings)
 {
     return SerialPortError(SerialPortError::InvalidPropertyValue,
-                           QStringLiteral("Ugyldige portinnstillinger: \"%1\".").arg(settings));
+                           QStringLiteral("Ugyldige portinnstillinger: '%1'.").arg(settings));
 }
 
 void checkPortNumber(int number)

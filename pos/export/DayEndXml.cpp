@@ -224,7 +224,7 @@ void tellUnwritable(const QStringList &places)
     if (places.size() > UnwritableShown)
         shown << text("… og %1 til").arg(places.size() - UnwritableShown);
     msgBox(text("Dagsoppgjøret ble stoppet, og ingenting er endret. Disse tekstene inneholder tegn som ikke kan lagres "
-                "i datasettet (XML):\n%1\n\nRett tekstene i «Database editor» (menyen System) og forsøk "
+                "i datasettet (XML):\n%1\n\nRett tekstene i 'Database editor' (menyen System) og forsøk "
                 "dagsoppgjør igjen.")
                .arg(shown.join(QLatin1Char('\n'))),
            MsgIcon::Exclamation, gs().AppTitle);

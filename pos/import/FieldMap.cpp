@@ -5,6 +5,7 @@
 #include "core/Connections.h"
 #include "core/GlobalState.h"
 #include "core/Rounding.h"
+#include "db/DbError.h"
 #include "db/Recordset.h"
 #include "import/ImportSource.h"
 #include "import/StepRunner.h"
@@ -87,7 +88,7 @@ std::function<double(const Value &)> cachedTaxRates()
 FieldMap productsFieldMap(FieldAssignment::RowRule price)
 {
     FieldMap map = {
-        {QStringLiteral("ID"), QStringLiteral("ID"), spacedText, {}},
+        {QStringLiteral("ID"), QStringLiteral("ID"), spacedText, {}, false, false, false, "produktnummer"},
         {QStringLiteral("BarCode"), QStringLiteral("BarCode"), spacedStrippedText, {}},
         {QStringLiteral("Description"), QStringLiteral("Description"), strippedText, {}},
         {QStringLiteral("Price"), QString(), nullptr, std::move(price)},
@@ -137,7 +138,8 @@ FieldMap customersFieldMap(bool useSAP)
         {"BSNo", spacedText},       {"EMail", spacedText},         {"MemoFileName", spacedText},
         {"Discount", zeroDefault},
     };
-    FieldMap map = {{QStringLiteral("ID"), QStringLiteral("ID"), useSAP ? spacedText : zeroDefault, {}, false, false, true}};
+    FieldMap map = {{QStringLiteral("ID"), QStringLiteral("ID"), useSAP ? spacedText : zeroDefault, {}, false, false, true,
+                     "kundenummer"}};
     for (const Column &c : leading)
         map.push_back({QString::fromLatin1(c.name), QString::fromLatin1(c.name), c.convert, {}});
     map.push_back({QStringLiteral("CrSusp"), QStringLiteral("CrSusp"), zeroDefault, {}, true});
@@ -149,7 +151,7 @@ FieldMap customersFieldMap(bool useSAP)
 FieldMap selBuyFieldMap()
 {
     FieldMap map = {
-        {QStringLiteral("ID"), QStringLiteral("EmpNo"), zeroDefault, {}},
+        {QStringLiteral("ID"), QStringLiteral("EmpNo"), zeroDefault, {}, false, false, false, "ansattnummer"},
         {QStringLiteral("Name"), QStringLiteral("Nm"), nullptr, {}},
     };
     appendGeneralPurpose(map);
@@ -160,7 +162,7 @@ FieldMap selBuyFieldMap()
 FieldMap subProductsFieldMap()
 {
     return {
-        {QStringLiteral("ProductID"), QStringLiteral("ProdNo"), spacedText, {}},
+        {QStringLiteral("ProductID"), QStringLiteral("ProdNo"), spacedText, {}, false, false, false, "produktnummer"},
         {QStringLiteral("SubProductID"), QStringLiteral("SubProd"), spacedText, {}},
         {QStringLiteral("Factor"), QString(), nullptr, [](const ImportSource &) { return Value(qint64(1)); }},
         {QStringLiteral("DefaultQty"), QStringLiteral("NoPerStr"), nullptr, {}},
@@ -170,7 +172,7 @@ FieldMap subProductsFieldMap()
 FieldMap scanCodeFieldMap()
 {
     return {
-        {QStringLiteral("ScanCode"), QStringLiteral("SCd"), spacedText, {}},
+        {QStringLiteral("ScanCode"), QStringLiteral("SCd"), spacedText, {}, false, false, false, "strekkode"},
         {QStringLiteral("ProductID"), QStringLiteral("ProdNo"), spacedText, {}},
     };
 }
@@ -198,13 +200,14 @@ FieldMap priceMatrixFieldMap()
     FieldMap map;
     for (const Column &c : columns)
         map.push_back({QString::fromLatin1(c.name), QString::fromLatin1(c.name), c.convert, {}});
+    map.front().namesRow = "produktnummer";
     return map;
 }
 
 FieldMap taxFieldMap()
 {
     return {
-        {QStringLiteral("TaxCode"), QStringLiteral("TaxCode"), zeroDefault, {}},
+        {QStringLiteral("TaxCode"), QStringLiteral("TaxCode"), zeroDefault, {}, false, false, false, "avgiftskode"},
         {QStringLiteral("Description"), QStringLiteral("Description"), spacedText, {}},
         {QStringLiteral("Rate"), QStringLiteral("Rate"), zeroDefault, {}},
         {QStringLiteral("LinkedTaxCode"), QStringLiteral("LinkedTaxCode"), zeroDefault, {}},
@@ -214,9 +217,9 @@ FieldMap taxFieldMap()
 namespace {
 
 // The assignment's conversion of the current row's value. A Null where the
-// conversion needs a value (94) is told with the row and the column, so the
-// operator can find it in the source.
-Value converted(const FieldAssignment &a, const Value &v, const ImportSource &source)
+// conversion needs a value (94) says that the value is missing and what that
+// leaves out; the failure's place names the column.
+Value converted(const FieldAssignment &a, const Value &v)
 {
     if (!a.convert)
         return v;
@@ -226,27 +229,69 @@ Value converted(const FieldAssignment &a, const Value &v, const ImportSource &so
         if (e.number() != ConversionErr::InvalidUseOfNull)
             throw;
         throw NumberedError(e.number(),
-                            QString::fromUtf8("Ugyldig bruk av Null: rad %1 av %2 i kilden har ingen verdi i kolonnen "
-                                              "%3, så feltet %4 blir ikke fylt ut. Legg inn en verdi i kilden og "
-                                              "importer på nytt.")
-                                .arg(source.AbsolutePosition() + 1)
-                                .arg(source.RecordCount())
-                                .arg(a.source, a.target));
+                            QString::fromUtf8("Ugyldig bruk av Null. Verdien mangler, så feltet '%1' blir ikke "
+                                              "fylt ut. Legg inn en verdi og importer på nytt.")
+                                .arg(a.target));
     }
 }
 
+// Failures that the runs pass over on every row (a column the source or the
+// table lacks, no current row) are not worth the words.
+bool locatable(const NumberedError &e)
+{
+    return e.number() != DbErr::NoSuchItem && e.number() != DbErr::NoCurrentRow;
+}
+
+// The value that names the row, for its place in a message: Null when it
+// cannot be read.
+Value namingValue(const FieldMap &map, const ImportSource &source, const char **name)
+{
+    for (const FieldAssignment &a : map) {
+        if (!a.namesRow || a.fromRow)
+            continue;
+        *name = a.namesRow;
+        try {
+            return source.value(a.source);
+        } catch (const NumberedError &) {
+            return Value::null();
+        }
+    }
+    return Value::null();
+}
+
+QString placeOf(const FieldMap &map, const ImportSource &source)
+{
+    const char *name = nullptr;
+    const Value key = namingValue(map, source, &name);
+    return br::rowPlace(source, name ? QString::fromUtf8(name) : QString(), key);
+}
+
 } // namespace
+
+NumberedError rowFailure(const NumberedError &e, const QString &place, const QString &column)
+{
+    QString where = QStringLiteral("Gjelder ") + place;
+    if (!column.isEmpty())
+        where += QStringLiteral(", kolonnen '%1'").arg(column);
+    return NumberedError(e.number(), e.description() + u'\n' + where + u'.');
+}
 
 void assignFields(StepRunner &runner, const FieldMap &map, const ImportSource &source, Recordset &target)
 {
     for (const FieldAssignment &a : map) {
         runner.step([&] {
-            Value v = a.fromRow ? a.fromRow(source) : source.value(a.source);
-            if (a.onlyWhenNotNull && v.isNull())
-                return;
-            if (!a.fromRow)
-                v = converted(a, v, source);
-            target.setValue(a.target, v);
+            try {
+                Value v = a.fromRow ? a.fromRow(source) : source.value(a.source);
+                if (a.onlyWhenNotNull && v.isNull())
+                    return;
+                if (!a.fromRow)
+                    v = converted(a, v);
+                target.setValue(a.target, v);
+            } catch (const NumberedError &e) {
+                if (!locatable(e))
+                    throw;
+                throw rowFailure(e, placeOf(map, source), a.source);
+            }
         });
     }
 }
@@ -265,10 +310,16 @@ void BoundFieldMap::assign(StepRunner &runner, const ImportSource &source, Recor
         if (checking && a.onlyWhenStored)
             continue;
         runner.step([&] {
-            Value v = sourceValue(i, source);
-            if (a.onlyWhenNotNull && v.isNull())
-                return;
-            target.setValue(a.target, converted(a, v, source));
+            try {
+                Value v = sourceValue(i, source);
+                if (a.onlyWhenNotNull && v.isNull())
+                    return;
+                target.setValue(a.target, converted(a, v));
+            } catch (const NumberedError &e) {
+                if (!locatable(e))
+                    throw;
+                throw rowFailure(e, rowPlace(source), a.source);
+            }
         });
     }
 }
@@ -279,7 +330,12 @@ Value BoundFieldMap::value(std::size_t assignment, const ImportSource &source) c
     Value v = sourceValue(assignment, source);
     if (a.onlyWhenNotNull && v.isNull())
         return v; // not written: a new row keeps the column's default
-    return converted(a, v, source);
+    return converted(a, v);
+}
+
+QString BoundFieldMap::rowPlace(const ImportSource &source) const
+{
+    return placeOf(m_map, source);
 }
 
 QString BoundFieldMap::missingKey(const ImportSource &source) const

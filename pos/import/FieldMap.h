@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/NumberedError.h"
 #include "base/Value.h"
 
 #include <QString>
@@ -37,12 +38,17 @@ struct FieldAssignment
     // The row's key: a source row without it (the column missing, Null or
     // blank) is refused whole rather than stored under a made-up key.
     bool rowKey = false;
+    // The operator's word for the source column when it names the row
+    // ("kundenummer"): a message about a row gives its value with it.
+    const char *namesRow = nullptr;
 };
 
 // The assignments of a section in their order: each is one step of the
 // operation, so a failing one (a column missing in the source or the target,
 // 3265; a Null where a text is needed, 94) is given up alone and the others
-// go on.
+// go on. A failure of a value keeps its number, and its description says
+// where the value is: the row (with the value of the column that names it),
+// the source and the source column.
 using FieldMap = std::vector<FieldAssignment>;
 
 // The conversions of the maps.
@@ -99,6 +105,10 @@ FieldMap customersFieldMap(bool useSAP);
 // Bool1..Date4 as they are, Pwd hashed (only when not Null).
 FieldMap selBuyFieldMap();
 
+// The failure of a row, its number kept, with a line that says where the row
+// is (`place`, rowPlace) and, when given, which of its columns failed.
+NumberedError rowFailure(const NumberedError &e, const QString &place, const QString &column = QString());
+
 // Runs the map's assignments on the source's current row into the target's
 // pending row, each as a step of the runner.
 void assignFields(StepRunner &runner, const FieldMap &map, const ImportSource &source, Recordset &target);
@@ -119,6 +129,9 @@ public:
     // The source column of a key (FieldAssignment::rowKey) that the current
     // row lacks; empty when the row has every key.
     QString missingKey(const ImportSource &source) const;
+    // The current row for a message: its number, the value of the column
+    // that names it, the source (rowPlace).
+    QString rowPlace(const ImportSource &source) const;
 
 private:
     Value sourceValue(std::size_t assignment, const ImportSource &source) const;

@@ -266,12 +266,11 @@ void runReplaceSection(ImportRun &run, ImportSource *source, const ReplaceSectio
                 refused[std::size_t(i)] = true;
                 ++refusedCount;
                 runner.step([&] {
-                    throw NumberedError(ConversionErr::InvalidUseOfNull,
-                                        QString::fromUtf8("Ugyldig bruk av Null: rad %1 av %2 i kilden har ingen %3, "
-                                                          "og raden blir ikke importert til %4.")
-                                            .arg(i + 1)
-                                            .arg(rows)
-                                            .arg(key, section.table));
+                    throw rowFailure(NumberedError(ConversionErr::InvalidUseOfNull,
+                                                   QString::fromUtf8("Mangler verdi: kolonnen '%1' er tom, så raden "
+                                                                     "blir ikke importert til %2.")
+                                                       .arg(key, section.table)),
+                                     map.rowPlace(*source));
                 });
             } else if (runner.step([&] { target->AddNew(); })) {
                 map.assign(runner, *source, *target, true);
@@ -313,7 +312,12 @@ void runReplaceSection(ImportRun &run, ImportSource *source, const ReplaceSectio
             if (refused.empty() || !refused[std::size_t(i)]) {
                 target->AddNew();
                 map.assign(runner, *source, *target);
-                target->Update();
+                try {
+                    target->Update();
+                } catch (const NumberedError &e) {
+                    // The row the database refused, so the operator can find it.
+                    throw rowFailure(e, map.rowPlace(*source));
+                }
             }
             source->MoveNext();
             showRow(++counter);

@@ -23,7 +23,7 @@ namespace {
 class FileSource final : public ImportSource
 {
 public:
-    explicit FileSource(PersistedRecordset rs) : m_rs(std::move(rs)) {}
+    FileSource(PersistedRecordset rs, QString fileName) : m_rs(std::move(rs)), m_fileName(std::move(fileName)) {}
 
     qint64 RecordCount() const override { return m_rs.RecordCount(); }
     qint64 AbsolutePosition() const override { return m_rs.AbsolutePosition(); }
@@ -46,9 +46,11 @@ public:
             noCurrentRow();
         return m_rs.value(position);
     }
+    QString origin() const override { return QStringLiteral("filen '%1'").arg(m_fileName); }
 
 private:
     PersistedRecordset m_rs;
+    QString m_fileName;
 };
 
 // A query's rows over the connection that read them.
@@ -80,6 +82,7 @@ public:
             noCurrentRow();
         return m_rs->value(position);
     }
+    QString origin() const override { return QString::fromUtf8("svaret fra regnskapssystemet"); }
 
 private:
     std::unique_ptr<AccountingConnection> m_cn;
@@ -101,9 +104,21 @@ Value ImportSource::value(const QString &name) const
     return value(position);
 }
 
+QString rowPlace(const ImportSource &source, const QString &keyName, const Value &key)
+{
+    const qint64 position = source.AbsolutePosition();
+    if (position < 0)
+        return source.origin();
+    QString place = QStringLiteral("rad %1 av %2").arg(position + 1).arg(source.RecordCount());
+    const QString keyText = key.isNull() ? QString() : key.toText().trimmed();
+    if (!keyName.isEmpty() && !keyText.isEmpty())
+        place += QStringLiteral(" (%1 %2)").arg(keyName, keyText);
+    return place + QStringLiteral(" i ") + source.origin();
+}
+
 std::unique_ptr<ImportSource> openSourceFile(const QString &fileName)
 {
-    return std::make_unique<FileSource>(PersistedRecordset::open(localPath(fileName)));
+    return std::make_unique<FileSource>(PersistedRecordset::open(localPath(fileName)), fileName);
 }
 
 std::unique_ptr<ImportSource> openSourceQuery(const QString &connectString, const QString &query, int timeLimit,

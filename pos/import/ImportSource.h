@@ -51,7 +51,18 @@ public:
     Value value(const QString &name) const;
     // 3265 for a position outside the columns, 3021 without a current row.
     virtual Value value(int position) const = 0;
+
+    // Where the rows come from, as a message names it: "filen '<name>'"
+    // with the name as its setting writes it, or the accounting system's
+    // answer.
+    virtual QString origin() const = 0;
 };
+
+// Where the current row is, for a message about it: its number in the
+// source, with the key's name and value when `keyName` is given and the key
+// is not blank, and the source: "rad 14 av 20 (ansattnummer 7) i filen
+// '/data/SelBuy.xml'". Past the last row: the source alone.
+QString rowPlace(const ImportSource &source, const QString &keyName = QString(), const Value &key = Value::null());
 
 // The source file, named by the file setting exactly as it is written (a
 // Windows-style path reads as a local one): no folder or extension is added,

@@ -179,11 +179,16 @@ bool cardPaymentsAllowCancel()
             line += QStringLiteral(", referanse ") + c.reference;
         lines << line;
     }
+    const bool one = cards.size() == 1;
     const QString text =
-        QString::fromUtf8("Bong nr. %1 har kortbetaling godkjent på terminalen:\n%2\n\n"
-                          "Kortbetalingen må annulleres på terminalen før salget avbrytes, ellers er pengene trukket "
-                          "uten at salget står i kassen.\nEr kortbetalingen annullert på terminalen, og skal salget "
-                          "avbrytes?")
+        (one ? QString::fromUtf8("Bong nr. %1 har en kortbetaling som er godkjent på terminalen:\n%2\n\n"
+                                 "Kortbetalingen må annulleres på terminalen før salget avbrytes, ellers er pengene "
+                                 "trukket uten at salget står i kassen.\nEr kortbetalingen annullert på terminalen, og "
+                                 "skal salget avbrytes?")
+             : QString::fromUtf8("Bong nr. %1 har kortbetalinger som er godkjent på terminalen:\n%2\n\n"
+                                 "Kortbetalingene må annulleres på terminalen før salget avbrytes, ellers er pengene "
+                                 "trukket uten at salget står i kassen.\nEr kortbetalingene annullert på terminalen, og "
+                                 "skal salget avbrytes?"))
             .arg(*id)
             .arg(lines.join(QLatin1Char('\n')));
     return prompt().messageBoxWithDefault(text, MsgButtons::YesNo, MsgIcon::Exclamation, gs().AppTitle, MsgResult::No)

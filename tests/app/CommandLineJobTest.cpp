@@ -215,17 +215,22 @@ TEST_F(TillStart, ACustomerImportJobEndsWithAStatusThatSaysWhetherItToldAnError)
         const char *name;
         QStringList customerRows, salespersonRows;
         int status;
-        const char *told; // on standard error; nullptr: nothing
+        QString told; // on standard error; empty: nothing
         QStringList customers, salespeople;
     };
     const QStringList before{T("10000|Kontantkunde")}, beforeSalespeople{T("7|Gammel")};
     const Case cases[] = {
-        {"all well", {goodCustomers, T(" ID='10001' Name='Ny'")}, {goodSalesperson}, 0, nullptr,
+        {"all well", {goodCustomers, T(" ID='10001' Name='Ny'")}, {goodSalesperson}, 0, QString(),
          {T("10000|Kontantkunde"), T("10001|Ny")}, {T("1|Åse")}},
         {"empty customer rows", QStringList(2000, QString()), {goodSalesperson}, 1,
-         "rad 1 av 2000 i kilden har ingen ID", before, beforeSalespeople},
+         T("94 Mangler verdi: kolonnen 'ID' er tom, så raden blir ikke importert til Customers.\nGjelder rad 1 av "
+           "2000 i filen '%1'.").arg(customers),
+         before, beforeSalespeople},
         {"a salesperson's name too long", {goodCustomers}, {goodSalesperson, T(" EmpNo='2' Nm='%1'").arg(QString(60, u'Å'))},
-         2, "3163 Feltet 'Name' er for lite", before, {T("1|Åse"), T("2|<null>")}},
+         2,
+         T("3163 Feltet 'Name' er for lite til å ta imot så mye data som du prøvde å legge inn.\nGjelder rad 2 av 2 "
+           "(ansattnummer 2) i filen '%1', kolonnen 'Nm'.").arg(salespeople),
+         before, {T("1|Åse"), T("2|<null>")}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -244,10 +249,12 @@ TEST_F(TillStart, ACustomerImportJobEndsWithAStatusThatSaysWhetherItToldAnError)
         ASSERT_TRUE(test::writeBytes(salespeople, rowset({T("EmpNo"), T("Nm")}, c.salespersonRows)));
         const Outcome out = start(T("-CUSTIMP"));
         EXPECT_EQ(out.status, std::optional<int>(c.status)) << out.standardError;
-        if (c.told)
-            EXPECT_NE(out.standardError.find(c.told), std::string::npos) << out.standardError;
-        else
+        // Each line of a message on a line of its own.
+        for (const QString &line : c.told.split(u'\n', Qt::SkipEmptyParts))
+            EXPECT_NE(out.standardError.find(": " + line.toStdString() + "\n"), std::string::npos) << out.standardError;
+        if (c.told.isEmpty()) {
             EXPECT_EQ(out.standardError, "");
+        }
         EXPECT_TRUE(script.asked().empty());
         resetGlobalState();
         Database db;

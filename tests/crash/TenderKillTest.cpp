@@ -231,7 +231,7 @@ protected:
             return;
         }
         script.expectMessage("Skal salget avbrytes?", MsgResult::Yes).withDefaultButton(MsgResult::No);
-        script.expectMessage("Bong nr. 1000 har kortbetaling godkjent på terminalen:\n"
+        script.expectMessage("Bong nr. 1000 har en kortbetaling som er godkjent på terminalen:\n"
                              "50,00 på 03 Visa, referanse 123456000789\n",
                              MsgResult::No)
             .withDefaultButton(MsgResult::No);

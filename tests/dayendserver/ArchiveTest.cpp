@@ -107,7 +107,7 @@ TEST(DataSetArchive, ARenameThatFailsAfterTheCheckSaysTheDataSetIsPosted)
     ASSERT_TRUE(plan);
     setMode(f.folder.path(), 0555);
     f.prompt.expectMessage(QStringLiteral("Datasett K1 er overført til regnskapet, men filene kunne ikke få "
-                                          "ferdignavn"),
+                                          "arkivnavn"),
                            MsgResult::OK)
         .withTitle(QStringLiteral("Tittel"))
         .withIcon(MsgIcon::Critical);
@@ -218,7 +218,7 @@ TEST(DataSetRuns, ARunStoppedAtAnyPointPostsTheDataSetOnce)
         window = &f.start();
         if (stop == StopAt::BetweenRenames) {
             EXPECT_TRUE(window->ListDayEnd.items().isEmpty());
-            EXPECT_TRUE(window->List.List(0).startsWith(QStringLiteral("Datasett K1 har fått ferdignavn etter en "
+            EXPECT_TRUE(window->List.List(0).startsWith(QStringLiteral("Datasett K1 har fått arkivnavn etter en "
                                                                        "avbrutt kjøring")));
         } else {
             ASSERT_EQ(window->ListDayEnd.items(), QStringList{QStringLiteral("K1")});
@@ -285,7 +285,7 @@ TEST(DataSetRuns, ADataSetPutBackAfterItsArchiveIsArchivedAgainNeverRun)
     ASSERT_EQ(window->ListDayEnd.items(), QStringList{QStringLiteral("K1")});
     f.prompt
         .expectMessage(QStringLiteral("Datasett K1 ble overført til regnskapet i en tidligere kjøring (03.03.2004 "
-                                      "14:05:09), og filene fikk ferdignavn da."),
+                                      "14:05:09), og filene fikk arkivnavn da."),
                        MsgResult::OK)
         .withTitle(test::T("Dagsoppgjør for BrastelPOS"))
         .withIcon(MsgIcon::Information);

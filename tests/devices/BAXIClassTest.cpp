@@ -293,7 +293,7 @@ TEST(CardTerminalModuleTest, TheSimulatorRunsOnlyWhereTheSettingsNameItAndReadsT
     } cases[] = {
         {"", CardTerminalModule::None, "Ingen betalingsterminal er satt opp på denne kassen"},
         {"   ", CardTerminalModule::None, "Ingen betalingsterminal er satt opp på denne kassen"},
-        {" Nets ", CardTerminalModule::NotAvailable, "Betalingsterminalen «Nets» som er satt opp"},
+        {" Nets ", CardTerminalModule::NotAvailable, "Betalingsterminalen 'Nets' som er satt opp"},
         {" simulator ", CardTerminalModule::Simulator, ""},
     };
     for (const Case &c : cases) {

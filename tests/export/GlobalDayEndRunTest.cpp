@@ -205,7 +205,7 @@ TEST_F(GlobalDayEndRunTest, OpenSalesAndLinesLeftOutAreToldBeforeAnythingIsWritt
     script.expectMessage(FirstQuestion, MsgResult::Yes);
     script.expectMessage(open, MsgResult::OK).withIcon(MsgIcon::Information);
     script.expectMessage(T("Disse salgslinjene mangler salgskonto og blir ikke med i bilagene:\n"
-                           "Bong 10: produkt P1 12,50\nBilagene vil ikke balansere med 12,50. Fortsette?"),
+                           "Bong 10: produkt P1 12,50\nBilagene vil ikke balansere med 12,50. Skal dagsoppgjøret fortsette?"),
                          MsgResult::No)
         .withDefaultButton(MsgResult::No);
     run(settlement());
@@ -457,7 +457,7 @@ TEST_F(GlobalDayEndRunTest, MoneyOnSalesTheRunDoesNotTakeIsNamedBeforeAnythingIs
                                "Bong 32: romregning kunde 0 Kontant 30,00");
 
     script.expectMessage(FirstQuestion, MsgResult::Yes);
-    script.expectMessage(notTaken + T("\nFortsette?"), MsgResult::No)
+    script.expectMessage(notTaken + T("\nSkal dagsoppgjøret fortsette?"), MsgResult::No)
         .withIcon(MsgIcon::Exclamation)
         .withDefaultButton(MsgResult::No);
     run(settlement());
@@ -465,7 +465,7 @@ TEST_F(GlobalDayEndRunTest, MoneyOnSalesTheRunDoesNotTakeIsNamedBeforeAnythingIs
     nothingChanged();
 
     script.expectMessage(FirstQuestion, MsgResult::Yes);
-    script.expectMessage(notTaken + T("\nFortsette?"), MsgResult::Yes);
+    script.expectMessage(notTaken + T("\nSkal dagsoppgjøret fortsette?"), MsgResult::Yes);
     script.expectMessage(FinalQuestion, MsgResult::Yes);
     run(settlement());
     EXPECT_EQ(fileBytes(vouchersFile), golden());
@@ -479,7 +479,7 @@ TEST_F(GlobalDayEndRunTest, MoneyOnSalesTheRunDoesNotTakeIsNamedBeforeAnythingIs
     script.expectMessage(FirstQuestion, MsgResult::Yes);
     script.expectMessage(T("Disse betalingene mangler konto og blir ikke med i bilagene:\n"
                            "Bong 40: betalingstype 28 -45,00\n")
-                             + notTaken + T("\nBilagene vil ikke balansere med 45,00. Fortsette?"),
+                             + notTaken + T("\nBilagene vil ikke balansere med 45,00. Skal dagsoppgjøret fortsette?"),
                          MsgResult::No);
     run(settlement());
     nothingChanged();

@@ -438,7 +438,7 @@ TEST_F(XmlDayEndTest, MoneyOnSalesTheDataSetDoesNotTakeIsNamedBeforeAnythingIsWr
     till.db().Execute("UPDATE Sales SET CustomerID = 10001, CustomerName = 'Ola Nordmann' WHERE ID = 6");
     addSale(7, 4, 20240304, {{1, 300}, {14, 100}, {12, -100}});
     const QString question = T("Pengene på disse salgene er ikke med i dagsoppgjøret:\n"
-                               "Bong 6: lån kunde 10001 Ola Nordmann 200,00\nBong 7: lån 100,00\nFortsette?");
+                               "Bong 6: lån kunde 10001 Ola Nordmann 200,00\nBong 7: lån 100,00\nSkal dagsoppgjøret fortsette?");
     script.expectMessage(FirstQuestion, MsgResult::Yes);
     script.expectMessage(question, MsgResult::No).withIcon(MsgIcon::Exclamation).withDefaultButton(MsgResult::No);
     RunXmlDayEnd(input());
@@ -491,7 +491,7 @@ TEST_F(XmlDayEndTest, ATextTheDataSetCannotCarryStopsTheRunNamingItsPlace)
                            "Bong 1, kolonnen CustomerName: et usynlig kontrolltegn (U+0001)\n"
                            "Bong 2, linje 1 (ID %1), kolonnen Description: et usynlig kontrolltegn (U+001A)\n"
                            "Kunde 10001, kolonnen Name: et usynlig kontrolltegn (U+001F)\n\n"
-                           "Rett tekstene i «Database editor» (menyen System) og forsøk dagsoppgjør igjen.")
+                           "Rett tekstene i 'Database editor' (menyen System) og forsøk dagsoppgjør igjen.")
                              .arg(line),
                          MsgResult::OK)
         .withIcon(MsgIcon::Exclamation);

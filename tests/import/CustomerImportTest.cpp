@@ -372,8 +372,9 @@ TEST_F(CustomerImportTest, ARowWithoutACustomerNumberIsRefusedAndTheTableStaysWh
     QTemporaryDir dir;
     const QString file = dir.filePath(T("Customers.xml"));
     gs().XMLFileNameForCustomers = file;
-    const QString refused = T("94 Ugyldig bruk av Null: rad %1 av %2 i kilden har ingen ID, og raden blir ikke "
-                              "importert til Customers.");
+    const QString refused = T("94 Mangler verdi: kolonnen 'ID' er tom, så raden blir ikke importert til Customers.\n"
+                              "Gjelder rad %1 av %2 i filen '%3'.")
+                                .arg(T("%1"), T("%2"), file);
 
     // Nothing but empty rows, on the command line.
     writeCustomerRowset(file, QStringList(5000, QString()));
@@ -384,7 +385,8 @@ TEST_F(CustomerImportTest, ARowWithoutACustomerNumberIsRefusedAndTheTableStaysWh
         const std::optional<int> status = run(true);
         const std::string written = testing::internal::GetCapturedStderr();
         EXPECT_EQ(status, 1);
-        EXPECT_NE(written.find("rad 1 av 5000 i kilden har ingen ID"), std::string::npos) << written;
+        for (const QString &line : refused.arg(1).arg(5000).split(u'\n'))
+            EXPECT_NE(written.find(line.toStdString()), std::string::npos) << written;
         EXPECT_EQ(customers(), oldCustomers);
         EXPECT_EQ(salespeople(), oldSalespeople);
         EXPECT_EQ(till.db().transactionLevel(), 0);

@@ -63,7 +63,7 @@ TEST(ProductsFieldMap, ConvertsTheTextsAndPassesOverMissingColumns)
     EXPECT_EQ(row(till, "1003"), T("[1003] [ ] [Kaffe  malt ] [-12,5] [1]"));
 }
 
-// A Null description is put to the operator with its row and column;
+// A Null description is put to the operator with its file, row and column;
 // after No the product is stored without one.
 TEST(ProductsFieldMap, ANullDescriptionIsShownAndTheRowStoredWithout)
 {
@@ -79,9 +79,10 @@ TEST(ProductsFieldMap, ANullDescriptionIsShownAndTheRowStoredWithout)
     auto source = openSourceFile(dir.filePath(T("p.dat")));
     ScriptedPrompt script;
     ScopedPrompt scoped{script};
-    script.expectMessage(T("94 Ugyldig bruk av Null: rad 2 av 2 i kilden har ingen verdi i kolonnen Description, så "
-                           "feltet Description blir ikke fylt ut. Legg inn en verdi i kilden og importer på nytt.\n\n"
-                           "Skal programmet avslutte (data blir ikke lagret)?"),
+    script.expectMessage(T("94 Ugyldig bruk av Null. Verdien mangler, så feltet 'Description' blir ikke fylt ut. Legg "
+                           "inn en verdi og importer på nytt.\nGjelder rad 2 av 2 (produktnummer 2001) i filen '%1', "
+                           "kolonnen 'Description'.\n\nSkal programmet avslutte (data blir ikke lagret)?")
+                             .arg(dir.filePath(T("p.dat"))),
                          MsgResult::No)
         .withTitle(T("Feilmelding"));
     StepRunner runner(fullImportPolicy());

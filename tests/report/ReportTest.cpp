@@ -373,10 +373,10 @@ TEST_F(ReportOnSales, AFormulaNestedTooDeepInTheReportFileIsAnErrorNamingTheFile
             ADD_FAILURE() << where << ": no error";
         } catch (const ReportError &e) {
             EXPECT_EQ(e.number(), ReportError::FormulaError) << where;
-            EXPECT_TRUE(e.description().startsWith(QString("Linje 4 i rapportfilen \"%1\": Formelen er nestet dypere enn 64")
+            EXPECT_TRUE(e.description().startsWith(QString("Linje 4 i rapportfilen '%1': Formelen er nestet dypere enn 64")
                                                        .arg(r.ReportFileName)))
                 << where << ": " << e.description().toStdString();
-            EXPECT_TRUE(e.description().contains("\"((((((((((")) << where;
+            EXPECT_TRUE(e.description().contains("'((((((((((")) << where;
         }
         EXPECT_EQ(r.Status(), ReportControl::Failed) << where;
 
@@ -394,7 +394,7 @@ TEST_F(ReportOnSales, AFormulaNestedTooDeepInTheReportFileIsAnErrorNamingTheFile
         r.PrintReport(1);
         ADD_FAILURE() << "no error";
     } catch (const ReportError &e) {
-        EXPECT_TRUE(e.description().startsWith(QString("Rapportfilen \"%1\": Formelen er nestet").arg(r.ReportFileName)))
+        EXPECT_TRUE(e.description().startsWith(QString("Rapportfilen '%1': Formelen er nestet").arg(r.ReportFileName)))
             << e.description().toStdString();
     }
 }
@@ -453,7 +453,7 @@ TEST_F(ReportOnSales, APrintThatFailsInThePreviewIsToldAndThePreviewStays)
     r.setDataFiles(0, till.path);
     r.setFormulas(0, "Period='mars'");
     script.expectForm<FrmReportPreview>("frmReportPreview", [this, printers](FrmReportPreview &w) {
-        script.expectMessage("Rapporten ble ikke skrevet ut. Velg en skriver og trykk \"Skriv ut\" igjen, eller "
+        script.expectMessage("Rapporten ble ikke skrevet ut. Velg en skriver og trykk 'Skriv ut' igjen, eller "
                              "lukk forhåndsvisningen.\n\n20536 - Ingen skriver er valgt, og utskriftssystemet har "
                              "ingen standardskriver.",
                              MsgResult::OK)

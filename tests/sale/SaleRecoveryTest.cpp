@@ -407,7 +407,7 @@ TEST_F(SaleRecoveryTest, ASaleACardPaidInPartIsFoundThoughMarkedCompleted)
                                {"Description", "03 Visa, 777"}, {"Qty", -1.0}, {"Amount", -50.0}});
     till.db().Execute("UPDATE Sales SET SalesType = 1");
     restart();
-    const QString told = "Bong nr. 1000 har kortbetaling godkjent på terminalen:\n50,00 på 03 Visa, referanse 777\n";
+    const QString told = "Bong nr. 1000 har en kortbetaling som er godkjent på terminalen:\n50,00 på 03 Visa, referanse 777\n";
     script.expectMessage("Bong nr. 1000 ble ikke avsluttet.", MsgResult::OK);
     script.expectMessage("Skal salget avbrytes?", MsgResult::Yes).withDefaultButton(MsgResult::No);
     script.expectMessage(told, MsgResult::No).withDefaultButton(MsgResult::No);

@@ -153,7 +153,7 @@ TEST_F(SaleStartTest, ASaleHoldingAnApprovedCardPaymentIsCancelledOnlyOnceTheTer
         if (c.cancel)
             script.expectMessage(Cancel, *c.cancel).withDefaultButton(MsgResult::Yes);
         if (c.cancelledOnTerminal)
-            script.expectMessage(QStringLiteral("Bong nr. %1 har kortbetaling godkjent på terminalen:\n30,00 på 03 Visa, "
+            script.expectMessage(QStringLiteral("Bong nr. %1 har en kortbetaling som er godkjent på terminalen:\n30,00 på 03 Visa, "
                                                 "referanse 777\n\nKortbetalingen må annulleres på terminalen før "
                                                 "salget avbrytes")
                                      .arg(id),

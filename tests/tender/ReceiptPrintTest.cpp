@@ -459,7 +459,7 @@ TEST_F(ReceiptPrinting, ARefusingReceiptPrinterIsNamedWithEachCopyTheCutAndTheDr
 {
     till.setOption("Epson", -1);
     printers->refusing = {"EPSON_TM_T88"};
-    const QString refused = "Skriveren \"EPSON_TM_T88\" tok ikke imot utskriften.";
+    const QString refused = "Skriveren 'EPSON_TM_T88' tok ikke imot utskriften.";
     script.expectMessage("Kvittering 57 ble ikke skrevet ut helt. Dette feilet:\n\n"
                          "Kvitteringsskriveren EPSON_TM_T88, kopi 1 av 2: " + refused + "\n"
                          "Kvitteringsskriveren EPSON_TM_T88, kopi 2 av 2: " + refused + "\n"
@@ -639,7 +639,7 @@ TEST_F(ReceiptReportPrinting, AReportFormulaNestedTooDeepIsToldAtTheEndAndTheDra
     till.setOption("MetoDrawerSetup", -1);
     till.setOption("Long2", 2);
     script.expectMessage("Kvittering 57 ble ikke skrevet ut helt. Dette feilet:\n\nKvitteringsrapporten: 20515 - Linje 4 i "
-                         "rapportfilen \"" + path + "\": Formelen er nestet dypere enn 64 nivåer: \"((((",
+                         "rapportfilen '" + path + "': Formelen er nestet dypere enn 64 nivåer: '((((",
                          MsgResult::OK)
         .withIcon(MsgIcon::Exclamation);
     PrintReceipt(57, 1, 1);
@@ -718,7 +718,7 @@ TEST_F(ReceiptReportPrinting, ACreditSaleToTheGeneralPrinterUsesTheSecondReportA
     script.expectMessage("Fant ikke standardskriveren.", MsgResult::OK);
     // The general printer is not there: the report fails, and the end says so.
     script.expectMessage("Kvittering 57 ble ikke skrevet ut helt. Dette feilet:\n\n"
-                         "Kvitteringsrapporten: 20536 - Skriveren \"Borte\" finnes ikke.",
+                         "Kvitteringsrapporten: 20536 - Skriveren 'Borte' finnes ikke.",
                          MsgResult::OK);
     PrintReceipt(57, 2, 0);
     script.verify();

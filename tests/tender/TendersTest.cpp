@@ -462,7 +462,7 @@ TEST_F(BankCardTest, ATillWithoutItsTerminalModuleRefusesTheCardAndBooksNothing)
     const QString sale = w().tbSalesID.text();
     for (const auto &[setting, said] : std::vector<std::pair<const char *, const char *>>{
              {"", "Ingen betalingsterminal er satt opp på denne kassen"},
-             {"Nets", "Betalingsterminalen «Nets» som er satt opp på denne kassen"}}) {
+             {"Nets", "Betalingsterminalen 'Nets' som er satt opp på denne kassen"}}) {
         SCOPED_TRACE(setting);
         gs().CardTerminal = QString::fromUtf8(setting);
         expectAmount("Belast bankkort med:", "BETALING", "500,00", "500");

@@ -403,7 +403,7 @@ TEST(EngineErrors, TheEnginesWordsFollowANorwegianLead)
         {SQLITE_CANTOPEN, SQLITE_CANTOPEN, "unable to open database file", DbErr::FileNotFound,
          "Kunne ikke åpne databasefilen. Kontroller"},
         {SQLITE_CONSTRAINT, SQLITE_CONSTRAINT_UNIQUE, "UNIQUE constraint failed: Items.Code", DbErr::DuplicateKey,
-         "Endringen ville gi en dobbel verdi i en indeks eller nøkkel som ikke tillater det."},
+         "Endringen ville gitt samme verdi to ganger i en indeks eller nøkkel som ikke tillater det."},
         {SQLITE_ERROR, SQLITE_ERROR, "near \"SELEC\": syntax error", DbErr::QuerySyntax,
          "Syntaksfeil i spørreuttrykket. Kontroller spørringen."},
         {SQLITE_ERROR, SQLITE_ERROR, "too many terms in compound SELECT", DbErr::General,

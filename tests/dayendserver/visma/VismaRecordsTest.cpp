@@ -1,5 +1,6 @@
 #include "VismaData.h"
 
+#include "db/DbError.h"
 #include "visma/VismaRecords.h"
 
 using namespace br;
@@ -136,5 +137,61 @@ TEST(VismaVouchers, GroupsAndLedgerLines)
         SCOPED_TRACE(c.name);
         VismaSite site;
         EXPECT_EQ(vouchersOf(site, c.sales, c.lines).toStdString(), c.expected.toStdString());
+    }
+}
+
+// A row of a data-set file that the server's table refuses stops the load
+// with the failure's number and text, naming the file, the row and its sale
+// (and line), so the owner can find it.
+TEST(VismaLoad, ARefusedRowNamesTheFileTheRowAndTheSale)
+{
+    const QString tooLong(300, u'x');
+    struct Case
+    {
+        const char *name;
+        std::vector<Row> sales, lines;
+        int number;
+        QString place;
+    };
+    const Case cases[] = {
+        {"a line's product number too long",
+         {{{"ID", 101}, {"SalesType", 1}}},
+         {{{"ID", 1}, {"SalesID", 101}, {"LineNo", 1}, {"ProductID", "P1"}},
+          {{"ID", 2}, {"SalesID", 101}, {"LineNo", 2}, {"ProductID", tooLong}}},
+         DbErr::FieldTooSmall, QStringLiteral("Gjelder rad 2 av 2 (salg nr. 101, linje 2) i filen 'DayEndSalesLines.XML'.")},
+        {"a sale's reference too long",
+         {{{"ID", 101}, {"SalesType", 1}}, {{"ID", 102}, {"SalesType", 1}, {"OurRef", tooLong}}},
+         {},
+         DbErr::FieldTooSmall, QStringLiteral("Gjelder rad 2 av 2 (salg nr. 102) i filen 'DayEndSales.XML'.")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        VismaSite site;
+        // Written by a till whose texts have no size limit.
+        const auto save = [&](const TableSpec &table, const std::vector<Row> &rows, const char *name) {
+            std::vector<RecordsetField> fields = dataSetFields(table);
+            for (RecordsetField &f : fields)
+                f.size = 0;
+            PersistedRecordset rs(fields);
+            for (const Row &row : rows) {
+                std::vector<Value> values;
+                for (const RecordsetField &f : fields) {
+                    const auto it = row.find(f.name);
+                    values.push_back(it == row.end() ? Value::null() : it->second);
+                }
+                rs.appendRow(values);
+            }
+            rs.Save(site.file(QString::fromLatin1(name)), PersistFormat::XML);
+        };
+        save(salesTable(false), c.sales, "DayEndSales.XML");
+        save(salesLinesTable(false), c.lines, "DayEndSalesLines.XML");
+        try {
+            load(site);
+            ADD_FAILURE() << "loaded";
+        } catch (const DbError &e) {
+            EXPECT_EQ(e.number(), c.number);
+            EXPECT_TRUE(e.description().contains(u'\n' + c.place + QStringLiteral(" Datasettet er ikke lest inn.")))
+                << e.description().toStdString();
+        }
     }
 }
