@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <map>
+#include <numeric>
 #include <random>
 
 namespace br::test {
@@ -222,13 +223,27 @@ TEST_F(ShelfLabelTest, OnePassOverTheRegisterPricesEachProductAsItsOwnSearch)
         SalePrices alone;
         auto rs = till.db().OpenRecordset("SELECT ID, Price, VATCode, ProdPrGr, ProdPrG2 FROM Products ORDER BY ID",
                                           std::vector<Value>{}, dbOpenSnapshot);
+        std::vector<std::vector<Value>> products;
+        for (; !rs->Eof(); rs->MoveNext())
+            products.push_back({rs->value(0), rs->value(1), rs->value(2), rs->value(3), rs->value(4)});
+        std::vector<double> searched;
+        for (const std::vector<Value> &p : products)
+            searched.push_back(alone.searchedAlone(p[0], p[1], p[2], p[3], p[4]));
+        // The labels ask in number order; the pass answers in any order,
+        // here backwards and then in a random order after that.
+        std::vector<size_t> order(products.size());
+        std::iota(order.begin(), order.end(), size_t(0));
+        std::vector<size_t> backwards(order.rbegin(), order.rend());
+        std::vector<size_t> shuffled = order;
+        std::shuffle(shuffled.begin(), shuffled.end(), rng);
         int differ = 0;
-        for (; !rs->Eof(); rs->MoveNext()) {
-            const std::vector<Value> p = {rs->value(0), rs->value(1), rs->value(2), rs->value(3), rs->value(4)};
-            const double found = pass.price(p[0], p[1], p[2], p[3], p[4]);
-            const double searched = alone.searchedAlone(p[0], p[1], p[2], p[3], p[4]);
-            EXPECT_EQ(found, searched) << p[0].toText().toStdString();
-            differ += found != 50.0;
+        for (const std::vector<size_t> *asked : {&order, &backwards, &shuffled}) {
+            for (const size_t i : *asked) {
+                const std::vector<Value> &p = products[i];
+                const double found = pass.price(p[0], p[1], p[2], p[3], p[4]);
+                EXPECT_EQ(found, searched[i]) << p[0].toText().toStdString();
+                differ += asked == &order && found != 50.0;
+            }
         }
         EXPECT_GT(differ, 30) << "the rules gave few products a price of their own";
     }
