@@ -126,7 +126,7 @@ TEST_F(ShelfLabelTest, EachLabelShowsWhatTheSalesSearchFindsUnderEveryKindOfRule
 {
     till.setOption("DeptNo", "2");
     constexpr qint64 FixedPrice = 1, FixedDiscount = 2;
-    for (const char *id : {"P1", "P2", "P5", "P6", "P7", "P8", "P9", "P10", "P11", "P14"})
+    for (const char *id : {"P1", "P2", "P5", "P6", "P7", "P8", "P9", "P10", "P11", "P14", "P15"})
         product(id, "Vare", 50.0);
     product("P3", "Vare", 50.0, {{"ProdPrGr", 8}});
     product("P4", "Vare", 50.0, {{"ProdPrGr", 8}, {"ProdPrG2", 3}});
@@ -163,11 +163,13 @@ TEST_F(ShelfLabelTest, EachLabelShowsWhatTheSalesSearchFindsUnderEveryKindOfRule
     // The cash customer's own price below everyone's.
     ruleWith({{"ProdNo", "P11"}, {"SalePr", 47.0}});
     ruleWith({{"ProdNo", "P11"}, {"SalePr", 37.0}, {"CustNo", 10}});
+    // A product price group that holds no number selects no product.
+    ruleWith({{"ProdNo", "P15"}, {"SalePr", 15.0}, {"ProdPrGr", Value::null()}});
 
     const std::map<QString, QString> expected = {
         {"P1", "40,00"},  {"P2", "50,00"},  {"P3", "44,00"}, {"P4", "33,00"}, {"P5", "41,00"},
         {"P6", "42,00"},  {"P7", "45,00"},  {"P8", "48,00"}, {"P9", "39,00"}, {"P10", "30,00"},
-        {"P11", "37,00"}, {"P13", "38,00"}, {"P14", "50,00"}, {"3003", "16,00"}, {"2002", "72,00"}};
+        {"P11", "37,00"}, {"P13", "38,00"}, {"P14", "50,00"}, {"P15", "50,00"}, {"3003", "16,00"}, {"2002", "72,00"}};
     for (const Value &grossPrices : {Value(1), Value(0)}) {
         SCOPED_TRACE(grossPrices.toText().toStdString());
         till.setOption("GrossPrices", grossPrices);
