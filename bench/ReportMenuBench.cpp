@@ -1,15 +1,15 @@
 // The report menus over a shop's register: the price list and the shelf
 // labels of 100,000 products (shuffled numbers, random EAN-13 bar codes,
 // Norwegian descriptions in mixed case, two tax codes, twenty product price
-// groups) with 200,000 price rules held without VAT (40 customers' own price
-// lists of 4,500 products each, a price for everyone on a fifth of the
-// products, a discount per customer group and product group). Each label
-// shows the price a sale gives the product. The full register also holds
-// 50,000 customers and a year of sales as the till leaves them: 100,000
-// sales of about six lines, settled by a day-end each evening but the last
-// day's 300, with a few stored quotes and cancelled sales (which no day-end
-// settles) among them. For every report of the menu (price list, shelf
-// labels, quote list, stock report, sales report):
+// groups) with 200,000 price rules held without VAT: every product has a
+// price for everyone and a price for one of 40 customers (their own price
+// lists, 2,500 products each), beside a discount per customer group and
+// product group. Each label shows the price a sale gives the product. The
+// full register also holds 50,000 customers and a year of sales as the till
+// leaves them: 100,000 sales of about six lines, settled by a day-end each
+// evening but the last day's 300, with a few stored quotes and cancelled
+// sales (which no day-end settles) among them. For every report of the menu
+// (price list, shelf labels, quote list, stock report, sales report):
 // - the first page in the preview: the menu item chosen to the preview
 //   window shown with its first page drawn, the whole road the operator
 //   waits (the item's own pause of 0.2 s included, and printed apart);
@@ -25,11 +25,11 @@
 // copy of it, the ANALYZE's time and each report's query and first page again.
 //
 // Then the labels at a quarter, half and all of the register (25,000, 50,000
-// and 100,000 products, the rules in proportion but the customers' own
-// lists), side by side in each round: the first page in the preview, beside
-// its floor, the labels' prices alone as the report has them (one query for
-// every product's own rules, each price group's search once), and the
-// till's price search run for each product alone, as the sale screen runs it.
+// and 100,000 products, two rules for each), side by side in each round: the
+// first page in the preview, beside its floor, the labels' prices alone as
+// the report has them (one query for every product's own rules, each price
+// group's search once), and the till's price search run for each product
+// alone, as the sale screen runs it.
 //
 //   report_menu_bench [rounds] [products]
 //
@@ -194,12 +194,14 @@ void fill(const QString &path, int products)
         check(sqlite3_step(p), h, "rule");
         sqlite3_reset(p);
     };
-    const auto anyProduct = [&] { return std::to_string(numbers[size_t(below(products))]); };
-    for (int customer = 0; customer < 40; ++customer)
-        for (int i = 0; i < 4500; ++i)
-            rule(anyProduct(), 10001 + customer, 0, 0, 8 + below(80000) / 100.0, 0);
-    for (int i = 0; i < products / 5; ++i)
-        rule(std::to_string(numbers[size_t(i)]), 0, 0, 0, 8 + below(80000) / 100.0, 0);
+    // Every product has its own price for everyone and a customer's own
+    // price below it: the 40 customers' own lists share the register.
+    for (int i = 0; i < products; ++i) {
+        const std::string id = std::to_string(numbers[size_t(i)]);
+        const double price = 10 + below(80000) / 100.0;
+        rule(id, 0, 0, 0, price, 0);
+        rule(id, 10001 + below(40), 0, 0, price * (80 + below(16)) / 100, 0);
+    }
     for (int customerGroup = 1; customerGroup <= 5; ++customerGroup)
         for (int productGroup = 1; productGroup <= 20; ++productGroup)
             rule(std::string(), 0, customerGroup, productGroup, 0, 5 + below(20));

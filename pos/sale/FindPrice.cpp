@@ -8,6 +8,8 @@
 #include "prompt/OperatorPrompt.h"
 
 #include <cmath>
+#include <limits>
+#include <span>
 
 namespace br {
 
@@ -178,31 +180,30 @@ constexpr qint64 FixedPriceFlag = 1;
 constexpr qint64 FixedDiscountFlag = 2;
 constexpr qint64 NoDiscountFlag = 256;
 
-void foldProductRules(const PriceRows &rows, Fold &f)
+void foldProductRules(const ProductRule *rules, size_t count, Fold &f)
 {
-    if (rows.empty())
+    if (count == 0)
         return;
     double bestPrice = f.price;
     double bestDiscount = f.discount;
     bool haveBestNet = false;
     double bestNet = 0;
-    for (const std::vector<Value> &rs : rows) {
-        const qint64 flags = rs.at(5).toInteger(); // Null reads as 0
-        const bool noDiscount = flags & NoDiscountFlag;
-        f.costAndDiscounts(rs);
-        if (flags & FixedPriceFlag) {
-            const double salePr = rs.at(0).toDouble();
-            if (salePr != 0)
-                f.price = salePr;
+    for (const ProductRule &rule : std::span(rules, count)) {
+        const bool noDiscount = rule.flags & NoDiscountFlag;
+        Fold::lowest(f.costPrice, rule.costPrice);
+        Fold::highest(f.discount, rule.discountPercent);
+        Fold::highest(f.discountAmount, rule.discountAmount);
+        if (rule.flags & FixedPriceFlag) {
+            if (rule.salePrice != 0)
+                f.price = rule.salePrice;
             if (noDiscount)
                 f.discount = 0;
             return;
         }
-        f.priceOf(rs);
-        if (flags & FixedDiscountFlag) {
-            const double saleDcP = rs.at(2).toDouble();
-            if (saleDcP != 0)
-                f.discount = saleDcP;
+        Fold::lowest(f.price, rule.salePrice);
+        if (rule.flags & FixedDiscountFlag) {
+            if (rule.discountPercent != 0)
+                f.discount = rule.discountPercent;
             if (noDiscount)
                 f.discount = 0;
             return;
@@ -257,14 +258,29 @@ PriceQuery everyProductsRulesQuery(const QString &customerNo, bool useSAP, qint3
     return query(s, Lead::EveryProduct);
 }
 
-bool ruleGroupMatches(const Value &rule, qint32 group)
+double ruleGroupOf(const Value &rule)
 {
     // A column that holds no number (Null, a text the column could not take
     // as a number) equals neither.
-    if (!rule.isNumericType())
-        return false;
-    const double v = rule.toDouble();
-    return v == 0 || v == double(group);
+    return rule.isNumericType() ? rule.toDouble() : std::numeric_limits<double>::quiet_NaN();
+}
+
+ProductRule productRuleOf(const Value &salePr, const Value &cstPr, const Value &saleDcP, const Value &saleDcAm,
+                          const Value &fixed)
+{
+    return {salePr.toDouble(), cstPr.toDouble(), saleDcP.toDouble(), saleDcAm.toDouble(),
+            fixed.toInteger()}; // Null reads as 0
+}
+
+void foldProductRules(const ProductRule *rules, size_t count, double &price, double &discount, double &discountAmount,
+                      double &costPrice)
+{
+    Fold f{price, discount, discountAmount, costPrice};
+    foldProductRules(rules, count, f);
+    price = f.price;
+    discount = f.discount;
+    discountAmount = f.discountAmount;
+    costPrice = f.costPrice;
 }
 
 void FindPrice(QString &productNo, QString &customerNo, qint32 custPrGr, qint32 custPrG2, qint32 prodPrGr,
@@ -322,8 +338,14 @@ void foldPriceRules(const std::vector<PriceQuery> &queries, const std::function<
             f.costAndDiscounts(row);
         }
     }
-    if (!queries.empty())
-        foldProductRules(rowsOf(queries.back()), f);
+    if (!queries.empty()) {
+        const PriceRows rows = rowsOf(queries.back());
+        std::vector<ProductRule> rules;
+        rules.reserve(rows.size());
+        for (const std::vector<Value> &row : rows)
+            rules.push_back(productRuleOf(row[0], row[1], row[2], row[3], row[5]));
+        foldProductRules(rules.data(), rules.size(), f);
+    }
     price = f.price;
     discount = f.discount;
     discountAmount = f.discountAmount;

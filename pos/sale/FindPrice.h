@@ -47,9 +47,33 @@ std::vector<PriceQuery> priceMatrixQueries(const QString &cleanedProductNo, cons
 // texts) whose groups match its own (ruleGroupMatches).
 PriceQuery everyProductsRulesQuery(const QString &customerNo, bool useSAP, qint32 custPrGr, qint32 custPrG2, qint32 ymd,
                                    const qint32 (&r)[6]);
-// Whether a rule's product price group selects a product of the group
-// `group`, as the search's "IN (group, 0)" does.
-bool ruleGroupMatches(const Value &rule, qint32 group);
+// A rule's product price group as a number to match (ruleGroupMatches): NaN
+// for a column that holds no number, which matches no group.
+double ruleGroupOf(const Value &rule);
+// Whether a rule's product price group (ruleGroupOf) selects a product of
+// the group `group`, as the search's "IN (group, 0)" does.
+inline bool ruleGroupMatches(double rule, qint32 group)
+{
+    return rule == 0 || rule == double(group);
+}
+
+// A product's own rule as the search weighs it: the product query's
+// columns SalePr, CstPr, SaleDcP, SaleDcAm and Fixed, read as numbers.
+struct ProductRule
+{
+    double salePrice;
+    double costPrice;
+    double discountPercent;
+    double discountAmount;
+    qint64 flags;
+};
+ProductRule productRuleOf(const Value &salePr, const Value &cstPr, const Value &saleDcP, const Value &saleDcAm,
+                          const Value &fixed);
+// The search's rule over a product's own rules (the product query's rows,
+// in its order), from the four values the group queries left: what
+// foldPriceRules does with the product query's rows.
+void foldProductRules(const ProductRule *rules, size_t count, double &price, double &discount, double &discountAmount,
+                      double &costPrice);
 
 // The rows of one query of the search, each its columns in order.
 using PriceRows = std::vector<std::vector<Value>>;

@@ -13,6 +13,8 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <span>
+#include <algorithm>
 
 namespace br {
 
@@ -24,11 +26,6 @@ qint32 int32Of(const Value &v)
 }
 
 } // namespace
-
-bool SalePrices::CollationLess::operator()(const QByteArray &a, const QByteArray &b) const
-{
-    return compareText(a.constData(), int(a.size()), b.constData(), int(b.size())) < 0;
-}
 
 SalePrices::SalePrices()
 {
@@ -61,25 +58,54 @@ SalePrices::SalePrices()
     if (!m_useSAP && NullToZero(Value(m_customerNo)) == Value(0))
         m_customerNo = QStringLiteral("0");
 
-    // The rules of every product of its own, in one query: most products
-    // have none (customers' own price lists are many).
+    // The rules of every product of its own, in one query: on a big
+    // register every product has some, so they are kept as numbers, the
+    // product numbers' texts in one array.
     const qint32 r[6] = {m_department, 0, 0, 0, 0, 0};
-    const PriceRows rules =
-        readPriceRows(db, everyProductsRulesQuery(m_customerNo, m_useSAP, m_custPrGr, m_custPrG2, m_ymd, r));
-    std::vector<OwnRule> *product = nullptr;
-    QByteArray productNo;
-    for (const std::vector<Value> &rule : rules) {
-        const QByteArray number = rule[0].toText().toUtf8();
+    const PriceQuery every = everyProductsRulesQuery(m_customerNo, m_useSAP, m_custPrGr, m_custPrG2, m_ymd, r);
+    auto rs = db.OpenRecordset(every.sql, every.params, dbOpenForwardOnly);
+    const qint64 count = rs->RecordCount();
+    m_rules.reserve(size_t(count));
+    m_products.reserve(size_t(count));
+    m_numbers.reserve(count * 8);
+    for (; !rs->Eof(); rs->MoveNext()) {
+        // Columns: ProdNo, ProdPrGr, ProdPrG2, then the product query's
+        // SalePr, CstPr, SaleDcP, SaleDcAm, CstPr, Fixed, Bool1.
+        const QByteArray number = rs->value(0).toText().toUtf8();
         // The rows of one number come together, in the column's order.
-        if (!product || CollationLess()(productNo, number)) {
-            productNo = number;
-            product = &m_ownRules[number];
+        if (m_products.empty() || numberOrder(m_products.back(), number) < 0) {
+            m_products.push_back({m_numbers.size(), number.size(), m_rules.size(), 0});
+            m_numbers += number;
         }
-        product->push_back({rule[1], rule[2], std::vector<Value>(rule.begin() + 3, rule.end())});
+        m_rules.push_back({ruleGroupOf(rs->value(1)), ruleGroupOf(rs->value(2)),
+                           productRuleOf(rs->value(3), rs->value(4), rs->value(5), rs->value(6), rs->value(8))});
+        ++m_products.back().ruleCount;
     }
+    rs->Close();
+    m_products.shrink_to_fit();
 }
 
-PriceRows SalePrices::groupRows(const PriceQuery &query)
+int SalePrices::numberOrder(const OwnProduct &product, const QByteArray &number) const
+{
+    return compareText(m_numbers.constData() + product.number, int(product.numberSize), number.constData(),
+                       int(number.size()));
+}
+
+std::pair<size_t, size_t> SalePrices::ownRulesOf(const QByteArray &productNo)
+{
+    size_t at = m_nextProduct;
+    if (at >= m_products.size() || numberOrder(m_products[at], productNo) != 0) {
+        at = size_t(std::partition_point(m_products.begin(), m_products.end(),
+                                         [&](const OwnProduct &p) { return numberOrder(p, productNo) < 0; }) -
+                    m_products.begin());
+        if (at == m_products.size() || numberOrder(m_products[at], productNo) != 0)
+            return {0, 0};
+    }
+    m_nextProduct = at + 1;
+    return {m_products[at].firstRule, m_products[at].ruleCount};
+}
+
+const PriceRows &SalePrices::groupRows(const PriceQuery &query)
 {
     QString key = query.sql;
     for (const Value &v : query.params)
@@ -90,8 +116,35 @@ PriceRows SalePrices::groupRows(const PriceQuery &query)
     return it->second;
 }
 
+const SalePrices::Start &SalePrices::startFor(qint32 prodPrGr, qint32 prodPrG2)
+{
+    const std::pair groups{prodPrGr, prodPrG2};
+    if (const auto it = m_starts.find(groups); it != m_starts.end())
+        return it->second;
+    const qint32 r[6] = {m_department, 0, 0, 0, 0, 0};
+    const std::vector<PriceQuery> search =
+        priceMatrixQueries(QString(), m_customerNo, m_useSAP, m_custPrGr, m_custPrG2, prodPrGr, prodPrG2, m_ymd, r);
+    Start start;
+    // The product query is the search's last: here without rows, each
+    // product's own come after.
+    foldPriceRules(
+        search, [&](const PriceQuery &q) { return &q != &search.back() ? groupRows(q) : PriceRows(); }, start.price,
+        start.discount, start.discountAmount, start.costPrice);
+    return m_starts.emplace(groups, start).first->second;
+}
+
 double SalePrices::taxRate(const Value &vatCode)
 {
+    // Most codes are whole numbers: those without a text made for each.
+    if (vatCode.type() == Value::Type::Integer) {
+        const qint64 code = vatCode.toInteger();
+        for (const auto &[known, rate] : m_wholeTaxRates) {
+            if (known == code)
+                return rate;
+        }
+        m_wholeTaxRates.emplace_back(code, GetTaxRate(vatCode));
+        return m_wholeTaxRates.back().second;
+    }
     const QString key = vatCode.toText();
     auto it = m_taxRates.find(key);
     if (it == m_taxRates.end())
@@ -104,41 +157,24 @@ double SalePrices::price(const Value &id, const Value &price, const Value &vatCo
 {
     QString productNo = id.toText();
     StripIllegalChars(productNo);
-    const Groups groups{int32Of(prodPrGr), int32Of(prodPrG2)};
+    const qint32 group = int32Of(prodPrGr);
+    const qint32 group2 = int32Of(prodPrG2);
+    const Start &start = startFor(group, group2);
 
     // The product query's rows: the product's own rules for its groups.
-    PriceRows own;
-    if (const auto rules = m_ownRules.find(productNo.trimmed().toUtf8()); rules != m_ownRules.end()) {
-        for (const OwnRule &rule : rules->second) {
-            if (ruleGroupMatches(rule.prodPrGr, groups.first) && ruleGroupMatches(rule.prodPrG2, groups.second))
-                own.push_back(rule.row);
-        }
+    const auto [first, count] = ownRulesOf(productNo.trimmed().toUtf8());
+    m_matching.clear();
+    for (const OwnRule &rule : std::span(m_rules.data() + first, count)) {
+        if (ruleGroupMatches(rule.prodPrGr, group) && ruleGroupMatches(rule.prodPrG2, group2))
+            m_matching.push_back(rule.rule);
     }
-
     // A product without rules of its own gets what its price groups get.
-    double found = 0;
-    const auto known = own.empty() ? m_groupPrices.find(groups) : m_groupPrices.end();
-    if (known != m_groupPrices.end()) {
-        found = known->second;
-    } else {
-        auto queries = m_queries.find(groups);
-        if (queries == m_queries.end()) {
-            const qint32 r[6] = {m_department, 0, 0, 0, 0, 0};
-            queries = m_queries
-                          .emplace(groups, priceMatrixQueries(QString(), m_customerNo, m_useSAP, m_custPrGr, m_custPrG2,
-                                                              groups.first, groups.second, m_ymd, r))
-                          .first;
-        }
-        const std::vector<PriceQuery> &search = queries->second;
-        double discount = 0;
-        double discountAmount = 0;
-        double costPrice = 0;
-        // The product query is the search's last.
-        foldPriceRules(
-            search, [&](const PriceQuery &q) { return &q != &search.back() ? groupRows(q) : own; }, found, discount,
-            discountAmount, costPrice);
-        if (own.empty())
-            m_groupPrices.emplace(groups, found);
+    double found = start.price;
+    if (!m_matching.empty()) {
+        double discount = start.discount;
+        double discountAmount = start.discountAmount;
+        double costPrice = start.costPrice;
+        foldProductRules(m_matching.data(), m_matching.size(), found, discount, discountAmount, costPrice);
     }
     return shownPrice(found, vatCode, price);
 }

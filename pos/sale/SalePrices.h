@@ -23,9 +23,9 @@ namespace br {
 //
 // Made for a pass over many products (the shelf labels): the settings, the
 // customer and the price rules are read once. One query reads the rules of
-// every product of its own; each group query's rows are read once for all the
-// products they serve, and what a pair of product price groups gets without
-// rules of its own is worked out once. Database errors pass to the caller.
+// every product of its own, kept as numbers; the group queries are run and
+// weighed once for each pair of product price groups, and each product's own
+// rules are weighed from there. Database errors pass to the caller.
 class SalePrices
 {
 public:
@@ -45,22 +45,40 @@ private:
     // The price found (0 for none) as the sale screen shows it: with VAT
     // when the rules hold none, or else the product's own price; rounded.
     double shownPrice(double found, const Value &vatCode, const Value &price);
-    // A group query's rows, read once for every product it serves.
-    PriceRows groupRows(const PriceQuery &query);
+    // A group query's rows, read once for every pair of groups it serves.
+    const PriceRows &groupRows(const PriceQuery &query);
     double taxRate(const Value &vatCode);
+    // The product's own rules (the first of them and how many), none when it
+    // has none.
+    std::pair<size_t, size_t> ownRulesOf(const QByteArray &productNo);
 
-    struct CollationLess
+    // What the group queries leave for a pair of product price groups: the
+    // price found for a product without rules of its own, and where its own
+    // rules start from.
+    struct Start
     {
-        bool operator()(const QByteArray &a, const QByteArray &b) const;
+        double price = 0, discount = 0, discountAmount = 0, costPrice = 0;
     };
-    // A product's own rule: the product query's columns, and the product
-    // price groups it is for.
+    const Start &startFor(qint32 prodPrGr, qint32 prodPrG2);
+
+    // A product's own rule: the product price groups it is for
+    // (ruleGroupOf), and what it gives.
     struct OwnRule
     {
-        Value prodPrGr, prodPrG2;
-        std::vector<Value> row;
+        double prodPrGr, prodPrG2;
+        ProductRule rule;
     };
-    using Groups = std::pair<qint32, qint32>;
+    // A product number with rules of its own: its text in m_numbers, its
+    // rules in m_rules.
+    struct OwnProduct
+    {
+        qsizetype number, numberSize;
+        size_t firstRule, ruleCount;
+    };
+
+    // The product's number against the number given, in the register's
+    // text order: negative, 0 or positive.
+    int numberOrder(const OwnProduct &product, const QByteArray &number) const;
 
     QString m_customerNo;
     qint32 m_custPrGr = 0;
@@ -69,18 +87,21 @@ private:
     qint32 m_ymd = 0;
     bool m_useSAP = false;
     Value m_grossPrices;
-    // The rules of each product number that has rules of its own for the
-    // customer (or for every customer), by number in the register's text
-    // order (no regard to case).
-    std::map<QByteArray, std::vector<OwnRule>, CollationLess> m_ownRules;
+    // Every product number that has rules of its own for the customer (or
+    // for every customer), in the register's text order (no regard to
+    // case), with its rules in the product query's order; the numbers' UTF-8
+    // texts one after the other.
+    std::vector<OwnProduct> m_products;
+    std::vector<OwnRule> m_rules;
+    QByteArray m_numbers;
+    // The product after the last one found: the labels ask in number order.
+    size_t m_nextProduct = 0;
+    // The rules of the product priced, that match its groups.
+    std::vector<ProductRule> m_matching;
     std::map<QString, PriceRows> m_groupRows;
-    // The search's queries for a pair of product price groups; the product
-    // query's rows are the product's own rules.
-    std::map<Groups, std::vector<PriceQuery>> m_queries;
-    // What the search finds for a product without rules of its own, by its
-    // two price groups.
-    std::map<Groups, double> m_groupPrices;
+    std::map<std::pair<qint32, qint32>, Start> m_starts;
     std::map<QString, double> m_taxRates;
+    std::vector<std::pair<qint64, double>> m_wholeTaxRates;
 };
 
 // What the till lends its back-office reports: SalePrice(ID, Price,

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <map>
+#include <numeric>
 #include <random>
 
 namespace br::test {
@@ -125,7 +126,7 @@ TEST_F(ShelfLabelTest, EachLabelShowsWhatTheSalesSearchFindsUnderEveryKindOfRule
 {
     till.setOption("DeptNo", "2");
     constexpr qint64 FixedPrice = 1, FixedDiscount = 2;
-    for (const char *id : {"P1", "P2", "P5", "P6", "P7", "P8", "P9", "P10", "P11", "P14"})
+    for (const char *id : {"P1", "P2", "P5", "P6", "P7", "P8", "P9", "P10", "P11", "P14", "P15"})
         product(id, "Vare", 50.0);
     product("P3", "Vare", 50.0, {{"ProdPrGr", 8}});
     product("P4", "Vare", 50.0, {{"ProdPrGr", 8}, {"ProdPrG2", 3}});
@@ -162,11 +163,13 @@ TEST_F(ShelfLabelTest, EachLabelShowsWhatTheSalesSearchFindsUnderEveryKindOfRule
     // The cash customer's own price below everyone's.
     ruleWith({{"ProdNo", "P11"}, {"SalePr", 47.0}});
     ruleWith({{"ProdNo", "P11"}, {"SalePr", 37.0}, {"CustNo", 10}});
+    // A product price group that holds no number selects no product.
+    ruleWith({{"ProdNo", "P15"}, {"SalePr", 15.0}, {"ProdPrGr", Value::null()}});
 
     const std::map<QString, QString> expected = {
         {"P1", "40,00"},  {"P2", "50,00"},  {"P3", "44,00"}, {"P4", "33,00"}, {"P5", "41,00"},
         {"P6", "42,00"},  {"P7", "45,00"},  {"P8", "48,00"}, {"P9", "39,00"}, {"P10", "30,00"},
-        {"P11", "37,00"}, {"P13", "38,00"}, {"P14", "50,00"}, {"3003", "16,00"}, {"2002", "72,00"}};
+        {"P11", "37,00"}, {"P13", "38,00"}, {"P14", "50,00"}, {"P15", "50,00"}, {"3003", "16,00"}, {"2002", "72,00"}};
     for (const Value &grossPrices : {Value(1), Value(0)}) {
         SCOPED_TRACE(grossPrices.toText().toStdString());
         till.setOption("GrossPrices", grossPrices);
@@ -222,13 +225,27 @@ TEST_F(ShelfLabelTest, OnePassOverTheRegisterPricesEachProductAsItsOwnSearch)
         SalePrices alone;
         auto rs = till.db().OpenRecordset("SELECT ID, Price, VATCode, ProdPrGr, ProdPrG2 FROM Products ORDER BY ID",
                                           std::vector<Value>{}, dbOpenSnapshot);
+        std::vector<std::vector<Value>> products;
+        for (; !rs->Eof(); rs->MoveNext())
+            products.push_back({rs->value(0), rs->value(1), rs->value(2), rs->value(3), rs->value(4)});
+        std::vector<double> searched;
+        for (const std::vector<Value> &p : products)
+            searched.push_back(alone.searchedAlone(p[0], p[1], p[2], p[3], p[4]));
+        // The labels ask in number order; the pass answers in any order,
+        // here backwards and then in a random order after that.
+        std::vector<size_t> order(products.size());
+        std::iota(order.begin(), order.end(), size_t(0));
+        std::vector<size_t> backwards(order.rbegin(), order.rend());
+        std::vector<size_t> shuffled = order;
+        std::shuffle(shuffled.begin(), shuffled.end(), rng);
         int differ = 0;
-        for (; !rs->Eof(); rs->MoveNext()) {
-            const std::vector<Value> p = {rs->value(0), rs->value(1), rs->value(2), rs->value(3), rs->value(4)};
-            const double found = pass.price(p[0], p[1], p[2], p[3], p[4]);
-            const double searched = alone.searchedAlone(p[0], p[1], p[2], p[3], p[4]);
-            EXPECT_EQ(found, searched) << p[0].toText().toStdString();
-            differ += found != 50.0;
+        for (const std::vector<size_t> *asked : {&order, &backwards, &shuffled}) {
+            for (const size_t i : *asked) {
+                const std::vector<Value> &p = products[i];
+                const double found = pass.price(p[0], p[1], p[2], p[3], p[4]);
+                EXPECT_EQ(found, searched[i]) << p[0].toText().toStdString();
+                differ += asked == &order && found != 50.0;
+            }
         }
         EXPECT_GT(differ, 30) << "the rules gave few products a price of their own";
     }
