@@ -85,13 +85,14 @@ PriceQuery query(const Selectors &s, Lead lead)
     switch (lead) {
     case Lead::CustNo: {
         // The customer's rules for any product: those with an empty product
-        // number and those with none, each a look-up in the product-number
-        // index, in the order they came by when the engine read them through
-        // the second product price group's index.
+        // number (the import writes a blank one as a single space) and those
+        // with none, each a look-up in the product-number index, in the
+        // order they came by when the engine read them through the second
+        // product price group's index.
         const QString part = QStringLiteral("SELECT rowid AS br_row, ProdPrG2 AS br_group, SalePr, CstPr, SaleDcP, SaleDcAm "
                                             "FROM PriceMatrix WHERE %1 AND CustNo = ?")
                              + rest;
-        q.sql = QStringLiteral("SELECT SalePr, CstPr, SaleDcP, SaleDcAm, CstPr FROM (") + part.arg(QStringLiteral("ProdNo = ''"))
+        q.sql = QStringLiteral("SELECT SalePr, CstPr, SaleDcP, SaleDcAm, CstPr FROM (") + part.arg(QStringLiteral("ProdNo IN ('', ' ')"))
                 + QStringLiteral(" UNION ALL ") + part.arg(QStringLiteral("ProdNo IS NULL"))
                 + QStringLiteral(") ORDER BY br_group, br_row");
         for (int half = 0; half < 2; ++half) {
@@ -124,7 +125,7 @@ PriceQuery query(const Selectors &s, Lead lead)
     default:
         q.sql = QStringLiteral("SELECT SalePr, CstPr, SaleDcP, SaleDcAm, CstPr FROM PriceMatrix WHERE %1 = ?")
                     .arg(QLatin1String(groupColumns[leadGroup]))
-                + rest + QStringLiteral(" AND (+ProdNo = '' OR +ProdNo IS NULL)");
+                + rest + QStringLiteral(" AND (+ProdNo IN ('', ' ') OR +ProdNo IS NULL)");
         q.params.emplace_back(qint64(s.groups[leadGroup]));
         q.params.insert(q.params.end(), restParams.begin(), restParams.end());
         break;

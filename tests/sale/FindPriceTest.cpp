@@ -83,6 +83,23 @@ TEST_F(FindPriceTest, GroupRulesGiveTheLowestPricesAndTheHighestDiscounts)
     EXPECT_DOUBLE_EQ(f.discountAmount, 2);
 }
 
+// A rule for every product comes from the accounting system with a blank
+// product number, which the import stores as a single space: it holds for
+// every product as one with an empty number or none does, for the customer
+// and for a price group alike.
+TEST_F(FindPriceTest, ARuleForEveryProductHoldsWhateverItsEmptyProductNumberIs)
+{
+    for (const Value &none : {Value(""), Value(" "), Value::null()}) {
+        SCOPED_TRACE(none.isNull() ? std::string("Null") : ("'" + none.toText().toStdString() + "'"));
+        till.db().Execute(QStringLiteral("DELETE FROM PriceMatrix"));
+        rule({{"ProdNo", none}, {"CustNo", 100}, {"SaleDcP", 10.0}});
+        EXPECT_DOUBLE_EQ(find().discount, 10) << "the customer's rule";
+        till.db().Execute(QStringLiteral("DELETE FROM PriceMatrix"));
+        rule({{"ProdNo", none}, {"CustPrGr", 7}, {"SalePr", 44.0}});
+        EXPECT_DOUBLE_EQ(find().price, 44) << "the customer group's rule";
+    }
+}
+
 TEST_F(FindPriceTest, NoRuleLowersTheCallersDiscountAndNoMatchLeavesTheStartingValues)
 {
     rule({{"CustPrGr", 7}, {"SaleDcP", 3.0}});
@@ -308,7 +325,7 @@ std::vector<PriceQuery> writtenOut(const QString &product, qint64 customer, cons
         q.sql += QStringLiteral(" AND (FrDt <= ? OR FrDt = 0) AND (ToDt >= ? OR ToDt = 0)");
         q.params.emplace_back(ymd);
         q.params.emplace_back(ymd);
-        q.sql += productLead ? QStringLiteral(" ORDER BY SalePr DESC, SaleDcP DESC") : QStringLiteral(" AND (ProdNo = '' OR ProdNo IS NULL)");
+        q.sql += productLead ? QStringLiteral(" ORDER BY SalePr DESC, SaleDcP DESC") : QStringLiteral(" AND (ProdNo = '' OR ProdNo = ' ' OR ProdNo IS NULL)");
         out.push_back(q);
     }
     return out;
@@ -335,7 +352,7 @@ void addRandomRules(test::TillDatabase &till, int count, unsigned seed)
     till.db().BeginTrans();
     for (int i = 0; i < count; ++i) {
         till.insert("PriceMatrix",
-                    {{"ProdNo", pick({Value(""), Value::null(), Value("P1"), Value("P2")})},
+                    {{"ProdNo", pick({Value(""), Value(" "), Value::null(), Value("P1"), Value("P2")})},
                      {"CustNo", pick({Value(0), Value(100), Value(200)})},
                      {"CustPrGr", pick({Value(0), Value(7), Value(8)})}, {"CustPrG2", pick({Value(0), Value(3)})},
                      {"ProdPrGr", pick({Value(0), Value(5), Value(6)})}, {"ProdPrG2", pick({Value(0), Value(2)})},

@@ -206,7 +206,7 @@ TEST_F(ShelfLabelTest, OnePassOverTheRegisterPricesEachProductAsItsOwnSearch)
         const QString id = ids[int(rng() % ids.size())];
         const Value date = any({0, 0, 1, 2, 3});
         const bool group = i % 60 == 0;
-        ruleWith({{"ProdNo", group ? Value("") : any({id, id, id.toLower(), "X"})},
+        ruleWith({{"ProdNo", group ? any({Value(""), Value(" "), Value::null()}) : any({id, id, id.toLower(), "X"})},
                   {"CustNo", any({0, 0, 0, 10, 20})},
                   {"CustPrGr", any({0, 0, 0, 4, 5})},
                   {"ProdPrGr", any({0, 0, 0, 7, 8, 9})},
