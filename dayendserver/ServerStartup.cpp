@@ -23,7 +23,7 @@ std::unique_ptr<FrmServerMain> &window()
     return frmMain;
 }
 
-QString read(INIClass &ini, const char *key)
+QString read(const INIClass::Snapshot &ini, const char *key)
 {
     QString value;
     ini.ReadValue(QStringLiteral("General"), QLatin1String(key), value);
@@ -84,18 +84,24 @@ QString overwriteFlag(const QString &value)
                : QStringLiteral("0");
 }
 
-void ReadSettings(const QString &programFolder)
+QString ReadSettings(const QString &programFolder)
 {
     ServerState &s = server();
     s.programFolder = programFolder;
-    // The servers read a value through a buffer of 255 characters.
-    INIClass ini(INIClass::ServerValueBufferSize);
-    ini.setFileName(joinPath(programFolder, QStringLiteral("BRDayEndServer.ini")));
+    // The servers read a value through a buffer of 255 characters; each
+    // file is read once.
+    INIClass file(INIClass::ServerValueBufferSize);
+    file.setFileName(joinPath(programFolder, QStringLiteral("BRDayEndServer.ini")));
+    INIClass::Snapshot ini = file.ReadFile();
+    QString unreadable = ini.Unreadable();
     s.Pattern = read(ini, "Pattern");
     s.DayEndCommand = read(ini, "DayEndCommand");
     s.AppTitle = QStringLiteral("Dagsoppgjør for BrastelPOS");
 
-    ini.setFileName(joinPath(programFolder, QStringLiteral("BrastelPOS.ini")));
+    file.setFileName(joinPath(programFolder, QStringLiteral("BrastelPOS.ini")));
+    ini = file.ReadFile();
+    if (unreadable.isEmpty())
+        unreadable = ini.Unreadable();
     s.Datapath = cleanDatapath(read(ini, "Datapath"));
     s.NoDayEnd = read(ini, "NoDayEnd");
     s.VoucherFileName = read(ini, "VoucherFileName");
@@ -115,6 +121,7 @@ void ReadSettings(const QString &programFolder)
     s.SAPDBPassword = read(ini, "SAPDBPassword");
     s.SAPOrders = read(ini, "SAPOrders");
     s.Overwrite = overwriteFlag(read(ini, "Overwrite"));
+    return unreadable;
 }
 
 namespace dayendserver {
@@ -157,8 +164,12 @@ void OpenTables()
 FrmServerMain &Main(const QString &programFolder)
 {
     QDir::setCurrent(programFolder);
-    ReadSettings(programFolder);
     ServerState &s = server();
+    if (const QString unreadable = ReadSettings(programFolder); !unreadable.isEmpty()) {
+        prompt().messageBox(unreadable + QStringLiteral(" Programmet avsluttes."), MsgButtons::OK, MsgIcon::Critical,
+                            s.AppTitle);
+        EndProgram(1);
+    }
     if (s.Datapath.isEmpty()) {
         prompt().messageBox(QStringLiteral("Innstillingen Datapath i BrastelPOS.ini er tom, så databasene kan ikke "
                                            "åpnes. Programmet avsluttes."),

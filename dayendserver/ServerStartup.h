@@ -18,7 +18,9 @@ FrmServerMain *serverWindow();
 
 // Reads BRDayEndServer.ini and the copy of BrastelPOS.ini in the folder
 // (section General, at most 254 characters a value) and builds AppTitle.
-void ReadSettings(const QString &programFolder);
+// A file that is there but cannot be read sets none of its keys: the result
+// names the file and its line (the first such file); empty otherwise.
+QString ReadSettings(const QString &programFolder);
 
 // The rules of two settings: blanks at both ends and one trailing "\" go
 // from Datapath; Overwrite is "1" for ja, yes (any case) or exactly 1,

@@ -67,6 +67,8 @@ void FrmServer::Form_Load()
     INIClass ini(INIClass::ServerValueBufferSize);
     ini.setFileName(settingsFile(m_folder));
     const INIClass::Snapshot settings = ini.ReadFile();
+    if (!settings.Unreadable().isEmpty())
+        fail(settings.Unreadable() + QStringLiteral(" Ingen data er lagt ut."));
     sCONNECTSTRING = readSetting(settings, QStringLiteral("ConnectString"));
     sXMLFILENAMEFORPRODUCTS = readSetting(settings, QStringLiteral("XMLFileNameForProducts"));
     sXMLFILENAMEFORPRICEMATRIX = readSetting(settings, QStringLiteral("XMLFileNameForPriceMatrix"));

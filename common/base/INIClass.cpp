@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QList>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstring>
 
@@ -20,6 +22,120 @@ namespace {
 
 // Room for the system's error text, as the message buffer had.
 constexpr int ErrorTextBufferSize = 255;
+
+// How a file's bytes are read. A settings file is written by whatever editor
+// its owner has: UTF-8 on Linux (with or without a byte order mark), Windows-1252
+// on Windows. The coding is decided for the whole file: UTF-8 when it starts
+// with the byte order mark, or when it is valid UTF-8 and has bytes beyond
+// ASCII; Windows-1252 otherwise. Windows-1252 reads every byte but five; a
+// file holding one of them (or a file marked UTF-8 that is not) cannot be
+// read, and badByte says where.
+struct FileCoding
+{
+    bool utf8 = false;
+    qsizetype bom = 0;      // length of the byte order mark
+    qsizetype badByte = -1; // the first byte neither coding reads, or -1
+};
+
+// Where the bytes from `from` stop being well-formed UTF-8 (overlong forms,
+// surrogates and code points beyond U+10FFFF are not), or -1.
+qsizetype firstBadUtf8(const QByteArray &bytes, qsizetype from)
+{
+    const auto *p = reinterpret_cast<const uchar *>(bytes.constData());
+    const qsizetype n = bytes.size();
+    qsizetype i = from;
+    while (i < n) {
+        const uchar c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int length = 0;
+        char32_t cp = 0;
+        if (c >= 0xC2 && c <= 0xDF) {
+            length = 2;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4;
+            cp = c & 0x07;
+        } else {
+            return i;
+        }
+        if (i + length > n)
+            return i;
+        for (int k = 1; k < length; ++k) {
+            const uchar d = p[i + k];
+            if ((d & 0xC0) != 0x80)
+                return i;
+            cp = (cp << 6) | (d & 0x3F);
+        }
+        if ((length == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)))
+            || (length == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+            return i;
+        i += length;
+    }
+    return -1;
+}
+
+FileCoding detectCoding(const QByteArray &bytes)
+{
+    FileCoding coding;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        coding.utf8 = true;
+        coding.bom = 3;
+        coding.badByte = firstBadUtf8(bytes, 3);
+        return coding;
+    }
+    const auto high = [](char c) { return uchar(c) >= 0x80; };
+    if (std::none_of(bytes.begin(), bytes.end(), high))
+        return coding;
+    if (firstBadUtf8(bytes, 0) < 0) {
+        coding.utf8 = true;
+        return coding;
+    }
+    // The five bytes Windows-1252 leaves undefined.
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const uchar c = uchar(bytes.at(i));
+        if (c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D) {
+            coding.badByte = i;
+            break;
+        }
+    }
+    return coding;
+}
+
+// The number of the line (from 1) that holds the byte at `offset`; CR LF,
+// LF and a lone CR each end a line, as the reader reads them.
+qsizetype lineNumberAt(const QByteArray &bytes, qsizetype offset)
+{
+    qsizetype line = 1;
+    for (qsizetype i = 0; i < offset; ++i) {
+        if (bytes.at(i) == '\n' || (bytes.at(i) == '\r' && (i + 1 >= bytes.size() || bytes.at(i + 1) != '\n')))
+            ++line;
+    }
+    return line;
+}
+
+// What the owner is told of a file that cannot be read.
+QString unreadableText(const QString &fileName, const QByteArray &bytes, const FileCoding &coding)
+{
+    const qsizetype line = lineNumberAt(bytes, coding.badByte);
+    const QString why = coding.bom
+                            ? QStringLiteral("linje %1 er ikke UTF-8, enda filen begynner med merket for UTF-8 (BOM)")
+                                  .arg(line)
+                            : QStringLiteral("linje %1 har tegn som verken er UTF-8 eller Windows-1252").arg(line);
+    return QStringLiteral("Innstillingsfilen %1 kan ikke leses: %2. Lagre filen som UTF-8 i et tekstprogram og "
+                          "start programmet på nytt.")
+        .arg(fileName, why);
+}
+
+QString decodeText(const QByteArray &bytes, bool utf8)
+{
+    return utf8 ? QString::fromUtf8(bytes) : fromWindows1252(bytes);
+}
 
 enum class LineKind { Blank, Comment, Section, Entry };
 
@@ -36,6 +152,7 @@ struct IniLine
 struct IniFile
 {
     QList<IniLine> lines;
+    FileCoding coding; // written back as read
 
     // Line end for lines we add: the file's own, CR LF for a new file.
     QByteArray lineEnd() const
@@ -109,7 +226,8 @@ IniFile parse(const QByteArray &bytes)
     while (size > 0 && bytes.at(size - 1) == '\0')
         --size;
     IniFile file;
-    qsizetype start = 0;
+    file.coding = detectCoding(bytes);
+    qsizetype start = file.coding.bom;
     while (start < size) {
         qsizetype textEnd = start;
         while (textEnd < size && bytes.at(textEnd) != '\r' && bytes.at(textEnd) != '\n')
@@ -119,7 +237,7 @@ IniFile parse(const QByteArray &bytes)
             const bool crlf = bytes.at(textEnd) == '\r' && textEnd + 1 < size && bytes.at(textEnd + 1) == '\n';
             end = crlf ? QByteArrayLiteral("\r\n") : QByteArray(1, bytes.at(textEnd));
         }
-        file.lines.append(makeLine(fromWindows1252(bytes.mid(start, textEnd - start)), end));
+        file.lines.append(makeLine(decodeText(bytes.mid(start, textEnd - start), file.coding.utf8), end));
         start = textEnd + end.size();
     }
     return file;
@@ -128,8 +246,10 @@ IniFile parse(const QByteArray &bytes)
 QByteArray serialize(const IniFile &file)
 {
     QByteArray bytes;
+    if (file.coding.bom)
+        bytes += QByteArrayLiteral("\xEF\xBB\xBF");
     for (const IniLine &l : file.lines) {
-        bytes += toWindows1252(l.text);
+        bytes += file.coding.utf8 ? l.text.toUtf8() : toWindows1252(l.text);
         bytes += l.end;
     }
     return bytes;
@@ -239,13 +359,31 @@ static bool isBlankByte(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
 }
 
-static KeptText keep(const char *from, qsizetype size)
+static KeptText keep(const char *from, qsizetype size, bool utf8)
 {
     KeptText t;
-    t.size = size;
-    t.head = fromWindows1252(QByteArray::fromRawData(from, std::min(size, KeptChars)));
+    if (!utf8) {
+        t.size = size;
+        t.head = fromWindows1252(QByteArray::fromRawData(from, std::min(size, KeptChars)));
+        if (size > 0)
+            t.last = fromWindows1252(QByteArray::fromRawData(from + size - 1, 1)).at(0);
+        return t;
+    }
+    // Lengths count characters as the reads give them (UTF-16 units): a
+    // byte that starts a character counts one, a four-byte one two.
+    for (qsizetype i = 0; i < size; ++i) {
+        const uchar c = uchar(from[i]);
+        if ((c & 0xC0) != 0x80)
+            t.size += c >= 0xF0 ? 2 : 1;
+    }
+    // At most four bytes a character; a cut inside one is moved before it.
+    qsizetype cut = std::min(size, KeptChars * 4);
+    while (cut < size && cut > 0 && (uchar(from[cut]) & 0xC0) == 0x80)
+        --cut;
+    t.head = QString::fromUtf8(from, cut).left(KeptChars);
+    // Only a quote is asked of the last character, and a quote is one byte.
     if (size > 0)
-        t.last = fromWindows1252(QByteArray::fromRawData(from + size - 1, 1)).at(0);
+        t.last = uchar(from[size - 1]) < 0x80 ? QChar(QLatin1Char(from[size - 1])) : QChar(0xFFFD);
     return t;
 }
 
@@ -264,13 +402,14 @@ struct INIClass::Index
 {
     QList<IndexedSection> sections; // in file order
 
-    explicit Index(const QByteArray &bytes)
+    Index(const QByteArray &bytes, const FileCoding &coding)
     {
+        const bool utf8 = coding.utf8;
         const char *data = bytes.constData();
         qsizetype size = bytes.size();
         while (size > 0 && data[size - 1] == '\0')
             --size;
-        qsizetype start = 0;
+        qsizetype start = coding.bom;
         IndexedSection *current = nullptr;
         while (start < size) {
             const char *lf = static_cast<const char *>(std::memchr(data + start, '\n', size_t(size - start)));
@@ -288,7 +427,7 @@ struct INIClass::Index
                     --close;
                 if (close > 0) {
                     const auto [name, length] = trimmedBytes(t + 1, t + close);
-                    sections.append(IndexedSection{keep(name, length), {}});
+                    sections.append(IndexedSection{keep(name, length, utf8), {}});
                     current = &sections.back();
                     continue;
                 }
@@ -301,10 +440,10 @@ struct INIClass::Index
             if (eq) {
                 const auto [name, nameLength] = trimmedBytes(t, eq);
                 const auto [value, valueLength] = trimmedBytes(eq + 1, t + n);
-                e.name = keep(name, nameLength);
-                e.value = keep(value, valueLength);
+                e.name = keep(name, nameLength, utf8);
+                e.value = keep(value, valueLength, utf8);
             } else {
-                e.name = keep(t, n);
+                e.name = keep(t, n, utf8);
             }
             current->entries.append(std::move(e));
         }
@@ -379,11 +518,24 @@ bool INIClass::hasNoLineBreaks(const QStringList &texts)
 std::shared_ptr<const INIClass::Index> INIClass::readIndex()
 {
     QByteArray bytes;
+    m_unreadable.clear();
     if (const int err = readWholeFile(localPath(m_FileName), bytes)) {
         StoreLastError(err);
         return nullptr;
     }
-    return std::make_shared<const Index>(bytes);
+    const FileCoding coding = detectCoding(bytes);
+    if (coding.badByte >= 0) {
+        storeUnreadable(unreadableText(m_FileName, bytes, coding));
+        return nullptr;
+    }
+    return std::make_shared<const Index>(bytes, coding);
+}
+
+void INIClass::storeUnreadable(const QString &text)
+{
+    m_LastErrorCode = EILSEQ;
+    m_LastErrorDescription = text;
+    m_unreadable = text;
 }
 
 bool INIClass::readValue(const Index &index, int valueBufferSize, const QString &psSection, const QString &psKey,
@@ -440,8 +592,10 @@ INIClass::Snapshot INIClass::ReadFile()
 {
     Snapshot snapshot;
     snapshot.m_valueBufferSize = m_valueBufferSize;
-    if (HasFileName())
+    if (HasFileName()) {
         snapshot.m_index = readIndex();
+        snapshot.m_unreadable = m_unreadable;
+    }
     return snapshot;
 }
 
@@ -494,6 +648,12 @@ bool INIClass::WriteValue(const QString &psSection, const QString &psKey, const 
         return false;
     }
     IniFile file = parse(bytes);
+    // Windows-1252 gives back the bytes it does not define; a file marked
+    // UTF-8 that is not would be written back changed.
+    if (file.coding.bom && file.coding.badByte >= 0) {
+        storeUnreadable(unreadableText(m_FileName, bytes, file.coding));
+        return false;
+    }
     const QByteArray eol = file.lineEnd();
     const qsizetype header = findSection(file, psSection);
     if (header < 0) {
@@ -556,6 +716,12 @@ bool INIClass::WriteSection(const QString &psSection, const QStringList &psKeys,
         return false;
     }
     IniFile file = parse(bytes);
+    // Windows-1252 gives back the bytes it does not define; a file marked
+    // UTF-8 that is not would be written back changed.
+    if (file.coding.bom && file.coding.badByte >= 0) {
+        storeUnreadable(unreadableText(m_FileName, bytes, file.coding));
+        return false;
+    }
     const QByteArray eol = file.lineEnd();
     QList<IniLine> entries;
     for (qsizetype i = 0; i < psKeys.size(); ++i)

@@ -8,12 +8,19 @@
 namespace br {
 
 // Reader and writer of one settings file in the private-profile format
-// ("[Section]" lines and "Key=Value" lines, Windows-1252, CR LF; a lone LF or
+// ("[Section]" lines and "Key=Value" lines, CR LF; a lone LF or
 // a lone CR ends a line too, and NUL bytes at the end of the file are no
 // line). Section and key names match without regard to case; blanks around
 // names and values are dropped; the first of two equal keys (or sections)
 // counts; lines starting with ";" are comments. A missing file reads as a
 // file without sections.
+// The file is read as its owner's editor wrote it, decided for the whole
+// file: UTF-8 when it starts with the byte order mark or is valid UTF-8 with
+// bytes beyond ASCII, Windows-1252 otherwise. A file holding a byte neither
+// reads (one of the five Windows-1252 leaves undefined, or a file marked
+// UTF-8 that is not) reads as no file, and the reason names the file and
+// the line (Unreadable()). A write keeps the file's coding and its mark; a
+// new file, or one of ASCII only, is written in Windows-1252.
 // No operation throws: each reports false and leaves the reason in
 // LastErrorDescription(), which keeps the last failure until the next one.
 class INIClass
@@ -72,10 +79,15 @@ public:
     {
     public:
         bool ReadValue(const QString &psSection, const QString &psKey, QString &psValue) const;
+        // Why the file could not be read although it is there, naming the
+        // file and its line, for the owner; empty when it was read or is
+        // missing.
+        QString Unreadable() const { return m_unreadable; }
 
     private:
         friend class INIClass;
         std::shared_ptr<const Index> m_index;
+        QString m_unreadable;
         int m_valueBufferSize = 0;
     };
     Snapshot ReadFile();
@@ -88,6 +100,7 @@ private:
                           QString &psValue);
 
     bool HasFileName();
+    void storeUnreadable(const QString &text);
     // Stores the errno of the failing operation and its system text;
     // 0 stores "An unknown error has occured".
     void StoreLastError(int code);
@@ -96,6 +109,7 @@ private:
     QString m_FileName;
     int m_LastErrorCode = 0;
     QString m_LastErrorDescription;
+    QString m_unreadable;
     int m_valueBufferSize;
 };
 

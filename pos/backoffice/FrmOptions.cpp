@@ -12,6 +12,7 @@
 #include "devices/ReceiptPrinter.h"
 #include "print/PrintSystem.h"
 #include "prompt/OperatorPrompt.h"
+#include "sale/CustomerEntry.h"
 #include "sale/FrmMain.h"
 
 namespace br {
@@ -150,6 +151,7 @@ OptionsContents FrmOptions::contents() const
 bool FrmOptions::SetOptions()
 {
     GlobalState &g = gs();
+    const Value previousDefaultCustomer = g.rsOptions->value(QStringLiteral("DefaultCustomerID"));
     try {
         saveOptions(*g.rsOptions, contents());
     } catch (const DbError &e) {
@@ -162,12 +164,40 @@ bool FrmOptions::SetOptions()
     main.SetupMenu();
     RefreshOptionsCursor();
     main.SetColors();
+    // What the sale screen took from the settings holds from the next thing
+    // it governs: the card terminal from the next card payment, the default
+    // customer from the sale on the screen when that still has the old one.
+    g.BAXIEnabled = g.rsOptions->value(QStringLiteral("BAXI")).toInteger() == -1;
+    FollowDefaultCustomer(previousDefaultCustomer);
     return true;
 }
 
 void FrmOptions::cmdOK_Click()
 {
     const QString &title = gs().AppTitle;
+    // A number field takes only a number its column holds: a letter typed
+    // for a digit would otherwise be stored as another number (or 0), and
+    // a counter the till cannot advance would stop every sale or day-end.
+    for (const OptionsNumberField &field : optionsNumberFields()) {
+        auto *box = dynamic_cast<TextBox *>(control(QString::fromLatin1(field.control)));
+        const QString refusal = numberFieldRefusal(field, numberFieldLabel(field), box->text(), gs().UseSAP);
+        if (!refusal.isEmpty()) {
+            msgBox(refusal, MsgIcon::Critical, title);
+            moveFocus(box);
+            return;
+        }
+    }
+    // A sale is never booked on a customer the register does not hold.
+    if (const QString customer = tbDefaultCustomerID.text().trimmed();
+        !customer.isEmpty() && !CustomerExists(customer)) {
+        msgBox(QStringLiteral("'Standard kundenummer' er %1, men kunde %1 finnes ikke i kunderegisteret, og "
+                              "kontantsalgene ville bli bokført på den.\n"
+                              "Skriv nummeret på en kunde som finnes, eller la feltet stå tomt.")
+                   .arg(customer),
+               MsgIcon::Critical, title);
+        moveFocus(&tbDefaultCustomerID);
+        return;
+    }
     if (CheckProductNotFound.value() == 1 && CheckDynamicFindProduct.value() == 1) {
         msgBox(QStringLiteral("'Dynamisk søk' og 'Melding når produkt ikke finnes' lar seg ikke kombinere."),
                MsgIcon::Critical, title);
@@ -178,16 +208,6 @@ void FrmOptions::cmdOK_Click()
                               "da det kan føre til problemer med total og mottak av betalingsmiddel."),
                MsgIcon::Critical, title);
         return;
-    }
-    // A counter the till cannot advance would stop every sale or day-end.
-    for (const OptionsCounter &counter : optionsCounters()) {
-        auto *box = dynamic_cast<TextBox *>(control(QString::fromLatin1(counter.control)));
-        const QString refusal = counterRefusal(counter, box->text());
-        if (!refusal.isEmpty()) {
-            msgBox(refusal, MsgIcon::Critical, title);
-            moveFocus(box);
-            return;
-        }
     }
     // A text stored before it was held to the receipt's width would be left
     // off every receipt.
@@ -209,6 +229,16 @@ void FrmOptions::cmdOK_Click()
     }
     if (SetOptions())
         unload();
+}
+
+QString FrmOptions::numberFieldLabel(const OptionsNumberField &field) const
+{
+    if (field.nameControl) {
+        const auto *name = dynamic_cast<const TextBox *>(control(QString::fromLatin1(field.nameControl)));
+        if (name && !name->text().trimmed().isEmpty())
+            return QStringLiteral("Konto for %1").arg(name->text().trimmed());
+    }
+    return QString::fromUtf8(field.label);
 }
 
 void FrmOptions::cmdCancel_Click()

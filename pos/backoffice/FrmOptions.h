@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backoffice/OptionsCounters.h"
 #include "backoffice/OptionsRecord.h"
 #include "form/Form.h"
 
@@ -11,9 +12,9 @@ namespace br {
 // The settings dialog "Instillinger...": the one settings row on four pages
 // (Diverse, Tekster, Database, Regnskap). OK is the default button.
 // Every control that edits a column is named in the settings table
-// (OptionsRecord.h), which loads and saves them; OK checks two combinations
-// of the typed values, the counters (OptionsCounters.h) and the length of
-// the receipt's texts before it saves anything. The receipt's eleven head
+// (OptionsRecord.h), which loads and saves them; OK checks every number
+// field (OptionsCounters.h), two combinations of the typed values and the
+// length of the receipt's texts before it saves anything. The receipt's eleven head
 // and foot lines take no more characters than a receipt prints
 // (ReceiptTextWidth).
 class FrmOptions : public Form
@@ -162,7 +163,9 @@ public:
     void Form_Load() override;
     // Writes the controls to the row in one update, then brings the sale
     // screen up to date: the payment-key menus and the look-up mode, the
-    // Options cursor moved to the row again, the colours. A refused update
+    // Options cursor moved to the row again, the colours, the card-terminal
+    // switch, and the default customer of a sale on the screen that still
+    // has the old one (FollowDefaultCustomer). A refused update
     // ("Innstillingene ble ikke lagret." with the engine's number and text)
     // leaves the row and the sale screen as they were: false.
     bool SetOptions();
@@ -170,7 +173,9 @@ public:
     // What the controls show, by column, as the settings table reads it.
     OptionsContents contents() const;
 
-    // Refuses two combinations of the typed values, then a receipt text
+    // Refuses a number field that holds no number its column takes (named
+    // by its label, the focus on its box), a default customer the register
+    // does not hold, two combinations of the typed values, then a receipt text
     // longer than a receipt prints (one stored before, named by its field and
     // line), then saves and closes; a refusal or a refused save keeps the
     // dialog open.
@@ -208,6 +213,10 @@ public:
     // The accounting connection string as typed, with the stored one in
     // place of its masked form when that was left as shown.
     QString typedConnectString() const;
+
+    // The label a number field is named by in a refusal: a payment row's
+    // account after the row's name when it has one.
+    QString numberFieldLabel(const OptionsNumberField &field) const;
 
 private:
     void showContents(const OptionsContents &contents);

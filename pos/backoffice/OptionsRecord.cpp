@@ -103,7 +103,7 @@ std::vector<OptionsColumn> makeColumns()
     {"CreditCostAccount", "tbCreditCostAccount", L::Text, S::LeadingNumber},
     {"DefaultCustomerID", "tbDefaultCustomerID", L::Text, S::Text},
     {"DefaultVATCode", "tbDefaultVATCode", L::ZeroText, S::Text},
-    {"DefaultVATRate", "tbDefaultVATRate", L::Text, S::LeadingNumber},
+    {"DefaultVATRate", "tbDefaultVATRate", L::Text, S::Zero},
     {"NextDayEndNo", "tbNextDayEndNo", L::Text, S::LeadingNumber},
     {"DetailedCustomerTransactionsAccount", "tbDetailedCustomerTransactionsAccount", L::ZeroText, S::Zero},
     {"SAPSalesPriceList", "tbSAPSalesPriceList", L::Text, S::LeadingNumber},

@@ -167,8 +167,11 @@ void onGlobalStateReset(std::function<void()> reset);
 
 // Reads the 46 keys of section General through gs().INI (the file is read
 // once) and applies each key's rule right after reading it. The accounting-system flags are set
-// separately, after the database is open (SetAccountingFlags).
-void ReadSettings();
+// separately, after the database is open (SetAccountingFlags). A file that
+// is there but cannot be read (a line in neither UTF-8 nor Windows-1252)
+// sets no key: the result names the file and the line, for the owner; empty
+// when the file was read or is missing.
+QString ReadSettings();
 void SetAccountingFlags();
 
 // The settings file: BrastelPOS.ini in the folder that stands for the drive

@@ -87,7 +87,7 @@ qint32 accountingQueryTimeoutRule(const QString &value)
     return ok && n > 0 ? n : DefaultAccountingQueryTimeout;
 }
 
-void ReadSettings()
+QString ReadSettings()
 {
     GlobalState &g = gs();
     // The file is read once; each key is taken from what was read.
@@ -159,6 +159,7 @@ void ReadSettings()
     QString accountingTimeout;
     read("AccountingQueryTimeout", accountingTimeout);
     g.AccountingQueryTimeout = accountingQueryTimeoutRule(accountingTimeout);
+    return ini.Unreadable();
 }
 
 void SetAccountingFlags()

@@ -174,7 +174,10 @@ void start(CommandLineJob job, const QString &commandLine, const QString &progra
 
     g.INI = std::make_unique<INIClass>();
     g.INI->setFileName(LocateSettingsFile(programFolder));
-    ReadSettings();
+    // A setting read as something else than its owner wrote it (a name
+    // with "Ã¸" for "ø") is worse than none: the till stops and says where.
+    if (const QString unreadable = ReadSettings(); !unreadable.isEmpty())
+        fatal(unreadable, ProgramName);
     g.AppTitle = formAppTitle(g.Company, g.PointID, g.SpecialVersion);
     g.InRecalc = false;
 

@@ -5,6 +5,7 @@
 #include "core/GlobalState.h"
 #include "db/Database.h"
 #include "db/DbError.h"
+#include "import/DefaultCustomer.h"
 #include "import/FieldMap.h"
 #include "import/ImportRun.h"
 #include "prompt/OperatorPrompt.h"
@@ -49,13 +50,17 @@ void importCustomers(ImportRun &run)
     std::unique_ptr<ImportSource> source = run.openSource(gs().XMLFileNameForCustomers, query);
     if (!source)
         return;
+    DefaultCustomerKeeper defaultCustomer;
     if (source->AbsolutePosition() < 0) {
-        if (askToDelete(QString::fromUtf8("Finner ingen kunder å importere.\nSkal kundene slettes fra BrastelPOS?")))
+        if (askToDelete(QString::fromUtf8("Finner ingen kunder å importere.\nSkal kundene slettes fra BrastelPOS?"))) {
             deleteAllRows(run, QStringLiteral("Customers"));
+            defaultCustomer.keep(run);
+        }
         return;
     }
     const FieldMap map = customersFieldMap(gs().UseSAP);
     runReplaceSection(run, source.get(), {QStringLiteral("Customers"), &gs().rsCustomers, &map, true});
+    defaultCustomer.keep(run);
 }
 
 void importSalespeople(ImportRun &run, const QString &query)

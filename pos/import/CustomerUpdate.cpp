@@ -7,6 +7,7 @@
 #include "db/Database.h"
 #include "db/DbError.h"
 #include "db/Recordset.h"
+#include "import/DefaultCustomer.h"
 #include "import/ImportRun.h"
 #include "import/ImportSource.h"
 #include "prompt/OperatorPrompt.h"
@@ -107,8 +108,11 @@ void updateCustomers(ImportRun &run)
     if (source) {
         if (source->AbsolutePosition() < 0) {
             // Asked also when silent: an empty register may be a mistake.
-            if (askToDelete(QString::fromUtf8("Finner ingen kunder å oppdatere.\nSkal kundene slettes fra BrastelPOS?")))
+            DefaultCustomerKeeper defaultCustomer;
+            if (askToDelete(QString::fromUtf8("Finner ingen kunder å oppdatere.\nSkal kundene slettes fra BrastelPOS?"))) {
                 clearTable(run, QStringLiteral("Customers"));
+                defaultCustomer.keep(run);
+            }
         } else {
             updateRows(run, *source, g.rsCustomers, customersUpdateFieldMap(g.UseSAP));
             run.runner().step([&] { g.rsCustomers = g.db->OpenRecordset(QStringLiteral("Customers"), dbOpenTable); });

@@ -9,6 +9,8 @@
 #include "prompt/OperatorPrompt.h"
 #include "base/Paths.h"
 #include "base/Windows1252.h"
+#include "db/Database.h"
+#include "db/Recordset.h"
 #include "salemodel/SaleModel.h"
 
 #include <QFile>
@@ -134,6 +136,28 @@ void ShowDefaultCustomer()
     openSale().setText(SaleField::CustomerNo, number.trimmed().isEmpty() ? QString() : number);
     openSale().setText(SaleField::CustomerName, QStringLiteral("<KONTANTSALG>"));
     openSale().setText(SaleField::CustomerDiscount, QStringLiteral("0"));
+}
+
+void FollowDefaultCustomer(const Value &previous)
+{
+    const SaleModel &sale = openSale();
+    if (sale.text(SaleField::CustomerName) != QLatin1String("<KONTANTSALG>"))
+        return;
+    if (sale.text(SaleField::CustomerNo).trimmed() != NullToSpace(previous).trimmed())
+        return; // a number the operator is typing
+    ShowDefaultCustomer();
+}
+
+bool CustomerExists(const QString &number)
+{
+    const std::optional<Value> key = customerKey(number);
+    if (!key)
+        return false;
+    auto rs = gs().db->OpenRecordset(QStringLiteral("SELECT ID FROM Customers WHERE ID = ?"), {*key},
+                                     dbOpenForwardOnly);
+    const bool found = !rs->Eof();
+    rs->Close();
+    return found;
 }
 
 void AskRecalcSale()

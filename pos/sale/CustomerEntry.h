@@ -24,6 +24,15 @@ void LoadMemo(const Value &fileName);
 // The sale's customer as a new sale has it: Options.DefaultCustomerID
 // (leading blanks removed; empty when blank), "<KONTANTSALG>", discount 0.
 void ShowDefaultCustomer();
+// After the settings are saved, where the default customer was `previous`:
+// a sale on the screen whose customer is still the default it started with
+// (shown as "<KONTANTSALG>", not chosen by the operator) takes the new
+// default, lines or not, so it is booked on the customer a new sale would
+// have. Its prices stay as they are. A customer the operator chose stays.
+void FollowDefaultCustomer(const Value &previous);
+// True when the register holds a customer of the number (a whole number
+// above 0; a text key with SAP).
+bool CustomerExists(const QString &number);
 // After a change of customer: prices the sale again (RecalcSale), asking
 // first unless the setting NoRecalc switches the question off.
 void AskRecalcSale();

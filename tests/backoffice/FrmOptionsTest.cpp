@@ -11,11 +11,13 @@
 #include "devices/Printer.h"
 #include "print/PrintSystem.h"
 #include "sale/FrmMain.h"
+#include "salemodel/SaleModel.h"
 
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -111,6 +113,12 @@ TEST_F(FrmOptionsTest, AnUnsetTextIsAnEmptyBoxAndWhatIsTypedIsStoredExactly)
                 auto *box = dynamic_cast<TextBox *>(dialog->control(QString::fromLatin1(c.control)));
                 ASSERT_NE(box, nullptr) << c.control;
                 EXPECT_EQ(box->text(), QString()) << c.control;
+                // A text column that holds a number (the department, the bank
+                // account, the default customer) takes only a number.
+                if (std::ranges::any_of(optionsNumberFields(), [&](const OptionsNumberField &f) {
+                        return QLatin1String(f.column) == QLatin1String(c.column);
+                    }))
+                    continue;
                 if (!box->SetFocus())
                     continue;
                 dialog->typeKeys(typed);
@@ -151,7 +159,8 @@ TEST_F(FrmOptionsTest, OKSavesAndTheSaleScreenFollowsAtOnce)
     dialog->tbCard2Name.setText("Vipps");
     dialog->CheckDynamicFindProduct.setValue(1);
     dialog->tbColorSample.setBackColor(rgbColor(0, 0, 128));
-    dialog->tbReceiptCopies.setText("2 stk");
+    dialog->tbReceiptCopies.setText(" 2 ");
+    dialog->CheckBaxi.setValue(1);
 
     dialog->cmdOK.click();
 
@@ -161,6 +170,7 @@ TEST_F(FrmOptionsTest, OKSavesAndTheSaleScreenFollowsAtOnce)
     EXPECT_FALSE(frmMain().mnuProcCtrlF1.visible());
     EXPECT_EQ(frmMain().mnuProcCtrlF2.caption(), "Vipps");
     EXPECT_TRUE(gs().UseDynamicFindProduct);
+    EXPECT_TRUE(gs().BAXIEnabled) << "from the next card payment on";
     EXPECT_EQ(frmMain().tbProductID.backColor(), rgbColor(0, 0, 128));
     EXPECT_EQ(gs().rsOptions->value("Card2Name"), Value("Vipps")) << "the cursor reads the saved row";
 }
@@ -174,7 +184,7 @@ TEST_F(FrmOptionsTest, OKRefusesTwoCombinationsBeforeItSaves)
         {0, 0, 1, "10,5", "", "Man kan ikke ha avrunding av totaler i tillegg til valutahåndtering\n"
                               "da det kan føre til problemer med total og mottak av betalingsmiddel."},
         {0, 0, 3, "", "0,01", "Man kan ikke ha avrunding"},
-        {0, 0, 1, "abc", "", nullptr},
+        {0, 0, 1, "abc", "", "'Omregningskurs for EUR 1,00' kan ikke være \"abc\"."}, // the field's own refusal first
         {0, 0, 1, "0", "  ", nullptr},
         {0, 1, 0, "9", "9", nullptr},
     };
@@ -251,12 +261,141 @@ TEST_F(FrmOptionsTest, OKRefusesACounterTheTillCannotAdvance)
     }
 }
 
+// Every number field takes only a number its column holds. A letter typed
+// for a digit is refused naming the field by its label, the dialog stays on
+// the box and nothing is saved; an empty box keeps its meaning, and an
+// amount takes the Norwegian form with grouped digits.
+TEST_F(FrmOptionsTest, ANumberFieldRefusesTextThatIsNoNumber)
+{
+    struct Field
+    {
+        const char *box, *column, *label;
+        bool amount;
+        Value empty; // stored for an empty box
+        const char *good;
+        Value goodStored;
+    };
+    const Field fields[] = {
+        {"tbCashBalance", "CashBalance", "Kontantbeholdning", true, Value(0), "1.000", Value(1000)},
+        {"tbRateEUR", "RateEUR", "Omregningskurs for EUR 1,00", true, Value(0), "11,25", Value(11.25)},
+        {"tbDefaultVATRate", "DefaultVATRate", "Std. mva-sats", true, Value(0), "12,5", Value(12.5)},
+        {"tbSalesAccount", "SalesAccount", "Standard salgskonto", false, Value(0), "3000", Value(3000)},
+        {"tbCard1Account", "Card1Account", "Konto for Visa", false, Value(0), " 1920 ", Value(1920)},
+        {"tbBankAccount", "BankAccount", "Konto for Bank", false, Value(" "), "1920", Value("1920")},
+        {"tbDefaultCustomerID", "DefaultCustomerID", "Standard kundenummer", false, Value(" "), "20000", Value("20000")},
+        {"tbDeptNo", "DeptNo", "Avdelingsnummer for butikken", false, Value(" "), "12", Value("12")},
+        {"tbOrdTp", "OrdTp", "Ordretype for EDI-ordre", false, Value(0), "32767", Value(32767)},
+        {"tbReceiptCopies", "ReceiptCopies", "Antall kopier av kvittering", false, Value(0), "2", Value(2)},
+    };
+    till.insert(T("Customers"), {{T("ID"), 20000}, {T("Name"), T("Ny kunde")}});
+    // "O" for a zero, "S" for a five, a point where the comma belongs.
+    const char *const texts[] = {"O", "2S", "19OO", "-5", "10.50", "", "1 500,50"};
+    for (const Field &f : fields) {
+        for (const char *typed : texts) {
+            SCOPED_TRACE(std::string(f.box) + " \"" + typed + "\"");
+            const QString text = T(typed);
+            const bool isEmpty = text.isEmpty();
+            const bool isGroupedAmount = text == "1 500,50" && f.amount;
+            const bool refused = !isEmpty && !isGroupedAmount;
+            till.setOption(f.column, Value(7));
+            auto dialog = open();
+            auto *box = dynamic_cast<TextBox *>(dialog->control(f.box));
+            ASSERT_NE(box, nullptr);
+            dialog->tbCard1Name.setText("Visa");
+            box->setText(text);
+            if (refused) {
+                const bool shownAsNumber = !f.amount && (text == "-5" || text == "10.50");
+                const QString shown = shownAsNumber ? (text == "-5" ? T("-5") : T("10,5")) : '"' + text + '"';
+                script.expectMessage(T("'%1' kan ikke være %2. Skriv et ").arg(T(f.label), shown), MsgResult::OK)
+                    .withIcon(MsgIcon::Critical)
+                    .withTitle("Kasse 1");
+            }
+
+            dialog->cmdOK.click();
+
+            script.verify();
+            EXPECT_EQ(dialog->isUnloaded(), !refused);
+            const Value saved = stored(f.column);
+            if (refused) {
+                EXPECT_EQ(saved.toText().trimmed(), "7");
+                EXPECT_EQ(dialog->activeControl(), box);
+            } else if (isEmpty) {
+                EXPECT_EQ(saved.toText(), f.empty.toText());
+            } else {
+                EXPECT_DOUBLE_EQ(saved.toDouble(), 1500.5);
+            }
+        }
+        SCOPED_TRACE(std::string(f.box) + " " + f.good);
+        auto dialog = open();
+        dynamic_cast<TextBox *>(dialog->control(f.box))->setText(T(f.good));
+        dialog->cmdOK.click();
+        EXPECT_TRUE(dialog->isUnloaded());
+        EXPECT_EQ(stored(f.column).toText(), f.goodStored.toText());
+    }
+}
+
+// With SAP Business One the tax code is a text.
+TEST_F(FrmOptionsTest, WithSAPTheTaxCodeIsAText)
+{
+    gs().UseSAP = true;
+    auto dialog = open();
+    dialog->tbDefaultVATCode.setText("U1");
+    dialog->tbSalesAccount.setText("3OOO"); // an account is a number still
+    script.expectMessage("'Standard salgskonto' kan ikke være \"3OOO\".", MsgResult::OK);
+    dialog->cmdOK.click();
+    script.verify();
+    dialog->tbSalesAccount.setText("3000");
+
+    dialog->cmdOK.click();
+
+    EXPECT_TRUE(dialog->isUnloaded());
+    EXPECT_EQ(stored("DefaultVATCode"), Value("U1"));
+}
+
+// A saved default customer is the customer of the sale on the screen when
+// that still has the old default (lines or not): the sale is booked on what
+// the screen shows. A customer the operator chose stays, and a default the
+// register does not hold is refused, so no sale is booked on it.
+TEST_F(FrmOptionsTest, ASavedDefaultCustomerIsTheCustomerOfTheSaleOnTheScreen)
+{
+    till.insert(T("Customers"), {{T("ID"), 10000}, {T("Name"), T("Kontantkunde")}});
+    till.insert(T("Customers"), {{T("ID"), 20000}, {T("Name"), T("Ny kontantkunde")}});
+    struct Case { const char *shownNo, *shownName, *typed; const char *refusal; const char *after; };
+    const Case cases[] = {
+        {"10000", "<KONTANTSALG>", "20000", nullptr, "20000"},
+        {"10000", "<KONTANTSALG>", "", nullptr, ""},                 // no default customer: none on the sale
+        {"10000", "Kontantkunde", "20000", nullptr, "10000"},        // chosen by the operator
+        {"123", "<KONTANTSALG>", "20000", nullptr, "123"},           // being typed
+        {"10000", "<KONTANTSALG>", "30000",
+         "'Standard kundenummer' er 30000, men kunde 30000 finnes ikke i kunderegisteret", "10000"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.shownNo) + " " + c.shownName + " -> " + c.typed);
+        till.setOption("DefaultCustomerID", "10000");
+        openSale().setText(SaleField::CustomerNo, T(c.shownNo));
+        openSale().setText(SaleField::CustomerName, T(c.shownName));
+        auto dialog = open();
+        dialog->tbDefaultCustomerID.setText(T(c.typed));
+        if (c.refusal)
+            script.expectMessage(T(c.refusal), MsgResult::OK).withIcon(MsgIcon::Critical);
+
+        dialog->cmdOK.click();
+
+        script.verify();
+        EXPECT_EQ(dialog->isUnloaded(), !c.refusal);
+        EXPECT_EQ(openSale().customerNo(), T(c.after));
+        if (c.refusal) {
+            EXPECT_EQ(dialog->activeControl(), &dialog->tbDefaultCustomerID);
+        }
+    }
+}
+
 TEST_F(FrmOptionsTest, ARefusedSaveKeepsTheRowTheSaleScreenAndTheDialog)
 {
     auto dialog = open();
     dialog->tbCard1Name.setText("Bankkort");
     dialog->tbColorSample.setBackColor(rgbColor(0, 128, 0));
-    dialog->tbDeptNo.setText(QString(51, QLatin1Char('x'))); // longer than its column
+    dialog->tbIOUName.setText(QString(51, QLatin1Char('x'))); // longer than its column
     script.expectMessage("Innstillingene ble ikke lagret.\n", MsgResult::OK).withIcon(MsgIcon::Critical);
 
     dialog->cmdOK.click();

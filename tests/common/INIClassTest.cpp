@@ -500,3 +500,105 @@ TEST_F(INIClassTest, FailureWhileWritingKeepsTheOldFile)
     EXPECT_EQ(test::fileBytes(path()), original);
     EXPECT_EQ(folderEntries(dir.path()), QStringList{T("test.ini")});
 }
+
+// A settings file is read as its owner's editor wrote it: a Linux editor
+// writes UTF-8 (some with the byte order mark first), a Windows editor
+// Windows-1252. The coding is decided for the whole file.
+TEST_F(INIClassTest, TheFileIsReadInTheCodingItsEditorWrote)
+{
+    struct Case { const char *editor; QByteArray bytes; const char *company, *town, *quoted; };
+    const Case cases[] = {
+        {"Windows (1252)", "[General]\r\nCompany=BLOMSTER & KAFFE F\xd8RDE\r\nTown=F\xf8rde\r\nQuoted=\"\xe6\xf8\xe5\"\r\n",
+         "BLOMSTER & KAFFE FØRDE", "Førde", "æøå"},
+        {"Linux (UTF-8)", "[General]\nCompany=BLOMSTER & KAFFE F\xc3\x98RDE\nTown=F\xc3\xb8rde\nQuoted=\"\xc3\xa6\xc3\xb8\xc3\xa5\"\n",
+         "BLOMSTER & KAFFE FØRDE", "Førde", "æøå"},
+        {"Linux (UTF-8, BOM)", "\xef\xbb\xbf[General]\nCompany=BLOMSTER & KAFFE F\xc3\x98RDE\nTown=F\xc3\xb8rde\nQuoted='\xe2\x82\xac'\n",
+         "BLOMSTER & KAFFE FØRDE", "Førde", "€"},
+        // ASCII only, with the mark: the mark is no part of the first line.
+        {"BOM, ASCII", "\xef\xbb\xbf[General]\r\nCompany=Butikken\r\nTown=Forde\r\nQuoted=\"x\"\r\n", "Butikken", "Forde", "x"},
+        // One line of each: not UTF-8 as a whole, so every line is 1252.
+        {"mixed", "[General]\r\nCompany=F\xc3\x98RDE\r\nTown=F\xf8rde\r\nQuoted=\"\xf8\"\r\n", "FÃ\u02dcRDE", "Førde", "ø"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.editor);
+        open(c.bytes, ini);
+        const INIClass::Snapshot snapshot = ini.ReadFile();
+        EXPECT_TRUE(snapshot.Unreadable().isEmpty());
+        for (const auto &[key, expected] : {std::pair{"Company", c.company}, {"Town", c.town}, {"Quoted", c.quoted}}) {
+            QString value;
+            EXPECT_TRUE(ini.ReadValue(T("General"), T(key), value));
+            EXPECT_EQ(value, T(expected));
+            QString fromSnapshot;
+            EXPECT_TRUE(snapshot.ReadValue(T("general"), T(key), fromSnapshot));
+            EXPECT_EQ(fromSnapshot, T(expected));
+        }
+        QStringList sections;
+        EXPECT_TRUE(ini.Enum_SectionNames(sections));
+        EXPECT_EQ(sections, QStringList{T("General")});
+    }
+
+    // Names and the buffer count characters, not bytes.
+    open("[F\xc3\xb8rde]\nN\xc3\xa6rmest=" + QByteArray(300, 'x').replace("x", "\xc3\xb8") + "\n", ini);
+    INIClass server(INIClass::ServerValueBufferSize);
+    server.setFileName(path());
+    QString value;
+    EXPECT_TRUE(server.ReadValue(T("FØRDE"), T("NÆRMEST"), value));
+    EXPECT_EQ(value, QString(254, QChar(0xF8)));
+    QStringList keys, values;
+    EXPECT_TRUE(ini.ReadSection(T("Førde"), keys, values));
+    EXPECT_EQ(keys, QStringList{T("Nærmest")});
+}
+
+// Windows-1252 reads every byte but five, and a file marked UTF-8 must be
+// UTF-8: such a file gives no value, and the reason names the file and the
+// line that cannot be read.
+TEST_F(INIClassTest, ALineNeitherCodingReadsIsNamedAndNothingIsRead)
+{
+    struct Case { QByteArray bytes; int line; bool marked; };
+    const Case cases[] = {
+        {"[General]\r\nCompany=F\xf8rde\r\nPrinter=\x81\r\n", 3, false},
+        {"[General]\nCompany=F\xf8rde\n\nX=\x9d\n", 4, false},
+        {"[General]\rCompany=a\rB=\x8d", 3, false},                // lone CR line ends
+        {"\xef\xbb\xbf[General]\nCompany=F\xf8rde\n", 2, true}, // marked UTF-8, written as 1252
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        open(c.bytes, ini);
+        const QString expected =
+            T("Innstillingsfilen %1 kan ikke leses: linje %2 %3. Lagre filen som UTF-8 i et tekstprogram og start "
+              "programmet på nytt.")
+                .arg(path())
+                .arg(c.line)
+                .arg(c.marked ? T("er ikke UTF-8, enda filen begynner med merket for UTF-8 (BOM)")
+                              : T("har tegn som verken er UTF-8 eller Windows-1252"));
+        EXPECT_EQ(ini.ReadFile().Unreadable(), expected);
+        QString value = T("unchanged");
+        EXPECT_FALSE(ini.ReadValue(T("General"), T("Company"), value));
+        EXPECT_EQ(value, T("unchanged"));
+        EXPECT_EQ(ini.LastErrorDescription(), expected);
+    }
+    // A marked file that is not UTF-8 is not written back changed either.
+    EXPECT_FALSE(ini.WriteValue(T("General"), T("Company"), T("Ny")));
+    QFile f(path());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), cases[3].bytes);
+}
+
+TEST_F(INIClassTest, AWriteKeepsTheFilesCoding)
+{
+    struct Case { QByteArray before, after; };
+    const Case cases[] = {
+        {"[General]\nTown=F\xc3\xb8rde\nCompany=x\n", "[General]\nTown=F\xc3\xb8rde\nCompany=Bl\xc3\xa5\n"},
+        {"\xef\xbb\xbf[General]\r\nCompany=x\r\n", "\xef\xbb\xbf[General]\r\nCompany=Bl\xc3\xa5\r\n"},
+        {"[General]\r\nTown=F\xf8rde\r\nCompany=x\r\n", "[General]\r\nTown=F\xf8rde\r\nCompany=Bl\xe5\r\n"},
+        {"[General]\r\nCompany=x\r\n", "[General]\r\nCompany=Bl\xe5\r\n"}, // ASCII: Windows-1252, as a new file
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.before.toStdString());
+        open(c.before, ini);
+        EXPECT_TRUE(ini.WriteValue(T("General"), T("Company"), T("Blå")));
+        QFile f(path());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), c.after);
+    }
+}

@@ -189,6 +189,22 @@ TEST_F(ReadSettingsTest, Windows1252Text)
     EXPECT_EQ(gs().Company, T("Bærum Jern"));
 }
 
+// A settings file in UTF-8, as a Linux editor writes it, reads as written;
+// one with a line in neither coding sets nothing and names the line.
+TEST_F(ReadSettingsTest, UTF8TextAndAnUnreadableLine)
+{
+    load("\xef\xbb\xbf[General]\nCompany=BLOMSTER & KAFFE F\xc3\x98RDE\nPointID=F\xc3\xb8rde\n");
+    EXPECT_EQ(gs().Company, T("BLOMSTER & KAFFE FØRDE"));
+    EXPECT_EQ(gs().PointID, T("Førde"));
+    EXPECT_EQ(ReadSettings(), QString());
+
+    resetGlobalState();
+    load("[General]\r\nCompany=F\xf8rde\r\nPointID=\x8f\r\n");
+    EXPECT_TRUE(gs().Company.isEmpty());
+    EXPECT_TRUE(ReadSettings().startsWith(
+        T("Innstillingsfilen %1 kan ikke leses: linje 3 ").arg(dir.filePath(T("BrastelPOS.ini")))));
+}
+
 // Bytes this process has read from files so far.
 qint64 bytesRead()
 {

@@ -310,6 +310,27 @@ TEST_F(StartupTest, MissingOrBlankDataFolderStopsBeforeTheDatabase)
     EXPECT_TRUE(calls.isEmpty());
 }
 
+// A settings file with a line in neither UTF-8 nor Windows-1252 stops the
+// till before the database, naming the file and the line.
+TEST_F(StartupTest, AnUnreadableSettingsFileStopsNamingItsLine)
+{
+    const QString file = QDir(program.path()).filePath(QStringLiteral("BrastelPOS.ini"));
+    QFile ini(file);
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[General]\r\nDatapath=" + data.path().toUtf8() + "\r\nCompany=F\xf8rde \x81\r\n");
+    ini.close();
+    script.expectMessage(T("Innstillingsfilen %1 kan ikke leses: linje 3 har tegn som verken er UTF-8 eller "
+                           "Windows-1252.")
+                             .arg(file),
+                         MsgResult::OK)
+        .withIcon(MsgIcon::Critical);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(1, run(QString()));
+    EXPECT_NE(std::string::npos, testing::internal::GetCapturedStderr().find("linje 3"));
+    EXPECT_TRUE(calls.isEmpty());
+    script.verify();
+}
+
 TEST_F(StartupTest, DatabaseThatCannotOpenEndsWithItsFailure)
 {
     QFile::remove(data.filePath(QStringLiteral("BrastelPOS.mdb")));

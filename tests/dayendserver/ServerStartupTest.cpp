@@ -74,6 +74,7 @@ TEST(ServerSettings, PointIDInTheTitle)
         {"   ", "Dagsoppgjør for BrastelPOS"},
         {"", "Dagsoppgjør for BrastelPOS"},
         {"ABCDEFGHIJKLMNOPQRSTUVWXY", "Dagsoppgjør for BrastelPOS (ABCDEFGHIJKLMNOPQRST)"},
+        {"Førde", "Dagsoppgjør for BrastelPOS (Førde)"}, // the file in UTF-8, as a Linux editor writes it
     };
     for (const auto &c : cases) {
         ServerFolder folder;
@@ -163,6 +164,35 @@ TEST(ServerStartup, EmptyDatapathStopsBeforeAnyDatabase)
     }
     EXPECT_FALSE(server().db);
     EXPECT_FALSE(QFileInfo::exists(QDir(folder.dataPath()).filePath(QStringLiteral("BRDayEndServer.mdb"))));
+}
+
+// Either settings file with a line in neither UTF-8 nor Windows-1252 stops
+// the server before any database, naming the file and the line.
+TEST(ServerStartup, AnUnreadableSettingsFileStopsNamingItsLine)
+{
+    for (const char *name : {"BrastelPOS.ini", "BRDayEndServer.ini"}) {
+        SCOPED_TRACE(name);
+        ServerFolder folder;
+        folder.makeTillDatabase();
+        folder.writeStandardSettings();
+        folder.write(T(name), "[General]\r\nDatapath=" + folder.dataPath().toUtf8() + "\r\nPattern=\x90\r\n");
+        ScriptedPrompt prompt;
+        ScopedPrompt scoped(prompt);
+        EndProgramThrows ends;
+        prompt.expectMessage(T("Innstillingsfilen %1 kan ikke leses: linje 3 har tegn som verken er UTF-8 eller "
+                               "Windows-1252.")
+                                 .arg(QDir(folder.path()).filePath(T(name))),
+                             MsgResult::OK)
+            .withIcon(MsgIcon::Critical);
+        try {
+            Main(folder.path());
+            FAIL() << "the server went on";
+        } catch (const ProgramEnded &end) {
+            EXPECT_EQ(end.exitCode, 1);
+        }
+        prompt.verify();
+        EXPECT_FALSE(server().db);
+    }
 }
 
 TEST(ServerStartup, MissingTillDatabaseEndsWithTheEngineMessage)

@@ -195,6 +195,28 @@ TEST(ExportServer, AnEmptyFileNameSettingIsRefusedBeforeAnyQuery)
     }
 }
 
+// A settings file with a line in neither UTF-8 nor Windows-1252 is named
+// with its line, and nothing is exported.
+TEST(ExportServer, AnUnreadableSettingsFileIsToldBeforeAnyQuery)
+{
+    ExportServerFolder server;
+    server.writeSettings({{T("ConnectString"), AccountingServer::instance().connectString()}});
+    QFile ini(server.path(T("BRPServer.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::Append));
+    ini.write("Mode=\x9d\r\n");
+    ini.close();
+    server.writeQuery(T("Product.sql"), test::standardProductQuery);
+    ScriptedPrompt script;
+    ScopedPrompt scoped{script};
+    script.expectMessage(T("Innstillingsfilen %1 kan ikke leses: linje 3 ").arg(server.path(T("BRPServer.ini"))),
+                         MsgResult::OK)
+        .withTitle(title);
+    EXPECT_EQ(server.run(), 1);
+    script.verify();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FALSE(QFile::exists(server.dat(i))) << i;
+}
+
 // The four files hold the query results: the columns by the result's names
 // and types, the rows in the database's order, values as the server gave
 // them. A plain file named by the setting alone goes once the new file is in

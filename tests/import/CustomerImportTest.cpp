@@ -202,6 +202,50 @@ TEST_F(CustomerImportTest, AnEmptyCustomerSourceAsksWhetherToDeleteTheCustomers)
     }
 }
 
+// Every cash sale is booked on the default customer: an import that leaves
+// it out (or empties the register) keeps its row and tells the owner, naming
+// the customer; one that brings it, or a till without one, says nothing.
+TEST_F(CustomerImportTest, TheDefaultCustomerIsNeverRemovedAndTheOwnerIsTold)
+{
+    const QString kept =
+        T("Kunde 9001 er standard kunde for kontantsalg ('Standard kundenummer' i Innstillinger), men finnes ikke "
+          "blant kundene som ble importert.\nKunde 9001 er beholdt i BrastelPOS, så neste salg bokføres på den som "
+          "før. Legg kunden inn i regnskapssystemet igjen, eller velg en annen standard kunde i Innstillinger.");
+    struct Case { const char *defaultCustomer; bool emptySource; bool told; };
+    const Case cases[] = {
+        {"9001", false, true}, {" 9001 ", true, true}, {"10001", false, false}, {" ", false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.defaultCustomer) + (c.emptySource ? ", empty source" : ""));
+        till.db().Execute(T("DELETE FROM Customers"));
+        till.insert(T("Customers"), {{T("ID"), 9001}, {T("Name"), T("Gammel kunde")}, {T("Discount"), 5}});
+        till.setOption(T("DefaultCustomerID"), T(c.defaultCustomer));
+        till.setOption(T("CustomerImportQuery"), c.emptySource ? test::NoCustomerQuery : test::CustomerQuery);
+        ScriptedPrompt local;
+        ScopedPrompt scoped2{local};
+        local.expectMessage(question, MsgResult::Yes);
+        local.expectForm(T("frmProgress"), [](Form &) {});
+        if (c.emptySource)
+            local.expectMessage(noCustomers, MsgResult::Yes);
+        if (c.told)
+            local.expectMessage(kept, MsgResult::OK).withIcon(MsgIcon::Exclamation).withTitle(T("Kasse 1"));
+        local.expectForm(T("frmProgress"), [](Form &) {});
+        local.expectMessage(finished, MsgResult::OK);
+
+        EXPECT_EQ(run(false), 0);
+
+        local.verify();
+        QStringList expected = c.emptySource ? QStringList() : importedCustomers;
+        if (c.told)
+            expected.prepend(T("9001|Gammel kunde"));
+        EXPECT_EQ(customers(), expected);
+        if (c.told) {
+            EXPECT_EQ(till.scalar(T("SELECT Discount FROM Customers WHERE ID = 9001")).toDouble(), 5)
+                << "the row as it was";
+        }
+    }
+}
+
 // On the command line nobody answers: the job ends with status 1 at the
 // question, with nothing deleted and the salesperson part not run.
 TEST_F(CustomerImportTest, AnEmptyCustomerSourceEndsACommandLineJob)
