@@ -223,7 +223,7 @@ void FrmOptions::cmdOK_Click()
                            .arg(length)
                            .arg(ReceiptTextWidth);
         if (!box.enabled())
-            text += QStringLiteral("\nFeltet kan endres når \"%1\" er krysset av.").arg(CheckNarrowPrint.caption());
+            text += QStringLiteral("\nFeltet kan endres når '%1' er krysset av.").arg(CheckNarrowPrint.caption());
         msgBox(text, MsgIcon::Critical, title);
         return;
     }

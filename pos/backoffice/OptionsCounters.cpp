@@ -118,7 +118,7 @@ QString numberFieldRefusal(const OptionsNumberField &field, const QString &label
     static const QRegularExpression plainNumber(QStringLiteral("^-?[0-9]+([.,][0-9]+)?$"));
     const QString shown = field.kind == K::Whole && plainNumber.match(text).hasMatch()
                               ? numberToNorwegianText(QString(text).replace(QLatin1Char(','), QLatin1Char('.')).toDouble())
-                              : QStringLiteral("\"%1\"").arg(text);
+                              : QStringLiteral("'%1'").arg(text);
     return QStringLiteral("%1 kan ikke være %2. %3").arg(name, shown, advice);
 }
 

@@ -184,7 +184,7 @@ TEST_F(FrmOptionsTest, OKRefusesTwoCombinationsBeforeItSaves)
         {0, 0, 1, "10,5", "", "Man kan ikke ha avrunding av totaler i tillegg til valutahåndtering\n"
                               "da det kan føre til problemer med total og mottak av betalingsmiddel."},
         {0, 0, 3, "", "0,01", "Man kan ikke ha avrunding"},
-        {0, 0, 1, "abc", "", "'Omregningskurs for EUR 1,00' kan ikke være \"abc\"."}, // the field's own refusal first
+        {0, 0, 1, "abc", "", "'Omregningskurs for EUR 1,00' kan ikke være 'abc'."}, // the field's own refusal first
         {0, 0, 1, "0", "  ", nullptr},
         {0, 1, 0, "9", "9", nullptr},
     };
@@ -222,15 +222,15 @@ TEST_F(FrmOptionsTest, OKRefusesACounterTheTillCannotAdvance)
     const Case cases[] = {
         {"NextReceiptNo", "tbNextReceiptNo", "2147483647", Value(), "'Neste bongnr.' kan ikke være 2147483647. Skriv et helt tall fra 0 til 2147483646."},
         {"NextReceiptNo", "tbNextReceiptNo", "2147483646", Value(2147483646), nullptr},
-        {"NextReceiptNo", "tbNextReceiptNo", "12abc", Value(), "'Neste bongnr.' kan ikke være \"12abc\". Skriv et helt tall fra 0 til 2147483646."},
-        {"NextReceiptNo", "tbNextReceiptNo", "0x10", Value(), "'Neste bongnr.' kan ikke være \"0x10\"."},
+        {"NextReceiptNo", "tbNextReceiptNo", "12abc", Value(), "'Neste bongnr.' kan ikke være '12abc'. Skriv et helt tall fra 0 til 2147483646."},
+        {"NextReceiptNo", "tbNextReceiptNo", "0x10", Value(), "'Neste bongnr.' kan ikke være '0x10'."},
         {"NextVoucherNo", "tbNextVoucherNo", "-1", Value(), "'Neste bilagsnr.' kan ikke være -1."},
-        {"NextVoucherNo", "tbNextVoucherNo", "+5", Value(), "'Neste bilagsnr.' kan ikke være \"+5\"."},
+        {"NextVoucherNo", "tbNextVoucherNo", "+5", Value(), "'Neste bilagsnr.' kan ikke være '+5'."},
         {"NextVoucherNo", "tbNextVoucherNo", "4711 ", Value(4711), nullptr},
         {"NextVoucherNo", "tbNextVoucherNo", "0", Value(0), nullptr},
         {"NextDayEndNo", "tbNextDayEndNo", "12.5", Value(), "'Neste dagsrapport' kan ikke være 12,5."},
         {"NextDayEndNo", "tbNextDayEndNo", "1,5", Value(), "'Neste dagsrapport' kan ikke være 1,5."},
-        {"NextDayEndNo", "tbNextDayEndNo", "1 000", Value(), "'Neste dagsrapport' kan ikke være \"1 000\"."},
+        {"NextDayEndNo", "tbNextDayEndNo", "1 000", Value(), "'Neste dagsrapport' kan ikke være '1 000'."},
         {"NextCustomerNo", "tbNextCustomerNo", "99999999999", Value(), "'Neste kundenr.' kan ikke være 99999999999."},
         {"NextCustomerNo", "tbNextCustomerNo", "", Value(), "'Neste kundenr.' er tomt. Skriv et helt tall fra 0 til 2147483646."},
         {"NextCustomerNo", "tbNextCustomerNo", "  ", Value(), "'Neste kundenr.' er tomt."},
@@ -305,7 +305,7 @@ TEST_F(FrmOptionsTest, ANumberFieldRefusesTextThatIsNoNumber)
             box->setText(text);
             if (refused) {
                 const bool shownAsNumber = !f.amount && (text == "-5" || text == "10.50");
-                const QString shown = shownAsNumber ? (text == "-5" ? T("-5") : T("10,5")) : '"' + text + '"';
+                const QString shown = shownAsNumber ? (text == "-5" ? T("-5") : T("10,5")) : u'\'' + text + u'\'';
                 script.expectMessage(T("'%1' kan ikke være %2. Skriv et ").arg(T(f.label), shown), MsgResult::OK)
                     .withIcon(MsgIcon::Critical)
                     .withTitle("Kasse 1");
@@ -341,7 +341,7 @@ TEST_F(FrmOptionsTest, WithSAPTheTaxCodeIsAText)
     auto dialog = open();
     dialog->tbDefaultVATCode.setText("U1");
     dialog->tbSalesAccount.setText("3OOO"); // an account is a number still
-    script.expectMessage("'Standard salgskonto' kan ikke være \"3OOO\".", MsgResult::OK);
+    script.expectMessage("'Standard salgskonto' kan ikke være '3OOO'.", MsgResult::OK);
     dialog->cmdOK.click();
     script.verify();
     dialog->tbSalesAccount.setText("3000");
@@ -452,7 +452,7 @@ TEST_F(FrmOptionsTest, AReceiptLineTakesNoMoreThanAReceiptPrints)
     dialog->cmdOK.click();
     script.verify();
     EXPECT_TRUE(script.messageTexts().back().endsWith(
-        T("Feltet kan endres når \"Oppsett spesielt for smal skriver (termo- eller nåleskriver)\" er krysset av.")))
+        T("Feltet kan endres når 'Oppsett spesielt for smal skriver (termo- eller nåleskriver)' er krysset av.")))
         << script.messageTexts().back().toStdString();
 }
 
