@@ -99,6 +99,9 @@ void PrintDayEndReport(const DayEndInput &input, const OptionsSnapshot &options,
         {5, numberFormula(QStringLiteral("PCard3"), amount(15))},
         {6, numberFormula(QStringLiteral("PCard4"), amount(16))},
         {7, numberFormula(QStringLiteral("PCard5"), amount(17))},
+        // The Visma Business day-end posts loans and goods received too, and
+        // its dialog counts them; the XML day-end leaves them to the server.
+        {8, QStringLiteral("PLoansToo=") + (xml ? QStringLiteral("0") : QStringLiteral("1"))},
         {9, numberFormula(QStringLiteral("PCredit"), amount(18))},
         {10, textFormula(QStringLiteral("PNote"), NullToSpace(Value(input.note)))},
         {11, textFormula(QStringLiteral("PSignedBy"), NullToSpace(Value(input.signedBy)))},

@@ -22,7 +22,9 @@ enum class DayEndReportKind {
 
 // The day-end report on the report control: the report file of the settings
 // (dayend.rpt by default), the dialog's figures as its fifteen formulas (the
-// operator's note and signature as texts, so what they hold stays data), a
+// operator's note and signature as texts, so what they hold stays data),
+// PLoansToo (1 on the Visma Business day-end, whose dialog and vouchers take
+// the loans and goods received too, 0 on the XML day-end's forms), a
 // selection of the days' sales, and its destination. The report reads the
 // database through a connection of its own, so it sees committed data only:
 // sales the run has marked but not committed still show as unsettled. A

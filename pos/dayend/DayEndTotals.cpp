@@ -4,30 +4,41 @@
 #include "sales/Codes.h"
 #include "db/Database.h"
 
+#include <QStringList>
+
 namespace br {
 
 CalculatedTotals calculatedTotals(Database &db, qint32 firstDay, qint32 lastDay, bool loansToo)
 {
+    // The other tenders are those with a row of their own (countedTenders),
+    // the first named card's lines taken in only. A payment key without a
+    // name (20, 28, 29) has no row to type it in and no account to post its
+    // difference on, so it is not counted here: "Annet" is the sum of the
+    // rows, and its difference the sum of theirs.
+    const int card1 = code(TransTypeCode::Card1);
+    std::vector<Value> rowTypes;
+    for (const CountedTender &t : countedTenders())
+        if (t.type != TransTypeCode::Card1)
+            rowTypes.emplace_back(code(t.type));
+    QStringList marks;
+    for (size_t i = 0; i < rowTypes.size(); ++i)
+        marks << QStringLiteral("?");
     // One pass over the lines for the three sums.
-    static const QString sql = QStringLiteral(
+    const QString sql = QStringLiteral(
         "SELECT SUM(CASE WHEN SalesLines.TransType >= ? AND SalesLines.TransType <= ? THEN SalesLines.Amount END), "
-        "SUM(CASE WHEN (SalesLines.TransType <> ? AND SalesLines.TransType <> ? AND SalesLines.TransType <> ? "
-        "AND SalesLines.TransType >= ? AND SalesLines.TransType <= ?) "
+        "SUM(CASE WHEN SalesLines.TransType IN (%1) "
         "OR (SalesLines.TransType = ? AND SalesLines.Amount < ?) THEN SalesLines.Amount END), "
         "SUM(CASE WHEN SalesLines.TransType = ? OR SalesLines.TransType = ? THEN SalesLines.Amount END) "
         "FROM Sales INNER JOIN SalesLines ON SalesLines.SalesID = Sales.ID "
         "WHERE Sales.SalesType IN (?, ?, ?, ?) AND Sales.SalesStatus = ? AND Sales.SalesDate >= ? AND Sales.SalesDate <= ? "
-        "AND ") + closedSaleCondition();
-    const int card1 = code(TransTypeCode::Card1);
-    const int advance = code(TransTypeCode::AdvancePayment);
-    const int invoice = code(TransTypeCode::InvoicePayment);
-    std::vector<Value> values{code(TransTypeCode::Cash), code(TransTypeCode::Change),
-                                card1, advance, invoice, code(TransTypeCode::BankCard), CardRangeLast, card1, 0,
-                                advance, invoice,
-                                code(SalesTypeCode::Completed), code(SalesTypeCode::Credit),
-                                loansToo ? code(SalesTypeCode::Loan) : -1,
-                                loansToo ? code(SalesTypeCode::GoodsReceived) : -1,
-                                code(SalesStatusCode::NotSettled), firstDay, lastDay};
+        "AND ").arg(marks.join(QStringLiteral(", "))) + closedSaleCondition();
+    std::vector<Value> values{code(TransTypeCode::Cash), code(TransTypeCode::Change)};
+    values.insert(values.end(), rowTypes.begin(), rowTypes.end());
+    values.insert(values.end(), {card1, 0, code(TransTypeCode::AdvancePayment), code(TransTypeCode::InvoicePayment),
+                                 code(SalesTypeCode::Completed), code(SalesTypeCode::Credit),
+                                 loansToo ? code(SalesTypeCode::Loan) : -1,
+                                 loansToo ? code(SalesTypeCode::GoodsReceived) : -1,
+                                 code(SalesStatusCode::NotSettled), firstDay, lastDay});
     const std::vector<Value> closed = closedSaleValues();
     values.insert(values.end(), closed.begin(), closed.end());
     auto rs = db.OpenRecordset(sql, values, dbOpenSnapshot);

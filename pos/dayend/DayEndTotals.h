@@ -31,8 +31,11 @@ struct CalculatedTotals
 {
     // Cash and change given (transaction types 10 and 11).
     Value cash = Value::null();
-    // Bank card, credit, IOU and the named cards (12 to 29 but 14 and 15);
-    // of the first named card only the lines taken in (negative).
+    // The tenders with a row of their own in the dialog (countedTenders):
+    // bank card, credit, IOU and the seven named cards; of the first named
+    // card only the lines taken in (negative). The payment keys without a
+    // name (20, 28, 29) have no row and no difference account, and are not
+    // here: the day-end lists their money as not posted.
     Value other = Value::null();
     // Advance and invoice payments (14 and 15).
     Value payments = Value::null();

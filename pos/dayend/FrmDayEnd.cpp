@@ -199,9 +199,34 @@ void FrmDayEnd::btOK_Click()
             return;
         }
     }
+    if (CheckCopy.value() != 1 && !figuresStillHold()) {
+        routines::LogOut();
+        return;
+    }
     dispatch();
     routines::LogOut();
     unload();
+}
+
+QStringList FrmDayEnd::shownFigures() const
+{
+    QStringList figures{lblCalculated.caption(), tbCalculatedCash.text(), tbCalculatedOther.text(),
+                        tbInnbetalinger.text(), tbCashDiff.text(), tbOtherDiff.text()};
+    for (const CountedTender &t : countedTenders())
+        figures << TenderDiff[t.box].text();
+    return figures;
+}
+
+bool FrmDayEnd::figuresStillHold()
+{
+    const QStringList before = shownFigures();
+    CalcCalculated();
+    if (shownFigures() == before)
+        return true;
+    msgBox(QString::fromUtf8("Salgene i perioden er endret etter at tallene ble regnet ut. De nye tallene "
+                             "vises nå: se over differansene og trykk 'OK' på nytt."),
+           MsgIcon::Exclamation, gs().AppTitle);
+    return false;
 }
 
 void FrmDayEnd::dispatch()

@@ -3,6 +3,7 @@
 #include "form/Form.h"
 
 #include <QDate>
+#include <QStringList>
 
 #include <map>
 
@@ -81,6 +82,12 @@ public:
     BR_HANDLER(CheckCopy_Click);
     // Asks for the day-end login again (the menu logged out when the dialog
     // opened), starts the variant the settings choose and closes the dialog.
+    // The figures are calculated again first: the run posts what the days
+    // hold when it starts, so a sale made while the dialog stood open would
+    // be posted as a difference the dialog never showed. When anything shown
+    // has changed the dialog shows the new figures, says so and stays open,
+    // and nothing runs (not for a new copy of an earlier day-end, which
+    // posts nothing).
     BR_HANDLER(btOK_Click);
     BR_HANDLER(btCancel_Click);
     // The reset of an earlier day-end, for the administrator.
@@ -94,6 +101,11 @@ public:
     qint32 lastDay() const;
 
 private:
+    // The calculated side and every difference, as shown.
+    QStringList shownFigures() const;
+    // Calculates again; false, after telling the operator, when anything
+    // shown changed.
+    bool figuresStillHold();
     void CalcCounted();
     void CalcCalculated();
     void CalcDifferences();

@@ -67,17 +67,19 @@ protected:
         QDir::setCurrent(previous);
     }
 
-    void sale(int id, std::initializer_list<std::pair<int, double>> lines)
+    // A sale of the day; one not closed has no "TOTAL" line.
+    void sale(int id, std::initializer_list<std::pair<int, double>> lines, int salesType = 1, bool closed = true)
     {
-        till.insert("Sales", {{"ID", id}, {"SalesType", 1}, {"SalesDate", 20240305}, {"SalesStatus", 0},
-                              {"CustomerID", 0}});
+        till.insert("Sales", {{"ID", id}, {"SalesType", salesType}, {"SalesDate", 20240305}, {"SalesStatus", 0},
+                              {"CustomerID", 0}, {"PointID", "2"}});
         int line = 0;
         for (const auto &[transType, amount] : lines)
             till.insert("SalesLines", {{"SalesID", id}, {"LineNo", ++line}, {"TransType", transType},
                                        {"Amount", amount}, {"SalesDate", 20240305}, {"ProductID", "P1"},
                                        {"SalesAccount", 3000}, {"VATCode", "3"}});
-        till.insert("SalesLines", {{"SalesID", id}, {"LineNo", ++line}, {"TransType", 0}, {"ProductID", "TOTAL"},
-                                   {"SalesDate", 20240305}});
+        if (closed)
+            till.insert("SalesLines", {{"SalesID", id}, {"LineNo", ++line}, {"TransType", 0},
+                                       {"ProductID", "TOTAL"}, {"SalesDate", 20240305}});
     }
 
     // The report's rows of counted against calculated: name -> difference.
@@ -110,8 +112,11 @@ protected:
         return out;
     }
 
-    // The road run on the dialog's figures, its report written to `pdf`.
-    void runRoad(Road road, const FrmDayEnd &dialog, const QString &pdf)
+    // The road run on the dialog's figures, its report written to `pdf`;
+    // `before` are what the road tells or asks of the case's sales after its
+    // first question, before anything is written.
+    void runRoad(Road road, const FrmDayEnd &dialog, const QString &pdf,
+                 const std::vector<std::pair<QString, MsgResult>> &before = {})
     {
         DayEndInput in = DayEndInput::fromDialog(dialog);
         in.orders = in.productsAndCustomers = in.details = false;
@@ -122,6 +127,8 @@ protected:
         case Road::Visma:
             script.expectForm(T("frmProgress"));
             script.expectMessage(T("Skal det skrives et dagsoppgjør?"), MsgResult::Yes);
+            for (const auto &[text, answer] : before)
+                script.expectMessage(text, answer);
             script.expectInput("Filnavn for rapporten:", pdf);
             script.expectMessage(T("Transaksjonene vil bli oppdatert som overført"), MsgResult::OK);
             script.expectMessage(T("Skal transaksjonene merkes som overført?"), MsgResult::Yes);
@@ -129,6 +136,8 @@ protected:
             break;
         case Road::Global:
             script.expectMessage(T("Skal det skrives et dagsoppgjør?"), MsgResult::Yes);
+            for (const auto &[text, answer] : before)
+                script.expectMessage(text, answer);
             script.expectInput("Filnavn for rapporten:", pdf);
             RunGlobalDayEnd(in);
             break;
@@ -136,6 +145,8 @@ protected:
             XmlDayEndInput x;
             x.day = in;
             script.expectMessage(T("Skal det skrives et dagsoppgjør?"), MsgResult::Yes);
+            for (const auto &[text, answer] : before)
+                script.expectMessage(text, answer);
             script.expectInput("Filnavn for rapporten:", pdf);
             RunXmlDayEnd(x);
             break;
@@ -154,22 +165,46 @@ protected:
 
 TEST_F(DayEndDifferencesTest, TheDialogShowsEachRowsDifferenceAsTheReportAndTheVouchersPostIt)
 {
+    // What the day holds beside the fixture's three sales.
+    enum class Extra {
+        None,
+        // Another till's sale with its Visa part approved, not closed: the
+        // day-end takes it at the day-end after its close.
+        OpenSale,
+        // A loan with a deposit of 200,00 in cash: the Visma Business
+        // day-end posts it, the others leave loans unsettled.
+        Loan,
+        // 60,00 on the payment key 20, which has no name, no row and no
+        // account: no road posts it, nor a difference on it.
+        UnnamedKey,
+        // A cash sale of 40,00 made after the dialog was opened, before OK.
+        SaleWhileOpen,
+    };
     struct Case
     {
         const char *name;
+        Extra extra;
         const char *cash, *bank, *visa; // typed
-        // shown: the cash difference, then beside the bank and Visa boxes
+        // shown: the cash difference, then beside the bank and Visa boxes,
+        // then the other tenders' total
         const char *cashDiff, *bankDiff, *visaDiff, *otherDiff;
+        // the cash difference where loans are not settled (GLOBAL, XML)
+        const char *cashDiffWithoutLoans = nullptr;
     };
     const Case cases[] = {
         // The terminal's Visa payment typed in with the bank cards: the total
         // of the other tenders is right, the two rows are not.
-        {"card total on BANK", "300", "150", "", "0,00", "100,00", "-100,00", "0,00"},
-        {"each on its row", "300", "50", "100", "0,00", "0,00", "0,00", "0,00"},
-        {"all cards on Visa", "300", "", "150", "0,00", "-50,00", "50,00", "0,00"},
-        {"cash only", "300", "", "", "0,00", "-50,00", "-100,00", "-150,00"},
-        {"nothing typed", "", "", "", "-300,00", "-50,00", "-100,00", "-150,00"},
-        {"split wrongly and cash short", "290", "120", "30", "-10,00", "70,00", "-70,00", "0,00"},
+        {"card total on BANK", Extra::None, "300", "150", "", "0,00", "100,00", "-100,00", "0,00"},
+        {"each on its row", Extra::None, "300", "50", "100", "0,00", "0,00", "0,00", "0,00"},
+        {"all cards on Visa", Extra::None, "300", "", "150", "0,00", "-50,00", "50,00", "0,00"},
+        {"cash only", Extra::None, "300", "", "", "0,00", "-50,00", "-100,00", "-150,00"},
+        {"nothing typed", Extra::None, "", "", "", "-300,00", "-50,00", "-100,00", "-150,00"},
+        {"split wrongly and cash short", Extra::None, "290", "120", "30", "-10,00", "70,00", "-70,00", "0,00"},
+        {"a sale not closed", Extra::OpenSale, "300", "50", "100", "0,00", "0,00", "0,00", "0,00"},
+        {"a loan's deposit", Extra::Loan, "500", "50", "100", "0,00", "0,00", "0,00", "0,00", "200,00"},
+        {"a payment key without a name", Extra::UnnamedKey, "300", "50", "100", "0,00", "0,00", "0,00", "0,00"},
+        {"a sale while the dialog is open", Extra::SaleWhileOpen, "300", "50", "100", "-40,00", "0,00", "0,00",
+         "0,00"},
     };
     const std::pair<Road, const char *> roads[] = {
         {Road::Visma, "Visma Business"}, {Road::Global, "GLOBAL"}, {Road::Xml, "XML"}};
@@ -177,6 +212,8 @@ TEST_F(DayEndDifferencesTest, TheDialogShowsEachRowsDifferenceAsTheReportAndTheV
     for (const auto &[road, roadName] : roads) {
         for (const Case &c : cases) {
             SCOPED_TRACE(std::string(roadName) + ": " + c.name);
+            till.db().Execute("DELETE FROM SalesLines WHERE SalesID > 3");
+            till.db().Execute("DELETE FROM Sales WHERE ID > 3");
             till.db().Execute("UPDATE Sales SET SalesStatus = 0, DayEndNo = 0");
             gs().UseGlobal = road == Road::Global;
             gs().XMLDayEnd = road == Road::Xml ? "1" : "0";
@@ -185,22 +222,56 @@ TEST_F(DayEndDifferencesTest, TheDialogShowsEachRowsDifferenceAsTheReportAndTheV
             for (const QString &name : QDir(gs().Datapath).entryList(QDir::Files))
                 if (name.startsWith(gs().XMLPrefix))
                     QFile::remove(QDir(gs().Datapath).filePath(name));
+            std::vector<std::pair<QString, MsgResult>> told;
+            switch (c.extra) {
+            case Extra::OpenSale:
+                sale(4, {{1, 80}, {21, -80}}, 1, false);
+                told = {{T("Salg som ikke er avsluttet er holdt utenfor"), MsgResult::OK}};
+                break;
+            case Extra::Loan:
+                sale(4, {{1, 200}, {10, -200}}, 4);
+                if (road != Road::Visma)
+                    told = {{T("Pengene på disse salgene er ikke med i dagsoppgjøret"), MsgResult::Yes}};
+                break;
+            case Extra::UnnamedKey:
+                sale(4, {{1, 60}, {20, -60}});
+                if (road == Road::Visma)
+                    told = {{T("Disse betalingene mangler konto"), MsgResult::Yes}};
+                break;
+            default:
+                break;
+            }
 
             FrmDayEnd d;
             d.Load();
             d.Amount[10].setText(c.cash);
             d.Amount[12].setText(c.bank);
             d.Amount[13].setText(c.visa);
+            if (c.extra == Extra::SaleWhileOpen) {
+                // OK calculates again, shows the new figures and runs nothing.
+                sale(4, {{1, 40}, {10, -40}});
+                gs().IsSuperuser = true;
+                script.expectMessage(T("Salgene i perioden er endret etter at tallene ble regnet ut"), MsgResult::OK);
+                recorder.take();
+                d.btOK_Click();
+                script.verify();
+                EXPECT_FALSE(d.isUnloaded());
+                for (const QString &call : recorder.take())
+                    EXPECT_FALSE(call.startsWith("GlobalDayEnd") || call.startsWith("ExportDayEndXML"))
+                        << call.toStdString();
+            }
+            const QString cashDiff = road != Road::Visma && c.cashDiffWithoutLoans ? c.cashDiffWithoutLoans : c.cashDiff;
             const std::map<QString, QString> shown{{"Kontant", d.tbCashDiff.text()},
                                                    {"Bankkort", d.TenderDiff[12].text()},
-                                                   {"Visa", d.TenderDiff[13].text()}};
-            EXPECT_EQ(shown.at("Kontant"), c.cashDiff);
+                                                   {"Visa", d.TenderDiff[13].text()},
+                                                   {T("Sum andre betalingsmåter"), d.tbOtherDiff.text()}};
+            EXPECT_EQ(shown.at("Kontant"), cashDiff);
             EXPECT_EQ(shown.at("Bankkort"), c.bankDiff);
             EXPECT_EQ(shown.at("Visa"), c.visaDiff);
             EXPECT_EQ(d.tbOtherDiff.text(), c.otherDiff);
 
             const QString pdf = dir.filePath(QStringLiteral("rapport%1.pdf").arg(++n));
-            runRoad(road, d, pdf);
+            runRoad(road, d, pdf, told);
 
             // The report's difference column, row by row, is the dialog's.
             const std::map<QString, QString> printed = reportDifferences(pdf);
@@ -208,9 +279,10 @@ TEST_F(DayEndDifferencesTest, TheDialogShowsEachRowsDifferenceAsTheReportAndTheV
             for (const auto &[row, difference] : shown) {
                 ASSERT_TRUE(printed.count(row)) << row.toStdString();
                 EXPECT_EQ(printed.at(row), difference.isEmpty() ? "0,00" : difference) << row.toStdString();
-                // A shortage debits the difference account 7791, a surplus credits it.
+                // A shortage debits the difference account 7791, a surplus
+                // credits it; the other tenders' total is its rows'.
                 QString amount = difference;
-                if (amount.isEmpty() || amount == "0,00")
+                if (amount.isEmpty() || amount == "0,00" || row == T("Sum andre betalingsmåter"))
                     continue;
                 const bool shortage = amount.startsWith('-');
                 amount.remove('-');

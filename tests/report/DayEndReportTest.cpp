@@ -104,7 +104,7 @@ protected:
     ScriptedPrompt script;
 };
 
-TEST_F(DayEndReportTest, FifteenFormulasTheSelectionAndTheScreenForTheReprint)
+TEST_F(DayEndReportTest, SixteenFormulasTheSelectionAndTheScreenForTheReprint)
 {
     till.setOption("CashBalance", 1000.0);
     till.setOption("DefaultPrinterName", " ");
@@ -115,7 +115,7 @@ TEST_F(DayEndReportTest, FifteenFormulasTheSelectionAndTheScreenForTheReprint)
     script.verify();
     const ReportControl &r = CrystalReport();
     EXPECT_EQ(formulas(), QStringList({"PCash=234.5", "POther=155.00", "PBank=80.00", "PCard1=30", "PCard2=0",
-                                       "PCard3=0", "PCard4=0", "PCard5=0", "", "PCredit=45.00",
+                                       "PCard3=0", "PCard4=0", "PCard5=0", "PLoansToo=1", "PCredit=45.00",
                                        "PNote='Kassen stemmer ikke''", "PSignedBy='Ola'",
                                        "PCompany='Butikk Kasse 2'", "PIOU=1234.50", "PCard6=0", "PCard7=0"}));
     EXPECT_EQ(r.SelectionFormula, " ({Sales.SalesDate} >= 20240202) AND ({Sales.SalesDate} <= 20240203) ");
