@@ -54,7 +54,10 @@ TEST(ReportPreviewView, ShowsThePagesPagesThroughThemAndCloses)
         EXPECT_EQ(shown, preview.page(1)
                              .scaledToWidth(shown.width(), Qt::SmoothTransformation)
                              .convertToFormat(shown.format()));
-        EXPECT_EQ(qobject_cast<QLabel *>(view->widgetFor(preview.lblPage))->text(), "Side 2 av 2");
+        const QLabel &pageLabel = *qobject_cast<QLabel *>(view->widgetFor(preview.lblPage));
+        EXPECT_EQ(pageLabel.text(), "Side 2 av 2");
+        EXPECT_GE(pageLabel.contentsRect().width(), pageLabel.fontMetrics().horizontalAdvance(pageLabel.text()))
+            << "the page's number is seen whole in the bar";
         EXPECT_FALSE(next->isEnabled());
         QDir().mkpath(BR_SCREENSHOT_DIR);
         view->grab().save(QStringLiteral(BR_SCREENSHOT_DIR) + "/frmReportPreview.png");
