@@ -50,6 +50,7 @@
 #include "sale/SalePrices.h"
 #include "db/Database.h"
 #include "BenchMachine.h"
+#include "BigShop.h"
 
 #include <QDate>
 #include <QDir>
@@ -90,52 +91,8 @@ void check(int rc, sqlite3 *h, const char *what)
     }
 }
 
-QString mixedCase(const QString &text)
-{
-    switch (below(6)) {
-    case 0: return text.toUpper();
-    case 1: return text.toLower();
-    default: return text;
-    }
-}
-
-QString productDescription()
-{
-    static const char *const adjectives[] = {"Røkt", "Kaldrøkt", "Varmrøkt", "Gravet", "Fersk", "Frossen",
-                                             "Økologisk", "Grov", "Lett", "Ekstra", "Søt", "Hjemmelaget",
-                                             "Norsk", "Italiensk", "Spansk", "Fin"};
-    static const char *const nouns[] = {
-        "laks", "ørret", "makrell", "sild", "torsk", "skinke", "pølse", "bacon", "kylling", "kjøttdeig",
-        "brunost", "gulost", "smør", "melk", "fløte", "rømme", "yoghurt", "brød", "knekkebrød", "flatbrød",
-        "lefse", "epler", "pærer", "bananer", "jordbær", "blåbær", "bringebær", "tyttebær", "poteter",
-        "gulrøtter", "løk", "hvitløk", "agurk", "tomater", "paprika", "brokkoli", "kål", "sjokolade", "kjeks",
-        "boller", "kaffe", "te", "juice", "saft", "syltetøy", "honning", "ris", "pasta", "mel", "sukker"};
-    static const char *const sizes[] = {"100g", "200g", "250g", "400g", "500g", "1kg", "0,5l", "1l", "1,5l",
-                                        "6 stk", "12 stk"};
-    QString d;
-    if (below(2)) {
-        d = QString::fromUtf8(pick(adjectives)) + QLatin1Char(' ') + QString::fromUtf8(pick(nouns));
-    } else {
-        d = QString::fromUtf8(pick(nouns));
-        d[0] = d[0].toUpper();
-    }
-    if (below(3) == 0)
-        d += QStringLiteral(" med ") + QString::fromUtf8(pick(nouns));
-    return mixedCase(d + QLatin1Char(' ') + QString::fromUtf8(pick(sizes)));
-}
-
-QString ean13()
-{
-    int sum = 0;
-    QString out;
-    for (int i = 0; i < 12; ++i) {
-        const int digit = i == 0 ? 7 : below(10);
-        sum += digit * (i % 2 ? 3 : 1);
-        out += QChar(u'0' + digit);
-    }
-    out += QChar(u'0' + (10 - sum % 10) % 10);
-    return out;
-}
+// The shop's words, the big shop's own, drawn from the bench's one sequence.
+bench::ShopWords words(rng);
 
 void fill(const QString &path, int products)
 {
@@ -162,8 +119,8 @@ void fill(const QString &path, int products)
     numbers.resize(size_t(products));
     for (int id : numbers) {
         const std::string sid = std::to_string(id);
-        const std::string bar = ean13().toStdString();
-        const std::string desc = productDescription().toStdString();
+        const std::string bar = words.ean13().toStdString();
+        const std::string desc = words.productDescription().toStdString();
         sqlite3_bind_text(p, 1, sid.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(p, 2, bar.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(p, 3, desc.c_str(), -1, SQLITE_TRANSIENT);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AccountingServer.h"
+#include "ScopedEnv.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -67,33 +68,9 @@ public:
     }
 
 private:
-    class Env
-    {
-    public:
-        Env(const char *name, const QByteArray &value)
-            : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_before(qgetenv(name))
-        {
-            qputenv(name, value);
-        }
-        ~Env()
-        {
-            if (m_had)
-                qputenv(m_name, m_before);
-            else
-                qunsetenv(m_name);
-        }
-        Env(const Env &) = delete;
-        Env &operator=(const Env &) = delete;
-
-    private:
-        const char *m_name;
-        bool m_had;
-        QByteArray m_before;
-    };
-
     QTemporaryDir m_dir;
-    std::optional<Env> m_ini;
-    std::optional<Env> m_sysIni;
+    std::optional<ScopedEnv> m_ini;
+    std::optional<ScopedEnv> m_sysIni;
 };
 
 } // namespace br::test
