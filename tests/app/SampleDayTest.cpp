@@ -21,6 +21,7 @@
 #include "tender/Tenders.h"
 #include "TestClock.h"
 #include "TestHelpers.h"
+#include "TillOnFolder.h"
 #include "app/TillRoutines.h"
 #include "VoucherLines.h"
 
@@ -45,24 +46,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        QProcess tool;
-        tool.start(QString::fromUtf8(BR_SETUP_PROGRAM), {T("--create-sample"), folder()});
-        ASSERT_TRUE(tool.waitForFinished(60000));
-        ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+        ASSERT_EQ(test::makeShopFolder(QString::fromUtf8(BR_SETUP_PROGRAM), T("--create-sample"), folder()), QString());
 
         // The till's start on that folder, as far as selling needs it.
-        resetGlobalState();
-        GlobalState &g = gs();
-        g.INI = std::make_unique<INIClass>();
-        g.INI->setFileName(folder() + T("/BrastelPOS.ini"));
-        ReadSettings();
-        OpenConnections();
-        OpenTables();
-        SetAccountingFlags();
-        g.AppTitle = formAppTitle(g.Company, g.PointID, g.SpecialVersion);
-        g.CurrencyCode = T("NOK");
-        g.BAXIEnabled = g.rsOptions->value(T("BAXI")).toInteger() == -1;
-        bindTillRoutines();
+        test::startTillOn(folder());
         resetFrmMain();
         frmMain().setKeyPreview(true);
 

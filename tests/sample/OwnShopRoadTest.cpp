@@ -17,6 +17,7 @@
 #include "ScriptedPrompt.h"
 #include "TestClock.h"
 #include "TestHelpers.h"
+#include "TillOnFolder.h"
 
 #include "db/Database.h"
 #include "db/Recordset.h"
@@ -45,10 +46,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        QProcess tool;
-        tool.start(QString::fromUtf8(BR_SETUP_PROGRAM), {T("--create-empty"), dataFolder()});
-        ASSERT_TRUE(tool.waitForFinished(60000));
-        ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+        ASSERT_EQ(test::makeShopFolder(QString::fromUtf8(BR_SETUP_PROGRAM), T("--create-empty"), dataFolder()), QString());
     }
 
     void TearDown() override { endTill(); }
@@ -96,17 +94,7 @@ protected:
 
     void startTill()
     {
-        resetGlobalState();
-        GlobalState &g = gs();
-        g.INI = std::make_unique<INIClass>();
-        g.INI->setFileName(QDir(dataFolder()).filePath(T("BrastelPOS.ini")));
-        ReadSettings();
-        OpenConnections();
-        OpenTables();
-        SetAccountingFlags();
-        g.AppTitle = formAppTitle(g.Company, g.PointID, g.SpecialVersion);
-        g.CurrencyCode = T("NOK");
-        bindTillRoutines();
+        test::startTillOn(dataFolder());
         tillRunning = true;
     }
 

@@ -22,6 +22,7 @@
 #include "tender/Tenders.h"
 #include "TestClock.h"
 #include "TestHelpers.h"
+#include "TillOnFolder.h"
 #include "app/TillRoutines.h"
 #include "VoucherLines.h"
 
@@ -118,18 +119,7 @@ protected:
 
     void startTill()
     {
-        resetGlobalState();
-        GlobalState &g = gs();
-        g.INI = std::make_unique<INIClass>();
-        g.INI->setFileName(QDir(dataFolder()).filePath(T("BrastelPOS.ini")));
-        ReadSettings();
-        OpenConnections();
-        OpenTables();
-        SetAccountingFlags();
-        g.AppTitle = formAppTitle(g.Company, g.PointID, g.SpecialVersion);
-        g.CurrencyCode = T("NOK");
-        g.BAXIEnabled = g.rsOptions->value(T("BAXI")).toInteger() == -1;
-        bindTillRoutines();
+        test::startTillOn(dataFolder());
         resetFrmMain();
         auto printers = std::make_unique<RecordingPrintSystem>();
         printers->printers = {{T("Laser"), false}, {T("EPSON_TM_T20"), true}};
