@@ -939,19 +939,7 @@ private:
         return false;
     }
 
-    std::vector<std::vector<Value>> rows(const QString &sql)
-    {
-        Database db;
-        db.open(m_path, Database::OpenMode::ReadOnly);
-        std::vector<std::vector<Value>> out;
-        for (auto rs = db.OpenRecordset(sql, dbOpenSnapshot); !rs->Eof(); rs->MoveNext()) {
-            std::vector<Value> row;
-            for (int i = 0; i < rs->fieldCount(); ++i)
-                row.push_back(rs->value(i));
-            out.push_back(std::move(row));
-        }
-        return out;
-    }
+    std::vector<std::vector<Value>> rows(const QString &sql) { return test::rowsIn(m_path, sql); }
     double number(const QString &sql)
     {
         const auto r = rows(sql);

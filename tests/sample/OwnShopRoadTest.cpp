@@ -17,6 +17,7 @@
 #include "ScriptedPrompt.h"
 #include "TestClock.h"
 #include "TestHelpers.h"
+#include "TillDatabase.h"
 #include "TillOnFolder.h"
 
 #include "db/Database.h"
@@ -77,19 +78,7 @@ protected:
         db.Execute(T("UPDATE Options SET ") + assignments, values, dbFailOnError);
     }
 
-    std::vector<std::vector<Value>> rows(const QString &sql)
-    {
-        Database db;
-        db.open(database(), Database::OpenMode::ReadOnly);
-        std::vector<std::vector<Value>> out;
-        for (auto rs = db.OpenRecordset(sql, dbOpenSnapshot); !rs->Eof(); rs->MoveNext()) {
-            std::vector<Value> row;
-            for (int i = 0; i < rs->fieldCount(); ++i)
-                row.push_back(rs->value(i));
-            out.push_back(std::move(row));
-        }
-        return out;
-    }
+    std::vector<std::vector<Value>> rows(const QString &sql) { return test::rowsIn(database(), sql); }
     qint64 count(const char *table) { return rows(T("SELECT COUNT(*) FROM %1").arg(QLatin1String(table)))[0][0].toInteger(); }
 
     void startTill()

@@ -15,6 +15,22 @@
 
 namespace br::test {
 
+// Every row of a query on the database file at `path`, opened read-only for
+// the query alone.
+inline std::vector<std::vector<Value>> rowsIn(const QString &path, const QString &sql)
+{
+    Database db;
+    db.open(path, Database::OpenMode::ReadOnly);
+    std::vector<std::vector<Value>> out;
+    for (auto rs = db.OpenRecordset(sql, dbOpenSnapshot); !rs->Eof(); rs->MoveNext()) {
+        std::vector<Value> row;
+        for (int i = 0; i < rs->fieldCount(); ++i)
+            row.push_back(rs->value(i));
+        out.push_back(std::move(row));
+    }
+    return out;
+}
+
 using Fields = std::vector<std::pair<QString, Value>>;
 
 // A new, empty till database in a temporary folder as the data folder,
