@@ -8,7 +8,23 @@ namespace br {
 
 namespace {
 OperatorPrompt *currentPrompt = nullptr;
+int raisedByProgram = 0;
 } // namespace
+
+RaisedByProgram::RaisedByProgram()
+{
+    ++raisedByProgram;
+}
+
+RaisedByProgram::~RaisedByProgram()
+{
+    --raisedByProgram;
+}
+
+bool RaisedByProgram::active()
+{
+    return raisedByProgram > 0;
+}
 
 OperatorPrompt &prompt()
 {

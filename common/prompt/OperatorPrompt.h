@@ -66,6 +66,23 @@ OperatorPrompt &prompt();
 // Returns the prompt that was set before, so a test can put it back.
 OperatorPrompt *setPrompt(OperatorPrompt *prompt);
 
+// While one lives, the boxes and windows shown are the program's own asks
+// (a price, quantity or serial number that the product needs, the
+// operator's number a new sale needs), not ones the operator opened with a
+// key in order to type into them: keys typed before such a box showed were
+// meant for the window under it, and wait for it. A message box is always
+// the program's own.
+class RaisedByProgram
+{
+public:
+    RaisedByProgram();
+    ~RaisedByProgram();
+    RaisedByProgram(const RaisedByProgram &) = delete;
+    RaisedByProgram &operator=(const RaisedByProgram &) = delete;
+
+    static bool active();
+};
+
 // Shorthand for a message box with one OK button.
 void msgBox(const QString &text, MsgIcon icon, const QString &title);
 

@@ -901,13 +901,21 @@ void FormView::showEvent(QShowEvent *event)
         lastKeyWindow() = this;
     logFocus();
     syncFocus();
+    m_activationPending = true;
     QTimer::singleShot(0, this, [this] {
+        m_activationPending = false;
         if (m_formGone || !isVisible())
             return;
         if (isWindow() && !isActiveWindow())
             activateWindow();
         m_form.activate();
     });
+}
+
+bool FormView::readyForKeys(const QWidget *window)
+{
+    const auto *view = qobject_cast<const FormView *>(window);
+    return !view || !view->m_activationPending;
 }
 
 void FormView::hideEvent(QHideEvent *event)

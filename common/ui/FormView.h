@@ -62,6 +62,10 @@ public:
     // over (its owner, else the main window), as a window manager does,
     // unless another window has taken them.
     static void giveKeysBack(QWidget *closed, QWidget *owner);
+    // False while a window just shown has yet to run its own activation
+    // (its first field given the keys, its selection offered): a key read
+    // before that would land where the activation then moves away from.
+    static bool readyForKeys(const QWidget *window);
 
     Form &form() { return m_form; }
     // The view that shows a window, or nullptr.
@@ -175,6 +179,7 @@ private:
     int m_windowListener = 0;
     bool m_formGone = false;
     bool m_watchingSubWindow = false;
+    bool m_activationPending = false;
     int m_syncing = 0;
     const Control *m_loggedFocus = nullptr;
 };

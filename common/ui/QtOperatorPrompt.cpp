@@ -198,6 +198,8 @@ MsgResult QtOperatorPrompt::messageBoxWithDefault(const QString &text, MsgButton
 {
     QWidget *owner = FormView::dialogOwner();
     QMessageBox box(qtIcon(icon), title, text, QMessageBox::NoButton, owner);
+    // A question or message is answered only by keys typed once it is seen.
+    box.setProperty(raisedByProgramProperty, true);
     const BoxKeys boxKeys(&box, owner);
     const MsgResult escape = escapeAnswer(buttons);
     std::vector<std::pair<QAbstractButton *, MsgResult>> answers;
@@ -224,6 +226,7 @@ std::optional<QString> QtOperatorPrompt::inputBox(const QString &prompt, const Q
 {
     QWidget *owner = FormView::dialogOwner();
     QInputDialog dialog(owner);
+    dialog.setProperty(raisedByProgramProperty, RaisedByProgram::active());
     const BoxKeys boxKeys(&dialog, owner);
     dialog.setInputMode(QInputDialog::TextInput);
     dialog.setWindowTitle(title);
@@ -322,6 +325,7 @@ void QtOperatorPrompt::showModal(Form &form, QWidget *view)
     });
 
     view->setWindowModality(Qt::ApplicationModal);
+    view->setProperty(raisedByProgramProperty, RaisedByProgram::active());
     // The model is visible before its view shows it, so the view's first
     // look (and any activation handling) sees a shown window.
     form.setVisible(true);

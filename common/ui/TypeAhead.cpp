@@ -9,16 +9,19 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QPointer>
+#include <QScreen>
 #include <QShortcutEvent>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <QtGui/private/qguiapplication_p.h>
+#include <qpa/qplatformnativeinterface.h>
 #include <qpa/qwindowsysteminterface_p.h>
 
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -93,7 +96,10 @@ class TypeAhead::Holder : public QObject, public QWindowSystemEventHandler
 public:
     Holder()
     {
+        m_clock.start();
         m_recheck.setInterval(recheckMs);
+        m_grabCheck.setInterval(recheckMs);
+        QObject::connect(&m_grabCheck, &QTimer::timeout, this, [this] { maybeUngrab(); });
         QObject::connect(&m_recheck, &QTimer::timeout, this, [this] { release(); });
         qApp->installEventFilter(this);
         // The program waits for the operator again: the code that opened
@@ -101,6 +107,7 @@ public:
         if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance()) {
             QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
                 m_closing = false;
+                maybeUngrab();
                 if (!m_held.empty())
                     release();
             });
@@ -112,6 +119,7 @@ public:
 
     ~Holder() override
     {
+        ungrabKeys();
         WindowSystem::removeWindowSystemEventhandler(this);
         qApp->removeNativeEventFilter(&m_closedWindows);
         qApp->removeEventFilter(this);
@@ -126,7 +134,7 @@ public:
             if (m_forced > 0) {
                 --m_forced;
                 aim(*key, true);
-            } else if (!m_held.empty() || !keysArrived()) {
+            } else if (waitsForABox(*key) || anyReady() || !keysArrived()) {
                 hold(*key);
                 return true;
             } else {
@@ -146,7 +154,8 @@ protected:
         const QEvent::Type type = event->type();
         if (type == QEvent::Shortcut)
             return pressAtOnce(watched, static_cast<QShortcutEvent *>(event));
-        if (type != QEvent::Show && type != QEvent::Hide && type != QEvent::MouseButtonPress)
+        if (type != QEvent::Show && type != QEvent::Hide && type != QEvent::MouseButtonPress
+            && type != QEvent::WindowActivate)
             return QObject::eventFilter(watched, event);
         auto *widget = qobject_cast<QWidget *>(watched);
         if (!widget)
@@ -159,6 +168,9 @@ protected:
             // The operator chose a window with the mouse: it has the keys.
             if (event->spontaneous())
                 raise(window);
+        } else if (type == QEvent::WindowActivate) {
+            if (widget->isWindow())
+                activated(window);
         } else if (widget->isWindow()) {
             if (type == QEvent::Show) {
                 // What comes next is shown: the keys wait for it alone (a
@@ -166,6 +178,9 @@ protected:
                 // terminal's does, never lets the loop sleep).
                 m_closing = false;
                 raise(window);
+                m_opening.push_back({window, m_clock.elapsed()});
+                if (window->property(raisedByProgramProperty).toBool())
+                    m_boxes.push_back({window, TypeAhead::now()});
             } else {
                 // The window that had the keys closes: what the code that
                 // opened it does next decides where the keys go, so they
@@ -175,15 +190,37 @@ protected:
                 // (It no longer counts as shown or modal when told.)
                 const bool hadKeys = window == QApplication::activeWindow() || window->isModal()
                                      || (!m_shown.empty() && m_shown.back() == window);
-                if (!event->spontaneous() && hadKeys)
+                if (!event->spontaneous() && hadKeys) {
                     m_closing = true;
+                    grabKeys();
+                }
                 std::erase_if(m_shown, [window](const QPointer<QWidget> &w) { return !w || w == window; });
+                std::erase_if(m_opening, [window](const Opening &o) { return !o.window || o.window == window; });
+                boxClosed(window);
             }
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
+    struct HeldKey
+    {
+        std::unique_ptr<WindowSystem::KeyEvent> key;
+        qint64 heldAt = 0;
+    };
+    // A box the program raised by itself, and the window system's time
+    // when it was shown.
+    struct Box
+    {
+        QPointer<QWidget> window;
+        quint64 shownAt = 0;
+    };
+    struct Opening
+    {
+        QPointer<QWidget> window;
+        qint64 shownAt = 0;
+    };
+
     // A button's access letter presses it at once. Qt presses it in an
     // animation and clicks only when that ends, a tenth of a second later: a
     // key typed meanwhile (Enter, a scan) would go to the window that is
@@ -200,9 +237,9 @@ private:
     }
 
     // The window that should have the keys: the topmost modal window, else
-    // the one shown last (or chosen last with the mouse) that is still
+    // the one shown last (or chosen last by the operator) that is still
     // shown; nullptr when none is. The window system's activations come
-    // late and in their own order, so they do not tell.
+    // late and in their own order, so they tell only once nothing opens.
     QWidget *wanted() const
     {
         if (QWidget *modal = QApplication::activeModalWidget())
@@ -219,6 +256,99 @@ private:
         m_shown.emplace_back(window);
     }
 
+    bool opening() const
+    {
+        const qint64 now = m_clock.elapsed();
+        return std::any_of(m_opening.begin(), m_opening.end(), [now](const Opening &o) {
+            return o.window && o.window->isVisible() && now - o.shownAt < longestHoldMs;
+        });
+    }
+
+    // A window has the keyboard. Once no window opens, that is the
+    // operator's choice (the window manager's list, Alt+Tab): the keys are
+    // that window's from now on. While one opens, the activation may be an
+    // old one the window system tells late, and the opening window keeps
+    // its claim.
+    void activated(QWidget *window)
+    {
+        std::erase_if(m_opening, [window](const Opening &o) { return !o.window || o.window == window; });
+        if (opening() || m_closing)
+            return;
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal && modal != window)
+            return;
+        raise(window);
+    }
+
+    // A box the program raised has closed: the keys typed before it may go
+    // on, once the program waits for the operator again, as from their hold
+    // anew.
+    void boxClosed(QWidget *window)
+    {
+        const auto gone = std::erase_if(m_boxes, [window](const Box &b) { return !b.window || b.window == window; });
+        if (gone == 0)
+            return;
+        bool ready = false;
+        for (HeldKey &held : m_held) {
+            if (!waitsForABox(*held.key)) {
+                held.heldAt = m_clock.elapsed();
+                ready = true;
+            }
+        }
+        if (ready)
+            m_recheck.start();
+    }
+
+    // Typed before a box the program raised by itself, still shown, was
+    // shown: the key is for the window under it.
+    bool waitsForABox(const WindowSystem::KeyEvent &key) const
+    {
+        const quint64 typed = quint64(key.timestamp);
+        return std::any_of(m_boxes.begin(), m_boxes.end(), [typed](const Box &b) {
+            return b.window && b.window->isVisible() && typed <= b.shownAt;
+        });
+    }
+
+    bool anyReady() const
+    {
+        return std::any_of(m_held.begin(), m_held.end(),
+                           [this](const HeldKey &held) { return !waitsForABox(*held.key); });
+    }
+
+    // A window that had the keys has gone from the screen, and the window
+    // system gives them to another only some moments later (a window
+    // manager decides which): a key typed meanwhile would go to no window
+    // of the program's and be lost. The program takes every key itself
+    // until the window that should have the keys has them.
+    void grabKeys()
+    {
+        if (m_grab || QGuiApplication::platformName() != QLatin1String("xcb"))
+            return;
+        QWidget *under = wanted();
+        QWindow *window = under && under->isVisible() ? under->windowHandle() : nullptr;
+        if (window && window->setKeyboardGrabEnabled(true)) {
+            m_grab = window;
+            m_grabbedFor.start();
+            m_grabCheck.start();
+        }
+    }
+
+    // The keys are where they should be, or the window system never gave
+    // them there: the window system may have them again.
+    void maybeUngrab()
+    {
+        if (m_grab && !m_closing && (keysArrived() || m_grabbedFor.elapsed() >= longestHoldMs))
+            ungrabKeys();
+    }
+
+    void ungrabKeys()
+    {
+        m_grabCheck.stop();
+        if (m_grab)
+            m_grab->setKeyboardGrabEnabled(false);
+        m_grab = nullptr;
+    }
+
     bool keysArrived() const
     {
         if (m_closing)
@@ -227,17 +357,16 @@ private:
         if (QApplication::activePopupWidget())
             return true;
         QWidget *window = wanted();
-        return !window || QApplication::activeWindow() == window;
+        return !window || (QApplication::activeWindow() == window && FormView::readyForKeys(window));
     }
 
     void hold(const WindowSystem::KeyEvent &key)
     {
-        if (m_held.empty()) {
-            m_since.start();
+        m_held.push_back({std::make_unique<WindowSystem::KeyEvent>(key), m_clock.elapsed()});
+        if (!waitsForABox(key) && !m_recheck.isActive()) {
             m_askedAgain = false;
             m_recheck.start();
         }
-        m_held.push_back(std::make_unique<WindowSystem::KeyEvent>(key));
     }
 
     // A key goes to the window that has the keyboard when it is read: the
@@ -267,17 +396,26 @@ private:
         key.flags &= ~WindowSystem::WindowSystemEvent::NullWindow;
     }
 
-    // Hands the held keys back to the head of the program's queue, in the
-    // order typed, once their window has the keyboard: they are read again
-    // before any key typed after them, and only where the program takes
-    // the operator's keys (never in a wait that leaves them aside).
+    // Hands the held keys that may go back to the head of the program's
+    // queue, in the order typed, once their window has the keyboard: they
+    // are read again before any key typed after them, and only where the
+    // program takes the operator's keys (never in a wait that leaves them
+    // aside). Keys typed before a box the program raised stay held.
     void release()
     {
-        if (m_held.empty()) {
+        std::vector<std::size_t> ready;
+        qint64 oldest = m_clock.elapsed();
+        for (std::size_t i = 0; i < m_held.size(); ++i) {
+            if (!waitsForABox(*m_held[i].key)) {
+                ready.push_back(i);
+                oldest = std::min(oldest, m_held[i].heldAt);
+            }
+        }
+        if (ready.empty()) {
             m_recheck.stop();
             return;
         }
-        const qint64 waited = m_since.elapsed();
+        const qint64 waited = m_clock.elapsed() - oldest;
         const bool overdue = waited >= longestHoldMs;
         if (!overdue && !keysArrived()) {
             if (waited >= askAgainMs && !m_askedAgain && !m_closing) {
@@ -288,28 +426,40 @@ private:
             return;
         }
         if (overdue)
-            m_forced += int(m_held.size());
-        while (!m_held.empty()) {
-            WindowSystem::windowSystemEventQueue.prepend(m_held.back().release());
-            m_held.pop_back();
+            m_forced += int(ready.size());
+        for (auto it = ready.rbegin(); it != ready.rend(); ++it) {
+            WindowSystem::windowSystemEventQueue.prepend(m_held[*it].key.release());
+            m_held.erase(m_held.begin() + std::ptrdiff_t(*it));
         }
         m_recheck.stop();
+        m_askedAgain = false;
         if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance())
             dispatcher->wakeUp();
     }
 
     KeysOfClosedWindows m_closedWindows;
     std::vector<QPointer<QWidget>> m_shown;
-    std::deque<std::unique_ptr<WindowSystem::KeyEvent>> m_held;
+    std::vector<Opening> m_opening;
+    std::vector<Box> m_boxes;
+    std::deque<HeldKey> m_held;
     QTimer m_recheck;
-    QElapsedTimer m_since;
+    QElapsedTimer m_clock;
+    QPointer<QWindow> m_grab;
+    QTimer m_grabCheck;
+    QElapsedTimer m_grabbedFor;
     bool m_askedAgain = false;
     bool m_closing = false;
     int m_forced = 0;
 };
 
-TypeAhead::TypeAhead() : m_holder(std::make_unique<Holder>())
+TypeAhead::TypeAhead()
 {
+    if (!sameQt(qVersion(), QT_VERSION_STR)) {
+        qWarning("Keys typed ahead go where Qt sends them: this program was built with Qt %s and runs on Qt %s",
+                 QT_VERSION_STR, qVersion());
+        return;
+    }
+    m_holder = std::make_unique<Holder>();
     if (!installed)
         installed = this;
 }
@@ -322,7 +472,23 @@ TypeAhead::~TypeAhead()
 
 int TypeAhead::held()
 {
-    return installed ? installed->m_holder->held() : 0;
+    return installed && installed->m_holder ? installed->m_holder->held() : 0;
+}
+
+quint64 TypeAhead::now()
+{
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        QPlatformNativeInterface *native = QGuiApplication::platformNativeInterface();
+        QScreen *screen = QGuiApplication::primaryScreen();
+        if (native && screen)
+            return quint64(quintptr(native->nativeResourceForScreen(QByteArrayLiteral("gettimestamp"), screen)));
+    }
+    return quint64(WindowSystem::eventTime.elapsed());
+}
+
+bool TypeAhead::sameQt(const char *running, const char *built)
+{
+    return running && built && std::strcmp(running, built) == 0;
 }
 
 } // namespace br

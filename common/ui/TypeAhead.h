@@ -1,10 +1,15 @@
 #pragma once
 
+#include <QtGlobal>
+
 #include <memory>
 
 class QWidget;
 
 namespace br {
+
+// The dynamic property that marks a box or window the program raised by itself.
+inline constexpr const char *raisedByProgramProperty = "raisedByProgram";
 
 // Keys typed ahead belong to what they were typed for. A cashier types the
 // key that opens a box and what goes into it in one movement ("F10 150
@@ -25,9 +30,31 @@ namespace br {
 // it). Keys X sends to a window that has already gone are read as keys for
 // a window still shown, and wait or go on by the same rules.
 //
+// A box the program raised by itself (its window has the property
+// `raisedByProgramProperty`: every message box, and the boxes shown while a
+// RaisedByProgram lives) takes only keys typed after it was shown. Keys
+// typed before it, a scanner's next code say, were typed for the window
+// under it: they wait, in order, until every such box shown after them has
+// closed, and then go where the keys are (the scan is sold after the price
+// the product asked for). So no question or message is ever answered by a
+// key typed before it appeared. "Before" is told by the window system's own
+// stamp on the key against its clock when the box is shown; a key stamped
+// in the same millisecond counts as typed before.
+//
+// A window the operator chose (with the mouse, or through the window
+// manager's list or Alt+Tab) has the keys from then on, once no window is
+// opening; a window counts as opening from its show until it is first
+// activated.
+//
 // The programs hold one, beside their operator prompt. Keys are released at
 // the latest a while after they were held, to the window that then has the
-// keyboard, so a window that never gets the keys holds none for ever.
+// keyboard, so a window that never gets the keys holds none for ever; keys
+// waiting for a box to close wait as long as it is open.
+//
+// The holder works inside Qt's delivery of the window system's events, a
+// private interface: where the Qt the program runs on is not the one it was
+// built with, it stays out, Qt delivers keys as it does by itself, and the
+// log says so.
 class TypeAhead
 {
 public:
@@ -38,6 +65,14 @@ public:
 
     // How many keys (presses and releases) wait; for tests.
     static int held();
+
+    // The clock the window system stamps keys with, read now: the X
+    // server's time on X, Qt's own event clock elsewhere (where keys handed
+    // to Qt without a stamp get its reading).
+    static quint64 now();
+
+    // Whether a holder built against Qt `built` may work inside Qt `running`.
+    static bool sameQt(const char *running, const char *built);
 
 private:
     class Holder;

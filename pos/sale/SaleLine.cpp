@@ -151,6 +151,7 @@ bool addFoundProduct(int AddLineType, bool &stored)
         if (g.InRecalc)
             return;
         if (number(product.value(QStringLiteral("UseSN"))) != 0) {
+            const RaisedByProgram asked;
             g.EntrySerialNo = prompt()
                                   .inputBox(QStringLiteral("Serienummer?"), QStringLiteral("Serienummer"), QString())
                                   .value_or(QString());
@@ -162,14 +163,19 @@ bool addFoundProduct(int AddLineType, bool &stored)
         }
     });
 
+    // The product asks its quantity and price itself: keys typed ahead of
+    // these boxes (the next scan) are not their answers.
     const bool dialogs = !g.InRecalc && !g.AddingSubProduct;
     if (fieldNumber(SaleField::Qty) == 0 && dialogs) {
+        const RaisedByProgram asked;
         routines::EditQty();
         if (fieldNumber(SaleField::Qty) == 0)
             return false;
     }
-    if (fieldNumber(SaleField::Price) == 0 && dialogs)
+    if (fieldNumber(SaleField::Price) == 0 && dialogs) {
+        const RaisedByProgram asked;
         routines::EditPrice();
+    }
 
     const double f = fieldNumber(SaleField::Factor);
     const double p = fieldNumber(SaleField::Price);

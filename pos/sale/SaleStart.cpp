@@ -199,6 +199,9 @@ bool cardPaymentsAllowCancel()
 
 void AskForOperator()
 {
+    // Asked as a new sale begins, often in the middle of a scan: keys typed
+    // before the box showed are not the operator's number.
+    const RaisedByProgram asked;
     const bool byPassword = optionNumber("SelBuyPwd") != 0;
     while (!(byPassword ? operatorByPassword() : operatorByNumber())) {
     }

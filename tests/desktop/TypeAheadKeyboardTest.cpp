@@ -139,20 +139,34 @@ TEST_P(TypeAheadKeyboard, EachBoxOfTheSaleScreenGetsWhatWasTypedForIt)
 }
 
 // A new product typed in one movement with the menu key that opens its
-// window and the administrator's log-in before it: every field gets its own.
+// window and the administrator's log-in before it: every field gets its own,
+// with no pause between the keys and at a fast cashier's 5 ms.
 TEST_P(TypeAheadKeyboard, ANewProductTypedAheadIsStoredAsTyped)
 {
     till.setPassword(QStringLiteral("administrator"), QStringLiteral("Sjef-1"));
     const auto main = till.start();
     ASSERT_TRUE(main);
-    desktop.burst(QStringLiteral("alt+f k Return shift+s j e f minus 1 Return 7 7 7 7 Tab s p e k e p o l s e Tab Tab 2 0 Tab 4 9 Tab Tab Return"));
-    const bool stored = XDesktop::waitUntil([&] { return count(QStringLiteral("SELECT COUNT(*) FROM Products WHERE ID = '7777'")) == 1; }, 20000);
-    shot(QStringLiteral("new-product"));
-    ASSERT_TRUE(stored) << desktop.state().toStdString();
-    EXPECT_EQ(till.query(QStringLiteral("SELECT Description FROM Products WHERE ID = '7777'")).toText(), QStringLiteral("spekepolse"));
-    EXPECT_EQ(sum(QStringLiteral("SELECT Price FROM Products WHERE ID = '7777'")), 49.0);
-    EXPECT_EQ(sum(QStringLiteral("SELECT CostPrice FROM Products WHERE ID = '7777'")), 20.0);
-    ASSERT_TRUE(focusOn(SaleScreen, {}, "the sale screen did not get the keys back", 10000));
+    const int rounds = 5;
+    for (int round = 0; round < rounds; ++round) {
+        const int delay = round == 0 ? 0 : 5;
+        const QString id = QString::number(7771 + round);
+        SCOPED_TRACE(id.toStdString() + " at " + std::to_string(delay) + " ms");
+        QString keys = QStringLiteral("alt+f k Return shift+s j e f minus 1 Return");
+        for (const QChar c : id)
+            keys += QLatin1Char(' ') + c;
+        keys += QStringLiteral(" Tab shift+t e s t v a r e Tab Tab 2 0 Tab 4 9 Tab Tab Return");
+        desktop.burst(keys, delay);
+        const QString where = QStringLiteral(" FROM Products WHERE ID = '%1'").arg(id);
+        const bool stored = XDesktop::waitUntil([&] { return count(QStringLiteral("SELECT COUNT(*)") + where) == 1; }, 20000);
+        if (round == 0)
+            shot(QStringLiteral("new-product"));
+        ASSERT_TRUE(stored) << desktop.state().toStdString() << "\n"
+                            << till.query(QStringLiteral("SELECT GROUP_CONCAT(ID || '|' || Description) FROM Products WHERE ID > '7' OR Description LIKE '*estvare*'")).toText().toStdString();
+        EXPECT_EQ(till.query(QStringLiteral("SELECT Description") + where).toText(), QStringLiteral("Testvare"));
+        EXPECT_EQ(sum(QStringLiteral("SELECT Price") + where), 49.0);
+        EXPECT_EQ(sum(QStringLiteral("SELECT CostPrice") + where), 20.0);
+        ASSERT_TRUE(focusOn(SaleScreen, {}, "the sale screen did not get the keys back", 10000));
+    }
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SalesLines")), 0);
 }
 
@@ -195,10 +209,19 @@ TEST_P(TypeAheadKeyboard, AScanAfterAMenuIsAScan)
         << desktop.state().toStdString();
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SalesLines WHERE TransType = 1 AND ProductID = '1002'")), 1);
 
-    // The same through a menu item's box and in one movement.
-    desktop.burst(QStringLiteral("alt+s d Return 1 0 0 3 Return"));
-    const bool third = XDesktop::waitUntil([&] { return count(QStringLiteral("SELECT COUNT(*) FROM SalesLines WHERE TransType = 1")) == 3; }, 15000);
+    // The same through a menu item that tells something in a box ("Du må
+    // avslutte gjeldende salg …"), in one movement: the box is closed only
+    // by a key typed once it is up, and the scan typed with the menu waits
+    // for the sale screen.
+    desktop.burst(QStringLiteral("alt+s d 1 0 0 3 Return"));
+    ASSERT_TRUE(XDesktop::waitUntil([&] { return desktop.windows(TillBox).size() == 2; }, 15000))
+        << desktop.state().toStdString();
+    QThread::msleep(500);
     shot(QStringLiteral("menu-box"));
+    ASSERT_EQ(desktop.windows(TillBox).size(), 2u) << "a key typed before the box closed it";
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SalesLines WHERE TransType = 1")), 2);
+    desktop.key(QStringLiteral("Return"));
+    const bool third = XDesktop::waitUntil([&] { return count(QStringLiteral("SELECT COUNT(*) FROM SalesLines WHERE TransType = 1")) == 3; }, 15000);
     ASSERT_TRUE(third) << desktop.state().toStdString();
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SalesLines WHERE TransType = 1 AND ProductID = '1003'")), 1);
     EXPECT_EQ(desktop.windows(TillBox).size(), 1u) << desktop.state().toStdString();
@@ -220,6 +243,46 @@ TEST_P(TypeAheadKeyboard, ACardAmountTypedWithItsKeyIsTheAmountSent)
     shot(QStringLiteral("card"));
     EXPECT_EQ(sum(QStringLiteral("SELECT SUM(Amount) FROM SalesLines WHERE ProductID = 'Bankkort'")), -50.0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SalesLines WHERE ProductID = 'Bankkort' AND Amount = 0")), 0);
+}
+
+// A product without a price asks for it in a box of its own. The scanner's
+// next code, typed in the same movement before the box was up, is not the
+// price: it waits, and is sold once the price is given.
+TEST_P(TypeAheadKeyboard, AScanTypedBeforeABoxTheProductRaisedIsSoldAfterIt)
+{
+    till.execute(QStringLiteral("UPDATE Products SET Price = 0 WHERE ID = '1003'"));
+    const auto main = till.start();
+    ASSERT_TRUE(main);
+    const QString lines = QStringLiteral("SELECT COUNT(*) FROM SalesLines WHERE TransType = 1");
+    desktop.burst(QStringLiteral("1 0 0 1 Return"));
+    ASSERT_TRUE(XDesktop::waitUntil([&] { return count(lines) == 1; }, 15000)) << desktop.state().toStdString();
+    desktop.burst(QStringLiteral("1 0 0 3 Return 1 0 0 2 Return"));
+    ASSERT_TRUE(focusOn(QStringLiteral("Pris"), {main->id}, "the price box did not open", 15000));
+    QThread::msleep(500);
+    shot(QStringLiteral("price-asked"));
+    EXPECT_EQ(count(lines), 1) << "a key typed before the box answered it";
+    desktop.burst(QStringLiteral("2 5 Return"));
+    ASSERT_TRUE(XDesktop::waitUntil([&] { return count(lines) == 3; }, 15000)) << desktop.state().toStdString();
+    EXPECT_EQ(sum(QStringLiteral("SELECT Amount FROM SalesLines WHERE ProductID = '1003'")), 25.0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SalesLines WHERE ProductID = '1002' AND Qty = 1")), 1);
+}
+
+// A window beside the sale screen (the hour chart), and the sale screen
+// chosen again through the window manager: the scan typed there is sold.
+TEST_P(TypeAheadKeyboard, TheWindowChosenThroughTheWindowManagerHasTheKeys)
+{
+    if (GetParam() == Manager::Absent)
+        GTEST_SKIP() << "without a window manager nothing switches between two windows";
+    const auto main = till.start();
+    ASSERT_TRUE(main);
+    desktop.key(QStringLiteral("alt+r t"));
+    ASSERT_TRUE(focusOn(QStringLiteral("BrastelPOS - Chart"), {}, "the chart did not open", 15000));
+    desktop.activate(main->id);
+    ASSERT_TRUE(focusOn(SaleScreen, {}, "the sale screen was not given the keys", 10000));
+    desktop.burst(QStringLiteral("1 0 0 3 Return"));
+    const bool sold = XDesktop::waitUntil([&] { return count(QStringLiteral("SELECT COUNT(*) FROM SalesLines WHERE ProductID = '1003'")) == 1; }, 10000);
+    shot(QStringLiteral("chosen-through-the-window-manager"));
+    EXPECT_TRUE(sold) << desktop.state().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(, TypeAheadKeyboard, ::testing::Values(Manager::Absent, Manager::Openbox), testName);

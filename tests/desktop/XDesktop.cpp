@@ -455,6 +455,11 @@ void XDesktop::click(int x, int y) const
              QStringLiteral("1")});
 }
 
+void XDesktop::activate(unsigned long id) const
+{
+    xdotool({QStringLiteral("windowactivate"), QString::number(id)});
+}
+
 QImage XDesktop::grab() const
 {
     // The server keeps its screen in a file (-fbdir), an XWD image: what the

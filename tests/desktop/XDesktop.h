@@ -82,6 +82,9 @@ public:
     void movePointer(int x, int y) const;
     // Clicks the left button there, as the operator does with the mouse.
     void click(int x, int y) const;
+    // Gives a window the keys through the window manager, as its window
+    // list or Alt+Tab does (a desktop without one has none to ask).
+    void activate(unsigned long id) const;
 
     // What the screen shows, each window drawn from its own contents; null
     // when the desktop is not up.

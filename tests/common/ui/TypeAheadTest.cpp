@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QTest>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 #include <qpa/qwindowsysteminterface.h>
@@ -14,7 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 using namespace br;
 
@@ -24,7 +28,7 @@ namespace {
 class ValueForm : public Form
 {
 public:
-    ValueForm() : Form(QStringLiteral("frmValue"), QStringLiteral("Antall"))
+    explicit ValueForm(const QString &name = QStringLiteral("frmValue")) : Form(name, QStringLiteral("Antall"))
     {
         tbValue.setText(QStringLiteral("0"));
         tbValue.setTabIndex(0);
@@ -77,7 +81,21 @@ public:
         if (key != keyF(10) && key != keyF(9) && key != keyF(8) && key != keyF(6) && key != vbKeyReturn)
             return;
         KeyCode = 0;
-        if (key == keyF(6)) {
+        if (key == vbKeyReturn && tbProductID.text() == QLatin1String("9001")) {
+            // A product without a price: it asks for one itself.
+            const RaisedByProgram asked;
+            ValueForm box;
+            box.Show(true);
+            answers << box.answer;
+            scanned << tbProductID.text();
+            tbProductID.setSelection(0, int(tbProductID.text().size()));
+        } else if (key == vbKeyReturn && tbProductID.text() == QLatin1String("9002")) {
+            // A product that fails: the program tells it.
+            msgBox(QStringLiteral("Kvittering 1 ble ikke skrevet ut helt."), MsgIcon::Exclamation, QStringLiteral("Typing"));
+            answers << QStringLiteral("<lest>");
+            scanned << tbProductID.text();
+            tbProductID.setSelection(0, int(tbProductID.text().size()));
+        } else if (key == keyF(6)) {
             ValueForm box;
             box.Show(true);
             answers << box.answer;
@@ -146,6 +164,11 @@ protected:
             view->placeControls(6000, 2000, {{"tbProductID", 120, 120, 2000, 300}, {"tbQty", 2300, 120, 900, 300}});
             return view;
         });
+        m_prompt.registerView(QStringLiteral("frmNote"), [](Form &f) {
+            auto *view = new FormView(f);
+            view->placeControls(3000, 1000, {{"tbValue", 120, 120, 1500, 300}, {"cmdOK", 1800, 120, 900, 300}});
+            return view;
+        });
         m_prompt.registerView(QStringLiteral("frmValue"), [](Form &f) {
             auto *view = new FormView(f, FormView::dialogOwner());
             view->placeControls(3000, 1000, {{"tbValue", 120, 120, 1500, 300}, {"cmdOK", 1800, 120, 900, 300}});
@@ -179,10 +202,34 @@ protected:
         }
     }
 
+    // Keys the operator types once `when` holds, from inside whatever wait
+    // the program is in then (a box's own).
+    struct Then
+    {
+        std::function<bool()> when;
+        QString keys;
+    };
+
+    // True once a box has been up this long: time enough for every key
+    // typed before it to have reached it, were that wrong.
+    static std::function<bool()> boxUpFor(int ms)
+    {
+        auto since = std::make_shared<QElapsedTimer>();
+        return [since, ms] {
+            if (!QApplication::activeModalWidget()) {
+                since->invalidate();
+                return false;
+            }
+            if (!since->isValid())
+                since->start();
+            return since->elapsed() >= ms;
+        };
+    }
+
     // Runs the program until `done`; a box still open long after is
     // cancelled (from inside its own wait), so a lost key fails the test
     // instead of hanging it.
-    bool runUntil(const std::function<bool()> &done)
+    bool runUntil(const std::function<bool()> &done, std::vector<Then> thens = {})
     {
         bool late = false;
         QTimer watchdog;
@@ -198,6 +245,13 @@ protected:
         QTimer check;
         check.setInterval(5);
         QObject::connect(&check, &QTimer::timeout, [&] {
+            if (!thens.empty() && thens.front().when()) {
+                const QString typed = thens.front().keys;
+                thens.erase(thens.begin());
+                // Stamped later than the box that is up.
+                QThread::msleep(2);
+                burst(typed);
+            }
             if (done() || late)
                 waiting.quit();
         });
@@ -248,14 +302,71 @@ TEST_F(TypeAheadTest, KeysTypedAheadOfTheNextBoxWaitForIt)
     EXPECT_TRUE(form.scanned.isEmpty());
 }
 
-// A question answered by its access letter and a scan after it: the letter
-// answers, the scan is a scan.
-TEST_F(TypeAheadTest, AQuestionAndTheScanAfterItEachTakeTheirKeys)
+// A box the program raises by itself (a price the product asks for, a
+// failure it tells, a question) takes only the keys typed once it is up: a
+// scanner's next code typed before it waits, is not its answer, and is
+// sold once the box has closed.
+TEST_F(TypeAheadTest, ABoxTheProgramRaisesTakesOnlyKeysTypedOnceItIsUp)
 {
-    burst(QStringLiteral("F8 n 1 0 0 1 Return"));
-    ASSERT_TRUE(runUntil([&] { return !form.scanned.isEmpty(); })) << form.answers.join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(form.answers, QStringList{QStringLiteral("Nei")});
-    EXPECT_EQ(form.scanned, QStringList{QStringLiteral("1001")});
+    struct Case
+    {
+        const char *typed;
+        const char *answer; // typed once the box is up
+        QStringList answers;
+        QStringList scanned;
+    };
+    const Case cases[] = {
+        {"9 0 0 1 Return 1 0 0 2 Return", "2 5 Return", {QStringLiteral("25")},
+         {QStringLiteral("9001"), QStringLiteral("1002")}},
+        {"9 0 0 2 Return 1 0 0 3 Return", "Return", {QStringLiteral("<lest>")},
+         {QStringLiteral("9002"), QStringLiteral("1003")}},
+        // The key that raised the question makes no difference.
+        {"F8 Return 1 0 0 1 Return", "n", {QStringLiteral("Nei")}, {QString(), QStringLiteral("1001")}},
+        // A question answered by its access letter, and the scan after it.
+        {"F8", "n 1 0 0 4 Return", {QStringLiteral("Nei")}, {QStringLiteral("1004")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        form.answers.clear();
+        form.scanned.clear();
+        form.tbProductID.setText(QString());
+        int heldWhileUp = -1;
+        burst(QString::fromLatin1(c.typed));
+        const auto up = boxUpFor(150);
+        ASSERT_TRUE(runUntil([&] { return form.scanned.size() == c.scanned.size(); },
+                             {{[&] {
+                                   if (!up())
+                                       return false;
+                                   heldWhileUp = TypeAhead::held();
+                                   // Nothing typed before the box has answered it.
+                                   return form.answers.isEmpty();
+                               },
+                               QString::fromLatin1(c.answer)}}))
+            << form.answers.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(form.answers, c.answers);
+        EXPECT_EQ(form.scanned, c.scanned);
+        EXPECT_EQ(TypeAhead::held(), 0);
+        EXPECT_GE(heldWhileUp, 0) << "the box did not stay up for the operator";
+    }
+}
+
+// A window the operator chose through the window system (the window
+// manager's list, Alt+Tab) has the keys, though another was shown after it.
+TEST_F(TypeAheadTest, TheWindowTheOperatorChoseHasTheKeys)
+{
+    ValueForm note(QStringLiteral("frmNote"));
+    note.Show();
+    QWidget *noteView = FormView::of(note);
+    ASSERT_TRUE(noteView);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(noteView));
+    QTest::qWait(50);
+    QWindowSystemInterface::handleWindowActivated(FormView::of(form)->windowHandle(), Qt::ActiveWindowFocusReason);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(FormView::of(form)));
+    burst(QStringLiteral("1 0 0 5 Return"));
+    EXPECT_TRUE(runUntil([&] { return !form.scanned.isEmpty(); }));
+    EXPECT_EQ(form.scanned, QStringList{QStringLiteral("1005")});
+    EXPECT_EQ(note.tbValue.text(), QStringLiteral("0"));
+    note.unload();
 }
 
 } // namespace
