@@ -3,6 +3,7 @@
 #include "sales/Codes.h"
 #include "db/Database.h"
 #include "salemodel/EntryNumbers.h"
+#include "salemodel/OpenSale.h"
 #include "sale/FrmMain.h"
 #include "core/GlobalState.h"
 #include "base/Helpers.h"
@@ -96,7 +97,8 @@ void rework(const char *refusal, const FillEntryLine &fill)
     const std::vector<StoredLine> lines = storedProductLines(double(saleNo));
 
     Recalculating recalculating;
-    if (openSale().paidTotal() != 0) {
+    // Every line but the products is deleted below: the money rows with them.
+    if (moneyTaken()) {
         msgBox(QString::fromUtf8(refusal) + QStringLiteral("\nSalget blir ikke endret. Sjekk evt. kundens priser manuelt."),
                MsgIcon::Exclamation, g.AppTitle);
         return;

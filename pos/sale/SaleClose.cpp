@@ -199,12 +199,13 @@ void finishClose(ClosingLines &lines)
     if (DisplaySwitchedOn())
         lines.show(QStringLiteral("Totalt"), money(g.SaleTotal), QStringLiteral("Tilbake"), money(change));
     lines.reportDisplayFailure();
-    // A quote, a loan or goods received takes no payment: once stored there
-    // is nothing to pay and nothing to give back, and the field must not
-    // offer its total as an amount to pay once the screen is empty.
+    // A quote or goods received takes no payment: once stored there is
+    // nothing to pay and nothing to give back, and the field must not offer
+    // its total as an amount to pay once the screen is empty. A loan shows
+    // what goes back of its deposit's payment, as its "Tilbake" line does.
     const SaleModel &sale = openSale();
-    const bool document = sale.is(SaleKind::Quote) || sale.is(SaleKind::Loan) || sale.is(SaleKind::GoodsReceived);
-    openSale().setText(SaleField::TotalAmount, money(document ? 0.0 : change));
+    const bool unpaid = sale.is(SaleKind::Quote) || sale.is(SaleKind::GoodsReceived);
+    openSale().setText(SaleField::TotalAmount, money(unpaid ? 0.0 : cents(change)));
 
     const Printing printing = printingOf(g);
     routines::PrintReceipt(saleNo, printing.copies, printing.mode);

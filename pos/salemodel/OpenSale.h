@@ -36,6 +36,28 @@ Value storedCustomerID(const QString &customerNo);
 // cash customer), blanks around either not counted.
 bool isDefaultCustomer(const QString &customerNo);
 
+// The money on the shown sale's stored rows, in øre: taken in by its tenders
+// (cash, bank card, the named keys, the IOU key; negative for money given
+// out), of that in cash, and paid to the customer's account (advance and
+// invoice payments). Read from the rows, not the totals: an advance paid in
+// cash sums to nothing, yet both rows are money that changed hands.
+struct MoneyOnSale
+{
+    qint64 taken = 0;
+    qint64 cash = 0;
+    qint64 toAccount = 0;
+    bool anyRow = false; // a money row of another amount than 0
+};
+MoneyOnSale moneyOnSale();
+
+// True once money has changed hands on the shown sale: a money row of
+// another amount than 0, or a paid total. A step that would store the sale
+// as another kind of document or delete its lines is refused then, with
+// `refusal` ("Kan ikke … etter at betalingsmidler er mottatt.") and "Salget
+// blir ikke endret." shown, before anything is asked or written.
+bool moneyTaken();
+bool refusedOverMoney(const QString &refusal);
+
 // What the operator is told when a tender's step could not be stored.
 inline const QString TenderNotStored = QStringLiteral("Betalingen ble ikke lagret, og salget er fortsatt åpent.");
 

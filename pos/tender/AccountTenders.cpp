@@ -260,6 +260,10 @@ void ChargeToRoom()
 {
     GlobalState &g = gs();
     const SaleModel &shown = openSale();
+    // A room bill is settled by a new sale of its product lines alone, and
+    // no day-end posts the bill: money taken on it would be lost.
+    if (refusedOverMoney(QStringLiteral("Kan ikke belaste rommet etter at betalingsmidler er mottatt.")))
+        return;
     g.CurrentRoomNumber = roomNumberOf(prompt().inputBox(
         QStringLiteral("Romnummer som skal belastes?\n(Husk å få signatur fra gjesten!)"), QStringLiteral("Romnummer"),
         QStringLiteral("0")));

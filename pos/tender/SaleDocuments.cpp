@@ -170,6 +170,38 @@ void lineResetAndFocus()
     sale.focusEntry();
 }
 
+QString kroner(qint64 ore)
+{
+    return formatFixed(double(ore) / 100, 2);
+}
+
+// A loan's products are lent, not paid: what is due is its deposit (the
+// advance and invoice payments), and only what was taken beyond that goes
+// back, as change in cash. A loan whose money says otherwise is refused: a
+// payment without a deposit would all go back (a card payment as cash), a
+// deposit not paid would book change never taken, and card money beyond the
+// deposit would leave the drawer as cash.
+bool loanRefused()
+{
+    const MoneyOnSale money = moneyOnSale();
+    const qint64 beyond = money.taken - money.toAccount;
+    QString refusal;
+    if (money.toAccount == 0 && money.taken != 0)
+        refusal = QStringLiteral("Kan ikke registrere utlån etter at betalingsmidler er mottatt.\n"
+                                 "Registrer depositumet med Forskuddsbetaling før utlånet.");
+    else if (beyond < 0)
+        refusal = QStringLiteral("Kan ikke registrere utlån før forskuddet er betalt. Det mangler %1.")
+                      .arg(kroner(-beyond));
+    else if (beyond > money.cash)
+        refusal = QStringLiteral("Kan ikke registrere utlån: det er betalt %1 utover forskuddet, men bare %2 i "
+                                 "kontanter som kan gis tilbake.")
+                      .arg(kroner(beyond), kroner(std::max<qint64>(money.cash, 0)));
+    if (refusal.isEmpty())
+        return false;
+    msgBox(refusal + QStringLiteral("\nSalget blir ikke endret."), MsgIcon::Exclamation, gs().AppTitle);
+    return true;
+}
+
 struct DocumentKind
 {
     SalesTypeCode salesType;
@@ -182,6 +214,12 @@ void saveAs(const DocumentKind &kind)
 {
     const std::optional<qint32> id = saleToSave();
     if (!id)
+        return;
+    // A quote is posted by no day-end: money taken on it would never be booked.
+    if (kind.saleKind == SaleKind::Quote
+        && refusedOverMoney(QStringLiteral("Kan ikke lagre tilbud etter at betalingsmidler er mottatt.")))
+        return;
+    if (kind.saleKind == SaleKind::Loan && loanRefused())
         return;
     SaleModel &sale = openSale();
     if (sale.customerNo().trimmed().isEmpty() || isDefaultCustomer(sale.customerNo()))
@@ -262,6 +300,9 @@ void RegisterGoodsReceived()
     const std::optional<qint32> id = saleToSave();
     if (!id)
         return;
+    // Goods received delete every line but the products: the tenders would go.
+    if (refusedOverMoney(QStringLiteral("Kan ikke registrere varemottak etter at betalingsmidler er mottatt.")))
+        return;
     if (!confirmed(QStringLiteral("Skal dette registreres som varemottak?")))
         return;
 
@@ -310,12 +351,9 @@ void SaleInsert(qint32 Bong)
     const std::vector<StoredLine> lines = productLinesOf(Bong);
     Raised recalculating(g.InRecalc);
 
-    if (openSale().paidTotal() != 0) {
-        msgBox(QStringLiteral("Kan ikke sette inn ordrelinjer etter at betalingsmidler er mottatt.\n"
-                              "Salget blir ikke endret."),
-               MsgIcon::Exclamation, g.AppTitle);
+    // The kept sale's lines are deleted below, its money rows with them.
+    if (refusedOverMoney(QStringLiteral("Kan ikke sette inn ordrelinjer etter at betalingsmidler er mottatt.")))
         return;
-    }
     if (!lines.empty()) {
         openSale().setAmountDue(0);
         g.SaleTotal = 0;

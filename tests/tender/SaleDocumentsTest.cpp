@@ -4,7 +4,16 @@
 #include "sales/Codes.h"
 #include "tender/SaleDocuments.h"
 #include "tender/Tenders.h"
+#include "sale/Discounts.h"
+#include "base/Helpers.h"
+#include "base/NumberText.h"
+#include "sale/SaleClose.h"
 #include "salemodel/SaleModel.h"
+#include "TerminalScript.h"
+
+#include <QRegularExpression>
+
+#include <functional>
 
 namespace br {
 namespace {
@@ -200,15 +209,13 @@ TEST_F(SaleDocumentsTest, GoodsReceivedKeepsTheProductLinesAtCostAndRaisesTheSto
     till.db().Execute("UPDATE Products SET StockBalance = 5, CostPrice = 8.504 WHERE ID = '3003'");
     scan("1001");
     scan("2002"); // factor 2,5: a detail text line too
-    // A returned product and a cash tender in the same receipt.
+    // A returned product in the same receipt.
     till.insert("SalesLines", {{"SalesID", 1000}, {"LineNo", 4}, {"ProductID", " 3003 "}, {"Qty", -2.0},
                                {"Price", 20.0}, {"CostPrice", 8.504}, {"Amount", -40.0}, {"TransType", 2}});
-    till.insert("SalesLines", {{"SalesID", 1000}, {"LineNo", 5}, {"ProductID", "Kontant"}, {"Qty", -1.0},
-                               {"Amount", -500.0}, {"TransType", 10}});
 
     expectYesNo("Skal dette registreres som varemottak?", MsgResult::No);
     RegisterGoodsReceived();
-    EXPECT_EQ(linesOf(1000).size(), 5);
+    EXPECT_EQ(linesOf(1000).size(), 4);
 
     expectYesNo("Skal dette registreres som varemottak?", MsgResult::Yes);
     RegisterGoodsReceived();
@@ -365,6 +372,237 @@ TEST_F(SaleDocumentsTest, RetrievalsOfNothingAddNothing)
     EXPECT_EQ(till.scalar("SELECT COUNT(*) FROM Sales").toInteger(), 0);
     EXPECT_EQ(customerFields(), (QStringList{"", "<KONTANTSALG>", "0"})) << "only SaleReset's cash customer";
     EXPECT_FALSE(gs().RoomBillRetrieved);
+}
+
+// Money taken on the open sale, then a road that would store the sale as a
+// document no day-end posts, or delete its lines: refused before anything
+// is asked or written, every money row kept.
+struct MoneyTender
+{
+    const char *name;
+    // Takes 20,00 of the 49,90 due (or books and pays an advance of 20,00).
+    void (*take)(ScriptedPrompt &, test::TerminalWindow &);
+};
+
+struct DocumentRoad
+{
+    const char *name;
+    std::function<void()> run;
+    const char *refusal;
+    bool keptAtCancel = false; // "Skal salget avbrytes?" comes first and is answered No
+};
+
+void PrintTo(const MoneyTender &tender, std::ostream *os)
+{
+    *os << tender.name;
+}
+
+void PrintTo(const DocumentRoad &road, std::ostream *os)
+{
+    *os << road.name;
+}
+
+const MoneyTender MoneyTenders[] = {
+    {"cash",
+     [](ScriptedPrompt &script, test::TerminalWindow &) {
+         script.expectInput("Kontanter (NOK):", QStringLiteral("20"));
+         EditCash();
+     }},
+    {"approved card",
+     [](ScriptedPrompt &script, test::TerminalWindow &window) {
+         gs().BAXIEnabled = true;
+         gs().CardTerminal = QStringLiteral("Simulator");
+         script.expectInput("Belast bankkort med:", QStringLiteral("20"));
+         window.expectIn(script);
+         EditBank();
+     }},
+    // Paid to the customer's account: the advance and its cash sum to 0.
+    {"advance paid in cash",
+     [](ScriptedPrompt &script, test::TerminalWindow &) {
+         script.expectInput("Mottat forskudd på kr.:", QStringLiteral("20"));
+         EditAdvancePayment();
+         script.expectInput("Kontanter (NOK):", QStringLiteral("20"));
+         EditCash();
+     }},
+};
+
+const QString NotChanged = QStringLiteral("\nSalget blir ikke endret.");
+
+const DocumentRoad DocumentRoads[] = {
+    {"goods received", [] { RegisterGoodsReceived(); },
+     "Kan ikke registrere varemottak etter at betalingsmidler er mottatt."},
+    {"quote", [] { mnuProcSaveAsQuote_Click(); },
+     "Kan ikke lagre tilbud etter at betalingsmidler er mottatt."},
+    {"room charge", [] { ChargeToRoom(); },
+     "Kan ikke belaste rommet etter at betalingsmidler er mottatt."},
+    {"open-order pick into the kept sale", [] { SaleInsert(900); },
+     "Kan ikke sette inn ordrelinjer etter at betalingsmidler er mottatt.", true},
+    {"recalculation", [] { RecalcSale(); },
+     "Kan ikke rekalkulere etter at betalingsmidler er mottatt.\nSalget blir ikke endret. Sjekk evt. kundens priser "
+     "manuelt."},
+    {"discount in percent", [] { DistributeDiscountPercent(10); },
+     "Kan ikke sette rabatt etter at betalingsmidler er mottatt.\nSalget blir ikke endret. Sjekk evt. kundens priser "
+     "manuelt."},
+};
+
+class MoneyBeforeDocument : public SaleDocumentsTest,
+                            public ::testing::WithParamInterface<std::tuple<MoneyTender, DocumentRoad>>
+{
+protected:
+    QStringList everything()
+    {
+        return till.rows("SELECT SalesID, LineNo, ProductID, Qty, Price, Amount, TransType FROM SalesLines ORDER BY ID")
+               + till.rows("SELECT ID, SalesType, CustomerID, CustomerName, RoomNumber FROM Sales ORDER BY ID");
+    }
+
+    test::TerminalScript terminal;
+    test::TerminalWindow window;
+};
+
+TEST_P(MoneyBeforeDocument, IsRefusedAndEveryMoneyRowStays)
+{
+    const auto &[tender, road] = GetParam();
+    terminal.settings.readyDelay = 0.01;
+    terminal.settings.answerDelay = 0.01;
+    // A stored quote for the open-order pick.
+    till.insert("Sales", {{"ID", 900}, {"SalesType", 3}, {"SalesStatus", 0}});
+    till.insert("SalesLines", {{"SalesID", 900}, {"LineNo", 1}, {"ProductID", "3003"}, {"Qty", 1.0}, {"Factor", 1.0},
+                               {"Price", 20.0}, {"Amount", 20.0}, {"TransType", 1}});
+    setCustomer("10", "Hansen AS");
+    scan("1001");
+    tender.take(script, window);
+    script.verify();
+    ASSERT_EQ(recorder.calls.count("CloseSale"), 0);
+    const QStringList before = everything();
+    const int shownRows = w().GridReceipt.rows();
+    const double due = openSale().amountDue();
+    const double paid = openSale().paidTotal();
+
+    const QString refusal = QString::fromUtf8(road.refusal);
+    if (road.keptAtCancel)
+        script.expectMessage(Cancel, MsgResult::No);
+    script.expectMessage(refusal.contains('\n') ? refusal : refusal + NotChanged, MsgResult::OK)
+        .withButtons(MsgButtons::OK)
+        .withIcon(MsgIcon::Exclamation)
+        .withTitle("Kasse 1");
+    road.run();
+    script.verify();
+
+    EXPECT_EQ(everything(), before);
+    EXPECT_EQ(w().GridReceipt.rows(), shownRows);
+    EXPECT_DOUBLE_EQ(openSale().amountDue(), due);
+    EXPECT_DOUBLE_EQ(openSale().paidTotal(), paid);
+    EXPECT_EQ(recorder.calls.count("CloseSale"), 0);
+    EXPECT_EQ(recorder.calls.count("FindCustomerForm"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MoneyBeforeDocument,
+                         ::testing::Combine(::testing::ValuesIn(MoneyTenders), ::testing::ValuesIn(DocumentRoads)),
+                         [](const auto &info) {
+                             QString name = QString::fromUtf8(std::get<0>(info.param).name) + QLatin1Char('_')
+                                            + QString::fromUtf8(std::get<1>(info.param).name);
+                             name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")), QStringLiteral("_"));
+                             return name.toStdString();
+                         });
+
+// A loan's products are lent: what is due is its deposit, and only what was
+// taken beyond it goes back, in cash. The change stored, the receipt's
+// "Tilbake" and the amount field say the same; money that cannot be given
+// back that way stops the loan before anything is asked.
+TEST_F(SaleDocumentsTest, ALoansChangeIsWhatWasTakenBeyondItsDepositAndOnlyInCash)
+{
+    struct Case
+    {
+        const char *name;
+        const char *deposit; // the advance payment; nullptr for none
+        std::vector<const char *> cash, card;
+        const char *change;  // the "Tilbake" shown and stored; nullptr when refused
+        const char *refusal;
+    };
+    const QString NoDeposit = QStringLiteral("Kan ikke registrere utlån etter at betalingsmidler er mottatt.\n"
+                                             "Registrer depositumet med Forskuddsbetaling før utlånet.");
+    const Case cases[] = {
+        {"deposit paid with a larger note", "200", {"500"}, {}, "-300,00", nullptr},
+        {"deposit paid exactly", "200", {"200"}, {}, "0,00", nullptr},
+        {"deposit paid by card", "200", {}, {"200"}, "0,00", nullptr},
+        {"card and cash beyond the deposit", "200", {"100"}, {"150"}, "-50,00", nullptr},
+        {"no money at all", nullptr, {}, {}, "0,00", nullptr},
+        {"card beyond the deposit", "200", {}, {"500"}, nullptr,
+         "Kan ikke registrere utlån: det er betalt 300,00 utover forskuddet, men bare 0,00 i kontanter som kan gis "
+         "tilbake."},
+        {"cash without a deposit", nullptr, {"200"}, {}, nullptr, nullptr},
+        {"card without a deposit", nullptr, {}, {"200"}, nullptr, nullptr},
+        {"deposit not paid in full", "200", {"100"}, {}, nullptr,
+         "Kan ikke registrere utlån før forskuddet er betalt. Det mangler 100,00."},
+    };
+    product("Z", "Sag", 1000.0);
+    recorder.replace(routines::CloseSale, &br::CloseSale);
+    QStringList gridAtPrint;
+    QString fieldAtPrint;
+    recorder.replace(routines::PrintReceipt, [&](qint32, qint32, qint32) {
+        for (int r = 0; r < w().GridReceipt.rows(); ++r)
+            gridAtPrint << w().GridReceipt.rowTexts(r).join('|');
+        fieldAtPrint = w().tbTotalAmount.text();
+    });
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        gridAtPrint.clear();
+        fieldAtPrint.clear();
+        setCustomer("10", "Hansen AS");
+        scan("Z");
+        const qint64 id = w().tbSalesID.text().toLongLong();
+        if (c.deposit) {
+            script.expectInput("Mottat forskudd på kr.:", QString::fromLatin1(c.deposit));
+            EditAdvancePayment();
+        }
+        for (const char *amount : c.cash) {
+            script.expectInput("Kontanter (NOK):", QString::fromLatin1(amount));
+            EditCash();
+        }
+        for (const char *amount : c.card) {
+            script.expectInput("Belast bankkort med:", QString::fromLatin1(amount));
+            EditBank();
+        }
+        script.verify();
+        const QStringList before = linesOf(id);
+
+        if (c.change) {
+            expectYesNo("Skal dette registreres som et utlån?", MsgResult::Yes);
+        } else {
+            script.expectMessage((c.refusal ? QString::fromUtf8(c.refusal) : NoDeposit) + NotChanged, MsgResult::OK)
+                .withIcon(MsgIcon::Exclamation)
+                .withTitle("Kasse 1");
+        }
+        mnuProcSaveAsLoan_Click();
+        script.verify();
+
+        if (!c.change) {
+            EXPECT_EQ(linesOf(id), before);
+            EXPECT_EQ(sale(id, "SalesType"), "0");
+            EXPECT_EQ(recorder.calls.count("PrintReceipt"), 0);
+            // Given up, for the next case.
+            script.expectMessage(Cancel, MsgResult::Yes);
+            SaleReset();
+            script.verify();
+            continue;
+        }
+        EXPECT_EQ(sale(id, "SalesType"), "4");
+        const QString change = QString::fromLatin1(c.change);
+        EXPECT_EQ(gridAtPrint.filter("|Tilbake|").join(',').section('|', 3, 3).trimmed(), change) << "the receipt";
+        EXPECT_EQ(fieldAtPrint, change) << "the amount field";
+        EXPECT_EQ(w().tbTotalAmount.text(), change);
+        const Value stored = till.scalar("SELECT SUM(Price) FROM SalesLines WHERE TransType = 11 AND SalesID = ?",
+                                         {Value(id)});
+        EXPECT_EQ(formatFixed(NullToZero(stored).toDouble(), 2), change) << "the change row";
+        // The drawer: every krone of the sale's money rows is accounted for,
+        // and no more goes back than was taken in cash.
+        EXPECT_EQ(till.scalar("SELECT ROUND(SUM(Amount), 2) FROM SalesLines WHERE TransType IN (10, 11, 12, 14) "
+                              "AND SalesID = ?",
+                              {Value(id)})
+                      .toDouble(),
+                  0);
+        recorder.take();
+    }
 }
 
 } // namespace
