@@ -20,7 +20,7 @@
 //
 // Every sequence prints its seed. BR_CASHIER_SEED=<seed> replays that one
 // sequence; BR_CASHIER_SEQUENCES=<n> runs n sequences (from
-// BR_CASHIER_BASE_SEED). The faults it finds are counted per sale; the test
+// BR_CASHIER_BASE_SEED); BR_CASHIER_TRACE lists each movement. The faults it finds are counted per sale; the test
 // fails on them only with BR_CASHIER_STRICT set, and is skipped otherwise,
 // printing the rate of wrong sales.
 
@@ -55,6 +55,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QDir>
 #include <QFile>
 #include <QInputDialog>
 #include <QKeyEvent>
@@ -501,6 +502,10 @@ private:
         }
         if (QWidget *box = QApplication::activeModalWidget()) {
             answer(box);
+            if (m_wait > 0) {
+                QTimer::singleShot(std::exchange(m_wait, 0), [this] { step(); });
+                return;
+            }
         } else {
             check();
             if (m_left <= 0) {
@@ -573,6 +578,8 @@ private:
     void send(Movement m, const QString &intent = QString())
     {
         m_recent << (intent.isEmpty() ? QString() : intent + QStringLiteral(": ")) + describe(m);
+        if (m_trace)
+            std::cout << "  sale " << currentSale() << ": " << m_recent.last().toStdString() << std::endl;
         while (m_recent.size() > 6)
             m_recent.removeFirst();
         for (const Key &k : m)
@@ -782,6 +789,13 @@ private:
             m_triesOnBox = 0;
         m_lastBox = box;
         const QString text = BoxWatch::boxText(box);
+        if (box->objectName() == QLatin1String("frmBAXI") && m_triesOnBox < 30 && !chance(3)) {
+            // The terminal answers by itself; the cashier mostly waits.
+            if (m_triesOnBox == 0)
+                send({}, QStringLiteral("wait for '%1'").arg(text));
+            m_wait = 10;
+            return;
+        }
         if (m_triesOnBox >= 6) {
             m.push_back({Qt::Key_F4, Qt::AltModifier, QString()});
             if (m_triesOnBox >= 12) {
@@ -1102,6 +1116,9 @@ private:
     int m_burstShare = 60;
     QWidget *m_lastBox = nullptr;
     int m_triesOnBox = 0;
+    int m_wait = 0;
+    // BR_CASHIER_TRACE lists every movement as it is typed.
+    const bool m_trace = qEnvironmentVariableIsSet("BR_CASHIER_TRACE");
     bool m_stuck = false;
     bool m_ended = false;
     qint64 m_lastSale = 0;
@@ -1225,13 +1242,25 @@ TEST(RandomCashier, WhatTheScreenShowedIsWhatIsStoredAndTheDayEndsBalance)
         std::uint32_t words[2];
         seq.generate(words, words + 2);
         const quint64 seed = replay ? envNumber("BR_CASHIER_SEED", 0) : (quint64(words[0]) << 32 | words[1]);
-        std::cout << "random cashier: sequence " << n << ", seed " << seed << " (BR_CASHIER_SEED=" << seed << ")"
-                  << std::endl;
+        std::cout << "random cashier: sequence " << n << ", seed " << seed << " (BR_CASHIER_SEED=" << seed << "), bank card "
+                  << (((seed >> 7) & 1) ? "through the terminal's simulator" : "without a terminal") << std::endl;
 
         const QDate date(2024, 3, 5);
         TestClock clock(QDateTime(date, QTime(10, 0)));
         test::TillDatabase till;
         fillRegister(till);
+        // Every other day the bank card goes through the terminal's
+        // simulator, which answers at once (the test's clock stands still).
+        const bool terminal = (seed >> 7) & 1;
+        if (terminal) {
+            till.setOption(QStringLiteral("BAXI"), -1);
+            gs().BAXIEnabled = true;
+            gs().CardTerminal = QStringLiteral("Simulator");
+            QFile ini(QDir(gs().Datapath).filePath(QStringLiteral("baxi.ini")));
+            EXPECT_TRUE(ini.open(QIODevice::WriteOnly));
+            ini.write(QByteArray("[Simulator]\r\nAnswer=") + (((seed >> 8) & 3) == 0 ? "Declined" : "Approved")
+                      + "\r\nReadyDelay=0\r\nAnswerDelay=0\r\nCancelDelay=0\r\n");
+        }
         gs().AppTitle = QStringLiteral("BUTIKK AS - Kasse 1");
         gs().PointID = QStringLiteral("Kasse 1");
         bindTillRoutines();
@@ -1249,9 +1278,15 @@ TEST(RandomCashier, WhatTheScreenShowedIsWhatIsStoredAndTheDayEndsBalance)
             ASSERT_NE(view, nullptr);
             view->activateWindow();
             ASSERT_TRUE(QTest::qWaitForWindowActive(view));
+            if (qEnvironmentVariableIsSet("BR_CASHIER_TRACE"))
+                std::cout << "  card terminal: " << (gs().BAXIEnabled ? gs().CardTerminal.toStdString() : "off") << std::endl;
             Cashier cashier(seed, movements, findings, *view);
             cashier.run();
             sales = cashier.salesSeen();
+            if (qEnvironmentVariableIsSet("BR_CASHIER_TRACE"))
+                for (const QString &row : till.rows(QStringLiteral("SELECT TransType, Description, COUNT(*) FROM SalesLines "
+                                                                   "WHERE TransType IN (12, 21, 22) GROUP BY 1, 2")))
+                    std::cout << "  card rows: " << row.toStdString() << std::endl;
             stuck = cashier.stuck();
             // Whatever is still up goes before the window does.
             for (int i = 0; i < 20 && QApplication::activeModalWidget(); ++i) {
