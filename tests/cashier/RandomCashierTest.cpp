@@ -14,9 +14,10 @@
 // quantity, price and serial number typed for it. No box may be answered by
 // a key typed before it showed, nor show while a write transaction is open.
 // At a sequence's end the day-end dialog's figures are compared with the
-// money stored, and the day goes through the till's Visma and GLOBAL
+// money stored and with the drawer (every cash row the till ever stored,
+// deleted or not), and the day goes through the till's Visma and GLOBAL
 // day-ends, whose vouchers balance and whose cash account moves as the
-// drawer did.
+// cash rows and, on the Visma road, as the drawer.
 //
 // Every sequence prints its seed. BR_CASHIER_SEED=<seed> replays that one
 // sequence; BR_CASHIER_SEQUENCES=<n> runs n sequences (from
@@ -448,6 +449,17 @@ public:
     }
 
     int salesSeen() const { return int(m_salesSeen.size()); }
+
+    // The cash in the drawer (øre): every cash and change row the till ever
+    // showed stored, deleted or not, but those of the sales left out.
+    qint64 cashTaken(const std::set<qint64> &leftOut) const
+    {
+        qint64 sum = 0;
+        for (const auto &[id, amount] : m_cash)
+            if (!leftOut.count(m_saleOfRow.at(id)))
+                sum -= amount;
+        return sum;
+    }
     bool stuck() const { return m_stuck; }
     bool ended() const { return m_ended; }
     std::set<qint64> moneyRows;
@@ -1051,12 +1063,16 @@ private:
     {
         std::set<qint64> now;
         auto rs = gs().db->OpenRecordset(
-            QStringLiteral("SELECT ID, SalesID FROM SalesLines WHERE TransType IN (10, 11, 12, 16) OR TransType BETWEEN 20 "
-                           "AND 29"),
+            QStringLiteral("SELECT ID, SalesID, TransType, Amount FROM SalesLines WHERE TransType IN (10, 11, 12, 16) OR "
+                           "TransType BETWEEN 20 AND 29"),
             dbOpenSnapshot);
         for (; !rs->Eof(); rs->MoveNext()) {
-            now.insert(rs->value(0).toInteger());
-            m_saleOfRow[rs->value(0).toInteger()] = rs->value(1).toInteger();
+            const qint64 id = rs->value(0).toInteger();
+            now.insert(id);
+            m_saleOfRow[id] = rs->value(1).toInteger();
+            const qint64 type = NullToZero(rs->value(2)).toInteger();
+            if ((type == 10 || type == 11) && !m_cash.count(id))
+                m_cash[id] = ore(NullToZero(rs->value(3)).toDouble());
         }
         for (qint64 id : moneyRows)
             if (!now.count(id) && m_deletedReported.insert(id).second)
@@ -1126,6 +1142,7 @@ private:
     qint64 m_lastLineChecked = 0;
     qint64 m_lastClosedChecked = 0;
     std::map<qint64, qint64> m_saleOfRow;
+    std::map<qint64, qint64> m_cash; // cash and change rows: amount as stored, øre
     std::set<qint64> m_deletedReported;
     QSet<QString> m_legitQty, m_legitPrice, m_legitDiscount, m_legitSerial;
     std::map<QString, std::set<qint64>> m_soldAt;
@@ -1134,7 +1151,7 @@ private:
 // ---- The day's end ----
 
 // The day-end dialog's figures count every krone the closed sales took.
-void checkDayEndFigures(Findings &f, quint64 seed, qint32 day)
+void checkDayEndFigures(Findings &f, quint64 seed, qint32 day, qint64 drawerCash)
 {
     Database &db = *gs().db;
     const CalculatedTotals totals = calculatedTotals(db, day, day, true);
@@ -1155,6 +1172,12 @@ void checkDayEndFigures(Findings &f, quint64 seed, qint32 day)
               QStringLiteral("the dialog counts cash %1 and other %2, the closed sales hold %3 and %4")
                   .arg(NullToZero(totals.cash).toDouble()).arg(NullToZero(totals.other).toDouble()).arg(cash).arg(other),
               seed, {});
+    if (-ore(NullToZero(totals.cash).toDouble()) != drawerCash)
+        f.add(0, QStringLiteral("day-end figures"),
+              QStringLiteral("the dialog counts cash %1, the drawer holds %2 taken at the till")
+                  .arg(-NullToZero(totals.cash).toDouble())
+                  .arg(double(drawerCash) / 100.0),
+              seed, {});
 }
 
 // The cash the closed sales of the types a road posts took (øre, taken positive).
@@ -1171,7 +1194,7 @@ qint64 drawer(bool loansToo)
 
 // The day through the till's Visma and GLOBAL day-ends: each voucher
 // balances, and the cash account moves as the drawer did.
-void dayEndRoads(Findings &f, quint64 seed, const QDate &date)
+void dayEndRoads(Findings &f, quint64 seed, const QDate &date, qint64 drawerCash)
 {
     DayEndOperator op;
     ScopedPrompt scoped(op);
@@ -1214,9 +1237,18 @@ void dayEndRoads(Findings &f, quint64 seed, const QDate &date)
             test::forEachGlobalVoucherRow(file, row);
         else
             test::forEachVismaVoucherRow(file, row);
+        if (qEnvironmentVariableIsSet("BR_CASHIER_TRACE"))
+            std::cout << "  " << road.toStdString() << ": cash account " << moved << ", cash rows " << cash
+                      << ", drawer " << drawerCash << std::endl;
         if (moved != cash)
             f.add(0, QStringLiteral("day-end ") + road,
-                  QStringLiteral("the cash account moved %1 øre, the drawer took %2").arg(moved).arg(cash), seed, {});
+                  QStringLiteral("the cash account moved %1 øre, the cash rows hold %2").arg(moved).arg(cash), seed, {});
+        // The Visma day-end posts the cash of every closed sale, documents
+        // too: its books hold what the drawer holds.
+        if (!global && moved != drawerCash)
+            f.add(0, QStringLiteral("day-end ") + road,
+                  QStringLiteral("the cash account moved %1 øre, the drawer holds %2").arg(moved).arg(drawerCash), seed,
+                  {});
     }
 }
 
@@ -1269,6 +1301,7 @@ TEST(RandomCashier, WhatTheScreenShowedIsWhatIsStoredAndTheDayEndsBalance)
         resetFrmMain();
         int sales = 0;
         bool stuck = false;
+        qint64 drawerCash = 0;
         {
             QtOperatorPrompt qtPrompt;
             registerTillViews(qtPrompt);
@@ -1283,6 +1316,13 @@ TEST(RandomCashier, WhatTheScreenShowedIsWhatIsStoredAndTheDayEndsBalance)
             Cashier cashier(seed, movements, findings, *view);
             cashier.run();
             sales = cashier.salesSeen();
+            // A sale still open (the last one) or cancelled is left out of
+            // the drawer as the day-end leaves it out; a stored document
+            // is not.
+            std::set<qint64> notClosed;
+            for (const QString &id : till.rows(QStringLiteral("SELECT ID FROM Sales WHERE IFNULL(SalesType, 0) = 0")))
+                notClosed.insert(id.toLongLong());
+            drawerCash = cashier.cashTaken(notClosed);
             if (qEnvironmentVariableIsSet("BR_CASHIER_TRACE"))
                 for (const QString &row : till.rows(QStringLiteral("SELECT TransType, Description, COUNT(*) FROM SalesLines "
                                                                    "WHERE TransType IN (12, 21, 22) GROUP BY 1, 2")))
@@ -1297,8 +1337,8 @@ TEST(RandomCashier, WhatTheScreenShowedIsWhatIsStoredAndTheDayEndsBalance)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (!stuck) {
             const qint32 day = date.year() * 10000 + date.month() * 100 + date.day();
-            checkDayEndFigures(findings, seed, day);
-            dayEndRoads(findings, seed, date);
+            checkDayEndFigures(findings, seed, day, drawerCash);
+            dayEndRoads(findings, seed, date, drawerCash);
         }
         findings.sales += sales;
         findings.closeSequence();
