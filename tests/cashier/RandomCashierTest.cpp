@@ -238,7 +238,7 @@ struct Findings
 
     void add(qint64 sale, const QString &kind, const QString &what, quint64 seed, const QStringList &recent)
     {
-        if (bySale[sale].insert(kind).second && first.size() < 400)
+        if (bySale[sale].insert(kind).second && first.size() < 40)
             first << QStringLiteral("seed %1, sale %2: [%3] %4\n    keys before: %5")
                          .arg(seed)
                          .arg(sale)
