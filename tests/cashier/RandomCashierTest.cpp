@@ -82,6 +82,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <tuple>
 
 namespace br {
 namespace {
@@ -293,17 +294,27 @@ protected:
                 && sqlite3_txn_state(gs().db->connection()->handle(), nullptr) == SQLITE_TXN_WRITE)
                 fail(QStringLiteral("box inside a write"),
                      QStringLiteral("'%1' showed while a write transaction was open").arg(boxText(widget)));
-        } else if (type == QEvent::KeyPress) {
+        } else if (type == QEvent::KeyPress || type == QEvent::ShortcutOverride) {
             auto *key = static_cast<QKeyEvent *>(event);
             QWidget *window = widget->window();
+            // The key the sale screen is handling (its rules may take it
+            // before it is pressed on a field).
             if (window == &m_main) {
                 m_lastMainKey = key->key();
                 return false;
             }
+            if (type != QEvent::KeyPress)
+                return false;
             const auto it = m_shown.find(window);
-            if (it == m_shown.end() || widget != QApplication::focusWidget())
+            if (it == m_shown.end())
                 return false;
             Shown &s = it->second;
+            // A key passes up from the field to the window that routes it:
+            // each counts once.
+            const auto identity = std::make_tuple(key->timestamp(), key->key(), key->text());
+            if (identity == s.lastKey)
+                return false;
+            s.lastKey = identity;
             if (qint64(key->timestamp()) >= s.at) {
                 s.typed += key->text();
             } else if (s.byProgram) {
@@ -347,6 +358,7 @@ private:
         qint64 at = 0;
         bool byProgram = false;
         QString typed;
+        std::tuple<quint64, int, QString> lastKey{0, 0, QString()};
     };
     QWidget &m_main;
     std::map<QWidget *, Shown> m_shown;
