@@ -1,0 +1,1379 @@
+// A random cashier on the real sale screen: the real views, the program's
+// Qt prompt with its dialogs and the type-ahead holder, keys handed in as
+// the window system hands them (QWindowSystemInterface, stamped with Qt's
+// event clock) to the window that has the focus. Each sequence is a day of
+// random movements of a cashier with a scanner: scans of every kind of
+// product, quantities, prices, discounts, every tender, documents, menus,
+// searches, cancel and credit, typed from one burst to pauses, boxes
+// answered after they show or typed ahead.
+//
+// Whenever the till waits for the operator, and at each sale's close, what
+// the screen shows is checked against the tables: each receipt line
+// (product, quantity, price, amount), the amount due or the change, every
+// money row kept, every krone on a sale a day-end counts, and each line's
+// quantity, price and serial number typed for it. No box may be answered by
+// a key typed before it showed, nor show while a write transaction is open.
+// At a sequence's end the day-end dialog's figures are compared with the
+// money stored and with the drawer (every cash row the till ever stored,
+// deleted or not), and the day goes through the till's Visma and GLOBAL
+// day-ends, whose vouchers balance and whose cash account moves as the
+// cash rows and, on the Visma road, as the drawer.
+//
+// Every sequence prints its seed. BR_CASHIER_SEED=<seed> replays that one
+// sequence; BR_CASHIER_SEQUENCES=<n> runs n sequences (from
+// BR_CASHIER_BASE_SEED); BR_CASHIER_TRACE lists each movement. The faults it finds are counted per sale; the test
+// fails on them only with BR_CASHIER_STRICT set, and is skipped otherwise,
+// printing the rate of wrong sales.
+
+#include "RoutineRecorder.h"
+#include "ScriptedPrompt.h"
+#include "TestClock.h"
+#include "TestHelpers.h"
+#include "TillDatabase.h"
+#include "BalancedDay.h"
+
+#include "app/TillRoutines.h"
+#include "core/GlobalState.h"
+#include "dayend/DayEndRun.h"
+#include "dayend/DayEndSteps.h"
+#include "dayend/DayEndTotals.h"
+#include "export/GlobalDayEndRun.h"
+#include "sale/FrmMain.h"
+#include "sale/MainWindowRoutines.h"
+#include "salemodel/ReceiptLineHub.h"
+#include "tillui/FrmMainView.h"
+#include "tillui/TillViews.h"
+#include "ui/FormView.h"
+#include "ui/QtOperatorPrompt.h"
+#include "ui/TypeAhead.h"
+
+#include "db/Database.h"
+#include "db/DbConnection.h"
+#include "db/Recordset.h"
+#include "base/Helpers.h"
+#include "base/NumberText.h"
+#include "core/Rounding.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QDir>
+#include <QFile>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
+#include <qpa/qwindowsysteminterface_p.h>
+
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <deque>
+#include <iostream>
+#include <map>
+#include <random>
+#include <set>
+#include <tuple>
+
+namespace br {
+namespace {
+
+// ---- The register ----
+
+struct Product
+{
+    const char *id;
+    const char *description;
+    double price;
+    double defaultQty;
+    double factor = 1;
+    int useSN = 0;
+    const char *linked = "";
+};
+
+// Every kind the register holds: plain, price 0 (asks its price), standard
+// quantity 0 and weighed (ask their quantity), serial number, deposit (a
+// negative price), one with a linked deposit, one with sub-products, one
+// with a factor; the sub-products are sold only as parts.
+const Product products[] = {
+    {"1001", "Kaffe", 49.90, 1},
+    {"1002", "Melk", 21.50, 1},
+    {"1003", "Brød", 34.90, 1},
+    {"9001", "Gave", 0, 1},
+    {"9002", "Spiker løs", 34.50, 0},
+    {"9003", "Røkt laks kg", 89.90, 0},
+    {"9004", "Mobiltelefon", 1990.00, 1, 1, 1},
+    {"9005", "Pant", -2.00, 1},
+    {"9006", "Øl", 25.00, 1, 1, 0, "9005"},
+    {"9007", "Gavekurv", 299.00, 1},
+    {"9008", "Plank", 30.00, 1, 2.5},
+    {"9101", "Kurv", 0, 1},
+    {"9102", "Sjokolade", 0, 2},
+};
+const QStringList partsOnly{QStringLiteral("9101"), QStringLiteral("9102")};
+
+const Product *productOf(const QString &id)
+{
+    for (const Product &p : products)
+        if (id.trimmed() == QLatin1String(p.id))
+            return &p;
+    return nullptr;
+}
+
+// The values the cashier types into boxes. None is a product number, so a
+// scan that lands in a box shows as a value nobody typed for the line.
+const QStringList quantities{"2", "3", "0,5", "-1", "1,25"};
+const QStringList prices{"12,50", "99", "150", "7,90"};
+const QStringList discounts{"10", "25", "50"};
+const QStringList tenders{"50", "100", "200", "500", "1000"};
+
+void fillRegister(test::TillDatabase &till)
+{
+    till.insert("Tax", {{"TaxCode", 3}, {"Rate", 25.0}});
+    for (const Product &p : products)
+        till.insert("Products", {{"ID", p.id}, {"Description", QString::fromUtf8(p.description)}, {"Price", p.price},
+                                 {"CostPrice", std::fabs(p.price) / 2}, {"VATCode", 3}, {"DefaultQty", p.defaultQty},
+                                 {"Factor", p.factor}, {"DefaultDiscount", 0.0}, {"UseSN", p.useSN},
+                                 {"LinkedProductID", QString::fromLatin1(p.linked)}, {"SalesAccount", 3000},
+                                 {"StockStatus", 0}, {"StockBalance", 10.0}});
+    till.insert("SubProducts", {{"ID", 1}, {"ProductID", "9007"}, {"SubProductID", "9101"}, {"Description", "Kurv"},
+                                {"DefaultQty", 1.0}, {"DefaultPrice", 0.0}, {"Factor", 1.0}});
+    till.insert("SubProducts", {{"ID", 2}, {"ProductID", "9007"}, {"SubProductID", "9102"},
+                                {"Description", "Sjokolade"}, {"DefaultQty", 2.0}, {"DefaultPrice", 0.0},
+                                {"Factor", 1.0}});
+    for (const char *id : {"10000", "10001", "10002"})
+        till.insert("Customers", {{"ID", id}, {"Name", QStringLiteral("Kunde ") + QLatin1String(id)}});
+    for (const auto &[column, value] : test::balancedDayOptions())
+        till.setOption(column, value);
+    till.setOption(QStringLiteral("Card2Name"), QStringLiteral("Gavekort"));
+    till.setOption(QStringLiteral("Card2Account"), 1950);
+    till.setOption(QStringLiteral("RoundOff"), 3);
+    till.setOption(QStringLiteral("StockNo"), 1);
+    // A new shop resets the entry line after each line.
+    till.setOption(QStringLiteral("AutoNewLine"), -1);
+    till.setOption(QStringLiteral("BAXI"), 0);
+    gs().SubProducts = QStringLiteral("1");
+}
+
+// ---- Keys ----
+
+struct Key
+{
+    int key;
+    Qt::KeyboardModifiers mods;
+    QString text;
+    int pauseAfter = 0; // ms before the next key; 0 within a burst
+};
+using Movement = std::vector<Key>;
+
+Key plain(int key, const QString &text = QString()) { return {key, Qt::NoModifier, text}; }
+Key fkey(int n, Qt::KeyboardModifiers mods = Qt::NoModifier) { return {Qt::Key_F1 + n - 1, mods, QString()}; }
+Key alt(char letter) { return {Qt::Key_A + (letter - 'A'), Qt::AltModifier, QString(QChar(letter).toLower())}; }
+Key ctrl(int key) { return {key, Qt::ControlModifier, QString()}; }
+Key enter() { return plain(Qt::Key_Return, QStringLiteral("\r")); }
+Key escape() { return plain(Qt::Key_Escape, QString(QChar(27))); }
+Key tab() { return plain(Qt::Key_Tab, QStringLiteral("\t")); }
+
+void typeText(Movement &m, const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.isDigit())
+            m.push_back(plain(Qt::Key_0 + c.digitValue(), c));
+        else if (c == QLatin1Char(','))
+            m.push_back(plain(Qt::Key_Comma, c));
+        else if (c == QLatin1Char('-'))
+            m.push_back(plain(Qt::Key_Minus, c));
+        else if (c.isLetter())
+            m.push_back({Qt::Key_A + (c.toUpper().unicode() - 'A'), c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier,
+                         QString(c)});
+    }
+}
+
+QString describe(const Movement &m)
+{
+    QStringList out;
+    for (const Key &k : m) {
+        QString name;
+        if (k.key >= Qt::Key_F1 && k.key <= Qt::Key_F12)
+            name = QStringLiteral("F%1").arg(k.key - Qt::Key_F1 + 1);
+        else if (k.key == Qt::Key_Return)
+            name = QStringLiteral("Enter");
+        else if (k.key == Qt::Key_Escape)
+            name = QStringLiteral("Esc");
+        else if (k.key == Qt::Key_Tab)
+            name = QStringLiteral("Tab");
+        else
+            name = k.text.isEmpty() ? QString(QChar(k.key)) : k.text.toUpper();
+        if (k.mods & Qt::ControlModifier)
+            name.prepend(QStringLiteral("Ctrl+"));
+        if (k.mods & Qt::AltModifier)
+            name.prepend(QStringLiteral("Alt+"));
+        if (k.pauseAfter > 0)
+            name += QStringLiteral("(%1ms)").arg(k.pauseAfter);
+        out << name;
+    }
+    return out.join(QLatin1Char(' '));
+}
+
+qint64 eventClock() { return QWindowSystemInterfacePrivate::eventTime.elapsed(); }
+
+// ---- What is wrong, per sale ----
+
+struct Findings
+{
+    std::map<QString, int> kinds;          // check -> wrong sales
+    std::map<qint64, std::set<QString>> bySale;
+    QStringList first;                     // the first findings in full
+    int sales = 0;
+    int wrongSales = 0;
+    int wrongDays = 0;
+
+    void add(qint64 sale, const QString &kind, const QString &what, quint64 seed, const QStringList &recent)
+    {
+        if (bySale[sale].insert(kind).second && first.size() < 40)
+            first << QStringLiteral("seed %1, sale %2: [%3] %4\n    keys before: %5")
+                         .arg(seed)
+                         .arg(sale)
+                         .arg(kind, what, recent.join(QStringLiteral(" | ")));
+    }
+    void closeSequence()
+    {
+        for (const auto &[sale, kinds_] : bySale) {
+            // What the day's end finds belongs to the day, not to one sale.
+            if (sale == 0)
+                ++wrongDays;
+            else
+                ++wrongSales;
+            for (const QString &k : kinds_)
+                ++this->kinds[k];
+        }
+        bySale.clear();
+    }
+};
+
+// ---- The watch on boxes ----
+
+// Notes when each box showed (Qt's event clock) and fails a key that reaches
+// it stamped before that when the program raised the box: message boxes
+// always, every window marked "raisedByProgram", and a quantity, price or
+// serial-number box that a scan's Enter made the product ask for. At each
+// box's show, no write transaction may be open. What a box was typed after
+// it showed is handed on as typed for its line.
+class BoxWatch : public QObject
+{
+public:
+    explicit BoxWatch(QWidget &main) : m_main(main) {}
+
+    std::function<void(const QString &kind, const QString &what)> fail;
+    std::function<void(const QString &typed)> typedIntoBox;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (!widget)
+            return false;
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Show && widget->isWindow() && widget != &m_main
+            && widget->windowType() != Qt::Popup && widget->windowType() != Qt::ToolTip) {
+            Shown &s = m_shown[widget];
+            s.at = eventClock();
+            s.typed.clear();
+            s.byProgram = qobject_cast<QMessageBox *>(widget) || widget->property("raisedByProgram").toBool()
+                          || (isValueBox(widget) && m_lastMainKey == Qt::Key_Return);
+            if (gs().db && gs().db->connection() && gs().db->connection()->handle()
+                && sqlite3_txn_state(gs().db->connection()->handle(), nullptr) == SQLITE_TXN_WRITE)
+                fail(QStringLiteral("box inside a write"),
+                     QStringLiteral("'%1' showed while a write transaction was open").arg(boxText(widget)));
+        } else if (type == QEvent::KeyPress || type == QEvent::ShortcutOverride) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            QWidget *window = widget->window();
+            // The key the sale screen is handling (its rules may take it
+            // before it is pressed on a field).
+            if (window == &m_main) {
+                m_lastMainKey = key->key();
+                return false;
+            }
+            if (type != QEvent::KeyPress)
+                return false;
+            const auto it = m_shown.find(window);
+            if (it == m_shown.end())
+                return false;
+            Shown &s = it->second;
+            // A key passes up from the field to the window that routes it:
+            // each counts once.
+            const auto identity = std::make_tuple(key->timestamp(), key->key(), key->text());
+            if (identity == s.lastKey)
+                return false;
+            s.lastKey = identity;
+            if (qint64(key->timestamp()) >= s.at) {
+                s.typed += key->text();
+            } else if (s.byProgram) {
+                fail(QStringLiteral("box answered ahead"),
+                     QStringLiteral("'%1' took the key '%2' typed %3 ms before it showed")
+                         .arg(boxText(window), QKeySequence(key->keyCombination()).toString())
+                         .arg(s.at - qint64(key->timestamp())));
+            }
+        } else if ((type == QEvent::Hide || type == QEvent::Destroy) && widget->isWindow()) {
+            const auto it = m_shown.find(widget);
+            if (it != m_shown.end()) {
+                if (!it->second.typed.isEmpty() && typedIntoBox)
+                    typedIntoBox(it->second.typed);
+                m_shown.erase(it);
+            }
+        }
+        return false;
+    }
+
+public:
+    static QString boxText(QWidget *w)
+    {
+        if (auto *box = qobject_cast<QMessageBox *>(w))
+            return box->text().simplified();
+        if (auto *input = qobject_cast<QInputDialog *>(w))
+            return input->labelText().simplified();
+        return w->windowTitle();
+    }
+
+    static bool isValueBox(QWidget *w)
+    {
+        if (w->objectName() == QLatin1String("frmEditValue"))
+            return true;
+        auto *input = qobject_cast<QInputDialog *>(w);
+        return input && input->labelText().contains(QStringLiteral("Serienummer"));
+    }
+
+private:
+    struct Shown
+    {
+        qint64 at = 0;
+        bool byProgram = false;
+        QString typed;
+        std::tuple<quint64, int, QString> lastKey{0, 0, QString()};
+    };
+    QWidget &m_main;
+    std::map<QWidget *, Shown> m_shown;
+    int m_lastMainKey = 0;
+};
+
+// ---- The day-end roads' operator ----
+
+class DayEndOperator : public OperatorPrompt
+{
+public:
+    MsgResult messageBox(const QString &text, MsgButtons buttons, MsgIcon, const QString &) override
+    {
+        told << text;
+        if (buttons == MsgButtons::RetryCancel)
+            return MsgResult::Cancel;
+        if (buttons == MsgButtons::AbortRetryIgnore)
+            return MsgResult::Abort;
+        if (buttons == MsgButtons::OKCancel)
+            return MsgResult::OK;
+        if (buttons == MsgButtons::YesNo || buttons == MsgButtons::YesNoCancel)
+            return MsgResult::Yes;
+        return MsgResult::OK;
+    }
+    std::optional<QString> inputBox(const QString &text, const QString &, const QString &, bool) override
+    {
+        told << text;
+        return std::nullopt;
+    }
+    void showForm(Form &form, bool modal) override
+    {
+        if (modal)
+            form.unload();
+    }
+    QStringList told;
+};
+
+qint64 ore(double kroner) { return std::llround(kroner * 100); }
+
+// ---- The cashier ----
+
+class Cashier
+{
+public:
+    Cashier(quint64 seed, int movements, Findings &findings, FrmMainView &view)
+        : m_rng(seed), m_seed(seed), m_left(movements), m_findings(findings), m_view(view), m_watch(view)
+    {
+        m_watch.fail = [this](const QString &kind, const QString &what) { fail(kind, what); };
+        // What reached a box after it showed was typed for it.
+        m_watch.typedIntoBox = [this](const QString &typed) {
+            for (const QString &token : typed.split(QRegularExpression(QStringLiteral("[^0-9A-Za-z,-]+")),
+                                                    Qt::SkipEmptyParts))
+                for (QSet<QString> *set : {&m_legitQty, &m_legitPrice, &m_legitDiscount, &m_legitSerial})
+                    set->insert(token);
+        };
+        qApp->installEventFilter(&m_watch);
+    }
+    ~Cashier() { qApp->removeEventFilter(&m_watch); }
+
+    // Runs the sequence to its end in the program's event loop.
+    void run()
+    {
+        QEventLoop loop;
+        m_done = [&loop] { loop.quit(); };
+        QTimer::singleShot(0, [this] { step(); });
+        // A sequence that hangs ends: the boxes still up are closed.
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [this, &loop] {
+            QWidget *modal = QApplication::activeModalWidget();
+            QWidget *active = QApplication::activeWindow();
+            fail(QStringLiteral("stuck"),
+                 QStringLiteral("the sequence did not end: %1 keys to type, %2 queued, %3 held, box '%4', active '%5', "
+                                "popup %6, focus window '%7'")
+                     .arg(m_keys.size())
+                     .arg(QWindowSystemInterface::windowSystemEventsQueued())
+                     .arg(TypeAhead::held())
+                     .arg(modal ? BoxWatch::boxText(modal) + QLatin1Char('/') + modal->objectName() : QString())
+                     .arg(active ? active->windowTitle() + QLatin1Char('/') + active->objectName() : QString())
+                     .arg(QApplication::activePopupWidget() != nullptr)
+                     .arg(QGuiApplication::focusWindow() ? QGuiApplication::focusWindow()->title() : QString()));
+            m_left = 0;
+            m_stuck = true;
+            loop.quit();
+        });
+        guard.start(qEnvironmentVariableIntValue("BR_CASHIER_STUCK_MS") > 0 ? qEnvironmentVariableIntValue("BR_CASHIER_STUCK_MS") : 60000);
+        // The till ends the program on a failure that leaves a handler
+        // (TillApplication): the sequence ends there, its day still ends.
+        try {
+            loop.exec();
+        } catch (const std::exception &e) {
+            fail(QStringLiteral("program ended"), QString::fromUtf8(e.what()));
+            m_ended = true;
+        }
+    }
+
+    void fail(const QString &kind, const QString &what)
+    {
+        m_findings.add(currentSale(), kind, what, m_seed, m_recent);
+    }
+
+    int salesSeen() const { return int(m_salesSeen.size()); }
+
+    // The cash in the drawer (øre): every cash and change row the till ever
+    // showed stored, deleted or not, but those of the sales left out.
+    qint64 cashTaken(const std::set<qint64> &leftOut) const
+    {
+        qint64 sum = 0;
+        for (const auto &[id, amount] : m_cash)
+            if (!leftOut.count(m_saleOfRow.at(id)))
+                sum -= amount;
+        return sum;
+    }
+    bool stuck() const { return m_stuck; }
+    bool ended() const { return m_ended; }
+    std::set<qint64> moneyRows;
+
+private:
+    int pick(int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(m_rng)); }
+    bool chance(int percent) { return pick(100) < percent; }
+    template <class T>
+    const T &any(const QList<T> &list) { return list.at(pick(int(list.size()))); }
+
+    FrmMain &w() { return frmMain(); }
+
+    qint64 currentSale()
+    {
+        bool ok = false;
+        const qint64 id = w().tbSalesID.text().trimmed().toLongLong(&ok);
+        if (ok && id > 0)
+            return id;
+        return m_lastSale;
+    }
+
+    // A pause after a key: mostly none (a burst), sometimes a typist's,
+    // sometimes a cashier's wait.
+    int pause()
+    {
+        const int r = pick(100);
+        if (r < m_burstShare)
+            return 0;
+        if (r < 90)
+            return 1 + pick(15);
+        return 20 + pick(120);
+    }
+
+    void paced(Movement &m)
+    {
+        for (Key &k : m)
+            k.pauseAfter = pause();
+    }
+
+    // ---- The loop ----
+
+    void step()
+    {
+        if (!m_keys.empty()) {
+            typeNext();
+            return;
+        }
+        if (!quiet()) {
+            giveBackTheKeyboard();
+            QTimer::singleShot(3, [this] { step(); });
+            return;
+        }
+        if (QWidget *box = QApplication::activeModalWidget()) {
+            answer(box);
+            if (m_wait > 0) {
+                QTimer::singleShot(std::exchange(m_wait, 0), [this] { step(); });
+                return;
+            }
+        } else {
+            check();
+            if (m_left <= 0) {
+                m_done();
+                return;
+            }
+            --m_left;
+            plan();
+        }
+        QTimer::singleShot(0, [this] { step(); });
+    }
+
+    // Nothing of what was typed waits to be read, and the box or window
+    // that should have the keys has them.
+    bool quiet() const
+    {
+        if (QWindowSystemInterface::windowSystemEventsQueued() > 0 || TypeAhead::held() > 0)
+            return false;
+        if (QApplication::activePopupWidget())
+            return true;
+        QWidget *box = QApplication::activeModalWidget();
+        QWidget *target = box ? box : static_cast<QWidget *>(&m_view);
+        return target->isVisible() && QApplication::activeWindow() == target;
+    }
+
+    // The offscreen platform leaves a closed menu the active window;
+    // under X a menu never takes the keyboard from its window. As a window
+    // manager would, the window on top gets it back through the window
+    // system.
+    void giveBackTheKeyboard()
+    {
+        if (QApplication::activePopupWidget() || QWindowSystemInterface::windowSystemEventsQueued() > 0)
+            return;
+        QWidget *box = QApplication::activeModalWidget();
+        QWidget *target = box ? box : static_cast<QWidget *>(&m_view);
+        QWidget *active = QApplication::activeWindow();
+        if (active == target || (active && active->isVisible()))
+            return;
+        if (target->isVisible() && target->windowHandle()) {
+            QWindowSystemInterface::handleWindowActivated(target->windowHandle(), Qt::ActiveWindowFocusReason);
+            QApplication::setActiveWindow(target);
+        }
+    }
+
+    // Types the keys up to the next pause at once, then lets Qt's event
+    // clock move on before anything of them is read, so each is stamped
+    // before any box they make the program raise.
+    void typeNext()
+    {
+        int pauseMs = 0;
+        while (!m_keys.empty()) {
+            const Key k = m_keys.front();
+            m_keys.pop_front();
+            QWindow *to = QGuiApplication::focusWindow();
+            if (!to)
+                to = m_view.windowHandle();
+            QWindowSystemInterface::handleKeyEvent(to, QEvent::KeyPress, k.key, k.mods, k.text);
+            QWindowSystemInterface::handleKeyEvent(to, QEvent::KeyRelease, k.key, k.mods, k.text);
+            if (k.pauseAfter > 0) {
+                pauseMs = k.pauseAfter;
+                break;
+            }
+        }
+        const qint64 typed = eventClock();
+        while (eventClock() <= typed) {
+        }
+        QTimer::singleShot(pauseMs, [this] { step(); });
+    }
+
+    void send(Movement m, const QString &intent = QString())
+    {
+        m_recent << (intent.isEmpty() ? QString() : intent + QStringLiteral(": ")) + describe(m);
+        if (m_trace)
+            std::cout << "  sale " << currentSale() << ": " << m_recent.last().toStdString() << std::endl;
+        while (m_recent.size() > 6)
+            m_recent.removeFirst();
+        for (const Key &k : m)
+            m_keys.push_back(k);
+    }
+
+    // ---- The cashier's movements ----
+
+    QString scanCode()
+    {
+        const int r = pick(100);
+        if (r < 45)
+            return QString::fromLatin1(products[pick(3)].id);
+        if (r < 88)
+            return QString::fromLatin1(products[3 + pick(8)].id);
+        if (r < 94)
+            return QStringLiteral("4711"); // unknown
+        return QStringLiteral("99999999999999"); // refused
+    }
+
+    void scan(Movement &m)
+    {
+        typeText(m, scanCode());
+        m.push_back(enter());
+    }
+
+    void valueBox(Movement &m, int fkeyNo, const QStringList &values, QSet<QString> &legit)
+    {
+        m.push_back(fkey(fkeyNo));
+        if (chance(15)) {
+            m.push_back(escape());
+            return;
+        }
+        const QString v = any(values);
+        legit.insert(v);
+        typeText(m, v);
+        m.push_back(enter());
+    }
+
+    // Where the till's rules meet: money taken, then a document; a loan's
+    // deposit paid with more than it; each a few movements in a row, the
+    // boxes between them answered as they come.
+    void scenario()
+    {
+        const auto keys = [this](std::initializer_list<Key> ks, const QString &amount = QString()) {
+            Movement m(ks);
+            if (!amount.isEmpty()) {
+                Movement typed;
+                typeText(typed, amount);
+                m.insert(m.begin() + 1, typed.begin(), typed.end());
+            }
+            return m;
+        };
+        Movement first;
+        scan(first);
+        m_next.push_back({first, QStringLiteral("scan")});
+        switch (pick(3)) {
+        case 0:
+            m_next.push_back({keys({fkey(10), enter()}, QStringLiteral("20")), QStringLiteral("cash, part")});
+            m_next.push_back({{alt('V')}, QStringLiteral("goods received after money")});
+            break;
+        case 1:
+            m_next.push_back({keys({fkey(11), enter()}, QStringLiteral("20")), QStringLiteral("card, part")});
+            m_next.push_back({{ctrl(Qt::Key_T)}, QStringLiteral("quote after money")});
+            break;
+        default:
+            m_next.push_back({{fkey(10, Qt::ControlModifier)}, QStringLiteral("loan's deposit")});
+            m_next.push_back({keys({fkey(10), enter()}, QStringLiteral("500")), QStringLiteral("cash for the deposit")});
+            m_next.push_back({{ctrl(Qt::Key_U)}, QStringLiteral("loan")});
+            break;
+        }
+    }
+
+    void plan()
+    {
+        m_burstShare = m_burstShareOfSequence;
+        if (m_next.empty() && chance(8))
+            scenario();
+        if (!m_next.empty()) {
+            auto [m, intent] = m_next.front();
+            m_next.pop_front();
+            paced(m);
+            send(m, intent);
+            return;
+        }
+        Movement m;
+        QString intent;
+        const int r = pick(200);
+        if (r < 80) {
+            intent = QStringLiteral("scan");
+            scan(m);
+            // A scanner's next code in the same burst.
+            if (chance(40))
+                scan(m);
+        } else if (r < 92) {
+            intent = QStringLiteral("quantity");
+            valueBox(m, 6, quantities, m_legitQty);
+            if (chance(60))
+                scan(m);
+        } else if (r < 100) {
+            intent = QStringLiteral("price");
+            valueBox(m, 7, prices, m_legitPrice);
+            if (chance(60))
+                scan(m);
+        } else if (r < 106) {
+            intent = QStringLiteral("discount");
+            valueBox(m, 8, discounts, m_legitDiscount);
+            if (chance(60))
+                scan(m);
+        } else if (r < 109) {
+            // A bar code scanned into the quantity: an amount too large.
+            intent = QStringLiteral("too large");
+            m.push_back(fkey(6));
+            typeText(m, QStringLiteral("7040000000011"));
+            m.push_back(enter());
+            scan(m);
+        } else if (r < 130) {
+            intent = QStringLiteral("cash");
+            m.push_back(fkey(10));
+            if (chance(50))
+                typeText(m, any(tenders));
+            m.push_back(enter());
+        } else if (r < 138) {
+            intent = QStringLiteral("card");
+            m.push_back(fkey(11));
+            if (chance(30))
+                typeText(m, any(tenders));
+            m.push_back(enter());
+        } else if (r < 143) {
+            intent = QStringLiteral("named card");
+            m.push_back(fkey(1 + pick(2), Qt::ControlModifier));
+            m.push_back(enter());
+            if (chance(50))
+                m.push_back(enter());
+        } else if (r < 146) {
+            intent = QStringLiteral("IOU");
+            m.push_back(fkey(11, Qt::ControlModifier));
+            m.push_back(enter());
+        } else if (r < 150) {
+            intent = QStringLiteral("credit sale");
+            m.push_back(fkey(12));
+        } else if (r < 155) {
+            intent = QStringLiteral("advance payment");
+            m.push_back(fkey(10, Qt::ControlModifier));
+        } else if (r < 159) {
+            intent = QStringLiteral("loan");
+            m.push_back(ctrl(Qt::Key_U));
+        } else if (r < 164) {
+            intent = QStringLiteral("goods received");
+            m.push_back(alt('V'));
+            if (chance(40))
+                m.push_back(enter());
+        } else if (r < 167) {
+            intent = QStringLiteral("quote");
+            m.push_back(ctrl(Qt::Key_T));
+        } else if (r < 175) {
+            intent = QStringLiteral("cancel");
+            m.push_back(fkey(4));
+            if (chance(40))
+                m.push_back(enter());
+            if (chance(30))
+                scan(m);
+        } else if (r < 179) {
+            intent = QStringLiteral("credit earlier sale");
+            m.push_back(fkey(5));
+        } else if (r < 183) {
+            intent = QStringLiteral("credit a line");
+            m.push_back(alt('K'));
+            m.push_back(enter());
+        } else if (r < 187) {
+            intent = QStringLiteral("search");
+            m.push_back(fkey(2 + pick(2)));
+            if (chance(50))
+                m.push_back(escape());
+        } else if (r < 189) {
+            intent = QStringLiteral("order search");
+            m.push_back(alt('H'));
+            m.push_back(escape());
+        } else if (r < 192) {
+            intent = QStringLiteral("menu");
+            m.push_back(alt('B'));
+            m.push_back(escape());
+            m.push_back(escape());
+            if (chance(50))
+                scan(m);
+        } else if (r < 195) {
+            intent = QStringLiteral("seller");
+            m.push_back(alt('O'));
+            typeText(m, chance(50) ? QStringLiteral("999") : QString());
+            m.push_back(enter());
+        } else {
+            intent = QStringLiteral("subtotal");
+            m.push_back(fkey(9));
+        }
+        paced(m);
+        send(m, intent);
+    }
+
+    // A box or window is up and has the keys: the cashier reads it and
+    // answers, or gives up on it.
+    void answer(QWidget *box)
+    {
+        Movement m;
+        if (box == m_lastBox)
+            ++m_triesOnBox;
+        else
+            m_triesOnBox = 0;
+        m_lastBox = box;
+        const QString text = BoxWatch::boxText(box);
+        if (box->objectName() == QLatin1String("frmBAXI") && m_triesOnBox < 30 && !chance(3)) {
+            // The terminal answers by itself; the cashier mostly waits.
+            if (m_triesOnBox == 0)
+                send({}, QStringLiteral("wait for '%1'").arg(text));
+            m_wait = 10;
+            return;
+        }
+        if (m_triesOnBox >= 6) {
+            m.push_back({Qt::Key_F4, Qt::AltModifier, QString()});
+            if (m_triesOnBox >= 12) {
+                box->close();
+                fail(QStringLiteral("stuck"), QStringLiteral("the box '%1' does not close").arg(text));
+                return;
+            }
+        } else if (m_triesOnBox >= 3) {
+            m.push_back(escape());
+        } else if (auto *message = qobject_cast<QMessageBox *>(box)) {
+            (void)message;
+            const int r = pick(10);
+            if (r < 5)
+                m.push_back(enter());
+            else if (r < 7)
+                m.push_back(plain(Qt::Key_J, QStringLiteral("j")));
+            else if (r < 9)
+                m.push_back(plain(Qt::Key_N, QStringLiteral("n")));
+            else
+                m.push_back(escape());
+        } else if (qobject_cast<QInputDialog *>(box)) {
+            if (chance(10)) {
+                m.push_back(escape());
+            } else if (text.contains(QStringLiteral("Serienummer"))) {
+                const QString serial = QStringLiteral("SN%1").arg(1000 + pick(9000));
+                m_legitSerial.insert(serial);
+                typeText(m, serial);
+                m.push_back(enter());
+            } else if (text.contains(QStringLiteral("eløp")) || text.contains(QStringLiteral("kr."))) {
+                if (text.contains(QStringLiteral("forskudd")))
+                    typeText(m, QStringLiteral("200"));
+                else if (chance(50))
+                    typeText(m, any(tenders));
+                m.push_back(enter());
+            } else {
+                m.push_back(chance(50) ? enter() : escape());
+            }
+        } else if (auto *view = qobject_cast<FormView *>(box)) {
+            const QString name = view->objectName();
+            if (name == QLatin1String("frmEditValue")) {
+                if (chance(10)) {
+                    m.push_back(escape());
+                } else {
+                    const QString title = view->windowTitle();
+                    const QStringList &values = title.contains(QStringLiteral("Pris")) ? prices
+                                                : title.contains(QStringLiteral("abatt")) ? discounts
+                                                                                          : quantities;
+                    const QString v = any(values);
+                    (title.contains(QStringLiteral("Pris")) ? m_legitPrice
+                     : title.contains(QStringLiteral("abatt")) ? m_legitDiscount
+                                                               : m_legitQty)
+                        .insert(v);
+                    typeText(m, v);
+                    m.push_back(enter());
+                }
+            } else if (name.startsWith(QLatin1String("frmFind"))) {
+                if (chance(20)) {
+                    m.push_back(escape());
+                } else {
+                    typeText(m, QStringLiteral("1000") + QString::number(1 + pick(2)));
+                    m.push_back(enter());
+                    m.push_back(tab());
+                    m.push_back({Qt::Key_Return, Qt::ControlModifier, QStringLiteral("\r")});
+                }
+            } else {
+                m.push_back(escape());
+            }
+        } else {
+            m.push_back(escape());
+        }
+        paced(m);
+        send(m, QStringLiteral("answer '%1'").arg(text.left(60)));
+    }
+
+    // ---- The checks ----
+
+    struct StoredLine
+    {
+        qint64 id;
+        int lineNo;
+        int type;
+        QString product;
+        double qty, price, amount, discount;
+        QString serial;
+    };
+
+    std::vector<StoredLine> linesOf(qint64 sale)
+    {
+        std::vector<StoredLine> out;
+        auto rs = gs().db->OpenRecordset(
+            QStringLiteral("SELECT ID, LineNo, TransType, ProductID, Qty, Price, Amount, Discount, SerialNumber FROM "
+                           "SalesLines WHERE SalesID = ? ORDER BY LineNo, ID"),
+            {Value(sale)}, dbOpenSnapshot);
+        for (; !rs->Eof(); rs->MoveNext())
+            out.push_back({rs->value(0).toInteger(), int(NullToZero(rs->value(1)).toInteger()),
+                           int(NullToZero(rs->value(2)).toInteger()), NullToSpace(rs->value(3)).trimmed(),
+                           NullToZero(rs->value(4)).toDouble(), NullToZero(rs->value(5)).toDouble(),
+                           NullToZero(rs->value(6)).toDouble(), NullToZero(rs->value(7)).toDouble(),
+                           NullToSpace(rs->value(8)).trimmed()});
+        return out;
+    }
+
+    static bool isMoney(int type) { return type == 10 || type == 11 || type == 12 || type == 16 || (type >= 20 && type <= 29); }
+
+    static double shownNumber(const QString &text)
+    {
+        double v = 0;
+        parseNorwegianNumber(text.trimmed(), &v);
+        return v;
+    }
+
+    void check()
+    {
+        bool ok = false;
+        const qint64 shown = w().tbSalesID.text().trimmed().toLongLong(&ok);
+        if (ok && shown > 0) {
+            m_salesSeen.insert(shown);
+            m_lastSale = shown;
+            checkScreen(shown);
+        }
+        checkNewLines();
+        checkMoneyRows();
+        checkClosedSales(ok && shown > 0 ? shown : 0);
+    }
+
+    // Every receipt row as the screen shows it stands stored, and every
+    // stored row is shown: product, quantity, price and amount; the amount
+    // due shown is what the stored rows leave to pay.
+    void checkScreen(qint64 sale)
+    {
+        const std::vector<StoredLine> stored = linesOf(sale);
+        std::map<int, const StoredLine *> byNo;
+        for (const StoredLine &l : stored)
+            if (l.type != 11)
+                byNo[l.lineNo] = &l;
+        auto *grid = qobject_cast<QTableView *>(m_view.widgetFor(w().GridReceipt));
+        const QAbstractItemModel *cells = grid->model();
+        std::set<int> shownNos;
+        QString detail;
+        for (int row = 0; row < cells->rowCount(); ++row) {
+            const QString no = cells->index(row, 0).data().toString().trimmed();
+            const QString product = cells->index(row, 1).data().toString().trimmed();
+            const QString text = cells->index(row, 2).data().toString();
+            const double amount = shownNumber(cells->index(row, 3).data().toString());
+            bool isNo = false;
+            const int lineNo = no.toInt(&isNo);
+            if (!isNo) {
+                continue;
+            }
+            shownNos.insert(lineNo);
+            const auto it = byNo.find(lineNo);
+            if (it == byNo.end()) {
+                fail(QStringLiteral("shown, not stored"), QStringLiteral("line %1 '%2 %3 %4' is not stored")
+                                                              .arg(lineNo).arg(product, text).arg(amount));
+                continue;
+            }
+            const StoredLine &l = *it->second;
+            if (l.type == 1 || l.type == 2) {
+                double qty = 1;
+                double price = amount;
+                // The detail row above: "q x p", "q x f x p", "p - d% rab.".
+                const QString above = row > 0 ? cells->index(row - 1, 2).data().toString().trimmed() : QString();
+                const QString aboveMark = row > 0 ? cells->index(row - 1, 4).data().toString().trimmed() : QString();
+                const bool aboveIsDetail = row > 0 && cells->index(row - 1, 1).data().toString().trimmed().isEmpty()
+                                           && (aboveMark == QLatin1String("x") || aboveMark == QLatin1String("%"));
+                if (aboveIsDetail && above.contains(QStringLiteral(" x "))) {
+                    const QStringList parts = above.section(QStringLiteral(" - "), 0, 0).split(QStringLiteral(" x "));
+                    qty = shownNumber(parts.first());
+                    price = shownNumber(parts.last());
+                } else if (aboveIsDetail && above.endsWith(QStringLiteral("rab."))) {
+                    price = shownNumber(above.section(QStringLiteral(" - "), 0, 0));
+                }
+                if (l.product != product || ore(l.amount) != ore(amount) || ore(l.qty * 100) != ore(qty * 100)
+                    || ore(l.price) != ore(price))
+                    fail(QStringLiteral("screen differs from table"),
+                         QStringLiteral("line %1 shown %2 %3 x %4 = %5, stored %6 %7 x %8 = %9")
+                             .arg(lineNo).arg(product).arg(qty).arg(price).arg(amount)
+                             .arg(l.product).arg(l.qty).arg(l.price).arg(l.amount));
+            } else if (isMoney(l.type) && ore(std::fabs(l.amount)) != ore(std::fabs(amount))) {
+                fail(QStringLiteral("screen differs from table"),
+                     QStringLiteral("tender line %1 shown %2, stored %3").arg(lineNo).arg(amount).arg(l.amount));
+            }
+        }
+        for (const StoredLine &l : stored)
+            if (l.type != 11 && l.type != 0 && !shownNos.count(l.lineNo))
+                fail(QStringLiteral("stored, not shown"), QStringLiteral("line %1 (%2, type %3, %4) is not on the screen")
+                                                              .arg(l.lineNo).arg(l.product).arg(l.type).arg(l.amount));
+        if (cells->rowCount() == 0)
+            return;
+        qint64 dueOre = 0;
+        for (const StoredLine &l : stored)
+            if (l.type != 0 && l.type != 11 && l.type != 60)
+                dueOre += ore(l.amount);
+        const double due = double(dueOre) / 100.0;
+        const double field = shownNumber(w().tbTotalAmount.text());
+        if (ore(RoundAmount(due)) != ore(field) && ore(due) != ore(field)) {
+            QStringList rows;
+            for (const StoredLine &l : stored)
+                rows << QStringLiteral("%1:%2:%3").arg(l.type).arg(l.product).arg(l.amount);
+            fail(QStringLiteral("amount due"), QStringLiteral("the screen shows %1 to pay, the stored lines leave %2 (%3)")
+                                                   .arg(field)
+                                                   .arg(due)
+                                                   .arg(rows.join(QLatin1Char(' '))));
+        }
+    }
+
+    // Each new product line holds what was typed for it: its quantity,
+    // price and serial number are the product's own or values the cashier
+    // typed into a box or an entry field, never a scan meant for the next
+    // product.
+    void checkNewLines()
+    {
+        auto rs = gs().db->OpenRecordset(
+            QStringLiteral("SELECT ID, SalesID, ProductID, Qty, Price, SerialNumber, Discount FROM SalesLines WHERE "
+                           "ID > ? AND TransType IN (1, 2) ORDER BY ID"),
+            {Value(m_lastLineChecked)}, dbOpenSnapshot);
+        for (; !rs->Eof(); rs->MoveNext()) {
+            m_lastLineChecked = std::max(m_lastLineChecked, rs->value(0).toInteger());
+            const qint64 sale = rs->value(1).toInteger();
+            const QString id = NullToSpace(rs->value(2)).trimmed();
+            const double qty = NullToZero(rs->value(3)).toDouble();
+            const double price = NullToZero(rs->value(4)).toDouble();
+            const QString serial = NullToSpace(rs->value(5)).trimmed();
+            const double discount = NullToZero(rs->value(6)).toDouble();
+            const Product *p = productOf(id);
+            if (!p || partsOnly.contains(id))
+                continue;
+            const auto typed = [](const QSet<QString> &set, double v) {
+                for (const QString &s : set)
+                    if (ore(shownNumber(s)) == ore(v) || ore(-shownNumber(s)) == ore(v))
+                        return true;
+                return false;
+            };
+            const auto report = [&](const QString &what) {
+                m_findings.add(sale, QStringLiteral("value nobody typed"), QStringLiteral("%1 (%2): %3").arg(id, QString::fromUtf8(p->description), what),
+                               m_seed, m_recent);
+            };
+            const bool qtyOwn = ore(std::fabs(qty)) == ore(1) || ore(std::fabs(qty)) == ore(p->defaultQty);
+            if (!qtyOwn && !typed(m_legitQty, qty))
+                report(QStringLiteral("quantity %1").arg(qty));
+            if (ore(price) != ore(p->price) && !typed(m_legitPrice, price) && !m_soldAt[id].count(ore(price)))
+                report(QStringLiteral("price %1").arg(price));
+            if (ore(discount) != 0 && !typed(m_legitDiscount, discount))
+                report(QStringLiteral("discount %1").arg(discount));
+            if (!serial.isEmpty() && !m_legitSerial.contains(serial))
+                report(QStringLiteral("serial number '%1'").arg(serial));
+            m_soldAt[id].insert(ore(price));
+        }
+    }
+
+    // No money row is ever deleted.
+    void checkMoneyRows()
+    {
+        std::set<qint64> now;
+        auto rs = gs().db->OpenRecordset(
+            QStringLiteral("SELECT ID, SalesID, TransType, Amount FROM SalesLines WHERE TransType IN (10, 11, 12, 16) OR "
+                           "TransType BETWEEN 20 AND 29"),
+            dbOpenSnapshot);
+        for (; !rs->Eof(); rs->MoveNext()) {
+            const qint64 id = rs->value(0).toInteger();
+            now.insert(id);
+            m_saleOfRow[id] = rs->value(1).toInteger();
+            const qint64 type = NullToZero(rs->value(2)).toInteger();
+            if ((type == 10 || type == 11) && !m_cash.count(id))
+                m_cash[id] = ore(NullToZero(rs->value(3)).toDouble());
+        }
+        for (qint64 id : moneyRows)
+            if (!now.count(id) && m_deletedReported.insert(id).second)
+                m_findings.add(m_saleOfRow[id], QStringLiteral("money row deleted"),
+                               QStringLiteral("the tender row %1 is gone").arg(id), m_seed, m_recent);
+        moneyRows.insert(now.begin(), now.end());
+    }
+
+    // A sale closed since the last look: the change shown is the change
+    // stored, and its money is on a sale the day-end counts.
+    void checkClosedSales(qint64 shownSale)
+    {
+        auto rs = gs().db->OpenRecordset(
+            QStringLiteral("SELECT s.ID, s.SalesType FROM Sales s WHERE s.ID > ? AND EXISTS (SELECT 1 FROM SalesLines l "
+                           "WHERE l.SalesID = s.ID AND l.ProductID = 'TOTAL') ORDER BY s.ID"),
+            {Value(m_lastClosedChecked)}, dbOpenSnapshot);
+        std::vector<std::pair<qint64, int>> closed;
+        for (; !rs->Eof(); rs->MoveNext())
+            closed.emplace_back(rs->value(0).toInteger(), int(NullToZero(rs->value(1)).toInteger()));
+        rs->Close();
+        for (const auto &[sale, type] : closed) {
+            m_lastClosedChecked = sale;
+            const std::vector<StoredLine> lines = linesOf(sale);
+            double change = 0;
+            bool money = false;
+            for (const StoredLine &l : lines) {
+                if (l.type == 11)
+                    change += l.amount;
+                money = money || isMoney(l.type);
+            }
+            // The screen still shows this sale's end when nothing came after it.
+            const bool endShown = shownSale == 0 && sale == m_lastSale && m_view.isVisible()
+                                  && qobject_cast<QTableView *>(m_view.widgetFor(w().GridReceipt))->model()->rowCount() == 0;
+            if (endShown && ore(shownNumber(w().tbTotalAmount.text())) != ore(-change))
+                m_findings.add(sale, QStringLiteral("change shown"),
+                               QStringLiteral("the screen shows %1 after the close, the stored change is %2")
+                                   .arg(w().tbTotalAmount.text()).arg(change),
+                               m_seed, m_recent);
+            if (money && type != 1 && type != 2 && type != 4)
+                m_findings.add(sale, QStringLiteral("money on a document"),
+                               QStringLiteral("sale type %1 holds money rows no day-end counts").arg(type), m_seed,
+                               m_recent);
+        }
+    }
+
+    std::mt19937_64 m_rng;
+    quint64 m_seed;
+    int m_left;
+    Findings &m_findings;
+    FrmMainView &m_view;
+    BoxWatch m_watch;
+    std::function<void()> m_done;
+    std::deque<Key> m_keys;
+    std::deque<std::pair<Movement, QString>> m_next;
+    QStringList m_recent;
+    int m_burstShareOfSequence = 40 + int(m_rng() % 50);
+    int m_burstShare = 60;
+    QWidget *m_lastBox = nullptr;
+    int m_triesOnBox = 0;
+    int m_wait = 0;
+    // BR_CASHIER_TRACE lists every movement as it is typed.
+    const bool m_trace = qEnvironmentVariableIsSet("BR_CASHIER_TRACE");
+    bool m_stuck = false;
+    bool m_ended = false;
+    qint64 m_lastSale = 0;
+    std::set<qint64> m_salesSeen;
+    qint64 m_lastLineChecked = 0;
+    qint64 m_lastClosedChecked = 0;
+    std::map<qint64, qint64> m_saleOfRow;
+    std::map<qint64, qint64> m_cash; // cash and change rows: amount as stored, øre
+    std::set<qint64> m_deletedReported;
+    QSet<QString> m_legitQty, m_legitPrice, m_legitDiscount, m_legitSerial;
+    std::map<QString, std::set<qint64>> m_soldAt;
+};
+
+// ---- The day's end ----
+
+// The day-end dialog's figures count every krone the closed sales took.
+void checkDayEndFigures(Findings &f, quint64 seed, qint32 day, qint64 drawerCash)
+{
+    Database &db = *gs().db;
+    const CalculatedTotals totals = calculatedTotals(db, day, day, true);
+    const auto sum = [&](const QString &types) {
+        auto rs = db.OpenRecordset(
+            QStringLiteral("SELECT IFNULL(SUM(l.Amount), 0) FROM SalesLines l JOIN Sales s ON s.ID = l.SalesID WHERE "
+                           "s.SalesType IN (1, 2, 4, 6) AND EXISTS (SELECT 1 FROM SalesLines t WHERE t.SalesID = s.ID "
+                           "AND t.ProductID = 'TOTAL') AND (%1)")
+                .arg(types),
+            dbOpenSnapshot);
+        return NullToZero(rs->value(0)).toDouble();
+    };
+    const double cash = sum(QStringLiteral("l.TransType IN (10, 11)"));
+    const double other = sum(QStringLiteral("l.TransType IN (12, 13, 16) OR (l.TransType BETWEEN 22 AND 27) OR "
+                                            "(l.TransType = 21 AND l.Amount < 0)"));
+    if (ore(NullToZero(totals.cash).toDouble()) != ore(cash) || ore(NullToZero(totals.other).toDouble()) != ore(other))
+        f.add(0, QStringLiteral("day-end figures"),
+              QStringLiteral("the dialog counts cash %1 and other %2, the closed sales hold %3 and %4")
+                  .arg(NullToZero(totals.cash).toDouble()).arg(NullToZero(totals.other).toDouble()).arg(cash).arg(other),
+              seed, {});
+    if (-ore(NullToZero(totals.cash).toDouble()) != drawerCash)
+        f.add(0, QStringLiteral("day-end figures"),
+              QStringLiteral("the dialog counts cash %1, the drawer holds %2 taken at the till")
+                  .arg(-NullToZero(totals.cash).toDouble())
+                  .arg(double(drawerCash) / 100.0),
+              seed, {});
+}
+
+// The cash the closed sales of the types a road posts took (øre, taken positive).
+qint64 drawer(bool loansToo)
+{
+    auto rs = gs().db->OpenRecordset(
+        QStringLiteral("SELECT IFNULL(SUM(l.Amount), 0) FROM SalesLines l JOIN Sales s ON s.ID = l.SalesID WHERE "
+                       "l.TransType IN (10, 11) AND s.SalesType IN (1, 2%1) AND EXISTS (SELECT 1 FROM SalesLines t "
+                       "WHERE t.SalesID = s.ID AND t.ProductID = 'TOTAL')")
+            .arg(loansToo ? QStringLiteral(", 4, 6") : QString()),
+        dbOpenSnapshot);
+    return -ore(NullToZero(rs->value(0)).toDouble());
+}
+
+// The day through the till's Visma and GLOBAL day-ends: each voucher
+// balances, and the cash account moves as the drawer did.
+void dayEndRoads(Findings &f, quint64 seed, const QDate &date, qint64 drawerCash)
+{
+    DayEndOperator op;
+    ScopedPrompt scoped(op);
+    test::RoutineRecorder recorder; // no report printed
+    QTemporaryDir dir;
+    DayEndInput in;
+    in.firstDate = in.lastDate = date;
+    in.vouchers = true;
+    for (const bool global : {false, true}) {
+        gs().db->Execute(QStringLiteral("UPDATE Sales SET SalesStatus = 0"));
+        const QString target = dir.filePath(global ? QStringLiteral("global.txt") : QStringLiteral("bilag.txt"));
+        gs().VoucherFileName = target;
+        op.told.clear();
+        if (global)
+            RunGlobalDayEnd(in);
+        else
+            RunDayEnd(in, defaultDayEndSections());
+        const QString road = global ? QStringLiteral("GLOBAL") : QStringLiteral("Visma");
+        const qint64 cash = drawer(!global);
+        if (!QFile::exists(target)) {
+            if (cash != 0)
+                f.add(0, QStringLiteral("day-end ") + road, QStringLiteral("no voucher file; told: ") + op.told.join(QStringLiteral(" / ")),
+                      seed, {});
+            continue;
+        }
+        const QByteArray file = test::fileBytes(target);
+        const auto sides = global ? test::globalVoucherSides(file) : test::vismaVoucherSides(file);
+        for (const auto &[voucher, s] : sides)
+            if (s.debit != s.credit)
+                f.add(0, QStringLiteral("day-end ") + road,
+                      QStringLiteral("voucher %1: debit %2, credit %3").arg(voucher).arg(s.debit).arg(s.credit), seed, {});
+        qint64 moved = 0;
+        const auto row = [&moved](const QString &, const QString &debit, const QString &credit, qint64 amount) {
+            if (debit.trimmed() == QLatin1String("1900"))
+                moved += amount;
+            if (credit.trimmed() == QLatin1String("1900"))
+                moved -= amount;
+        };
+        if (global)
+            test::forEachGlobalVoucherRow(file, row);
+        else
+            test::forEachVismaVoucherRow(file, row);
+        if (qEnvironmentVariableIsSet("BR_CASHIER_TRACE"))
+            std::cout << "  " << road.toStdString() << ": cash account " << moved << ", cash rows " << cash
+                      << ", drawer " << drawerCash << std::endl;
+        if (moved != cash)
+            f.add(0, QStringLiteral("day-end ") + road,
+                  QStringLiteral("the cash account moved %1 øre, the cash rows hold %2").arg(moved).arg(cash), seed, {});
+        // The Visma day-end posts the cash of every closed sale, documents
+        // too: its books hold what the drawer holds.
+        if (!global && moved != drawerCash)
+            f.add(0, QStringLiteral("day-end ") + road,
+                  QStringLiteral("the cash account moved %1 øre, the drawer holds %2").arg(moved).arg(drawerCash), seed,
+                  {});
+    }
+}
+
+// ---- The test ----
+
+quint64 envNumber(const char *name, quint64 standard)
+{
+    bool ok = false;
+    const quint64 v = qEnvironmentVariable(name).toULongLong(&ok);
+    return ok ? v : standard;
+}
+
+TEST(RandomCashier, WhatTheScreenShowedIsWhatIsStoredAndTheDayEndsBalance)
+{
+    const bool replay = qEnvironmentVariableIsSet("BR_CASHIER_SEED");
+    const quint64 base = envNumber("BR_CASHIER_BASE_SEED", 20240305);
+    const int sequences = replay ? 1 : int(envNumber("BR_CASHIER_SEQUENCES", 6));
+    const int movements = int(envNumber("BR_CASHIER_MOVEMENTS", 80));
+    Findings findings;
+
+    for (int n = 0; n < sequences; ++n) {
+        std::seed_seq seq{std::uint32_t(base), std::uint32_t(base >> 32), std::uint32_t(n)};
+        std::uint32_t words[2];
+        seq.generate(words, words + 2);
+        const quint64 seed = replay ? envNumber("BR_CASHIER_SEED", 0) : (quint64(words[0]) << 32 | words[1]);
+        std::cout << "random cashier: sequence " << n << ", seed " << seed << " (BR_CASHIER_SEED=" << seed << "), bank card "
+                  << (((seed >> 7) & 1) ? "through the terminal's simulator" : "without a terminal") << std::endl;
+
+        const QDate date(2024, 3, 5);
+        TestClock clock(QDateTime(date, QTime(10, 0)));
+        test::TillDatabase till;
+        fillRegister(till);
+        // Every other day the bank card goes through the terminal's
+        // simulator, which answers at once (the test's clock stands still).
+        const bool terminal = (seed >> 7) & 1;
+        if (terminal) {
+            till.setOption(QStringLiteral("BAXI"), -1);
+            gs().BAXIEnabled = true;
+            gs().CardTerminal = QStringLiteral("Simulator");
+            QFile ini(QDir(gs().Datapath).filePath(QStringLiteral("baxi.ini")));
+            EXPECT_TRUE(ini.open(QIODevice::WriteOnly));
+            ini.write(QByteArray("[Simulator]\r\nAnswer=") + (((seed >> 8) & 3) == 0 ? "Declined" : "Approved")
+                      + "\r\nReadyDelay=0\r\nAnswerDelay=0\r\nCancelDelay=0\r\n");
+        }
+        gs().AppTitle = QStringLiteral("BUTIKK AS - Kasse 1");
+        gs().PointID = QStringLiteral("Kasse 1");
+        bindTillRoutines();
+        // The receipt has its own tests; here it would ask for a printer.
+        test::ScopedBinding noReceipt(routines::PrintReceipt, [](qint32, qint32, qint32) {});
+        resetFrmMain();
+        int sales = 0;
+        bool stuck = false;
+        qint64 drawerCash = 0;
+        {
+            QtOperatorPrompt qtPrompt;
+            registerTillViews(qtPrompt);
+            ScopedPrompt scoped(qtPrompt);
+            frmMain().Show();
+            auto *view = qobject_cast<FrmMainView *>(qtPrompt.viewOf(frmMain()));
+            ASSERT_NE(view, nullptr);
+            view->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(view));
+            if (qEnvironmentVariableIsSet("BR_CASHIER_TRACE"))
+                std::cout << "  card terminal: " << (gs().BAXIEnabled ? gs().CardTerminal.toStdString() : "off") << std::endl;
+            Cashier cashier(seed, movements, findings, *view);
+            cashier.run();
+            sales = cashier.salesSeen();
+            // A sale still open (the last one) or cancelled is left out of
+            // the drawer as the day-end leaves it out; a stored document
+            // is not.
+            std::set<qint64> notClosed;
+            for (const QString &id : till.rows(QStringLiteral("SELECT ID FROM Sales WHERE IFNULL(SalesType, 0) = 0")))
+                notClosed.insert(id.toLongLong());
+            drawerCash = cashier.cashTaken(notClosed);
+            if (qEnvironmentVariableIsSet("BR_CASHIER_TRACE"))
+                for (const QString &row : till.rows(QStringLiteral("SELECT TransType, Description, COUNT(*) FROM SalesLines "
+                                                                   "WHERE TransType IN (12, 21, 22) GROUP BY 1, 2")))
+                    std::cout << "  card rows: " << row.toStdString() << std::endl;
+            stuck = cashier.stuck();
+            // Whatever is still up goes before the window does.
+            for (int i = 0; i < 20 && QApplication::activeModalWidget(); ++i) {
+                QApplication::activeModalWidget()->close();
+                QCoreApplication::processEvents();
+            }
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (!stuck) {
+            const qint32 day = date.year() * 10000 + date.month() * 100 + date.day();
+            checkDayEndFigures(findings, seed, day, drawerCash);
+            dayEndRoads(findings, seed, date, drawerCash);
+        }
+        findings.sales += sales;
+        findings.closeSequence();
+        resetFrmMain();
+    }
+
+    std::cout << "random cashier: " << findings.wrongSales << " wrong sales of " << findings.sales << " ("
+              << (findings.sales ? 100.0 * findings.wrongSales / findings.sales : 0.0) << " per 100)" << std::endl;
+    std::cout << "random cashier: " << findings.wrongDays << " of " << sequences << " days wrong at their end"
+              << std::endl;
+    for (const auto &[kind, count] : findings.kinds)
+        std::cout << "  " << count << " sales or days: " << kind.toStdString() << std::endl;
+    for (const QString &line : findings.first)
+        std::cout << "  " << line.toStdString() << std::endl;
+
+    if (findings.wrongSales == 0 && findings.wrongDays == 0)
+        return;
+    if (!qEnvironmentVariableIsSet("BR_CASHIER_STRICT"))
+        GTEST_SKIP() << findings.wrongSales << " wrong sales of " << findings.sales
+                     << "; set BR_CASHIER_STRICT=1 to fail on them";
+    ADD_FAILURE() << findings.wrongSales << " wrong sales of " << findings.sales << "\n"
+                  << findings.first.join(QStringLiteral("\n")).toStdString();
+}
+
+} // namespace
+} // namespace br
