@@ -106,6 +106,15 @@ void insert(br::Database &db, const char *table, const QStringList &columns, con
                values, br::dbFailOnError);
 }
 
+// A new shop starts with the entry line emptied after each line: a price,
+// quantity or discount set by hand for one line then never goes on to the
+// next product. A shop that wants it to clears "Linjen skal nullstilles
+// etter registrering" in the settings.
+void startWithAFreshLine(br::Database &db)
+{
+    db.Execute(QStringLiteral("UPDATE Options SET AutoNewLine = -1"), br::dbFailOnError);
+}
+
 // The sample shop: a small Norwegian shop selling food (15 % VAT) and
 // household and office goods (25 %), whose accounts follow the Norwegian
 // standard chart of accounts (NS 4102). Its products and customers are those
@@ -195,6 +204,7 @@ void fillSampleRegister(br::Database &db)
     db.Execute(QStringLiteral("UPDATE Options SET StockNo = 1, RoundOff = 3, RoundOffPrice = 0, Epson = -1, "
                               "MetoPrinterSetup = 0, MetoDrawerSetup = 0, MetoDisplaySetup = 0, ReceiptCopies = 1"),
                br::dbFailOnError);
+    startWithAFreshLine(db);
     db.CommitTrans();
 }
 
@@ -224,8 +234,8 @@ void insertStandardTaxCodes(br::Database &db)
 }
 
 // A shop of one's own before its first import: the settings row as a new
-// database has it, its default tax code the high rate, and the standard tax
-// codes. No products, customers, price rules or salespeople, no default
+// database has it, its default tax code the high rate, the entry line
+// emptied after each line, and the standard tax codes. No products, customers, price rules or salespeople, no default
 // customer, no accounts and no receipt texts: those are the shop's own (the
 // README's road "Your own shop" names each).
 void fillEmptyRegister(br::Database &db)
@@ -233,6 +243,7 @@ void fillEmptyRegister(br::Database &db)
     db.BeginTrans();
     insertStandardTaxCodes(db);
     db.Execute(QStringLiteral("UPDATE Options SET DefaultVATCode = '3', DefaultVATRate = 25"), br::dbFailOnError);
+    startWithAFreshLine(db);
     db.CommitTrans();
 }
 

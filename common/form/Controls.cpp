@@ -235,6 +235,16 @@ void TextBox::setSelection(int start, int length)
     changed();
 }
 
+void TextBox::clicked()
+{
+    if (!m_offersTextOnClick || !form() || form()->activeControl() != this)
+        return;
+    if (onGotFocus)
+        onGotFocus();
+    else
+        setSelection(0, int(m_text.size()));
+}
+
 void TextBox::edit(const QString &edited, int caret)
 {
     QString text = edited;

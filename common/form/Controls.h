@@ -242,6 +242,14 @@ public:
     // is; typing adds nothing to it, and a paste only what fits.
     int maxLength() const { return m_maxLength; }
     void setMaxLength(int length);
+    // A field a scanner types into: the operator's click into it, when it
+    // has the keys, offers its text as the keys' coming does (its got-focus
+    // handler, else the whole text selected), so the next scan replaces
+    // it. A drag still selects what it covers.
+    bool offersTextOnClick() const { return m_offersTextOnClick; }
+    void setOffersTextOnClick(bool offers) { m_offersTextOnClick = offers; }
+    // The operator's click in the field without a drag (the view tells it).
+    void clicked();
 
     std::function<void()> onChange;
 
@@ -256,6 +264,7 @@ private:
     bool m_multiLine = false;
     QChar m_passwordChar;
     int m_maxLength = 0;
+    bool m_offersTextOnClick = false;
 };
 
 // A push button, possibly with a picture (by name; the view finds the image).

@@ -3,6 +3,7 @@
 #include "prompt/OperatorPrompt.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace br {
 
@@ -81,7 +82,9 @@ void Form::Load()
     if (m_loadRan)
         return;
     m_loadRan = true;
+    const bool wasOpening = std::exchange(m_opening, true);
     Form_Load();
+    m_opening = wasOpening;
 }
 
 void Form::Show(bool modal)
@@ -102,8 +105,11 @@ void Form::setVisible(bool visible)
     m_visible = visible;
     // A window opens with the keys in the first control of its tab order,
     // unless its own code has put them elsewhere.
-    if (visible && (!m_active || !m_active->canFocus()))
+    if (visible && (!m_active || !m_active->canFocus())) {
+        const bool wasOpening = std::exchange(m_opening, true);
         moveFocus(firstInTabOrder());
+        m_opening = wasOpening;
+    }
     notify(visible ? WindowChange::Shown : WindowChange::Hidden);
 }
 
@@ -233,9 +239,10 @@ bool Form::moveFocus(Control *to)
     if (to && to->strip())
         to->strip()->showPage(to->page());
     m_active = to;
-    // A field reached by Tab offers its whole text, so typing replaces it;
-    // the field's own got-focus handler may choose otherwise.
-    if (auto *field = dynamic_cast<TextBox *>(to); field && m_focusByTab && !field->multiLine())
+    // A field reached by Tab, or given the keys as its window opens, offers
+    // its whole text, so typing replaces it; the field's own got-focus
+    // handler may choose otherwise.
+    if (auto *field = dynamic_cast<TextBox *>(to); field && (m_focusByTab || m_opening) && !field->multiLine())
         field->setSelection(0, int(field->text().size()));
     if (from && from->onLostFocus)
         from->onLostFocus();

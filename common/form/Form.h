@@ -269,6 +269,8 @@ private:
     Control *m_active = nullptr;
     bool m_validating = false;
     bool m_focusByTab = false;
+    // The window is loading or being shown: the keys it is given now are where it opens.
+    bool m_opening = false;
     std::vector<std::pair<int, std::function<void()>>> m_focusListeners;
     int m_lastFocusListener = 0;
     CommandButton *m_defaultButton = nullptr;

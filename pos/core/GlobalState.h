@@ -131,6 +131,10 @@ struct GlobalState
     bool QtyEdited = false;
     bool CostPriceEdited = false;
     bool DiscountEdited = false;
+    // The price was set by hand since the last line was added: an answer for
+    // this line, not one carried from an earlier line (PriceEdited outlives
+    // an added line while the entry line is not reset after each).
+    bool PriceSetForLine = false;
     QString EntrySerialNo;
     bool ReturnToStock = false;
     bool ProductFound = false;

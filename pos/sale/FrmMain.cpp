@@ -49,6 +49,10 @@ FrmMain::FrmMain() : Form(QStringLiteral("frmMain"), QStringLiteral("Butikk for"
     for (MenuItem *item : {&mnuProcCtrlF1, &mnuProcCtrlF2, &mnuProcCtrlF3, &mnuProcCtrlF4, &mnuProcCtrlF5})
         item->setEnabled(false);
 
+    // The scanner types into the product field: a click into it offers its
+    // number selected, as the keys' coming does.
+    tbProductID.setOffersTextOnClick(true);
+
     // Tab order: the entry line first, in the system's order, then round the
     // screen as it stands: the receipt, the buttons beside it, and the sale's
     // header at the top.

@@ -41,12 +41,16 @@ void editField(const EditDialog &row)
     dialog.Show(true);
     const QString answer = dialog.answer().value_or(QString());
     if (answer.trimmed().isEmpty()) {
+        // Escape or a blank answer changes nothing, so it marks nothing as
+        // set by hand: the next product comes with its own values.
         field.setText(kept);
     } else {
         Value typed(answer);
         field.setText(formatFixed(ToDouble(typed), 2));
+        g.*row.edited = true;
+        if (row.edited == &GlobalState::PriceEdited)
+            g.PriceSetForLine = true;
     }
-    g.*row.edited = true;
     openSale().focusEntry();
 }
 

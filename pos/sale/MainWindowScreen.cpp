@@ -73,7 +73,16 @@ public:
         frmMain().GridReceipt.clear();
         frmMain().SetUpGrid();
     }
-    void focusEntry() override { frmMain().tbProductID.SetFocus(); }
+    void focusEntry() override
+    {
+        // The keys come back to the product field, also when it had them
+        // before a box or a search: it offers its number selected, so the
+        // next scan replaces it.
+        TextBox &field = frmMain().tbProductID;
+        field.SetFocus();
+        if (frmMain().activeControl() == &field)
+            field.setSelection(0, int(field.text().trimmed().size()));
+    }
     void lineReset() override { LineReset(); }
     void enterProductNumber(const QString &productNo) override { br::enterProductNumber(productNo); }
 };

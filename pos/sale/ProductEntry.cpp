@@ -164,7 +164,9 @@ void UpdateProduct()
     // Tab reaches the description only when the operator has one to write.
     w.tbDescription.setTabStop(NullToSpace(Value(openSale().text(SaleField::Description))).trimmed().isEmpty());
 
-    if (fieldNumber(SaleField::Qty) == 0 && !g.QtyEdited)
+    // A quantity of 0 set by hand sells nothing: the product's own quantity
+    // is offered instead, so a box asks only for a product that has none.
+    if (fieldNumber(SaleField::Qty) == 0)
         openSale().setText(SaleField::Qty, money(NullToZero(product.value(QStringLiteral("DefaultQty"))).toDouble()));
 
     const double factor = fieldNumber(SaleField::Factor);
@@ -173,7 +175,11 @@ void UpdateProduct()
     w.lblFactor.setVisible(showFactor);
 
     fillUnlessEdited(SaleField::Discount, g.DiscountEdited, g.MatrixDiscount, product.value(QStringLiteral("DefaultDiscount")));
-    fillUnlessEdited(SaleField::Price, g.PriceEdited, g.MatrixPrice, product.value(QStringLiteral("Price")));
+    // A product without a price asks for one: a price carried from an
+    // earlier line is no answer for it, only one set for this line.
+    const bool ownPriceZero = g.MatrixPrice == 0 && NullToZero(product.value(QStringLiteral("Price"))).toDouble() == 0;
+    fillUnlessEdited(SaleField::Price, g.PriceEdited && (g.PriceSetForLine || !ownPriceZero), g.MatrixPrice,
+                     product.value(QStringLiteral("Price")));
     fillUnlessEdited(SaleField::CostPrice, g.CostPriceEdited, g.MatrixCostPrice, product.value(QStringLiteral("CostPrice")));
 
     // A sub-product of a product structure is sold at price 0.

@@ -172,7 +172,8 @@ bool addFoundProduct(int AddLineType, bool &stored)
         if (fieldNumber(SaleField::Qty) == 0)
             return false;
     }
-    if (fieldNumber(SaleField::Price) == 0 && dialogs) {
+    const bool priceAsked = fieldNumber(SaleField::Price) == 0 && dialogs;
+    if (priceAsked) {
         const RaisedByProgram asked;
         routines::EditPrice();
     }
@@ -232,6 +233,14 @@ bool addFoundProduct(int AddLineType, bool &stored)
         openSale().setText(SaleField::Factor, money(number(product.value(QStringLiteral("Factor")))));
         openSale().setText(SaleField::Qty, money(number(product.value(QStringLiteral("DefaultQty")))));
     });
+    // What was set for this line stays with it: the quantity field holds the
+    // product's own again, and a price the product asked for was its own
+    // answer. Only what the operator set for the entry line itself goes on
+    // to the next product while the line is not reset after each.
+    g.QtyEdited = false;
+    if (priceAsked)
+        g.PriceEdited = false;
+    g.PriceSetForLine = false;
 
     if (g.InRecalc || CopyingStoredLines::active())
         return true;
@@ -336,17 +345,17 @@ bool addEntryLine(int AddLineType)
         step(SaleReset);
 
     bool stored = false;
-    if (!openSale().text(SaleField::ProductID).trimmed().isEmpty() && g.ProductFound) {
-        bool goOn = true;
+    bool goOn = true;
+    if (!openSale().text(SaleField::ProductID).trimmed().isEmpty() && g.ProductFound)
         step([&] { goOn = addFoundProduct(AddLineType, stored); });
-        if (!goOn)
-            return false;
-    }
 
-    step([&] {
-        if (number(g.rsOptions->value(QStringLiteral("AutoNewLine"))) != 0)
-            LineReset();
-    });
+    if (goOn)
+        step([&] {
+            if (number(g.rsOptions->value(QStringLiteral("AutoNewLine"))) != 0)
+                LineReset();
+        });
+    // Added, refused or left without a quantity: the product field offers
+    // its number selected, so the next scan replaces it.
     w.tbProductID.setSelection(0, int(openSale().text(SaleField::ProductID).trimmed().size()));
     return stored;
 }

@@ -291,6 +291,7 @@ void LineReset()
     g.QtyEdited = false;
     g.DiscountEdited = false;
     g.CostPriceEdited = false;
+    g.PriceSetForLine = false;
     w.setCaption(g.AppTitle);
 }
 

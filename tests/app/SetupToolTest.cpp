@@ -182,6 +182,8 @@ TEST(SetupToolSample, NamesTheCardTerminalSimulatorAndGivesItsAnswers)
     Database db;
     db.open(data.filePath(T("BrastelPOS.mdb")), Database::OpenMode::ReadOnly);
     EXPECT_EQ(db.OpenRecordset(T("SELECT BAXI FROM Options"), dbOpenSnapshot)->value(0).toInteger(), -1);
+    EXPECT_EQ(db.OpenRecordset(T("SELECT AutoNewLine FROM Options"), dbOpenSnapshot)->value(0).toInteger(), -1)
+        << "a new shop's entry line is emptied after each line";
 }
 
 // The empty shop is the sample's folder without the sample: the settings
@@ -221,6 +223,8 @@ TEST(SetupToolEmpty, MakesAShopWithTheSettingsAndTheTaxCodesOnly)
     EXPECT_TRUE(scalar("SELECT DefaultCustomerID FROM Options").isNull());
     EXPECT_EQ(scalar("SELECT DefaultVATCode FROM Options").toText(), T("3"));
     EXPECT_EQ(scalar("SELECT BAXI FROM Options").toInteger(), 0);
+    EXPECT_EQ(scalar("SELECT AutoNewLine FROM Options").toInteger(), -1)
+        << "a new shop's entry line is emptied after each line";
 
     // The sample's folder is never made over an empty shop's.
     QProcess sample;

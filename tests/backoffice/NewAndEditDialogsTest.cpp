@@ -257,6 +257,8 @@ TEST_F(NewAndEditDialogsTest, SavingAnEditedProductWritesItsColumnsAndRereadsThe
     script.expectForm<FrmEditProduct>("frmEditProduct", [&](FrmEditProduct &w) {
         w.activate();
         EXPECT_EQ(w.tbID.text(), "1002");
+        EXPECT_EQ(w.activeControl(), &w.tbDescription);
+        EXPECT_EQ(w.tbDescription.selText(), T("Pølser")) << "typing replaces the description";
         EXPECT_EQ(w.tbBarCode.text(), "7040000000028");
         EXPECT_EQ(w.tbTxCd.text(), "3");
         EXPECT_EQ(w.tbFactor.text(), "1,5");

@@ -177,6 +177,60 @@ TEST(FormFocus, AWindowOpensInTheFirstControlOfItsTabOrderUnlessItsCodeChoseAnot
     EXPECT_EQ(chosen.activeControl(), &chosen.cmdSave);
 }
 
+// A window opens with its field offering its text, as Tab offers it: the
+// first field, or the field its loading chose, so typing replaces what it
+// shows rather than going in front of it. A field given the keys once the
+// window is open keeps its caret.
+TEST(FormFocus, AWindowOpensWithItsFieldsTextSelected)
+{
+    struct Opening : TestForm
+    {
+        void Form_Load() override
+        {
+            tbName.setText(QStringLiteral("Røkt laks"));
+            tbName.SetFocus();
+        }
+    };
+    Opening chosen;
+    chosen.Load();
+    chosen.setVisible(true);
+    EXPECT_EQ(chosen.activeControl(), &chosen.tbName);
+    EXPECT_EQ(chosen.tbName.selText(), QStringLiteral("Røkt laks"));
+    chosen.typeKeys(QStringLiteral("4002"));
+    EXPECT_EQ(chosen.tbName.text(), QStringLiteral("4002"));
+
+    TestForm first;
+    first.tbCode.setText(QStringLiteral("4001"));
+    first.setVisible(true);
+    EXPECT_EQ(first.activeControl(), &first.tbCode);
+    EXPECT_EQ(first.tbCode.selText(), QStringLiteral("4001"));
+    first.tbName.setText(QStringLiteral("Te"));
+    first.tbName.SetFocus();
+    EXPECT_EQ(first.tbName.selLength(), 0) << "the code moves the keys in an open window";
+}
+
+// A scan field offers its text again at the operator's click while it has
+// the keys (its got-focus handler, else the whole text); another field
+// leaves the caret where the click put it.
+TEST(FormFocus, AClickIntoAScanFieldOffersItsText)
+{
+    TestForm f;
+    f.setVisible(true);
+    f.tbCode.setText(QStringLiteral("1002"));
+    f.tbCode.setSelection(4, 0);
+    f.tbCode.clicked();
+    EXPECT_EQ(f.tbCode.selLength(), 0) << "no scan field";
+    f.tbCode.setOffersTextOnClick(true);
+    f.tbCode.clicked();
+    EXPECT_EQ(f.tbCode.selText(), QStringLiteral("1002"));
+    f.typeKeys(QStringLiteral("1003"));
+    EXPECT_EQ(f.tbCode.text(), QStringLiteral("1003"));
+    f.tbName.setOffersTextOnClick(true);
+    f.tbName.setText(QStringLiteral("x"));
+    f.tbName.clicked();
+    EXPECT_EQ(f.tbName.selLength(), 0) << "a field without the keys is not offered";
+}
+
 TEST_F(FormKeys, TabOffersAFieldsWholeTextSoTypingReplacesIt)
 {
     f.setKeyPreview(false);

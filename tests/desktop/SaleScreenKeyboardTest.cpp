@@ -2,6 +2,7 @@
 #include "XDesktop.h"
 
 #include <QImage>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -123,6 +124,9 @@ TEST_P(SaleScreenKeyboard, TheNewestLineStaysInSightAfterThirtyScans)
     till.execute(QStringLiteral("UPDATE Options SET BgColor = 0, FgColor = ?"), {Value(InkOle)});
     till.execute(QStringLiteral("UPDATE Products SET Description = ? WHERE ID = '1002'"),
                  {Value(QString(24, QChar(0x2588)))});
+    // The entry line keeps the product after its line, so that it shows the
+    // blocks beside the grid's.
+    till.execute(QStringLiteral("UPDATE Options SET AutoNewLine = 0"));
     const auto main = till.start();
     ASSERT_TRUE(main);
 
@@ -188,6 +192,49 @@ TEST_P(SaleScreenKeyboard, ARefusedLineLeavesNoRow)
     EXPECT_EQ(storedLines(), 2);
     EXPECT_EQ(till.count(QStringLiteral("SELECT LineNo FROM SalesLines WHERE TransType = 0")), 1);
     EXPECT_EQ(till.count(QStringLiteral("SELECT LineNo FROM SalesLines WHERE ProductID = '1001' AND Qty = 2")), 2);
+}
+
+// The next scan replaces the number in the product field however the keys
+// came back to it: after a line refused with its message, at a click into
+// the field that has them and at a click from the description. Each scan
+// is sold.
+TEST_P(SaleScreenKeyboard, TheNextScanReplacesTheNumberAfterARefusalAndAClick)
+{
+    // A price too large for a line; the entry line kept after each line, so
+    // the field holds the number sold when it is clicked.
+    till.execute(QStringLiteral("UPDATE Products SET Price = 1e10 WHERE ID = '1002'"));
+    till.execute(QStringLiteral("UPDATE Options SET AutoNewLine = 0"));
+    const auto main = till.start();
+    ASSERT_TRUE(main);
+    // Inside the product field, whatever the menu bar's height; the
+    // description field to its right.
+    const QPoint product(main->inner.left() + 150, main->inner.top() + 150);
+    const QPoint description(main->inner.left() + 400, main->inner.top() + 150);
+    const auto clickAt = [this](QPoint p) {
+        desktop.click(p.x(), p.y());
+        QThread::msleep(300);
+    };
+
+    scan({QStringLiteral("1002")});
+    ASSERT_TRUE(focusOn(FailureBox, {main->id}, "the line was not refused"));
+    desktop.key(QStringLiteral("Return"));
+    EXPECT_TRUE(desktop.waitUntilGone(FailureBox));
+    ASSERT_TRUE(focusOn(SaleScreen, {}, "the sale screen did not get the keys back"));
+    scan({QStringLiteral("1003")});
+    EXPECT_TRUE(XDesktop::waitUntil([&] { return productLines() == 1; }, 10000)) << "after the refusal";
+
+    clickAt(product);
+    scan({QStringLiteral("1001")});
+    EXPECT_TRUE(XDesktop::waitUntil([&] { return productLines() == 2; }, 10000)) << "after a click into the field";
+
+    clickAt(description);
+    clickAt(product);
+    scan({QStringLiteral("1003")});
+    EXPECT_TRUE(XDesktop::waitUntil([&] { return productLines() == 3; }, 10000))
+        << "after a click from the description";
+    shot(QStringLiteral("scans-after-click"));
+    EXPECT_FALSE(somethingAsked(main->id));
+    EXPECT_EQ(till.count(QStringLiteral("SELECT COUNT(*) FROM SalesLines WHERE ProductID = '1002'")), 0);
 }
 
 // Alt+K takes the keys to the receipt grid, asking nothing on the way, with

@@ -93,7 +93,8 @@ TEST_F(LineEditingTest, EachDialogProposesTheFieldAndWritesTheAnswerWithTwoDecim
             w().typeKey(row.key, row.shift);
             script.verify();
             EXPECT_EQ(field.text(), a.after);
-            EXPECT_TRUE(gs().*row.edited) << "set whatever the answer";
+            // Escape or a blank answer changes nothing, so marks nothing as set by hand.
+            EXPECT_EQ(gs().*row.edited, a.typed && !a.typed->trimmed().isEmpty());
             EXPECT_EQ(w().activeControl(), &w().tbProductID);
         }
     }
@@ -114,6 +115,102 @@ TEST_F(LineEditingTest, AValueGivenBeforeTheProductSurvivesItsLookUpUntilTheLine
     EXPECT_EQ(storedLines().last(), "1001|Kaffe|1|49,9|1");
     EXPECT_DOUBLE_EQ(till.scalar("SELECT CostPrice FROM SalesLines WHERE LineNo = 3").toDouble(), 20)
         << "the product's own cost price once the line was reset";
+}
+
+// With the entry line kept after each line (AutoNewLine off), what the
+// operator set for one line goes on to the next product only where the
+// operator set it for the entry line itself (a price): a box left with
+// Escape, a quantity and an answer to a product's own question stay with
+// their line, and a product that must ask (weighed, no price) always asks.
+TEST_F(LineEditingTest, WhatWasSetForOneLineReachesTheNextProductOnlyAsTheShopChose)
+{
+    product("W", "Kaffe, kopp", 34.50, {{"DefaultQty", 0.0}});
+    product("Z", "Fri pris", 0.0);
+    product("SIX", "Seks-pakning", 10.0, {{"DefaultQty", 6.0}});
+    using Step = std::function<void()>;
+    // A box and how the operator leaves it: typed and Enter, or Escape.
+    const auto expectBox = [this](const char *title, std::optional<QString> typed, const char *offered) {
+        script.expectForm<FrmEditValue>("frmEditValue", [title, typed, offered](FrmEditValue &d) {
+            EXPECT_EQ(d.caption(), QString::fromUtf8(title));
+            if (offered) {
+                EXPECT_EQ(d.tbValue.text(), offered);
+            }
+            if (typed)
+                d.typeKeys(*typed + "\r");
+            else
+                d.typeKey(vbKeyEscape, 0, QChar(27));
+        }).modal();
+    };
+    const auto key = [this, expectBox](int f, const char *title, std::optional<QString> typed,
+                                       const char *offered = nullptr) -> Step {
+        return [this, expectBox, f, title, typed, offered] {
+            expectBox(title, typed, offered);
+            w().typeKey(keyF(f));
+            script.verify();
+        };
+    };
+    const auto sell = [this](const char *number) -> Step { return [this, number] { scan(number); }; };
+    // The product's own box comes up as it is scanned.
+    const auto asked = [this, expectBox](const char *number, const char *title, std::optional<QString> typed,
+                                         const char *offered) -> Step {
+        return [this, expectBox, number, title, typed, offered] {
+            expectBox(title, typed, offered);
+            scan(number);
+            script.verify();
+        };
+    };
+    const std::nullopt_t escape = std::nullopt;
+    struct Case
+    {
+        const char *name;
+        int autoNewLine;
+        std::vector<Step> steps;
+        QStringList lines; // "ProductID|Qty|Amount" of the product lines
+    };
+    const Case cases[] = {
+        {"F7 left with Escape", 0, {sell("1001"), key(7, "Pris", escape, "49,90"), sell("3003")},
+         {"1001|1|49,9", "3003|1|19"}},
+        {"F6 left with Escape", 0, {sell("SIX"), key(6, "Antall", escape, "6,00"), sell("3003")},
+         {"SIX|6|60", "3003|1|19"}},
+        {"a price set by hand goes on while the line is kept", 0,
+         {sell("1001"), key(7, "Pris", "39,90"), sell("1001"), sell("L3")},
+         {"1001|1|49,9", "1001|1|39,9", "L3|1|39,9"}},
+        {"a price set by hand is for its line alone when the line is reset", -1,
+         {key(7, "Pris", "39,90"), sell("1001"), sell("L3")}, {"1001|1|39,9", "L3|1|30"}},
+        {"a quantity set by hand is for its line alone", 0, {key(6, "Antall", "3"), sell("1001"), sell("SIX")},
+         {"1001|3|149,7", "SIX|6|60"}},
+        {"a weighed product asks after a quantity was typed", 0,
+         {key(6, "Antall", "2"), sell("1001"), asked("W", "Antall", "1,5", "0,00")}, {"1001|2|99,8", "W|1,5|51,75"}},
+        {"a weighed product takes the quantity typed for it", 0, {key(6, "Antall", "2"), sell("W")}, {"W|2|69"}},
+        {"after a weighed product the next has its own quantity", 0,
+         {asked("W", "Antall", "1,5", "0,00"), sell("1001")}, {"W|1,5|51,75", "1001|1|49,9"}},
+        {"a weighed product left without a weight", 0, {asked("W", "Antall", escape, "0,00"), sell("1001")},
+         {"1001|1|49,9"}},
+        {"a quantity of 0 typed", 0, {key(6, "Antall", "0"), sell("1001")}, {"1001|1|49,9"}},
+        {"a product without a price asks after a price went on", 0,
+         {key(7, "Pris", "39,90"), sell("1001"), asked("Z", "Pris", "25", "0,00"), sell("L3")},
+         {"1001|1|39,9", "Z|1|25", "L3|1|30"}},
+        {"a product without a price takes the price typed for it", 0, {key(7, "Pris", "25"), sell("Z")},
+         {"Z|1|25"}},
+        {"the price a product asked for is its own", 0, {asked("Z", "Pris", "25", "0,00"), sell("1001")},
+         {"Z|1|25", "1001|1|49,9"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        till.setOption("AutoNewLine", c.autoNewLine);
+        LineReset();
+        const qint64 before = till.scalar("SELECT COALESCE(MAX(LineNo), 0) FROM SalesLines").toInteger();
+        for (const Step &step : c.steps)
+            step();
+        QStringList lines;
+        auto rs = till.db().OpenRecordset("SELECT * FROM SalesLines WHERE TransType = 1 AND LineNo > ? ORDER BY LineNo",
+                                          {Value(before)}, dbOpenSnapshot);
+        for (; !rs->Eof(); rs->MoveNext())
+            lines << QStringList{rs->value("ProductID").toText(), rs->value("Qty").toText(),
+                                 rs->value("Amount").toText()}
+                         .join('|');
+        EXPECT_EQ(lines, c.lines);
+    }
 }
 
 TEST_F(LineEditingTest, AFieldLockedByTheRightsCannotBeSetThroughItsDialogEither)

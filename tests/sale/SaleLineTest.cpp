@@ -348,6 +348,48 @@ TEST_P(RefusedLine, LeavesNothing)
 INSTANTIATE_TEST_SUITE_P(, RefusedLine, ::testing::ValuesIn(refusals),
                          [](const ::testing::TestParamInfo<Refusal> &info) { return std::string(info.param.name); });
 
+// However the line's Enter ends (added, refused, left without a quantity,
+// nothing found) and whenever the keys are handed back to the entry line,
+// the product field offers its number selected: the next scan replaces it.
+TEST_F(SaleLineTest, EveryRoadBackToTheProductFieldOffersItsNumberSelected)
+{
+    product("W", "Kaffe, kopp", 34.50, {{"DefaultQty", 0.0}});
+    struct Road
+    {
+        const char *name;
+        const char *typed;
+        std::function<void()> before;
+        std::function<void()> after;
+    };
+    const Road roads[] = {
+        {"added", "1001\r", [] {}, [] {}},
+        {"refused", "2002\r",
+         [this] {
+             gs().QtyEdited = true;
+             w().tbQty.setText("99999999999");
+             script.expectMessage("3349 - Beløpet", MsgResult::OK);
+         },
+         [] {}},
+        {"left without a quantity", "W\r", [] {}, [] {}},
+        {"not found", "9999\r", [] {}, [] {}},
+        {"handed back after a box", "3003", [] {}, [] { openSale().focusEntry(); }},
+    };
+    for (const Road &road : roads) {
+        SCOPED_TRACE(road.name);
+        LineReset();
+        w().tbProductID.SetFocus();
+        road.before();
+        w().typeKeys(road.typed);
+        road.after();
+        script.verify();
+        const QString number = QString(road.typed).remove('\r');
+        EXPECT_EQ(w().tbProductID.text(), number);
+        EXPECT_EQ(w().tbProductID.selText(), number);
+        w().typeKeys("1003");
+        EXPECT_EQ(w().tbProductID.text(), "1003") << "the next scan replaces the number";
+    }
+}
+
 TEST_F(SaleLineTest, AClosedSaleIsLeftAndTheLineStartsTheNext)
 {
     scan("1001");

@@ -2,8 +2,12 @@
 #include "ui/FormView.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
+
+#include <utility>
 
 namespace br {
 
@@ -54,6 +58,64 @@ void showLocked(QWidget *widget, const TextBox &text)
         widget->setPalette(palette);
 }
 
+// The operator's click into a one-line field. A click that brings the keys
+// to the field (from another control, or into a window that did not have
+// them) leaves it offering what it offers when the keys come, the text its
+// got-focus handler selected, so the next scan replaces it; a field that
+// offers no selection takes the caret where it was clicked. A click in a
+// field that has the keys places the caret there, except in a field that
+// offers its text on every click (a scan field).
+class ClickFilter : public QObject
+{
+public:
+    ClickFilter(QLineEdit *edit, TextBox &text, FormView &view) : QObject(edit), m_edit(edit), m_text(text), m_view(view)
+    {
+        edit->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::FocusIn:
+            m_clickGaveKeys = static_cast<QFocusEvent *>(event)->reason() == Qt::MouseFocusReason;
+            break;
+        case QEvent::MouseButtonPress: {
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            const bool gaveKeys = m_clickGaveKeys || !m_edit->isActiveWindow();
+            m_clickGaveKeys = false;
+            m_plainClick = mouse->button() == Qt::LeftButton && mouse->modifiers() == Qt::NoModifier;
+            if (m_plainClick && gaveKeys && m_text.selLength() > 0) {
+                m_view.sync(m_text);
+                m_swallowRelease = true;
+                return true;
+            }
+            break;
+        }
+        case QEvent::MouseButtonRelease:
+            if (std::exchange(m_swallowRelease, false))
+                return true;
+            if (std::exchange(m_plainClick, false) && m_text.offersTextOnClick() && !m_edit->hasSelectedText()
+                && m_edit->text() == m_text.text()) {
+                m_text.clicked();
+                m_view.sync(m_text);
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    QLineEdit *m_edit;
+    TextBox &m_text;
+    FormView &m_view;
+    bool m_clickGaveKeys = false;
+    bool m_plainClick = false;
+    bool m_swallowRelease = false;
+};
+
 // A text field: a line edit, or a plain-text edit for a multi-line field.
 // Typed characters reach the model through the window's key road; what the
 // widget edits itself (paste, Delete) and where the operator puts the caret
@@ -71,6 +133,7 @@ public:
     void connect(TextBox &text, QWidget *widget, FormView &view) const override
     {
         if (auto *edit = qobject_cast<QLineEdit *>(widget)) {
+            new ClickFilter(edit, text, view);
             QObject::connect(edit, &QLineEdit::textEdited, &view, [&view, &text, edit](const QString &typed) {
                 view.fromWidget([&] { text.edit(typed, edit->cursorPosition()); });
                 view.sync(text);
