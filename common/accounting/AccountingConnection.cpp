@@ -756,6 +756,45 @@ QString maskedConnectString(const QString &connectString)
     return out;
 }
 
+QString unmaskedConnectString(const QString &typed, const QString &stored, const QHash<QString, QString> &answers,
+                              QStringList *unmatched)
+{
+    const QString mask = QStringLiteral("***");
+    // The stored values of each secret key, in order; the raw text keeps
+    // braces and all, as the driver reads it.
+    QHash<QString, QStringList> storedValues;
+    for (const Attribute &a : parseAttributes(stored))
+        if (isSecretKey(a.key))
+            storedValues[a.key.toUpper()] << stored.mid(a.valueStart, a.end - a.valueStart).trimmed();
+    QHash<QString, int> used;
+    QString out = typed;
+    const std::vector<Attribute> attrs = parseAttributes(typed);
+    // From the end, so the places of the earlier attributes hold; the
+    // occurrences are counted from the front.
+    std::vector<std::pair<const Attribute *, QString>> replacements;
+    for (const Attribute &a : attrs) {
+        if (!isSecretKey(a.key) || typed.mid(a.valueStart, a.end - a.valueStart).trimmed() != mask)
+            continue;
+        const QString key = a.key.toUpper();
+        const int n = used[key]++;
+        const QStringList values = storedValues.value(key);
+        if (n < values.size()) {
+            replacements.emplace_back(&a, values.at(n));
+        } else if (answers.contains(key)) {
+            QString answer = answers.value(key);
+            if (answer != answer.trimmed() || answer.contains(u';') || answer.contains(u'{')
+                || answer.contains(u'}'))
+                answer = u'{' + answer.replace(QStringLiteral("}"), QStringLiteral("}}")) + u'}';
+            replacements.emplace_back(&a, answer);
+        } else if (unmatched && !unmatched->contains(key)) {
+            unmatched->append(key);
+        }
+    }
+    for (auto it = replacements.rbegin(); it != replacements.rend(); ++it)
+        out.replace(it->first->valueStart, it->first->end - it->first->valueStart, it->second);
+    return out;
+}
+
 namespace {
 
 // A value of the driver manager's lists (a data source's attribute in

@@ -2,6 +2,7 @@
 
 #include "base/Value.h"
 
+#include <QHash>
 #include <QMetaType>
 #include <QString>
 #include <QStringList>
@@ -179,6 +180,17 @@ QString withoutSecrets(const QString &text, const QString &connectString);
 // The connection string with the values of its password attributes replaced
 // by "***", to name the connection in a message.
 QString maskedConnectString(const QString &connectString);
+
+// The connection string the operator typed over its masked form, with each
+// password attribute that still holds the mask "***" given back the value it
+// has in `stored`: the attribute of the same key (in any case), the first
+// mask of a key the first such value, and so on. A mask whose key `stored`
+// holds no value for is looked up in `answers` (a key in upper case → the
+// password the operator gave), else it stays, and its key is listed in
+// `unmatched` (upper case, once each). A value that needs them is put in
+// braces. So a mask is never taken for the password itself.
+QString unmaskedConnectString(const QString &typed, const QString &stored,
+                              const QHash<QString, QString> &answers = {}, QStringList *unmatched = nullptr);
 
 // The connection string asking PostgreSQL's ODBC driver (psqlODBC) for a
 // result in pieces (UseDeclareFetch=1) rather than whole, so that reading a

@@ -1163,27 +1163,70 @@ void TabStrip::showPage(int page)
     changed();
 }
 
+namespace {
+
+// Whether the control lies on the page, itself or through a tab control on it.
+bool liesOnPage(const Control &c, const TabStrip &strip, int page)
+{
+    for (const Control *up = &c; up->strip(); up = up->strip())
+        if (up->strip() == &strip)
+            return up->page() == page;
+    return false;
+}
+
+} // namespace
+
 void TabStrip::setTab(int page)
 {
     if (page == m_tab || page < 0 || page >= Tabs())
         return;
+    bringForward(page);
+}
+
+void TabStrip::pressTab(int page)
+{
+    if (page < 0 || page >= Tabs())
+        return;
+    bringForward(page);
+}
+
+void TabStrip::bringForward(int page)
+{
     const int previous = m_tab;
+    // The pages shown before, of this strip and of every strip around it.
+    std::vector<std::pair<TabStrip *, int>> shown;
+    for (TabStrip *s = this; s; s = s->m_strip)
+        shown.emplace_back(s, s->m_tab);
     showPage(page);
     if (Form *f = form()) {
         Control *active = f->activeControl();
         // A page without a control that takes the keys (its only box
-        // disabled) sends them on to the next control the operator sees.
+        // disabled) sends them on to the next control the operator sees
+        // after it, never leaving them in a field of another page.
         Control *first = f->firstInTabOrder(this);
-        if (!first && active && !active->onShownPage())
-            first = f->nextInTabOrder(active);
+        if (!first) {
+            Control *last = nullptr;
+            for (Control *c : f->tabOrder())
+                if (liesOnPage(*c, *this, page))
+                    last = c;
+            if (last)
+                first = f->nextInTabOrder(last);
+            else if (active && !active->onShownPage())
+                first = f->nextInTabOrder(active);
+        }
         // A control of the page left that will not let the focus go keeps
         // its page forward.
         if (first && !f->moveFocus(first) && active && f->activeControl() == active && !active->onShownPage()) {
-            showPage(previous);
+            for (const auto &[s, tab] : shown) {
+                if (s->m_tab != tab) {
+                    s->m_tab = tab;
+                    s->changed();
+                }
+            }
             return;
         }
     }
-    if (onClick)
+    if (onClick && previous != m_tab)
         onClick(previous);
 }
 

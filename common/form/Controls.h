@@ -784,6 +784,10 @@ public:
     void setTab(int page);
     // The next page (or the previous one), round.
     void nextTab(bool backwards = false);
+    // A page's access letter: as setTab, and also when the page is shown
+    // already or lies on a page of another tab control that is not (that
+    // page comes forward too): the keys go to the page's first control.
+    void pressTab(int page);
 
     // Puts controls on a page; a control lies on one page at most.
     void putOnPage(int page, std::initializer_list<Control *> controls);
@@ -804,6 +808,9 @@ private:
     // Brings the page forward and the pages around the strip with it,
     // without moving the focus.
     void showPage(int page);
+    // Shows the page and takes the keys to its first control; a control of
+    // the page left that will not let the focus go keeps every page as it was.
+    void bringForward(int page);
 
     QStringList m_captions;
     int m_tab = 0;

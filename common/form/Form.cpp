@@ -318,19 +318,47 @@ void Form::controlCannotFocus(Control *control)
         next->onGotFocus();
 }
 
-Control *Form::labelTarget(QChar letter) const
+Form::AccessTarget Form::accessTarget(QChar letter) const
 {
+    if (letter.isNull())
+        return {};
+    const auto matches = [letter](const QString &caption) {
+        const QChar own = accessLetter(caption);
+        return !own.isNull() && own.toLower() == letter.toLower();
+    };
+    // Whether `c` lies on the page `label` lies on (its own page, or a page
+    // of a tab control on that page).
+    const auto besideLabel = [](const Control &label, const Control &c) {
+        if (!label.strip())
+            return c.onShownPage();
+        for (const Control *up = &c; up->strip(); up = up->strip())
+            if (up->strip() == label.strip())
+                return up->page() == label.page();
+        return false;
+    };
+    // What the operator sees first; a letter of a page not shown reaches its
+    // label or title all the same, and brings the page forward.
     const std::vector<Control *> order = tabOrder();
-    for (auto it = order.begin(); it != order.end(); ++it) {
-        const auto *label = dynamic_cast<const Label *>(*it);
-        if (!label || !label->visible() || !label->enabled() || !label->onShownPage()
-            || accessLetter(label->caption()).toLower() != letter.toLower())
-            continue;
-        for (auto next = std::next(it); next != order.end(); ++next)
-            if ((*next)->canFocus() && (*next)->onShownPage())
-                return *next;
+    for (const bool shown : {true, false}) {
+        for (auto it = order.begin(); it != order.end(); ++it) {
+            const auto *label = dynamic_cast<const Label *>(*it);
+            if (!label || !label->visible() || !label->enabled() || label->onShownPage() != shown
+                || !matches(label->caption()))
+                continue;
+            for (auto next = std::next(it); next != order.end(); ++next)
+                if ((*next)->canFocus() && besideLabel(*label, **next))
+                    return {*next, nullptr, -1};
+        }
+        for (Control *c : m_controls) {
+            auto *strip = dynamic_cast<TabStrip *>(c);
+            if (!strip || !strip->visible() || !strip->enabled() || strip->onShownPage() != shown)
+                continue;
+            for (int page = 0; page < strip->Tabs(); ++page)
+                if (matches(strip->TabCaption(page)))
+                    return {nullptr, strip, page};
+        }
     }
-    return nullptr;
+    return {};
 }
 
 bool Form::turnPage(bool backwards)
@@ -425,7 +453,13 @@ MenuItem *Form::menuItemForShortcut(int keyCode, int shift) const
 
 bool Form::takesKey(int keyCode, int shift) const
 {
-    return keyCode != 0 && (menuItemForShortcut(keyCode, shift) || (m_keyPreview && hasKeyRule(keyCode, shift)));
+    if (keyCode == 0)
+        return false;
+    if (menuItemForShortcut(keyCode, shift) || (m_keyPreview && hasKeyRule(keyCode, shift)))
+        return true;
+    // A letter's or a digit's key code is its upper-case character.
+    const bool letter = (keyCode >= 'A' && keyCode <= 'Z') || (keyCode >= '0' && keyCode <= '9');
+    return shift == vbAltMask && letter && accessTarget(QChar(keyCode)).found();
 }
 
 bool Form::typeKey(int keyCode, int shift, QChar character)
@@ -469,10 +503,14 @@ bool Form::typeKey(int keyCode, int shift, QChar character)
         return true;
     }
     // Alt with a letter never types into a field; a label's access letter
-    // gives the focus to the control after the label.
+    // gives the focus to the control after the label, a page title's brings
+    // its page forward with the keys in its first control.
     if ((shift & (vbAltMask | vbCtrlMask)) == vbAltMask && !character.isNull()) {
-        if (Control *target = labelTarget(character))
-            moveFocus(target);
+        const AccessTarget target = accessTarget(character);
+        if (target.field)
+            moveFocus(target.field);
+        else if (target.strip)
+            target.strip->pressTab(target.page);
         return true;
     }
 

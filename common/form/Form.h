@@ -206,9 +206,9 @@ public:
     bool typeKey(int keyCode, int shift = 0, QChar character = QChar());
     // Types each character of a text ("\t" Tab, "\r" or "\n" Enter).
     void typeKeys(const QString &keys);
-    // True when the window uses the key before any control (a menu shortcut
-    // or a rule of its key handler), so the view keeps it from the
-    // platform's own shortcuts.
+    // True when the window uses the key before any control (a menu shortcut,
+    // a rule of its key handler, or Alt with the access letter of a label or
+    // a page title), so the view keeps it from the platform's own shortcuts.
     bool takesKey(int keyCode, int shift) const;
 
     // --- Window events; a window overrides those it handles ---
@@ -229,6 +229,7 @@ protected:
 
 private:
     friend class Control;
+    friend class TabStrip;
     friend class MenuItem;
     friend struct HandlerRegistration;
     friend void connectAddedControl(Control &control);
@@ -237,7 +238,16 @@ private:
     void addMenu(MenuItem *menu) { m_menuBar.push_back(menu); }
     void controlCannotFocus(Control *control);
     std::vector<Control *> tabOrder() const;
-    Control *labelTarget(QChar letter) const;
+    // What an access letter reaches: a label's field, or a page of a tab
+    // control; none when no label or page title of the window has it.
+    struct AccessTarget
+    {
+        Control *field = nullptr;
+        TabStrip *strip = nullptr;
+        int page = -1;
+        bool found() const { return field || strip; }
+    };
+    AccessTarget accessTarget(QChar letter) const;
     bool turnPage(bool backwards);
     void tellFocusListeners();
     void registerLoaded();

@@ -101,8 +101,8 @@ void FrmOptions::Form_Load()
     // The password inside the connection string is not shown.
     const QString connect = QStringLiteral("ConnectStringOLEDB");
     m_storedConnectString = contents.value(connect).toText();
-    m_shownConnectString = maskedConnectString(m_storedConnectString);
-    contents.insert(connect, Value(m_shownConnectString));
+    m_typedSecrets.clear();
+    contents.insert(connect, Value(maskedConnectString(m_storedConnectString)));
     showContents(contents);
     // Setting the box runs its rule only when its value changes.
     CheckNarrowPrint_Click();
@@ -227,6 +227,8 @@ void FrmOptions::cmdOK_Click()
         msgBox(text, MsgIcon::Critical, title);
         return;
     }
+    if (!askMaskedSecrets())
+        return;
     if (SetOptions())
         unload();
 }
@@ -318,8 +320,26 @@ bool FrmOptions::storeAtOnce(const std::vector<std::pair<QString, Value>> &value
 
 QString FrmOptions::typedConnectString() const
 {
-    const QString &typed = tbConnectStringOLEDB.text();
-    return typed == m_shownConnectString ? m_storedConnectString : typed;
+    return unmaskedConnectString(tbConnectStringOLEDB.text(), m_storedConnectString, m_typedSecrets);
+}
+
+bool FrmOptions::askMaskedSecrets()
+{
+    QStringList unmatched;
+    unmaskedConnectString(tbConnectStringOLEDB.text(), m_storedConnectString, m_typedSecrets, &unmatched);
+    for (const QString &key : unmatched) {
+        const auto answer = prompt().inputBox(
+            QStringLiteral("Koblingsstrengen har '***' der passordet i '%1' skal stå, og det er ikke lagret noe "
+                           "passord for '%1'.\nSkriv passordet:")
+                .arg(key),
+            ProgramTitle, QString(), true);
+        if (!answer) {
+            moveFocus(&tbConnectStringOLEDB);
+            return false;
+        }
+        m_typedSecrets.insert(key, *answer);
+    }
+    return true;
 }
 
 void FrmOptions::btReceiptPrinterSetup_Click()
@@ -379,6 +399,8 @@ void FrmOptions::storePrinter(const QString &prefix, const QString &name, const 
 void FrmOptions::btTestConnection_Click()
 {
     const QString &title = gs().AppTitle;
+    if (!askMaskedSecrets())
+        return;
     bool failed = false;
     try {
         AccountingConnection test(2);

@@ -4,6 +4,8 @@
 #include "backoffice/OptionsRecord.h"
 #include "form/Form.h"
 
+#include <QHash>
+
 #include <utility>
 #include <vector>
 
@@ -203,15 +205,18 @@ public:
     BR_HANDLER(btBlank1_Click);
     BR_HANDLER(btBlank2_Click);
     // Tries the accounting connection string as typed (the stored password
-    // where the mask stands) with a 2-second login; stores nothing.
+    // where the mask stands, asked for where none is stored) with a 2-second
+    // login; stores nothing.
     BR_HANDLER(btTestConnection_Click);
     // Pick the sample's text or background colour; only OK stores them, and
     // a cancelled choice leaves the sample as it was.
     BR_HANDLER(btFgColor_Click);
     BR_HANDLER(btBgColor_Click);
 
-    // The accounting connection string as typed, with the stored one in
-    // place of its masked form when that was left as shown.
+    // The accounting connection string as typed, each password still shown
+    // as "***" given back the stored one of its attribute (or the one the
+    // operator gave when asked), so an edit of the masked text never stores
+    // the mask.
     QString typedConnectString() const;
 
     // The label a number field is named by in a refusal: a payment row's
@@ -228,9 +233,15 @@ private:
     void storePrinter(const QString &prefix, const QString &name, const QString &port, const QString &driver,
                       TextBox &nameBox);
 
-    // The stored connection string and the masked form the box shows of it.
+    // Asks, masked, for each password the typed string holds as "***" where
+    // the stored string has none (an attribute renamed or added): false when
+    // the operator cancels, the keys then in the connection string.
+    bool askMaskedSecrets();
+
+    // The stored connection string, and the passwords given when asked (by
+    // attribute, upper case).
     QString m_storedConnectString;
-    QString m_shownConnectString;
+    QHash<QString, QString> m_typedSecrets;
 };
 
 // Opens the settings dialog modally when the settings row exists; a

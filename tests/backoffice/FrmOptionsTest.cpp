@@ -600,6 +600,58 @@ TEST_F(FrmOptionsTest, TheConnectionStringsPasswordIsShownMaskedAndKept)
     EXPECT_EQ(stored("ConnectStringOLEDB"), Value("DSN=visma;PWD=nytt"));
 }
 
+// Whatever the operator edits in the masked string, a password left as
+// "***" keeps the stored one of its attribute; a mask with no stored password
+// behind it (an attribute renamed) is asked for, never stored as the mask.
+TEST_F(FrmOptionsTest, AnEditOfTheMaskedConnectionStringKeepsTheStoredPasswords)
+{
+    struct Case
+    {
+        const char *stored;
+        const char *edit; // "+" appends, "a>b" replaces a by b in what is shown
+        const char *expected; // null: nothing stored, the dialog stays
+        std::optional<const char *> asked = std::nullopt; // the answer to the question, "" for Cancel
+    };
+    const Case cases[] = {
+        {"Driver={PostgreSQL Unicode};Server=h;UID=u;PWD=hemmelig", "+;Timeout=5",
+         "Driver={PostgreSQL Unicode};Server=h;UID=u;PWD=hemmelig;Timeout=5"},
+        {"Driver={PostgreSQL Unicode};Server=h;UID=u;PWD=hemmelig", "Server=h>Server=ny",
+         "Driver={PostgreSQL Unicode};Server=ny;UID=u;PWD=hemmelig"},
+        {"DSN=visma;pwd = {a;b}}c} ;UID=u", "pwd =>PWD=", "DSN=visma;PWD={a;b}}c};UID=u"},
+        {"DSN=visma;UID=u;PWD=p1;ExtraPassword=p2", "DSN=visma>DSN=visma2",
+         "DSN=visma2;UID=u;PWD=p1;ExtraPassword=p2"},
+        {"DSN=visma;PWD=hemmelig", "PWD=***>PWD=nytt", "DSN=visma;PWD=nytt"},
+        {"DSN=visma;PWD=hemmelig", "PWD=>Password=", "DSN=visma;Password={nytt;x}", "nytt;x"},
+        {"DSN=visma;PWD=hemmelig", "PWD=>Password=", nullptr, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.stored) + " / " + c.edit);
+        till.setOption("ConnectStringOLEDB", c.stored);
+        auto dialog = open();
+        QString shown = dialog->tbConnectStringOLEDB.text();
+        const QString edit = T(c.edit);
+        if (edit.startsWith(u'+'))
+            shown += edit.mid(1);
+        else
+            shown.replace(edit.section(u'>', 0, 0), edit.section(u'>', 1));
+        dialog->tbConnectStringOLEDB.setText(shown);
+        if (c.asked) {
+            const QString answer = T(*c.asked);
+            script.expectInput("Koblingsstrengen har '***' der passordet i 'PASSWORD' skal stå",
+                               answer.isEmpty() ? std::nullopt : std::optional<QString>(answer))
+                .withTitle("BrastelPOS")
+                .masked();
+        }
+        dialog->cmdOK.click();
+        script.verify();
+        EXPECT_EQ(stored("ConnectStringOLEDB"), Value(T(c.expected ? c.expected : c.stored)));
+        EXPECT_EQ(dialog->isUnloaded(), c.expected != nullptr);
+        if (!c.expected) {
+            EXPECT_EQ(dialog->activeControl(), &dialog->tbConnectStringOLEDB);
+        }
+    }
+}
+
 TEST_F(FrmOptionsTest, TheConnectionTestTriesTheStringAsTypedAndStoresNothing)
 {
     test::AccountingServer &server = test::AccountingServer::instance();
@@ -608,6 +660,11 @@ TEST_F(FrmOptionsTest, TheConnectionTestTriesTheStringAsTypedAndStoresNothing)
     // The stored password stands where the mask is shown.
     auto dialog = open();
     script.expectMessage("Koblingen fungerte OK.", MsgResult::OK).withIcon(MsgIcon::Information).withTitle("Kasse 1");
+    dialog->btTestConnection.click();
+    script.verify();
+    // An edit of the masked string still logs in with the stored password.
+    dialog->tbConnectStringOLEDB.setText(dialog->tbConnectStringOLEDB.text() + ";Timeout=5");
+    script.expectMessage("Koblingen fungerte OK.", MsgResult::OK).withIcon(MsgIcon::Information);
     dialog->btTestConnection.click();
     script.verify();
 

@@ -125,6 +125,7 @@ TEST_F(HourChartTest, TheWindowDrawsTodayAndEachDayPicked)
     script.expectForm("frmTimeChart2");
     ShowTimeChart2();
     EXPECT_EQ(filled(window.Chart.data()), QStringList{" 9:00|1|1"}) << "not drawn again";
+    EXPECT_EQ(Form::loadedForms("frmTimeChart2").size(), 1u) << "the same window, brought forward";
     window.unload();
     script.verify();
 }

@@ -23,24 +23,22 @@
 #include "sale/FrmMain.h"
 
 #include "KeyReach.h"
+#include "ScriptedPrompt.h"
 #include "TillDatabase.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace br {
 namespace {
 
-// Every window of the till as it opens: a text box that looks open to typing
-// is one the keys reach. (The edit product window shows its prices only:
-// locked, they look it.)
-TEST(OpenBoxesTest, EveryOpenTextBoxOfTheTillIsATabStop)
+// Every window of the till but the sale screen.
+std::vector<std::function<std::unique_ptr<Form>()>> tillWindows()
 {
-    test::TillDatabase till;
-    resetFrmMain();
-    const std::function<std::unique_ptr<Form>()> windows[] = {
+    return {
         [] { return std::make_unique<FrmAbout>(); },
         [] { return std::make_unique<FrmDataEdit2>(); },
         [] { return std::make_unique<FrmEditCustomer>(); },
@@ -64,11 +62,35 @@ TEST(OpenBoxesTest, EveryOpenTextBoxOfTheTillIsATabStop)
         [] { return std::make_unique<FrmFindCustomer>(); },
         [] { return std::make_unique<FrmFindProduct>(); },
     };
-    for (const auto &make : windows) {
+}
+
+// Every window of the till as it opens: a text box that looks open to typing
+// is one the keys reach. (The edit product window shows its prices only:
+// locked, they look it.)
+TEST(OpenBoxesTest, EveryOpenTextBoxOfTheTillIsATabStop)
+{
+    test::TillDatabase till;
+    resetFrmMain();
+    for (const auto &make : tillWindows()) {
         const std::unique_ptr<Form> window = make();
         EXPECT_EQ(test::openBoxesTabPassesBy(*window), QStringList()) << window->name().toStdString();
     }
     EXPECT_EQ(test::openBoxesTabPassesBy(frmMain()), QStringList()) << "frmMain";
+    resetFrmMain();
+}
+
+// Every access letter of every window's labels and page titles reaches its
+// control whichever page is shown, and no letter stands twice in a window.
+TEST(OpenBoxesTest, EveryAccessLetterOfTheTillReachesItsControlFromEveryPage)
+{
+    test::TillDatabase till;
+    ScriptedPrompt script;
+    ScopedPrompt prompts(script);
+    resetFrmMain();
+    for (const auto &make : tillWindows()) {
+        const std::unique_ptr<Form> window = make();
+        EXPECT_EQ(test::accessLetterMisses(*window).join(u'\n').toStdString(), "") << window->name().toStdString();
+    }
     resetFrmMain();
 }
 

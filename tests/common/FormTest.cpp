@@ -406,6 +406,45 @@ TEST(FormPages, APageTheOperatorBringsForwardTakesTheKeysToItsFirstControl)
     EXPECT_EQ(f.activeControl(), &f.Grid);
 }
 
+// Alt with a page title's letter takes the keys to the page's first control,
+// also when that page is shown already; a label's letter reaches its field on
+// a page not shown. The window claims those keys before the platform does.
+TEST(FormPages, AnAccessLetterReachesItsControlWhicheverPageIsShown)
+{
+    PagedForm f;
+    Label lblName(&f, QStringLiteral("lblName"), QStringLiteral("&Navn:"));
+    f.pages.putOnPage(1, {&lblName});
+    lblName.setTabIndex(2);
+    f.tbName.setTabIndex(3);
+    f.Grid.setTabIndex(4);
+    f.setVisible(true);
+    struct Case
+    {
+        char letter;
+        Control *from;
+        int page;
+        Control *lands;
+    };
+    const Case cases[] = {
+        {'F', &f.cmdSave, 0, &f.tbCode}, {'F', &f.Grid, 0, &f.tbCode}, {'A', &f.tbCode, 1, &f.tbName},
+        {'F', &f.tbName, 0, &f.tbCode},  {'N', &f.tbCode, 1, &f.tbName}, {'N', &f.Grid, 1, &f.tbName},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(1, c.letter) + " from " + c.from->name().toStdString());
+        ASSERT_TRUE(c.from->SetFocus());
+        EXPECT_TRUE(f.takesKey(c.letter, vbAltMask));
+        const int before = f.pages.Tab();
+        f.log.clear();
+        EXPECT_TRUE(f.typeKey(c.letter, vbAltMask, QChar(c.letter).toLower()));
+        EXPECT_EQ(f.pages.Tab(), c.page);
+        EXPECT_EQ(f.activeControl(), c.lands);
+        if (before == c.page) {
+            EXPECT_TRUE(f.log.filter(QStringLiteral("pages_Click")).isEmpty()) << "the page shown stays as it was";
+        }
+    }
+    EXPECT_FALSE(f.takesKey('Q', vbAltMask)) << "a letter nothing has stays the platform's";
+}
+
 TEST(FormPages, ControlsGoOnAPageByTheOrderTheWindowDeclaresThem)
 {
     TestForm f;

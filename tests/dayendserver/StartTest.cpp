@@ -1,5 +1,6 @@
 #include "ServerFolder.h"
 
+#include "KeyReach.h"
 #include "RoutineRecorder.h"
 #include "ScriptedPrompt.h"
 #include "TestClock.h"
@@ -138,6 +139,8 @@ TEST(ServerStart, TheWindowOpensInTheDataSetListWhereEnterStarts)
     f.prompt.verify();
     EXPECT_EQ(f.window.activeControlName(), QStringLiteral("ListDayEnd"));
     EXPECT_EQ(f.window.defaultButton(), &f.window.btStart);
+    EXPECT_EQ(test::accessLetterMisses(f.window).join(u'\n').toStdString(), "");
+    f.window.ListDayEnd.SetFocus();
 
     f.window.typeKey(vbKeyReturn);
     EXPECT_TRUE(f.recorder.calls.isEmpty());

@@ -402,10 +402,11 @@ TEST(ExportServer, EDITxtBlanksQuotesParenthesesAndAt)
 }
 
 // The query boxes look open to typing: the keys reach each of them.
-TEST(ExportServer, EveryOpenQueryBoxIsATabStop)
+TEST(ExportServer, EveryOpenQueryBoxIsATabStopAndEveryAccessLetterReachesItsControl)
 {
     FrmServer form(T("/finnes/ikke"));
     EXPECT_EQ(test::openBoxesTabPassesBy(form), QStringList());
+    EXPECT_EQ(test::accessLetterMisses(form).join(u'\n').toStdString(), "");
 }
 
 // Whole numbers of 64 bits have no type of their own in the compact form.

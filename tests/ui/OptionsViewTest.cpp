@@ -5,6 +5,7 @@
 #include "ui/QtOperatorPrompt.h"
 #include "TillDatabase.h"
 #include "tillui/TillViews.h"
+#include "KeyReach.h"
 #include "ViewTestHelpers.h"
 
 #include <QApplication>
@@ -191,6 +192,45 @@ TEST_F(OptionsViewTest, TabVisitsTheShownPageOnlyAndCtrlTabTurnsIt)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageUp, Qt::ControlModifier);
     EXPECT_EQ(tabs->currentIndex(), 0);
     EXPECT_EQ(QApplication::focusWidget(), view->widgetFor(dialog.CheckAutoNewLine));
+    dialog.unload();
+}
+
+// The page titles' access letters typed on the real window, from each page
+// and each inner tab: the keys land in the page's first control even when
+// that page is the one shown, and what is typed next goes there.
+TEST_F(OptionsViewTest, EveryAccessLetterTakesTheKeysToItsPageFromEveryPage)
+{
+    FrmOptions dialog;
+    dialog.Show(false);
+    auto *view = qobject_cast<FormView *>(qtPrompt.viewOf(dialog));
+    ASSERT_TRUE(view);
+    view->show();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view));
+
+    const auto typeAlt = [](QChar letter) {
+        QApplication::processEvents();
+        QTest::keyClick(QApplication::focusWidget(), char(letter.toLower().toLatin1()), Qt::AltModifier);
+        QApplication::processEvents();
+    };
+    const auto where = [view](const Control &expected) {
+        QWidget *focus = QApplication::focusWidget();
+        if (focus != view->widgetFor(expected))
+            return QStringLiteral("in the widget %1").arg(focus ? focus->objectName() : QStringLiteral("none"));
+        return focus->isVisible() ? QString() : QStringLiteral("in a widget not shown");
+    };
+    EXPECT_EQ(test::accessLetterMisses(dialog, typeAlt, where).join(u'\n').toStdString(), "");
+
+    // Typed as the keyboard table reads: the query takes it, the connection
+    // string keeps its password.
+    const QString connect = dialog.tbConnectStringOLEDB.text();
+    dialog.queryTabs.setTab(0);
+    ASSERT_TRUE(dialog.tbConnectStringOLEDB.SetFocus());
+    typeAlt(u'p');
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), " SELECT 1");
+    EXPECT_EQ(dialog.tbConnectStringOLEDB.text(), connect);
+    EXPECT_EQ(dialog.tbProductImportQuery.text(), "SELECT ProdNo, Descr FROM Prod SELECT 1");
     dialog.unload();
 }
 
