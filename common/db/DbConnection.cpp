@@ -341,7 +341,7 @@ QString openWriteHolder()
 {
     std::lock_guard<std::mutex> guard(openConnectionsMutex);
     for (const auto &[c, thread] : connectionThreads()) {
-        if (thread == std::this_thread::get_id() && c->handle()
+        if (thread == std::this_thread::get_id() && !c->anotherProgram && c->handle()
             && sqlite3_txn_state(c->handle(), nullptr) == SQLITE_TXN_WRITE)
             return c->path();
     }

@@ -84,6 +84,15 @@ TEST_F(BoxInsideWriteTest, ABoxIsFoundOnlyWhileAConnectionOfTheThreadHoldsAWrite
     reported.clear();
     checkNoOpenWrite(QStringLiteral("message box \"Lagre?\""));
     EXPECT_TRUE(reported.isEmpty());
+
+    // So is a test's other till, in this thread.
+    Database otherTill;
+    otherTill.open(path);
+    otherTill.standForAnotherProgram();
+    otherTill.BeginTrans();
+    checkNoOpenWrite(QStringLiteral("message box \"Lagre?\""));
+    otherTill.Rollback();
+    EXPECT_TRUE(reported.isEmpty());
 }
 
 // The suite's own reaction, reached through the scripted prompt: every test
