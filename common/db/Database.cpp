@@ -407,6 +407,11 @@ void Database::setBusyTimeout(int milliseconds)
     sqlite3_busy_timeout(m_conn->handle(), milliseconds);
 }
 
+void Database::standForAnotherProgram()
+{
+    m_conn->anotherProgram = true;
+}
+
 void inTransaction(Database &db, const std::function<void()> &work)
 {
     db.BeginTrans();

@@ -107,6 +107,10 @@ public:
     // How long a statement waits for another connection's lock before it
     // counts as busy (5 s unless set).
     void setBusyTimeout(int milliseconds);
+    // This connection stands for another program in this process (a test's
+    // other till): its transactions are not this program's, and a box shown
+    // while it holds one does not count as shown inside a write.
+    void standForAnotherProgram();
 
     // Engine options: 62 is accepted and ignored; others are 3251.
     void SetOption(int option, const Value &value);

@@ -11,6 +11,7 @@
 #include "db/SqlDialect.h"
 #include "db/SqlTokens.h"
 #include "db/TextCollation.h"
+#include "prompt/OpenWrite.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -27,6 +28,7 @@
 #include <mutex>
 #include <map>
 #include <set>
+#include <thread>
 
 namespace br {
 
@@ -325,12 +327,34 @@ void closeOpenConnections()
         c->close();
 }
 
+// The thread each open connection serves: a connection is asked about its
+// transaction only by its own thread.
+std::map<DbConnection *, std::thread::id> &connectionThreads()
+{
+    static auto *all = new std::map<DbConnection *, std::thread::id>;
+    return *all;
+}
+
+// The file of a connection of the calling thread that holds a write
+// transaction, empty when none: the prompts ask before a box waits.
+QString openWriteHolder()
+{
+    std::lock_guard<std::mutex> guard(openConnectionsMutex);
+    for (const auto &[c, thread] : connectionThreads()) {
+        if (thread == std::this_thread::get_id() && !c->anotherProgram && c->handle()
+            && sqlite3_txn_state(c->handle(), nullptr) == SQLITE_TXN_WRITE)
+            return c->path();
+    }
+    return QString();
+}
+
 void noteOpen(DbConnection *c)
 {
-    static const bool registered = (atProgramEnd(closeOpenConnections), true);
+    static const bool registered = (atProgramEnd(closeOpenConnections), setOpenWriteProbe(openWriteHolder), true);
     Q_UNUSED(registered);
     std::lock_guard<std::mutex> guard(openConnectionsMutex);
     openConnections().insert(c);
+    connectionThreads()[c] = std::this_thread::get_id();
 }
 
 // The holders' closes, by connection (ConnectionHolders.h).
@@ -344,6 +368,7 @@ void noteClosed(DbConnection *c)
 {
     std::lock_guard<std::mutex> guard(openConnectionsMutex);
     openConnections().erase(c);
+    connectionThreads().erase(c);
     holderCloses().erase(c);
 }
 

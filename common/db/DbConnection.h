@@ -209,6 +209,9 @@ public:
     quint64 dataVersion() const;
     void noteChange() { ++m_localChanges; }
 
+    // Another program's connection in this process (Database::standForAnotherProgram).
+    bool anotherProgram = false;
+
     // Transactions as savepoints.
     int transactionLevel = 0;
     // Set around the outermost COMMIT: any other commit while a transaction

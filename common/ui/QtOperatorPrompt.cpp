@@ -1,6 +1,7 @@
 #include "ui/QtOperatorPrompt.h"
 
 #include "form/Form.h"
+#include "prompt/OpenWrite.h"
 #include "ui/FormView.h"
 
 #include <QAbstractButton>
@@ -196,6 +197,7 @@ MsgResult QtOperatorPrompt::messageBox(const QString &text, MsgButtons buttons, 
 MsgResult QtOperatorPrompt::messageBoxWithDefault(const QString &text, MsgButtons buttons, MsgIcon icon,
                                                   const QString &title, MsgResult defaultButton)
 {
+    checkNoOpenWrite(QStringLiteral("message box \"%1\"").arg(text));
     QWidget *owner = FormView::dialogOwner();
     QMessageBox box(qtIcon(icon), title, text, QMessageBox::NoButton, owner);
     // A question or message is answered only by keys typed once it is seen.
@@ -224,6 +226,7 @@ MsgResult QtOperatorPrompt::messageBoxWithDefault(const QString &text, MsgButton
 std::optional<QString> QtOperatorPrompt::inputBox(const QString &prompt, const QString &title,
                                                   const QString &defaultText, bool masked)
 {
+    checkNoOpenWrite(QStringLiteral("input box \"%1\"").arg(prompt));
     QWidget *owner = FormView::dialogOwner();
     QInputDialog dialog(owner);
     dialog.setProperty(raisedByProgramProperty, RaisedByProgram::active());
@@ -242,6 +245,7 @@ std::optional<QString> QtOperatorPrompt::inputBox(const QString &prompt, const Q
 
 std::optional<quint32> QtOperatorPrompt::chooseColor(const QString &title, quint32 current)
 {
+    checkNoOpenWrite(QStringLiteral("colour dialog \"%1\"").arg(title));
     QWidget *owner = FormView::dialogOwner();
     QColorDialog dialog(QColor(int(current & 0xFF), int((current >> 8) & 0xFF), int((current >> 16) & 0xFF)), owner);
     const BoxKeys boxKeys(&dialog, owner);
@@ -255,6 +259,7 @@ std::optional<quint32> QtOperatorPrompt::chooseColor(const QString &title, quint
 std::optional<QString> QtOperatorPrompt::choosePrinter(const QString &title, const QStringList &printers,
                                                       const QString &current)
 {
+    checkNoOpenWrite(QStringLiteral("printer dialog \"%1\"").arg(title));
     QWidget *owner = FormView::dialogOwner();
     QInputDialog dialog(owner);
     const BoxKeys boxKeys(&dialog, owner);
@@ -287,6 +292,7 @@ void QtOperatorPrompt::showForm(Form &form, bool modal)
         showModeless(form);
         return;
     }
+    checkNoOpenWrite(QStringLiteral("modal window %1").arg(form.name()));
     if (QWidget *view = makeView(form))
         showModal(form, view);
 }

@@ -302,7 +302,7 @@ void storeSaleLine(const std::function<void(SaleLineWriter &)> &write)
         // A line of the open sale waits for the disk with the next commit
         // that does: the tender, the close or the cancel of the sale.
         RelaxedCommits openSaleLine(*g.db);
-        inTransaction(*g.db, [&] { write(lines); });
+        storeSaleWrites([&] { write(lines); });
     } catch (...) {
         before.putBack();
         throw;

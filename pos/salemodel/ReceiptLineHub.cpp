@@ -9,6 +9,7 @@
 #include "prompt/OperatorPrompt.h"
 #include "core/Rounding.h"
 #include "salemodel/SaleModel.h"
+#include "salemodel/SaleTransaction.h"
 #include "salemodel/SalesLineRow.h"
 #include "base/Windows1252.h"
 
@@ -87,8 +88,10 @@ void createFirstHeader(SaleModel &sale, qint64 n)
     });
     sale.setText(SaleField::SalesID, QString::number(n));
     const qint64 next = g.rsOptions->value(QStringLiteral("NextReceiptNo")).toInteger();
+    // Told once the line that begins the sale is stored, not while its write
+    // keeps the file locked.
     if (QString::number(next - 1) != sale.salesID())
-        msgBox(QStringLiteral("Feil i nummerering av bong."), MsgIcon::Exclamation, DefaultTitle);
+        afterSaleCommit([] { msgBox(QStringLiteral("Feil i nummerering av bong."), MsgIcon::Exclamation, DefaultTitle); });
     g.CurrentLineNo = 1;
 }
 

@@ -3,6 +3,7 @@
 #include "core/GlobalState.h"
 #include "base/NumberText.h"
 #include "core/Rounding.h"
+#include "salemodel/SaleTransaction.h"
 
 #include <stdexcept>
 
@@ -110,7 +111,10 @@ void SaleModel::emptyReceipt()
 
 void SaleModel::focusEntry()
 {
-    screen().focusEntry();
+    // The field left runs its leave check, which may ask the operator: inside
+    // the line's write the question would keep the file locked for every
+    // other till until it is answered, so the keys move after the commit.
+    afterSaleCommit([this] { screen().focusEntry(); });
 }
 
 void SaleModel::lineReset()

@@ -149,8 +149,9 @@ public:
     // Empties the receipt as a new sale does, its layout kept.
     void emptyReceipt();
 
-    // The entry line: focus to the product field, emptied, or a product
-    // number entered and looked up as typed.
+    // The entry line: focus to the product field (after the commit of the
+    // sale's write that runs, afterSaleCommit), emptied, or a product number
+    // entered and looked up as typed.
     void focusEntry();
     void lineReset();
     void enterProductNumber(const QString &productNo);

@@ -101,6 +101,28 @@ bool storeSaleStep(const std::function<void()> &writes, const ShownSale &before,
     return true;
 }
 
+void storeSaleWrites(const std::function<void()> &writes)
+{
+    Database &db = *gs().db;
+    if (openSteps > 0) {
+        inTransaction(db, writes);
+        return;
+    }
+    ++openSteps;
+    try {
+        inTransaction(db, writes);
+    } catch (...) {
+        openSteps = 0;
+        queued.clear();
+        throw;
+    }
+    --openSteps;
+    std::vector<std::function<void()>> work;
+    work.swap(queued);
+    for (const auto &w : work)
+        w();
+}
+
 bool saleStepOpen()
 {
     return openSteps > 0;

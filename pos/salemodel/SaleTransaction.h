@@ -44,6 +44,12 @@ struct ShownSale
 // failure is the outer step's.
 bool storeSaleStep(const std::function<void()> &writes, const ShownSale &before, const QString &failure);
 
+// Runs `writes`, lines of the open sale, as one transaction (a savepoint
+// inside an open one), a step for afterSaleCommit: what it queues runs after
+// its commit, or after the commit of the step it is a part of. A failure
+// drops the queued work and is thrown on; nothing else is put back.
+void storeSaleWrites(const std::function<void()> &writes);
+
 // Whether a step of the sale is running.
 bool saleStepOpen();
 

@@ -393,6 +393,7 @@ TEST_F(DayEndRunTest, AFileThatCannotBeDeliveredIsKeptAndDeliveredBeforeTheNextR
     till.db().setBusyTimeout(50);
     Database other;
     other.open(till.path);
+    other.standForAnotherProgram();
     script.expectMessage(FirstQuestion, MsgResult::Yes);
     script.expectMessage(FinalQuestion, MsgResult::Yes).whileShown([&] { other.BeginTrans(); });
     script.expectMessage(T("Databasen er opptatt"), MsgResult::Retry)

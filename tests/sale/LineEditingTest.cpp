@@ -2,6 +2,8 @@
 #include "sale/LineEditing.h"
 #include "SaleScreenFixture.h"
 
+#include "db/Database.h"
+
 namespace br {
 namespace {
 
@@ -339,6 +341,30 @@ TEST_F(LineEditingTest, LeavingTheOperatorNumberLooksItUp)
         EXPECT_EQ(w().tbSelBuyNm.text(), "");
         EXPECT_EQ(w().activeControl(), &w().tbProductID) << "never keeps the focus";
     }
+}
+
+// The operator's number is checked as the focus leaves it, which adding the
+// line does: the message waits after the line's commit, so another till can
+// write while the cashier reads it.
+TEST_F(LineEditingTest, AnUnknownOperatorLeftByAddingTheLineIsToldOutsideTheLinesWrite)
+{
+    scan("1001");
+    w().typeKey('O', vbAltMask);
+    ASSERT_EQ(w().activeControl(), &w().tbSelBuy);
+    w().typeKeys("99");
+    script.expectMessage("Finner ikke selgernummeret i databasen.", MsgResult::OK).whileShown([this] {
+        Database other;
+        other.open(till.path);
+        other.setBusyTimeout(0);
+        EXPECT_NO_THROW(inTransaction(other, [&] { other.Execute("UPDATE Options SET NextReceiptNo = NextReceiptNo"); }))
+            << "another till may write while the box waits";
+        EXPECT_EQ(storedLines().size(), 2) << "the line stands before the message";
+    });
+    w().typeKeys("\r");
+    script.verify();
+    EXPECT_EQ(storedLines(), (QStringList{"1001|Kaffe|1|49,9|1", "1001|Kaffe|1|49,9|1"}));
+    EXPECT_EQ(w().tbSelBuy.text(), "");
+    EXPECT_EQ(w().activeControl(), &w().tbProductID);
 }
 
 } // namespace

@@ -90,6 +90,7 @@ protected:
     {
         till.db().setBusyTimeout(20);
         other.open(till.path);
+        other.standForAnotherProgram();
         other.BeginTrans();
     }
     ~BusyTenderTest() override

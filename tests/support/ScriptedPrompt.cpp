@@ -1,5 +1,7 @@
 #include "ScriptedPrompt.h"
 
+#include "prompt/OpenWrite.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -164,6 +166,8 @@ QStringList ScriptedPrompt::messageTexts() const
 std::optional<ScriptedPrompt::Expectation> ScriptedPrompt::take(const Question &q)
 {
     m_asked.push_back(q);
+    if (q.kind != Kind::Form || q.modal)
+        checkNoOpenWrite(QString::fromStdString(describe(q)));
     if (m_expected.empty()) {
         ADD_FAILURE() << "Unexpected " << describe(q) << ": nothing more was scripted";
         return std::nullopt;

@@ -1,6 +1,7 @@
 #include "ui/QtOperatorPrompt.h"
 
 #include "form/Form.h"
+#include "prompt/OpenWrite.h"
 #include "ui/FormView.h"
 #include "TestForm.h"
 #include "ScriptedPrompt.h"
@@ -434,4 +435,60 @@ TEST(QtOperatorPrompt, WindowWithoutAViewIsNotShown)
     qtPrompt.showForm(unknown, false);
     EXPECT_FALSE(unknown.isVisible());
     EXPECT_EQ(qtPrompt.viewOf(unknown), nullptr);
+}
+
+// Every kind of box the real prompt shows is reported when it opens inside a
+// write; a window that is not modal does not wait and is not.
+TEST(QtOperatorPrompt, EveryBoxOpenedInsideAWriteIsReported)
+{
+    QStringList reported;
+    const BoxInsideWrite suite = setBoxInsideWriteReaction([&](const QString &box, const QString &holder) {
+        reported << box + QStringLiteral(" @ ") + holder;
+    });
+    QString holder = QStringLiteral("/data/BrastelPOS.mdb");
+    setOpenWriteProbe([&] { return holder; });
+    QtOperatorPrompt qtPrompt;
+    qtPrompt.registerView(QStringLiteral("frmLogin"), [](Form &) { return new QDialog; });
+    Form login(QStringLiteral("frmLogin"));
+    const auto showAll = [&] {
+        const auto escape = [] { return Operator([](QWidget *w) { pressEscape(w); }); };
+        {
+            auto op = escape();
+            qtPrompt.messageBox(QStringLiteral("Skal salget avbrytes?"), MsgButtons::YesNo, MsgIcon::Question,
+                                QStringLiteral("BrastelPOS"));
+        }
+        {
+            auto op = escape();
+            qtPrompt.inputBox(QStringLiteral("Antall:"), QStringLiteral("Antall"));
+        }
+        {
+            auto op = escape();
+            qtPrompt.chooseColor(QStringLiteral("Farge"), 0);
+        }
+        {
+            auto op = escape();
+            qtPrompt.choosePrinter(QStringLiteral("Skriveroppsett"), {QStringLiteral("Kontor")}, QString());
+        }
+        {
+            auto op = escape();
+            qtPrompt.showForm(login, true);
+        }
+        qtPrompt.showForm(login, false);
+        login.unload();
+        processDeferredDeletes();
+    };
+    showAll();
+    const QString at = QStringLiteral(" @ /data/BrastelPOS.mdb");
+    EXPECT_EQ(reported, (QStringList{QStringLiteral("message box \"Skal salget avbrytes?\"") + at,
+                                     QStringLiteral("input box \"Antall:\"") + at,
+                                     QStringLiteral("colour dialog \"Farge\"") + at,
+                                     QStringLiteral("printer dialog \"Skriveroppsett\"") + at,
+                                     QStringLiteral("modal window frmLogin") + at}));
+
+    reported.clear();
+    holder.clear();
+    showAll();
+    EXPECT_TRUE(reported.isEmpty()) << "nothing is reported without a write";
+    setOpenWriteProbe({});
+    setBoxInsideWriteReaction(suite);
 }

@@ -1,9 +1,12 @@
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
+#include "FailOnBoxInsideWrite.h"
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    failOnBoxInsideWrite();
     return RUN_ALL_TESTS();
 }

@@ -1,6 +1,8 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include "FailOnBoxInsideWrite.h"
+
 int main(int argc, char **argv)
 {
     // Windows are real but drawn offscreen unless a display is asked for, on
@@ -10,5 +12,6 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" BR_TEST_SCREEN);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    failOnBoxInsideWrite();
     return RUN_ALL_TESTS();
 }
