@@ -126,6 +126,11 @@ public:
     }
 
     int held() const { return int(m_held.size()); }
+    int heldForABox() const
+    {
+        return int(std::count_if(m_held.begin(), m_held.end(),
+                                 [this](const HeldKey &held) { return waitsForABox(*held.key); }));
+    }
 
     bool sendEvent(WindowSystem::WindowSystemEvent *event) override
     {
@@ -473,6 +478,11 @@ TypeAhead::~TypeAhead()
 int TypeAhead::held()
 {
     return installed && installed->m_holder ? installed->m_holder->held() : 0;
+}
+
+int TypeAhead::heldForABox()
+{
+    return installed && installed->m_holder ? installed->m_holder->heldForABox() : 0;
 }
 
 quint64 TypeAhead::now()

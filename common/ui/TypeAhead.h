@@ -65,6 +65,8 @@ public:
 
     // How many keys (presses and releases) wait; for tests.
     static int held();
+    // How many of them wait for a box the program raised to close.
+    static int heldForABox();
 
     // The clock the window system stamps keys with, read now: the X
     // server's time on X, Qt's own event clock elsewhere (where keys handed

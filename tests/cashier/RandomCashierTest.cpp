@@ -546,7 +546,9 @@ private:
     // that should have the keys has them.
     bool quiet() const
     {
-        if (QWindowSystemInterface::windowSystemEventsQueued() > 0 || TypeAhead::held() > 0)
+        // Keys typed before a box the program raised wait for it to close:
+        // the box itself waits for the operator.
+        if (QWindowSystemInterface::windowSystemEventsQueued() > 0 || TypeAhead::held() > TypeAhead::heldForABox())
             return false;
         if (QApplication::activePopupWidget())
             return true;
@@ -579,6 +581,11 @@ private:
     // before any box they make the program raise.
     void typeNext()
     {
+        // Whatever the program showed before this moment (a box it raised)
+        // was up before these keys were typed: they are stamped later.
+        const qint64 now = eventClock();
+        while (eventClock() <= now) {
+        }
         int pauseMs = 0;
         while (!m_keys.empty()) {
             const Key k = m_keys.front();
