@@ -1,5 +1,7 @@
 #include "salemodel/ReceiptLineHub.h"
 
+#include "salemodel/EntryNumbers.h"
+
 #include "sales/Codes.h"
 #include "core/Connections.h"
 #include "devices/CustomerDisplay.h"
@@ -38,7 +40,13 @@ void fillHeader(Recordset &sales, const SaleModel &sale)
     sales.setValue(QStringLiteral("SalesDate"), Value(DateToYMD(now)));
     sales.setValue(QStringLiteral("SalesTime"), Value(TimeToHHMM(now)));
     sales.setValue(QStringLiteral("PointID"), Value(NullToSpace(Value(g.PointID))));
-    sales.setValue(QStringLiteral("SelBuy"), NullToZero(Value(sale.text(SaleField::Operator))));
+    // The operator field is checked as the keys leave it, so a number typed
+    // into it (a scan in the wrong field) may still stand there when the
+    // sale's first line is stored: one that no operator can have is stored
+    // as no operator, as the field's own check would leave it, rather than
+    // refused by the column in the middle of a write.
+    const std::optional<qint32> seller = wholeNumberKey(sale.text(SaleField::Operator));
+    sales.setValue(QStringLiteral("SelBuy"), Value(qint64(seller.value_or(0))));
     sales.setValue(QStringLiteral("RoomNumber"), Value(g.CurrentRoomNumber));
     sales.setValue(QStringLiteral("SelBuyNm"), Value(NullToSpace(Value(sale.operatorName()))));
     // In progress and not settled, so that the close, the order export and

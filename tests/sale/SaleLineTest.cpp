@@ -61,6 +61,18 @@ TEST_F(SaleLineTest, EnterAddsTheScannedProductWithItsDetailLineAndTotals)
     EXPECT_EQ(recorder.take().filter("OptionCur_Click"), QStringList{}) << "NOK was chosen already";
 }
 
+// A scan typed into the operator field before its check has run: the sale is
+// stored with no operator, and no write fails on a number no operator has.
+TEST_F(SaleLineTest, ANumberNoOperatorCanHaveIsStoredAsNoOperator)
+{
+    openSale().setText(SaleField::Operator, QStringLiteral("99910034711"));
+    scan("7040000000011");
+    EXPECT_EQ(storedLines(), QStringList{"1001|Kaffe|1|49,9|1"});
+    const auto header = gs().db->OpenRecordset(QStringLiteral("SELECT SelBuy FROM Sales"), std::vector<Value>{}, dbOpenSnapshot);
+    ASSERT_FALSE(header->Eof());
+    EXPECT_EQ(header->value(QStringLiteral("SelBuy")).toInteger(), 0);
+}
+
 TEST_F(SaleLineTest, AutoNewLineEmptiesTheEntryLineAfterEachLine)
 {
     till.setOption("AutoNewLine", -1);
