@@ -56,11 +56,10 @@ int Company::Connect()
         if (!QFileInfo(path).isFile())
             return s.refuse(errors::CompanyNotFound, QStringLiteral("Company database '%1' not found").arg(CompanyDB));
         try {
+            // Its business transaction (StartTransaction to EndTransaction)
+            // locks the company's database for every other user as the
+            // accounting system's does: no box may wait while it is open.
             s.db.open(path);
-            // The company stands in for the accounting system's own server:
-            // its business transaction (StartTransaction to EndTransaction)
-            // is that system's, not a write of this program's databases.
-            s.db.standForAnotherProgram();
             auto info = s.db.OpenRecordset(QStringLiteral("SELECT ServerName FROM CompanyInfo"));
             const QString server = info->Eof() ? QString() : info->value(0).toText();
             info.reset();

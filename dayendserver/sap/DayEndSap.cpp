@@ -104,6 +104,7 @@ struct RunEnd
         sap().postingReference.clear();
         sap().roundingAccount.clear();
         sap().tenderAccounts.clear();
+        sap().saleAccounts.clear();
         sap().openSales.clear();
         if (loggedOn && sap().oCompany) {
             try {
@@ -112,11 +113,24 @@ struct RunEnd
                 sap().oCompany.reset();
             }
         }
+        // What a run cut short held is still told, its transaction ended.
+        try {
+            showHeldMessages();
+        } catch (...) {
+            sap().heldMessages.clear();
+        }
     }
     void logOff(bool rollBack)
     {
         loggedOn = false;
         routines::SAPDisconnect(rollBack);
+    }
+    // Ends the company's transaction (rolled back unless committed), then
+    // tells what the postings held while it was open.
+    void logOffAndTell(bool rollBack)
+    {
+        logOff(rollBack);
+        showHeldMessages();
     }
 };
 
@@ -263,6 +277,10 @@ void DayEndSAP(const QString &Prefix)
         run.logOff(true);
         return;
     }
+    // The accounts the payment entries lack are asked now, not inside the
+    // company's transaction.
+    if (!dry)
+        settleSaleAccounts(*dataSetLines, *s.rsDayEndSales);
 
     if (!dry) {
         // The record comes before the first posting, or nothing is posted.
@@ -282,6 +300,22 @@ void DayEndSAP(const QString &Prefix)
             run.logOff(true);
             return;
         }
+    }
+
+    // Asked before the company's transaction opens: no answer is awaited
+    // while it holds the company's database. A sale the company then
+    // refuses rolls the whole data set back all the same, and is told once
+    // the transaction has ended.
+    if (prompt().messageBox(QStringLiteral("Skal transaksjonsfilene renames og merkes som overført?"),
+                            MsgButtons::YesNo, MsgIcon::Question, s.AppTitle)
+        != MsgResult::Yes) {
+        s.DayEndDeclined = true;
+        if (!dry)
+            run.logOff(true);
+        return;
+    }
+
+    if (!dry) {
         sap().oCompany->StartTransaction();
         if (sap().oCompany->GetLastError().code != 0) {
             prompt().messageBox(companyErrorText(QStringLiteral("Transaksjonen i SAP kunne ikke startes, og "
@@ -318,18 +352,7 @@ void DayEndSAP(const QString &Prefix)
 
     if (s.DayEndFailed) {
         if (!dry)
-            run.logOff(true);
-        return;
-    }
-
-    if (prompt().messageBox(QStringLiteral("Skal transaksjonsfilene renames og merkes som overført?"),
-                            MsgButtons::YesNo, MsgIcon::Question, s.AppTitle)
-        != MsgResult::Yes) {
-        s.DayEndDeclined = true;
-        if (!dry) {
-            sap().oCompany->EndTransaction(erp::BoWfTransOpt::wf_RollBack);
-            run.logOff(true);
-        }
+            run.logOffAndTell(true);
         return;
     }
 
@@ -338,10 +361,8 @@ void DayEndSAP(const QString &Prefix)
     QString why;
     const std::optional<ArchivePlan> plan = prepareArchive(s.programFolder, Prefix, &why);
     if (!plan) {
-        if (!dry) {
-            sap().oCompany->EndTransaction(erp::BoWfTransOpt::wf_RollBack);
-            run.logOff(true);
-        }
+        if (!dry)
+            run.logOffAndTell(true);
         prompt().messageBox(why + QStringLiteral("\n\nIngenting er overført, og datasettet står fortsatt i listen."),
                             MsgButtons::OK, MsgIcon::Exclamation, s.AppTitle);
         s.DayEndFailed = true;
@@ -356,13 +377,15 @@ void DayEndSAP(const QString &Prefix)
 
     sap().oCompany->EndTransaction(erp::BoWfTransOpt::wf_Commit);
     if (sap().oCompany->GetLastError().code != 0) {
-        prompt().messageBox(companyErrorText(QStringLiteral("Transaksjonen i SAP kunne ikke lagres. Ingenting er "
-                                                            "overført, og datasettet står fortsatt i listen.")),
-                            MsgButtons::OK, MsgIcon::Exclamation, s.AppTitle);
+        const QString text = companyErrorText(QStringLiteral("Transaksjonen i SAP kunne ikke lagres. Ingenting er "
+                                                             "overført, og datasettet står fortsatt i listen."));
         s.DayEndFailed = true;
-        run.logOff(true);
+        run.logOffAndTell(true);
+        prompt().messageBox(text, MsgButtons::OK, MsgIcon::Exclamation, s.AppTitle);
         return;
     }
+    // The transaction has ended: what the postings held is told now.
+    showHeldMessages();
     // Archived before the logoff, so that a logoff that fails cannot leave a
     // posted data set listed.
     bool archived = false;

@@ -34,8 +34,8 @@ QString errorFileName(const erp::JournalEntries &entry, int ID)
     return signPosition(entry.JdtNum()) + QStringLiteral(".xml");
 }
 
-// The lines of the entry: the payments and tenders (10 to 19), the named
-// cards (21 to 27) and the rounding line.
+} // namespace
+
 bool isPaymentRow(const SaleLine &line)
 {
     const int type = line.transType();
@@ -45,6 +45,8 @@ bool isPaymentRow(const SaleLine &line)
         return true;
     return type == code(TransTypeCode::Text) && line.ProductID.toText().toUpper() == QLatin1String("AVRUNDING");
 }
+
+namespace {
 
 // What the entry takes from the sale's row in the data set.
 struct SaleOfDataSet
@@ -123,7 +125,7 @@ void PostSalePayments(int ID)
         } else {
             account = paymentAccount(type);
         }
-        entry.Lines()->AccountCode = paymentLineAccount(account, ID);
+        entry.Lines()->AccountCode = paymentLineAccount(account, ID, type);
         const double amount = NullToZero(row->Amount).toDouble();
         entry.Lines()->Debit = debitOf(amount);
         entry.Lines()->Credit = creditOf(amount);

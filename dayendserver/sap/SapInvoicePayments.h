@@ -2,6 +2,12 @@
 
 namespace br {
 
+struct SaleLine;
+
+// The lines of a sale's payment entry: the payments and tenders (10 to 19),
+// the named cards (21 to 27) and the rounding line.
+bool isPaymentRow(const SaleLine &line);
+
 // The journal entry of a sale that only pays earlier invoices or pays in
 // advance, built from the sale's payment lines in the data set's lines file
 // (types 10 to 19 and the named cards 21 to 27, in line order), whatever

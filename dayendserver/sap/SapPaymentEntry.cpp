@@ -22,7 +22,7 @@ QString optionText(const QString &column)
 
 // The answer is taken when it reads as a number; anything else, Cancel
 // included, gives the account "0", which the company then refuses.
-QString askPaymentAccount(int SalesID)
+QString askAccountOnce(int SalesID)
 {
     const int docNum = sap().oDocument ? sap().oDocument->DocNum() : 0;
     const QString question = QStringLiteral("Mangler kontonummer for betalingsmiddel på bong# ") + plainDigits(SalesID)
@@ -67,10 +67,24 @@ bool accountMissing(const QString &account)
     return parseNorwegianNumber(account, &number) && number == 0;
 }
 
-QString paymentLineAccount(const std::optional<QString> &account, int SalesID)
+QString askPaymentAccount(const std::optional<QString> &account, int SalesID)
 {
-    const QString first = account ? *account : askPaymentAccount(SalesID);
-    return accountMissing(first) ? askPaymentAccount(SalesID) : first;
+    const QString first = account ? *account : askAccountOnce(SalesID);
+    return accountMissing(first) ? askAccountOnce(SalesID) : first;
+}
+
+QString paymentLineAccount(const std::optional<QString> &account, int SalesID, int TransType)
+{
+    if (account && !accountMissing(*account))
+        return *account;
+    const SapSession &s = sap();
+    if (const auto given = s.saleAccounts.find({SalesID, TransType}); given != s.saleAccounts.end())
+        return given->second;
+    // A question here would hold the company's database locked while it
+    // waits; the run asks before its transaction.
+    if (s.oCompany && s.oCompany->InTransaction())
+        return account ? *account : QStringLiteral("0");
+    return askPaymentAccount(account, SalesID);
 }
 
 QString paymentMemo(int TransType, int SalesID)
@@ -97,7 +111,7 @@ void reportPaymentError()
     const erp::ErpError error = company.GetLastError();
     if (error.code == 0)
         return;
-    msgBox(QStringLiteral("Feil:") + signPosition(error.code) + QLatin1Char(',') + error.text, MsgIcon::Exclamation,
+    tellOperator(QStringLiteral("Feil:") + signPosition(error.code) + QLatin1Char(',') + error.text, MsgIcon::Exclamation,
            server().AppTitle);
     server().DayEndFailed = true;
     company.StartTransaction();
@@ -105,7 +119,7 @@ void reportPaymentError()
 
 void tellPaymentRefused(int SalesID)
 {
-    msgBox(QStringLiteral("Klarte ikke opprette betaling for bong ") + plainDigits(SalesID)
+    tellOperator(QStringLiteral("Klarte ikke opprette betaling for bong ") + plainDigits(SalesID)
                + QStringLiteral(". Noter ned nummeret og feilmelding."),
            MsgIcon::None, programTitle());
 }
@@ -128,7 +142,7 @@ void PostPaymentEntry(int TransType, double Amount, const QString &CustomerCode,
     entry.Lines()->Credit = creditOf(Amount);
     entry.Lines().Add();
 
-    entry.Lines()->AccountCode = paymentLineAccount(paymentAccount(TransType), SalesID);
+    entry.Lines()->AccountCode = paymentLineAccount(paymentAccount(TransType), SalesID, TransType);
     // The means of payment receives what the customer pays.
     entry.Lines()->Debit = creditOf(Amount);
     entry.Lines()->Credit = debitOf(Amount);

@@ -30,11 +30,17 @@ std::optional<QString> paymentAccount(int TransType);
 // numbers, and the company refuses one it does not hold.
 bool accountMissing(const QString &account);
 
-// The account a payment line is sent with: the account given, or the
-// operator's answer for a type without one; when that is missing, the
-// operator is asked (again) and the answer taken as it is. So the question
-// comes at most twice, and once for a type with an account.
-QString paymentLineAccount(const std::optional<QString> &account, int SalesID);
+// The operator's account for a payment line of sale SalesID: asked for a
+// type without an account; when that is missing, asked (again) and the
+// answer taken as it is. So the question comes at most twice, and once for
+// a type with an account. Anything but a number gives "0".
+QString askPaymentAccount(const std::optional<QString> &account, int SalesID);
+// The account a payment line of type TransType is sent with: the account
+// given when it is not missing, else the answer the run got before its
+// transaction (sap().saleAccounts), else, outside the company's
+// transaction, the operator's (askPaymentAccount). Inside it nothing is
+// asked: the account given, or "0", which the company refuses.
+QString paymentLineAccount(const std::optional<QString> &account, int SalesID, int TransType);
 
 // "Betaling av faktura på salg <sale> fra BrastelPOS." for an invoice
 // payment (15), "Avrunding av salg <sale> fra BrastelPOS." for the rounding

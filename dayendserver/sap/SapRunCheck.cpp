@@ -1,5 +1,6 @@
 #include "sap/SapRunCheck.h"
 
+#include "sap/SapInvoicePayments.h"
 #include "sap/SapNumbers.h"
 #include "sap/SapPaymentEntry.h"
 #include "sap/SapSaleDocument.h"
@@ -225,6 +226,46 @@ bool settleTenderAccounts(const DataSetLines &lines, PersistedRecordset &sales)
         return false;
     }
     return true;
+}
+
+void settleSaleAccounts(const DataSetLines &lines, PersistedRecordset &sales)
+{
+    sap().saleAccounts.clear();
+    if (!postingFieldsPresent(lines, sales) || !sap().oCompany)
+        return;
+    erp::Company &company = *sap().oCompany;
+    forEachSale(lines, sales, [&](PersistedRecordset &sale, const std::vector<SaleLine> &saleLines) {
+        const int salesType = salesTypeOf(sale);
+        const bool document = salesType == code(SalesTypeCode::Completed) || salesType == code(SalesTypeCode::Credit);
+        bool products = false;
+        bool payments = false;
+        for (const SaleLine &line : saleLines) {
+            const int t = line.transType();
+            products = products || (t >= code(TransTypeCode::Product) && t <= code(TransTypeCode::ReturnToStock));
+            payments = payments || t == code(TransTypeCode::InvoicePayment) || t == code(TransTypeCode::AdvancePayment);
+        }
+        // The sales the run hands to the payment entry of their own.
+        if (!payments || (products && document))
+            return;
+        const qint64 id = sale.value(QStringLiteral("ID")).toInteger();
+        const QString customer = sale.value(QStringLiteral("CustomerID")).toText();
+        for (const SaleLine &line : saleLines) {
+            if (!isPaymentRow(line))
+                continue;
+            const int type = line.transType();
+            std::optional<QString> account;
+            if (type == code(TransTypeCode::InvoicePayment) || type == code(TransTypeCode::AdvancePayment)) {
+                auto partner = company.GetBusinessObject<erp::BusinessPartners>(erp::BoObjectTypes::oBusinessPartners);
+                partner->GetByKey(customer);
+                account = partner->DebitorAccount;
+            } else {
+                account = paymentAccount(type);
+            }
+            if ((account && !accountMissing(*account)) || sap().saleAccounts.contains({id, type}))
+                continue;
+            sap().saleAccounts[{id, type}] = askPaymentAccount(account, int(id));
+        }
+    });
 }
 
 bool companyHoldsWhatTheRunPostsOn(const DataSetLines &lines, PersistedRecordset &sales)

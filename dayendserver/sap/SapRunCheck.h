@@ -38,6 +38,14 @@ bool settleRoundingAccount(const DataSetLines &lines, PersistedRecordset &sales)
 // sap().tenderAccounts for the run. False when the operator gives none:
 // the run stops, says so, and nothing is posted.
 bool settleTenderAccounts(const DataSetLines &lines, PersistedRecordset &sales);
+// The accounts the payment entries of sales without a document (payments
+// alone, or a sale type that makes none) will lack after the settings and
+// settleTenderAccounts: the customer's receivable account of an invoice or
+// advance payment, a means of payment without one (amount 0 included). Each
+// is asked as the posting asked it (askPaymentAccount), once per sale and
+// type, before the company's transaction opens, and kept in
+// sap().saleAccounts.
+void settleSaleAccounts(const DataSetLines &lines, PersistedRecordset &sales);
 
 // True when the company holds every account, item and customer the
 // postings of the data set will name: each document's customer, the items

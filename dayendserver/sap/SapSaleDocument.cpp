@@ -106,7 +106,7 @@ QString appTitle()
 
 void tell(const QString &text)
 {
-    msgBox(text, MsgIcon::Exclamation, appTitle());
+    tellOperator(text, MsgIcon::Exclamation, appTitle());
 }
 
 Value optionValue(const char *column)

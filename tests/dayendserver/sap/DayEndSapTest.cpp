@@ -6,17 +6,21 @@
 #include "sap/SapSaleLines.h"
 #include "sap/SapSession.h"
 
+#include "DataSetRows.h"
 #include "RoutineRecorder.h"
 #include "KillPoints.h"
 #include "ScriptedPrompt.h"
 #include "SimulatedCompany.h"
 #include "TestClock.h"
 
+#include "core/NewDatabase.h"
 #include "dayendserver/DataSetFiles.h"
+#include "erp/CompanyStore.h"
 #include "dayendserver/DataSetLedger.h"
 #include "dayendserver/FrmServerMain.h"
 #include "dayendserver/ServerRoutines.h"
 #include "recordset/PersistedRecordset.h"
+#include "sales/SalesTables.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -115,14 +119,17 @@ public:
     QStringList listed() const { return dataSetEntries(folder.path(), matchingFiles(folder.path(), QString())); }
 
     // Each sale posted as an invoice of the sample company, checked to come
-    // with the run's preconditions; the sales in `refused` are refused as
-    // the postings refuse them.
-    void postInvoices(std::set<int> refused = {})
+    // with the run's preconditions; the sales in `refused` are refused and
+    // told as the postings refuse them. With `refuseCommit` the company
+    // refuses the call after the last posting, the commit.
+    void postInvoices(std::set<int> refused = {}, bool refuseCommit = false)
     {
-        recorder.replace(routines::PostSaleToSAP, [refused](int id, int, double) {
+        recorder.replace(routines::PostSaleToSAP, [refused, refuseCommit](int id, int, double) {
             EXPECT_EQ(server().rsDayEndSales->value(QStringLiteral("ID")).toInteger(), id);
             ASSERT_TRUE(sap().oCompany && sap().oCompany->InTransaction());
             if (refused.count(id)) {
+                tellOperator(QStringLiteral("Fikk ikke lagt til bong %1").arg(id), MsgIcon::Exclamation,
+                             server().AppTitle);
                 server().DayEndFailed = true;
                 return;
             }
@@ -133,6 +140,8 @@ public:
             doc->Lines()->Quantity = 1;
             doc->Lines()->PriceAfterVAT = 100;
             EXPECT_EQ(doc->Add(), 0);
+            if (refuseCommit)
+                sap().oCompany->refuseNextCall(-8010, QStringLiteral("The transaction could not be committed"));
         });
     }
 
@@ -305,12 +314,21 @@ TEST_F(DayEndSapTest, EachSaleIsHandedOnWithItsProductTotalAndYesCommitsAndArchi
     EXPECT_EQ(recordedRun(*server().cnServer, hash), RunState::Archived);
 }
 
-TEST_F(DayEndSapTest, ARefusedSaleRollsTheDataSetBackWithoutAQuestion)
+// The question comes before the company's transaction opens; a refusal
+// inside it is told, in order, once the data set is rolled back.
+TEST_F(DayEndSapTest, ARefusedSaleRollsTheDataSetBackAndIsToldAfterTheRollback)
 {
     writeDataSet(QStringLiteral("K1"), {{1, 1}, {2, 1}, {3, 1}}, {{1, 1, 10}, {2, 1, 20}, {3, 1, 30}});
     start();
-    postInvoices({2});
+    postInvoices({2, 3});
+    script.expectMessage(Question, MsgResult::Yes);
+    for (const char *refused : {"Fikk ikke lagt til bong 2", "Fikk ikke lagt til bong 3"})
+        script.expectMessage(QString::fromLatin1(refused), MsgResult::OK).withTitle(Title).whileShown([this] {
+            EXPECT_FALSE(sap().oCompany) << "logged off, the transaction rolled back";
+            EXPECT_EQ(company.count(QStringLiteral("OINV")), 0);
+        });
     DayEndSAP(QStringLiteral("K1"));
+    script.verify();
     EXPECT_EQ(recorder.take(), (QStringList{QStringLiteral("CheckPendingErrors"), QStringLiteral("SynchronizeWithSAP"),
                                             QStringLiteral("PostSaleToSAP(1,1,10)"), QStringLiteral("PostSaleToSAP(2,1,20)"),
                                             QStringLiteral("PostSaleToSAP(3,1,30)"), QStringLiteral("SAPDisconnect(true)")}));
@@ -343,9 +361,8 @@ TEST_F(DayEndSapTest, NothingIsPostedUnlessTheDataSetCanBeCommittedAndArchived)
          true, "Datasettet K1 mangler en av sine to filer.\n\nIngenting er overført"},
         {"commit",
          [](DayEndSapTest &t) {
-             t.script.expectMessage(Question, MsgResult::Yes).whileShown([] {
-                 sap().oCompany->refuseNextCall(-8010, QStringLiteral("The transaction could not be committed"));
-             });
+             t.script.expectMessage(Question, MsgResult::Yes);
+             t.postInvoices({}, true);
          },
          true, "Transaksjonen i SAP kunne ikke lagres"},
     };
@@ -557,10 +574,12 @@ TEST_F(DayEndSapTest, OpenSalesAreLeftOutAndLinesWithoutASalesAccountAskedAboutF
     EXPECT_EQ(listed(), QStringList{prefix});
     EXPECT_TRUE(window.List.List(window.List.ListCount() - 1).contains(QStringLiteral("står fortsatt i listen")));
 
-    // Yes: the completed sales go on with what they post, the open one not at all.
+    // Yes: the completed sales go on with what they post, the open one not
+    // at all (each refused here, so that nothing is committed).
     script.expectMessage(open, MsgResult::OK);
     script.expectMessage(leftOut, MsgResult::Yes);
-    script.expectMessage(Question, MsgResult::No);
+    script.expectMessage(Question, MsgResult::Yes);
+    recorder.replace(routines::PostSaleToSAP, [](int, int, double) { server().DayEndFailed = true; });
     DayEndSAP(prefix);
     EXPECT_EQ(recorder.take(), (QStringList{QStringLiteral("CheckPendingErrors"), QStringLiteral("SynchronizeWithSAP"),
                                             QStringLiteral("PostSaleToSAP(1,1,250)"),
@@ -599,8 +618,9 @@ TEST_F(DayEndSapTest, TheRunReadsTheLinesFileOnceForItsTotalsAndItsPostings)
             ASSERT_TRUE(f.setFileTime(changed, QFileDevice::FileModificationTime));
         }
         posted << QStringLiteral("%1: %2").arg(id).arg(DataSetLines::of(dataSetLinesPath()).linesOf(id).size());
+        server().DayEndFailed = true; // nothing committed: the data set stays listed
     });
-    script.expectMessage(Question, MsgResult::No);
+    script.expectMessage(Question, MsgResult::Yes);
     DayEndSAP(prefix);
     EXPECT_EQ(posted, (QStringList{QStringLiteral("1: 3"), QStringLiteral("2: 2")}));
 
@@ -619,12 +639,100 @@ TEST_F(DayEndSapTest, TheRunReadsTheLinesFileOnceForItsTotalsAndItsPostings)
             EXPECT_EQ(e.number(), RecordsetErr::NoSuchItem);
             EXPECT_TRUE(e.description().contains(QStringLiteral("ProductID"))) << e.description().toStdString();
         }
+        server().DayEndFailed = true;
     });
-    script.expectMessage(Question, MsgResult::No);
+    script.expectMessage(Question, MsgResult::Yes);
     DayEndSAP(prefix);
     EXPECT_EQ(recorder.take(), (QStringList{QStringLiteral("CheckPendingErrors"), QStringLiteral("SynchronizeWithSAP"),
                                             QStringLiteral("PostSaleToSAP(1,1,100)"),
                                             QStringLiteral("SAPDisconnect(true)")}));
+}
+
+// The whole road with the company's own postings: an account the payment
+// entries lack is asked before the company's transaction, the question
+// after it, and a sale the company cannot take is told once the data set
+// is rolled back. No box waits while the company's transaction is open
+// (the suite fails a test that shows one there).
+TEST_F(DayEndSapTest, NoBoxWaitsWhileTheCompanysTransactionIsOpen)
+{
+    recorder.passThrough({"PostSaleToSAP", "PostSalePayments"});
+    {
+        // A till's own database, its settings as the postings read them.
+        const QString till = QDir(folder.dataPath()).filePath(QStringLiteral("BrastelPOS.mdb"));
+        QFile::remove(till);
+        CreateNewDatabase(till, true);
+        Database db;
+        db.open(till);
+        db.Execute(QStringLiteral("UPDATE Options SET CashAccount = '1900', DefaultCustomerID = '10000', "
+                                  "SalesAccount = 3000, DeptNo = 'AVD1'"),
+                   dbFailOnError);
+    }
+    {
+        Database db;
+        db.open(company.path());
+        erp::addPartner(db, QStringLiteral("20007"), QStringLiteral("Uten konto"), QString());
+    }
+    const QString prefix = QStringLiteral("K1");
+    const auto writeSales = [this](const Value &thirdDate) {
+        test::saveDataSet(salesTable(true),
+                          {{{"ID", 1}, {"SalesType", 1}, {"CustomerID", "10001"}, {"SalesDate", 20040303}},
+                           // pays an invoice
+                           {{"ID", 2}, {"SalesType", 1}, {"CustomerID", "20007"}, {"SalesDate", 20040303}},
+                           {{"ID", 3}, {"SalesType", 1}, {"CustomerID", "10001"}, {"SalesDate", thirdDate}}},
+                          folder.file(QStringLiteral("K1DayEndSales.XML")));
+    };
+    writeSales(Value::null());
+    std::vector<RecordsetField> fields;
+    for (const QString &name : DataSetLines::fieldNames())
+        fields.push_back(field(name.toLatin1().constData(), FieldType::Text));
+    fields[1].type = fields[4].type = fields[5].type = FieldType::Double;
+    const auto line = [](int sale, int type, const char *product, double amount, const Value &account) {
+        return std::vector<Value>{Value(sale), Value(type),   Value(product), Value(product),
+                                  Value(1),    Value(amount), Value(0),       account};
+    };
+    writeLines(prefix, fields,
+               {line(1, 1, "A1", 250, 3000), line(1, 10, "", -250, Value()), line(1, 0, "TOTAL", 250, Value()),
+                line(2, 15, "", 100, Value()), line(2, 10, "", -100, Value()), line(2, 0, "TOTAL", 0, Value()),
+                line(3, 1, "A1", 80, 3000), line(3, 10, "", -80, Value()), line(3, 0, "TOTAL", 80, Value())});
+    start();
+    server().DataSetPrefix = prefix;
+    const auto outsideTheTransaction = [] {
+        EXPECT_FALSE(sap().oCompany && sap().oCompany->InTransaction());
+    };
+
+    script.expectInput("Mangler kontonummer for betalingsmiddel på bong# 2.", QStringLiteral("1500"))
+        .withTitle("Kontonummer")
+        .whileShown(outsideTheTransaction);
+    script.expectMessage(Question, MsgResult::Yes).whileShown(outsideTheTransaction);
+    script.expectMessage(QStringLiteral("Bong 3 kan ikke overføres: SalesDate mangler."), MsgResult::OK)
+        .withTitle(Title)
+        .whileShown([this] {
+            EXPECT_FALSE(sap().oCompany) << "logged off, the data set rolled back";
+            EXPECT_EQ(company.count(QStringLiteral("OINV")) + company.count(QStringLiteral("OJDT")), 0);
+        });
+    DayEndSAP(prefix);
+    script.verify();
+    EXPECT_TRUE(server().DayEndFailed);
+    EXPECT_EQ(listed(), QStringList{prefix});
+
+    // Sale 3 dated: the answer goes on sale 2's entry, and all is committed.
+    writeSales(Value(20040303));
+    script.expectInput("bong# 2.", QStringLiteral("1500")).whileShown(outsideTheTransaction);
+    script.expectMessage(Question, MsgResult::Yes).whileShown(outsideTheTransaction);
+    DayEndSAP(prefix);
+    script.verify();
+    EXPECT_FALSE(server().DayEndFailed);
+    EXPECT_EQ(company.count(QStringLiteral("OINV")), 2);
+    Database committed;
+    committed.open(company.path(), Database::OpenMode::ReadOnly);
+    EXPECT_EQ(committed.OpenRecordset(QStringLiteral("SELECT COUNT(*) FROM JDT1 WHERE Account = '1500' AND "
+                                                     "ShortName = '20007'"),
+                                      dbOpenSnapshot)
+                  ->value(0)
+                  .toInteger(),
+              1);
+    committed.Close();
+    EXPECT_TRUE(listed().isEmpty());
 }
 
 } // namespace

@@ -1,4 +1,6 @@
 #include "sap/SapInvoicePayments.h"
+#include "sap/SapRunCheck.h"
+#include "sap/SapSaleLines.h"
 
 #include "DataSetRows.h"
 #include "SapPostingFixture.h"
@@ -44,6 +46,14 @@ protected:
     // the sale, and the sale's payments posted.
     void post(int sale)
     {
+        save();
+        PersistedRecordset &rs = *server().rsDayEndSales;
+        for (rs.MoveFirst(); !rs.Eof() && rs.value(QStringLiteral("ID")).toInteger() != sale;)
+            rs.MoveNext();
+        PostSalePayments(sale);
+    }
+    void save()
+    {
         std::vector<test::DataSetRow> ordered = lines;
         std::stable_sort(ordered.begin(), ordered.end(), [](const test::DataSetRow &a, const test::DataSetRow &b) {
             return a.at("SalesID").toInteger() < b.at("SalesID").toInteger();
@@ -52,10 +62,6 @@ protected:
         const QString salesFile = folder.filePath(QStringLiteral("DayEndSales.XML"));
         test::saveDataSet(salesTable(true), this->sales, salesFile);
         server().rsDayEndSales = std::make_unique<PersistedRecordset>(PersistedRecordset::open(salesFile));
-        PersistedRecordset &rs = *server().rsDayEndSales;
-        for (rs.MoveFirst(); !rs.Eof() && rs.value(QStringLiteral("ID")).toInteger() != sale;)
-            rs.MoveNext();
-        PostSalePayments(sale);
     }
 
     QString errorFile(const char *name) const { return QDir(server().programFolder).filePath(QLatin1String(name)); }
@@ -107,15 +113,21 @@ TEST_F(SapInvoicePaymentsTest, OneEntryHoldsTheInvoicePaymentAndItsTenders)
 TEST_F(SapInvoicePaymentsTest, TheLastLineGivesMemoAndDatesAndMissingAccountsAreAsked)
 {
     // The invoice payment last, on another day: its memo and its date. The
-    // credit line (13) has no account and asks at once; the customer
-    // without a receivable account asks too.
+    // credit line (13) has no account and is asked for before the
+    // transaction; the customer without a receivable account is too.
     addSale(7, QStringLiteral("77777"), {});
     addLine(7, 13, -100, 20261213);
     addLine(7, 15, 100, 20261215);
+    save();
+    co().EndTransaction(erp::BoWfTransOpt::wf_RollBack);
     script.expectInput("Mangler kontonummer for betalingsmiddel på bong# 7. Dokument#  0.\n", QStringLiteral("1920"))
         .withTitle("Kontonummer")
         .withDefault("9999");
     script.expectInput("bong# 7.", QStringLiteral("1500"));
+    settleSaleAccounts(DataSetLines::read(folder.filePath(QStringLiteral("DayEndSalesLines.XML"))),
+                       *server().rsDayEndSales);
+    script.verify();
+    co().StartTransaction();
     script.expectMessage("Klarte ikke opprette betaling for bong 7.", MsgResult::OK); // 77777 is no partner
     script.expectMessage("Feil:-5002,", MsgResult::OK);
     post(7);

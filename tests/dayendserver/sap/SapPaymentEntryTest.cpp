@@ -75,16 +75,19 @@ TEST_F(SapPaymentEntryTest, EachMeansOfPaymentPostsAgainstTheCustomerBySign)
     EXPECT_FALSE(server().DayEndFailed);
     EXPECT_TRUE(script.asked().empty());
 
-    // An invoice payment has a memo of its own, and no account.
-    expectQuestion(77, QStringLiteral("1920"));
+    // An invoice payment has a memo of its own, and no account: the run
+    // asked for it before its transaction.
+    sap().saleAccounts[{77, 15}] = QStringLiteral("1920");
     PostPaymentEntry(15, 10, QStringLiteral("10001"), 77);
+    sap().oJournal->Lines().SetCurrentLine(1);
+    EXPECT_EQ(sap().oJournal->Lines()->AccountCode, "1920");
     EXPECT_EQ(sap().oJournal->Memo, "Betaling av faktura på salg 77 fra BrastelPOS.");
 
     co().EndTransaction(erp::BoWfTransOpt::wf_Commit);
     EXPECT_EQ(company.count(QStringLiteral("OJDT")), qint64(std::size(cases)) + 1);
 }
 
-TEST_F(SapPaymentEntryTest, AMissingAccountIsAskedAtMostTwiceAndAnAnswerNotANumberGivesZero)
+TEST_F(SapPaymentEntryTest, AMissingAccountIsAskedAtMostTwiceOutsideTheTransactionAndNeverInsideIt)
 {
     struct Case
     {
@@ -111,8 +114,19 @@ TEST_F(SapPaymentEntryTest, AMissingAccountIsAskedAtMostTwiceAndAnAnswerNotANumb
         SCOPED_TRACE(c.name);
         if (c.column)
             setOption(c.column, c.missing);
+        // Outside the company's transaction, as the run asks before it.
+        co().EndTransaction(erp::BoWfTransOpt::wf_RollBack);
         for (const auto &answer : c.answers)
             expectQuestion(5, answer);
+        const std::optional<QString> setting = paymentAccount(c.type);
+        const QString asked = setting && !accountMissing(*setting) ? *setting : askPaymentAccount(setting, 5);
+        script.verify();
+        EXPECT_EQ(asked, c.account);
+
+        // Inside it nothing is asked: the run's answer goes.
+        co().StartTransaction();
+        if (!c.answers.empty())
+            sap().saleAccounts[{5, c.type}] = asked;
         if (c.refused)
             expectRefusal(5, erp::errors::InvalidValue);
         server().DayEndFailed = false;
@@ -123,32 +137,43 @@ TEST_F(SapPaymentEntryTest, AMissingAccountIsAskedAtMostTwiceAndAnAnswerNotANumb
         EXPECT_EQ(server().DayEndFailed, c.refused);
         // A refusal by the company ended its transaction; the posting opened a new one.
         EXPECT_TRUE(co().InTransaction());
+        sap().saleAccounts.clear();
         setOption("CashAccount", 1900);
         setOption("BankAccount", "1920");
     }
+    // Without an answer from before the transaction: no question, account
+    // 0, which the company refuses.
+    expectRefusal(5, erp::errors::InvalidValue);
+    PostPaymentEntry(29, 100, QStringLiteral("10001"), 5);
+    script.verify();
+    sap().oJournal->Lines().SetCurrentLine(1);
+    EXPECT_EQ(sap().oJournal->Lines()->AccountCode, "0");
 }
 
 TEST_F(SapPaymentEntryTest, ARefusalAndAReportedErrorAreToldApart)
 {
-    // Refused with no error to report: the first message only, no new transaction.
+    // Refused with no error to report: the first message only, no new
+    // transaction; told once the open one has ended.
     co().refuseNextCall(0, QString());
-    script.expectMessage("Klarte ikke opprette betaling for bong -3. Noter ned nummeret og feilmelding.", MsgResult::OK)
-        .withIcon(MsgIcon::None)
-        .withTitle("Kelvorn");
     PostPaymentEntry(10, 50, QStringLiteral("10001"), -3);
-    script.verify();
     EXPECT_TRUE(server().DayEndFailed);
     EXPECT_EQ(co().GetLastError().code, 0); // no StartTransaction inside the open one
 
     // Added, yet an error is reported: "Feil:" alone, and a new transaction.
     server().DayEndFailed = false;
     co().reportOnNextCall(-77, QStringLiteral("Noe gikk galt"));
-    script.expectMessage("Feil:-77,Noe gikk galt", MsgResult::OK).withIcon(MsgIcon::Exclamation).withTitle(appTitle);
     PostPaymentEntry(10, 50, QStringLiteral("10001"), 4);
-    script.verify();
     EXPECT_TRUE(server().DayEndFailed);
     EXPECT_GT(sap().oJournal->JdtNum(), 0);
     EXPECT_EQ(co().GetLastError().code, erp::errors::TransactionActive); // the posting asked for a new one
+    EXPECT_TRUE(script.asked().empty()) << "nothing told inside the transaction";
+    script.expectMessage("Klarte ikke opprette betaling for bong -3. Noter ned nummeret og feilmelding.", MsgResult::OK)
+        .withIcon(MsgIcon::None)
+        .withTitle("Kelvorn");
+    script.expectMessage("Feil:-77,Noe gikk galt", MsgResult::OK).withIcon(MsgIcon::Exclamation).withTitle(appTitle);
+    co().EndTransaction(erp::BoWfTransOpt::wf_RollBack);
+    showHeldMessages();
+    script.verify();
 
     // A refusal the company reports: both messages; the rest goes into a new
     // transaction, which the run rolls back.

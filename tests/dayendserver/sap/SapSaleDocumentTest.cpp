@@ -92,11 +92,13 @@ protected:
         resetServerState();
     }
 
-    // Logs on; the run opens the transaction.
-    void logOn()
+    // Logs on; the run opens the transaction for its postings, after what
+    // it settles first.
+    void logOn(bool transaction = true)
     {
         sap().oCompany = company.connected();
-        sap().oCompany->StartTransaction();
+        if (transaction)
+            sap().oCompany->StartTransaction();
     }
 
     void addSale(int id, int type, const Fields &extra = {})
@@ -145,6 +147,8 @@ protected:
         erp::Company &co = *sap().oCompany;
         if (co.InTransaction())
             co.EndTransaction(server().DayEndFailed ? erp::BoWfTransOpt::wf_RollBack : erp::BoWfTransOpt::wf_Commit);
+        // What the postings told inside the transaction, in order.
+        showHeldMessages();
     }
 
     // What the company holds after the run, rows joined by "|".
@@ -389,7 +393,6 @@ TEST_F(SapSaleDocumentTest, LineRules)
         if (!c.message.isEmpty())
             script.expectMessage(c.message, MsgResult::OK).withIcon(MsgIcon::Exclamation).withTitle(Title);
         post(int(i) + 1);
-        script.verify();
         erp::Documents &doc = *sap().oDocument;
         ASSERT_GT(doc.DocNum(), 0);
         QStringList got;
@@ -416,6 +419,10 @@ TEST_F(SapSaleDocumentTest, LineRules)
         }
     }
     EXPECT_FALSE(server().DayEndFailed); // a pricing message is no failure
+    // Told once the transaction has ended, in the order of the sales.
+    EXPECT_TRUE(script.asked().empty());
+    endRun();
+    script.verify();
 }
 
 TEST_F(SapSaleDocumentTest, RoundingLines)
@@ -550,14 +557,15 @@ TEST_F(SapSaleDocumentTest, MissingNumbersRefuseTheSaleBeforeAnythingIsSent)
         server().DayEndFailed = false;
         script.expectMessage(QString::fromUtf8(message), MsgResult::OK).withIcon(MsgIcon::Exclamation).withTitle(Title);
         post(sale);
-        script.verify();
         EXPECT_TRUE(server().DayEndFailed);
         EXPECT_EQ(sap().oDocument->DocNum(), 0);
     }
     server().DayEndFailed = false;
     post(84);
     EXPECT_FALSE(server().DayEndFailed);
+    EXPECT_TRUE(script.asked().empty()) << "nothing told inside the transaction";
     endRun();
+    script.verify();
     EXPECT_EQ(rows(QStringLiteral("SELECT Ref1, DiscPrcnt FROM OINV, INV1 WHERE OINV.DocEntry = INV1.DocEntry")),
               QStringList{"84|0"});
 }
@@ -759,7 +767,7 @@ TEST_F(SapSaleDocumentTest, TheRunFindsWhatItPostsOnBeforeItPostsAnything)
     addLine(2, TransTypeCode::Product, "AVRUNDING", 1, 0.6);
     addLine(2, TransTypeCode::Card1, "", 0, -50.6);
     saveLines();
-    logOn();
+    logOn(false);
     const DataSetLines &all = DataSetLines::read(folder.filePath(QStringLiteral("Kasse1DayEndSalesLines.XML")));
 
     script.expectInput("Konto for avrunding", std::nullopt).withTitle("Konto for avrunding");
@@ -797,7 +805,7 @@ TEST_F(SapSaleDocumentTest, TheRunFindsWhatItPostsOnBeforeItPostsAnything)
         db.Execute(QStringLiteral("DELETE FROM ITM1 WHERE ItemCode = 'Avrunding'"));
         db.Execute(QStringLiteral("DELETE FROM OITM WHERE ItemCode = 'Avrunding'"));
     });
-    logOn();
+    logOn(false);
     EXPECT_TRUE(companyHoldsWhatTheRunPostsOn(all, *server().rsDayEndSales));
     script.verify();
     EXPECT_EQ(company.count(QStringLiteral("OJDT")) + company.count(QStringLiteral("OINV")), 0);
@@ -825,7 +833,7 @@ TEST_F(SapSaleDocumentTest, AMissingTenderAccountIsAskedOnceBeforeAnythingIsPost
     addLine(3, TransTypeCode::InvoicePayment, "", 1, 30);
     addLine(3, TransTypeCode::Credit, "", 0, -30);
     saveLines();
-    logOn();
+    logOn(false);
     const DataSetLines &all = DataSetLines::read(folder.filePath(QStringLiteral("Kasse1DayEndSalesLines.XML")));
 
     script.expectInput("Mangler kontonummer for betalingsmiddel (type 13) på disse salgene:\nBong 3: 30,00\nHvilken",
