@@ -1,5 +1,8 @@
 #include "DesktopPrograms.h"
 
+#include <csignal>
+#include <sys/types.h>
+
 #include "db/Database.h"
 
 #include <QDir>
@@ -143,6 +146,18 @@ std::optional<XDesktop::Window> TillDesktopTest::focusOn(const QString &title, c
         shot(QStringLiteral("failed-") + QString::fromLatin1(what).replace(QLatin1Char(' '), QLatin1Char('-')));
     }
     return shown;
+}
+
+void ProgramOnDesktop::pause() const
+{
+    if (running())
+        ::kill(pid_t(m_process->processId()), SIGSTOP);
+}
+
+void ProgramOnDesktop::resume() const
+{
+    if (running())
+        ::kill(pid_t(m_process->processId()), SIGCONT);
 }
 
 QString screenshotPath(const QString &name)

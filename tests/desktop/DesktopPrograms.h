@@ -30,6 +30,11 @@ public:
 
     void start(const QString &program, const QStringList &arguments = {});
     bool running() const { return m_process && m_process->state() == QProcess::Running; }
+    // Stops the program where it is (SIGSTOP) until `resume`: keys typed
+    // meanwhile wait in the window system, stamped as typed, for it to read
+    // them, however slowly the typing went on a busy machine.
+    void pause() const;
+    void resume() const;
     // Waits for the program to end by itself; its exit status, -1 if it did not.
     int waitForEnd(int timeoutMs = 30000);
     QString output() const;

@@ -213,7 +213,9 @@ TEST_P(TypeAheadKeyboard, AScanAfterAMenuIsAScan)
     // avslutte gjeldende salg …"), in one movement: the box is closed only
     // by a key typed once it is up, and the scan typed with the menu waits
     // for the sale screen.
+    till.process().pause();
     desktop.burst(QStringLiteral("alt+s d 1 0 0 3 Return"));
+    till.process().resume();
     ASSERT_TRUE(XDesktop::waitUntil([&] { return desktop.windows(TillBox).size() == 2; }, 15000))
         << desktop.state().toStdString();
     QThread::msleep(500);
@@ -256,7 +258,11 @@ TEST_P(TypeAheadKeyboard, AScanTypedBeforeABoxTheProductRaisedIsSoldAfterIt)
     const QString lines = QStringLiteral("SELECT COUNT(*) FROM SalesLines WHERE TransType = 1");
     desktop.burst(QStringLiteral("1 0 0 1 Return"));
     ASSERT_TRUE(XDesktop::waitUntil([&] { return count(lines) == 1; }, 15000)) << desktop.state().toStdString();
+    // The till reads the movement only once all of it is typed, so every
+    // key of it is typed before the box shows, however busy the machine.
+    till.process().pause();
     desktop.burst(QStringLiteral("1 0 0 3 Return 1 0 0 2 Return"));
+    till.process().resume();
     ASSERT_TRUE(focusOn(QStringLiteral("Pris"), {main->id}, "the price box did not open", 15000));
     QThread::msleep(500);
     shot(QStringLiteral("price-asked"));
