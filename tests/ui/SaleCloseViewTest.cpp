@@ -11,6 +11,7 @@
 #include "TillDatabase.h"
 #include "app/TillRoutines.h"
 #include "tillui/TillViews.h"
+#include "SaleScreenOnQt.h"
 #include "ViewTestHelpers.h"
 #include "salemodel/SaleModel.h"
 
@@ -43,20 +44,12 @@ TEST(SaleCloseView, TheQuantityDialogThenTheCloseOnTheRealWindow)
                              {"CostPrice", 20.0}, {"VATCode", 3}, {"DefaultQty", 1.0}, {"Factor", 1.0},
                              {"DefaultDiscount", 0.0}, {"UseSN", 0}});
     gs().AppTitle = QStringLiteral("BUTIKK AS - Kasse 1");
-    bindTillRoutines();
+    const viewtest::SaleScreenOnQt screen;
     // The receipt has its own tests; here it would ask for a report file.
     test::ScopedBinding noReceipt(routines::PrintReceipt, [](qint32, qint32, qint32) {});
-    resetFrmMain();
-    QtOperatorPrompt qtPrompt;
-    registerTillViews(qtPrompt);
-    OperatorPrompt *previous = setPrompt(&qtPrompt);
-
     FrmMain &w = frmMain();
-    w.Show();
-    auto *view = qobject_cast<FrmMainView *>(qtPrompt.viewOf(w));
+    FrmMainView *view = screen.view();
     ASSERT_NE(view, nullptr);
-    view->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view));
     auto *productID = qobject_cast<QLineEdit *>(view->widgetFor(w.tbProductID));
     auto *grid = qobject_cast<QTableView *>(view->widgetFor(w.GridReceipt));
     auto *total = qobject_cast<QLineEdit *>(view->widgetFor(w.tbTotalAmount));
@@ -119,8 +112,6 @@ TEST(SaleCloseView, TheQuantityDialogThenTheCloseOnTheRealWindow)
     EXPECT_EQ(till.scalar("SELECT Amount FROM SalesLines WHERE TransType = 11").toDouble(), 0.20);
     saveShot(*view, QStringLiteral("sale-closed.png"));
 
-    setPrompt(previous);
-    resetFrmMain();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 

@@ -6,6 +6,7 @@
 #include "app/TillRoutines.h"
 #include "tillui/TillViews.h"
 #include "sale/SaleStart.h"
+#include "SaleScreenOnQt.h"
 #include "ViewTestHelpers.h"
 
 #include <QApplication>
@@ -30,17 +31,9 @@ TEST(SaleEntryView, ABarCodeAndEnterInTheProductFieldAddTheLineWithItsPriceAndTo
                              {"CostPrice", 20.0}, {"VATCode", 3}, {"DefaultQty", 1.0}, {"Factor", 1.0},
                              {"DefaultDiscount", 0.0}, {"UseSN", 0}});
     gs().AppTitle = QStringLiteral("BUTIKK AS - Kasse 1");
-    bindTillRoutines();
-    resetFrmMain();
-    QtOperatorPrompt qtPrompt;
-    registerTillViews(qtPrompt);
-    OperatorPrompt *previous = setPrompt(&qtPrompt);
-
-    frmMain().Show();
-    auto *view = qobject_cast<FrmMainView *>(qtPrompt.viewOf(frmMain()));
+    const viewtest::SaleScreenOnQt screen;
+    FrmMainView *view = screen.view();
     ASSERT_NE(view, nullptr);
-    view->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view));
     auto *productID = qobject_cast<QLineEdit *>(view->widgetFor(frmMain().tbProductID));
     auto *grid = qobject_cast<QTableView *>(view->widgetFor(frmMain().GridReceipt));
     auto *total = qobject_cast<QLineEdit *>(view->widgetFor(frmMain().tbTotalAmount));
@@ -63,8 +56,6 @@ TEST(SaleEntryView, ABarCodeAndEnterInTheProductFieldAddTheLineWithItsPriceAndTo
     QDir().mkpath(dir);
     EXPECT_TRUE(view->grab().save(dir + QStringLiteral("/sale-entry.png"), "PNG"));
 
-    setPrompt(previous);
-    resetFrmMain();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
@@ -95,18 +86,10 @@ TEST(SaleEntryView, TheProductFieldOffersItsNumberSelectedWhenTheKeysComeBack)
                                  {"VATCode", 3}, {"DefaultQty", 1.0}, {"Factor", 1.0}, {"DefaultDiscount", 0.0},
                                  {"UseSN", 0}});
     gs().AppTitle = QStringLiteral("BUTIKK AS - Kasse 1");
-    bindTillRoutines();
-    resetFrmMain();
-    QtOperatorPrompt qtPrompt;
-    registerTillViews(qtPrompt);
-    OperatorPrompt *previous = setPrompt(&qtPrompt);
-
+    const viewtest::SaleScreenOnQt screen;
     FrmMain &w = frmMain();
-    w.Show();
-    auto *view = qobject_cast<FrmMainView *>(qtPrompt.viewOf(w));
+    FrmMainView *view = screen.view();
     ASSERT_NE(view, nullptr);
-    view->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view));
     auto *productID = qobject_cast<QLineEdit *>(view->widgetFor(w.tbProductID));
     auto *description = qobject_cast<QLineEdit *>(view->widgetFor(w.tbDescription));
     ASSERT_TRUE(productID && description);
@@ -158,8 +141,6 @@ TEST(SaleEntryView, TheProductFieldOffersItsNumberSelectedWhenTheKeysComeBack)
     EXPECT_EQ(description->cursorPosition(), 5);
     EXPECT_EQ(w.tbDescription.selStart(), 5);
 
-    setPrompt(previous);
-    resetFrmMain();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
