@@ -61,7 +61,7 @@ void keepLine(const StoredLine &line)
             lines.add(ReceiptLine::Text, QString(), detail->text, QString(), detail->mark);
         g.db->Execute(QStringLiteral("UPDATE SalesLines SET LineNo = ? WHERE ID = ?"),
                       {Value(g.CurrentLineNo), Value(line.id)}, dbFailOnError);
-        openSale().setAmountDue(openSale().amountDue() + line.amount);
+        openSale().addToDue(line.amount);
         g.SaleTotal += line.amount;
         g.VatTotal += line.vatAmount;
         const QString mark =

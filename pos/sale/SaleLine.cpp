@@ -209,7 +209,7 @@ bool addFoundProduct(int AddLineType, bool &stored)
             // the line stores, and costs no read transaction of its own.
             const double rate = GetTaxRate(lineTaxCode(product.value(QStringLiteral("VATCode"))));
             g.LineVat = amount - roundHalfEven(amount / (100 + rate) * 100, 2);
-            openSale().setAmountDue(openSale().amountDue() + amount);
+            openSale().addToDue(amount);
             g.SaleTotal += amount;
             g.VatTotal += g.LineVat;
             showAmountDue();

@@ -146,7 +146,7 @@ void showSale(const UnfinishedSale &unfinished, const StoredSale &sale)
     g.SaleTotal = sale.total;
     g.VatTotal = sale.vat;
     openSale().setPaidTotal(sale.tendered - sale.received);
-    openSale().setAmountDue(RoundAmount(sale.total + sale.received) - sale.tendered);
+    openSale().setOpenAmount(sale.total + sale.received - sale.tendered, sale.tendered != 0);
     g.CurrentLineNo = qint32(sale.lastLine + 1);
     g.SaleClosed = false;
     openSale().setText(SaleField::SalesID, QString::number(unfinished.id));

@@ -76,6 +76,15 @@ void clearGrid(SaleModel &sale)
     sale.clearReceipt();
 }
 
+// After a close the amount field still shows the last sale's change. A new
+// sale shows what it owes: the line that begins it where that line has an
+// amount, else nothing (a subtotal, a text); never the last sale's change,
+// on the screen or on the display.
+void showNewSaleDue(SaleModel &sale)
+{
+    sale.showAmount(RoundAmount(sale.amountDue()));
+}
+
 // The first sale of an empty Sales table takes Options.NextReceiptNo. Its row
 // also takes that number as its counter, so that the counter goes on from it
 // and no later receipt number goes back or repeats.
@@ -95,6 +104,7 @@ void createFirstHeader(SaleModel &sale, qint64 n)
         setNextReceiptNo(n + 1);
     });
     sale.setText(SaleField::SalesID, QString::number(n));
+    showNewSaleDue(sale);
     const qint64 next = g.rsOptions->value(QStringLiteral("NextReceiptNo")).toInteger();
     // Told once the line that begins the sale is stored, not while its write
     // keeps the file locked.
@@ -123,6 +133,7 @@ void createHeader(SaleModel &sale)
         setNextReceiptNo(id + 1);
     });
     sale.setText(SaleField::SalesID, QString::number(id));
+    showNewSaleDue(sale);
     g.CurrentLineNo = 1;
 }
 

@@ -42,8 +42,9 @@ void SaleModel::setText(SaleField field, const QString &text)
 
 void SaleModel::resetTotals()
 {
-    m_amountDue = 0;
+    m_open = 0;
     m_paidTotal = 0;
+    m_paymentTaken = false;
     m_kinds = {};
     m_rows.clear();
 }
@@ -53,18 +54,26 @@ void SaleModel::showAmount(double amount)
     setText(SaleField::TotalAmount, formatFixed(amount, 2));
 }
 
+double SaleModel::amountDue() const
+{
+    if (!m_paymentTaken)
+        return m_open;
+    return RoundAmount(m_open + m_paidTotal) - m_paidTotal;
+}
+
 void SaleModel::takePayment(double amount)
 {
     m_paidTotal += amount;
-    m_amountDue = RoundAmount(m_amountDue) - amount;
-    showAmount(m_amountDue);
+    m_open -= amount;
+    m_paymentTaken = true;
+    showAmount(amountDue());
 }
 
 void SaleModel::receivePayment(double amount)
 {
     m_paidTotal -= amount;
-    m_amountDue += amount;
-    showAmount(m_amountDue);
+    m_open += amount;
+    showAmount(amountDue());
 }
 
 void SaleModel::selectCurrency(int index)

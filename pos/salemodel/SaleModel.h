@@ -108,10 +108,44 @@ public:
     // What is still due and what is paid so far of the open sale. Setting
     // them shows nothing: the sale's routines show the amount when they
     // have made it.
-    double amountDue() const { return m_amountDue; }
+    //
+    // Once a payment is taken the due is the cash-rounded total of the
+    // lines (and money received) less what is paid, as the close settles
+    // it: a line added after a part payment is not charged the rounding of
+    // the amount that was due when the payment was taken.
+    double amountDue() const;
     double paidTotal() const { return m_paidTotal; }
-    void setAmountDue(double amount) { m_amountDue = amount; }
+    // A due set anew, as before any payment.
+    void setAmountDue(double amount)
+    {
+        m_open = amount;
+        m_paymentTaken = false;
+    }
+    // A line's amount added to (or taken off) what is due.
+    void addToDue(double amount) { m_open += amount; }
     void setPaidTotal(double amount) { m_paidTotal = amount; }
+    // A sale read back: what its lines and money received leave, less what
+    // was paid, and whether any payment was taken.
+    void setOpenAmount(double open, bool paymentTaken)
+    {
+        m_open = open;
+        m_paymentTaken = paymentTaken;
+    }
+
+    // The money state as a step found it, put back when the step is
+    // rolled back.
+    struct Money
+    {
+        double open = 0, paid = 0;
+        bool paymentTaken = false;
+    };
+    Money money() const { return {m_open, m_paidTotal, m_paymentTaken}; }
+    void putBack(const Money &m)
+    {
+        m_open = m.open;
+        m_paidTotal = m.paid;
+        m_paymentTaken = m.paymentTaken;
+    }
 
     bool is(SaleKind kind) const { return m_kinds[int(kind)]; }
     void setKind(SaleKind kind, bool on) { m_kinds[int(kind)] = on; }
@@ -120,8 +154,8 @@ public:
     void resetTotals();
     // The amount to pay as "###0.00".
     void showAmount(double amount);
-    // A payment taken off what is due (a tender, an account): the due is
-    // rounded first, then shown.
+    // A payment taken off what is due (a tender, an account): the due from
+    // then on is cash-rounded; it is shown.
     void takePayment(double amount);
     // A payment received that adds to what is due (an advance, an invoice).
     void receivePayment(double amount);
@@ -161,8 +195,9 @@ private:
 
     SaleScreen *m_screen = nullptr;
     std::array<QString, saleFieldCount> m_fields = emptySale();
-    double m_amountDue = 0;
+    double m_open = 0; // the lines and money received, less what is paid, unrounded
     double m_paidTotal = 0;
+    bool m_paymentTaken = false;
     std::array<bool, 3> m_kinds{};
     std::vector<ReceiptRow> m_rows;
     int m_currency = 0;

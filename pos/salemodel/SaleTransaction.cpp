@@ -20,10 +20,9 @@ ShownSale ShownSale::now()
     ShownSale s;
     s.gridRows = sale.receiptRowCount();
     s.currentLineNo = g.CurrentLineNo;
-    s.amountDue = openSale().amountDue();
+    s.money = openSale().money();
     s.saleTotal = g.SaleTotal;
     s.vatTotal = g.VatTotal;
-    s.paidTotal = openSale().paidTotal();
     s.isCreditSale = g.IsCreditSale;
     s.isQuote = openSale().is(SaleKind::Quote);
     s.isLoan = openSale().is(SaleKind::Loan);
@@ -42,10 +41,9 @@ void ShownSale::putBack() const
     SaleModel &sale = openSale();
     sale.cutReceipt(gridRows);
     g.CurrentLineNo = currentLineNo;
-    openSale().setAmountDue(amountDue);
+    openSale().putBack(money);
     g.SaleTotal = saleTotal;
     g.VatTotal = vatTotal;
-    openSale().setPaidTotal(paidTotal);
     g.IsCreditSale = isCreditSale;
     openSale().setKind(SaleKind::Quote, isQuote);
     openSale().setKind(SaleKind::Loan, isLoan);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "salemodel/SaleModel.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -17,7 +19,8 @@ struct ShownSale
 {
     int gridRows = 0;
     qint32 currentLineNo = 0;
-    double amountDue = 0, saleTotal = 0, vatTotal = 0, paidTotal = 0;
+    double saleTotal = 0, vatTotal = 0;
+    SaleModel::Money money;
     bool isCreditSale = false, isQuote = false, isLoan = false, isGoodsReceived = false, isRoomCharge = false;
     bool saleClosed = false;
     qint32 currentRoomNumber = 0;

@@ -82,7 +82,6 @@
 #include <map>
 #include <random>
 #include <set>
-#include <tuple>
 
 namespace br {
 namespace {
@@ -279,10 +278,19 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        const QEvent::Type type = event->type();
+        // Each key reaches the box's window first, once, before the
+        // window hands it to a field (a form's view routes its keys from an
+        // application filter of its own, installed after this one, which
+        // takes them before any filter installed earlier sees them).
+        if (type == QEvent::KeyPress) {
+            if (auto *window = qobject_cast<QWindow *>(watched))
+                boxKey(window, static_cast<QKeyEvent *>(event));
+            return false;
+        }
         auto *widget = qobject_cast<QWidget *>(watched);
         if (!widget)
             return false;
-        const QEvent::Type type = event->type();
         if (type == QEvent::Show && widget->isWindow() && widget != &m_main
             && widget->windowType() != Qt::Popup && widget->windowType() != Qt::ToolTip) {
             Shown &s = m_shown[widget];
@@ -294,35 +302,11 @@ protected:
                 && sqlite3_txn_state(gs().db->connection()->handle(), nullptr) == SQLITE_TXN_WRITE)
                 fail(QStringLiteral("box inside a write"),
                      QStringLiteral("'%1' showed while a write transaction was open").arg(boxText(widget)));
-        } else if (type == QEvent::KeyPress || type == QEvent::ShortcutOverride) {
-            auto *key = static_cast<QKeyEvent *>(event);
-            QWidget *window = widget->window();
+        } else if (type == QEvent::ShortcutOverride) {
             // The key the sale screen is handling (its rules may take it
             // before it is pressed on a field).
-            if (window == &m_main) {
-                m_lastMainKey = key->key();
-                return false;
-            }
-            if (type != QEvent::KeyPress)
-                return false;
-            const auto it = m_shown.find(window);
-            if (it == m_shown.end())
-                return false;
-            Shown &s = it->second;
-            // A key passes up from the field to the window that routes it:
-            // each counts once.
-            const auto identity = std::make_tuple(key->timestamp(), key->key(), key->text());
-            if (identity == s.lastKey)
-                return false;
-            s.lastKey = identity;
-            if (qint64(key->timestamp()) >= s.at) {
-                s.typed += key->text();
-            } else if (s.byProgram) {
-                fail(QStringLiteral("box answered ahead"),
-                     QStringLiteral("'%1' took the key '%2' typed %3 ms before it showed")
-                         .arg(boxText(window), QKeySequence(key->keyCombination()).toString())
-                         .arg(s.at - qint64(key->timestamp())));
-            }
+            if (widget->window() == &m_main)
+                m_lastMainKey = static_cast<QKeyEvent *>(event)->key();
         } else if ((type == QEvent::Hide || type == QEvent::Destroy) && widget->isWindow()) {
             const auto it = m_shown.find(widget);
             if (it != m_shown.end()) {
@@ -332,6 +316,27 @@ protected:
             }
         }
         return false;
+    }
+
+    void boxKey(QWindow *handle, QKeyEvent *key)
+    {
+        if (m_main.windowHandle() == handle) {
+            m_lastMainKey = key->key();
+            return;
+        }
+        for (auto &[window, s] : m_shown) {
+            if (window->windowHandle() != handle)
+                continue;
+            if (qint64(key->timestamp()) >= s.at) {
+                s.typed += key->text();
+            } else if (s.byProgram) {
+                fail(QStringLiteral("box answered ahead"),
+                     QStringLiteral("'%1' took the key '%2' typed %3 ms before it showed")
+                         .arg(boxText(window), QKeySequence(key->keyCombination()).toString())
+                         .arg(s.at - qint64(key->timestamp())));
+            }
+            return;
+        }
     }
 
 public:
@@ -358,7 +363,6 @@ private:
         qint64 at = 0;
         bool byProgram = false;
         QString typed;
-        std::tuple<quint64, int, QString> lastKey{0, 0, QString()};
     };
     QWidget &m_main;
     std::map<QWidget *, Shown> m_shown;

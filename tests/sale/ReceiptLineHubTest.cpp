@@ -2,6 +2,7 @@
 #include "sale/FrmMain.h"
 #include "PseudoTerminal.h"
 #include "salemodel/ReceiptLineHub.h"
+#include "salemodel/SaleModel.h"
 #include "ScriptedPrompt.h"
 #include "devices/SerialPort.h"
 #include "TestClock.h"
@@ -350,6 +351,7 @@ TEST_F(ReceiptLineHubTest, TheNewestRowIsBroughtIntoSight)
 
 TEST_F(ReceiptLineHubTest, TheDisplayShowsTheLineInCapitalsAndTheTotal)
 {
+    openSale().addToDue(27);
     w().tbTotalAmount.setText("27");
     entry("1", "3", "9,00", "27,00");
     AddReceiptLine(ReceiptLine::Product, "1001", QString::fromUtf8("Blåbær"), "27,00", "+");

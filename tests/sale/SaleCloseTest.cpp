@@ -365,6 +365,20 @@ TEST_F(SaleCloseTest, F9AddsASubtotalOfTheUnroundedTotalEachTime)
     EXPECT_EQ(w().GridReceipt.rowTexts(3), (QStringList{"004", "", "SUBTOTAL", "   149,60", "  ="}));
 }
 
+// After a close the field shows the change; a sale begun by a subtotal owes
+// nothing and shows that, not the last sale's change.
+TEST_F(SaleCloseTest, ASaleBegunByASubtotalShowsNothingDue)
+{
+    recorder.replace(routines::PrintSubTotal, &br::PrintSubTotal);
+    scan("1001");
+    pay(100);
+    CloseSale();
+    ASSERT_EQ(w().tbTotalAmount.text(), "-50,10");
+    w().typeKey(keyF(9));
+    EXPECT_NE(w().tbSalesID.text(), "<blank>");
+    EXPECT_EQ(w().tbTotalAmount.text(), "0,00");
+}
+
 TEST_F(SaleCloseTest, AFailedWriteLeavesTheSaleOpenAndSaysSo)
 {
     till.db().Execute("UPDATE Products SET StockBalance = 10, StockStatus = 0");

@@ -231,6 +231,28 @@ TEST_F(TendersTest, LessThanHalfAnOreLeftCountsAsPaid)
     }
 }
 
+// The till rounds cash to whole kroner. A part payment settles the rounding
+// of what was due then; a line added after it is due as the close settles
+// the sale (the rounded total less what is paid), not on top of the earlier
+// rounding.
+TEST_F(TendersTest, ALineAfterAPartPaymentIsDueAsTheCloseSettlesIt)
+{
+    till.setOption(QStringLiteral("RoundOff"), 3);
+    openSale(1007.50);
+    expectAmount("Kontanter (NOK):", "BETALING", "1008,00", "1000");
+    EditCash();
+    EXPECT_EQ(w().tbTotalAmount.text(), "8,00");
+    EXPECT_EQ(closes(), 0);
+
+    gs().SaleTotal += 49.90;
+    br::openSale().addToDue(49.90);
+    EXPECT_DOUBLE_EQ(br::openSale().amountDue(), 57) << "1057,40 rounds to 1057, of which 1000 is paid";
+    expectAmount("Kontanter (NOK):", "BETALING", "57,00", "57");
+    EditCash();
+    EXPECT_EQ(w().tbTotalAmount.text(), "0,00");
+    EXPECT_EQ(closes(), 1);
+}
+
 TEST_F(TendersTest, ATenderOnAnEmptySaleOpensItAndClosesItAtOnce)
 {
     expectAmount("Kontanter (NOK):", "BETALING", "0,00", QStringLiteral("0"));
