@@ -38,6 +38,16 @@
 #include "dayend/DayEndSteps.h"
 #include "dayend/DayEndTotals.h"
 #include "export/GlobalDayEndRun.h"
+#include "export/XmlDayEnd.h"
+#include "core/NewDatabase.h"
+#include "SimulatedCompany.h"
+#include "dayendserver/FrmServerMain.h"
+#include "dayendserver/ServerRoutines.h"
+#include "dayendserver/ServerStartup.h"
+#include "dayendserver/ServerState.h"
+#include "sap/SapRoutines.h"
+#include "sap/SapSession.h"
+#include "visma/VismaRoutines.h"
 #include "sale/FrmMain.h"
 #include "sale/MainWindowRoutines.h"
 #include "salemodel/ReceiptLineHub.h"
@@ -1275,6 +1285,169 @@ void dayEndRoads(Findings &f, quint64 seed, const QDate &date, qint64 drawerCash
     }
 }
 
+// ---- The day-end server ----
+
+// The open till's settings as the random cashier set them.
+std::vector<std::pair<QString, Value>> gsOptions()
+{
+    std::vector<std::pair<QString, Value>> out;
+    Recordset &o = *gs().rsOptions;
+    for (const auto &[column, value] : test::balancedDayOptions())
+        out.emplace_back(column, o.value(column));
+    for (const char *column : {"Card2Name", "Card2Account", "RoundOff", "StockNo"})
+        out.emplace_back(QLatin1String(column), o.value(QLatin1String(column)));
+    return out;
+}
+
+// Another till's database, as the day-end server sits beside it: the same
+// register and settings, none of this till's sales.
+QString otherTillFolder(const QTemporaryDir &dir, bool sap, const std::vector<std::pair<QString, Value>> &options)
+{
+    const QString folder = dir.filePath(sap ? QStringLiteral("other-sap") : QStringLiteral("other"));
+    QDir().mkpath(folder);
+    const QString path = QDir(folder).filePath(QStringLiteral("BrastelPOS.mdb"));
+    CreateNewDatabase(path, sap);
+    Database db;
+    db.open(path);
+    db.Execute(QStringLiteral("INSERT INTO Tax (TaxCode, Rate) VALUES (3, 25)"));
+    for (const auto &[column, value] : options)
+        db.Execute(QStringLiteral("UPDATE Options SET %1 = ?").arg(column), {value});
+    db.Close();
+    return folder;
+}
+
+// The day's XML data set through the day-end server's Visma and SAP roads,
+// the server beside another till's database: every voucher and journal
+// entry balances, and the cash account moves as the cash rows of the sales
+// the data set carries.
+void serverRoads(Findings &f, quint64 seed, const QDate &date)
+{
+    DayEndOperator op;
+    ScopedPrompt scoped(op);
+    gs().db->Execute(QStringLiteral("UPDATE Sales SET SalesStatus = 0"));
+    const std::vector<std::pair<QString, Value>> options = gsOptions();
+    const qint64 cash = drawer(false);
+    gs().XMLPrefix = QStringLiteral("K1_");
+    gs().XMLCommand = QString();
+    {
+        test::RoutineRecorder recorder; // no report printed
+        XmlDayEndInput in;
+        in.day.firstDate = in.day.lastDate = date;
+        in.day.vouchers = false;
+        in.day.orders = true;
+        RunXmlDayEnd(in);
+    }
+    const QDir data(gs().Datapath);
+    const QStringList sets = data.entryList({QStringLiteral("K1_DayEnd*.XML")}, QDir::Files);
+    if (sets.isEmpty()) {
+        if (cash != 0)
+            f.add(0, QStringLiteral("XML day-end"), QStringLiteral("no data set; told: ") + op.told.join(QStringLiteral(" / ")),
+                  seed, {});
+        return;
+    }
+    bindServerRoutines();
+    bindVismaRoutines();
+    bindSapRoutines();
+    for (const bool sap : {false, true}) {
+        const QString road = sap ? QStringLiteral("server SAP") : QStringLiteral("server Visma");
+        QTemporaryDir program;
+        QDir(program.path()).mkdir(QStringLiteral("out"));
+        for (const QString &name : sets)
+            QFile::copy(data.filePath(name), QDir(program.path()).filePath(name));
+        const QString vouchers = QDir(program.path()).filePath(QStringLiteral("out/Bilag.txt"));
+        test::SimulatedCompany company;
+        QStringList ini{QStringLiteral("Datapath=") + otherTillFolder(program, sap, options), QStringLiteral("PointID=Kasse 1"),
+                        QStringLiteral("AccountingSystem=") + (sap ? QStringLiteral("SAP") : QStringLiteral("Visma")),
+                        QStringLiteral("VoucherFileName=") + vouchers,
+                        QStringLiteral("EDIFileName=") + QDir(program.path()).filePath(QStringLiteral("out/Ordre.txt")),
+                        QStringLiteral("Overwrite=1")};
+        if (sap) {
+            ini << QStringLiteral("SAPServer=") + QLatin1String(test::SimulatedCompany::server)
+                << QStringLiteral("SAPCompanyDatabase=") + company.path()
+                << QStringLiteral("SAPUserName=") + QLatin1String(test::SimulatedCompany::user)
+                << QStringLiteral("SAPPassword=") + QLatin1String(test::SimulatedCompany::password)
+                << QStringLiteral("SAPDBUser=") + QLatin1String(test::SimulatedCompany::dbUser)
+                << QStringLiteral("SAPDBPassword=") + QLatin1String(test::SimulatedCompany::dbPassword)
+                << QStringLiteral("SAPUseTrusted=0");
+            Database db;
+            db.open(company.path());
+            for (const auto &[column, value] : options)
+                if (column.endsWith(QLatin1String("Account")) || column == QLatin1String("Long1"))
+                    if (const QString account = value.toText().trimmed(); !account.isEmpty() && account != QLatin1String("0"))
+                        erp::addAccount(db, account, QStringLiteral("Konto ") + account);
+            erp::addItem(db, QStringLiteral("PANT"), QStringLiteral("Pant"));
+            // The shop's register is the company's item list.
+            for (const Product &product : products)
+                erp::addItem(db, QLatin1String(product.id), QString::fromUtf8(product.description));
+            db.Close();
+        }
+        for (const auto &[name, lines] : {std::pair{QStringLiteral("BrastelPOS.ini"), ini},
+                                          std::pair{QStringLiteral("BRDayEndServer.ini"), QStringList{}}}) {
+            QFile file(QDir(program.path()).filePath(name));
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(("[General]\r\n" + lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
+        }
+        const QString cwd = QDir::currentPath();
+        op.told.clear();
+        QStringList log;
+        {
+            FrmServerMain &window = Main(program.path());
+            for (int i = 0; i < window.ListDayEnd.ListCount(); ++i)
+                window.ListDayEnd.setSelected(i, true);
+            window.btStart_Click();
+            for (int i = 0; i < window.List.ListCount(); ++i)
+                log << window.List.List(i);
+            closeServerWindow();
+            resetSapSession();
+            resetServerState();
+        }
+        QDir::setCurrent(cwd);
+        if (qEnvironmentVariableIsSet("BR_CASHIER_KEEP")) {
+            program.setAutoRemove(false);
+            std::cout << "  kept " << program.path().toStdString() << std::endl;
+        }
+        const auto wrong = [&](const QString &what) {
+            f.add(0, QStringLiteral("day-end ") + road,
+                  what + QStringLiteral("; log: ") + log.join(QStringLiteral(" / ")) + QStringLiteral("; told: ")
+                      + op.told.join(QStringLiteral(" / ")).replace(QLatin1Char('\n'), QLatin1Char(' ')),
+                  seed, {});
+        };
+        qint64 moved = 0;
+        std::map<QString, test::VoucherSides> sides;
+        if (sap) {
+            for (const auto &row : test::rowsIn(company.path(), QStringLiteral("SELECT TransId, SUM(Debit) * 100, "
+                                                                                "SUM(Credit) * 100 FROM JDT1 GROUP BY TransId"))) {
+                test::VoucherSides &side = sides[row[0].toText()];
+                side.debit = std::llround(NullToZero(row[1]).toDouble());
+                side.credit = std::llround(NullToZero(row[2]).toDouble());
+            }
+            const auto rows = test::rowsIn(company.path(), QStringLiteral("SELECT IFNULL(SUM(Debit - Credit), 0) * 100 "
+                                                                          "FROM JDT1 WHERE Account = '1900'"));
+            moved = rows.empty() ? 0 : std::llround(NullToZero(rows[0][0]).toDouble());
+        } else if (QFile::exists(vouchers)) {
+            const QByteArray file = test::fileBytes(vouchers);
+            sides = test::vismaVoucherSides(file);
+            test::forEachVismaVoucherRow(file, [&moved](const QString &, const QString &debit, const QString &credit,
+                                                        qint64 amount) {
+                if (debit.trimmed() == QLatin1String("1900"))
+                    moved += amount;
+                if (credit.trimmed() == QLatin1String("1900"))
+                    moved -= amount;
+            });
+        }
+        for (const QString &line : log)
+            if (line.contains(QStringLiteral("MED FEIL")))
+                wrong(QStringLiteral("the run failed"));
+        for (const auto &[voucher, side] : sides)
+            if (side.debit != side.credit)
+                wrong(QStringLiteral("voucher %1: debit %2, credit %3").arg(voucher).arg(side.debit).arg(side.credit));
+        if (qEnvironmentVariableIsSet("BR_CASHIER_TRACE"))
+            std::cout << "  " << road.toStdString() << ": cash account " << moved << ", cash rows " << cash << std::endl;
+        if (moved != cash)
+            wrong(QStringLiteral("the cash account moved %1 øre, the cash rows hold %2").arg(moved).arg(cash));
+    }
+}
+
 // ---- The test ----
 
 quint64 envNumber(const char *name, quint64 standard)
@@ -1362,6 +1535,7 @@ TEST(RandomCashier, WhatTheScreenShowedIsWhatIsStoredAndTheDayEndsBalance)
             const qint32 day = date.year() * 10000 + date.month() * 100 + date.day();
             checkDayEndFigures(findings, seed, day, drawerCash);
             dayEndRoads(findings, seed, date, drawerCash);
+            serverRoads(findings, seed, date);
         }
         findings.sales += sales;
         findings.closeSequence();
