@@ -17,13 +17,15 @@
 // money stored and with the drawer (every cash row the till ever stored,
 // deleted or not), and the day goes through the till's Visma and GLOBAL
 // day-ends, whose vouchers balance and whose cash account moves as the
-// cash rows and, on the Visma road, as the drawer.
+// cash rows and, on the Visma road, as the drawer; then through the XML
+// day-end into the day-end server's Visma and SAP roads.
 //
 // Every sequence prints its seed. BR_CASHIER_SEED=<seed> replays that one
 // sequence; BR_CASHIER_SEQUENCES=<n> runs n sequences (from
-// BR_CASHIER_BASE_SEED); BR_CASHIER_TRACE lists each movement. The faults it finds are counted per sale; the test
-// fails on them only with BR_CASHIER_STRICT set, and is skipped otherwise,
-// printing the rate of wrong sales.
+// BR_CASHIER_BASE_SEED); BR_CASHIER_TRACE lists each movement;
+// BR_CASHIER_KEEP keeps the day-end server's folders. The faults it finds are
+// counted per sale and per day; any fails the test, which prints the rate
+// of wrong sales and the first findings.
 
 #include "RoutineRecorder.h"
 #include "ScriptedPrompt.h"
@@ -1339,6 +1341,11 @@ void serverRoads(Findings &f, quint64 seed, const QDate &date)
     }
     const QDir data(gs().Datapath);
     const QStringList sets = data.entryList({QStringLiteral("K1_DayEnd*.XML")}, QDir::Files);
+    // A sale whose total is below 0 while it has lines above 0 (an
+    // exchange) stops the XML day-end by the till's rule: the operator is
+    // told to enter it again as separate sales. No data set that day.
+    if (sets.isEmpty() && op.told.join(QLatin1Char('\n')).contains(QStringLiteral("ikke lar seg skrive ut til XML")))
+        return;
     if (sets.isEmpty()) {
         if (cash != 0)
             f.add(0, QStringLiteral("XML day-end"), QStringLiteral("no data set; told: ") + op.told.join(QStringLiteral(" / ")),
@@ -1516,9 +1523,19 @@ TEST(RandomCashier, WhatTheScreenShowedIsWhatIsStoredAndTheDayEndsBalance)
             // the drawer as the day-end leaves it out; a stored document
             // is not.
             std::set<qint64> notClosed;
-            for (const QString &id : till.rows(QStringLiteral("SELECT ID FROM Sales WHERE IFNULL(SalesType, 0) = 0")))
+            // (A card the terminal approved marks its sale completed at
+            // once; the day-end knows a closed sale by its TOTAL line.)
+            for (const QString &id : till.rows(QStringLiteral(
+                     "SELECT ID FROM Sales s WHERE IFNULL(SalesType, 0) = 0 OR NOT EXISTS (SELECT 1 FROM SalesLines t "
+                     "WHERE t.SalesID = s.ID AND t.ProductID = 'TOTAL')")))
                 notClosed.insert(id.toLongLong());
             drawerCash = cashier.cashTaken(notClosed);
+            if (qEnvironmentVariableIsSet("BR_CASHIER_TRACE"))
+                for (const QString &row : till.rows(QStringLiteral(
+                         "SELECT s.ID, s.SalesType, s.CustomerName, SUM(l.Amount), EXISTS (SELECT 1 FROM SalesLines t WHERE "
+                         "t.SalesID = s.ID AND t.ProductID = 'TOTAL') FROM Sales s JOIN SalesLines l ON l.SalesID = s.ID "
+                         "WHERE l.TransType IN (10, 11) GROUP BY s.ID")))
+                    std::cout << "  cash of sale: " << row.toStdString() << std::endl;
             if (qEnvironmentVariableIsSet("BR_CASHIER_TRACE"))
                 for (const QString &row : till.rows(QStringLiteral("SELECT TransType, Description, COUNT(*) FROM SalesLines "
                                                                    "WHERE TransType IN (12, 21, 22) GROUP BY 1, 2")))
@@ -1553,10 +1570,8 @@ TEST(RandomCashier, WhatTheScreenShowedIsWhatIsStoredAndTheDayEndsBalance)
 
     if (findings.wrongSales == 0 && findings.wrongDays == 0)
         return;
-    if (!qEnvironmentVariableIsSet("BR_CASHIER_STRICT"))
-        GTEST_SKIP() << findings.wrongSales << " wrong sales of " << findings.sales
-                     << "; set BR_CASHIER_STRICT=1 to fail on them";
-    ADD_FAILURE() << findings.wrongSales << " wrong sales of " << findings.sales << "\n"
+    ADD_FAILURE() << findings.wrongSales << " wrong sales of " << findings.sales << ", " << findings.wrongDays
+                  << " days wrong at their end\n"
                   << findings.first.join(QStringLiteral("\n")).toStdString();
 }
 
