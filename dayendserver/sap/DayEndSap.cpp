@@ -265,6 +265,11 @@ void DayEndSAP(const QString &Prefix)
         return;
     }
 
+    // The company's names of the run's customers, before the
+    // synchronisation renames those the till changed.
+    const std::map<QString, QString> namesBefore =
+        dry ? std::map<QString, QString>{} : companyCustomerNames(*dataSetLines, *s.rsDayEndSales);
+
     // Master data goes outside the company transaction and is never undone.
     if (!dry)
         routines::SynchronizeWithSAP();
@@ -272,7 +277,8 @@ void DayEndSAP(const QString &Prefix)
     // What the postings name must be in the company before the first of
     // them: a refusal halfway would roll the data set back after many
     // questions.
-    if (!dry && !companyHoldsWhatTheRunPostsOn(*dataSetLines, *s.rsDayEndSales)) {
+    if (!dry && (!companyHoldsWhatTheRunPostsOn(*dataSetLines, *s.rsDayEndSales)
+                 || !customersAreTheirOwn(*dataSetLines, *s.rsDayEndSales, namesBefore, files.sales))) {
         s.DayEndFailed = true;
         run.logOff(true);
         return;
