@@ -276,12 +276,15 @@ void DayEndSAP(const QString &Prefix)
 
     // What the postings name must be in the company before the first of
     // them: a refusal halfway would roll the data set back after many
-    // questions.
-    if (!dry && (!companyHoldsWhatTheRunPostsOn(*dataSetLines, *s.rsDayEndSales)
-                 || !customersAreTheirOwn(*dataSetLines, *s.rsDayEndSales, namesBefore, files.sales))) {
-        s.DayEndFailed = true;
-        run.logOff(true);
-        return;
+    // questions. Both are told, so that one mending serves.
+    if (!dry) {
+        const bool held = companyHoldsWhatTheRunPostsOn(*dataSetLines, *s.rsDayEndSales);
+        const bool own = customersAreTheirOwn(*dataSetLines, *s.rsDayEndSales, namesBefore, files.sales);
+        if (!held || !own) {
+            s.DayEndFailed = true;
+            run.logOff(true);
+            return;
+        }
     }
     // The accounts the payment entries lack are asked now, not inside the
     // company's transaction.
