@@ -20,8 +20,8 @@
 // (Options.NextCustomerNo) in a new database. Each till with a register of
 // its own makes its customers from its own counter, so the tills of one
 // shop that feed one day-end server each need a range of their own (20000
-// on till 1, 30000 on till 2, say); a database that is there keeps its
-// counter.
+// on till 1, 30000 on till 2, say); 0 makes no customers at this till. A
+// database that is there keeps its counter.
 //
 // The folder is closed to other users: a new one is made 0700. With a group
 // it is shared with that group instead: it takes the group and the mode
@@ -538,8 +538,8 @@ int main(int argc, char **argv)
             bool ok = false;
             const qint64 n = args[2].toLongLong(&ok);
             // The counter is a 32-bit whole number that the next customer moves on.
-            if (!ok || n < 1 || n > 2147483646)
-                return fail(QStringLiteral("--first-customer takes a whole number from 1 to 2147483646, not '%1'")
+            if (!ok || n < 0 || n > 2147483646)
+                return fail(QStringLiteral("--first-customer takes a whole number from 0 to 2147483646, not '%1'")
                                 .arg(args[2]));
             firstCustomer = n;
         } else {
@@ -596,7 +596,9 @@ int main(int argc, char **argv)
                 : QStringLiteral("Database with an empty register (the standard tax codes only) created: %1")
                       .arg(database));
         if (firstCustomer)
-            say(QStringLiteral("The first customer made at this till gets number %1.").arg(*firstCustomer));
+            say(*firstCustomer > 0
+                    ? QStringLiteral("The first customer made at this till gets number %1.").arg(*firstCustomer)
+                    : QStringLiteral("No customers are made at this till."));
     }
     return 0;
 }

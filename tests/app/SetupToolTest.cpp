@@ -241,9 +241,11 @@ TEST(SetupToolEmpty, StartsTheTillsCustomerNumbersWhereItIsTold)
     {
         const char *first;
         int exitCode;
-        qint64 next; // Options.NextCustomerNo of the new database; 0: none made
+        qint64 next; // Options.NextCustomerNo of the new database; -1: none made
     };
-    for (const Case &c : {Case{"30000", 0, 30000}, Case{"0", 1, 0}, Case{"3e4", 1, 0}, Case{"2147483647", 1, 0}}) {
+    // 0: this till makes no customers.
+    for (const Case &c : {Case{"30000", 0, 30000}, Case{"0", 0, 0}, Case{"-1", 1, -1}, Case{"3e4", 1, -1},
+                          Case{"2147483647", 1, -1}}) {
         SCOPED_TRACE(c.first);
         QTemporaryDir parent;
         const QString data = parent.filePath(T("data"));
@@ -253,7 +255,7 @@ TEST(SetupToolEmpty, StartsTheTillsCustomerNumbersWhereItIsTold)
                     QString::fromLocal8Bit(::getgrgid(::getegid())->gr_name), data});
         ASSERT_TRUE(tool.waitForFinished(60000));
         EXPECT_EQ(tool.exitCode(), c.exitCode) << tool.readAllStandardError().toStdString();
-        if (c.next == 0) {
+        if (c.next < 0) {
             EXPECT_FALSE(QFileInfo::exists(QDir(data).filePath(T("BrastelPOS.mdb"))));
             continue;
         }
