@@ -9,12 +9,19 @@
 // current schema holding the register of a small sample shop (see
 // fillSampleRegister). A file that is already there is left as it is.
 //
-//   brastelpos-setup --create-empty [--group <group>] <folder>
+//   brastelpos-setup --create-empty [--group <group>] [--first-customer <number>] <folder>
 //
 // The same folder for a shop of one's own: the settings file without the
 // card-terminal simulator, and a database with the settings row and the
 // standard tax codes of Norwegian VAT (see fillEmptyRegister), nothing else:
 // the shop imports its own products, customers, prices and salespeople.
+//
+// --first-customer gives the number of the first customer made at this till
+// (Options.NextCustomerNo) in a new database. Each till with a register of
+// its own makes its customers from its own counter, so the tills of one
+// shop that feed one day-end server each need a range of their own (20000
+// on till 1, 30000 on till 2, say); 0 makes no customers at this till. A
+// database that is there keeps its counter.
 //
 // The folder is closed to other users: a new one is made 0700. With a group
 // it is shared with that group instead: it takes the group and the mode
@@ -250,7 +257,7 @@ void fillEmptyRegister(br::Database &db)
 enum class Register { Sample, Empty };
 
 // The database is made and filled beside its place and moved in when whole.
-bool createDatabase(const QString &path, Register kind, QString *error)
+bool createDatabase(const QString &path, Register kind, std::optional<qint64> firstCustomer, QString *error)
 {
     const QString work = path + QStringLiteral(".new");
     for (const char *suffix : {"", "-wal", "-shm"})
@@ -263,6 +270,9 @@ bool createDatabase(const QString &path, Register kind, QString *error)
             fillSampleRegister(db);
         else
             fillEmptyRegister(db);
+        if (firstCustomer)
+            db.Execute(QStringLiteral("UPDATE Options SET NextCustomerNo = ?"), {Value(*firstCustomer)},
+                       br::dbFailOnError);
         db.Close();
         // Closing the last connection writes the log into the file.
         if (QFileInfo(work + QStringLiteral("-wal")).size() > 0)
@@ -519,13 +529,29 @@ int main(int argc, char **argv)
     const bool empty = !args.isEmpty() && args[0] == QLatin1String("--create-empty");
     const bool sample = !args.isEmpty() && args[0] == QLatin1String("--create-sample");
     QString group;
-    if ((sample || empty) && args.size() == 4 && args[1] == QLatin1String("--group")) {
-        group = args[2];
-        args = {args[0], args[3]};
+    std::optional<qint64> firstCustomer;
+    const bool options = sample || empty;
+    while (options && args.size() >= 4) {
+        if (args[1] == QLatin1String("--group")) {
+            group = args[2];
+        } else if (args[1] == QLatin1String("--first-customer")) {
+            bool ok = false;
+            const qint64 n = args[2].toLongLong(&ok);
+            // The counter is a 32-bit whole number that the next customer moves on.
+            if (!ok || n < 0 || n > 2147483646)
+                return fail(QStringLiteral("--first-customer takes a whole number from 0 to 2147483646, not '%1'")
+                                .arg(args[2]));
+            firstCustomer = n;
+        } else {
+            break;
+        }
+        args.remove(1, 2);
     }
     if (args.size() != 2 || !(sample || empty))
-        return fail(QStringLiteral("usage: brastelpos-setup --create-sample [--group <group>] <data folder>\n"
-                                   "       brastelpos-setup --create-empty [--group <group>] <data folder>\n"
+        return fail(QStringLiteral("usage: brastelpos-setup --create-sample [--group <group>] [--first-customer <number>] "
+                                   "<data folder>\n"
+                                   "       brastelpos-setup --create-empty [--group <group>] [--first-customer <number>] "
+                                   "<data folder>\n"
                                    "       brastelpos-setup --set-password administrator|superuser <data folder>\n"
                                    "       brastelpos-setup --create-sample-company <server> <user> [<database user>] <file>"));
     const Register kind = sample ? Register::Sample : Register::Empty;
@@ -559,13 +585,20 @@ int main(int argc, char **argv)
     const QString database = dir.filePath(QStringLiteral("BrastelPOS.mdb"));
     if (QFileInfo::exists(database)) {
         say(QStringLiteral("Database kept: %1").arg(database));
+        if (firstCustomer)
+            say(QStringLiteral("Its next customer number is kept; change it in the settings window "
+                               "('Neste kundenr.') if another till uses it."));
     } else {
-        if (!createDatabase(database, kind, &error))
+        if (!createDatabase(database, kind, firstCustomer, &error))
             return fail(QStringLiteral("database %1: %2").arg(database, error));
         say(kind == Register::Sample
                 ? QStringLiteral("Database with a sample register created: %1").arg(database)
                 : QStringLiteral("Database with an empty register (the standard tax codes only) created: %1")
                       .arg(database));
+        if (firstCustomer)
+            say(*firstCustomer > 0
+                    ? QStringLiteral("The first customer made at this till gets number %1.").arg(*firstCustomer)
+                    : QStringLiteral("No customers are made at this till."));
     }
     return 0;
 }

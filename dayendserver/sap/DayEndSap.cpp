@@ -265,17 +265,26 @@ void DayEndSAP(const QString &Prefix)
         return;
     }
 
+    // The company's names of the run's customers, before the
+    // synchronisation renames those the till changed.
+    const std::map<QString, QString> namesBefore =
+        dry ? std::map<QString, QString>{} : companyCustomerNames(*dataSetLines, *s.rsDayEndSales);
+
     // Master data goes outside the company transaction and is never undone.
     if (!dry)
         routines::SynchronizeWithSAP();
 
     // What the postings name must be in the company before the first of
     // them: a refusal halfway would roll the data set back after many
-    // questions.
-    if (!dry && !companyHoldsWhatTheRunPostsOn(*dataSetLines, *s.rsDayEndSales)) {
-        s.DayEndFailed = true;
-        run.logOff(true);
-        return;
+    // questions. Both are told, so that one mending serves.
+    if (!dry) {
+        const bool held = companyHoldsWhatTheRunPostsOn(*dataSetLines, *s.rsDayEndSales);
+        const bool own = customersAreTheirOwn(*dataSetLines, *s.rsDayEndSales, namesBefore, files.sales);
+        if (!held || !own) {
+            s.DayEndFailed = true;
+            run.logOff(true);
+            return;
+        }
     }
     // The accounts the payment entries lack are asked now, not inside the
     // company's transaction.

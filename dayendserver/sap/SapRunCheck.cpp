@@ -10,7 +10,10 @@
 #include "base/Helpers.h"
 #include "base/NumberText.h"
 #include "dayendfiles/DayEndOmissions.h"
+#include "dayendserver/CustomerNumberClash.h"
 #include "dayendserver/ServerState.h"
+#include "db/Database.h"
+#include "erp/BusinessPartners.h"
 #include "erp/ChartOfAccounts.h"
 #include "erp/Items.h"
 #include "prompt/OperatorPrompt.h"
@@ -365,6 +368,84 @@ bool companyHoldsWhatTheRunPostsOn(const DataSetLines &lines, PersistedRecordset
     msgBox(QStringLiteral("Regnskapet mangler det dagsoppgjøret skal føres på:\n") + missing.join(QLatin1Char('\n'))
                + QStringLiteral("\n\nIngenting er overført, og datasettet står fortsatt i listen."),
            MsgIcon::Exclamation, server().AppTitle);
+    return false;
+}
+
+namespace {
+
+// Each sale the run posts on a customer of its own: completed and credit
+// sales and loans (whose deposit goes on the customer's account), with
+// what the sale comes to on that customer.
+std::vector<CustomerUse> customerUses(const DataSetLines &lines, PersistedRecordset &sales)
+{
+    std::vector<CustomerUse> uses;
+    if (!postingFieldsPresent(lines, sales) || sales.fieldIndex(QStringLiteral("CustomerName")) < 0)
+        return uses;
+    const QString cashCustomer = trimSpaces(NullToSpace(option("DefaultCustomerID")));
+    forEachSale(lines, sales, [&](PersistedRecordset &sale, const std::vector<SaleLine> &saleLines) {
+        const int type = salesTypeOf(sale);
+        const bool completed = type == code(SalesTypeCode::Completed);
+        if (!completed && type != code(SalesTypeCode::Credit) && type != code(SalesTypeCode::Loan))
+            return;
+        const QString customer = trimSpaces(NullToSpace(sale.value(QStringLiteral("CustomerID"))));
+        if (customer.isEmpty() || customer == QLatin1String("0") || customer == cashCustomer)
+            return;
+        double amount = 0;
+        for (const SaleLine &line : saleLines) {
+            const int t = line.transType();
+            if (isProductLine(line, completed) || t == code(TransTypeCode::InvoicePayment)
+                || t == code(TransTypeCode::AdvancePayment))
+                amount += NullToZero(line.Amount).toDouble();
+        }
+        uses.push_back({customer, NullToSpace(sale.value(QStringLiteral("CustomerName"))),
+                        QStringLiteral("bong %1 %2")
+                            .arg(plainDigits(sale.value(QStringLiteral("ID")).toInteger()), formatFixed(amount, 2))});
+    });
+    return uses;
+}
+
+} // namespace
+
+std::map<QString, QString> companyCustomerNames(const DataSetLines &lines, PersistedRecordset &sales)
+{
+    std::map<QString, QString> names;
+    if (!sap().oCompany)
+        return names;
+    auto partner = sap().oCompany->GetBusinessObject<erp::BusinessPartners>(erp::BoObjectTypes::oBusinessPartners);
+    for (const CustomerUse &use : customerUses(lines, sales))
+        if (!names.contains(use.number) && partner->GetByKey(use.number))
+            names[use.number] = partner->CardName;
+    return names;
+}
+
+bool customersAreTheirOwn(const DataSetLines &lines, PersistedRecordset &sales,
+                          const std::map<QString, QString> &before, const QString &salesFile)
+{
+    if (!sap().oCompany)
+        return true;
+    auto partner = sap().oCompany->GetBusinessObject<erp::BusinessPartners>(erp::BoObjectTypes::oBusinessPartners);
+    Database *db = server().db.get();
+    const bool register_ = db && db->tableExists(QStringLiteral("Customers"));
+    const auto known = [&](const QString &number) {
+        QStringList names;
+        // A number the company lacks is named by companyHoldsWhatTheRunPostsOn.
+        if (!partner->GetByKey(number))
+            return names;
+        names << partner->CardName;
+        if (const auto it = before.find(number); it != before.end())
+            names << it->second;
+        if (register_) {
+            auto rs = db->OpenRecordset(QStringLiteral("SELECT Name FROM Customers WHERE ID = ?"), {Value(number)},
+                                        dbOpenSnapshot);
+            for (; !rs->Eof(); rs->MoveNext())
+                names << NullToSpace(rs->value(0));
+        }
+        return names;
+    };
+    const QString text = customerClashText(customerUses(lines, sales), known, QStringLiteral("i regnskapet"), salesFile);
+    if (text.isEmpty())
+        return true;
+    msgBox(text, MsgIcon::Exclamation, server().AppTitle);
     return false;
 }
 

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 
 namespace br {
 
@@ -54,5 +55,17 @@ void settleSaleAccounts(const DataSetLines &lines, PersistedRecordset &sales);
 // for at the posting). Otherwise one message names what is missing, and
 // the run stops before anything is posted.
 bool companyHoldsWhatTheRunPostsOn(const DataSetLines &lines, PersistedRecordset &sales);
+
+// The company's names of the customers the run posts on (number -> name),
+// read before the synchronisation, which renames a partner the till changed.
+std::map<QString, QString> companyCustomerNames(const DataSetLines &lines, PersistedRecordset &sales);
+// True when each sale the run posts on a customer of its own (not the cash
+// customer) names that customer as the books know it: the company's name
+// before the synchronisation (`before`) or after it, or the name in the
+// register beside the server. Otherwise another till has made a customer of
+// that number: one message names each number with its sales and amounts
+// (customerClashText), and the run stops before anything is posted.
+bool customersAreTheirOwn(const DataSetLines &lines, PersistedRecordset &sales,
+                          const std::map<QString, QString> &before, const QString &salesFile);
 
 } // namespace br

@@ -3,11 +3,13 @@
 #include "accounting/AccountingWorkFile.h"
 #include "base/Clock.h"
 #include "base/Helpers.h"
+#include "base/NumberText.h"
 #include "base/NumberedError.h"
 #include "dayendfiles/DayEndError.h"
 #include "dayendfiles/DayEndOmissions.h"
 #include "dayendfiles/DayEndWorkFile.h"
 #include "dayendfiles/PendingDayEndFiles.h"
+#include "dayendserver/CustomerNumberClash.h"
 #include "dayendserver/DataSetArchive.h"
 #include "dayendserver/DataSetFiles.h"
 #include "dayendserver/DataSetLedger.h"
@@ -176,6 +178,47 @@ QString deliveryFailure(const QString &delivered, const QString &failed, const Q
                  .arg(work);
 }
 
+// A customer number that a sale names under another name than the register
+// beside the server holds it by: another till made a customer of that
+// number. The run stops before anything is written. A customer the
+// register lacks, or one changed at the till since the last transfer
+// (Status 2, its earlier name unknown), is not compared.
+void refuseCustomerClashes(const std::vector<DataSetSale> &sales, Database &cn, Database &db, const OptionsRow &options,
+                           const QString &salesFile)
+{
+    if (!db.tableExists(QStringLiteral("Customers")))
+        return;
+    const QString cashCustomer = NullToSpace(options.value(QStringLiteral("DefaultCustomerID"))).trimmed();
+    std::vector<CustomerUse> uses;
+    for (const DataSetSale &sale : sales) {
+        const qint64 type = NullToZero(sale.SalesType).toInteger();
+        const QString customer = NullToSpace(sale.CustomerID).trimmed();
+        if ((type != 1 && type != 2 && type != 4) || customer.isEmpty() || customer == QLatin1String("0")
+            || customer == cashCustomer)
+            continue;
+        auto total = cn.OpenRecordset(QStringLiteral("SELECT SUM(Amount) FROM SalesLines WHERE SalesID = ? AND "
+                                                     "TransType IN (1, 2, 14, 15)"),
+                                      {sale.ID}, dbOpenSnapshot);
+        const double amount = total->Eof() ? 0 : NullToZero(total->value(0)).toDouble();
+        uses.push_back({customer, NullToSpace(sale.CustomerName),
+                        QStringLiteral("bong %1 %2").arg(sale.ID.toText(), formatFixed(amount, 2))});
+    }
+    const auto known = [&db](const QString &number) {
+        QStringList names;
+        auto rs = db.OpenRecordset(QStringLiteral("SELECT Name, Status FROM Customers WHERE ID = ?"), {Value(number)},
+                                   dbOpenSnapshot);
+        for (; !rs->Eof(); rs->MoveNext()) {
+            if (NullToZero(rs->value(1)).toInteger() == 2)
+                return QStringList();
+            names << NullToSpace(rs->value(0));
+        }
+        return names;
+    };
+    const QString text = customerClashText(uses, known, QStringLiteral("i kunderegisteret ved serveren"), salesFile);
+    if (!text.isEmpty())
+        throw VismaInputError(text);
+}
+
 void runDataSet(const QString &Prefix, const DataSetFilePaths &files, const QString &hash)
 {
     ServerState &s = server();
@@ -197,6 +240,7 @@ void runDataSet(const QString &Prefix, const DataSetFilePaths &files, const QStr
         throw VismaInputError(QStringLiteral("Innstillingen EDIFileName er tom. Ordrefilen kan ikke skrives."));
 
     const OptionsRow options = OptionsRow::read(db);
+    refuseCustomerClashes(sales, cn, db, options, files.sales);
     if (!acceptLeftOutLines(vismaLeftOutLines(cn, options), s.AppTitle)) {
         s.DayEndFailed = true;
         log(QStringLiteral("Datasett %1 er ikke overført: det har linjer som ikke blir med i bilagene, og kjøringen ble "

@@ -233,6 +233,39 @@ TEST(SetupToolEmpty, MakesAShopWithTheSettingsAndTheTaxCodesOnly)
     EXPECT_TRUE(sample.readAllStandardOutput().contains("Database kept"));
 }
 
+// Each till of a shop with registers of its own starts its new customers
+// where the set-up tool is told to, so two tills never make one number.
+TEST(SetupToolEmpty, StartsTheTillsCustomerNumbersWhereItIsTold)
+{
+    struct Case
+    {
+        const char *first;
+        int exitCode;
+        qint64 next; // Options.NextCustomerNo of the new database; -1: none made
+    };
+    // 0: this till makes no customers.
+    for (const Case &c : {Case{"30000", 0, 30000}, Case{"0", 0, 0}, Case{"-1", 1, -1}, Case{"3e4", 1, -1},
+                          Case{"2147483647", 1, -1}}) {
+        SCOPED_TRACE(c.first);
+        QTemporaryDir parent;
+        const QString data = parent.filePath(T("data"));
+        QProcess tool;
+        tool.start(QString::fromUtf8(BR_SETUP_PROGRAM),
+                   {T("--create-empty"), T("--first-customer"), QString::fromLatin1(c.first), T("--group"),
+                    QString::fromLocal8Bit(::getgrgid(::getegid())->gr_name), data});
+        ASSERT_TRUE(tool.waitForFinished(60000));
+        EXPECT_EQ(tool.exitCode(), c.exitCode) << tool.readAllStandardError().toStdString();
+        if (c.next < 0) {
+            EXPECT_FALSE(QFileInfo::exists(QDir(data).filePath(T("BrastelPOS.mdb"))));
+            continue;
+        }
+        Database db;
+        db.open(QDir(data).filePath(T("BrastelPOS.mdb")), Database::OpenMode::ReadOnly);
+        EXPECT_EQ(db.OpenRecordset(T("SELECT NextCustomerNo FROM Options"), dbOpenSnapshot)->value(0).toInteger(),
+                  c.next);
+    }
+}
+
 // A simulated accounting company for the day-end server's SAP road.
 TEST(SetupToolSampleCompany, MakesACompanyThatTakesTheLogonItWasGiven)
 {

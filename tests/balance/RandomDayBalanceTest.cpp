@@ -345,6 +345,34 @@ std::optional<QStringList> refusedOnXmlRoad(const RandomDay &day, const Operator
     return std::nullopt;
 }
 
+// A day whose credit sale names a customer that another till made under
+// the same number: the server's roads name the number with the sale and
+// its amount and post nothing of the data set, which stays listed. Empty
+// when the day is not such a day (or the operator stopped the run first);
+// else the problems.
+std::optional<QStringList> customerClashOnXmlRoad(const RandomDay &day, const Operator &op, bool wrote,
+                                                  std::optional<bool> stillListed)
+{
+    if (!day.madeCustomer || !day.madeCustomer->clash() || stoppedByOperator(day, op))
+        return std::nullopt;
+    const test::TillMadeCustomer &c = *day.madeCustomer;
+    QStringList problems;
+    const QString text = op.toldText(QStringLiteral("Samme kundenummer"));
+    const QString sale = QStringLiteral("bong %1 %2").arg(c.sale).arg(money(c.amount));
+    if (!text.contains(QStringLiteral("Kunde %1 '%2'").arg(c.id, c.name)) || !text.contains(sale))
+        problems << QStringLiteral("[customer clash, not named] customer %1 '%2' of till 2 (%3) against '%4' of till "
+                                   "1 is not named: %5")
+                        .arg(c.id, c.name, sale, c.serverName, text);
+    if (wrote)
+        problems << QStringLiteral("[customer clash, posted] the data set with customer %1 of both tills was posted")
+                        .arg(c.id);
+    if (stillListed && !*stillListed)
+        problems << QStringLiteral("[customer clash, archived] the data set with customer %1 of both tills is "
+                                   "archived")
+                        .arg(c.id);
+    return problems;
+}
+
 // ---- The till's money against the books ----
 
 // How a road treats money: whether it posts loans (sale type 4).
@@ -540,6 +568,17 @@ public:
         till.setOption(QStringLiteral("NextVoucherNo"), 500);
         till.setOption(QStringLiteral("CreditToOrder"), day.creditToOrder ? -1 : 0);
         till.setOption(QStringLiteral("RoundOff"), day.roundOff);
+        if (day.madeCustomer)
+            registerCustomer(*day.madeCustomer, day.madeCustomer->name);
+    }
+
+    // The customer the till made, under the name this register holds it
+    // by, new since the last transfer.
+    void registerCustomer(const test::TillMadeCustomer &customer, const QString &name)
+    {
+        till.db().Execute(QStringLiteral("DELETE FROM Customers WHERE ID = ?"), {Value(customer.id)}, dbFailOnError);
+        till.insert(QStringLiteral("Customers"),
+                    {{QStringLiteral("ID"), customer.id}, {QStringLiteral("Name"), name}, {QStringLiteral("Status"), 1}});
     }
 
     // The rows alone, in place of what the database held.
@@ -756,6 +795,9 @@ public:
         case test::ServerDatabase::CleanedUp: till.loadRows({}); break;
         default: till.loadRows(day.serverRows); break;
         }
+        // The register beside the server is till 1's.
+        if (day.madeCustomer && otherTill)
+            till.registerCustomer(*day.madeCustomer, day.madeCustomer->serverName);
         return moved;
     }
 
@@ -829,6 +871,8 @@ TEST_F(RandomDayBalance, TheServersVismaRoadBalancesEveryVoucherOfTheXmlDayEnd)
         out.salesStatus = site.salesStatus;
         if (const auto refused = refusedOnXmlRoad(day, op, out.wrote))
             tally.add(day, n, *refused, op.told);
+        else if (const auto clash = customerClashOnXmlRoad(day, op, out.wrote, out.stillListed))
+            tally.add(day, n, *clash, op.told);
         else
             tally.add(day, n,
                       problemsOf(day, op, out, ServerQuestion, day.leftOutTotal() + offByKeysWithoutAccount(day)),
@@ -1016,6 +1060,8 @@ TEST_F(RandomDayBalance, TheServersSapRoadPostsTheTillsMoneyToTheCompany)
         }
         if (const auto refused = refusedOnXmlRoad(day, op, out.wrote))
             tally.add(day, n, *refused, op.told);
+        else if (const auto clash = customerClashOnXmlRoad(day, op, out.wrote, out.stillListed))
+            tally.add(day, n, *clash, op.told);
         else
             tally.add(day, n, problemsOf(day, op, out, ServerQuestion, 0), op.told);
     }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <vector>
@@ -66,6 +67,20 @@ struct TakenMoney
 // What the day-end server's own till database holds beside the data set.
 enum class ServerDatabase { SameDay, OtherTill, OlderCopy, CleanedUp };
 
+// A customer the till that wrote the day made from its own counter, and a
+// credit sale to it. Till 1 and till 2 keep registers of their own, so
+// each makes its own 20005: on a day of till 2 the register beside the
+// server (till 1's) holds another customer under that number.
+struct TillMadeCustomer
+{
+    QString id = QStringLiteral("20005");
+    QString name;       // as the till that wrote the day holds it
+    QString serverName; // as the register beside the server holds it
+    int sale = 0;
+    qint64 amount = 0; // the sale's product lines, øre
+    bool clash() const { return name != serverName; }
+};
+
 struct RandomDay
 {
     quint64 seed = 0;
@@ -95,6 +110,8 @@ struct RandomDay
     QString point = QStringLiteral("Kasse 1");
     ServerDatabase server = ServerDatabase::SameDay;
     BalancedDay serverRows; // OtherTill and OlderCopy
+
+    std::optional<TillMadeCustomer> madeCustomer;
 
     // Every tender line of the closed sales, loans too.
     std::vector<TakenMoney> money;
@@ -180,6 +197,9 @@ struct RandomDay
             t << QStringLiteral("sample settings");
         if (keyWithoutAccount)
             t << QStringLiteral("key without account");
+        if (madeCustomer)
+            t << (madeCustomer->clash() ? QStringLiteral("customer %1 made on both tills").arg(madeCustomer->id)
+                                        : QStringLiteral("customer %1 made at the till").arg(madeCustomer->id));
         switch (server) {
         case ServerDatabase::OtherTill: t << QStringLiteral("server beside another till"); break;
         case ServerDatabase::OlderCopy: t << QStringLiteral("server with an older copy"); break;
@@ -308,6 +328,7 @@ public:
             loanWithAdvancePayment();
         dialog();
         serverDatabase();
+        tillMadeCustomer();
         return std::move(m_day);
     }
 
@@ -464,8 +485,10 @@ private:
         m_day.rows.sales.back().emplace_back(column, value);
     }
 
-    static QString customerName(const QString &id)
+    QString customerName(const QString &id) const
     {
+        if (m_day.madeCustomer && id == m_day.madeCustomer->id)
+            return m_day.madeCustomer->name;
         return id == QLatin1String("10001") ? QStringLiteral("Nordlys Bygg AS") : QStringLiteral("Fjellheim Elektro");
     }
 
@@ -720,9 +743,9 @@ private:
 
     // A credit sale to a customer; partly paid, the deposit first in cash or
     // by card, the rest on credit.
-    void creditSale(bool partlyPaid)
+    void creditSale(bool partlyPaid, const QString &to = QString())
     {
-        const QString cust = customer();
+        const QString cust = to.isEmpty() ? customer() : to;
         const int id = startSale(2, cust, partlyPaid ? QStringLiteral("credit, partly paid") : QStringLiteral("credit"));
         // Its products may go to an order, which needs no sales account:
         // none is left out here.
@@ -872,6 +895,30 @@ private:
         textLine(id, QStringLiteral("TOTAL"), deposit);
         m_day.loans.push_back(id);
         m_loan = false;
+    }
+
+    // ---- Customers the tills make ----
+
+    // Now and then the till that wrote the day made a customer and sold to
+    // it on credit (no money moves, so the dialog's figures stand). Made
+    // last, so the rest of the day is as its seed made it before.
+    void tillMadeCustomer()
+    {
+        if (m_alone || !chance(20))
+            return;
+        RandomDay &d = m_day;
+        TillMadeCustomer c;
+        c.name = QStringLiteral("Ny Kunde ") + d.point;
+        c.serverName = QStringLiteral("Ny Kunde Kasse 1");
+        d.madeCustomer = c;
+        creditSale(false, c.id);
+        saleColumn(QStringLiteral("PointID"), d.point);
+        d.madeCustomer->sale = int(d.rows.sales.back().front().second.toInteger());
+        for (const DayColumns &l : d.rows.lines) {
+            const qint64 type = l[3].second.toInteger();
+            if (l[1].second.toInteger() == d.madeCustomer->sale && (type == 1 || type == 2))
+                d.madeCustomer->amount += std::llround(l[4].second.toDouble() * 100);
+        }
     }
 
     // The dialog: the cash counted off by a difference now and then; each

@@ -176,9 +176,10 @@ public:
                                   EncodePassword(QLatin1String(SimulatedCompany::dbPassword), 1000));
         }
 
+        // Each customer under its name in the company, as the till holds it.
         const auto sale = [](int id, int type, const char *customer) {
             return Row{{"ID", id}, {"SalesType", type}, {"SalesDate", 20261214}, {"CustomerID", customer},
-                       {"CustomerName", "Kunde"}};
+                       {"CustomerName", QByteArray(customer) == "10001" ? "Nordlys Bygg AS" : "Fjellheim Elektro"}};
         };
         const auto product = [](int sale, int type, const char *item, double qty, double amount) {
             return Row{{"SalesID", sale}, {"TransType", type}, {"ProductID", item}, {"Description", item},

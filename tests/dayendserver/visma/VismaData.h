@@ -97,7 +97,7 @@ inline void addGoldenMasterData(Database &till)
                       {{"ID", 10001}, {"Name", "Ola Nordmann"}, {"Address1", "Storgata 1"}, {"PostalCode", "0150"},
                        {"PostalAddress", "OSLO"}, {"BSNo", "999888777"}, {"CustPrGr", 1}, {"EMail", "ola@example.no"},
                        {"Discount", 2.5}, {"Status", 2}});
-    VismaSite::insert(till, QStringLiteral("Customers"), {{"ID", 10002}, {"Name", "Kari"}, {"Status", 0}});
+    VismaSite::insert(till, QStringLiteral("Customers"), {{"ID", 10002}, {"Name", "Kari; AS"}, {"Status", 0}});
     VismaSite::insert(till, QStringLiteral("Products"),
                       {{"ID", "P7"}, {"BarCode", "7040000000017"}, {"Description", "Ny vare"}, {"ProdPrGr", 4},
                        {"Status", 1}});

@@ -237,3 +237,31 @@ TEST(DayEndVisma, OpenSalesAndLinesLeftOutAreToldAndAPaymentKeepsItsRounding)
         EXPECT_TRUE(vouchers.contains("Avrunding"));
     }
 }
+
+// A sale on a customer number that the register beside the server holds
+// under another name (another till's customer of that number) is named with
+// its sale and amount before anything is written; the data set waits. A
+// customer changed at the till since the last transfer (Status 2) is not
+// compared: its earlier name is gone.
+TEST(DayEndVisma, ACustomerNumberOfTwoCustomersIsNamedBeforeAnythingIsWritten)
+{
+    VismaSite site;
+    addGoldenMasterData(site.till());
+    site.till().Execute(QStringLiteral("UPDATE Customers SET Name = 'Ny Kunde Kasse 1' WHERE ID = 10002"));
+    site.till().Execute(QStringLiteral("UPDATE Customers SET Name = 'Ola N. Nordmann' WHERE ID = 10001")); // Status 2
+    site.writeDataSet(QStringLiteral("K1"), goldenSales(), goldenLines());
+    site.prompt.expectMessage(QString::fromUtf8("Samme kundenummer står for to forskjellige kunder:\n"
+                                                "Kunde 10002 'Kari; AS' (bong 102 75,00) heter 'Ny Kunde Kasse 1' "
+                                                "i kunderegisteret ved serveren\n\n"),
+                              MsgResult::OK)
+        .withIcon(MsgIcon::Exclamation);
+
+    DayEndVisma(QStringLiteral("K1"));
+
+    site.prompt.verify();
+    EXPECT_TRUE(server().DayEndFailed);
+    EXPECT_TRUE(site.targetFolder().isEmpty());
+    EXPECT_EQ(site.nextVoucherNo(), 500);
+    EXPECT_EQ(site.fileNames().filter(QStringLiteral("XML")),
+              (QStringList{QStringLiteral("K1DayEndSales.XML"), QStringLiteral("K1DayEndSalesLines.XML")}));
+}

@@ -1,0 +1,214 @@
+// Two tills with registers of their own each make their new customers from
+// their own counter, so each can make a customer 20005. The SAP road names
+// such a clash before it posts anything of the data set, which waits; once
+// the sale names a customer of its own, the data set is posted once.
+
+#include "../ServerFolder.h"
+
+#include "DataSetRows.h"
+#include "ScriptedPrompt.h"
+#include "SimulatedCompany.h"
+#include "TestClock.h"
+
+#include "sap/SapRoutines.h"
+#include "sap/SapSession.h"
+
+#include "core/NewDatabase.h"
+#include "dayendserver/DataSetFiles.h"
+#include "dayendserver/FrmServerMain.h"
+#include "dayendserver/ServerStartup.h"
+#include "db/Database.h"
+#include "prompt/OperatorPrompt.h"
+#include "sales/SalesTables.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+namespace br {
+namespace {
+
+using test::DataSetRow;
+using test::SimulatedCompany;
+
+const QString Question = QStringLiteral("Skal transaksjonsfilene renames og merkes som overført?");
+
+// The operator: Yes to the question, OK to every message, each noted.
+class Operator : public OperatorPrompt
+{
+public:
+    MsgResult messageBox(const QString &text, MsgButtons, MsgIcon, const QString &) override
+    {
+        told << text;
+        return text == Question ? MsgResult::Yes : MsgResult::OK;
+    }
+    std::optional<QString> inputBox(const QString &text, const QString &, const QString &, bool) override
+    {
+        told << text;
+        return std::nullopt;
+    }
+    void showForm(Form &, bool) override {}
+    QStringList told;
+};
+
+// The server's folder beside till 1's database (SAP mode), the company, and
+// a data set of one credit sale per till.
+class SapCustomerNumbersTest : public ::testing::Test
+{
+protected:
+    SapCustomerNumbersTest()
+    {
+        const QString till = QDir(folder.dataPath()).filePath(QStringLiteral("BrastelPOS.mdb"));
+        CreateNewDatabase(till, true);
+        Database db;
+        db.open(till);
+        db.Execute(QStringLiteral("UPDATE Options SET CashAccount = '1900', DefaultCustomerID = '10000', "
+                                  "SalesAccount = 3000"),
+                   dbFailOnError);
+        db.Close();
+        folder.writeStandardSettings(
+            {QStringLiteral("PointID=Kasse 1"), QStringLiteral("AccountingSystem=SAP"),
+             QStringLiteral("SAPServer=") + QLatin1String(SimulatedCompany::server),
+             QStringLiteral("SAPCompanyDatabase=") + company.path(),
+             QStringLiteral("SAPUserName=") + QLatin1String(SimulatedCompany::user),
+             QStringLiteral("SAPPassword=") + QLatin1String(SimulatedCompany::password),
+             QStringLiteral("SAPDBUser=") + QLatin1String(SimulatedCompany::dbUser),
+             QStringLiteral("SAPDBPassword=") + QLatin1String(SimulatedCompany::dbPassword)});
+    }
+
+    void inTill(const QString &sql)
+    {
+        Database db;
+        db.open(QDir(folder.dataPath()).filePath(QStringLiteral("BrastelPOS.mdb")));
+        db.Execute(sql, dbFailOnError);
+    }
+
+    // A closed credit sale of product A1 to the customer.
+    void creditSale(const QString &prefix, int id, const QString &customer, const QString &name, double amount)
+    {
+        creditSales(prefix, {{id, customer, name, amount}});
+    }
+    struct Sale
+    {
+        int id;
+        QString customer;
+        QString name;
+        double amount;
+    };
+    void creditSales(const QString &prefix, const std::vector<Sale> &sales)
+    {
+        std::vector<DataSetRow> rows, lines;
+        for (const Sale &s : sales) {
+            rows.push_back({{"ID", s.id},
+                            {"SalesType", 2},
+                            {"SalesDate", 20261214},
+                            {"CustomerID", s.customer},
+                            {"CustomerName", s.name}});
+            lines.push_back({{"SalesID", s.id}, {"TransType", 1}, {"ProductID", "A1"}, {"Description", "A1"},
+                             {"Qty", 1.0}, {"Amount", s.amount}, {"Discount", 0.0}, {"SalesAccount", 3000}});
+            lines.push_back({{"SalesID", s.id}, {"TransType", 13}, {"ProductID", "Kreditt"}, {"Amount", -s.amount}});
+            lines.push_back({{"SalesID", s.id}, {"TransType", 0}, {"ProductID", "TOTAL"}, {"Description", "TOTAL"},
+                             {"Qty", 1.0}, {"Amount", s.amount}});
+        }
+        test::saveDataSet(salesTable(true), rows, folder.file(prefix + QStringLiteral("DayEndSales.XML")));
+        test::saveDataSet(salesLinesTable(true), lines, folder.file(prefix + QStringLiteral("DayEndSalesLines.XML")));
+    }
+
+    // Every listed data set selected and started; what stays listed.
+    QStringList start()
+    {
+        const QString cwd = QDir::currentPath();
+        {
+            ScopedPrompt scoped(op);
+            bindSapRoutines();
+            FrmServerMain &window = Main(folder.path());
+            for (int i = 0; i < window.ListDayEnd.ListCount(); ++i)
+                window.ListDayEnd.setSelected(i, true);
+            window.btStart_Click();
+            closeServerWindow();
+            resetSapSession();
+            resetServerState();
+        }
+        QDir::setCurrent(cwd);
+        return dataSetEntries(folder.path(), matchingFiles(folder.path(), QString()));
+    }
+
+    QString told(const QString &text) const
+    {
+        for (const QString &t : op.told)
+            if (t.contains(text))
+                return t;
+        return QString();
+    }
+    // The delivery notes, "customer|sale|total".
+    QStringList deliveryNotes() const
+    {
+        QStringList out;
+        const qint64 n = company.count(QStringLiteral("ODLN"));
+        for (qint64 i = 1; i <= n; ++i)
+            out << company
+                       .scalar(QStringLiteral("SELECT CardCode || '|' || Ref1 || '|' || DocTotal FROM ODLN "
+                                              "ORDER BY DocEntry LIMIT 1 OFFSET %1")
+                                   .arg(i - 1))
+                       .toText();
+        return out;
+    }
+
+    SimulatedCompany company;
+    test::ServerFolder folder;
+    TestClock clock{QDateTime(QDate(2026, 12, 14), QTime(18, 30))};
+    Operator op;
+};
+
+TEST_F(SapCustomerNumbersTest, TwoTillsCustomersOfOneNumberAreNamedAndTheDataSetWaitsUntilItIsMended)
+{
+    // Till 1's new customer in the register beside the server; till 2 made
+    // its own 20005 in a register of its own.
+    inTill(QStringLiteral("INSERT INTO Customers (ID, Name, Status) VALUES ('20005', 'Ny Kunde Kasse 1', 1)"));
+    creditSale(QStringLiteral("K1_"), 1, QStringLiteral("20005"), QStringLiteral("Ny Kunde Kasse 1"), 120);
+    creditSale(QStringLiteral("K2_"), 1, QStringLiteral("20005"), QStringLiteral("Ny Kunde Kasse 2"), 50.6);
+
+    EXPECT_EQ(start(), QStringList{QStringLiteral("K2_")});
+    const QString clash = told(QStringLiteral("Samme kundenummer"));
+    EXPECT_TRUE(clash.contains(QStringLiteral("Kunde 20005 'Ny Kunde Kasse 2' (bong 1 50,60) heter "
+                                              "'Ny Kunde Kasse 1' i regnskapet")))
+        << op.told.join(QStringLiteral("\n---\n")).toStdString();
+    EXPECT_TRUE(clash.contains(QStringLiteral("'K2_DayEndSales.XML'"))) << clash.toStdString();
+    // The question is never asked of the data set that waits.
+    EXPECT_EQ(op.told.count(Question), 1);
+    EXPECT_EQ(deliveryNotes(), QStringList{QStringLiteral("20005|1|120.0")});
+    EXPECT_EQ(company.scalar(QStringLiteral("SELECT CardName FROM OCRD WHERE CardCode = '20005'")).toText(),
+              QStringLiteral("Ny Kunde Kasse 1"));
+
+    // Till 2's customer gets a number of its own in the company and on the sale.
+    {
+        Database db;
+        db.open(company.path());
+        erp::addPartner(db, QStringLiteral("30005"), QStringLiteral("Ny Kunde Kasse 2"), QStringLiteral("1500"));
+    }
+    creditSale(QStringLiteral("K2_"), 1, QStringLiteral("30005"), QStringLiteral("Ny Kunde Kasse 2"), 50.6);
+    op.told.clear();
+    EXPECT_TRUE(start().isEmpty()) << op.told.join(QStringLiteral("\n---\n")).toStdString();
+    EXPECT_EQ(told(QStringLiteral("Samme kundenummer")), QString());
+    EXPECT_EQ(deliveryNotes(), (QStringList{QStringLiteral("20005|1|120.0"), QStringLiteral("30005|1|50.6")}));
+    EXPECT_TRUE(start().isEmpty());
+    EXPECT_EQ(company.count(QStringLiteral("ODLN")), 2);
+}
+
+// Names the books know a number by are no clash: the company's before the
+// synchronisation renamed a customer the till changed, its name after it,
+// and the register's, whatever the case and the blanks.
+TEST_F(SapCustomerNumbersTest, ANameTheBooksKnowIsNoClash)
+{
+    inTill(QStringLiteral("INSERT INTO Customers (ID, Name, Status) VALUES ('10001', 'Nordlys Bygg og Anlegg AS', 2)"));
+    inTill(QStringLiteral("INSERT INTO Customers (ID, Name, Status) VALUES ('10002', 'Fjellheim Elektro AS', 0)"));
+    creditSales(QStringLiteral("K1_"), {{1, QStringLiteral("10001"), QStringLiteral("Nordlys Bygg AS"), 100},
+                                        {2, QStringLiteral("10001"), QStringLiteral("nordlys bygg  og anlegg as"), 200},
+                                        {3, QStringLiteral("10002"), QStringLiteral("Fjellheim Elektro AS"), 300},
+                                        {4, QStringLiteral("10000"), QStringLiteral("<KONTANTSALG>"), 400}});
+    EXPECT_TRUE(start().isEmpty()) << op.told.join(QStringLiteral("\n---\n")).toStdString();
+    EXPECT_EQ(company.count(QStringLiteral("ODLN")), 4);
+}
+
+} // namespace
+} // namespace br
