@@ -53,6 +53,13 @@ QString voucherValueText(const Value &value)
     return text;
 }
 
+Value voucherDepartment(const Value &deptNo)
+{
+    if (deptNo.isNull() || deptNo.isEmpty() || (deptNo.isText() && deptNo.toText().trimmed().isEmpty()))
+        return deptNo;
+    return NullToZero(deptNo);
+}
+
 double roundToCents(double amount)
 {
     // formatFixedDot rounds the decimal value the amount stands for.

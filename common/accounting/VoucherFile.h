@@ -60,6 +60,13 @@ struct VoucherRow
     Value R6;
 };
 
+// What R1 of a voucher row holds for the shop's department (Options.DeptNo):
+// the setting as it stands when it is a number or unset, and 0 for a code
+// that is no number ("AVD1"). The accounting system keeps its department
+// in R1 as a number, as the order file's head does, where such a code is
+// 0 too; a text there would have the whole batch refused.
+Value voucherDepartment(const Value &deptNo);
+
 // A voucher row longer than this many characters takes two lines.
 inline constexpr int VoucherRowSplitLength = 200;
 

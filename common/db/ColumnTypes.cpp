@@ -219,8 +219,14 @@ Value toStorage(const ColumnSpec &c, const Value &v)
     case ConversionFault::TypeConversion:
         throw conversionError(c);
     case ConversionFault::FieldTooSmall:
+        // Its width and the value's length, so a value from a file or
+        // another system can be put right where it came from.
         throw DbError(DbErr::FieldTooSmall,
-                      QStringLiteral("Feltet '%1' er for lite til å ta imot så mye data som du prøvde å legge inn.").arg(c.name));
+                      QStringLiteral("Feltet '%1' er for lite til å ta imot så mye data som du prøvde å legge inn: det "
+                                     "har plass til %2 tegn, verdien har %3.")
+                          .arg(c.name)
+                          .arg(maxTextSize)
+                          .arg(v.toText().size()));
     case ConversionFault::NumericOverflow:
         throw DbError(DbErr::NumericOverflow, QStringLiteral("Tallet er utenfor det feltet '%1' kan ta imot.").arg(c.name));
     }

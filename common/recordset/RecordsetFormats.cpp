@@ -233,6 +233,22 @@ RecordsetError damaged(const QString &source, const QString &why, const FaultPla
     return RecordsetError(RecordsetErr::NotARecordset, withDetail(lead, detail));
 }
 
+// A text longer than the width its file declares for the field: the file
+// itself is whole, the value is too long for it (a column declared narrower
+// than the data it was made from), and that is what the operator hears.
+RecordsetError tooLong(const QString &source, const RecordsetField &f, qint64 row, qsizetype length)
+{
+    return RecordsetError(
+        RecordsetErr::FieldTooSmall,
+        QString::fromUtf8("Filen '%1' har en verdi som er for lang for feltet sitt: feltet '%2' har plass til %3 tegn, "
+                          "men verdien i rad %4 har %5 tegn. Lag filen på nytt med plass til hele verdien (eller kort "
+                          "ned verdien der den kommer fra), og prøv igjen.")
+            .arg(source, f.name)
+            .arg(f.size)
+            .arg(row)
+            .arg(length));
+}
+
 void checkFieldNames(const std::vector<RecordsetField> &fields, const QString &source)
 {
     QSet<QString> seen;
@@ -722,6 +738,8 @@ private:
             if (c < 0)
                 continue;
             const RecordsetField &f = m_content.fields[size_t(c)];
+            if (f.type == FieldType::Text && f.size > 0 && attr.value().size() > f.size)
+                throw tooLong(m_source, f, m_row, attr.value().size());
             if (!valueFromXml(f, attr.value().toString(), &row[size_t(c)]))
                 fail(QStringLiteral("the value \"%1\" does not fit the field \"%2\"").arg(attr.value(), f.name), f.name);
         }
@@ -1250,6 +1268,8 @@ RecordsetContent readRecordsetAdtg(const QByteArray &data, const QString &source
             }
             default:
                 row.push_back(Value(in.text()));
+                if (f.type == FieldType::Text && f.size > 0 && row.back().toText().size() > f.size)
+                    throw tooLong(source, f, qint64(r + 1), row.back().toText().size());
                 break;
             }
             // A value the field cannot hold (a Byte of 1000, NaN, a text

@@ -32,10 +32,7 @@ const QString Road = QStringLiteral("SAP");
 
 void logLine(const QString &text)
 {
-    if (FrmServerMain *window = serverWindow())
-        window->List.AddItem(text);
-    if (QCoreApplication::instance())
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    logSapRun(text);
 }
 
 bool dryRun()

@@ -226,9 +226,12 @@ bool setLine(erp::Documents &doc, const SaleLine &line, int &counter, const Bran
         if (price >= 0) {
             lines->PriceAfterVAT = roundedTwoDecimals(price);
         } else {
-            tell(QStringLiteral("Feil i prising. Pris kan ikke være mindre enn null. Pris settes positiv og antallet ")
-                 + (sent > 0 ? QStringLiteral("negativt.") : QStringLiteral("positivt.")) + QStringLiteral("\nBong = ")
-                 + line.SalesID.toText() + QStringLiteral(", Produkt = ") + line.ProductID.toText());
+            // A deposit slip is an everyday line, and this is its right
+            // conversion: noted in the log, no box to wait for.
+            logSapRun(QStringLiteral("Bong %1, produkt %2: prisen er under null (pant eller lignende) og er ført med "
+                                     "positiv pris og %3 antall.")
+                          .arg(line.SalesID.toText(), line.ProductID.toText(),
+                               sent > 0 ? QStringLiteral("negativt") : QStringLiteral("positivt")));
             lines->PriceAfterVAT = roundedTwoDecimals(-price);
             lines->Quantity = roundedTwoDecimals(-sent);
         }

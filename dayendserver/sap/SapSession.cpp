@@ -1,5 +1,10 @@
 #include "sap/SapSession.h"
 
+#include "dayendserver/FrmServerMain.h"
+#include "dayendserver/ServerStartup.h"
+
+#include <QCoreApplication>
+
 namespace br {
 
 namespace {
@@ -42,6 +47,14 @@ void tellOperator(const QString &text, MsgIcon icon, const QString &title)
     // was held before it.
     showHeldMessages();
     msgBox(text, icon, title);
+}
+
+void logSapRun(const QString &text)
+{
+    if (FrmServerMain *window = serverWindow())
+        window->List.AddItem(text);
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void showHeldMessages()

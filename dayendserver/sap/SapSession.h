@@ -61,6 +61,9 @@ void resetSapSession();
 // A message of the postings: shown at once outside the company's
 // transaction, held inside it until the transaction has ended.
 void tellOperator(const QString &text, MsgIcon icon, const QString &title);
+// A line in the server window's log: what the run did that is worth
+// knowing but asks nothing (no box waits for it).
+void logSapRun(const QString &text);
 // Shows, in order, what was held while the transaction was open.
 void showHeldMessages();
 

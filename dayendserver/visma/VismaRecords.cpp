@@ -430,7 +430,7 @@ void writeVismaVouchers(QByteArray &vouchers, Database &cnServer, const std::vec
 {
     VoucherFileWriter file(vouchers);
     VoucherContext v{file, options, options.value(QStringLiteral("NextVoucherNo")),
-                     options.value(QStringLiteral("DeptNo"))};
+                     voucherDepartment(options.value(QStringLiteral("DeptNo")))};
     file.WriteVoucherBatchHead(runDate, QStringLiteral("Overføring fra butikkdata"), QStringLiteral("1"));
     const bool creditToOrder = switchOn(options.value(QStringLiteral("CreditToOrder")));
 

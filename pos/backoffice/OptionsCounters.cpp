@@ -26,8 +26,8 @@ std::vector<OptionsNumberField> makeFields()
         // Tekster
         {"MetoDisplayCommPort", "tbMetoDisplayCommPort", "Kommunikasjonsport for display og skriver"},
         {"Long2", "tbMetoDrawerCommPort", "Kommunikasjonsport for skuff"},
-        // Regnskap
-        {"DeptNo", "tbDeptNo", "Avdelingsnummer for butikken"},
+        // Regnskap. The department is a code, text in its column and in the
+        // accounting systems ("AVD1"): no number field.
         {"StockNo", "tbStockNo", "Lagernummer for butikken"},
         {"SalesAccount", "tbSalesAccount", "Standard salgskonto"},
         {"DebitCostAccount", "tbDebitCostAccount", "Standard debet kost.konto"},

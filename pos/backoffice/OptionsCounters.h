@@ -8,7 +8,8 @@ namespace br {
 
 // The number fields of the settings dialog: every box whose column the till
 // reads as a number (amounts, rates, accounts, customer and tax codes,
-// counters, copies, ports). What is typed there is taken only when it is a
+// counters, copies, ports, the stock number and the SAP price lists). The
+// department code is no number field: it is text wherever it is kept. What is typed there is taken only when it is a
 // number the column can hold; anything else is refused naming the field by
 // its label, before anything is saved.
 

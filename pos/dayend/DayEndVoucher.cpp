@@ -32,7 +32,7 @@ VoucherRow dayEndVoucher(const DayEndContext &ctx, const Value &date, const Valu
     r.AgRef = QStringLiteral(" ");
     r.Task = 0;
     r.DueDt = 0;
-    r.R1 = ctx.options.value(QStringLiteral("DeptNo"));
+    r.R1 = voucherDepartment(ctx.options.value(QStringLiteral("DeptNo")));
     r.R2 = r.R3 = r.R4 = r.R5 = r.R6 = 0;
     return r;
 }

@@ -88,7 +88,9 @@ QStringList importSelBuy(bool Silent)
     QString query;
     run.runner().step([&] { query = importQuery("SelBuyImportQuery"); });
     // A blank query leaves the salespeople alone, whatever the data file.
-    if (!query.trimmed().isEmpty() && run.noSaleOpen()) {
+    if (query.trimmed().isEmpty())
+        tellSkippedFile(SkippedFile::SelBuy);
+    else if (run.noSaleOpen()) {
         run.showProgress();
         importSalespeople(run, query);
         run.closeProgress();

@@ -143,8 +143,10 @@ bool updateSelBuy(ImportRun &run)
     if (!runner.step([&] { query = importQuery("SelBuyImportQuery"); }))
         return false;
     // A blank query turns the salesperson update off, a file named or not.
-    if (query.trimmed().isEmpty())
+    if (query.trimmed().isEmpty()) {
+        tellSkippedFile(SkippedFile::SelBuy);
         return false;
+    }
     if (!run.noSaleOpen())
         return false;
     run.showProgress();

@@ -100,6 +100,8 @@ bool ImportProductsVBus(bool Silent)
         // instead of failing on a connection it was never given.
         if (!importConnectString().trimmed().isEmpty())
             importTaxCodes(run);
+    } else {
+        tellSkippedFile(SkippedFile::PriceMatrix);
     }
     // From here on a failure is the caller's: nothing is left to pass over.
     run.closeProgress();

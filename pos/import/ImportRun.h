@@ -138,4 +138,12 @@ QString importConnectString();
 // An Options column as a section reads its query: NullToSpace.
 QString importQuery(const char *column);
 
+// The file sections a run leaves out while the settings file names their
+// file: the price rules and the salespeople are imported only with their
+// query set in the settings window, whatever the file.
+enum class SkippedFile { PriceMatrix, SelBuy };
+// Tells that the file named for `section` (when one is) is not imported and
+// why, as an error: a command-line job that skipped it does not end with 0.
+void tellSkippedFile(SkippedFile section);
+
 } // namespace br

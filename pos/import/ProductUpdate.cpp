@@ -80,6 +80,8 @@ bool UpdateProductsVBus(bool Silent)
         const QString priceQuery = importQuery("PriceImportQuery");
         if (priceQuery.size() > 5)
             updatePriceMatrix(run, priceQuery);
+        else
+            tellSkippedFile(SkippedFile::PriceMatrix);
     }
     run.closeProgress();
     const bool whole = run.tellLostSections();

@@ -7,6 +7,7 @@
 #include "ScriptedPrompt.h"
 #include "core/Startup.h"
 #include "TestHelpers.h"
+#include "TillDatabase.h"
 #include "app/TillRoutines.h"
 
 #include <QDir>
@@ -173,9 +174,10 @@ INSTANTIATE_TEST_SUITE_P(
         JobCase{"CustomersWithoutOptions", "-CUSTIMP", "without Options", 1, {asked, nobodyAnswers}}),
     [](const auto &info) { return std::string(info.param.name); });
 
-// A saved recordset in ADO's XML layout with the given columns (all text) and
-// rows (each z:row's attributes; a Null value is an attribute left out).
-QByteArray rowset(const QStringList &columns, const QStringList &rows)
+// A saved recordset in ADO's XML layout with the given columns (all text of
+// `width` characters) and rows (each z:row's attributes; a Null value is an
+// attribute left out).
+QByteArray rowset(const QStringList &columns, const QStringList &rows, int width = 255)
 {
     QByteArray xml = "<xml xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882'\n"
                      "\txmlns:dt='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882'\n"
@@ -185,10 +187,11 @@ QByteArray rowset(const QStringList &columns, const QStringList &rows)
                      "\t<s:ElementType name='row' content='eltOnly'>\n";
     for (int i = 0; i < columns.size(); ++i)
         xml += QStringLiteral("\t\t<s:AttributeType name='%1' rs:number='%2' rs:nullable='true' rs:writeunknown='true'>\n"
-                              "\t\t\t<s:datatype dt:type='string' dt:maxLength='255'/>\n"
+                              "\t\t\t<s:datatype dt:type='string' dt:maxLength='%3'/>\n"
                               "\t\t</s:AttributeType>\n")
                    .arg(columns[i])
                    .arg(i + 1)
+                   .arg(width)
                    .toUtf8();
     xml += "\t\t<s:extends type='rs:rowbase'/>\n\t</s:ElementType>\n</s:Schema>\n<rs:data>\n";
     for (const QString &row : rows)
@@ -217,6 +220,7 @@ TEST_F(TillStart, ACustomerImportJobEndsWithAStatusThatSaysWhetherItToldAnError)
         int status;
         QString told; // on standard error; empty: nothing
         QStringList customers, salespeople;
+        int salespersonWidth = 255; // what the file declares for its columns
     };
     const QStringList before{T("10000|Kontantkunde")}, beforeSalespeople{T("7|Gammel")};
     const Case cases[] = {
@@ -228,9 +232,18 @@ TEST_F(TillStart, ACustomerImportJobEndsWithAStatusThatSaysWhetherItToldAnError)
          before, beforeSalespeople},
         {"a salesperson's name too long", {goodCustomers}, {goodSalesperson, T(" EmpNo='2' Nm='%1'").arg(QString(60, u'Å'))},
          2,
-         T("3163 Feltet 'Name' er for lite til å ta imot så mye data som du prøvde å legge inn.\nGjelder rad 2 av 2 "
-           "(ansattnummer 2) i filen '%1', kolonnen 'Nm'.").arg(salespeople),
+         T("3163 Feltet 'Name' er for lite til å ta imot så mye data som du prøvde å legge inn: det har plass til "
+           "50 tegn, verdien har 60.\nGjelder rad 2 av 2 (ansattnummer 2) i filen '%1', kolonnen 'Nm'.").arg(salespeople),
          before, {T("1|Åse"), T("2|<null>")}},
+        // A real name longer than the file's column: told as that, not as
+        // a damaged file, and the salespeople are as they were.
+        {"a salesperson's name longer than the file's column", {goodCustomers},
+         {goodSalesperson, T(" EmpNo='2' Nm='Kari Nordmann-Fjellheimsen'")}, 1,
+         T("3163 Filen '%1' har en verdi som er for lang for feltet sitt: feltet 'Nm' har plass til 20 tegn, men "
+           "verdien i rad 2 har 26 tegn. Lag filen på nytt med plass til hele verdien (eller kort ned verdien der den "
+           "kommer fra), og prøv igjen.")
+             .arg(salespeople),
+         before, beforeSalespeople, 20},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -246,7 +259,7 @@ TEST_F(TillStart, ACustomerImportJobEndsWithAStatusThatSaysWhetherItToldAnError)
             db.Execute(T("INSERT INTO SelBuy (ID, Name) VALUES (7, 'Gammel')"));
         }
         ASSERT_TRUE(test::writeBytes(customers, rowset({T("ID"), T("Name")}, c.customerRows)));
-        ASSERT_TRUE(test::writeBytes(salespeople, rowset({T("EmpNo"), T("Nm")}, c.salespersonRows)));
+        ASSERT_TRUE(test::writeBytes(salespeople, rowset({T("EmpNo"), T("Nm")}, c.salespersonRows, c.salespersonWidth)));
         const Outcome out = start(T("-CUSTIMP"));
         EXPECT_EQ(out.status, std::optional<int>(c.status)) << out.standardError;
         // Each line of a message on a line of its own.
@@ -269,6 +282,41 @@ TEST_F(TillStart, ACustomerImportJobEndsWithAStatusThatSaysWhetherItToldAnError)
         EXPECT_EQ(rows("SELECT ID, Name FROM Customers ORDER BY ID"), c.customers);
         EXPECT_EQ(rows("SELECT ID, Name FROM SelBuy ORDER BY ID"), c.salespeople);
     }
+}
+
+// The price rules and the salespeople are imported only with their query
+// set: a job that leaves out a file the settings name says which and why,
+// and does not end with 0.
+TEST_F(TillStart, AnImportJobThatLeavesOutANamedFileSaysSoAndEndsWithAnError)
+{
+    const QString products = data.filePath(T("Products.xml"));
+    const QString prices = data.filePath(T("PriceMatrix.xml"));
+    const QString customers = data.filePath(T("Customers.xml"));
+    const QString salespeople = data.filePath(T("SelBuy.xml"));
+    INIClass ini;
+    ini.setFileName(QDir(program.path()).filePath(T("BrastelPOS.ini")));
+    for (const auto &[key, file] : {std::pair{"XMLFileNameForProducts", products}, {"XMLFileNameForPriceMatrix", prices},
+                                    {"XMLFileNameForCustomers", customers}, {"XMLFileNameForSelBuy", salespeople}})
+        ASSERT_TRUE(ini.WriteValue(T("General"), QString::fromLatin1(key), file));
+    ASSERT_TRUE(test::writeBytes(products, rowset({T("ID"), T("Description")}, {T(" ID='1001' Description='Kaffe'")})));
+    ASSERT_TRUE(test::writeBytes(prices, rowset({T("ProdNo"), T("CustNo")}, {T(" ProdNo='1001' CustNo='10000'")})));
+    ASSERT_TRUE(test::writeBytes(customers, rowset({T("ID"), T("Name")}, {T(" ID='10000' Name='Kontantkunde'")})));
+    ASSERT_TRUE(test::writeBytes(salespeople, rowset({T("EmpNo"), T("Nm")}, {T(" EmpNo='1' Nm='Åse'")})));
+    CreateNewDatabase(database());
+
+    const Outcome out = start(T("-PRODIMP -CUSTIMP"));
+
+    EXPECT_EQ(out.status, std::optional<int>(2)) << out.standardError;
+    for (const QString &told :
+         {T("Filen '%1' er ikke importert: spørresetningen under 'Priser' i innstillingene er tom").arg(prices),
+          T("Filen '%1' er ikke importert: spørresetningen under 'Selgere' i innstillingene er tom").arg(salespeople)})
+        EXPECT_NE(out.standardError.find(told.toStdString()), std::string::npos) << out.standardError;
+    EXPECT_TRUE(script.asked().empty());
+    resetGlobalState();
+    EXPECT_EQ(test::rowsIn(database(), T("SELECT ID FROM Products")).size(), 1u);
+    EXPECT_EQ(test::rowsIn(database(), T("SELECT ID FROM Customers")).size(), 1u);
+    EXPECT_TRUE(test::rowsIn(database(), T("SELECT ProdNo FROM PriceMatrix")).empty());
+    EXPECT_TRUE(test::rowsIn(database(), T("SELECT ID FROM SelBuy")).empty());
 }
 
 // Answering No to ending the program leaves that table's cursor unopened; the

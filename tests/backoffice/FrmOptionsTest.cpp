@@ -283,7 +283,6 @@ TEST_F(FrmOptionsTest, ANumberFieldRefusesTextThatIsNoNumber)
         {"tbCard1Account", "Card1Account", "Konto for Visa", false, Value(0), " 1920 ", Value(1920)},
         {"tbBankAccount", "BankAccount", "Konto for Bank", false, Value(" "), "1920", Value("1920")},
         {"tbDefaultCustomerID", "DefaultCustomerID", "Standard kundenummer", false, Value(" "), "20000", Value("20000")},
-        {"tbDeptNo", "DeptNo", "Avdelingsnummer for butikken", false, Value(" "), "12", Value("12")},
         {"tbOrdTp", "OrdTp", "Ordretype for EDI-ordre", false, Value(0), "32767", Value(32767)},
         {"tbReceiptCopies", "ReceiptCopies", "Antall kopier av kvittering", false, Value(0), "2", Value(2)},
     };
@@ -331,6 +330,46 @@ TEST_F(FrmOptionsTest, ANumberFieldRefusesTextThatIsNoNumber)
         dialog->cmdOK.click();
         EXPECT_TRUE(dialog->isUnloaded());
         EXPECT_EQ(stored(f.column).toText(), f.goodStored.toText());
+    }
+}
+
+// A code that the till keeps as text and the accounting system holds as a
+// text code (the department; with SAP the tax code) is saved as typed on
+// every road; a number field still refuses what is no number.
+TEST_F(FrmOptionsTest, ACodeIsSavedAsTypedAndANumberFieldStillRefusesJunk)
+{
+    struct Case { bool sap; const char *box, *column, *typed, *stored, *refusal; };
+    const Case cases[] = {
+        {false, "tbDeptNo", "DeptNo", "AVD1", "AVD1", nullptr},
+        {true, "tbDeptNo", "DeptNo", "AVD1", "AVD1", nullptr},
+        {false, "tbDeptNo", "DeptNo", "Øst-2", "Øst-2", nullptr},
+        {false, "tbDeptNo", "DeptNo", "10.50", "10.50", nullptr},
+        {false, "tbDeptNo", "DeptNo", "", " ", nullptr},
+        {true, "tbDefaultVATCode", "DefaultVATCode", "U1", "U1", nullptr},
+        {false, "tbStockNo", "StockNo", "L1", nullptr, "'Lagernummer for butikken' kan ikke være 'L1'."},
+        {true, "tbStockNo", "StockNo", "L1", nullptr, "'Lagernummer for butikken' kan ikke være 'L1'."},
+        {true, "tbSAPSalesPriceList", "SAPSalesPriceList", "A", nullptr,
+         "'Prisliste for utsalgspris (SAP)' kan ikke være 'A'."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.sap ? "SAP " : "Visma ") + c.box + " \"" + c.typed + "\"");
+        gs().UseSAP = c.sap;
+        till.setOption(c.column, Value(7));
+        auto dialog = open();
+        auto *box = dynamic_cast<TextBox *>(dialog->control(c.box));
+        ASSERT_NE(box, nullptr);
+        box->setText(T(c.typed));
+        if (c.refusal)
+            script.expectMessage(T(c.refusal), MsgResult::OK).withIcon(MsgIcon::Critical);
+
+        dialog->cmdOK.click();
+
+        script.verify();
+        EXPECT_EQ(dialog->isUnloaded(), !c.refusal);
+        EXPECT_EQ(stored(c.column).toText().trimmed(), c.refusal ? T("7") : T(c.stored).trimmed());
+        if (!c.refusal) {
+            EXPECT_EQ(stored(c.column).toText(), T(c.stored));
+        }
     }
 }
 

@@ -660,9 +660,11 @@ TEST_F(RandomDayBalance, TheTillsVismaDayEndBalancesEveryVoucher)
         Outcome out;
         out.wrote = QFile::exists(target);
         out.sidelessAccepted = op.toldBefore(MissingSettingsTold, FinalQuestion);
-        if (out.wrote)
-            out.vouchers = test::vismaVoucherSides(test::fileBytes(target));
-        else if (!stoppedByOperator(day, op) && day.hasPostedSale(true))
+        if (out.wrote) {
+            const QByteArray file = test::fileBytes(target);
+            out.vouchers = test::vismaVoucherSides(file);
+            out.more << test::voucherDepartmentProblems(day, file);
+        } else if (!stoppedByOperator(day, op) && day.hasPostedSale(true))
             out.more << QStringLiteral("[not written] the run wrote no voucher file");
         out.salesStatus = till.salesStatus();
         // Rows on account 0 the operator agreed to are balanced by the
@@ -865,6 +867,7 @@ TEST_F(RandomDayBalance, TheServersVismaRoadBalancesEveryVoucherOfTheXmlDayEnd)
             const QByteArray file = test::fileBytes(site.voucherTarget());
             out.vouchers = test::vismaVoucherSides(file);
             out.more << moneyProblems(day, op, {}, AccountMoves::ofVisma(file));
+            out.more << test::voucherDepartmentProblems(day, file);
         } else if (!stoppedByOperator(day, op) && day.hasPostedSale(false)) {
             out.more << QStringLiteral("[not written] the server wrote no voucher file");
         }
@@ -944,6 +947,21 @@ public:
         return sum;
     }
 
+    // The costing codes of the day's document lines, each once.
+    std::set<QString> costingCodes()
+    {
+        std::set<QString> out;
+        for (const char *lines : {"INV1", "RIN1", "DLN1", "RDN1", "RDR1"}) {
+            const QString head = QLatin1Char('O') + QString::fromLatin1(lines).left(3);
+            for (const auto &row : rows(QStringLiteral("SELECT DISTINCT IFNULL(l.OcrCode, '<null>') FROM %1 l JOIN %2 h "
+                                                       "ON h.DocEntry = l.DocEntry WHERE h.DocEntry > %3")
+                                            .arg(QLatin1String(lines), head)
+                                            .arg(m_docs[head])))
+                out.insert(row[0].toText());
+        }
+        return out;
+    }
+
     // The value of the day's documents of a kind for the sale: delivery
     // notes, orders and returns of a credit sale.
     qint64 saleDocuments(int sale)
@@ -1021,6 +1039,13 @@ TEST_F(RandomDayBalance, TheServersSapRoadPostsTheTillsMoneyToTheCompany)
         if (out.wrote) {
             out.vouchers = books.entries();
             out.more << moneyProblems(day, op, {}, [&](const QString &account) { return books.account(account); });
+            // The department goes on every line as its costing code, a text
+            // code in the company, as the settings hold it.
+            const QString dept = NullToSpace(day.option(QStringLiteral("DeptNo")));
+            for (const QString &code : books.costingCodes())
+                if (code != dept)
+                    out.more << QStringLiteral("[department] a document line's costing code is '%1', the setting '%2'")
+                                    .arg(code, dept);
             // Lines left out (as told) leave their sale's customer (the cash
             // customer when the sale names none) short of them.
             std::map<int, QString> customerOf;

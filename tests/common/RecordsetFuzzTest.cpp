@@ -103,10 +103,6 @@ TEST_F(RecordsetFuzz, AValueItsFieldCannotHoldIsDamage)
         {"an Integer of 40000", oneValue(FieldType::Integer, 0, [](QDataStream &o) { o << quint8(2) << qint64(40000); })},
         {"NaN", oneValue(FieldType::Double, 0, [](QDataStream &o) { o << quint8(3) << std::nan(""); })},
         {"infinity", oneValue(FieldType::Currency, 0, [](QDataStream &o) { o << quint8(3) << HUGE_VAL; })},
-        {"a text longer than its field", oneValue(FieldType::Text, 5, [](QDataStream &o) {
-             o << quint8(4) << quint32(6);
-             o.writeRawData("sekser", 6);
-         })},
     };
     for (const Case &c : cases) {
         QString why;
@@ -126,8 +122,24 @@ TEST_F(RecordsetFuzz, AValueItsFieldCannotHoldIsDamage)
     };
     EXPECT_EQ(openError(xml("dt:type='ui1'", "1000000")), 3343);
     EXPECT_EQ(openError(xml("dt:type='float'", "NaN")), 3343);
-    EXPECT_EQ(openError(xml("dt:type='string' dt:maxLength='5'", "sekser")), 3343);
     EXPECT_EQ(openError(xml("dt:type='string' dt:maxLength='6'", "sekser")), 0);
+
+    // A text longer than the width the file declares is no damage: the
+    // file is whole and the value too long for it, told as that in either
+    // form, with the field, its width and the value's length.
+    const QByteArray tooLong[] = {oneValue(FieldType::Text, 5,
+                                           [](QDataStream &o) {
+                                               o << quint8(4) << quint32(6);
+                                               o.writeRawData("sekser", 6);
+                                           }),
+                                  xml("dt:type='string' dt:maxLength='5'", "sekser")};
+    for (const QByteArray &bytes : tooLong) {
+        QString why;
+        EXPECT_EQ(openError(bytes, &why), 3163);
+        EXPECT_TRUE(why.contains(T("feltet 'Value' har plass til 5 tegn, men verdien i rad 1 har 6 tegn")))
+            << why.toStdString();
+        EXPECT_FALSE(why.contains(T("skadet"))) << why.toStdString();
+    }
 }
 
 TEST_F(RecordsetFuzz, XmlRowsThatLeaveOutMostValuesCannotStandForMoreThanTheFileHolds)

@@ -267,7 +267,9 @@ protected:
     }
 
     // A fresh till; for the job, its settings beside the database (the
-    // folder is the program's too) and no price import.
+    // folder is the program's too) and no price import: no query and no
+    // file (a file named without its query is an import left out, which
+    // the job tells as an error).
     QString prepared(ImportRoad road)
     {
         const QString folder = freshFolder();
@@ -276,7 +278,6 @@ protected:
         INIClass ini;
         ini.setFileName(folder + "/BrastelPOS.ini");
         for (const auto &[key, value] : {std::pair{"Datapath", folder}, std::pair{"XMLFileNameForProducts", productsFile()},
-                                         std::pair{"XMLFileNameForPriceMatrix", rulesFile()},
                                          std::pair{"SubProducts", QStringLiteral("0")}})
             EXPECT_TRUE(ini.WriteValue(QStringLiteral("General"), QString::fromLatin1(key), value));
         Database db;
@@ -306,6 +307,9 @@ protected:
             // Standard error to a file of its own outside the folder, read
             // back as the job's one text.
             bindTillRoutines();
+            // The job reads its own settings file, which names no price
+            // file: none stays from the window's road.
+            gs().XMLFileNameForPriceMatrix.clear();
             std::FILE *log = std::tmpfile();
             std::fflush(stderr);
             const int saved = ::dup(2);

@@ -292,6 +292,11 @@ TEST_F(CustomerImportTest, ABlankSalespersonQueryLeavesTheSalespeopleEvenWithAFi
     gs().XMLFileNameForSelBuy = T("/finnes/ikke/SelBuy.DAT");
     till.setOption(T("SelBuyImportQuery"), T("   "));
     expectProgress();
+    // The file left out is named, and why.
+    script.expectMessage(T("Filen '/finnes/ikke/SelBuy.DAT' er ikke importert: spørresetningen under 'Selgere' i "
+                           "innstillingene er tom"),
+                         MsgResult::OK)
+        .withIcon(MsgIcon::Exclamation);
     EXPECT_EQ(run(true), std::nullopt);
     script.verify();
     EXPECT_EQ(customers(), importedCustomers);

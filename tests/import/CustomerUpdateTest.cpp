@@ -424,6 +424,9 @@ TEST(CustomerUpdate, ABlankSalespersonQueryIgnoresItsFile)
     ScriptedPrompt script;
     ScopedPrompt scoped{script};
     expectProgress(script);
+    script.expectMessage(T("Filen '%1' er ikke importert: spørresetningen under 'Selgere'").arg(selBuyFile),
+                         MsgResult::OK)
+        .withIcon(MsgIcon::Exclamation);
     EXPECT_TRUE(UpdateCustomersVBus(true));
     script.verify();
     EXPECT_EQ(till.salespeople(), till.salespeopleBefore);

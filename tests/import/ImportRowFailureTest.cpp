@@ -55,12 +55,12 @@ TEST(ImportRowFailure, EachFileKindNamesTheFileTheRowAndTheColumn)
            "i filen '%1'.")},
         {"a customer's name too long", [] { return customersFieldMap(false); }, "Customers",
          {T("ID"), T("Name")}, {{T("10000"), QString(129, u'x')}},
-         T("3163 Feltet 'Name' er for lite til å ta imot så mye data som du prøvde å legge inn.\nGjelder rad 1 av 1 "
-           "(kundenummer 10000) i filen '%1', kolonnen 'Name'.")},
+         T("3163 Feltet 'Name' er for lite til å ta imot så mye data som du prøvde å legge inn: det har plass til "
+           "128 tegn, verdien har 129.\nGjelder rad 1 av 1 (kundenummer 10000) i filen '%1', kolonnen 'Name'.")},
         {"a salesperson's name too long", selBuyFieldMap, "SelBuy",
          {T("EmpNo"), T("Nm")}, {{T("1"), T("Åse")}, {T("7"), tooLong}},
-         T("3163 Feltet 'Name' er for lite til å ta imot så mye data som du prøvde å legge inn.\nGjelder rad 2 av 2 "
-           "(ansattnummer 7) i filen '%1', kolonnen 'Nm'.")},
+         T("3163 Feltet 'Name' er for lite til å ta imot så mye data som du prøvde å legge inn: det har plass til "
+           "50 tegn, verdien har 60.\nGjelder rad 2 av 2 (ansattnummer 7) i filen '%1', kolonnen 'Nm'.")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -398,6 +398,13 @@ TEST_F(ImportRunTest, TheSectionsRunUnderTheirConditions)
         local.expectForm(T("frmProgress"), [](Form &) {});
         for (int i = 0; i < c.connections; ++i)
             local.expectMessage(endQuestion, MsgResult::No);
+        // A price file named while the query is too short to run is not
+        // imported, and the run says so.
+        const QString query = c.priceQuery.isNull() ? QString() : c.priceQuery.toText().trimmed();
+        if (query.size() <= 5 && !c.priceFile.isEmpty())
+            local.expectMessage(T("Filen '%1' er ikke importert: spørresetningen under 'Priser'").arg(c.priceFile),
+                                MsgResult::OK)
+                .withIcon(MsgIcon::Exclamation);
         EXPECT_EQ(run(true), std::nullopt);
         local.verify();
         EXPECT_EQ(column("SELECT ProductID FROM SubProducts"), QStringList{T("9001")});

@@ -6,6 +6,7 @@
 
 #include "core/Connections.h"
 #include "core/GlobalState.h"
+#include "core/Schema.h"
 #include "core/Startup.h"
 #include "base/INIClass.h"
 #include "import/Import.h"
@@ -22,6 +23,7 @@
 
 #include "db/Database.h"
 #include "db/Recordset.h"
+#include "recordset/PersistedRecordset.h"
 
 #include <QDir>
 #include <QFile>
@@ -214,6 +216,34 @@ TEST_F(OwnShopRoad, TheExampleFilesImportIntoAnEmptyShopAndSellWithoutAQuestion)
         EXPECT_EQ(lines[i][2].toText().trimmed(), QString::number(expected[i].vat));
         EXPECT_EQ(lines[i][3].toInteger(), expected[i].account);
         EXPECT_NEAR(lines[i][4].toDouble(), expected[i].amount, 0.001);
+    }
+}
+
+// Each example file declares the width of every text column as the till
+// holds it: a value the till takes is never refused by the file, nor one
+// the file takes by the till. The salespeople's name is Nm in the file
+// (the accounting system's name); the password is stored as its hash.
+TEST(ExampleFiles, DeclareTheTillsWidthForEveryTextColumn)
+{
+    struct File { const char *name, *table; };
+    const File files[] = {{"Products.xml", "Products"}, {"Customers.xml", "Customers"},
+                          {"PriceMatrix.xml", "PriceMatrix"}, {"SelBuy.xml", "SelBuy"}};
+    for (const File &f : files) {
+        const TableSpec *table = findTable(currentSchema(), QString::fromLatin1(f.table));
+        ASSERT_NE(table, nullptr) << f.table;
+        const PersistedRecordset file = PersistedRecordset::open(example(f.name));
+        int compared = 0;
+        for (const RecordsetField &field : file.fields()) {
+            if (field.type != FieldType::Text || field.name == QLatin1String("Pwd"))
+                continue;
+            const QString column = field.name == QLatin1String("Nm") ? T("Name") : field.name;
+            const ColumnSpec *till = findColumn(*table, column);
+            if (!till)
+                continue;
+            ++compared;
+            EXPECT_EQ(field.size, till->size) << f.name << " " << field.name.toStdString();
+        }
+        EXPECT_GT(compared, 0) << f.name;
     }
 }
 

@@ -963,9 +963,13 @@ private:
 
 // The day of this seed. Its sales are numbered from `firstSale` + 1 and its
 // lines from 1; `date` is its yyyymmdd.
+inline void withShopCodes(RandomDay &day);
+
 inline RandomDay randomDay(quint64 seed, int firstSale = 1000, qint32 date = BalancedDate)
 {
-    return randomday::Maker(seed, firstSale, date).make();
+    RandomDay day = randomday::Maker(seed, firstSale, date).make();
+    withShopCodes(day);
+    return day;
 }
 
 // The seed of day `n` of a run from `base`: each day is made again alone.
@@ -975,6 +979,92 @@ inline quint64 randomDaySeed(quint64 base, int n)
     std::uint32_t out[2];
     seq.generate(out, out + 2);
     return (quint64(out[0]) << 32) | out[1];
+}
+
+// ---- The shop's codes as the settings window stores them ----
+//
+// The department is a code, kept as text ("AVD1", "12", a blank, none), and
+// the stock number is typed as text into its box. Drawn from the day's seed
+// apart from the other kinds' draws, so no other day changes.
+
+namespace shopcodes {
+
+inline const Value &none()
+{
+    static const Value v = Value::null();
+    return v;
+}
+
+inline void setOption(RandomDay &day, const QString &column, const Value &value)
+{
+    for (auto &[name, v] : day.options)
+        if (name.compare(column, Qt::CaseInsensitive) == 0) {
+            v = value;
+            return;
+        }
+    day.options.emplace_back(column, value);
+}
+
+} // namespace shopcodes
+
+inline void withShopCodes(RandomDay &day)
+{
+    std::mt19937_64 rng(day.seed ^ 0x5ab0c0de5ull);
+    const auto pick = [&rng](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(rng)); };
+    const Value departments[] = {QStringLiteral("AVD1"), QStringLiteral("12"), QStringLiteral("Øst-2"),
+                                 QStringLiteral(" "), shopcodes::none(), QStringLiteral("1")};
+    shopcodes::setOption(day, QStringLiteral("DeptNo"), departments[pick(6)]);
+    const Value stock[] = {QStringLiteral("2"), Value(0), shopcodes::none()};
+    shopcodes::setOption(day, QStringLiteral("StockNo"), stock[pick(3)]);
+}
+
+// R1 of every row of a Visma Business voucher file: the department as a
+// number, 0 for a code that is no number, nothing when none is set.
+inline QString expectedVoucherDepartment(const RandomDay &day)
+{
+    const Value dept = day.option(QStringLiteral("DeptNo"));
+    const QString text = dept.isNull() ? QString() : dept.toText().trimmed();
+    if (text.isEmpty())
+        return QString();
+    bool number = false;
+    text.toLongLong(&number);
+    return number ? text : QStringLiteral("0");
+}
+
+// The department codes R1 of a Visma Business voucher file holds that are
+// not the day's, each once: "[department] ...".
+inline QStringList voucherDepartmentProblems(const RandomDay &day, const QByteArray &file)
+{
+    const QString expected = expectedVoucherDepartment(day);
+    std::set<QString> wrong;
+    bool vouchers = false;
+    QString row;
+    for (const QByteArray &raw : file.split('\n')) {
+        QString l = QString::fromLatin1(raw);
+        if (l.endsWith(QLatin1Char('\r')))
+            l.chop(1);
+        if (row.isEmpty())
+            l = l.trimmed();
+        if (l.startsWith(QLatin1Char('@')))
+            vouchers = l.startsWith(QLatin1String("@WaVo"));
+        if (!vouchers || (row.isEmpty() && !l.startsWith(QLatin1Char('"'))))
+            continue;
+        // A long row goes on after " \\" on the next line.
+        if (l.endsWith(QLatin1String(" \\"))) {
+            row += l.chopped(2);
+            continue;
+        }
+        row += l;
+        const QStringList v = row.mid(1, row.size() - 2).split(QStringLiteral("\" \""));
+        row.clear();
+        if (v.size() == 22 && v[16] != expected)
+            wrong.insert(v[16]);
+    }
+    QStringList problems;
+    for (const QString &w : wrong)
+        problems << QStringLiteral("[department] a voucher row holds R1 '%1', the department setting '%2' gives '%3'")
+                        .arg(w, day.option(QStringLiteral("DeptNo")).toText(), expected);
+    return problems;
 }
 
 } // namespace br::test

@@ -344,40 +344,33 @@ TEST_F(SapSaleDocumentTest, LineRules)
         Fields sale;
         std::vector<std::tuple<const char *, double, double, Fields>> lines; // product, Qty, Amount
         QStringList expected; // of the first line: account|project|quantity|price
-        QString message;
     };
     const int completed = code(SalesTypeCode::Completed);
     const int credit = code(SalesTypeCode::Credit);
-    const QString negative = QStringLiteral("Feil i prising. Pris kan ikke være mindre enn null. ");
     const std::vector<Case> cases{
-        {"account 0 takes the setting's", completed, {}, {{"A1", 1, 10, {{"SalesAccount", 0}}}}, {"3100|        |1|10"}, {}},
-        {"account kept", completed, {}, {{"A1", 1, 10, {}}}, {"3000|        |1|10"}, {}},
-        {"no account on a credit sale", credit, {}, {{"A1", 1, 10, {}}}, {"<null>|        |1|10"}, {}},
-        {"project", credit, {{"Project", "P1"}}, {{"A1", 1, 10, {}}}, {"<null>|P1      |1|10"}, {}},
-        {"100 over 3", completed, {}, {{"A1", 3, 100, {}}}, {"3000|        |3|33.33"}, {}},
+        {"account 0 takes the setting's", completed, {}, {{"A1", 1, 10, {{"SalesAccount", 0}}}}, {"3100|        |1|10"}},
+        {"account kept", completed, {}, {{"A1", 1, 10, {}}}, {"3000|        |1|10"}},
+        {"no account on a credit sale", credit, {}, {{"A1", 1, 10, {}}}, {"<null>|        |1|10"}},
+        {"project", credit, {{"Project", "P1"}}, {{"A1", 1, 10, {}}}, {"<null>|P1      |1|10"}},
+        {"100 over 3", completed, {}, {{"A1", 3, 100, {}}}, {"3000|        |3|33.33"}},
         {"quantity 0 sets no price", completed, {}, {{"A1", 0, 5, {}}, {"B7", 1, 5, {}}},
-         {"3000|        |0|0", "3000|        |1|5"}, {}},
+         {"3000|        |0|0", "3000|        |1|5"}},
         {"negative unit price on an invoice", completed, {},
          {{"A1", 2, 200, {}}, {"B7", 1, -50, {}}},
-         {"3000|        |2|100", "3000|        |-1|50"},
-         negative + "Pris settes positiv og antallet negativt.\nBong = 7, Produkt = B7"},
+         {"3000|        |2|100", "3000|        |-1|50"}},
         // A negative price goes out positive and the line keeps the till's
         // sign on every document: a deposit slip paid out on a return adds
         // to the credit note, one on a credit sale takes off what is owed.
-        {"negative unit price on a credit note", completed, {}, {{"B7", 1, -50, {}}}, {"3000|        |1|50"},
-         negative + "Pris settes positiv og antallet positivt.\nBong = 8, Produkt = B7"},
+        {"negative unit price on a credit note", completed, {}, {{"B7", 1, -50, {}}}, {"3000|        |1|50"}},
         {"negative unit price on an order", credit, {},
          {{"A1", 2, 200, {}}, {"B7", 1, -50, {}}},
-         {"<null>|        |2|100", "<null>|        |-1|50"},
-         negative + "Pris settes positiv og antallet negativt.\nBong = 9, Produkt = B7"},
+         {"<null>|        |2|100", "<null>|        |-1|50"}},
         {"deposit slip on a return paid back", completed, {},
          {{"A1", -1, -300, {}}, {"B7", 1, -20, {}}},
-         {"3000|        |1|300", "3000|        |1|20"},
-         negative + "Pris settes positiv og antallet positivt.\nBong = 10, Produkt = B7"},
+         {"3000|        |1|300", "3000|        |1|20"}},
         {"deposit slip on a credit sale's return", credit, {},
          {{"A1", -1, -300, {}}, {"B7", 1, -20, {}}},
-         {"<null>|        |1|300", "<null>|        |1|20"},
-         negative + "Pris settes positiv og antallet positivt.\nBong = 11, Produkt = B7"},
+         {"<null>|        |1|300", "<null>|        |1|20"}},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         addSale(int(i) + 1, cases[i].type, cases[i].sale);
@@ -390,8 +383,6 @@ TEST_F(SapSaleDocumentTest, LineRules)
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const Case &c = cases[i];
         SCOPED_TRACE(c.what);
-        if (!c.message.isEmpty())
-            script.expectMessage(c.message, MsgResult::OK).withIcon(MsgIcon::Exclamation).withTitle(Title);
         post(int(i) + 1);
         erp::Documents &doc = *sap().oDocument;
         ASSERT_GT(doc.DocNum(), 0);
@@ -418,8 +409,9 @@ TEST_F(SapSaleDocumentTest, LineRules)
             EXPECT_NEAR(document, creditKind ? -till : till, 0.03);
         }
     }
-    EXPECT_FALSE(server().DayEndFailed); // a pricing message is no failure
-    // Told once the transaction has ended, in the order of the sales.
+    // A negative price is converted as it should be: nothing to fail, no
+    // box to wait for, inside the transaction or after it.
+    EXPECT_FALSE(server().DayEndFailed);
     EXPECT_TRUE(script.asked().empty());
     endRun();
     script.verify();
