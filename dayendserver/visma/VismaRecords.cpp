@@ -53,7 +53,7 @@ qint64 neededAccount(const OptionsRow &options, const QString &name)
 {
     if (const auto account = ledgerAccount(options.value(name)))
         return *account;
-    throw VismaInputError(QStringLiteral("'%1' er tom eller 0 ('%2'), og dagsoppgjøret trenger den. Skriv inn kontoen i "
+    throw VismaInputError(QStringLiteral("'%1' har ingen konto ('%2'), og dagsoppgjøret trenger den. Skriv inn kontoen i "
                                          "innstillingene, og kjør datasettet på nytt.")
                               .arg(accountSettingLabel(name), options.value(name).toText()));
 }

@@ -118,7 +118,8 @@ std::vector<LeftOutGroup> vismaAccountsWaiting(Database &cnServer, const Options
 // written: the product and return lines of those sales without a sales
 // account, and the tenders of the closed completed and credit sales that
 // have no account setting (the payment keys 20, 28 and 29). A kind whose
-// setting is empty stops the run instead (VismaInputError).
+// setting holds no account makes the run refuse the data set instead
+// (vismaAccountsWaiting).
 std::vector<LeftOutGroup> vismaLeftOutLines(Database &cnServer, const OptionsRow &options);
 
 // The voucher batch of the data set, from the server's tables and the
