@@ -5,7 +5,9 @@
 // the SAP road the company's cash, card and customer accounts move as the
 // till's money did. A day that cannot balance (a product line without a
 // sales account) is one the run told the operator about before it wrote
-// anything; another till's open sale is named and stays unsettled.
+// anything; another till's open sale is named and stays unsettled. Beside
+// them one day with money on every account setting runs every road with
+// each setting as Null, empty and 0.
 //
 // Each day is made from its own seed; a failure prints the seed, the day
 // and what is off. BR_RANDOM_SEED sets the run's base seed, BR_RANDOM_DAYS

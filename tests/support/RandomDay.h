@@ -28,8 +28,8 @@
 // day-end server it also says what the server's own till database holds:
 // the same day, another till's day of the same receipt numbers, an older
 // copy or nothing; a tender account setting as Null, empty or 0, and tax
-// codes the database beside the server lacks. A day is made from its seed alone, so a failing day is
-// made again from the seed the failure prints.
+// codes the database beside the server lacks. A day is made from its seed
+// alone, so a failing day is made again from the seed the failure prints.
 namespace br::test {
 
 // The settings every random day is posted with: the balanced day's, with a
