@@ -4,6 +4,7 @@
 #include "sap/SapSession.h"
 
 #include "dayendserver/ServerState.h"
+#include "base/AccountSetting.h"
 #include "base/Helpers.h"
 #include "base/NumberText.h"
 #include "prompt/OperatorPrompt.h"
@@ -61,10 +62,7 @@ std::optional<QString> paymentAccount(int TransType)
 
 bool accountMissing(const QString &account)
 {
-    if (account.trimmed().isEmpty())
-        return true;
-    double number = 0;
-    return parseNorwegianNumber(account, &number) && number == 0;
+    return isNoAccount(Value(account));
 }
 
 QString askPaymentAccount(const std::optional<QString> &account, int SalesID)

@@ -110,19 +110,23 @@ bool settleRoundingAccount(const DataSetLines &lines, PersistedRecordset &sales)
     // A credit sale's rounding goes on its document where the company holds
     // the rounding item.
     const bool holdsItem = companyHoldsRoundingItem();
-    bool rounds = false;
+    // The rounding each sale posts on the account, for the question.
+    QStringList rounded;
     forEachSale(lines, sales, [&](PersistedRecordset &sale, const std::vector<SaleLine> &saleLines) {
         const int type = salesTypeOf(sale);
         if (holdsItem && type == code(SalesTypeCode::Credit))
             return;
         for (const SaleLine &line : saleLines)
-            rounds = rounds || roundsOnAccount(line, type == code(SalesTypeCode::Completed), holdsItem);
+            if (roundsOnAccount(line, type == code(SalesTypeCode::Completed), holdsItem))
+                rounded << QStringLiteral("Bong %1: avrunding %2")
+                               .arg(plainDigits(sale.value(QStringLiteral("ID")).toInteger()),
+                                    formatFixed(NullToZero(line.Amount).toDouble(), 2));
     });
-    if (!rounds || !accountMissing(option("Long1").toText()))
+    if (rounded.isEmpty() || !accountMissing(option("Long1").toText()))
         return true;
     const std::optional<QString> answer = prompt().inputBox(
-        QStringLiteral("Konto for avrunding (Options.Long1) mangler, og salgene i datasettet er avrundet.\n"
-                       "Hvilken konto skal avrundingen føres på?"),
+        QStringLiteral("Konto for avrunding (Options.Long1) mangler, og disse salgene er avrundet:\n")
+            + rounded.join(QLatin1Char('\n')) + QStringLiteral("\nHvilken konto skal avrundingen føres på?"),
         QStringLiteral("Konto for avrunding"), QString());
     if (answer && isNorwegianNumber(*answer) && !accountMissing(*answer)) {
         sap().roundingAccount = answer->trimmed();

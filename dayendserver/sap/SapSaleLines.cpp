@@ -1,7 +1,9 @@
 #include "sap/SapSaleLines.h"
 
+#include "base/AccountSetting.h"
 #include "dayendserver/DataSetFiles.h"
 #include "dayendserver/ServerState.h"
+#include "db/Recordset.h"
 #include "sales/Codes.h"
 
 #include <QDateTime>
@@ -40,7 +42,14 @@ bool isLineWithoutSalesAccount(const SaleLine &line)
         return false;
     if (line.SalesAccount.isNull() || line.SalesAccount.toText().trimmed().isEmpty())
         return true;
-    return line.SalesAccount.toDouble() < 0;
+    if (line.SalesAccount.toDouble() < 0)
+        return true;
+    // Account 0 takes the settings' sales account, and without one it has none.
+    if (line.SalesAccount.toDouble() != 0)
+        return false;
+    const Recordset *options = server().rsOptions.get();
+    const QString setting = QStringLiteral("SalesAccount");
+    return !options || !options->hasField(setting) || isNoAccount(options->value(setting));
 }
 
 const std::vector<QString> &DataSetLines::fieldNames()

@@ -38,7 +38,9 @@ bool isOpenSale(const std::vector<SaleLine> &lines);
 // A product line of a completed sale (TransType 1 or 2, not the product
 // "Avrunding") whose SalesAccount is empty or negative: the sale's document
 // leaves it out, as the vouchers of the other roads do, while its tenders
-// are posted. A SalesAccount of 0 takes the settings' account and is posted.
+// are posted. A SalesAccount of 0 takes the settings' account (Options.
+// SalesAccount) and is posted; without that account (isNoAccount) it too
+// is left out.
 bool isLineWithoutSalesAccount(const SaleLine &line);
 
 // The lines of one lines file by sale, each sale's in file order. The file

@@ -5,6 +5,7 @@
 #include "base/Helpers.h"
 #include "base/NumberText.h"
 #include "base/NumberedError.h"
+#include "dayendfiles/AccountsWaiting.h"
 #include "dayendfiles/DayEndError.h"
 #include "dayendfiles/DayEndOmissions.h"
 #include "dayendfiles/DayEndWorkFile.h"
@@ -241,6 +242,19 @@ void runDataSet(const QString &Prefix, const DataSetFilePaths &files, const QStr
 
     const OptionsRow options = OptionsRow::read(db);
     refuseCustomerClashes(sales, cn, db, options, files.sales);
+    // Money that waits for an account setting is named before anything is
+    // asked or written, and the data set waits for the setting.
+    if (const std::vector<LeftOutGroup> waiting = vismaAccountsWaiting(cn, options); !waiting.empty()) {
+        stop(accountsWaitingText(waiting, QStringLiteral("Datasett %1 står fortsatt i listen.").arg(entryOf(Prefix))));
+        log(QStringLiteral("Datasett %1 er ikke overført: penger i det venter på en konto som ikke er satt. Datasettet "
+                           "står fortsatt i listen.")
+                .arg(entryOf(Prefix)));
+        return;
+    }
+    // The orders are priced before the question, so a line the run cannot
+    // price stops it before the operator is asked anything.
+    QByteArray orders = startOrderWorkFile(s.EDIFileName);
+    writeVismaOrders(orders, sales, db, options);
     if (!acceptLeftOutLines(vismaLeftOutLines(cn, options), s.AppTitle)) {
         s.DayEndFailed = true;
         log(QStringLiteral("Datasett %1 er ikke overført: det har linjer som ikke blir med i bilagene, og kjøringen ble "
@@ -249,8 +263,6 @@ void runDataSet(const QString &Prefix, const DataSetFilePaths &files, const QStr
         return;
     }
     QByteArray vouchers = startVoucherWorkFile(s.VoucherFileName, s.Overwrite, s.AppTitle);
-    QByteArray orders = startOrderWorkFile(s.EDIFileName);
-    writeVismaOrders(orders, sales, db, options);
     const std::vector<WrittenRow> written = writeVismaMasterData(vouchers, db, options);
     writeVismaVouchers(vouchers, cn, sales, options, DateToYMDText(clock().now().date()));
 

@@ -3,8 +3,10 @@
 #include "accounting/MasterDataRecords.h"
 #include "accounting/OrderFileRecords.h"
 #include "accounting/VoucherFile.h"
+#include "base/AccountSetting.h"
 #include "base/Helpers.h"
 #include "base/NumberText.h"
+#include "dayendfiles/AccountsWaiting.h"
 #include "dayendfiles/DayEndOmissions.h"
 #include "db/Database.h"
 #include "db/DbError.h"
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <unordered_map>
 
 namespace br {
@@ -30,8 +33,8 @@ bool switchOn(const Value &v)
     return !v.isNull() && !v.isEmpty() && IsNumber(v) && v.toDouble() != 0.0;
 }
 
-// An account or tax code setting a group needs: a whole number, else the
-// run stops naming the setting.
+// A tax code setting a group needs: a whole number, else the run stops
+// naming the setting.
 qint64 neededSetting(const OptionsRow &options, const QString &name)
 {
     const Value v = options.value(name);
@@ -40,6 +43,19 @@ qint64 neededSetting(const OptionsRow &options, const QString &name)
                                              "trenger den. Rett innstillingen og kjør datasettet på nytt.")
                                   .arg(name, v.toText()));
     return v.toInteger();
+}
+
+// The account of a setting a row is about to be written on. The run has
+// refused a data set whose money waits for a setting without an account
+// (vismaAccountsWaiting), so none reaches here; should one, the run stops
+// before a row without an account is written.
+qint64 neededAccount(const OptionsRow &options, const QString &name)
+{
+    if (const auto account = ledgerAccount(options.value(name)))
+        return *account;
+    throw VismaInputError(QStringLiteral("'%1' har ingen konto ('%2'), og dagsoppgjøret trenger den. Skriv inn kontoen i "
+                                         "innstillingene, og kjør datasettet på nytt.")
+                              .arg(accountSettingLabel(name), options.value(name).toText()));
 }
 
 // ---- Load ----
@@ -111,30 +127,35 @@ Value twoDecimals(const Value &v)
     return Value(formatFixed(v.toDouble(), 2));
 }
 
-// GetTaxRate's rule: the code's rate in percent, 0 when the code is not in
-// the table; each code read once.
+// The rates of the till's Tax table beside the server, each code read once;
+// empty for a code the table lacks or holds without a rate.
 class TaxRates
 {
 public:
     explicit TaxRates(Database &db) : m_db(db) {}
-    double rate(const Value &code)
+    std::optional<double> rate(const Value &code)
     {
-        if (code.isNull() || code.isEmpty())
-            return 0;
         const QString key = code.toText();
         auto it = m_rates.find(key);
         if (it != m_rates.end())
             return *it;
         auto rs = m_db.OpenRecordset(QStringLiteral("SELECT Rate FROM Tax WHERE TaxCode = ?"), {code}, dbOpenSnapshot);
-        const double r = rs->Eof() ? 0.0 : rs->value(0).toDouble();
+        std::optional<double> r;
+        if (!rs->Eof() && !rs->value(0).isNull() && IsNumber(rs->value(0)))
+            r = rs->value(0).toDouble();
         m_rates.insert(key, r);
         return r;
     }
 
 private:
     Database &m_db;
-    QHash<QString, double> m_rates;
+    QHash<QString, std::optional<double>> m_rates;
 };
+
+bool hasAmount(const Value &v)
+{
+    return !v.isNull() && !v.isEmpty() && IsNumber(v);
+}
 
 // ---- Vouchers ----
 
@@ -271,7 +292,7 @@ std::vector<DataSetSale> LoadDayEndXML(Database &cnServer, const QString &salesF
         const auto at = [&](const char *name) { return lines.fieldIndex(QLatin1String(name)); };
         const int sid = at("SalesID"), tt = at("TransType"), no = at("LineNo"), prod = at("ProductID"),
                   descr = at("Description"), qty = at("Qty"), price = at("Price"), vat = at("VATCode"),
-                  disc = at("Discount"), cost = at("CostPrice");
+                  disc = at("Discount"), cost = at("CostPrice"), amount = at("Amount"), vatAmount = at("VATAmount");
         for (lines.MoveFirst(); !lines.Eof(); lines.MoveNext()) {
             const Value salesId = field(lines, sid);
             if (salesId.isNull())
@@ -281,7 +302,8 @@ std::vector<DataSetSale> LoadDayEndXML(Database &cnServer, const QString &salesF
                 continue;
             out[sale->second].lines.push_back({salesId, field(lines, tt), field(lines, no), field(lines, prod),
                                                field(lines, descr), field(lines, qty), field(lines, price),
-                                               field(lines, vat), field(lines, disc), field(lines, cost)});
+                                               field(lines, vat), field(lines, disc), field(lines, cost),
+                                               field(lines, amount), field(lines, vatAmount)});
         }
     }
     for (DataSetSale &s : out)
@@ -299,6 +321,7 @@ void writeVismaOrders(QByteArray &orders, const std::vector<DataSetSale> &sales,
     qint32 lineNo = 0;
     OrderRecordWriter writer(orders, OrderRecordLayout::Server, lineNo);
     TaxRates rates(tillDb);
+    QStringList unknownCodes;
     const Value stockNo = options.value(QStringLiteral("StockNo"));
     for (const DataSetSale &sale : sales) {
         const qint64 type = sale.SalesType.isNull() ? -1 : sale.SalesType.toInteger();
@@ -326,9 +349,23 @@ void writeVismaOrders(QByteArray &orders, const std::vector<DataSetSale> &sales,
             l.ProductNo = line.ProductID;
             l.Description = line.Description;
             l.Quantity = twoDecimals(line.Qty);
-            l.Price = line.Price.isNull() || line.Price.isEmpty()
-                          ? Value::null()
-                          : twoDecimals(Value(line.Price.toDouble() * 100.0 / (100.0 + rates.rate(line.VATCode))));
+            if (line.Price.isNull() || line.Price.isEmpty()) {
+                l.Price = Value::null();
+            } else if (hasAmount(line.Amount) && hasAmount(line.VATAmount)
+                       && std::llround(line.Amount.toDouble() * 100) != 0) {
+                const double amount = line.Amount.toDouble();
+                l.Price = twoDecimals(Value(line.Price.toDouble() * (amount - line.VATAmount.toDouble()) / amount));
+            } else if (line.VATCode.isNull() || line.VATCode.toText().trimmed().isEmpty()) {
+                // A line without a tax code carries no VAT.
+                l.Price = twoDecimals(line.Price);
+            } else if (const auto rate = rates.rate(line.VATCode)) {
+                l.Price = twoDecimals(Value(line.Price.toDouble() * 100.0 / (100.0 + *rate)));
+            } else {
+                unknownCodes << QStringLiteral("Bong %1: produkt %2, avgiftskode %3")
+                                    .arg(sale.ID.toText(), NullToSpace(line.ProductID).trimmed(),
+                                         line.VATCode.toText().trimmed());
+                continue;
+            }
             l.Discount = twoDecimals(line.Discount);
             l.CostPrice = twoDecimals(line.CostPrice);
             l.Column17 = QString();
@@ -337,6 +374,13 @@ void writeVismaOrders(QByteArray &orders, const std::vector<DataSetSale> &sales,
             writer.WriteEDIOrderLine(l);
         }
     }
+    if (!unknownCodes.isEmpty())
+        throw VismaInputError(
+            QStringLiteral("Disse ordrelinjene har ikke beløp og mva av sine egne, og avgiftskoden deres finnes ikke "
+                           "(eller mangler sats) i tabellen Tax i BrastelPOS.mdb ved dagsoppgjørsserveren, så prisen "
+                           "uten mva kan ikke regnes ut:\n%1\n\nLegg inn avgiftskodene under Fil → Avgiftskoder i "
+                           "kassen som dagsoppgjørsserveren bruker, og kjør datasettet på nytt. Ingenting er skrevet.")
+                .arg(unknownCodes.join(QLatin1Char('\n'))));
 }
 
 // ---- Master data ----
@@ -410,6 +454,30 @@ std::vector<OpenSale> leaveOutOpenSales(std::vector<DataSetSale> &sales, Databas
     return open;
 }
 
+std::vector<LeftOutGroup> vismaAccountsWaiting(Database &cnServer, const OptionsRow &options)
+{
+    const OptionLookup option = [&options](const QString &column) { return options.value(column); };
+    const QString tendered = QStringLiteral("Sales.SalesStatus = 0 AND Sales.SalesType > 0 AND Sales.SalesType < 3 AND ")
+                             + closedSaleCondition();
+    const QString posted = QStringLiteral("Sales.SalesStatus = 0 AND ") + postedSalesCondition(options);
+    QStringList settings{QStringLiteral("CashAccount"), QStringLiteral("BankAccount"), QStringLiteral("IOUAccount")};
+    for (int i = 1; i <= 7; ++i)
+        settings << QStringLiteral("Card%1Account").arg(i);
+    std::vector<LeftOutGroup> out;
+    const auto check = [&](const QString &setting, const QString &condition) {
+        if (ledgerAccount(options.value(setting)))
+            return;
+        LeftOutGroup group = moneyWaitingForAccount(cnServer, setting, condition, closedSaleValues(), option);
+        if (!group.lines.empty())
+            out.push_back(std::move(group));
+    };
+    for (const QString &setting : settings)
+        check(setting, tendered);
+    check(QStringLiteral("Long1"), posted);
+    check(QStringLiteral("SalesAccount"), posted);
+    return out;
+}
+
 std::vector<LeftOutGroup> vismaLeftOutLines(Database &cnServer, const OptionsRow &options)
 {
     std::vector<TenderWithoutAccount> kinds;
@@ -452,7 +520,7 @@ void writeVismaVouchers(QByteArray &vouchers, Database &cnServer, const std::vec
         const Value account = groups->value(0);
         const Value tax = groups->value(1);
         const qint64 ac = !account.isNull() && account.toDouble() > 0 ? account.toInteger()
-                                                                       : neededSetting(options, QStringLiteral("SalesAccount"));
+                                                                       : neededAccount(options, QStringLiteral("SalesAccount"));
         const qint64 tc = !tax.isNull() && IsNumber(tax) && tax.toDouble() > 0
                               ? tax.toInteger()
                               : neededSetting(options, QStringLiteral("DefaultVATCode"));
@@ -470,11 +538,11 @@ void writeVismaVouchers(QByteArray &vouchers, Database &cnServer, const std::vec
                            "ORDER BY Sales.SalesDate")
                 .arg(salesTypes),
             closedSaleValues(), dbOpenSnapshot);
-        const qint64 account = NullToZero(options.value(QStringLiteral("Long1"))).toInteger();
         for (; !rounding->Eof(); rounding->MoveNext()) {
             const double sum = roundToCents(rounding->value(0).toDouble());
             if (sum != 0.0)
-                v.line(rounding->value(1), 39, QStringLiteral("Avrunding"), account, 0, sum);
+                v.line(rounding->value(1), 39, QStringLiteral("Avrunding"), neededAccount(options, QStringLiteral("Long1")),
+                       0, sum);
         }
     }
 
@@ -499,11 +567,15 @@ void writeVismaVouchers(QByteArray &vouchers, Database &cnServer, const std::vec
         const auto kind = tenderKind(tt.toInteger(), options);
         if (!kind)
             continue;
-        const qint64 account = neededSetting(options, kind->account);
+        const double sum = roundToCents(tenders->value(1).toDouble());
+        // A kind without an account took nothing (the run refuses it
+        // otherwise): its line of 0 has nowhere to stand.
+        if (sum == 0.0 && !ledgerAccount(options.value(kind->account)))
+            continue;
+        const qint64 account = neededAccount(options, kind->account);
         const Value counter = tenders->value(3);
         const qint64 customer = counter.isNull() ? 0 : customerAccount(tenders->value(4), counter);
-        v.line(tenders->value(2), kind->voTp, kind->text, account, 0, roundToCents(tenders->value(1).toDouble()),
-               QString(), QString(), customer);
+        v.line(tenders->value(2), kind->voTp, kind->text, account, 0, sum, QString(), QString(), customer);
     }
 
     // Customer ledger, sale by sale in file order.

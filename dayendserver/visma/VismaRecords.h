@@ -49,7 +49,8 @@ private:
 // the lines, each sale's in LineNo order.
 struct DataSetLine
 {
-    Value SalesID, TransType, LineNo, ProductID, Description, Qty, Price, VATCode, Discount, CostPrice;
+    Value SalesID, TransType, LineNo, ProductID, Description, Qty, Price, VATCode, Discount, CostPrice, Amount,
+        VATAmount;
 };
 struct DataSetSale
 {
@@ -65,7 +66,14 @@ struct DataSetSale
 std::vector<DataSetSale> LoadDayEndXML(Database &cnServer, const QString &salesFile, const QString &linesFile);
 
 // One order per sale of type 1, 2 or 4, appended to the order file's bytes.
-// Prices lose VAT by the till's Tax table read through `tillDb`.
+// A line's unit price loses its VAT by the line's own figures: Price ×
+// (Amount − VATAmount) / Amount, so the order is priced as the till sold
+// it, whatever the database beside the server holds. Only a line without
+// an amount of its own (0 or Null: given away, a quantity of 0) or without
+// its VAT amount takes the rate of its tax code from the till's Tax table
+// read through `tillDb`; a code that table lacks, or holds without a rate,
+// stops the run naming the sale, the line and the code (VismaInputError),
+// never counted as 0 %.
 void writeVismaOrders(QByteArray &orders, const std::vector<DataSetSale> &sales, Database &tillDb,
                       const OptionsRow &options);
 
@@ -98,11 +106,20 @@ std::vector<OpenSale> leaveOutOpenSales(std::vector<DataSetSale> &sales, Databas
 // credit sales unless Options.CreditToOrder sends them as orders.
 QString postedSalesCondition(const OptionsRow &options);
 
+// The money of the data set that waits for an account setting holding no
+// account (Null, empty or 0: isNoAccount): the tenders of a kind whose
+// account setting is none, the rounding without Options.Long1, the
+// product lines of account 0 without Options.SalesAccount, by sale and
+// amount, one group per setting. The run refuses the data set while any
+// group has lines; nothing is then written and the data set stays listed.
+std::vector<LeftOutGroup> vismaAccountsWaiting(Database &cnServer, const OptionsRow &options);
+
 // What the vouchers leave out, for the question before anything is
 // written: the product and return lines of those sales without a sales
 // account, and the tenders of the closed completed and credit sales that
 // have no account setting (the payment keys 20, 28 and 29). A kind whose
-// setting is empty stops the run instead (VismaInputError).
+// setting holds no account makes the run refuse the data set instead
+// (vismaAccountsWaiting).
 std::vector<LeftOutGroup> vismaLeftOutLines(Database &cnServer, const OptionsRow &options);
 
 // The voucher batch of the data set, from the server's tables and the

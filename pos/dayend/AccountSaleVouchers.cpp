@@ -5,6 +5,7 @@
 #include "dayend/DayEndRun.h"
 #include "dayend/DayEndTotals.h"
 #include "dayend/DayEndVoucher.h"
+#include "base/AccountSetting.h"
 #include "base/Helpers.h"
 
 #include <map>
@@ -56,7 +57,8 @@ void WriteCustomerLedgerVoucher(DayEndContext &ctx, const Recordset &sale)
     const QString text = QStringLiteral("Kontantsalg til reskontro");
     VoucherRow r = dayEndVoucher(ctx, column(sale, "SalesDate"), ctx.options.value(QStringLiteral("VoTp")), text,
                                  customer,
-                                 accountSetting(ctx, QStringLiteral("DetailedCustomerTransactionsAccount"), text),
+                                 accountSetting(ctx, QStringLiteral("DetailedCustomerTransactionsAccount"), text,
+                                                total.toDouble()),
                                  total.toDouble());
     r.Ref = r.AgRef = QString();
     writeDayEndVoucher(ctx, r);
@@ -87,16 +89,19 @@ const char *tenderAccount(TransTypeCode type)
 
 void WriteDifferenceVoucher(DayEndContext &ctx)
 {
-    const qint64 account = ctx.options.whole(QStringLiteral("DifferenceAccount"));
-    if (account == 0)
+    // Without its own account the differences are not posted at all.
+    const auto differenceAccount = ledgerAccount(ctx.options.value(QStringLiteral("DifferenceAccount")));
+    if (!differenceAccount)
         return;
+    const qint64 account = *differenceAccount;
     const QString text = QStringLiteral("Differanser mellom telt og beregnet");
     const auto post = [&](double difference, const char *counter) {
         difference = roundToCents(difference);
         if (difference == 0)
             return;
         VoucherRow r = dayEndVoucher(ctx, DateToYMD(GetToday()), ctx.options.value(QStringLiteral("VoTp")), text,
-                                     account, accountSetting(ctx, QString::fromLatin1(counter), text), difference);
+                                     account, accountSetting(ctx, QString::fromLatin1(counter), text, difference),
+                                     difference);
         r.Ref = QString();
         writeDayEndVoucher(ctx, r);
     };

@@ -3,7 +3,10 @@
 #include "sales/Codes.h"
 #include "db/Database.h"
 #include "dayendfiles/DayEndError.h"
+#include "dayendfiles/AccountsWaiting.h"
 #include "dayendfiles/DayEndOmissions.h"
+#include "db/DbError.h"
+#include "dayend/SalesVouchers.h"
 #include "dayend/DayEndReport.h"
 #include "dayend/DayEndRoutines.h"
 #include "dayend/DayEndSettlement.h"
@@ -21,6 +24,7 @@
 
 #include <QProcess>
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -115,6 +119,56 @@ void walkSales(DayEndContext &ctx, const DayEndSections &sections)
     }
 }
 
+const QString DifferenceText = QStringLiteral("Differanser mellom telt og beregnet");
+
+// The money of the run's sales that waits for each setting the voucher
+// rows found without an account: by sale and amount where a sale holds it,
+// else (the counted differences) by the row's text.
+std::vector<LeftOutGroup> accountsWaiting(DayEndContext &ctx)
+{
+    std::vector<LeftOutGroup> out;
+    const OptionLookup option = [&ctx](const QString &column) {
+        try {
+            return ctx.options.value(column);
+        } catch (const DbError &) {
+            return Value::null();
+        }
+    };
+    QStringList settings;
+    for (const DayEndContext::MissingAccount &m : ctx.missingAccounts)
+        if (!settings.contains(m.setting, Qt::CaseInsensitive))
+            settings << m.setting;
+    const auto is = [](const QString &setting, const char *name) {
+        return setting.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+    };
+    for (const QString &setting : settings) {
+        // Products, rounding and cost are posted of the sales vouchers' sales, tenders of every sale the run takes.
+        const bool posted = is(setting, "SalesAccount") || is(setting, "Long1") || is(setting, "DebitCostAccount")
+                            || is(setting, "CreditCostAccount");
+        LeftOutGroup group =
+            posted ? moneyWaitingForAccount(ctx.db, setting, postedSalesCondition(), postedSalesValues(ctx), option)
+                   : moneyWaitingForAccount(ctx.db, setting, DayEndContext::salesCondition(),
+                                            ctx.salesConditionValues(), option);
+        // The counted differences belong to no sale: they are named by their
+        // text, as is any row the sales do not account for.
+        const bool bySale = !group.lines.empty();
+        std::vector<std::pair<QString, double>> rows;
+        for (const DayEndContext::MissingAccount &m : ctx.missingAccounts) {
+            if (m.setting.compare(setting, Qt::CaseInsensitive) != 0 || (bySale && m.text != DifferenceText))
+                continue;
+            const auto same = std::find_if(rows.begin(), rows.end(), [&m](const auto &r) { return r.first == m.text; });
+            if (same == rows.end())
+                rows.emplace_back(m.text, m.amount);
+            else
+                same->second += m.amount;
+        }
+        for (const auto &[what, amount] : rows)
+            group.lines.push_back({what, amount});
+        out.push_back(std::move(group));
+    }
+    return out;
+}
+
 // The sections that read, after the voucher file is opened, each under its guard.
 void runSections(DayEndContext &ctx, const DayEndSections &sections)
 {
@@ -135,32 +189,11 @@ void runSections(DayEndContext &ctx, const DayEndSections &sections)
         ctx.leftOut.push_back(TendersWithoutAccount(ctx));
         walkSales(ctx, sections);
         run(sections.differenceVoucher);
+        ctx.accountsWaiting = accountsWaiting(ctx);
         if (ctx.hasVouchers)
             if (DayEndWorkFile *file = ctx.workFile(DayEndFile::Vouchers))
                 file->markForDelivery();
     }
-}
-
-// A voucher row on account 0 lands in no account the accounting system
-// keeps: before the file is made the operator hears which settings are empty
-// and decides, No being the default. No ends the run with nothing changed.
-bool acceptMissingAccounts(const DayEndContext &ctx)
-{
-    const DayEndWorkFile *file = ctx.workFile(DayEndFile::Vouchers);
-    if (ctx.missingAccounts.empty() || !file || !file->markedForDelivery())
-        return true;
-    QStringList settings;
-    for (const auto &[setting, rowText] : ctx.missingAccounts)
-        settings << (rowText.trimmed().isEmpty() ? QStringLiteral("Options.") + setting
-                                                 : QStringLiteral("Options.%1 (%2)").arg(setting, rowText.trimmed()));
-    const QString question =
-        text("Disse kontoinnstillingene mangler (konto 0):\n%1\n\n"
-             "Bilagslinjene som bruker dem, får konto 0 i bilagsfilen og kan ikke føres riktig i regnskapet. "
-             "Vil du likevel lage bilagsfilen?")
-            .arg(settings.join(QLatin1Char('\n')));
-    return prompt().messageBoxWithDefault(question, MsgButtons::YesNo, MsgIcon::Exclamation, gs().AppTitle,
-                                          MsgResult::No)
-           == MsgResult::Yes;
 }
 
 // The final question; No also when the run refuses the transfer itself.
@@ -525,7 +558,15 @@ void RunDayEnd(const DayEndInput &input, const DayEndSections &sections)
             throw DayEndError(DayEndError::RunState, text("Et steg i dagsoppgjøret lot en transaksjon stå åpen."));
         reader.CommitTrans();
 
-        if (!acceptLeftOutLines(ctx.leftOut, g.AppTitle) || !acceptMissingAccounts(ctx))
+        // Money that waits for an account setting: nothing is written or
+        // marked until the settings hold its accounts.
+        if (!ctx.accountsWaiting.empty()) {
+            files.discard();
+            msgBox(accountsWaitingText(ctx.accountsWaiting, text("Salgene er ikke merket som overført.")),
+                   MsgIcon::Exclamation, g.AppTitle);
+            return;
+        }
+        if (!acceptLeftOutLines(ctx.leftOut, g.AppTitle))
             return;
         if (input.printReport)
             routines::PrintDayEndReport(input, ctx.options, DayEndReportKind::Print);

@@ -89,11 +89,21 @@ public:
     // The master-data rows whose records the voucher work file holds, as
     // read; the run resets their Status when it delivers that file.
     MasterDataRows masterData;
-    // The Options account settings that are empty or 0 where a voucher row
-    // written by the run takes its account from them: the column and the
-    // text of the first such row, each setting once, in the order met. The
-    // run asks before it delivers a file with such rows.
-    std::vector<std::pair<QString, QString>> missingAccounts;
+    // The Options account settings that hold no account (Null, empty or 0)
+    // where a voucher row of the run takes its account from them: the
+    // column, the row's text and its amount, each row as met. The run
+    // refuses to deliver a file with such rows, naming the money that waits
+    // for each setting (accountsWaiting).
+    struct MissingAccount
+    {
+        QString setting;
+        QString text;
+        double amount = 0;
+    };
+    std::vector<MissingAccount> missingAccounts;
+    // The money of the run's sales that waits for those settings, by sale
+    // and amount, one group per setting; filled at the end of the sections.
+    std::vector<LeftOutGroup> accountsWaiting;
 
     // The selected sales (the unsettled completed sales, credit sales, loans
     // and goods received of the days that are closed: an open sale waits

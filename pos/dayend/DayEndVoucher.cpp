@@ -2,10 +2,10 @@
 
 #include "dayendfiles/DayEndError.h"
 #include "dayend/DayEndRun.h"
+#include "base/AccountSetting.h"
 #include "base/Helpers.h"
 #include "db/Recordset.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace br {
@@ -57,17 +57,11 @@ qint64 wholeNumber(const Value &value)
     return NullToZero(value).toInteger();
 }
 
-qint64 accountSetting(DayEndContext &ctx, const QString &setting, const QString &text)
+qint64 accountSetting(DayEndContext &ctx, const QString &setting, const QString &text, double amount)
 {
-    const qint64 account = ctx.options.whole(setting);
-    if (account != 0)
-        return account;
-    auto &missing = ctx.missingAccounts;
-    const bool noted = std::any_of(missing.begin(), missing.end(), [&](const auto &m) {
-        return m.first.compare(setting, Qt::CaseInsensitive) == 0;
-    });
-    if (!noted)
-        missing.emplace_back(setting, text);
+    if (const auto account = ledgerAccount(ctx.options.value(setting)))
+        return *account;
+    ctx.missingAccounts.push_back({setting, text, amount});
     return 0;
 }
 

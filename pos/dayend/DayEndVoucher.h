@@ -28,9 +28,11 @@ void writeToVoucherFile(DayEndContext &ctx, const QByteArray &bytes);
 qint64 wholeNumber(const Value &value);
 
 // The account in the Options column `setting` for a voucher row about to be
-// written with the text `text`; an empty setting or 0 gives 0 and is noted
-// in the run's missingAccounts.
-qint64 accountSetting(DayEndContext &ctx, const QString &setting, const QString &text);
+// written with the text `text` and `amount`; a setting that holds no
+// account (ledgerAccount: Null, empty, 0, or what is no whole number above
+// 0) gives 0 and is noted in the run's missingAccounts, so the run refuses
+// the file.
+qint64 accountSetting(DayEndContext &ctx, const QString &setting, const QString &text, double amount = 0);
 
 // A column of the current row by name.
 Value column(const Recordset &rs, const char *name);

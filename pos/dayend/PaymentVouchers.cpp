@@ -1,5 +1,7 @@
 #include "dayend/PaymentVouchers.h"
 
+#include "base/AccountSetting.h"
+#include "base/Helpers.h"
 #include "sales/Codes.h"
 #include "db/Database.h"
 #include "dayend/DayEndRun.h"
@@ -84,11 +86,14 @@ void WritePaymentTotals(DayEndContext &ctx)
         const Tender *t = tenderOf(rs->value(0));
         if (!t)
             continue;
+        // A kind without an account that took nothing writes no row.
+        if (roundToCents(rs->value(1).toDouble()) == 0 && !ledgerAccount(ctx.options.value(t->account)))
+            continue;
         const bool iou = t->type == TransTypeCode::IOU;
         const Value text = t->name.isEmpty() ? Value(t->totalText) : ctx.options.value(t->name);
         const Value type = iou ? Value(1) : ctx.options.value(QStringLiteral("VoTp"));
         writeDayEndVoucher(ctx, dayEndVoucher(ctx, rs->value(QStringLiteral("SalesDate")), type, text,
-                                              accountSetting(ctx, t->account, text.toText()),
+                                              accountSetting(ctx, t->account, text.toText(), rs->value(1).toDouble()),
                                               wholeNumber(rs->value(4)), rs->value(1).toDouble()));
     }
 }
@@ -107,6 +112,9 @@ void WriteDetailedPayment(DayEndContext &ctx, const Recordset &sale, const Recor
     const Tender *t = tenderOf(column(line, "TransType"));
     if (!t)
         return;
+    const double amount = column(line, "Amount").toDouble();
+    if (roundToCents(amount) == 0 && !ledgerAccount(ctx.options.value(t->account)))
+        return;
     Value type;
     QString text;
     Value ref;
@@ -122,8 +130,8 @@ void WriteDetailedPayment(DayEndContext &ctx, const Recordset &sale, const Recor
     }
     const qint64 counter =
         tendersAgainstCustomer(ctx, column(sale, "SalesType")) ? wholeNumber(column(sale, "CustomerID")) : 0;
-    VoucherRow r = dayEndVoucher(ctx, column(sale, "SalesDate"), type, text, accountSetting(ctx, t->account, text),
-                                 counter, column(line, "Amount").toDouble());
+    VoucherRow r = dayEndVoucher(ctx, column(sale, "SalesDate"), type, text,
+                                 accountSetting(ctx, t->account, text, amount), counter, amount);
     r.Ref = ref;
     writeDayEndVoucher(ctx, r);
 }

@@ -45,10 +45,10 @@ std::vector<Value> productLines(const DayEndContext &ctx)
 const QString ProductLines = QStringLiteral(" AND SalesLines.TransType IN (?, ?)");
 
 // The account of a group, or the default when it names none.
-qint64 accountOr(const Value &account, DayEndContext &ctx, const char *setting, const QString &text)
+qint64 accountOr(const Value &account, DayEndContext &ctx, const char *setting, const QString &text, double amount)
 {
     const qint64 a = wholeNumber(account);
-    return a > 0 ? a : accountSetting(ctx, QString::fromLatin1(setting), text);
+    return a > 0 ? a : accountSetting(ctx, QString::fromLatin1(setting), text, amount);
 }
 
 // Sales, per date, account and tax code. Lines without a sales account are
@@ -70,7 +70,7 @@ void writeSales(DayEndContext &ctx)
         const double sum = roundToCents(rs->value(2).toDouble());
         if (sum == 0)
             continue;
-        const qint64 account = accountOr(rs->value(0), ctx, "SalesAccount", QStringLiteral("Salg"));
+        const qint64 account = accountOr(rs->value(0), ctx, "SalesAccount", QStringLiteral("Salg"), sum);
         const qint64 taxCode = wholeNumber(rs->value(1)) > 0 ? wholeNumber(rs->value(1))
                                                              : ctx.options.whole(QStringLiteral("DefaultVATCode"));
         VoucherRow r = dayEndVoucher(ctx, rs->value(3), 11, QStringLiteral("Salg"), account, 0, sum);
@@ -95,7 +95,7 @@ void writeRounding(DayEndContext &ctx)
         const double sum = roundToCents(rs->value(0).toDouble());
         if (sum != 0)
             writeDayEndVoucher(ctx, dayEndVoucher(ctx, rs->value(1), 39, text,
-                                                  accountSetting(ctx, QStringLiteral("Long1"), text), 0, sum));
+                                                  accountSetting(ctx, QStringLiteral("Long1"), text, sum), 0, sum));
     }
 }
 
@@ -127,7 +127,7 @@ void writeCost(DayEndContext &ctx, const char *accountColumn, const char *defaul
         const double sum = double(group->ore) / 100;
         const QString text = QStringLiteral("Solgte varers kost");
         writeDayEndVoucher(ctx, dayEndVoucher(ctx, group->date, 11, text,
-                                              accountOr(group->account, ctx, defaultSetting, text), 0,
+                                              accountOr(group->account, ctx, defaultSetting, text, sum), 0,
                                               debitSide ? -sum : sum));
     };
     const auto same = [](const Value &a, const Value &b) {
@@ -149,6 +149,16 @@ void writeCost(DayEndContext &ctx, const char *accountColumn, const char *defaul
 }
 
 } // namespace
+
+QString postedSalesCondition()
+{
+    return PostedSales;
+}
+
+std::vector<Value> postedSalesValues(const DayEndContext &ctx)
+{
+    return values(ctx, {});
+}
 
 void WriteSalesVouchers(DayEndContext &ctx)
 {

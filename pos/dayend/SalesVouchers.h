@@ -1,8 +1,19 @@
 #pragma once
 
+#include "base/Value.h"
+
+#include <QString>
+
+#include <vector>
+
 namespace br {
 
 class DayEndContext;
+
+// The sales whose products, rounding and cost the sales vouchers post, as a
+// condition on Sales with its values.
+QString postedSalesCondition();
+std::vector<Value> postedSalesValues(const DayEndContext &ctx);
 
 // The first voucher step of the day-end: the batch header, then the totals
 // of the closed unsettled completed sales (and credit sales, unless

@@ -1,6 +1,7 @@
 #include "export/GlobalVoucherWriter.h"
 
 #include "accounting/VoucherFile.h"
+#include "base/AccountSetting.h"
 #include "base/Helpers.h"
 #include "base/Windows1252.h"
 #include "dayend/DayEndRun.h"
@@ -48,14 +49,11 @@ const TenderKind *tenderKind(qint64 transType)
     return nullptr;
 }
 
-// An account the file can post on: a whole number above 0. An empty field,
-// 0 or a text lands in no account of the accounting system.
+// An account the file can post on (ledgerAccount): a whole number above 0.
+// An empty field, 0 or a text lands in no account of the accounting system.
 bool isAccount(const Value &v)
 {
-    if (v.isNull() || v.isEmpty() || !IsNumber(v))
-        return false;
-    const double n = v.toDouble();
-    return n > 0 && n == std::floor(n);
+    return ledgerAccount(v).has_value();
 }
 
 // Each tender type of the till that has no account here, by the name the
@@ -232,7 +230,7 @@ bool WriteGlobalVouchers(const DayEndInput &input, Database &db, const OptionsSn
     // (Options.DetailedCustomerTransactionsAccount): the file's account
     // fields take ledger accounts only. Without one they are left out, and
     // the operator hears which.
-    const qint64 ledger = NullToZero(options.value(QStringLiteral("DetailedCustomerTransactionsAccount"))).toInteger();
+    const qint64 ledger = ledgerAccount(options.value(QStringLiteral("DetailedCustomerTransactionsAccount"))).value_or(0);
     const std::vector<Value> accountTypes{code(TransTypeCode::Credit), code(TransTypeCode::AdvancePayment),
                                           code(TransTypeCode::InvoicePayment)};
     if (ledger > 0) {

@@ -5,7 +5,9 @@
 // the SAP road the company's cash, card and customer accounts move as the
 // till's money did. A day that cannot balance (a product line without a
 // sales account) is one the run told the operator about before it wrote
-// anything; another till's open sale is named and stays unsettled.
+// anything; another till's open sale is named and stays unsettled. Beside
+// them one day with money on every account setting runs every road with
+// each setting as Null, empty and 0.
 //
 // Each day is made from its own seed; a failure prints the seed, the day
 // and what is off. BR_RANDOM_SEED sets the run's base seed, BR_RANDOM_DAYS
@@ -35,6 +37,7 @@
 #include "visma/VismaRoutines.h"
 
 #include "db/Database.h"
+#include "db/DbError.h"
 #include "db/Recordset.h"
 #include "base/Helpers.h"
 #include "prompt/OperatorPrompt.h"
@@ -64,8 +67,9 @@ const QString LeftOutTold = QStringLiteral("blir ikke med i bilagene");
 const QString OpenSaleTold = QStringLiteral("Salg som ikke er avsluttet er holdt utenfor dagsoppgjøret");
 const QString FinalQuestion = QStringLiteral("Skal transaksjonene merkes som overført?");
 const QString NegativeReceiptsTold = QStringLiteral("Feil ved enkelte salg som ikke lar seg skrive ut til XML");
-const QString MissingSettingsTold = QStringLiteral("Disse kontoinnstillingene mangler");
 const QString ServerQuestion = QStringLiteral("Skal transaksjonsfilene renames og merkes som overført?");
+const QString AccountsWaitingTold = QStringLiteral("venter på en konto");
+const QString SapAccountAsked = QStringLiteral("Mangler kontonummer for betalingsmiddel");
 
 quint64 baseSeed()
 {
@@ -234,8 +238,6 @@ struct Outcome
     // The server's roads: the data set is still listed after the run (the
     // till's XML day-end has settled the sales already).
     std::optional<bool> stillListed;
-    // The operator agreed, before anything was written, to rows on account 0.
-    bool sidelessAccepted = false;
 };
 
 // What a day with lines left out asks of a road: the operator told, before
@@ -313,7 +315,7 @@ QStringList problemsOf(const RandomDay &day, const Operator &op, const Outcome &
     qint64 off = 0;
     for (const auto &[number, sides] : out.vouchers) {
         off += sides.debit - sides.credit;
-        if (sides.sideless != 0 && !out.sidelessAccepted)
+        if (sides.sideless != 0)
             problems << QStringLiteral("[sideless] voucher %1 has %2 rows without an account").arg(number).arg(sides.sideless);
         if (!offByLeftOut && sides.debit != sides.credit)
             problems << QStringLiteral("[unbalanced] voucher %1: debit %2, credit %3, off by %4")
@@ -327,8 +329,7 @@ QStringList problemsOf(const RandomDay &day, const Operator &op, const Outcome &
 
 // A day the XML roads refuse before anything reaches the books, as they
 // should: a receipt of products at zero or less with a positive line (the
-// till's XML day-end names it and sets it back), or a payment key whose
-// account is gone (the server names the setting). Empty when the day is not
+// till's XML day-end names it and sets it back). Empty when the day is not
 // such a day; else the problems of the refusal.
 std::optional<QStringList> refusedOnXmlRoad(const RandomDay &day, const Operator &op, bool wrote)
 {
@@ -340,8 +341,6 @@ std::optional<QStringList> refusedOnXmlRoad(const RandomDay &day, const Operator
             problems << QStringLiteral("[negative receipt] refused, and still posted");
         return problems;
     }
-    if (day.keyWithoutAccount && op.toldOf(QStringLiteral("Card2Account")) && !wrote)
-        return QStringList();
     return std::nullopt;
 }
 
@@ -373,6 +372,16 @@ std::optional<QStringList> customerClashOnXmlRoad(const RandomDay &day, const Op
     return problems;
 }
 
+// A day whose money waits for an account setting holding none (a tender's
+// account as Null, empty or 0): a road that refuses it names each such
+// sale and amount before anything is written, writes nothing and settles
+// nothing. Empty when the road did not refuse; `mustRefuse` says whether it
+// had to, on a day of such money.
+std::optional<QStringList> refusedForAccounts(const RandomDay &day, const Operator &op, bool wrote,
+                                              const std::map<int, int> &salesStatus,
+                                              const std::optional<bool> &stillListed, bool loansPosted, bool mustRefuse,
+                                              const QString &refusal = AccountsWaitingTold);
+
 // ---- The till's money against the books ----
 
 // How a road treats money: whether it posts loans (sale type 4).
@@ -391,6 +400,51 @@ std::map<int, std::vector<qint64>> unpostedMoney(const RandomDay &day, MoneyRoad
         if ((m.loan && !road.postsLoans) || day.tenderAccount(m.type).isEmpty())
             out[m.sale].push_back(m.amount);
     return out;
+}
+
+std::optional<QStringList> refusedForAccounts(const RandomDay &day, const Operator &op, bool wrote,
+                                              const std::map<int, int> &salesStatus,
+                                              const std::optional<bool> &stillListed, bool loansPosted, bool mustRefuse,
+                                              const QString &refusal)
+{
+    std::map<int, std::vector<qint64>> waiting;
+    for (const test::TakenMoney &m : day.money)
+        if ((loansPosted || !m.loan) && day.tenderAccount(m.type).isEmpty())
+            waiting[m.sale].push_back(m.amount);
+    std::erase_if(waiting, [](const auto &w) {
+        qint64 sum = 0;
+        for (qint64 a : w.second)
+            sum += a;
+        return std::all_of(w.second.begin(), w.second.end(), [](qint64 a) { return a == 0; }) && sum == 0;
+    });
+    const bool refused = op.toldOf(refusal);
+    if (!refused) {
+        if (mustRefuse && !waiting.empty() && !stoppedByOperator(day, op))
+            return QStringList{QStringLiteral("[account missing, not refused] money waits for a tender account, and "
+                                              "the run went on")};
+        return std::nullopt;
+    }
+    QStringList problems;
+    for (const auto &[sale, amounts] : waiting) {
+        QStringList texts;
+        qint64 sum = 0;
+        for (qint64 a : amounts) {
+            sum += a;
+            texts << money(std::llabs(a));
+        }
+        texts << money(std::llabs(sum));
+        if (!op.namedBeforeWriting(sale, texts))
+            problems << QStringLiteral("[account missing, unnamed] sale %1's money is not named").arg(sale);
+    }
+    if (wrote)
+        problems << QStringLiteral("[account missing, written] refused, and still written");
+    if (stillListed && !*stillListed)
+        problems << QStringLiteral("[account missing, archived] refused, and the data set is archived");
+    if (!stillListed)
+        for (const auto &[sale, status] : salesStatus)
+            if (status != 0)
+                problems << QStringLiteral("[account missing, settled] refused, and sale %1 is settled").arg(sale);
+    return problems;
 }
 
 // What the batch of a road that leaves out money without an account is off
@@ -547,6 +601,24 @@ private:
 };
 
 // A till with its database (SAP or not) and the day's rows in it.
+// Sets a setting to a value as a shop's database may hold it; an empty text
+// is stored as it stands, in a number column too, as an older version left it.
+void storeSetting(test::TillDatabase &till, const QString &column, const Value &value)
+{
+    if (!value.isEmpty() && !(value.isText() && value.toText().isEmpty())) {
+        till.setOption(column, value);
+        return;
+    }
+    try {
+        till.db().Execute(QStringLiteral("UPDATE Options SET %1 = ?").arg(column), {Value(QStringLiteral(""))},
+                          dbFailOnError);
+    } catch (const DbError &) {
+        // A number column holds no text: empty is Null there.
+        till.db().Execute(QStringLiteral("UPDATE Options SET %1 = NULL").arg(column), dbFailOnError);
+    }
+    gs().rsOptions->Requery();
+}
+
 class Till
 {
 public:
@@ -563,7 +635,7 @@ public:
         for (const auto &[column, value] : test::randomDayOptions())
             till.setOption(column, value);
         for (const auto &[column, value] : day.options)
-            till.setOption(column, value);
+            storeSetting(till, column, value);
         loadRows(day.rows);
         till.setOption(QStringLiteral("NextVoucherNo"), 500);
         till.setOption(QStringLiteral("CreditToOrder"), day.creditToOrder ? -1 : 0);
@@ -659,16 +731,17 @@ TEST_F(RandomDayBalance, TheTillsVismaDayEndBalancesEveryVoucher)
         RunDayEnd(Till::input(day), defaultDayEndSections());
         Outcome out;
         out.wrote = QFile::exists(target);
-        out.sidelessAccepted = op.toldBefore(MissingSettingsTold, FinalQuestion);
         if (out.wrote) {
             const QByteArray file = test::fileBytes(target);
             out.vouchers = test::vismaVoucherSides(file);
             out.more << test::voucherDepartmentProblems(day, file);
-        } else if (!stoppedByOperator(day, op) && day.hasPostedSale(true))
+        } else if (!stoppedByOperator(day, op) && day.hasPostedSale(true) && !op.toldOf(AccountsWaitingTold))
             out.more << QStringLiteral("[not written] the run wrote no voucher file");
         out.salesStatus = till.salesStatus();
-        // Rows on account 0 the operator agreed to are balanced by the
-        // difference voucher's counter rows on the same account 0.
+        if (const auto refused = refusedForAccounts(day, op, out.wrote, out.salesStatus, std::nullopt, true, true)) {
+            tally.add(day, n, *refused, op.told);
+            continue;
+        }
         tally.add(day, n, problemsOf(day, op, out, FinalQuestion, day.leftOutTotal()), op.told);
     }
 }
@@ -800,6 +873,9 @@ public:
         // The register beside the server is till 1's.
         if (day.madeCustomer && otherTill)
             till.registerCustomer(*day.madeCustomer, day.madeCustomer->serverName);
+        till.till.db().Execute(QStringLiteral("DELETE FROM Tax"));
+        for (const auto &[code, rate] : day.accountKinds.serverTaxRates)
+            till.till.insert(QStringLiteral("Tax"), {{QStringLiteral("TaxCode"), code}, {QStringLiteral("Rate"), rate}});
         return moved;
     }
 
@@ -843,6 +919,53 @@ private:
     }
 };
 
+// Each product line of the order file priced without VAT from the line's
+// own amount and VAT (Price × (Amount − VATAmount) / Amount), whatever tax
+// codes the database beside the server holds.
+QStringList orderPriceProblems(const RandomDay &day, const QByteArray &orders)
+{
+    std::map<int, std::vector<double>> expected; // per sale, its order lines' net prices
+    for (const test::DayColumns &line : day.rows.lines) {
+        std::map<QString, Value> l(line.begin(), line.end());
+        const qint64 type = l[QStringLiteral("TransType")].toInteger();
+        if (type != 1 && type != 2 && type != 60)
+            continue;
+        const double price = l[QStringLiteral("Price")].toDouble();
+        const double amount = l[QStringLiteral("Amount")].toDouble();
+        const Value vat = l[QStringLiteral("VATAmount")];
+        const double net = std::llround(amount * 100) != 0 && !vat.isNull()
+                               ? price * (amount - vat.toDouble()) / amount
+                               : price;
+        expected[int(l[QStringLiteral("SalesID")].toInteger())].push_back(net);
+    }
+    QStringList problems;
+    int sale = 0;
+    std::size_t at = 0;
+    for (const QByteArray &raw : orders.split('\n')) {
+        const QList<QByteArray> c = raw.trimmed().split(';');
+        if (c.size() < 6)
+            continue;
+        if (c[0] == "H") {
+            sale = c.value(34).trimmed().toInt();
+            at = 0;
+            continue;
+        }
+        const auto it = expected.find(sale);
+        if (it == expected.end() || at >= it->second.size())
+            continue;
+        const double want = it->second[at++];
+        const double got = c[5].trimmed().toDouble();
+        if (std::fabs(got - want) > 0.006)
+            problems << QStringLiteral("[order price] sale %1, product %2: the order says %3, the line's own net "
+                                       "price is %4")
+                            .arg(sale)
+                            .arg(QString::fromLatin1(c[2].trimmed()))
+                            .arg(got, 0, 'f', 2)
+                            .arg(want, 0, 'f', 2);
+    }
+    return problems;
+}
+
 TEST_F(RandomDayBalance, TheServersVismaRoadBalancesEveryVoucherOfTheXmlDayEnd)
 {
     ServerSite site(false);
@@ -868,14 +991,18 @@ TEST_F(RandomDayBalance, TheServersVismaRoadBalancesEveryVoucherOfTheXmlDayEnd)
             out.vouchers = test::vismaVoucherSides(file);
             out.more << moneyProblems(day, op, {}, AccountMoves::ofVisma(file));
             out.more << test::voucherDepartmentProblems(day, file);
-        } else if (!stoppedByOperator(day, op) && day.hasPostedSale(false)) {
+        } else if (!stoppedByOperator(day, op) && day.hasPostedSale(false) && !op.toldOf(AccountsWaitingTold)) {
             out.more << QStringLiteral("[not written] the server wrote no voucher file");
         }
         out.salesStatus = site.salesStatus;
+        if (const QString orders = site.program.filePath(QStringLiteral("out/Ordre.txt")); out.wrote)
+            out.more << orderPriceProblems(day, test::fileBytes(orders));
         if (const auto refused = refusedOnXmlRoad(day, op, out.wrote))
             tally.add(day, n, *refused, op.told);
         else if (const auto clash = customerClashOnXmlRoad(day, op, out.wrote, out.stillListed))
             tally.add(day, n, *clash, op.told);
+        else if (const auto waits = refusedForAccounts(day, op, out.wrote, {}, out.stillListed, false, true))
+            tally.add(day, n, *waits, op.told);
         else
             tally.add(day, n,
                       problemsOf(day, op, out, ServerQuestion, day.leftOutTotal() + offByKeysWithoutAccount(day)),
@@ -1087,8 +1214,196 @@ TEST_F(RandomDayBalance, TheServersSapRoadPostsTheTillsMoneyToTheCompany)
             tally.add(day, n, *refused, op.told);
         else if (const auto clash = customerClashOnXmlRoad(day, op, out.wrote, out.stillListed))
             tally.add(day, n, *clash, op.told);
+        else if (const auto asked = refusedForAccounts(day, op, out.wrote, {}, out.stillListed, false, false,
+                                                       SapAccountAsked))
+            tally.add(day, n, *asked, op.told); // asked for the account, the operator gave none
         else
             tally.add(day, n, problemsOf(day, op, out, ServerQuestion, 0), op.told);
+    }
+}
+
+// ---- Every account setting on every road ----
+
+// A day on which every account setting carries money: the balanced day,
+// a sale on each of the keys 2 to 7 with its cost (the lines name no cost
+// account), a completed sale to a customer, and a product line of account
+// 0 (which takes Options.SalesAccount).
+RandomDay accountsDay()
+{
+    RandomDay day;
+    day.seed = 0;
+    day.date = test::BalancedDate;
+    day.rows = test::balancedDay();
+    int lineId = 0;
+    for (const test::DayColumns &l : day.rows.lines)
+        lineId = std::max(lineId, int(l.front().second.toInteger()));
+    const auto sale = [&](int id, const QString &customer, int tender, const Value &account) {
+        day.rows.sales.push_back({{QStringLiteral("ID"), id}, {QStringLiteral("SalesType"), 1},
+                                  {QStringLiteral("SalesStatus"), 0}, {QStringLiteral("SalesDate"), day.date},
+                                  {QStringLiteral("SalesTime"), 1300},
+                                  {QStringLiteral("CustomerID"), customer.isEmpty() ? Value::null() : Value(customer)},
+                                  {QStringLiteral("CustomerName"), QStringLiteral("Kunde")}});
+        const auto line = [&](int lineNo, int type, double amount, test::DayColumns more) {
+            test::DayColumns l{{QStringLiteral("ID"), ++lineId}, {QStringLiteral("SalesID"), id},
+                               {QStringLiteral("LineNo"), lineNo}, {QStringLiteral("TransType"), type},
+                               {QStringLiteral("Amount"), amount}, {QStringLiteral("SalesDate"), day.date}};
+            l.insert(l.end(), more.begin(), more.end());
+            day.rows.lines.push_back(l);
+        };
+        line(1, 1, 100.0,
+             {{QStringLiteral("ProductID"), QStringLiteral("A1")}, {QStringLiteral("Description"), QStringLiteral("Vare")},
+              {QStringLiteral("Qty"), 1.0}, {QStringLiteral("Price"), 100.0}, {QStringLiteral("Discount"), 0.0},
+              {QStringLiteral("VATCode"), 3}, {QStringLiteral("VATAmount"), 20.0},
+              {QStringLiteral("SalesAccount"), account}, {QStringLiteral("CostPrice"), 40.0}});
+        line(2, tender, -100.0, {{QStringLiteral("Qty"), -1.0}});
+        line(3, 0, 100.0, {{QStringLiteral("ProductID"), QStringLiteral("TOTAL")}, {QStringLiteral("Qty"), 1.0}});
+    };
+    for (int key = 2; key <= 7; ++key) {
+        sale(300 + key, QString(), 20 + key, 3000);
+        day.options.emplace_back(QStringLiteral("Card%1Account").arg(key), 1940);
+        day.options.emplace_back(QStringLiteral("Card%1Name").arg(key), QStringLiteral("Kort %1").arg(key));
+    }
+    sale(308, QStringLiteral("10001"), 10, 3000);
+    sale(309, QString(), 10, 0);
+    day.options.emplace_back(QStringLiteral("CostAccounting"), -1);
+    day.options.emplace_back(QStringLiteral("DebitCostAccount"), 4300);
+    day.options.emplace_back(QStringLiteral("CreditCostAccount"), 1460);
+    day.options.emplace_back(QStringLiteral("DetailedCustomerTransactions"), true);
+    return day;
+}
+
+// Where each setting's money stands on the accounts day, per road: a sale
+// and an amount the road must name; no sale where the road reads no money
+// from the setting.
+struct SettingMoney
+{
+    QString setting;
+    int sale;
+    QString amount;
+};
+
+enum class Road { TillVisma, Global, ServerVisma, Sap };
+
+QString roadName(Road road)
+{
+    switch (road) {
+    case Road::TillVisma: return QStringLiteral("till Visma");
+    case Road::Global: return QStringLiteral("GLOBAL");
+    case Road::ServerVisma: return QStringLiteral("server Visma");
+    case Road::Sap: return QStringLiteral("SAP");
+    }
+    return QString();
+}
+
+std::vector<SettingMoney> moneyOf(Road road)
+{
+    std::vector<SettingMoney> out{{"CashAccount", 201, "200,00"}, {"BankAccount", 202, "200,00"},
+                                  {"IOUAccount", 202, "49,00"},   {"Card1Account", 207, "200,00"},
+                                  {"Long1", 201, "0,15"},         {"SalesAccount", 309, "100,00"}};
+    for (int key = 2; key <= 7; ++key)
+        out.push_back({QStringLiteral("Card%1Account").arg(key), 300 + key, QStringLiteral("100,00")});
+    if (road == Road::TillVisma)
+        out.insert(out.end(), {{"DebitCostAccount", 302, "40,00"},
+                               {"CreditCostAccount", 302, "40,00"},
+                               {"DetailedCustomerTransactionsAccount", 308, "100,00"},
+                               {"DifferenceAccount", 0, ""}});
+    if (road == Road::Global)
+        out.push_back({"DetailedCustomerTransactionsAccount", 203, "257,00"});
+    return out;
+}
+
+// Every account setting as Null, empty and 0, on every road that reads it:
+// the money that would post on it is named by sale and amount before
+// anything is written, no row stands on no account, and the Visma roads
+// write nothing and settle nothing (the data set stays listed). GLOBAL
+// leaves the money out once the operator agrees; SAP asks for the account
+// (the operator gives none, so nothing is posted).
+TEST_F(RandomDayBalance, EveryAccountSettingAsNullEmptyOrZeroOnEveryRoad)
+{
+    const std::vector<std::pair<const char *, Value>> noAccounts{
+        {"Null", Value::null()}, {"empty", Value(QString())}, {"0", Value(0)}};
+    const RandomDay day = accountsDay();
+    clock.set(QDateTime(QDate(2024, 3, 5), QTime(18, 0)));
+    for (Road road : {Road::TillVisma, Road::Global, Road::ServerVisma, Road::Sap}) {
+        std::unique_ptr<ServerSite> site;
+        std::unique_ptr<Till> own;
+        if (road == Road::ServerVisma || road == Road::Sap)
+            site = std::make_unique<ServerSite>(road == Road::Sap);
+        else
+            own = std::make_unique<Till>(false);
+        Till &till = site ? site->till : *own;
+        // The till's report is not printed; the server's roads keep their routines.
+        std::optional<test::RoutineRecorder> recorder;
+        if (!site)
+            recorder.emplace();
+        QTemporaryDir dir;
+        const QString target = site ? site->voucherTarget() : dir.filePath(QStringLiteral("bilag.txt"));
+        gs().VoucherFileName = target;
+        std::unique_ptr<CompanyBooks> books;
+        if (road == Road::Sap)
+            books = std::make_unique<CompanyBooks>(site->company->path());
+        for (const SettingMoney &money : moneyOf(road)) {
+            for (const auto &[valueName, value] : noAccounts) {
+                const QString &setting = money.setting;
+                const QString only = qEnvironmentVariable("BR_ACCOUNT_CASE");
+                if (!only.isEmpty() && only != roadName(road) + QLatin1Char(':') + setting + QLatin1Char(':') + QLatin1String(valueName))
+                    continue;
+                SCOPED_TRACE((roadName(road) + QStringLiteral(": %1 as %2").arg(setting, QLatin1String(valueName)))
+                                 .toStdString());
+                till.load(day);
+                storeSetting(till.till, setting, value);
+                QFile::remove(target);
+                if (books)
+                    books->startDay();
+                const auto written = [&] {
+                    return books ? books->postedToday() : QFile::exists(target) || (site && ServerSite::dataSetWritten());
+                };
+                op.startDay(true, written);
+                bool listed = false;
+                QStringList log;
+                if (site) {
+                    ASSERT_TRUE(site->xmlDayEnd(day));
+                    log = site->runServer();
+                    listed = site->listedAfter > 0;
+                } else if (road == Road::TillVisma) {
+                    RunDayEnd(Till::input(day), defaultDayEndSections());
+                } else {
+                    RunGlobalDayEnd(Till::input(day));
+                }
+                if (money.sale != 0) {
+                    EXPECT_TRUE(op.namedBeforeWriting(money.sale, {money.amount}))
+                        << "Bong " << money.sale << " " << money.amount.toStdString() << " not named; told:\n"
+                        << op.told.join(QStringLiteral("\n---\n")).toStdString() << "\nlog:\n"
+                        << log.join(QLatin1Char('\n')).toStdString();
+                }
+                if (books) {
+                    const auto rows = test::rowsIn(site->company->path(),
+                                                   QStringLiteral("SELECT COUNT(*) FROM JDT1 WHERE Account IS NULL OR "
+                                                                  "TRIM(Account) = '' OR Account = '0'"));
+                    EXPECT_EQ(rows.at(0).at(0).toInteger(), 0) << "journal lines on no account";
+                    if (setting != QLatin1String("SalesAccount")) {
+                        EXPECT_FALSE(books->postedToday());
+                    }
+                    continue;
+                }
+                if (QFile::exists(target)) {
+                    const QByteArray file = test::fileBytes(target);
+                    for (const auto &[number, sides] :
+                         road == Road::Global ? test::globalVoucherSides(file) : test::vismaVoucherSides(file))
+                        EXPECT_EQ(sides.sideless, 0) << "voucher " << number.toStdString() << " has rows on no account";
+                }
+                const bool refuses = road != Road::Global && money.sale != 0;
+                if (!refuses)
+                    continue;
+                EXPECT_FALSE(QFile::exists(target)) << "written though money waits for an account";
+                if (site) {
+                    EXPECT_TRUE(listed) << "the data set was archived";
+                } else {
+                    for (const auto &[sale, status] : till.salesStatus())
+                        EXPECT_EQ(status, 0) << "sale " << sale << " settled";
+                }
+            }
+        }
     }
 }
 

@@ -270,16 +270,15 @@ TEST_F(DayEndFilesTest, AFailedDeliveryResetsNothing)
 }
 
 // The day's completed sale takes its sales and cash accounts from settings
-// that are empty: the run names them and asks before it goes on.
-TEST_F(DayEndFilesTest, RowsOnAccountZeroAreNamedAndNoStopsTheRunWithNothingWritten)
+// that hold none: the run names the money that waits for each, by sale and
+// amount, and writes and marks nothing; no row stands on account 0.
+TEST_F(DayEndFilesTest, MoneyOnSettingsWithoutAnAccountIsNamedAndNothingIsWritten)
 {
     gs().VoucherFileName = voucherFile();
     gs().EDIFileName = orderFile();
     gs().Overwrite = T("0");
     // A product without a sales account of its own, as the close stores it.
     till.db().Execute(T("UPDATE SalesLines SET SalesAccount = 0, Amount = 50 WHERE SalesID = 1234 AND LineNo = 1"));
-    const QString question = T("Disse kontoinnstillingene mangler (konto 0):\n"
-                               "Options.SalesAccount (Salg)\nOptions.CashAccount (Kontanter)\n\n");
     DayEndInput in;
     in.firstDate = in.lastDate = QDate(2024, 1, 31);
     in.orders = in.vouchers = true;
@@ -290,26 +289,16 @@ TEST_F(DayEndFilesTest, RowsOnAccountZeroAreNamedAndNoStopsTheRunWithNothingWrit
 
     script.expectForm(T("frmProgress"));
     script.expectMessage(T("Skal det skrives et dagsoppgjør?"), MsgResult::Yes);
-    script.expectMessage(question, MsgResult::No)
-        .withButtons(MsgButtons::YesNo)
-        .withIcon(MsgIcon::Exclamation)
-        .withDefaultButton(MsgResult::No);
+    script.expectMessage(T("Disse beløpene venter på en konto. Innstillingen de skal føres på, har ingen:\n"
+                           "'Standard salgskonto' er tom eller 0:\nBong 1234: produkt 1001 50,00\n"
+                           "'Konto for Kontanter' er tom eller 0:\nBong 1234: Kontanter -50,00\n\nIngenting er skrevet."),
+                         MsgResult::OK)
+        .withIcon(MsgIcon::Exclamation);
     RunDayEnd(in, defaultDayEndSections());
     script.verify();
-    EXPECT_EQ(script.messageTexts().size(), 2) << "No says nothing more";
     EXPECT_EQ(marked(), 0);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{});
     EXPECT_EQ(till.scalar(T("SELECT COUNT(*) FROM PendingFiles")).toInteger(), 0);
-
-    script.expectForm(T("frmProgress"));
-    script.expectMessage(T("Skal det skrives et dagsoppgjør?"), MsgResult::Yes);
-    script.expectMessage(question, MsgResult::Yes);
-    script.expectMessage(T("Skal transaksjonene merkes som overført?"), MsgResult::Yes);
-    RunDayEnd(in, defaultDayEndSections());
-    script.verify();
-    EXPECT_EQ(marked(), 4);
-    EXPECT_TRUE(fileBytes(voucherFile()).contains("\"Kontanter\" \"0\" \"0\""));
-    EXPECT_TRUE(QFile::exists(orderFile()));
 
     // With the accounts set nothing is asked.
     till.db().Execute(T("UPDATE Sales SET SalesStatus = 0 WHERE ID BETWEEN 1234 AND 1237"));

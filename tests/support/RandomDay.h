@@ -28,8 +28,9 @@
 // transactions, the sample shop's tax codes and accounts). For the
 // day-end server it also says what the server's own till database holds:
 // the same day, another till's day of the same receipt numbers, an older
-// copy or nothing. A day is made from its seed alone, so a failing day is
-// made again from the seed the failure prints.
+// copy or nothing; a tender account setting as Null, empty or 0, and tax
+// codes the database beside the server lacks. A day is made from its seed
+// alone, so a failing day is made again from the seed the failure prints.
 namespace br::test {
 
 // The settings every random day is posted with: the balanced day's, with a
@@ -105,6 +106,16 @@ struct RandomDay
     bool noCustomerLedger = false; // no DetailedCustomerTransactionsAccount
     bool sample = false;           // the sample shop's tax codes and accounts
     bool keyWithoutAccount = false; // key 2 took money, its account and name are gone since
+
+    // A tender account setting the day holds as no account, and the Tax
+    // rows beside the server (addAccountAndTaxKinds).
+    struct AccountAndTaxKinds
+    {
+        QString goneAccount; // empty: every account as the settings give it
+        QString goneAs;      // "Null", "empty" or "0"
+        std::map<int, double> serverTaxRates; // TaxCode -> Rate of the till database beside the server
+        bool taxCodesMissing = false;         // a code of the day's lines is not among them
+    } accountKinds;
 
     // The till that wrote the day, and what the server's database holds.
     QString point = QStringLiteral("Kasse 1");
@@ -200,6 +211,10 @@ struct RandomDay
         if (madeCustomer)
             t << (madeCustomer->clash() ? QStringLiteral("customer %1 made on both tills").arg(madeCustomer->id)
                                         : QStringLiteral("customer %1 made at the till").arg(madeCustomer->id));
+        if (!accountKinds.goneAccount.isEmpty())
+            t << QStringLiteral("%1 as %2").arg(accountKinds.goneAccount, accountKinds.goneAs);
+        if (accountKinds.taxCodesMissing)
+            t << QStringLiteral("tax codes missing beside the server");
         switch (server) {
         case ServerDatabase::OtherTill: t << QStringLiteral("server beside another till"); break;
         case ServerDatabase::OlderCopy: t << QStringLiteral("server with an older copy"); break;
@@ -964,11 +979,44 @@ private:
 // The day of this seed. Its sales are numbered from `firstSale` + 1 and its
 // lines from 1; `date` is its yyyymmdd.
 inline void withShopCodes(RandomDay &day);
+// ---- Account settings as no account, tax codes missing beside the server ----
+
+// Now and then one tender account setting stands as no account, in each
+// form a shop's database holds one (Null, an empty text, 0), whether the
+// day took money for it or not; and the till database beside the server
+// holds the day's tax codes (A1's 3 at 25 %, B7's 5 or 31 at 15 %) or lacks
+// some of them. Drawn from a generator of their own, so the rest of the day
+// is the day its seed always made.
+inline void addAccountAndTaxKinds(RandomDay &d)
+{
+    std::mt19937_64 rng(d.seed ^ 0x5eed0078ULL);
+    const auto pick = [&rng](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(rng)); };
+    RandomDay::AccountAndTaxKinds &k = d.accountKinds;
+    if (pick(100) < 12) {
+        QStringList settings{QStringLiteral("CashAccount"), QStringLiteral("BankAccount"), QStringLiteral("IOUAccount")};
+        for (int key = 1; key <= 7; ++key)
+            settings << QStringLiteral("Card%1Account").arg(key);
+        k.goneAccount = settings[pick(int(settings.size()))];
+        const int form = pick(3);
+        k.goneAs = form == 0 ? QStringLiteral("Null") : form == 1 ? QStringLiteral("empty") : QStringLiteral("0");
+        const Value value = form == 0 ? Value::null() : form == 1 ? Value(QString()) : Value(0);
+        std::erase_if(d.options, [&k](const auto &o) { return o.first.compare(k.goneAccount, Qt::CaseInsensitive) == 0; });
+        d.options.insert(d.options.begin(), {k.goneAccount, value});
+    }
+    const std::map<int, double> rates{{3, 25.0}, {5, 15.0}, {31, 15.0}};
+    for (const auto &[code, rate] : rates) {
+        if (pick(100) < 25)
+            k.taxCodesMissing = true;
+        else
+            k.serverTaxRates[code] = rate;
+    }
+}
 
 inline RandomDay randomDay(quint64 seed, int firstSale = 1000, qint32 date = BalancedDate)
 {
     RandomDay day = randomday::Maker(seed, firstSale, date).make();
     withShopCodes(day);
+    addAccountAndTaxKinds(day);
     return day;
 }
 

@@ -165,7 +165,8 @@ TEST(DayEndVisma, OutcomesOfARun)
          false, false, 500, 2, true, nothingWritten},
         {"Empty account setting", [](VismaSite &s) {
              s.setOption(QStringLiteral("CashAccount"), QString());
-             s.prompt.expectMessage(QStringLiteral("Innstillingen CashAccount er tom eller ikke et tall"), MsgResult::OK);
+             s.prompt.expectMessage(QStringLiteral("'Konto for Kontanter' er tom eller 0:\nBong 1: Kontanter -200,00"),
+                                    MsgResult::OK);
          },
          false, false, 500, 2, true, nothingWritten},
         {"Account setting not a number", [](VismaSite &s) {
@@ -176,8 +177,9 @@ TEST(DayEndVisma, OutcomesOfARun)
                             {{{"ID", 1}, {"SalesID", 1}, {"LineNo", 1}, {"TransType", 1}, {"Amount", 10.0},
                               {"SalesAccount", 0}, {"VATCode", 3}},
                              {{"ID", 2}, {"SalesID", 1}, {"LineNo", 2}, {"TransType", 0}, {"ProductID", "TOTAL"}}});
-             s.prompt.expectMessage(QStringLiteral("Innstillingen SalesAccount er tom eller ikke et tall"),
-                                    MsgResult::OK);
+             s.prompt.expectMessage(
+                 QStringLiteral("'Standard salgskonto' er ikke et kontonummer ('abc'):\nBong 1: produkt  10,00"),
+                 MsgResult::OK);
          },
          false, false, 500, 2, true, nothingWritten},
         {"Empty voucher file name", [](VismaSite &s) {

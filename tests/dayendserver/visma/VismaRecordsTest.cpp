@@ -69,19 +69,74 @@ TEST(VismaOrders, HeadAndLineColumnsFromTheDataSet)
                           // A text with ";" and a line break stays in its column as blanks.
                           Cell{1, 2, " "}, Cell{1, 3, "P1"}, Cell{1, 4, "Kaffe  sterk  brent"}, Cell{1, 5, " 2.00"},
                           Cell{1, 6, "100.00"}, Cell{1, 7, " 40.00 "}, Cell{1, 13, "0.00"},
-                          // 1,5 with a point; an unknown tax code has rate 0; CostPrice Null is 0.
-                          Cell{2, 5, " 1.50"}, Cell{2, 6, "10.00"}, Cell{2, 7, " 0 "}, Cell{2, 13, "10.00"},
+                          // 1,5 with a point; the price loses the line's own VAT (10,00 × 12,00 / 13,50),
+                          // though the server's Tax table lacks its code; CostPrice Null is 0.
+                          Cell{2, 5, " 1.50"}, Cell{2, 6, "8.89"}, Cell{2, 7, " 0 "}, Cell{2, 13, "10.00"},
                           // Sale 102: type 2 gives kind 1, code 1; OurRef of 20 whole; a name with ";".
                           Cell{3, 4, "1"}, Cell{3, 40, "1"}, Cell{3, 8, " Kari  AS"},
                           Cell{3, 57, " ABCDEFGHIJKLMNOPQRST"}, Cell{3, 44, "0 "},
-                          // Qty Null gives 0 without decimals; tax code 5 is 15 %.
-                          Cell{5, 5, " 0"}, Cell{5, 6, "86.96"},
+                          // Qty Null gives 0 without decimals; its own VAT of 26,00 on 200,00 (13 %).
+                          Cell{5, 5, " 0"}, Cell{5, 6, "87.00"},
                           // Sale 103: type 4 gives kind 3, code 1, and its goods received become a line.
                           Cell{6, 4, "1"}, Cell{6, 40, "3"}, Cell{8, 3, "P4"},
                           // Sales 104, 105 and 107 have heads; 105's gift line is a product line.
                           Cell{9, 35, "104 "}, Cell{10, 35, "105 "}, Cell{11, 3, "P5"}, Cell{12, 35, "107 "}})
         EXPECT_EQ(column(r[c.record], c.column).toStdString(), c.text.toStdString())
             << "record " << c.record << " column " << c.column;
+}
+
+// An order line's price without VAT comes from the line's own amount and
+// VAT, whatever the till database beside the server holds; only a line
+// without an amount of its own takes its code's rate from that database,
+// and a code the database lacks stops the run naming the line and the code.
+TEST(VismaOrders, ALinesNetPriceComesFromItsOwnAmountAndVat)
+{
+    struct Case
+    {
+        const char *name;
+        Row line;
+        const char *price; // empty: refused
+    };
+    const std::vector<Case> cases{
+        {"98,00 at 12 % on a code the server's Tax table lacks",
+         {{"Price", 98.0}, {"Qty", 1.0}, {"Amount", 98.0}, {"VATAmount", 10.5}, {"VATCode", 12}}, "87.50"},
+        {"the line's own VAT over the rate beside the server (code 3 there is 25 %)",
+         {{"Price", 115.0}, {"Qty", 2.0}, {"Amount", 230.0}, {"VATAmount", 30.0}, {"VATCode", 3}}, "100.00"},
+        {"a discount: the rate of the line's own amount",
+         {{"Price", 125.0}, {"Qty", 2.0}, {"Discount", 20.0}, {"Amount", 200.0}, {"VATAmount", 40.0}, {"VATCode", 7}},
+         "100.00"},
+        {"a line given away takes its code's rate beside the server",
+         {{"Price", 125.0}, {"Qty", 1.0}, {"Discount", 100.0}, {"Amount", 0.0}, {"VATAmount", 0.0}, {"VATCode", 3}},
+         "100.00"},
+        {"a line without its VAT amount takes its code's rate beside the server",
+         {{"Price", 115.0}, {"Qty", 1.0}, {"Amount", 115.0}, {"VATCode", 5}}, "100.00"},
+        {"a line given away without a tax code carries no VAT",
+         {{"Price", 50.0}, {"Qty", 0.0}, {"Amount", 0.0}}, "50.00"},
+        {"a line given away on a code the server's Tax table lacks is refused",
+         {{"Price", 98.0}, {"Qty", 0.0}, {"Amount", 0.0}, {"VATAmount", 0.0}, {"VATCode", 12}}, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        VismaSite site;
+        Row product = c.line;
+        product.insert({{"ProductID", "X1"}, {"Description", "Vare"}});
+        site.writeDataSet(QString(), {{{"ID", 1}, {"SalesType", 1}, {"SalesStatus", 0}, {"SalesDate", 20240203}}},
+                          {line(1, 1, 1, 1, product), line(2, 1, 2, 0, {{"ProductID", "TOTAL"}})});
+        QByteArray orders;
+        if (QByteArray(c.price).isEmpty()) {
+            try {
+                writeVismaOrders(orders, load(site), site.till(), OptionsRow::read(site.till()));
+                ADD_FAILURE() << "priced a line on a tax code it does not know";
+            } catch (const VismaInputError &e) {
+                EXPECT_TRUE(e.text().contains(QStringLiteral("Bong 1: produkt X1, avgiftskode 12"))) << e.text().toStdString();
+            }
+            continue;
+        }
+        writeVismaOrders(orders, load(site), site.till(), OptionsRow::read(site.till()));
+        const QList<QByteArray> r = records(orders);
+        ASSERT_EQ(r.size(), 2);
+        EXPECT_EQ(column(r[1], 6).toStdString(), std::string(c.price));
+    }
 }
 
 // The grouped vouchers: sums rounded to øre before the zero test, defaults
