@@ -1,6 +1,7 @@
 #include "sap/DayEndSap.h"
 
 #include "sap/SapConnection.h"
+#include "sap/SapInvoicePayments.h"
 #include "sap/SapPostingReference.h"
 #include "sap/SapRoutines.h"
 #include "sap/SapRunCheck.h"
@@ -51,6 +52,7 @@ struct SaleLines
     double withoutSalesAccount = 0; // of the total: lines a completed sale leaves out
     int productLines = 0;
     int paymentLines = 0;
+    bool money = false; // a row that moves money
 };
 
 std::unordered_map<qint64, SaleLines> saleTotals(const DataSetLines &file)
@@ -79,6 +81,8 @@ std::unordered_map<qint64, SaleLines> saleTotals(const DataSetLines &file)
             } else if (type == code(TransTypeCode::InvoicePayment) || type == code(TransTypeCode::AdvancePayment)) {
                 ++sales[saleId].paymentLines;
             }
+            if (movesMoney(line))
+                sales[saleId].money = true;
         }
     }
     return sales;
@@ -348,10 +352,9 @@ void DayEndSAP(const QString &Prefix)
             // Every sale is handed on, one without product lines with total 0.
             routines::PostSaleToSAP(static_cast<int>(id), salesType, total);
             // A sale that makes no document (a loan, say) posts its advance
-            // payment with its tenders all the same.
-            const bool document = salesType == code(SalesTypeCode::Completed)
-                                  || salesType == code(SalesTypeCode::Credit);
-            if (sale.paymentLines > 0 && (sale.productLines == 0 || !document))
+            // payment with its tenders all the same, and a sale of money
+            // alone (a card's cash-back) its tenders, which no document holds.
+            if (postsPaymentEntry(salesType, sale.productLines > 0, sale.paymentLines > 0, sale.money))
                 routines::PostSalePayments(static_cast<int>(id));
         }
     }

@@ -46,6 +46,35 @@ bool isPaymentRow(const SaleLine &line)
     return type == code(TransTypeCode::Text) && line.ProductID.toText().toUpper() == QLatin1String("AVRUNDING");
 }
 
+bool movesMoney(const SaleLine &line)
+{
+    return isPaymentRow(line) && line.transType() != code(TransTypeCode::Text)
+           && NullToZero(line.Amount).toDouble() != 0;
+}
+
+bool postsPaymentEntry(int salesType, bool products, bool payments, bool money)
+{
+    const bool document = salesType == code(SalesTypeCode::Completed) || salesType == code(SalesTypeCode::Credit);
+    if (payments)
+        return !products || !document;
+    return document && !products && money;
+}
+
+bool postsPaymentEntry(int salesType, const std::vector<SaleLine> &lines)
+{
+    bool products = false;
+    bool payments = false;
+    bool money = false;
+    for (const SaleLine &line : lines) {
+        const int type = line.transType();
+        products = products || type == code(TransTypeCode::Product) || type == code(TransTypeCode::ReturnToStock);
+        payments = payments || type == code(TransTypeCode::InvoicePayment)
+                   || type == code(TransTypeCode::AdvancePayment);
+        money = money || movesMoney(line);
+    }
+    return postsPaymentEntry(salesType, products, payments, money);
+}
+
 namespace {
 
 // What the entry takes from the sale's row in the data set.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 namespace br {
 
 struct SaleLine;
@@ -8,8 +10,21 @@ struct SaleLine;
 // the named cards (21 to 27) and the rounding line.
 bool isPaymentRow(const SaleLine &line);
 
+// Whether the run posts the sale on a journal entry of its payment rows
+// (PostSalePayments): a sale that pays earlier invoices or pays in advance
+// (14, 15) and has no product line (1, 2) or is of a kind that makes no
+// document; and a completed or credit sale of money alone, no product line
+// but a tender row that moves money (a card's cash-back, cash taken and
+// handed back): no document carries its tenders, so this entry does.
+bool postsPaymentEntry(int salesType, const std::vector<SaleLine> &lines);
+// The same rule on what the sale's lines hold: a product line, an invoice
+// or advance payment, a row that moves money (movesMoney).
+bool postsPaymentEntry(int salesType, bool products, bool payments, bool money);
+// A payment row other than the rounding line, with an amount.
+bool movesMoney(const SaleLine &line);
+
 // The journal entry of a sale that only pays earlier invoices or pays in
-// advance, built from the sale's payment lines in the data set's lines file
+// advance, or holds money alone (postsPaymentEntry), built from the sale's payment lines in the data set's lines file
 // (types 10 to 19 and the named cards 21 to 27, in line order), whatever
 // the server's own till database holds, and from the sale's customer in the
 // sales file (rsDayEndSales; the run stands on the sale): the

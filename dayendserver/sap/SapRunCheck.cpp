@@ -188,9 +188,9 @@ bool settleTenderAccounts(const DataSetLines &lines, PersistedRecordset &sales)
             payments = payments || t == code(TransTypeCode::InvoicePayment) || t == code(TransTypeCode::AdvancePayment);
             leftOut = leftOut || (completed && isLineWithoutSalesAccount(line));
         }
-        // A sale of payments alone posts every payment line on its account;
-        // a sale with a document posts its tenders.
-        const bool paymentsAlone = payments && !products;
+        // A sale of payments or money alone posts every payment line on its
+        // account; a sale with a document posts its tenders.
+        const bool paymentsAlone = postsPaymentEntry(salesType, saleLines);
         if (!paymentsAlone && !products && !leftOut)
             return;
         const QString id = plainDigits(sale.value(QStringLiteral("ID")).toInteger());
@@ -242,17 +242,8 @@ void settleSaleAccounts(const DataSetLines &lines, PersistedRecordset &sales)
         return;
     erp::Company &company = *sap().oCompany;
     forEachSale(lines, sales, [&](PersistedRecordset &sale, const std::vector<SaleLine> &saleLines) {
-        const int salesType = salesTypeOf(sale);
-        const bool document = salesType == code(SalesTypeCode::Completed) || salesType == code(SalesTypeCode::Credit);
-        bool products = false;
-        bool payments = false;
-        for (const SaleLine &line : saleLines) {
-            const int t = line.transType();
-            products = products || (t >= code(TransTypeCode::Product) && t <= code(TransTypeCode::ReturnToStock));
-            payments = payments || t == code(TransTypeCode::InvoicePayment) || t == code(TransTypeCode::AdvancePayment);
-        }
         // The sales the run hands to the payment entry of their own.
-        if (!payments || (products && document))
+        if (!postsPaymentEntry(salesTypeOf(sale), saleLines))
             return;
         const qint64 id = sale.value(QStringLiteral("ID")).toInteger();
         const QString customer = sale.value(QStringLiteral("CustomerID")).toText();
@@ -320,7 +311,9 @@ bool companyHoldsWhatTheRunPostsOn(const DataSetLines &lines, PersistedRecordset
         }
         // A completed sale whose product lines were all left out still posts its tenders.
         const bool leftOut = completed && std::any_of(saleLines.begin(), saleLines.end(), isLineWithoutSalesAccount);
-        if (!products && !payments && !leftOut)
+        // A sale of money alone posts its tenders on their accounts, the customer untouched.
+        const bool moneyAlone = !products && !payments && !leftOut && postsPaymentEntry(type, saleLines);
+        if (!products && !payments && !leftOut && !moneyAlone)
             return;
         const Value customer = sale.value(QStringLiteral("CustomerID"));
         double amount = 0;
@@ -330,11 +323,12 @@ bool companyHoldsWhatTheRunPostsOn(const DataSetLines &lines, PersistedRecordset
                 || t == code(TransTypeCode::AdvancePayment))
                 amount += NullToZero(line.Amount).toDouble();
         }
-        customers[!trimSpaces(customer.toText()).isEmpty() ? customer.toText()
-                  : completed                               ? NullToSpace(defaultCustomer)
-                                                            : defaultCustomer.toText()]
-            << QStringLiteral("bong %1 %2")
-                   .arg(plainDigits(sale.value(QStringLiteral("ID")).toInteger()), formatFixed(amount, 2));
+        if (!moneyAlone)
+            customers[!trimSpaces(customer.toText()).isEmpty() ? customer.toText()
+                      : completed                               ? NullToSpace(defaultCustomer)
+                                                                : defaultCustomer.toText()]
+                << QStringLiteral("bong %1 %2")
+                       .arg(plainDigits(sale.value(QStringLiteral("ID")).toInteger()), formatFixed(amount, 2));
         for (const SaleLine &line : saleLines) {
             const int t = line.transType();
             const bool tender = t == code(TransTypeCode::Cash) || t == code(TransTypeCode::Change)

@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
 #include <set>
 #include <tuple>
 #include <stdexcept>
@@ -733,6 +735,114 @@ TEST_F(DayEndSapTest, NoBoxWaitsWhileTheCompanysTransactionIsOpen)
               1);
     committed.Close();
     EXPECT_TRUE(listed().isEmpty());
+}
+
+
+// Each sale's money reaches the accounts of its means of payment as the
+// till's rows moved it, whatever the mix: money alone (a card's cash-back,
+// cash taken and handed back), change beyond the cash taken, a tender
+// paying more than is due, on completed and credit sales, with and without
+// product lines.
+TEST_F(DayEndSapTest, EveryTendersMoneyReachesItsAccountAsTheTillsRowsMovedIt)
+{
+    recorder.passThrough({"PostSaleToSAP", "PostSalePayments"});
+    {
+        const QString till = QDir(folder.dataPath()).filePath(QStringLiteral("BrastelPOS.mdb"));
+        QFile::remove(till);
+        CreateNewDatabase(till, true);
+        Database db;
+        db.open(till);
+        db.Execute(QStringLiteral("UPDATE Options SET CashAccount = '1900', BankAccount = '1920', Card2Account = '1940', "
+                                  "Card3Account = '1950', IOUAccount = '2400', DefaultCustomerID = '10000', "
+                                  "SalesAccount = 3000, DeptNo = 'AVD1'"),
+                   dbFailOnError);
+    }
+    const std::map<int, QString> accountOf{{10, QStringLiteral("1900")}, {11, QStringLiteral("1900")},
+                                           {12, QStringLiteral("1920")}, {16, QStringLiteral("2400")},
+                                           {22, QStringLiteral("1940")}, {23, QStringLiteral("1950")}};
+    struct Row
+    {
+        int type;
+        double amount;
+    };
+    struct Case
+    {
+        const char *name;
+        int salesType;
+        std::vector<Row> rows; // type 1 a product line of A1
+    };
+    const Case cases[] = {
+        {"card cash-back alone", 1, {{22, -1000}, {11, 1000}}},
+        {"cash taken and handed back", 1, {{10, -200}, {11, 200}}},
+        {"bank card cash-back alone on a credit sale", 2, {{12, -500}, {11, 500}}},
+        {"change beyond the cash taken, no products", 1, {{10, -100}, {12, -400}, {11, 500}}},
+        {"a card paying more than due", 1, {{1, 300}, {22, -1000}, {11, 700}}},
+        {"change beyond the cash taken", 1, {{1, 300}, {10, -100}, {12, -500}, {11, 300}}},
+        {"a card paying more than due on a credit sale", 2, {{1, 300}, {23, -400}, {11, 100}}},
+        {"a return paid out in cash", 1, {{1, -300}, {11, 300}}},
+        {"a return paid out on the card and a note", 1, {{1, -300}, {12, 250}, {16, 50}}},
+    };
+    // Per account, in øre, what came in (debit) and what went out (credit):
+    // cash taken and handed back shows on both sides.
+    using Sides = std::map<QString, std::pair<qint64, qint64>>;
+    const auto accountSides = [this] {
+        Sides sides;
+        Database db;
+        db.open(company.path(), Database::OpenMode::ReadOnly);
+        auto rs = db.OpenRecordset(QStringLiteral("SELECT Account, SUM(Debit), SUM(Credit) FROM JDT1 GROUP BY Account"),
+                                   dbOpenSnapshot);
+        for (; !rs->Eof(); rs->MoveNext())
+            sides[rs->value(0).toText()] = {std::llround(rs->value(1).toDouble() * 100),
+                                            std::llround(rs->value(2).toDouble() * 100)};
+        db.Close();
+        return sides;
+    };
+    int id = 100;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ++id;
+        const QString prefix = QStringLiteral("K%1").arg(id);
+        server().DataSetPrefix = prefix;
+        test::saveDataSet(salesTable(true),
+                          {{{"ID", id}, {"SalesType", c.salesType}, {"CustomerID", "10000"}, {"SalesDate", 20040303}}},
+                          folder.file(prefix + QStringLiteral("DayEndSales.XML")));
+        std::vector<test::DataSetRow> lines;
+        double products = 0;
+        Sides expected;
+        for (const Row &row : c.rows) {
+            if (row.type == 1) {
+                lines.push_back({{"SalesID", id}, {"TransType", 1}, {"ProductID", "A1"}, {"Description", "A1"},
+                                 {"Qty", row.amount < 0 ? -1 : 1}, {"Amount", row.amount}, {"Discount", 0},
+                                 {"SalesAccount", 3000}});
+                products += row.amount;
+                continue;
+            }
+            lines.push_back({{"SalesID", id}, {"TransType", row.type}, {"Amount", row.amount}, {"Qty", 1}});
+            // The money taken (a negative row) goes into its account, the money handed out out of it.
+            const qint64 ore = std::llround(row.amount * 100);
+            (ore < 0 ? expected[accountOf.at(row.type)].first : expected[accountOf.at(row.type)].second) += std::abs(ore);
+        }
+        lines.push_back({{"SalesID", id}, {"TransType", 0}, {"ProductID", "TOTAL"}, {"Description", "TOTAL"},
+                         {"Amount", products}});
+        lines.push_back({{"SalesID", id}, {"TransType", 0}, {"Description", "Herav MVA"}, {"Amount", 0}});
+        test::saveDataSet(salesLinesTable(true), lines, folder.file(prefix + QStringLiteral("DayEndSalesLines.XML")));
+
+        if (id == 101)
+            start(); // with a data set to list
+        const Sides before = accountSides();
+        script.expectMessage(Question, MsgResult::Yes);
+        DayEndSAP(prefix);
+        script.verify();
+        EXPECT_FALSE(server().DayEndFailed);
+        EXPECT_TRUE(listed().isEmpty());
+        Sides moved = accountSides();
+        for (const auto &[account, sides] : before) {
+            moved[account].first -= sides.first;
+            moved[account].second -= sides.second;
+        }
+        for (const char *account : {"1900", "1920", "1940", "1950", "2400"})
+            EXPECT_EQ(moved[QLatin1String(account)], expected[QLatin1String(account)]) << "account " << account << " (in, out)";
+    }
 }
 
 } // namespace

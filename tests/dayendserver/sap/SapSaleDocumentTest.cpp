@@ -742,11 +742,12 @@ TEST_F(SapSaleDocumentTest, ACreditSalesRoundingReachesTheCustomerOnce)
 // customer its postings name in the company, or names what is missing.
 TEST_F(SapSaleDocumentTest, TheRunFindsWhatItPostsOnBeforeItPostsAnything)
 {
-    for (const char *account : {"Long1", "CashAccount", "Card1Account"})
+    for (const char *account : {"Long1", "CashAccount", "BankAccount", "Card1Account"})
         server().db->AppendField(QStringLiteral("Options"), {QString::fromLatin1(account), FieldType::Text, 50});
     server().rsOptions = server().db->OpenRecordset(QStringLiteral("Options"), dbOpenTable);
     setOption("CashAccount", "1900");
-    setOption("Card1Account", "1941"); // not in the company's chart
+    setOption("BankAccount", "1921"); // not in the company's chart
+    setOption("Card1Account", "1941"); // nor this
     const int completed = code(SalesTypeCode::Completed);
     addSale(1, completed);
     addLine(1, TransTypeCode::Product, "A1", 1, 99.6);
@@ -758,6 +759,10 @@ TEST_F(SapSaleDocumentTest, TheRunFindsWhatItPostsOnBeforeItPostsAnything)
     // and taken to the rounding account: never a reason to refuse.
     addLine(2, TransTypeCode::Product, "AVRUNDING", 1, 0.6);
     addLine(2, TransTypeCode::Card1, "", 0, -50.6);
+    // Money alone (a bank card's cash-back): its tenders' accounts, no customer.
+    addSale(3, completed, {{"CustomerID", "20006"}});
+    addLine(3, TransTypeCode::BankCard, "", 0, -200);
+    addLine(3, TransTypeCode::Change, "", 0, 200);
     saveLines();
     logOn(false);
     const DataSetLines &all = DataSetLines::read(folder.filePath(QStringLiteral("Kasse1DayEndSalesLines.XML")));
@@ -770,7 +775,8 @@ TEST_F(SapSaleDocumentTest, TheRunFindsWhatItPostsOnBeforeItPostsAnything)
     script.verify();
     EXPECT_EQ(sap().roundingAccount, "7790");
 
-    script.expectMessage("Regnskapet mangler det dagsoppgjøret skal føres på:\nKonto 1941 (betalingsmiddel)\n"
+    script.expectMessage("Regnskapet mangler det dagsoppgjøret skal føres på:\nKonto 1921 (betalingsmiddel)\n"
+                         "Konto 1941 (betalingsmiddel)\n"
                          "Konto 4000 (salgskonto)\nVare X9\nKunde 20005 (bong 2 50,60)\n\nIngenting er overført",
                          MsgResult::OK)
         .withIcon(MsgIcon::Exclamation)
@@ -780,6 +786,7 @@ TEST_F(SapSaleDocumentTest, TheRunFindsWhatItPostsOnBeforeItPostsAnything)
 
     // The rounding account from the settings, and a company holding all.
     setOption("Long1", "7790");
+    setOption("BankAccount", "1920");
     setOption("Card1Account", "1940");
     endRun();
     inCompany([](Database &db) {
@@ -824,6 +831,9 @@ TEST_F(SapSaleDocumentTest, AMissingTenderAccountIsAskedOnceBeforeAnythingIsPost
     addSale(3, completed); // an invoice paid on credit: no setting for the credit line
     addLine(3, TransTypeCode::InvoicePayment, "", 1, 30);
     addLine(3, TransTypeCode::Credit, "", 0, -30);
+    addSale(4, completed); // money alone: a card's cash-back
+    addLine(4, TransTypeCode::Card1, "", 0, -500);
+    addLine(4, TransTypeCode::Change, "", 0, 500);
     saveLines();
     logOn(false);
     const DataSetLines &all = DataSetLines::read(folder.filePath(QStringLiteral("Kasse1DayEndSalesLines.XML")));
@@ -833,7 +843,7 @@ TEST_F(SapSaleDocumentTest, AMissingTenderAccountIsAskedOnceBeforeAnythingIsPost
         .withTitle("Kontonummer")
         .withDefault("9999");
     script.expectInput("Mangler kontonummer for betalingsmiddel (type 21, Options.Card1Account) på disse salgene:\n"
-                       "Bong 1: 60,00\nBong 2: 50,00\nHvilken",
+                       "Bong 1: 60,00\nBong 2: 50,00\nBong 4: 500,00\nHvilken",
                        std::nullopt);
     script.expectMessage("Ingen konto for betalingsmiddel (type 21, Options.Card1Account). Ingenting er overført",
                          MsgResult::OK)
