@@ -1212,11 +1212,13 @@ TEST_F(RandomDayBalance, TheServersSapRoadPostsTheTillsMoneyToTheCompany)
         }
         if (const auto refused = refusedOnXmlRoad(day, op, out.wrote))
             tally.add(day, n, *refused, op.told);
-        else if (const auto clash = customerClashOnXmlRoad(day, op, out.wrote, out.stillListed))
-            tally.add(day, n, *clash, op.told);
+        // The SAP road asks for a missing account before it compares the
+        // customers: a day it stopped there has no clash told yet.
         else if (const auto asked = refusedForAccounts(day, op, out.wrote, {}, out.stillListed, false, false,
                                                        SapAccountAsked))
             tally.add(day, n, *asked, op.told); // asked for the account, the operator gave none
+        else if (const auto clash = customerClashOnXmlRoad(day, op, out.wrote, out.stillListed))
+            tally.add(day, n, *clash, op.told);
         else
             tally.add(day, n, problemsOf(day, op, out, ServerQuestion, 0), op.told);
     }
