@@ -1352,6 +1352,10 @@ void serverRoads(Findings &f, quint64 seed, const QDate &date)
                   seed, {});
         return;
     }
+    std::vector<std::pair<QString, QString>> customers;
+    for (auto rs = gs().db->OpenRecordset(QStringLiteral("SELECT ID, Name FROM Customers"), dbOpenSnapshot); !rs->Eof();
+         rs->MoveNext())
+        customers.emplace_back(rs->value(0).toText().trimmed(), rs->value(1).toText());
     bindServerRoutines();
     bindVismaRoutines();
     bindSapRoutines();
@@ -1383,9 +1387,13 @@ void serverRoads(Findings &f, quint64 seed, const QDate &date)
                     if (const QString account = value.toText().trimmed(); !account.isEmpty() && account != QLatin1String("0"))
                         erp::addAccount(db, account, QStringLiteral("Konto ") + account);
             erp::addItem(db, QStringLiteral("PANT"), QStringLiteral("Pant"));
-            // The shop's register is the company's item list.
+            // The shop's register is the company's item list and its
+            // customers the company's partners, under the names the till
+            // knows them by.
             for (const Product &product : products)
                 erp::addItem(db, QLatin1String(product.id), QString::fromUtf8(product.description));
+            for (const auto &[id, name] : customers)
+                db.Execute(QStringLiteral("UPDATE OCRD SET CardName = ? WHERE CardCode = ?"), {Value(name), Value(id)});
             db.Close();
         }
         for (const auto &[name, lines] : {std::pair{QStringLiteral("BrastelPOS.ini"), ini},
