@@ -19,8 +19,8 @@ QString fileFailureCause(int error)
         return QStringLiteral("Filen eller mappen kan ikke skrives: den er skrivebeskyttet, eller programmet mangler "
                               "rettigheter. Gi programmet lov til å skrive der, og prøv igjen.");
     case EIO:
-        return QStringLiteral("Disken meldte en feil. Prøv igjen; gjentar feilen seg, kan disken være skadet: ta en "
-                              "sikkerhetskopi og få disken sjekket.");
+        return QStringLiteral("Disken meldte en feil. Prøv igjen. Kommer feilen tilbake, kan disken være skadet: ta "
+                              "en sikkerhetskopi og få disken sjekket.");
     case ETXTBSY:
     case EBUSY:
         return QStringLiteral("Et annet program holder filen. Lukk det programmet og prøv igjen.");

@@ -133,8 +133,8 @@ std::optional<DbError> diskError(int primary, int extendedRc, const QString &mes
     if (ioError && extendedRc != SQLITE_IOERR_NOMEM)
         return DbError(DbErr::DiskError,
                        withDetail(QStringLiteral("Disken meldte en feil da databasen skulle lese eller skrive. Det som "
-                                                 "var lagret før, er i behold. Prøv igjen; gjentar feilen seg, kan "
-                                                 "disken være skadet: ta en sikkerhetskopi og få disken sjekket."),
+                                                 "var lagret før, er i behold. Prøv igjen. Kommer feilen tilbake, "
+                                                 "kan disken være skadet: ta en sikkerhetskopi og få disken sjekket."),
                                   detail));
     return std::nullopt;
 }
