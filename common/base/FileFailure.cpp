@@ -23,7 +23,7 @@ QString fileFailureCause(int error)
                               "en sikkerhetskopi og få disken sjekket.");
     case ETXTBSY:
     case EBUSY:
-        return QStringLiteral("Et annet program holder filen. Lukk det programmet og prøv igjen.");
+        return QStringLiteral("Filen er i bruk av et annet program. Lukk det programmet og prøv igjen.");
     default:
         return QString();
     }

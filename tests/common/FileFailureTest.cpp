@@ -21,7 +21,7 @@ TEST(FileFailure, AFileThatCannotBeWrittenIsToldByItsCause)
         {EROFS, "Filen eller mappen kan ikke skrives: den er skrivebeskyttet"},
         {EACCES, "Filen eller mappen kan ikke skrives"},
         {EIO, "Disken meldte en feil."},
-        {ETXTBSY, "Et annet program holder filen."},
+        {ETXTBSY, "Filen er i bruk av et annet program."},
     };
     const QString what = QStringLiteral("Kan ikke skrive arbeidsfilen /d/b.tmp ferdig");
     for (const Case &c : cases) {

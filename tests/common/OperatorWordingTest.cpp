@@ -91,6 +91,7 @@ TEST(OperatorWording, NoReplacedWordingIsLeftInTheProgramsTexts)
     };
     const Replaced replaced[] = {
         {"gjentar feilen seg", "Kommer feilen tilbake"},
+        {"program holder", "er i bruk av et annet program"},
     };
     const std::vector<SourceText> texts = programTexts();
     ASSERT_GT(texts.size(), 1000u);
