@@ -16,6 +16,7 @@
 #include "prompt/OperatorPrompt.h"
 #include "recordset/PersistedRecordset.h"
 #include "sales/Codes.h"
+#include "sales/SettingLabels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -118,8 +119,9 @@ bool settleRoundingAccount(const DataSetLines &lines, PersistedRecordset &sales)
     if (!rounds || !accountMissing(option("Long1").toText()))
         return true;
     const std::optional<QString> answer = prompt().inputBox(
-        QStringLiteral("Konto for avrunding (Options.Long1) mangler, og salgene i datasettet er avrundet.\n"
-                       "Hvilken konto skal avrundingen føres på?"),
+        QStringLiteral("%1 mangler i innstillingene, og salgene i datasettet er avrundet.\n"
+                       "Hvilken konto skal avrundingen inn på?")
+            .arg(settingLabel(QStringLiteral("Long1"))),
         QStringLiteral("Konto for avrunding"), QString());
     if (answer && isNorwegianNumber(*answer) && !accountMissing(*answer)) {
         sap().roundingAccount = answer->trimmed();
@@ -132,23 +134,30 @@ bool settleRoundingAccount(const DataSetLines &lines, PersistedRecordset &sales)
 
 namespace {
 
-// The setting an account of a means of payment is read from, for the question.
+// The setting an account of a means of payment is read from, as the
+// settings window names it, for the question.
 QString tenderSetting(int type)
 {
+    QString column;
     switch (type) {
     case code(TransTypeCode::Cash):
     case code(TransTypeCode::Change):
-        return QStringLiteral("Options.CashAccount");
-    case code(TransTypeCode::BankCard):
-        return QStringLiteral("Options.BankAccount");
-    case code(TransTypeCode::IOU):
-        return QStringLiteral("Options.IOUAccount");
-    default:
+        column = QStringLiteral("CashAccount");
         break;
+    case code(TransTypeCode::BankCard):
+        column = QStringLiteral("BankAccount");
+        break;
+    case code(TransTypeCode::IOU):
+        column = QStringLiteral("IOUAccount");
+        break;
+    default:
+        if (type >= code(TransTypeCode::Card1) && type <= code(TransTypeCode::Card7))
+            column = QStringLiteral("Card%1Account").arg(type - code(TransTypeCode::Card1) + 1);
+        else
+            return QString();
     }
-    if (type >= code(TransTypeCode::Card1) && type <= code(TransTypeCode::Card7))
-        return QStringLiteral("Options.Card%1Account").arg(type - code(TransTypeCode::Card1) + 1);
-    return QString();
+    const QString nameColumn = keyNameColumn(column);
+    return settingLabel(column, nameColumn.isEmpty() ? QString() : NullToSpace(option(nameColumn.toLatin1().constData())));
 }
 
 bool isDocumentTender(int type)
@@ -205,8 +214,9 @@ bool settleTenderAccounts(const DataSetLines &lines, PersistedRecordset &sales)
     });
     for (const auto &[type, salesOfType] : waiting) {
         const QString setting = tenderSetting(type);
-        const QString which = setting.isEmpty() ? QStringLiteral("type %1").arg(type)
-                                                : QStringLiteral("type %1, %2").arg(type).arg(setting);
+        const QString which = !setting.isEmpty()                  ? QStringLiteral("%1 i innstillingene").arg(setting)
+                              : type == code(TransTypeCode::Credit) ? QStringLiteral("Kreditt")
+                                                                    : QStringLiteral("betalingstype %1").arg(type);
         const std::optional<QString> answer = prompt().inputBox(
             QStringLiteral("Mangler kontonummer for betalingsmiddel (%1) på disse salgene:\n").arg(which)
                 + salesOfType.join(QLatin1Char('\n'))

@@ -192,9 +192,11 @@ void runDataSet(const QString &Prefix, const DataSetFilePaths &files, const QStr
         log(line);
 
     if (s.VoucherFileName.trimmed().isEmpty())
-        throw VismaInputError(QStringLiteral("Innstillingen VoucherFileName er tom. Bilagsfilen kan ikke skrives."));
+        throw VismaInputError(
+            QStringLiteral("Innstillingen VoucherFileName i BrastelPOS.ini er tom, så bilagsfilen kan ikke lages."));
     if (s.EDIFileName.trimmed().isEmpty())
-        throw VismaInputError(QStringLiteral("Innstillingen EDIFileName er tom. Ordrefilen kan ikke skrives."));
+        throw VismaInputError(
+            QStringLiteral("Innstillingen EDIFileName i BrastelPOS.ini er tom, så ordrefilen kan ikke lages."));
 
     const OptionsRow options = OptionsRow::read(db);
     if (!acceptLeftOutLines(vismaLeftOutLines(cn, options), s.AppTitle)) {

@@ -9,6 +9,7 @@
 #include "db/Database.h"
 #include "db/DbError.h"
 #include "recordset/PersistedRecordset.h"
+#include "sales/SettingLabels.h"
 
 #include <QFileInfo>
 #include <QMap>
@@ -38,7 +39,10 @@ qint64 neededSetting(const OptionsRow &options, const QString &name)
     if (v.isNull() || v.isEmpty() || (v.isText() && v.toText().trimmed().isEmpty()) || !IsNumber(v))
         throw VismaInputError(QStringLiteral("Innstillingen %1 er tom eller ikke et tall ('%2'), og dagsoppgjøret "
                                              "trenger den. Rett innstillingen og kjør datasettet på nytt.")
-                                  .arg(name, v.toText()));
+                                  .arg(settingLabel(name, keyNameColumn(name).isEmpty()
+                                                              ? QString()
+                                                              : NullToSpace(options.value(keyNameColumn(name)))),
+                                       v.toText()));
     return v.toInteger();
 }
 

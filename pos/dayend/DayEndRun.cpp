@@ -15,6 +15,7 @@
 #include "base/NumberedError.h"
 #include "base/NumberText.h"
 #include "prompt/OperatorPrompt.h"
+#include "sales/SettingLabels.h"
 #include "base/Paths.h"
 #include "dayendfiles/PendingDayEndFiles.h"
 #include "base/StartCommand.h"
@@ -151,8 +152,7 @@ bool acceptMissingAccounts(const DayEndContext &ctx)
         return true;
     QStringList settings;
     for (const auto &[setting, rowText] : ctx.missingAccounts)
-        settings << (rowText.trimmed().isEmpty() ? QStringLiteral("Options.") + setting
-                                                 : QStringLiteral("Options.%1 (%2)").arg(setting, rowText.trimmed()));
+        settings << settingLabel(setting, rowText);
     const QString question =
         text("Disse kontoinnstillingene mangler (konto 0):\n%1\n\n"
              "Bilagslinjene som bruker dem, får konto 0 i bilagsfilen og kan ikke føres riktig i regnskapet. "

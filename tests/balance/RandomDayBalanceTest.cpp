@@ -263,7 +263,7 @@ QStringList leftOutProblems(const RandomDay &day, const Operator &op, const QStr
     // tenders without an account) is named beside them.
     const bool otherGroups = text.contains(QStringLiteral("Motkonto for reskontroføring"))
                              || text.contains(QStringLiteral("mangler konto og blir ikke med"))
-                             || text.contains(QStringLiteral("Konto for avrunding er ikke satt"));
+                             || text.contains(QStringLiteral("'Konto for avrunding' er ikke satt"));
     if (!otherGroups && !text.contains(money(std::llabs(day.leftOutTotal()))))
         problems << QStringLiteral("[left out, told] the message names not the total %1: %2")
                         .arg(money(std::llabs(day.leftOutTotal())), text);

@@ -92,6 +92,7 @@ TEST(OperatorWording, NoReplacedWordingIsLeftInTheProgramsTexts)
     const Replaced replaced[] = {
         {"gjentar feilen seg", "Kommer feilen tilbake"},
         {"program holder", "er i bruk av et annet program"},
+        {"\\bOptions\\.(%|[A-Z])|[Ii]nnstillingen \\w*Account\\b", "the label the settings window shows (settingLabel)"},
     };
     const std::vector<SourceText> texts = programTexts();
     ASSERT_GT(texts.size(), 1000u);

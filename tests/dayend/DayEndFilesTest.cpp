@@ -279,7 +279,7 @@ TEST_F(DayEndFilesTest, RowsOnAccountZeroAreNamedAndNoStopsTheRunWithNothingWrit
     // A product without a sales account of its own, as the close stores it.
     till.db().Execute(T("UPDATE SalesLines SET SalesAccount = 0, Amount = 50 WHERE SalesID = 1234 AND LineNo = 1"));
     const QString question = T("Disse kontoinnstillingene mangler (konto 0):\n"
-                               "Options.SalesAccount (Salg)\nOptions.CashAccount (Kontanter)\n\n");
+                               "'Standard salgskonto'\n'Konto for Kontanter'\n\n");
     DayEndInput in;
     in.firstDate = in.lastDate = QDate(2024, 1, 31);
     in.orders = in.vouchers = true;

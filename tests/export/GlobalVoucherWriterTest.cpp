@@ -84,7 +84,7 @@ TEST_F(GlobalVoucherWriterTest, SettingsThatAreNoAccountLeaveTheirLinesOutNamed)
         EXPECT_EQ(out, "1,100224,,100224,25,\"Kontanter\",0,0,1900,0,0,0,0,0,10,0,0,0,0,\"\"\r\n");
         EXPECT_EQ(leftOutQuestion(leftOut),
                   T("Disse salgslinjene mangler salgskonto og blir ikke med i bilagene:\nBong 20: produkt P1 9,50\n"
-                    "Konto for avrunding er ikke satt, så disse avrundingene blir ikke med i bilagene:\n"
+                    "'Konto for avrunding' er ikke satt i innstillingene, så disse avrundingene blir ikke med i bilagene:\n"
                     "Bong 20: avrunding 0,50\nBilagene vil ikke balansere med 10,00. Skal dagsoppgjøret fortsette?"));
     }
 }
@@ -142,7 +142,7 @@ TEST_F(GlobalVoucherWriterTest, LinesLeftOutAreNamedAndOpenSalesGiveNothing)
         {1500, withoutAccount + T("Bilagene vil ikke balansere med 17,00. Skal dagsoppgjøret fortsette?"), 1700},
         {Value::null(),
          withoutAccount
-             + T("Motkonto for reskontroføring er ikke satt, så disse kundelinjene blir ikke med i bilagene:\n"
+             + T("'Motkonto for reskontroføring' er ikke satt i innstillingene, så disse kundelinjene blir ikke med i bilagene:\n"
                  "Bong 21: Kredittsalg kunde 0 -30,00\nBilagene vil ikke balansere med 13,00. Skal dagsoppgjøret fortsette?"),
          -1300},
     };

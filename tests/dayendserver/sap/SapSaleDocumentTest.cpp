@@ -770,7 +770,10 @@ TEST_F(SapSaleDocumentTest, TheRunFindsWhatItPostsOnBeforeItPostsAnything)
     logOn(false);
     const DataSetLines &all = DataSetLines::read(folder.filePath(QStringLiteral("Kasse1DayEndSalesLines.XML")));
 
-    script.expectInput("Konto for avrunding", std::nullopt).withTitle("Konto for avrunding");
+    script.expectInput("'Konto for avrunding' mangler i innstillingene, og salgene i datasettet er avrundet.\n"
+                       "Hvilken konto skal avrundingen inn på?",
+                       std::nullopt)
+        .withTitle("Konto for avrunding");
     script.expectMessage("Ingen konto for avrunding. Ingenting er overført", MsgResult::OK).withTitle(Title);
     EXPECT_FALSE(settleRoundingAccount(all, *server().rsDayEndSales));
     script.expectInput("Konto for avrunding", QStringLiteral("7790"));
@@ -836,22 +839,22 @@ TEST_F(SapSaleDocumentTest, AMissingTenderAccountIsAskedOnceBeforeAnythingIsPost
     logOn(false);
     const DataSetLines &all = DataSetLines::read(folder.filePath(QStringLiteral("Kasse1DayEndSalesLines.XML")));
 
-    script.expectInput("Mangler kontonummer for betalingsmiddel (type 13) på disse salgene:\nBong 3: 30,00\nHvilken",
+    script.expectInput("Mangler kontonummer for betalingsmiddel (Kreditt) på disse salgene:\nBong 3: 30,00\nHvilken",
                        QStringLiteral("2400"))
         .withTitle("Kontonummer")
         .withDefault("9999");
-    script.expectInput("Mangler kontonummer for betalingsmiddel (type 21, Options.Card1Account) på disse salgene:\n"
+    script.expectInput("Mangler kontonummer for betalingsmiddel ('Konto for betalingsmiddel 1' i innstillingene) på disse salgene:\n"
                        "Bong 1: 60,00\nBong 2: 50,00\nHvilken",
                        std::nullopt);
-    script.expectMessage("Ingen konto for betalingsmiddel (type 21, Options.Card1Account). Ingenting er overført",
+    script.expectMessage("Ingen konto for betalingsmiddel ('Konto for betalingsmiddel 1' i innstillingene). Ingenting er overført",
                          MsgResult::OK)
         .withTitle(Title);
     EXPECT_FALSE(settleTenderAccounts(all, *server().rsDayEndSales));
     script.verify();
     EXPECT_TRUE(sap().tenderAccounts.empty());
 
-    script.expectInput("(type 13)", QStringLiteral("2400"));
-    script.expectInput("(type 21, Options.Card1Account)", QStringLiteral("1940"));
+    script.expectInput("(Kreditt)", QStringLiteral("2400"));
+    script.expectInput("('Konto for betalingsmiddel 1' i innstillingene)", QStringLiteral("1940"));
     EXPECT_TRUE(settleTenderAccounts(all, *server().rsDayEndSales));
     script.verify();
     EXPECT_EQ(paymentAccount(code(TransTypeCode::Card1)), QStringLiteral("1940"));

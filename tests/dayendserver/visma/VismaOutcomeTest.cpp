@@ -165,7 +165,7 @@ TEST(DayEndVisma, OutcomesOfARun)
          false, false, 500, 2, true, nothingWritten},
         {"Empty account setting", [](VismaSite &s) {
              s.setOption(QStringLiteral("CashAccount"), QString());
-             s.prompt.expectMessage(QStringLiteral("Innstillingen CashAccount er tom eller ikke et tall"), MsgResult::OK);
+             s.prompt.expectMessage(QStringLiteral("Innstillingen 'Konto for Kontanter' er tom eller ikke et tall"), MsgResult::OK);
          },
          false, false, 500, 2, true, nothingWritten},
         {"Account setting not a number", [](VismaSite &s) {
@@ -176,18 +176,18 @@ TEST(DayEndVisma, OutcomesOfARun)
                             {{{"ID", 1}, {"SalesID", 1}, {"LineNo", 1}, {"TransType", 1}, {"Amount", 10.0},
                               {"SalesAccount", 0}, {"VATCode", 3}},
                              {{"ID", 2}, {"SalesID", 1}, {"LineNo", 2}, {"TransType", 0}, {"ProductID", "TOTAL"}}});
-             s.prompt.expectMessage(QStringLiteral("Innstillingen SalesAccount er tom eller ikke et tall"),
+             s.prompt.expectMessage(QStringLiteral("Innstillingen 'Standard salgskonto' er tom eller ikke et tall"),
                                     MsgResult::OK);
          },
          false, false, 500, 2, true, nothingWritten},
         {"Empty voucher file name", [](VismaSite &s) {
              server().VoucherFileName = QString();
-             s.prompt.expectMessage(QStringLiteral("Innstillingen VoucherFileName er tom"), MsgResult::OK);
+             s.prompt.expectMessage(QStringLiteral("Innstillingen VoucherFileName i BrastelPOS.ini er tom"), MsgResult::OK);
          },
          false, false, 500, 2, true, nothingWritten},
         {"Empty order file name", [](VismaSite &s) {
              server().EDIFileName = QStringLiteral("  ");
-             s.prompt.expectMessage(QStringLiteral("Innstillingen EDIFileName er tom"), MsgResult::OK);
+             s.prompt.expectMessage(QStringLiteral("Innstillingen EDIFileName i BrastelPOS.ini er tom"), MsgResult::OK);
          },
          false, false, 500, 2, true, nothingWritten},
     };
