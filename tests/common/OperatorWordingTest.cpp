@@ -93,6 +93,8 @@ TEST(OperatorWording, NoReplacedWordingIsLeftInTheProgramsTexts)
         {"gjentar feilen seg", "Kommer feilen tilbake"},
         {"program holder", "er i bruk av et annet program"},
         {"\\bOptions\\.(%|[A-Z])|[Ii]nnstillingen \\w*Account\\b", "the label the settings window shows (settingLabel)"},
+        {"i Innstillinger\\b", "i innstillingene"},
+        {"standard kunde(?! i innstillinger\\.)", "standardkunde"},
     };
     const std::vector<SourceText> texts = programTexts();
     ASSERT_GT(texts.size(), 1000u);
