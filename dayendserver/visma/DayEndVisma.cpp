@@ -100,7 +100,7 @@ bool finishEarlierDelivery(const QString &prefix, const QString &hash)
         return false;
     recordRun(*s.cnServer, {prefix, findDataSetFiles(s.programFolder, prefix), {}, {}}, hash, Road, RunState::Posted);
     log(QStringLiteral("Datasett %1 ble levert i en tidligere kjøring som stoppet før filene fikk arkivnavn. Det "
-                       "kjøres ikke på nytt; filene får arkivnavn nå.")
+                       "overføres ikke på nytt; filene får arkivnavn nå.")
             .arg(entryOf(prefix)));
     archive(prefix, hash);
     return true;
@@ -172,7 +172,7 @@ QString deliveryFailure(const QString &delivered, const QString &failed, const Q
         text = QStringLiteral("Ordrefilen %1 er levert, men bilagsfilen %2 er IKKE levert: %3").arg(delivered, failed, why);
     return text
            + QStringLiteral("\n\nArbeidsfilen %1 er tatt vare på og leveres før neste Visma-overføring. "
-                            "Datasettet får arkivnavn først da, og skal ikke kjøres på nytt før det.")
+                            "Datasettet får arkivnavn først da, og skal ikke overføres på nytt før det.")
                  .arg(work);
 }
 
@@ -276,7 +276,7 @@ void runDataSet(const QString &Prefix, const DataSetFilePaths &files, const QStr
     } catch (const std::exception &) {
         const CaughtFailure failure = currentFailure();
         stop(QStringLiteral("Ordrefilen og bilagsfilen er levert, men datasett %1 kunne ikke merkes som overført. "
-                            "Det får arkivnavn ved neste Visma-overføring og kjøres ikke på nytt.\n%2")
+                            "Det får arkivnavn ved neste Visma-overføring og overføres ikke på nytt.\n%2")
                  .arg(entryOf(Prefix), failure.description));
     }
 }

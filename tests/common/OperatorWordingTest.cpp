@@ -95,6 +95,7 @@ TEST(OperatorWording, NoReplacedWordingIsLeftInTheProgramsTexts)
         {"\\bOptions\\.(%|[A-Z])|[Ii]nnstillingen \\w*Account\\b", "the label the settings window shows (settingLabel)"},
         {"i Innstillinger\\b", "i innstillingene"},
         {"standard kunde(?! i innstillinger\\.)", "standardkunde"},
+        {"kjøres ikke på nytt|(IKKE|ikke) kjøres på nytt|Kjør det ikke på nytt", "overføres ikke på nytt"},
     };
     const std::vector<SourceText> texts = programTexts();
     ASSERT_GT(texts.size(), 1000u);

@@ -117,7 +117,7 @@ TEST(DataSetArchive, ARenameThatFailsAfterTheCheckSaysTheDataSetIsPosted)
     }
     setMode(f.folder.path(), 0700);
     f.prompt.verify();
-    EXPECT_TRUE(f.prompt.messageTexts().front().contains(QStringLiteral("må IKKE kjøres på nytt")));
+    EXPECT_TRUE(f.prompt.messageTexts().front().contains(QStringLiteral("må IKKE overføres på nytt")));
     EXPECT_EQ(f.folder.fileNames(), (QStringList{QStringLiteral("K1DayEndSales.XML"), QStringLiteral("K1DayEndSalesLines.XML")}));
 }
 
