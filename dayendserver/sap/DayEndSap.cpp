@@ -204,7 +204,7 @@ void DayEndSAP(const QString &Prefix)
         for (PersistedRecordset &sales = *s.rsDayEndSales; !sales.Eof(); sales.MoveNext()) {
             const qint64 id = sales.value(QStringLiteral("ID")).toInteger();
             if (id < std::numeric_limits<qint32>::min() || id > std::numeric_limits<qint32>::max()) {
-                prompt().messageBox(QStringLiteral("Salg nummer %1 kan ikke overføres til SAP. Ingenting er "
+                prompt().messageBox(QStringLiteral("Bong nr. %1 kan ikke overføres til SAP. Ingenting er "
                                                    "overført.")
                                         .arg(id),
                                     MsgButtons::OK, MsgIcon::Exclamation, s.AppTitle);

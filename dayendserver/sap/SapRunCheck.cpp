@@ -209,7 +209,7 @@ bool settleTenderAccounts(const DataSetLines &lines, PersistedRecordset &sales)
             const std::optional<QString> account = paymentAccount(type);
             if (account && !accountMissing(*account))
                 continue;
-            waiting[type] << QStringLiteral("Bong %1: %2").arg(id, formatFixed(-amount, 2));
+            waiting[type] << QStringLiteral("Bong nr. %1: %2").arg(id, formatFixed(-amount, 2));
         }
     });
     for (const auto &[type, salesOfType] : waiting) {
@@ -336,7 +336,7 @@ bool companyHoldsWhatTheRunPostsOn(const DataSetLines &lines, PersistedRecordset
         customers[!trimSpaces(customer.toText()).isEmpty() ? customer.toText()
                   : completed                               ? NullToSpace(defaultCustomer)
                                                             : defaultCustomer.toText()]
-            << QStringLiteral("bong %1 %2")
+            << QStringLiteral("bong nr. %1 %2")
                    .arg(plainDigits(sale.value(QStringLiteral("ID")).toInteger()), formatFixed(amount, 2));
         for (const SaleLine &line : saleLines) {
             const int t = line.transType();
@@ -409,7 +409,7 @@ bool tellWhatTheRunLeavesOut(const DataSetLines &lines, PersistedRecordset &sale
             return;
         for (const SaleLine &line : saleLines) {
             if (isLineWithoutSalesAccount(line))
-                group.lines.push_back({QStringLiteral("Bong %1: produkt %2")
+                group.lines.push_back({QStringLiteral("Bong nr. %1: produkt %2")
                                            .arg(plainDigits(sale.value(QStringLiteral("ID")).toInteger()),
                                                 trimSpaces(NullToSpace(line.ProductID))),
                                        NullToZero(line.Amount).toDouble()});

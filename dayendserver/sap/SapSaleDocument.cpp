@@ -134,7 +134,7 @@ QDate saleDate(const Value &salesDate)
 // is missing: the text that tells so, empty when nothing is missing.
 QString missingNumber(int ID, const Value &salesDate, const std::vector<const SaleLine *> &lines)
 {
-    const QString sale = QStringLiteral("Bong %1 kan ikke overføres: ").arg(plainDigits(ID));
+    const QString sale = QStringLiteral("Bong nr. %1 kan ikke overføres: ").arg(plainDigits(ID));
     if (salesDate.isNull() || trimSpaces(salesDate.toText()).isEmpty())
         return sale + QStringLiteral("SalesDate mangler.");
     if (!saleDate(salesDate).isValid())

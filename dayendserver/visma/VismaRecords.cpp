@@ -88,7 +88,7 @@ void loadTable(Database &cnServer, const QString &table, PersistedRecordset &fil
             const Value sale = field(file, saleColumn);
             const Value line = field(file, lineColumn);
             if (!sale.isNull() && !sale.toText().trimmed().isEmpty()) {
-                row += QStringLiteral(" (salg nr. %1").arg(sale.toText().trimmed());
+                row += QStringLiteral(" (bong nr. %1").arg(sale.toText().trimmed());
                 if (!line.isNull() && !line.toText().trimmed().isEmpty())
                     row += QStringLiteral(", linje %1").arg(line.toText().trimmed());
                 row += u')';
@@ -215,7 +215,7 @@ qint64 customerAccount(const Value &saleId, const Value &c)
     if (number)
         n = c.toDouble();
     if (!number || n != std::floor(n))
-        throw VismaInputError(QStringLiteral("Salg nr. %1 har kundenummeret '%2', som ikke er et heltall. "
+        throw VismaInputError(QStringLiteral("Bong nr. %1 har kundenummeret '%2', som ikke er et heltall. "
                                              "Kundereskontroen kan ikke føres for salget.")
                                   .arg(saleId.toText(), c.toText()));
     return qint64(n);

@@ -202,7 +202,7 @@ bool WriteGlobalVouchers(const DayEndInput &input, Database &db, const OptionsSn
         for (; !each->Eof(); each->MoveNext()) {
             const double sum = each->value(1).isNull() ? 0.0 : each->value(1).toDouble();
             if (roundToCents(sum) != 0)
-                group.lines.push_back({QStringLiteral("Bong %1: avrunding").arg(each->value(0).toInteger()), sum});
+                group.lines.push_back({QStringLiteral("Bong nr. %1: avrunding").arg(each->value(0).toInteger()), sum});
         }
         omitted.push_back(std::move(group));
     }
@@ -270,7 +270,7 @@ bool WriteGlobalVouchers(const DayEndInput &input, Database &db, const OptionsSn
             const double amount = accountSales->value(2).isNull() ? 0.0 : accountSales->value(2).toDouble();
             if (roundToCents(amount) == 0)
                 continue;
-            group.lines.push_back({QStringLiteral("Bong %1: %2 kunde %3")
+            group.lines.push_back({QStringLiteral("Bong nr. %1: %2 kunde %3")
                                        .arg(accountSales->value(0).toInteger())
                                        .arg(accountSaleText(accountSales->value(1).toInteger()),
                                             NullToSpace(accountSales->value(3)).trimmed()),

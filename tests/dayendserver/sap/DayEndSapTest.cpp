@@ -212,7 +212,7 @@ TEST_F(DayEndSapTest, ADataSetThatCannotBePostedIsAFailedRunWithoutALogon)
         {[](DayEndSapTest &t) { t.folder.write(QStringLiteral("DayEndSales.XML"), "<xml>skadet"); },
          "Datasettet kunne ikke leses, og ingenting er overført.\n3343 - "},
         {[](DayEndSapTest &t) { t.writeDataSet(QString(), {{1, 1}, {3000000000.0, 1}}, {}, FieldType::Double); },
-         "Salg nummer 3000000000 kan ikke overføres til SAP."},
+         "Bong nr. 3000000000 kan ikke overføres til SAP."},
         // The totals need the amount of a product line.
         {[](DayEndSapTest &t) {
              t.writeDataSet(QString(), {{1, 1}}, {});
@@ -556,9 +556,9 @@ TEST_F(DayEndSapTest, OpenSalesAreLeftOutAndLinesWithoutASalesAccountAskedAboutF
                 line(4, 1, "A1", 80, Value()), line(4, 13, "", -80, Value()), line(4, 0, "TOTAL", 80, Value())});
     FrmServerMain &window = start();
     server().DataSetPrefix = prefix;
-    const QString open = QStringLiteral("Salg som ikke er avsluttet er holdt utenfor dagsoppgjøret:\nBong 3 (Kasse 2)");
+    const QString open = QStringLiteral("Salg som ikke er avsluttet er holdt utenfor dagsoppgjøret:\nBong nr. 3 (Kasse 2)");
     const QString leftOut = QStringLiteral("Disse salgslinjene mangler salgskonto og blir ikke med i bilagene:\n"
-                                           "Bong 1: produkt B7 -409,00\nBong 2: produkt A1 100,00\n"
+                                           "Bong nr. 1: produkt B7 -409,00\nBong nr. 2: produkt A1 100,00\n"
                                            "Bilagene vil ikke balansere med 309,00. Skal dagsoppgjøret fortsette?");
 
     script.expectMessage(open, MsgResult::OK).withIcon(MsgIcon::Information).withTitle(Title);
@@ -704,7 +704,7 @@ TEST_F(DayEndSapTest, NoBoxWaitsWhileTheCompanysTransactionIsOpen)
         .withTitle("Kontonummer")
         .whileShown(outsideTheTransaction);
     script.expectMessage(Question, MsgResult::Yes).whileShown(outsideTheTransaction);
-    script.expectMessage(QStringLiteral("Bong 3 kan ikke overføres: SalesDate mangler."), MsgResult::OK)
+    script.expectMessage(QStringLiteral("Bong nr. 3 kan ikke overføres: SalesDate mangler."), MsgResult::OK)
         .withTitle(Title)
         .whileShown([this] {
             EXPECT_FALSE(sap().oCompany) << "logged off, the data set rolled back";

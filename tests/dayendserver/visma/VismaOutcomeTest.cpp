@@ -160,7 +160,7 @@ TEST(DayEndVisma, OutcomesOfARun)
          }},
         {"Customer number not a whole number", [](VismaSite &s) {
              smallDataSet(s, QStringLiteral("K1"), Value::null());
-             s.prompt.expectMessage(QStringLiteral("Salg nr. 1 har kundenummeret"), MsgResult::OK);
+             s.prompt.expectMessage(QStringLiteral("Bong nr. 1 har kundenummeret"), MsgResult::OK);
          },
          false, false, 500, 2, true, nothingWritten},
         {"Empty account setting", [](VismaSite &s) {
