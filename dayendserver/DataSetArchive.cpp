@@ -53,7 +53,7 @@ bool folderWritable(const QString &folder, QString *why)
         }
     }
     const int code = errno;
-    *why = fileFailureText(QStringLiteral("Det kan ikke skrives i mappen %1, så datasettet kan ikke få arkivnavn")
+    *why = fileFailureText(QStringLiteral("Programmet kan ikke skrive i mappen %1, så datasettet kan ikke få arkivnavn")
                                .arg(QDir::toNativeSeparators(folder)),
                            code);
     return false;

@@ -16,8 +16,8 @@ QString fileFailureCause(int error)
     case EROFS:
     case EACCES:
     case EPERM:
-        return QStringLiteral("Filen eller mappen kan ikke skrives: den er skrivebeskyttet, eller programmet mangler "
-                              "rettigheter. Gi programmet lov til å skrive der, og prøv igjen.");
+        return QStringLiteral("Programmet kan ikke skrive til filen eller mappen: den er skrivebeskyttet, eller "
+                              "programmet mangler rettigheter. Gi programmet lov til å skrive der, og prøv igjen.");
     case EIO:
         return QStringLiteral("Disken meldte en feil. Prøv igjen. Kommer feilen tilbake, kan disken være skadet: ta "
                               "en sikkerhetskopi og få disken sjekket.");

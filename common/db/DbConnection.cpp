@@ -126,9 +126,9 @@ std::optional<DbError> diskError(int primary, int extendedRc, const QString &mes
     if ((ioError || primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN)
         && (systemErrno == EROFS || systemErrno == EACCES || systemErrno == EPERM))
         return DbError(DbErr::NoWriteAccess,
-                       withDetail(QStringLiteral("Databasefilen kan ikke skrives: den eller mappen er skrivebeskyttet, "
-                                                 "eller programmet mangler rettigheter. Gi programmet lov til å skrive "
-                                                 "der, og prøv igjen."),
+                       withDetail(QStringLiteral("Programmet kan ikke skrive til databasefilen: den eller mappen er "
+                                                 "skrivebeskyttet, eller programmet mangler rettigheter. Gi programmet "
+                                                 "lov til å skrive der, og prøv igjen."),
                                   detail));
     if (ioError && extendedRc != SQLITE_IOERR_NOMEM)
         return DbError(DbErr::DiskError,

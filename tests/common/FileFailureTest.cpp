@@ -18,8 +18,8 @@ TEST(FileFailure, AFileThatCannotBeWrittenIsToldByItsCause)
     const Case cases[] = {
         {ENOSPC, "Disken er full: frigjør plass på disken og prøv igjen."},
         {EDQUOT, "Disken er full"},
-        {EROFS, "Filen eller mappen kan ikke skrives: den er skrivebeskyttet"},
-        {EACCES, "Filen eller mappen kan ikke skrives"},
+        {EROFS, "Programmet kan ikke skrive til filen eller mappen: den er skrivebeskyttet"},
+        {EACCES, "Programmet kan ikke skrive til filen eller mappen"},
         {EIO, "Disken meldte en feil."},
         {ETXTBSY, "Filen er i bruk av et annet program."},
     };

@@ -98,6 +98,7 @@ TEST(OperatorWording, NoReplacedWordingIsLeftInTheProgramsTexts)
         {"kjøres ikke på nytt|(IKKE|ikke) kjøres på nytt|Kjør det ikke på nytt", "overføres ikke på nytt"},
         {"\\b[Bb]ong %\\d|\\b[Ss]alg (nr\\.|nummer) %|Fant ikke salget %", "Bong nr. %1"},
         {"møtte en feil", "Det oppstod en feil"},
+        {"kan ikke skrives[:]|kan ikke skrives i mappen", "Programmet kan ikke skrive til"},
     };
     const std::vector<SourceText> texts = programTexts();
     ASSERT_GT(texts.size(), 1000u);

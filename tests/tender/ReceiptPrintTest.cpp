@@ -552,7 +552,7 @@ TEST_F(ReceiptReportPrinting, AReceiptFileThatCannotBeWrittenIsToldByItsCause)
          },
          [&] { ::setrlimit(RLIMIT_FSIZE, &saved); }, "Disken er full", EFBIG},
         {"a read-only folder", [&] { ::chmod(folder.constData(), 0555); },
-         [&] { ::chmod(folder.constData(), 0755); }, "Filen eller mappen kan ikke skrives", EACCES},
+         [&] { ::chmod(folder.constData(), 0755); }, "Programmet kan ikke skrive til filen eller mappen", EACCES},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
