@@ -38,6 +38,7 @@
 #include "db/Recordset.h"
 #include "base/Helpers.h"
 #include "prompt/OperatorPrompt.h"
+#include "sales/SettingLabels.h"
 
 #include <QDir>
 #include <QFile>
@@ -340,7 +341,7 @@ std::optional<QStringList> refusedOnXmlRoad(const RandomDay &day, const Operator
             problems << QStringLiteral("[negative receipt] refused, and still posted");
         return problems;
     }
-    if (day.keyWithoutAccount && op.toldOf(QStringLiteral("Card2Account")) && !wrote)
+    if (day.keyWithoutAccount && op.toldOf(settingLabel(QStringLiteral("Card2Account"))) && !wrote)
         return QStringList();
     return std::nullopt;
 }
