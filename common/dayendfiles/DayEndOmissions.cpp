@@ -185,7 +185,8 @@ LeftOutGroup tendersWithoutAccount(Database &db, const QString &salesCondition, 
                                        [type](const TenderWithoutAccount &k) { return k.transType == type; });
         if (kind == kinds.end())
             continue;
-        group.lines.push_back({QStringLiteral("Bong nr. %1: %2").arg(rs->value(0).toInteger()).arg(kind->name), amount});
+        group.lines.push_back(
+            {QStringLiteral("Bong nr. %1: %2").arg(rs->value(0).toInteger()).arg(kind->name), amount, true});
     }
     return group;
 }
@@ -249,7 +250,7 @@ QString leftOutListing(const std::vector<LeftOutGroup> &groups)
             continue;
         text << g.heading;
         for (const LeftOutLine &l : g.lines)
-            text << QStringLiteral("%1 %2").arg(l.what, kroner(ore(l.amount)));
+            text << QStringLiteral("%1 %2").arg(l.what, kroner(l.taken ? -ore(l.amount) : ore(l.amount)));
     }
     return text.join(QLatin1Char('\n'));
 }
@@ -271,7 +272,8 @@ QString leftOutQuestion(const std::vector<LeftOutGroup> &groups)
     if (!unbalanced)
         return listing + QString::fromUtf8("\nSkal dagsoppgjøret fortsette?");
     return listing
-           + QString::fromUtf8("\nBilagene vil ikke balansere med %1. Skal dagsoppgjøret fortsette?").arg(kroner(std::llabs(total)));
+           + QString::fromUtf8("\nBilagene går ikke i balanse; differansen er %1. Skal dagsoppgjøret "
+                                "fortsette?").arg(kroner(std::llabs(total)));
 }
 
 bool acceptLeftOutLines(const std::vector<LeftOutGroup> &groups, const QString &title)

@@ -40,11 +40,14 @@ QString openSalesText(const std::vector<OpenSale> &sales);
 
 // A line a run leaves out of its vouchers while its sale's tenders are
 // posted: `what` names the sale and the line ("Bong nr. 123: produkt 1001"),
-// `amount` is its amount as the sale holds it.
+// `amount` is its amount as the sale holds it. Money a key took is stored
+// negative; `taken` shows it as taken, as every other sum of money the
+// operator is shown.
 struct LeftOutLine
 {
     QString what;
     double amount = 0;
+    bool taken = false;
 };
 
 // A group of left-out lines under the reason they are left out.
@@ -76,7 +79,7 @@ bool isMoneyType(qint64 transType);
 // The tender lines of the sales `salesCondition` selects whose type is one
 // of `kinds` (a type the road has no account for, with the name the
 // operator knows it by), summed per sale and type, those of 0 passed over:
-// "Bong nr. 12: Visa -250,00" as the sale holds it, under "Disse betalingene
+// "Bong nr. 12: Visa 250,00" as taken, under "Disse betalingene
 // mangler konto og blir ikke med i bilagene:".
 struct TenderWithoutAccount
 {

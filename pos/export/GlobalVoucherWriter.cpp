@@ -274,7 +274,7 @@ bool WriteGlobalVouchers(const DayEndInput &input, Database &db, const OptionsSn
                                        .arg(accountSales->value(0).toInteger())
                                        .arg(accountSaleText(accountSales->value(1).toInteger()),
                                             NullToSpace(accountSales->value(3)).trimmed()),
-                                   amount});
+                                   amount, accountSales->value(1).toInteger() == code(TransTypeCode::Credit)});
         }
         omitted.push_back(std::move(group));
     }

@@ -99,6 +99,7 @@ TEST(OperatorWording, NoReplacedWordingIsLeftInTheProgramsTexts)
         {"\\b[Bb]ong %\\d|\\b[Ss]alg (nr\\.|nummer) %|Fant ikke salget %", "Bong nr. %1"},
         {"møtte en feil", "Det oppstod en feil"},
         {"kan ikke skrives[:]|kan ikke skrives i mappen", "Programmet kan ikke skrive til"},
+        {"vil ikke balansere", "Bilagene går ikke i balanse; differansen er"},
     };
     const std::vector<SourceText> texts = programTexts();
     ASSERT_GT(texts.size(), 1000u);

@@ -205,7 +205,7 @@ TEST_F(GlobalDayEndRunTest, OpenSalesAndLinesLeftOutAreToldBeforeAnythingIsWritt
     script.expectMessage(FirstQuestion, MsgResult::Yes);
     script.expectMessage(open, MsgResult::OK).withIcon(MsgIcon::Information);
     script.expectMessage(T("Disse salgslinjene mangler salgskonto og blir ikke med i bilagene:\n"
-                           "Bong nr. 10: produkt P1 12,50\nBilagene vil ikke balansere med 12,50. Skal dagsoppgjøret fortsette?"),
+                           "Bong nr. 10: produkt P1 12,50\nBilagene går ikke i balanse; differansen er 12,50. Skal dagsoppgjøret fortsette?"),
                          MsgResult::No)
         .withDefaultButton(MsgResult::No);
     run(settlement());
@@ -478,8 +478,8 @@ TEST_F(GlobalDayEndRunTest, MoneyOnSalesTheRunDoesNotTakeIsNamedBeforeAnythingIs
     addSale(40, 1, 20240203, {{1, 45, 3000}, {28, -45}});
     script.expectMessage(FirstQuestion, MsgResult::Yes);
     script.expectMessage(T("Disse betalingene mangler konto og blir ikke med i bilagene:\n"
-                           "Bong nr. 40: betalingstype 28 -45,00\n")
-                             + notTaken + T("\nBilagene vil ikke balansere med 45,00. Skal dagsoppgjøret fortsette?"),
+                           "Bong nr. 40: betalingstype 28 45,00\n")
+                             + notTaken + T("\nBilagene går ikke i balanse; differansen er 45,00. Skal dagsoppgjøret fortsette?"),
                          MsgResult::No);
     run(settlement());
     nothingChanged();

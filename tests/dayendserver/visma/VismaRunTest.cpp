@@ -171,7 +171,7 @@ TEST(DayEndVisma, OpenSalesAndLinesLeftOutAreToldAndAPaymentKeepsItsRounding)
          },
          {},
          QString::fromUtf8("Disse salgslinjene mangler salgskonto og blir ikke med i bilagene:\n"
-                           "Bong nr. 208: produkt A1 -125,00\nBilagene vil ikke balansere med 125,00. Skal dagsoppgjøret fortsette?"),
+                           "Bong nr. 208: produkt A1 -125,00\nBilagene går ikke i balanse; differansen er 125,00. Skal dagsoppgjøret fortsette?"),
          false},
         {"a payment key without an account setting",
          [](const DayColumns &) { return true; },
@@ -182,7 +182,7 @@ TEST(DayEndVisma, OpenSalesAndLinesLeftOutAreToldAndAPaymentKeepsItsRounding)
          },
          {},
          QString::fromUtf8("Disse betalingene mangler konto og blir ikke med i bilagene:\n"
-                           "Bong nr. 202: betalingstype 28 -49,00\nBilagene vil ikke balansere med 49,00. Skal dagsoppgjøret fortsette?"),
+                           "Bong nr. 202: betalingstype 28 49,00\nBilagene går ikke i balanse; differansen er 49,00. Skal dagsoppgjøret fortsette?"),
          false},
     };
     for (const Case &c : cases) {
