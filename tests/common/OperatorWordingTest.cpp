@@ -100,6 +100,7 @@ TEST(OperatorWording, NoReplacedWordingIsLeftInTheProgramsTexts)
         {"møtte en feil", "Det oppstod en feil"},
         {"kan ikke skrives[:]|kan ikke skrives i mappen", "Programmet kan ikke skrive til"},
         {"vil ikke balansere", "Bilagene går ikke i balanse; differansen er"},
+        {"kan ha lagret selv, er funnet|Type: %|står i kassen", "a whole sentence, the means of payment by name, 'registrert'"},
     };
     const std::vector<SourceText> texts = programTexts();
     ASSERT_GT(texts.size(), 1000u);
