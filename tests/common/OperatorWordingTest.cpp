@@ -101,6 +101,7 @@ TEST(OperatorWording, NoReplacedWordingIsLeftInTheProgramsTexts)
         {"kan ikke skrives[:]|kan ikke skrives i mappen", "Programmet kan ikke skrive til"},
         {"vil ikke balansere", "Bilagene går ikke i balanse; differansen er"},
         {"kan ha lagret selv, er funnet|Type: %|står i kassen", "a whole sentence, the means of payment by name, 'registrert'"},
+        {"Det andre er importert", "Resten er importert"},
     };
     const std::vector<SourceText> texts = programTexts();
     ASSERT_GT(texts.size(), 1000u);
