@@ -102,6 +102,7 @@ TEST(OperatorWording, NoReplacedWordingIsLeftInTheProgramsTexts)
         {"vil ikke balansere", "Bilagene går ikke i balanse; differansen er"},
         {"kan ha lagret selv, er funnet|Type: %|står i kassen", "a whole sentence, the means of payment by name, 'registrert'"},
         {"Det andre er importert", "Resten er importert"},
+        {"Ugyldig bruk av Null\\. Verdien mangler", "Mangler verdi: feltet '%1' er tomt"},
     };
     const std::vector<SourceText> texts = programTexts();
     ASSERT_GT(texts.size(), 1000u);
