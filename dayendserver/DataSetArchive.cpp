@@ -53,7 +53,7 @@ bool folderWritable(const QString &folder, QString *why)
         }
     }
     const int code = errno;
-    *why = fileFailureText(QStringLiteral("Programmet kan ikke skrive i mappen %1, så datasettet kan ikke få arkivnavn")
+    *why = fileFailureText(QStringLiteral("Programmet kan ikke skrive i mappen '%1', så datasettet kan ikke få arkivnavn")
                                .arg(QDir::toNativeSeparators(folder)),
                            code);
     return false;
@@ -77,7 +77,7 @@ bool renameKeeping(const QString &from, const QString &to, QString *why)
     const QByteArray source = QFile::encodeName(from);
     const QByteArray target = QFile::encodeName(to);
     const auto failed = [&](int code) {
-        *why = fileFailureText(QStringLiteral("Filen %1 kunne ikke få navnet '%2'")
+        *why = fileFailureText(QStringLiteral("Filen '%1' kunne ikke få navnet '%2'")
                                    .arg(QDir::toNativeSeparators(from), QFileInfo(to).fileName()),
                                code);
         return false;

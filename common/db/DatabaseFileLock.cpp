@@ -251,7 +251,7 @@ ExclusiveFileUse::ExclusiveFileUse(const QString &databasePath)
         throw inUse(databasePath);
     case Taken::NoLockFile: {
         const int err = errno;
-        throw DbError(DbErr::General, QStringLiteral("Kunne ikke lage eller låse låsefilen %1: %2")
+        throw DbError(DbErr::General, QStringLiteral("Kunne ikke lage eller låse låsefilen '%1': %2")
                                           .arg(shown(databaseLockPath(databasePath)), QString::fromLocal8Bit(std::strerror(err))));
     }
     }

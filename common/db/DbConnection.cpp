@@ -255,9 +255,9 @@ void createDatabaseFile(const QString &path)
     if (fd < 0) {
         const int err = errno;
         if (err == EEXIST)
-            throw DbError(DbErr::DatabaseExists, QStringLiteral("Databasen %1 finnes allerede.").arg(path));
+            throw DbError(DbErr::DatabaseExists, QStringLiteral("Databasen '%1' finnes allerede.").arg(path));
         throw DbError(DbErr::FileNotFound,
-                      withDetail(QStringLiteral("Kan ikke opprette databasefilen %1. Kontroller at mappen finnes, og "
+                      withDetail(QStringLiteral("Kan ikke opprette databasefilen '%1'. Kontroller at mappen finnes, og "
                                                 "at programmet har lov til å skrive der.")
                                      .arg(path),
                                  QString::fromLocal8Bit(std::strerror(err))));

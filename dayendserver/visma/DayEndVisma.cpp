@@ -167,11 +167,12 @@ QString deliveryFailure(const QString &delivered, const QString &failed, const Q
 {
     QString text;
     if (delivered.isEmpty())
-        text = QStringLiteral("Ingen av filene er levert. %1 kunne ikke leveres: %2").arg(failed, why);
+        text = QStringLiteral("Ingen av filene er levert. '%1' kunne ikke leveres: %2").arg(failed, why);
     else
-        text = QStringLiteral("Ordrefilen %1 er levert, men bilagsfilen %2 er IKKE levert: %3").arg(delivered, failed, why);
+        text = QStringLiteral("Ordrefilen '%1' er levert, men bilagsfilen '%2' er IKKE levert: %3")
+                   .arg(delivered, failed, why);
     return text
-           + QStringLiteral("\n\nArbeidsfilen %1 er tatt vare på og leveres før neste Visma-overføring. "
+           + QStringLiteral("\n\nArbeidsfilen '%1' er tatt vare på og leveres før neste Visma-overføring. "
                             "Datasettet får arkivnavn først da, og skal ikke overføres på nytt før det.")
                  .arg(work);
 }
@@ -193,10 +194,10 @@ void runDataSet(const QString &Prefix, const DataSetFilePaths &files, const QStr
 
     if (s.VoucherFileName.trimmed().isEmpty())
         throw VismaInputError(
-            QStringLiteral("Innstillingen VoucherFileName i BrastelPOS.ini er tom, så bilagsfilen kan ikke lages."));
+            QStringLiteral("Innstillingen VoucherFileName i 'BrastelPOS.ini' er tom, så bilagsfilen kan ikke lages."));
     if (s.EDIFileName.trimmed().isEmpty())
         throw VismaInputError(
-            QStringLiteral("Innstillingen EDIFileName i BrastelPOS.ini er tom, så ordrefilen kan ikke lages."));
+            QStringLiteral("Innstillingen EDIFileName i 'BrastelPOS.ini' er tom, så ordrefilen kan ikke lages."));
 
     const OptionsRow options = OptionsRow::read(db);
     if (!acceptLeftOutLines(vismaLeftOutLines(cn, options), s.AppTitle)) {

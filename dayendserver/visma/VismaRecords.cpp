@@ -59,7 +59,7 @@ void loadTable(Database &cnServer, const QString &table, PersistedRecordset &fil
     for (const ColumnSpec &c : columns) {
         const int at = file.fieldIndex(c.name);
         if (at < 0)
-            throw VismaInputError(QStringLiteral("Filen %1 mangler kolonnen %2, som tabellen %3 i BRDayEndServer.mdb "
+            throw VismaInputError(QStringLiteral("Filen '%1' mangler kolonnen %2, som tabellen %3 i 'BRDayEndServer.mdb' "
                                                  "har. Datasettet er ikke lest inn.")
                                       .arg(QFileInfo(fileName).fileName(), c.name, table));
         positions.push_back(at);

@@ -23,7 +23,7 @@ TEST(FileFailure, AFileThatCannotBeWrittenIsToldByItsCause)
         {EIO, "Disken meldte en feil."},
         {ETXTBSY, "Filen er i bruk av et annet program."},
     };
-    const QString what = QStringLiteral("Kan ikke skrive arbeidsfilen /d/b.tmp ferdig");
+    const QString what = QStringLiteral("Kan ikke skrive arbeidsfilen '/d/b.tmp' ferdig");
     for (const Case &c : cases) {
         SCOPED_TRACE(c.cause);
         const QStringList lines = fileFailureText(what, c.err).split(u'\n');

@@ -103,6 +103,10 @@ TEST(OperatorWording, NoReplacedWordingIsLeftInTheProgramsTexts)
         {"kan ha lagret selv, er funnet|Type: %|står i kassen", "a whole sentence, the means of payment by name, 'registrert'"},
         {"Det andre er importert", "Resten er importert"},
         {"Ugyldig bruk av Null\\. Verdien mangler", "Mangler verdi: feltet '%1' er tomt"},
+        {"\\b([Ff]il(en)?|[Mm]appen|[Dd]atabasen|[Dd]atabasefil(en)?|EDI-filen|[Bb]ilagsfilen|[Oo]rdrefilen|"
+         "[Aa]rbeidsfilen|[Ll]åsefilen|[Ii]nnstillingsfilen|datafilen|[Rr]apportfilen) %\\d",
+         "the file's name in quotes: filen '%1'"},
+        {"\\bi [A-Za-z]+\\.(ini|mdb)\\b", "the file's name in quotes: i 'BrastelPOS.ini'"},
     };
     const std::vector<SourceText> texts = programTexts();
     ASSERT_GT(texts.size(), 1000u);

@@ -346,7 +346,7 @@ TEST_F(GlobalDayEndRunTest, AFailedDeliveryOrCommitChangesNothing)
     ASSERT_TRUE(QDir(dir.path()).mkdir("global.txt")); // a folder cannot be replaced by a file
     script.expectMessage(FirstQuestion, MsgResult::Yes);
     script.expectMessage(FinalQuestion, MsgResult::Yes);
-    script.expectMessage(Stopped + "75: Kan ikke levere filen " + vouchersFile, MsgResult::OK)
+    script.expectMessage(Stopped + "75: Kan ikke levere filen '" + vouchersFile + "'", MsgResult::OK)
         .withIcon(MsgIcon::Exclamation);
     run(settlement());
     EXPECT_EQ(marked(), 1);

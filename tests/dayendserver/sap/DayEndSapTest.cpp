@@ -246,7 +246,7 @@ TEST_F(DayEndSapTest, ALogonThatDoesNotHappenLeavesTheDataSetListed)
         {"refused", logonSettings(QStringLiteral("galt")), "Feil ved pålogging til SAP.\nSAP feilkode var -4008",
          "DATASETT K1 ER FERDIG BEHANDLET MED FEIL!, 03.03.2004 14:05:09."},
         {"no company file", logonSettings(QString()).replaceInStrings(company.path(), missing),
-         "Finner ikke SAP-firmaets databasefil ", "DATASETT K1 ER FERDIG BEHANDLET MED FEIL!, 03.03.2004 14:05:09."},
+         "Finner ikke SAP-firmaets databasefil '", "DATASETT K1 ER FERDIG BEHANDLET MED FEIL!, 03.03.2004 14:05:09."},
         {"password cancelled", logonSettings(QString()), nullptr,
          "Datasett K1 er ikke overført (påloggingen til SAP er avbrutt) og står fortsatt i listen, 03.03.2004 14:05:09."},
     };

@@ -182,12 +182,12 @@ TEST(DayEndVisma, OutcomesOfARun)
          false, false, 500, 2, true, nothingWritten},
         {"Empty voucher file name", [](VismaSite &s) {
              server().VoucherFileName = QString();
-             s.prompt.expectMessage(QStringLiteral("Innstillingen VoucherFileName i BrastelPOS.ini er tom"), MsgResult::OK);
+             s.prompt.expectMessage(QStringLiteral("Innstillingen VoucherFileName i 'BrastelPOS.ini' er tom"), MsgResult::OK);
          },
          false, false, 500, 2, true, nothingWritten},
         {"Empty order file name", [](VismaSite &s) {
              server().EDIFileName = QStringLiteral("  ");
-             s.prompt.expectMessage(QStringLiteral("Innstillingen EDIFileName i BrastelPOS.ini er tom"), MsgResult::OK);
+             s.prompt.expectMessage(QStringLiteral("Innstillingen EDIFileName i 'BrastelPOS.ini' er tom"), MsgResult::OK);
          },
          false, false, 500, 2, true, nothingWritten},
     };
@@ -279,7 +279,7 @@ TEST(DayEndVisma, AFileLackingAColumnIsRefused)
     site.prompt.expectMessage(Question, MsgResult::No);
     DayEndVisma(QStringLiteral("K1"));
     site.writeDataSet(QStringLiteral("K2"), {{{"ID", 5}, {"SalesType", 1}}}, {}, {QStringLiteral("OurRef")});
-    site.prompt.expectMessage(QStringLiteral("Filen K2DayEndSales.XML mangler kolonnen OurRef"), MsgResult::OK);
+    site.prompt.expectMessage(QStringLiteral("Filen 'K2DayEndSales.XML' mangler kolonnen OurRef"), MsgResult::OK);
     DayEndVisma(QStringLiteral("K2"));
     site.prompt.verify();
     EXPECT_TRUE(server().DayEndFailed);
