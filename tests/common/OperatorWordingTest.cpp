@@ -96,7 +96,7 @@ TEST(OperatorWording, NoReplacedWordingIsLeftInTheProgramsTexts)
         {"i Innstillinger\\b", "i innstillingene"},
         {"standard kunde(?! i innstillinger\\.)", "standardkunde"},
         {"kjøres ikke på nytt|(IKKE|ikke) kjøres på nytt|Kjør det ikke på nytt", "overføres ikke på nytt"},
-        {"\\b[Bb]ong %\\d|\\b[Ss]alg (nr\\.|nummer) %|Fant ikke salget %", "Bong nr. %1"},
+        {"\\b[Bb]ong %\\d|\\b[Ss]alg (nr\\.|nummer) %|Fant ikke salget %|Kvittering %\\d", "Bong nr. %1"},
         {"møtte en feil", "Det oppstod en feil"},
         {"kan ikke skrives[:]|kan ikke skrives i mappen", "Programmet kan ikke skrive til"},
         {"vil ikke balansere", "Bilagene går ikke i balanse; differansen er"},
