@@ -53,7 +53,7 @@ bool folderWritable(const QString &folder, QString *why)
         }
     }
     const int code = errno;
-    *why = fileFailureText(QStringLiteral("Det kan ikke skrives i mappen %1, så datasettet kan ikke få arkivnavn")
+    *why = fileFailureText(QStringLiteral("Programmet kan ikke skrive i mappen '%1', så datasettet kan ikke få arkivnavn")
                                .arg(QDir::toNativeSeparators(folder)),
                            code);
     return false;
@@ -77,7 +77,7 @@ bool renameKeeping(const QString &from, const QString &to, QString *why)
     const QByteArray source = QFile::encodeName(from);
     const QByteArray target = QFile::encodeName(to);
     const auto failed = [&](int code) {
-        *why = fileFailureText(QStringLiteral("Filen %1 kunne ikke få navnet '%2'")
+        *why = fileFailureText(QStringLiteral("Filen '%1' kunne ikke få navnet '%2'")
                                    .arg(QDir::toNativeSeparators(from), QFileInfo(to).fileName()),
                                code);
         return false;
@@ -139,7 +139,7 @@ QString archiveFailureText(const ArchivePlan &plan, const QString &why, bool rec
     const QString next =
         recorded ? QStringLiteral("Datasettet overføres ikke på nytt: neste start eller kjøring gir filene "
                                   "arkivnavn når feilen er rettet.")
-                 : QStringLiteral("Datasettet må IKKE kjøres på nytt. Flytt filene %1 og %2 bort fra mappen.")
+                 : QStringLiteral("Datasettet må IKKE overføres på nytt. Flytt filene %1 og %2 bort fra mappen.")
                        .arg(QFileInfo(plan.files.sales).fileName(), QFileInfo(plan.files.lines).fileName());
     return QStringLiteral("Datasett %1 er overført til regnskapet, men filene kunne ikke få arkivnavn.\n%2\n\n%3")
         .arg(entry, why, next);

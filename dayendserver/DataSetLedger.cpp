@@ -144,7 +144,7 @@ QStringList finishInterruptedArchives(Database &database, const QString &folder,
         if (QFileInfo::exists(lines) && !renameKeeping(lines, linesDone, &why)) {
             if (failed)
                 *failed << QStringLiteral("Datasett %1 ble overført i en tidligere kjøring, men filen med salgslinjer "
-                                          "kunne ikke få arkivnavn nå.\n%2\n\nDatasettet kjøres ikke på nytt; neste "
+                                          "kunne ikke få arkivnavn nå.\n%2\n\nDatasettet overføres ikke på nytt; neste "
                                           "start gir filen arkivnavn.")
                                .arg(entry, why);
             continue;
@@ -157,7 +157,7 @@ QStringList finishInterruptedArchives(Database &database, const QString &folder,
             if (failed)
                 *failed << withDetail(QStringLiteral("Datasett %1 har fått arkivnavn etter en avbrutt kjøring, men "
                                                      "serverens database kunne ikke oppdateres. Det gjøres ved neste "
-                                                     "start; datasettet kjøres ikke på nytt.")
+                                                     "start; datasettet overføres ikke på nytt.")
                                           .arg(entry),
                                       QStringLiteral("%1 - %2").arg(e.number()).arg(e.description()));
         }
@@ -194,10 +194,10 @@ bool archiveIfPostedBefore(Database &database, const QString &folder, const QStr
     const QString text =
         state == RunState::Posted
             ? QStringLiteral("Datasett %1 ble overført til regnskapet i en tidligere kjøring (%2) som stoppet før "
-                             "filene fikk arkivnavn. Det kjøres ikke på nytt; filene får arkivnavn nå.")
+                             "filene fikk arkivnavn. Det overføres ikke på nytt; filene får arkivnavn nå.")
             : QStringLiteral("Datasett %1 ble overført til regnskapet i en tidligere kjøring (%2), og filene fikk "
                              "arkivnavn da. Filene er lagt tilbake i mappen under de gamle navnene. Datasettet "
-                             "kjøres ikke på nytt; filene får nye arkivnavn nå.");
+                             "overføres ikke på nytt; filene får nye arkivnavn nå.");
     prompt().messageBox(text.arg(entry, when), MsgButtons::OK, MsgIcon::Information, s.AppTitle);
     QString why;
     if (const std::optional<ArchivePlan> plan = prepareArchive(folder, prefix, &why)) {

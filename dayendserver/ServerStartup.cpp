@@ -171,7 +171,7 @@ FrmServerMain &Main(const QString &programFolder)
         EndProgram(1);
     }
     if (s.Datapath.isEmpty()) {
-        prompt().messageBox(QStringLiteral("Innstillingen Datapath i BrastelPOS.ini er tom, så databasene kan ikke "
+        prompt().messageBox(QStringLiteral("Innstillingen Datapath i 'BrastelPOS.ini' er tom, så databasene kan ikke "
                                            "åpnes. Programmet avsluttes."),
                             MsgButtons::OK, MsgIcon::Critical, s.AppTitle);
         EndProgram(1);

@@ -31,8 +31,8 @@ public:
         } catch (const std::exception &) {
             const br::CaughtFailure failure = br::currentFailure();
             br::prompt().messageBox(
-                br::withDetail(QStringLiteral("Dagsoppgjørsserveren møtte en feil. Ingen datasett er merket som "
-                                              "overført uten å være det; start kjøringen på nytt når feilen er "
+                br::withDetail(QStringLiteral("Det oppstod en feil i dagsoppgjørsserveren. Ingen datasett er merket "
+                                              "som overført uten å være det; start kjøringen på nytt når feilen er "
                                               "rettet."),
                                failure.number != 0 ? QStringLiteral("%1 - %2").arg(failure.number).arg(failure.description)
                                                    : failure.description),

@@ -103,7 +103,7 @@ void FrmServer::Command1_Click()
     // A missing name would write a file called ".DAT": refused before any query runs.
     for (std::size_t i = 0; i < targets.size(); ++i) {
         if (targets[i]->isEmpty())
-            fail(QString::fromUtf8("Innstillingen %1 i %2 er tom. Den må gi navnet på filen %3 skal legges ut i. "
+            fail(QString::fromUtf8("Innstillingen %1 i '%2' er tom. Den må gi navnet på filen som %3 skal legges ut i. "
                                    "Ingen data er lagt ut.")
                      .arg(serverQueries()[i].settingKey, QDir::toNativeSeparators(settingsFile(m_folder)),
                           serverQueries()[i].label.toLower()));

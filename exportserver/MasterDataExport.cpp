@@ -57,7 +57,7 @@ namespace {
 // file with the system's words.
 ExportFailure notSaved(const QString &file, int error, const QString &systemText = QString())
 {
-    return ExportFailure(fileFailureText(QString::fromUtf8("Kan ikke lagre datafilen %1").arg(file), error, systemText));
+    return ExportFailure(fileFailureText(QString::fromUtf8("Kan ikke lagre datafilen '%1'").arg(file), error, systemText));
 }
 
 // The rows of one export, written to its work file as the connection reads
@@ -190,7 +190,7 @@ void exportQuery(const QString &connectString, const QString &sql, const QString
     const QFileInfo plain(target);
     if (plain.exists() || plain.isSymLink()) {
         if (::unlink(QFile::encodeName(target).constData()) != 0)
-            throw ExportFailure(fileFailureText(QString::fromUtf8("Kunne ikke slette den gamle filen %1").arg(target), errno));
+            throw ExportFailure(fileFailureText(QString::fromUtf8("Kunne ikke slette den gamle filen '%1'").arg(target), errno));
     }
 }
 

@@ -38,12 +38,12 @@ bool readExisting(const QString &name, QByteArray &out)
         if (errno == ENOENT)
             return false;
         const int err = errno;
-        throw FileError(fileErrorNumber(err), QStringLiteral("Kan ikke lese filen %1: %2").arg(name, systemText(err)));
+        throw FileError(fileErrorNumber(err), QStringLiteral("Kan ikke lese filen '%1': %2").arg(name, systemText(err)));
     }
     if (S_ISDIR(st.st_mode))
         throw FileError(ErrFileAccess, QStringLiteral("%1 er en mappe, ikke en fil.").arg(name));
     if (const int err = readWholeFile(path, out))
-        throw FileError(fileErrorNumber(err), QStringLiteral("Kan ikke lese filen %1: %2").arg(name, systemText(err)));
+        throw FileError(fileErrorNumber(err), QStringLiteral("Kan ikke lese filen '%1': %2").arg(name, systemText(err)));
     return true;
 }
 

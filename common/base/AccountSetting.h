@@ -14,17 +14,6 @@ namespace br {
 // as Null or a blank text, so Null, an empty or blank text and 0 all mean
 // "no account" on every road; no road writes a row on one.
 
-// Each setting of Options that holds an account, with the label the
-// settings window shows it under (the name the operator is told).
-struct AccountSettingName
-{
-    QString column;
-    QString label;
-};
-const std::vector<AccountSettingName> &accountSettings();
-
-// The label of an account setting; the column itself for one not listed.
-QString accountSettingLabel(const QString &column);
 
 // Null, an empty or blank text, or a number equal to 0.
 bool isNoAccount(const Value &setting);

@@ -16,14 +16,14 @@ QString fileFailureCause(int error)
     case EROFS:
     case EACCES:
     case EPERM:
-        return QStringLiteral("Filen eller mappen kan ikke skrives: den er skrivebeskyttet, eller programmet mangler "
-                              "rettigheter. Gi programmet lov til å skrive der, og prøv igjen.");
+        return QStringLiteral("Programmet kan ikke skrive til filen eller mappen: den er skrivebeskyttet, eller "
+                              "programmet mangler rettigheter. Gi programmet lov til å skrive der, og prøv igjen.");
     case EIO:
-        return QStringLiteral("Disken meldte en feil. Prøv igjen; gjentar feilen seg, kan disken være skadet: ta en "
-                              "sikkerhetskopi og få disken sjekket.");
+        return QStringLiteral("Disken meldte en feil. Prøv igjen. Kommer feilen tilbake, kan disken være skadet: ta "
+                              "en sikkerhetskopi og få disken sjekket.");
     case ETXTBSY:
     case EBUSY:
-        return QStringLiteral("Et annet program holder filen. Lukk det programmet og prøv igjen.");
+        return QStringLiteral("Filen er i bruk av et annet program. Lukk det programmet og prøv igjen.");
     default:
         return QString();
     }

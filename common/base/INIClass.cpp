@@ -127,7 +127,7 @@ QString unreadableText(const QString &fileName, const QByteArray &bytes, const F
                             ? QStringLiteral("linje %1 er ikke UTF-8, enda filen begynner med merket for UTF-8 (BOM)")
                                   .arg(line)
                             : QStringLiteral("linje %1 har tegn som verken er UTF-8 eller Windows-1252").arg(line);
-    return QStringLiteral("Innstillingsfilen %1 kan ikke leses: %2. Lagre filen som UTF-8 i et tekstprogram og "
+    return QStringLiteral("Innstillingsfilen '%1' kan ikke leses: %2. Lagre filen som UTF-8 i et tekstprogram og "
                           "start programmet på nytt.")
         .arg(fileName, why);
 }

@@ -4,6 +4,7 @@
 #include "base/Helpers.h"
 #include "db/Database.h"
 #include "sales/Codes.h"
+#include "sales/SettingLabels.h"
 
 #include <QStringList>
 
@@ -13,11 +14,14 @@ namespace br {
 
 namespace {
 
-QString heading(const QString &setting, const Value &value)
+QString heading(const QString &setting, const OptionLookup &option)
 {
+    const Value value = option(setting);
+    const QString keyColumn = keyNameColumn(setting);
+    const QString label = settingLabel(setting, keyColumn.isEmpty() ? QString() : NullToSpace(option(keyColumn)));
     if (isNoAccount(value))
-        return QStringLiteral("'%1' er tom eller 0:").arg(accountSettingLabel(setting));
-    return QStringLiteral("'%1' er ikke et kontonummer ('%2'):").arg(accountSettingLabel(setting), value.toText().trimmed());
+        return QStringLiteral("%1 er tom eller 0:").arg(label);
+    return QStringLiteral("%1 er ikke et kontonummer ('%2'):").arg(label, value.toText().trimmed());
 }
 
 QString trimmed(const Value &v)
@@ -75,7 +79,7 @@ QString tenderAccountSetting(qint64 transType)
 LeftOutGroup moneyWaitingForAccount(Database &db, const QString &setting, const QString &salesCondition,
                                     const std::vector<Value> &values, const OptionLookup &option)
 {
-    LeftOutGroup group{heading(setting, option(setting)), {}};
+    LeftOutGroup group{heading(setting, option), {}};
     const QString join = QStringLiteral(" FROM Sales JOIN SalesLines ON Sales.ID = SalesLines.SalesID WHERE (")
                          + salesCondition + QStringLiteral(")");
     const auto is = [&setting](const char *name) { return setting.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; };
@@ -104,7 +108,7 @@ LeftOutGroup moneyWaitingForAccount(Database &db, const QString &setting, const 
         for (; !rs->Eof(); rs->MoveNext()) {
             const double amount = NullToZero(rs->value(2)).toDouble();
             if (!isZero(amount))
-                group.lines.push_back({QStringLiteral("Bong %1: %2")
+                group.lines.push_back({QStringLiteral("Bong nr. %1: %2")
                                            .arg(rs->value(0).toInteger())
                                            .arg(tenderName(rs->value(1).toInteger(), option)),
                                        amount});
@@ -117,7 +121,7 @@ LeftOutGroup moneyWaitingForAccount(Database &db, const QString &setting, const 
         for (; !rs->Eof(); rs->MoveNext()) {
             const double amount = NullToZero(rs->value(1)).toDouble();
             if (!isZero(amount))
-                group.lines.push_back({QStringLiteral("Bong %1: avrunding").arg(rs->value(0).toInteger()), amount});
+                group.lines.push_back({QStringLiteral("Bong nr. %1: avrunding").arg(rs->value(0).toInteger()), amount});
         }
     } else if (is("SalesAccount") || is("DebitCostAccount") || is("CreditCostAccount")) {
         const bool sales = is("SalesAccount");
@@ -133,7 +137,7 @@ LeftOutGroup moneyWaitingForAccount(Database &db, const QString &setting, const 
         for (; !rs->Eof(); rs->MoveNext()) {
             const double sum = NullToZero(rs->value(2)).toDouble();
             if (!isZero(sum))
-                group.lines.push_back({QStringLiteral("Bong %1: %2 %3")
+                group.lines.push_back({QStringLiteral("Bong nr. %1: %2 %3")
                                            .arg(rs->value(0).toInteger())
                                            .arg(sales ? QStringLiteral("produkt") : QStringLiteral("varekost"),
                                                 trimmed(rs->value(1))),
@@ -147,7 +151,7 @@ LeftOutGroup moneyWaitingForAccount(Database &db, const QString &setting, const 
         for (; !rs->Eof(); rs->MoveNext()) {
             const double sum = NullToZero(rs->value(2)).toDouble();
             if (NullToZero(rs->value(1)).toInteger() > 0 && !isZero(sum))
-                group.lines.push_back({QStringLiteral("Bong %1: kontantsalg til reskontro kunde %2")
+                group.lines.push_back({QStringLiteral("Bong nr. %1: kontantsalg til reskontro kunde %2")
                                            .arg(rs->value(0).toInteger())
                                            .arg(trimmed(rs->value(1))),
                                        sum});

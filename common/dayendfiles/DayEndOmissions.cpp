@@ -63,9 +63,9 @@ QString openSalesText(const std::vector<OpenSale> &sales)
         // a name ("Kasse 2") stands as it is.
         bool number = false;
         s.pointId.toLongLong(&number);
-        lines << (s.pointId.isEmpty() ? QStringLiteral("Bong %1").arg(s.id)
-                  : number            ? QStringLiteral("Bong %1 (kasse %2)").arg(s.id).arg(s.pointId)
-                                      : QStringLiteral("Bong %1 (%2)").arg(s.id).arg(s.pointId));
+        lines << (s.pointId.isEmpty() ? QStringLiteral("Bong nr. %1").arg(s.id)
+                  : number            ? QStringLiteral("Bong nr. %1 (kasse %2)").arg(s.id).arg(s.pointId)
+                                      : QStringLiteral("Bong nr. %1 (%2)").arg(s.id).arg(s.pointId));
     }
     return lines.join(QLatin1Char('\n'));
 }
@@ -91,7 +91,7 @@ LeftOutGroup linesWithoutSalesAccount(Database &db, const QString &salesConditio
     LeftOutGroup group{withoutSalesAccountHeading(), {}};
     for (; !rs->Eof(); rs->MoveNext()) {
         const QString product = rs->value(1).isNull() ? QString() : rs->value(1).toText().trimmed();
-        group.lines.push_back({QStringLiteral("Bong %1: produkt %2").arg(rs->value(0).toInteger()).arg(product),
+        group.lines.push_back({QStringLiteral("Bong nr. %1: produkt %2").arg(rs->value(0).toInteger()).arg(product),
                                rs->value(2).isNull() ? 0.0 : rs->value(2).toDouble()});
     }
     return group;
@@ -185,7 +185,8 @@ LeftOutGroup tendersWithoutAccount(Database &db, const QString &salesCondition, 
                                        [type](const TenderWithoutAccount &k) { return k.transType == type; });
         if (kind == kinds.end())
             continue;
-        group.lines.push_back({QStringLiteral("Bong %1: %2").arg(rs->value(0).toInteger()).arg(kind->name), amount});
+        group.lines.push_back(
+            {QStringLiteral("Bong nr. %1: %2").arg(rs->value(0).toInteger()).arg(kind->name), amount, true});
     }
     return group;
 }
@@ -227,7 +228,7 @@ LeftOutGroup moneyOnSalesNotTaken(Database &db, const std::vector<int> &takenTyp
         if (!sale || sale->id != id) {
             flush();
             const QString customer = (trimmedText(rs->value(2)) + QLatin1Char(' ') + trimmedText(rs->value(3))).trimmed();
-            QString what = QStringLiteral("Bong %1: %2").arg(id).arg(kindOfSale(rs->value(1).toInteger()));
+            QString what = QStringLiteral("Bong nr. %1: %2").arg(id).arg(kindOfSale(rs->value(1).toInteger()));
             if (!customer.isEmpty())
                 what += QStringLiteral(" kunde ") + customer;
             sale = Sale{id, what};
@@ -249,7 +250,7 @@ QString leftOutListing(const std::vector<LeftOutGroup> &groups)
             continue;
         text << g.heading;
         for (const LeftOutLine &l : g.lines)
-            text << QStringLiteral("%1 %2").arg(l.what, kroner(ore(l.amount)));
+            text << QStringLiteral("%1 %2").arg(l.what, kroner(l.taken ? -ore(l.amount) : ore(l.amount)));
     }
     return text.join(QLatin1Char('\n'));
 }
@@ -271,7 +272,8 @@ QString leftOutQuestion(const std::vector<LeftOutGroup> &groups)
     if (!unbalanced)
         return listing + QString::fromUtf8("\nSkal dagsoppgjøret fortsette?");
     return listing
-           + QString::fromUtf8("\nBilagene vil ikke balansere med %1. Skal dagsoppgjøret fortsette?").arg(kroner(std::llabs(total)));
+           + QString::fromUtf8("\nBilagene går ikke i balanse; differansen er %1. Skal dagsoppgjøret "
+                                "fortsette?").arg(kroner(std::llabs(total)));
 }
 
 bool acceptLeftOutLines(const std::vector<LeftOutGroup> &groups, const QString &title)

@@ -34,17 +34,20 @@ struct OpenSale
 std::vector<OpenSale> openSales(Database &db, const QString &salesCondition, const std::vector<Value> &values);
 
 // "Salg som ikke er avsluttet er holdt utenfor dagsoppgjøret:" and one line
-// per sale ("Bong 123 (kasse 2)", or "Bong 123 (Kasse 2)" for a till of
+// per sale ("Bong nr. 123 (kasse 2)", or "Bong nr. 123 (Kasse 2)" for a till of
 // that name); empty for none.
 QString openSalesText(const std::vector<OpenSale> &sales);
 
 // A line a run leaves out of its vouchers while its sale's tenders are
-// posted: `what` names the sale and the line ("Bong 123: produkt 1001"),
-// `amount` is its amount as the sale holds it.
+// posted: `what` names the sale and the line ("Bong nr. 123: produkt 1001"),
+// `amount` is its amount as the sale holds it. Money a key took is stored
+// negative; `taken` shows it as taken, as every other sum of money the
+// operator is shown.
 struct LeftOutLine
 {
     QString what;
     double amount = 0;
+    bool taken = false;
 };
 
 // A group of left-out lines under the reason they are left out.
@@ -76,7 +79,7 @@ bool isMoneyType(qint64 transType);
 // The tender lines of the sales `salesCondition` selects whose type is one
 // of `kinds` (a type the road has no account for, with the name the
 // operator knows it by), summed per sale and type, those of 0 passed over:
-// "Bong 12: Visa -250,00" as the sale holds it, under "Disse betalingene
+// "Bong nr. 12: Visa 250,00" as taken, under "Disse betalingene
 // mangler konto og blir ikke med i bilagene:".
 struct TenderWithoutAccount
 {
@@ -88,7 +91,7 @@ LeftOutGroup tendersWithoutAccount(Database &db, const QString &salesCondition, 
 
 // The unsettled sales of the days (yyyymmdd) whose type is none of
 // `takenTypes` and not 0 (a sale in progress or cancelled), that hold a
-// money line (isMoneyType) of an amount other than 0: "Bong 5: lån kunde
+// money line (isMoneyType) of an amount other than 0: "Bong nr. 5: lån kunde
 // 10001 Ola Nordmann 500,00", with the money taken (the tenders, received
 // counted positive), under "Pengene på disse salgene er ikke med i
 // dagsoppgjøret:". They do not unbalance the vouchers.

@@ -44,7 +44,7 @@ DayEndWorkFile::DayEndWorkFile(const QString &target, const Recorder &record)
     const QString work = m_target + QStringLiteral(".tmp");
     m_targetExisted = QFileInfo(m_target).isFile();
     if (QFileInfo::exists(work) || QFileInfo(work).isSymLink())
-        fail(QStringLiteral("Arbeidsfilen %1 finnes fra før, og ingen dagsoppgjør venter på den. Se på filen, flytt "
+        fail(QStringLiteral("Arbeidsfilen '%1' finnes fra før, og ingen dagsoppgjør venter på den. Se på filen, flytt "
                             "eller slett den, og kjør dagsoppgjøret igjen.")
                  .arg(work));
     if (record)
@@ -54,11 +54,11 @@ DayEndWorkFile::DayEndWorkFile(const QString &target, const Recorder &record)
     // users before anything is written.
     const int fd = createFile(QFile::encodeName(work), O_WRONLY);
     if (fd < 0)
-        fail(fileFailureText(QStringLiteral("Kan ikke lage arbeidsfilen %1").arg(work), errno));
+        fail(fileFailureText(QStringLiteral("Kan ikke lage arbeidsfilen '%1'").arg(work), errno));
     ::close(fd);
     errno = 0;
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        fail(fileFailureText(QStringLiteral("Kan ikke lage arbeidsfilen %1").arg(work), errno, m_file.errorString()));
+        fail(fileFailureText(QStringLiteral("Kan ikke lage arbeidsfilen '%1'").arg(work), errno, m_file.errorString()));
 }
 
 DayEndWorkFile::~DayEndWorkFile()
@@ -70,10 +70,10 @@ DayEndWorkFile::~DayEndWorkFile()
 void DayEndWorkFile::write(const QByteArray &bytes)
 {
     if (!m_file.isOpen())
-        fail(QStringLiteral("Arbeidsfilen %1 er lukket.").arg(m_file.fileName()));
+        fail(QStringLiteral("Arbeidsfilen '%1' er lukket.").arg(m_file.fileName()));
     errno = 0;
     if (m_file.write(bytes) != bytes.size())
-        fail(fileFailureText(QStringLiteral("Kan ikke skrive til arbeidsfilen %1").arg(m_file.fileName()), errno,
+        fail(fileFailureText(QStringLiteral("Kan ikke skrive til arbeidsfilen '%1'").arg(m_file.fileName()), errno,
                              m_file.errorString()));
 }
 
@@ -102,7 +102,7 @@ void DayEndWorkFile::close()
     if (whole && !syncFolderOf(m_file.fileName()))
         whole = false, error = errno;
     if (!whole)
-        fail(fileFailureText(QStringLiteral("Kan ikke skrive arbeidsfilen %1 ferdig").arg(m_file.fileName()), error,
+        fail(fileFailureText(QStringLiteral("Kan ikke skrive arbeidsfilen '%1' ferdig").arg(m_file.fileName()), error,
                              m_file.error() != QFileDevice::NoError ? m_file.errorString() : fileText));
 }
 

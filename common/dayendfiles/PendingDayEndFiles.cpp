@@ -78,7 +78,7 @@ void SetWorkFileDelivering(Database &db, const QString &workFile)
     if (db.Execute(QStringLiteral("UPDATE PendingFiles SET State = ? WHERE WorkFile = ?"),
                    {state(PendingFileState::Delivering), workFile}, dbFailOnError)
         != 1)
-        throw DayEndError(DayEndError::RunState, QStringLiteral("Arbeidsfilen %1 er ikke registrert.").arg(workFile));
+        throw DayEndError(DayEndError::RunState, QStringLiteral("Arbeidsfilen '%1' er ikke registrert.").arg(workFile));
 }
 
 void ForgetWorkFile(Database &db, const QString &workFile)
@@ -91,7 +91,7 @@ void DeliverWorkFile(const QString &workFile, const QString &target)
     ReplaceFailure failure;
     if (!replaceFileWith(workFile, target, &failure, ReplaceMode::Replace, {}, WorkFileOnFailure::Keep))
         throw DayEndError(DayEndError::FileAccess,
-                          fileFailureText(QStringLiteral("Kan ikke levere filen %1").arg(target), failure.code,
+                          fileFailureText(QStringLiteral("Kan ikke levere filen '%1'").arg(target), failure.code,
                                           failure.text));
 }
 
@@ -113,7 +113,7 @@ void CheckDeliverable(const QString &target)
         error = errno;
     if (error != 0)
         throw DayEndError(DayEndError::FileAccess,
-                          fileFailureText(QStringLiteral("Kan ikke levere filen %1").arg(target), error));
+                          fileFailureText(QStringLiteral("Kan ikke levere filen '%1'").arg(target), error));
 }
 
 bool FinishDayEndFiles(Database &db, const QString &pointID, const QString &title, bool beforeRun)
@@ -140,18 +140,18 @@ bool FinishDayEndFiles(Database &db, const QString &pointID, const QString &titl
         try {
             if (p.state == state(PendingFileState::Delivering)) {
                 if (present(p.work) && held.contains({p.dayEndNo, p.till})) {
-                    left << QStringLiteral("%1 (%2): leveres ikke før filen foran den er levert. Arbeidsfilen %3 er tatt vare på.")
+                    left << QStringLiteral("'%1' (%2): leveres ikke før filen foran den er levert. Arbeidsfilen '%3' er tatt vare på.")
                                 .arg(p.target, run, p.work);
                     continue;
                 }
                 if (present(p.work)) {
                     try {
                         DeliverWorkFile(p.work, p.target);
-                        delivered << QStringLiteral("%1 (%2)").arg(p.target, run);
+                        delivered << QStringLiteral("'%1' (%2)").arg(p.target, run);
                     } catch (const DayEndError &e) {
                         // Delivered by its own till meanwhile: the work file is gone.
                         if (present(p.work)) {
-                            left << QStringLiteral("%1 (%2): %3. Arbeidsfilen %4 er tatt vare på.")
+                            left << QStringLiteral("'%1' (%2): %3. Arbeidsfilen '%4' er tatt vare på.")
                                         .arg(p.target, run, e.description(), p.work);
                             // The later files of its run wait: the file others wait for is last.
                             held.insert({p.dayEndNo, p.till});
@@ -160,23 +160,23 @@ bool FinishDayEndFiles(Database &db, const QString &pointID, const QString &titl
                     }
                 } else if (p.till != till) {
                     // Perhaps delivered, perhaps a path of that till's machine.
-                    left << QStringLiteral("%1 (%2): arbeidsfilen %3 finnes ikke her. Den kassen leverer filen når "
+                    left << QStringLiteral("'%1' (%2): arbeidsfilen '%3' finnes ikke her. Den kassen leverer filen når "
                                            "den starter igjen.")
                                 .arg(p.target, run, p.work);
                     continue;
                 }
             } else if (p.till != till) {
-                left << QStringLiteral("%1 (%2): dagsoppgjøret pågår der, eller det ble avbrutt. Det avsluttes når "
+                left << QStringLiteral("'%1' (%2): dagsoppgjøret pågår der, eller det ble avbrutt. Det avsluttes når "
                                        "den kassen starter igjen.")
                             .arg(p.target, run);
                 continue;
             } else if (present(p.work) && !QFile::remove(p.work)) {
-                left << QStringLiteral("%1 (%2): arbeidsfilen %3 kan ikke slettes.").arg(p.target, run, p.work);
+                left << QStringLiteral("'%1' (%2): arbeidsfilen '%3' kan ikke slettes.").arg(p.target, run, p.work);
                 continue;
             }
             ForgetWorkFile(db, p.work);
         } catch (const DbError &e) {
-            left << QStringLiteral("%1 (%2): %3 - %4").arg(p.target, run).arg(e.number()).arg(e.description());
+            left << QStringLiteral("'%1' (%2): %3 - %4").arg(p.target, run).arg(e.number()).arg(e.description());
         }
     }
     if (!delivered.isEmpty())

@@ -216,8 +216,8 @@ std::unique_ptr<DatabaseFileLock> DatabaseFileLock::shared(const QString &databa
         return heldUses().count(keyOf(fd)) > 0;
     });
     if (taken == Taken::Busy)
-        throw DbError(DbErr::InUse, QStringLiteral("Kan ikke bruke '%1'; et annet program holder den for reparasjon "
-                                                   "eller ny oppbygging av indeksene. Prøv igjen når det er ferdig.")
+        throw DbError(DbErr::InUse, QStringLiteral("Kan ikke bruke '%1'; et annet program reparerer den eller bygger "
+                                                   "indeksene på nytt. Prøv igjen når det er ferdig.")
                                         .arg(shown(databasePath)));
     // Without a lock file (a folder that is read-only) nobody can work on
     // the file, and the connection goes without.
@@ -251,7 +251,7 @@ ExclusiveFileUse::ExclusiveFileUse(const QString &databasePath)
         throw inUse(databasePath);
     case Taken::NoLockFile: {
         const int err = errno;
-        throw DbError(DbErr::General, QStringLiteral("Kunne ikke lage eller låse låsefilen %1: %2")
+        throw DbError(DbErr::General, QStringLiteral("Kunne ikke lage eller låse låsefilen '%1': %2")
                                           .arg(shown(databaseLockPath(databasePath)), QString::fromLocal8Bit(std::strerror(err))));
     }
     }

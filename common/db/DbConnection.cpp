@@ -126,15 +126,15 @@ std::optional<DbError> diskError(int primary, int extendedRc, const QString &mes
     if ((ioError || primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN)
         && (systemErrno == EROFS || systemErrno == EACCES || systemErrno == EPERM))
         return DbError(DbErr::NoWriteAccess,
-                       withDetail(QStringLiteral("Databasefilen kan ikke skrives: den eller mappen er skrivebeskyttet, "
-                                                 "eller programmet mangler rettigheter. Gi programmet lov til å skrive "
-                                                 "der, og prøv igjen."),
+                       withDetail(QStringLiteral("Programmet kan ikke skrive til databasefilen: den eller mappen er "
+                                                 "skrivebeskyttet, eller programmet mangler rettigheter. Gi programmet "
+                                                 "lov til å skrive der, og prøv igjen."),
                                   detail));
     if (ioError && extendedRc != SQLITE_IOERR_NOMEM)
         return DbError(DbErr::DiskError,
                        withDetail(QStringLiteral("Disken meldte en feil da databasen skulle lese eller skrive. Det som "
-                                                 "var lagret før, er i behold. Prøv igjen; gjentar feilen seg, kan "
-                                                 "disken være skadet: ta en sikkerhetskopi og få disken sjekket."),
+                                                 "var lagret før, er i behold. Prøv igjen. Kommer feilen tilbake, "
+                                                 "kan disken være skadet: ta en sikkerhetskopi og få disken sjekket."),
                                   detail));
     return std::nullopt;
 }
@@ -255,9 +255,9 @@ void createDatabaseFile(const QString &path)
     if (fd < 0) {
         const int err = errno;
         if (err == EEXIST)
-            throw DbError(DbErr::DatabaseExists, QStringLiteral("Databasen %1 finnes allerede.").arg(path));
+            throw DbError(DbErr::DatabaseExists, QStringLiteral("Databasen '%1' finnes allerede.").arg(path));
         throw DbError(DbErr::FileNotFound,
-                      withDetail(QStringLiteral("Kan ikke opprette databasefilen %1. Kontroller at mappen finnes, og "
+                      withDetail(QStringLiteral("Kan ikke opprette databasefilen '%1'. Kontroller at mappen finnes, og "
                                                 "at programmet har lov til å skrive der.")
                                      .arg(path),
                                  QString::fromLocal8Bit(std::strerror(err))));

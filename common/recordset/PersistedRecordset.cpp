@@ -180,12 +180,12 @@ PersistedRecordset PersistedRecordset::open(const QString &path)
     QFile file(path);
     if (!file.exists())
         throw RecordsetError(RecordsetErr::FileNotFound,
-                             QString::fromUtf8("Finner ikke filen %1. Kontroller at den er levert, og at innstillingen "
+                             QString::fromUtf8("Finner ikke filen '%1'. Kontroller at den er levert, og at innstillingen "
                                                "som nevner den, har riktig mappe og navn.")
                                  .arg(path));
     const auto unreadable = [&] {
         return RecordsetError(RecordsetErr::DiskError,
-                              withDetail(QString::fromUtf8("Kan ikke lese filen %1. Kontroller at programmet har lov "
+                              withDetail(QString::fromUtf8("Kan ikke lese filen '%1'. Kontroller at programmet har lov "
                                                            "til å lese den, og at disken svarer, og prøv igjen.")
                                              .arg(path),
                                          file.errorString()));
@@ -234,7 +234,7 @@ void PersistedRecordset::Save(const QString &path, PersistFormat format) const
     const QByteArray data = saved(format);
     const auto fail = [&](const QString &why) {
         return RecordsetError(RecordsetErr::DiskError,
-                              withDetail(QString::fromUtf8("Kan ikke lagre datasettet i filen %1. Kontroller at mappen "
+                              withDetail(QString::fromUtf8("Kan ikke lagre datasettet i filen '%1'. Kontroller at mappen "
                                                            "finnes, at programmet har lov til å skrive der, og at disken "
                                                            "har plass, og prøv igjen.")
                                              .arg(path),

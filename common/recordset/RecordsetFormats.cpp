@@ -226,7 +226,7 @@ QString placeText(const FaultPlace &at)
 // one) are the detail under the operator's sentence.
 RecordsetError damaged(const QString &source, const QString &why, const FaultPlace &at = {})
 {
-    const QString lead = QString::fromUtf8("Filen %1 er ikke et lagret datasett, eller den er skadet%2. Lag filen på "
+    const QString lead = QString::fromUtf8("Filen '%1' er ikke et lagret datasett, eller den er skadet%2. Lag filen på "
                                            "nytt, eller hent den igjen fra der den kom fra, og prøv igjen.")
                              .arg(source, placeText(at));
     const QString detail = at.line > 0 ? QStringLiteral("%1 (line %2)").arg(why).arg(at.line) : why;
@@ -581,7 +581,7 @@ private:
                                                                            : a.value(QLatin1String("type")).toString();
                 throw RecordsetError(
                     RecordsetErr::NotSupported,
-                    withDetail(QString::fromUtf8("Filen %1 inneholder et datasett med underordnede rader (linje %2, feltet %3), "
+                    withDetail(QString::fromUtf8("Filen '%1' inneholder et datasett med underordnede rader (linje %2, feltet %3), "
                                                  "som programmet ikke kan lese. Lagre datasettet med vanlige felt og prøv igjen.")
                                    .arg(m_source)
                                    .arg(m_xml.lineNumber())
@@ -1094,7 +1094,7 @@ struct AdtgFileWriter::Data
     {
         const int error = errno;
         return RecordsetError(RecordsetErr::DiskError,
-                              fileFailureText(QString::fromUtf8("Kan ikke skrive datasettet til filen %1").arg(name),
+                              fileFailureText(QString::fromUtf8("Kan ikke skrive datasettet til filen '%1'").arg(name),
                                               error, why));
     }
 

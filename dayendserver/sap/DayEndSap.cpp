@@ -147,7 +147,7 @@ bool finishCommittedEarlier(const QString &prefix, const DataSetFilePaths &files
         return false;
     recordRun(*s.cnServer, {prefix, files, {}, {}}, hash, Road, RunState::Posted);
     logLine(QStringLiteral("Datasett %1 ble overført til regnskapet i en tidligere kjøring som stoppet før filene "
-                           "fikk arkivnavn. Det kjøres ikke på nytt; filene får arkivnavn nå.")
+                           "fikk arkivnavn. Det overføres ikke på nytt; filene får arkivnavn nå.")
                 .arg(prefix.isEmpty() ? unnamedDataSetEntry() : prefix));
     QString why;
     if (const std::optional<ArchivePlan> plan = prepareArchive(s.programFolder, prefix, &why)) {
@@ -205,7 +205,7 @@ void DayEndSAP(const QString &Prefix)
         for (PersistedRecordset &sales = *s.rsDayEndSales; !sales.Eof(); sales.MoveNext()) {
             const qint64 id = sales.value(QStringLiteral("ID")).toInteger();
             if (id < std::numeric_limits<qint32>::min() || id > std::numeric_limits<qint32>::max()) {
-                prompt().messageBox(QStringLiteral("Salg nummer %1 kan ikke overføres til SAP. Ingenting er "
+                prompt().messageBox(QStringLiteral("Bong nr. %1 kan ikke overføres til SAP. Ingenting er "
                                                    "overført.")
                                         .arg(id),
                                     MsgButtons::OK, MsgIcon::Exclamation, s.AppTitle);
@@ -409,7 +409,7 @@ void DayEndSAP(const QString &Prefix)
         // The company has the data set: the message says so, and the next
         // run finds it there by its reference and only gives the done names.
         const CaughtFailure failure = currentFailure();
-        const QString next = hash.isEmpty() ? QStringLiteral("Kjør det ikke på nytt; gi filene arkivnavn før neste "
+        const QString next = hash.isEmpty() ? QStringLiteral("Overfør det ikke på nytt; gi filene arkivnavn før neste "
                                                              "kjøring.")
                                             : QStringLiteral("Det får arkivnavn ved neste kjøring og overføres ikke "
                                                              "på nytt.");

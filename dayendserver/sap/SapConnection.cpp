@@ -30,12 +30,12 @@ bool companyFileIsThere(const erp::Company &company, const QString &appTitle)
     const QString path = company.DatabasePath();
     QString text;
     if (path.isEmpty())
-        text = QString::fromUtf8("Innstillingen SAPCompanyDatabase i BrastelPOS.ini er tom, så programmet vet ikke "
+        text = QString::fromUtf8("Innstillingen SAPCompanyDatabase i 'BrastelPOS.ini' er tom, så programmet vet ikke "
                                  "hvilken fil SAP-firmaets database ligger i. Skriv inn filens navn i innstillingen, "
                                  "og kjør datasettet på nytt. Ingenting er overført.");
     else if (!QFileInfo(path).isFile())
-        text = QString::fromUtf8("Finner ikke SAP-firmaets databasefil %1, som innstillingen SAPCompanyDatabase i "
-                                 "BrastelPOS.ini nevner. Rett innstillingen eller legg filen på plass, og kjør "
+        text = QString::fromUtf8("Finner ikke SAP-firmaets databasefil '%1', som innstillingen SAPCompanyDatabase i "
+                                 "'BrastelPOS.ini' nevner. Rett innstillingen eller legg filen på plass, og kjør "
                                  "datasettet på nytt. Ingenting er overført.")
                    .arg(QDir::toNativeSeparators(path));
     if (text.isEmpty())

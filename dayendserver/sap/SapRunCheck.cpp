@@ -19,6 +19,7 @@
 #include "prompt/OperatorPrompt.h"
 #include "recordset/PersistedRecordset.h"
 #include "sales/Codes.h"
+#include "sales/SettingLabels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -118,15 +119,15 @@ bool settleRoundingAccount(const DataSetLines &lines, PersistedRecordset &sales)
             return;
         for (const SaleLine &line : saleLines)
             if (roundsOnAccount(line, type == code(SalesTypeCode::Completed), holdsItem))
-                rounded << QStringLiteral("Bong %1: avrunding %2")
+                rounded << QStringLiteral("Bong nr. %1: avrunding %2")
                                .arg(plainDigits(sale.value(QStringLiteral("ID")).toInteger()),
                                     formatFixed(NullToZero(line.Amount).toDouble(), 2));
     });
     if (rounded.isEmpty() || !accountMissing(option("Long1").toText()))
         return true;
     const std::optional<QString> answer = prompt().inputBox(
-        QStringLiteral("Konto for avrunding (Options.Long1) mangler, og disse salgene er avrundet:\n")
-            + rounded.join(QLatin1Char('\n')) + QStringLiteral("\nHvilken konto skal avrundingen føres på?"),
+        QStringLiteral("%1 mangler i innstillingene, og disse salgene er avrundet:\n").arg(settingLabel(QStringLiteral("Long1")))
+            + rounded.join(QLatin1Char('\n')) + QStringLiteral("\nHvilken konto skal avrundingen inn på?"),
         QStringLiteral("Konto for avrunding"), QString());
     if (answer && isNorwegianNumber(*answer) && !accountMissing(*answer)) {
         sap().roundingAccount = answer->trimmed();
@@ -139,23 +140,30 @@ bool settleRoundingAccount(const DataSetLines &lines, PersistedRecordset &sales)
 
 namespace {
 
-// The setting an account of a means of payment is read from, for the question.
+// The setting an account of a means of payment is read from, as the
+// settings window names it, for the question.
 QString tenderSetting(int type)
 {
+    QString column;
     switch (type) {
     case code(TransTypeCode::Cash):
     case code(TransTypeCode::Change):
-        return QStringLiteral("Options.CashAccount");
-    case code(TransTypeCode::BankCard):
-        return QStringLiteral("Options.BankAccount");
-    case code(TransTypeCode::IOU):
-        return QStringLiteral("Options.IOUAccount");
-    default:
+        column = QStringLiteral("CashAccount");
         break;
+    case code(TransTypeCode::BankCard):
+        column = QStringLiteral("BankAccount");
+        break;
+    case code(TransTypeCode::IOU):
+        column = QStringLiteral("IOUAccount");
+        break;
+    default:
+        if (type >= code(TransTypeCode::Card1) && type <= code(TransTypeCode::Card7))
+            column = QStringLiteral("Card%1Account").arg(type - code(TransTypeCode::Card1) + 1);
+        else
+            return QString();
     }
-    if (type >= code(TransTypeCode::Card1) && type <= code(TransTypeCode::Card7))
-        return QStringLiteral("Options.Card%1Account").arg(type - code(TransTypeCode::Card1) + 1);
-    return QString();
+    const QString nameColumn = keyNameColumn(column);
+    return settingLabel(column, nameColumn.isEmpty() ? QString() : NullToSpace(option(nameColumn.toLatin1().constData())));
 }
 
 bool isDocumentTender(int type)
@@ -207,13 +215,14 @@ bool settleTenderAccounts(const DataSetLines &lines, PersistedRecordset &sales)
             const std::optional<QString> account = paymentAccount(type);
             if (account && !accountMissing(*account))
                 continue;
-            waiting[type] << QStringLiteral("Bong %1: %2").arg(id, formatFixed(-amount, 2));
+            waiting[type] << QStringLiteral("Bong nr. %1: %2").arg(id, formatFixed(-amount, 2));
         }
     });
     for (const auto &[type, salesOfType] : waiting) {
         const QString setting = tenderSetting(type);
-        const QString which = setting.isEmpty() ? QStringLiteral("type %1").arg(type)
-                                                : QStringLiteral("type %1, %2").arg(type).arg(setting);
+        const QString which = !setting.isEmpty()                  ? QStringLiteral("%1 i innstillingene").arg(setting)
+                              : type == code(TransTypeCode::Credit) ? QStringLiteral("Kreditt")
+                                                                    : QStringLiteral("betalingstype %1").arg(type);
         const std::optional<QString> answer = prompt().inputBox(
             QStringLiteral("Mangler kontonummer for betalingsmiddel (%1) på disse salgene:\n").arg(which)
                 + salesOfType.join(QLatin1Char('\n'))
@@ -327,7 +336,7 @@ bool companyHoldsWhatTheRunPostsOn(const DataSetLines &lines, PersistedRecordset
             customers[!trimSpaces(customer.toText()).isEmpty() ? customer.toText()
                       : completed                               ? NullToSpace(defaultCustomer)
                                                                 : defaultCustomer.toText()]
-                << QStringLiteral("bong %1 %2")
+                << QStringLiteral("bong nr. %1 %2")
                        .arg(plainDigits(sale.value(QStringLiteral("ID")).toInteger()), formatFixed(amount, 2));
         for (const SaleLine &line : saleLines) {
             const int t = line.transType();
@@ -396,7 +405,7 @@ std::vector<CustomerUse> customerUses(const DataSetLines &lines, PersistedRecord
                 amount += NullToZero(line.Amount).toDouble();
         }
         uses.push_back({customer, NullToSpace(sale.value(QStringLiteral("CustomerName"))),
-                        QStringLiteral("bong %1 %2")
+                        QStringLiteral("bong nr. %1 %2")
                             .arg(plainDigits(sale.value(QStringLiteral("ID")).toInteger()), formatFixed(amount, 2))});
     });
     return uses;
@@ -478,7 +487,7 @@ bool tellWhatTheRunLeavesOut(const DataSetLines &lines, PersistedRecordset &sale
             return;
         for (const SaleLine &line : saleLines) {
             if (isLineWithoutSalesAccount(line))
-                group.lines.push_back({QStringLiteral("Bong %1: produkt %2")
+                group.lines.push_back({QStringLiteral("Bong nr. %1: produkt %2")
                                            .arg(plainDigits(sale.value(QStringLiteral("ID")).toInteger()),
                                                 trimSpaces(NullToSpace(line.ProductID))),
                                        NullToZero(line.Amount).toDouble()});

@@ -134,7 +134,7 @@ QDate saleDate(const Value &salesDate)
 // is missing: the text that tells so, empty when nothing is missing.
 QString missingNumber(int ID, const Value &salesDate, const std::vector<const SaleLine *> &lines)
 {
-    const QString sale = QStringLiteral("Bong %1 kan ikke overføres: ").arg(plainDigits(ID));
+    const QString sale = QStringLiteral("Bong nr. %1 kan ikke overføres: ").arg(plainDigits(ID));
     if (salesDate.isNull() || trimSpaces(salesDate.toText()).isEmpty())
         return sale + QStringLiteral("SalesDate mangler.");
     if (!saleDate(salesDate).isValid())
@@ -228,7 +228,7 @@ bool setLine(erp::Documents &doc, const SaleLine &line, int &counter, const Bran
         } else {
             // A deposit slip is an everyday line, and this is its right
             // conversion: noted in the log, no box to wait for.
-            logSapRun(QStringLiteral("Bong %1, produkt %2: prisen er under null (pant eller lignende) og er ført med "
+            logSapRun(QStringLiteral("Bong nr. %1, produkt %2: prisen er under null (pant eller lignende) og er ført med "
                                      "positiv pris og %3 antall.")
                           .arg(line.SalesID.toText(), line.ProductID.toText(),
                                sent > 0 ? QStringLiteral("negativt") : QStringLiteral("positivt")));

@@ -103,7 +103,7 @@ bool finishEarlierDelivery(const QString &prefix, const QString &hash)
         return false;
     recordRun(*s.cnServer, {prefix, findDataSetFiles(s.programFolder, prefix), {}, {}}, hash, Road, RunState::Posted);
     log(QStringLiteral("Datasett %1 ble levert i en tidligere kjøring som stoppet før filene fikk arkivnavn. Det "
-                       "kjøres ikke på nytt; filene får arkivnavn nå.")
+                       "overføres ikke på nytt; filene får arkivnavn nå.")
             .arg(entryOf(prefix)));
     archive(prefix, hash);
     return true;
@@ -170,12 +170,13 @@ QString deliveryFailure(const QString &delivered, const QString &failed, const Q
 {
     QString text;
     if (delivered.isEmpty())
-        text = QStringLiteral("Ingen av filene er levert. %1 kunne ikke leveres: %2").arg(failed, why);
+        text = QStringLiteral("Ingen av filene er levert. '%1' kunne ikke leveres: %2").arg(failed, why);
     else
-        text = QStringLiteral("Ordrefilen %1 er levert, men bilagsfilen %2 er IKKE levert: %3").arg(delivered, failed, why);
+        text = QStringLiteral("Ordrefilen '%1' er levert, men bilagsfilen '%2' er IKKE levert: %3")
+                   .arg(delivered, failed, why);
     return text
-           + QStringLiteral("\n\nArbeidsfilen %1 er tatt vare på og leveres før neste Visma-overføring. "
-                            "Datasettet får arkivnavn først da, og skal ikke kjøres på nytt før det.")
+           + QStringLiteral("\n\nArbeidsfilen '%1' er tatt vare på og leveres før neste Visma-overføring. "
+                            "Datasettet får arkivnavn først da, og skal ikke overføres på nytt før det.")
                  .arg(work);
 }
 
@@ -202,7 +203,7 @@ void refuseCustomerClashes(const std::vector<DataSetSale> &sales, Database &cn, 
                                       {sale.ID}, dbOpenSnapshot);
         const double amount = total->Eof() ? 0 : NullToZero(total->value(0)).toDouble();
         uses.push_back({customer, NullToSpace(sale.CustomerName),
-                        QStringLiteral("bong %1 %2").arg(sale.ID.toText(), formatFixed(amount, 2))});
+                        QStringLiteral("bong nr. %1 %2").arg(sale.ID.toText(), formatFixed(amount, 2))});
     }
     const auto known = [&db](const QString &number) {
         QStringList names;
@@ -236,9 +237,11 @@ void runDataSet(const QString &Prefix, const DataSetFilePaths &files, const QStr
         log(line);
 
     if (s.VoucherFileName.trimmed().isEmpty())
-        throw VismaInputError(QStringLiteral("Innstillingen VoucherFileName er tom. Bilagsfilen kan ikke skrives."));
+        throw VismaInputError(
+            QStringLiteral("Innstillingen VoucherFileName i 'BrastelPOS.ini' er tom, så bilagsfilen kan ikke lages."));
     if (s.EDIFileName.trimmed().isEmpty())
-        throw VismaInputError(QStringLiteral("Innstillingen EDIFileName er tom. Ordrefilen kan ikke skrives."));
+        throw VismaInputError(
+            QStringLiteral("Innstillingen EDIFileName i 'BrastelPOS.ini' er tom, så ordrefilen kan ikke lages."));
 
     const OptionsRow options = OptionsRow::read(db);
     refuseCustomerClashes(sales, cn, db, options, files.sales);
@@ -330,7 +333,7 @@ void runDataSet(const QString &Prefix, const DataSetFilePaths &files, const QStr
     } catch (const std::exception &) {
         const CaughtFailure failure = currentFailure();
         stop(QStringLiteral("Ordrefilen og bilagsfilen er levert, men datasett %1 kunne ikke merkes som overført. "
-                            "Det får arkivnavn ved neste Visma-overføring og kjøres ikke på nytt.\n%2")
+                            "Det får arkivnavn ved neste Visma-overføring og overføres ikke på nytt.\n%2")
                  .arg(entryOf(Prefix), failure.description));
     }
 }

@@ -11,6 +11,7 @@
 #include "db/Database.h"
 #include "db/DbError.h"
 #include "recordset/PersistedRecordset.h"
+#include "sales/SettingLabels.h"
 
 #include <QFileInfo>
 #include <QMap>
@@ -41,7 +42,10 @@ qint64 neededSetting(const OptionsRow &options, const QString &name)
     if (v.isNull() || v.isEmpty() || (v.isText() && v.toText().trimmed().isEmpty()) || !IsNumber(v))
         throw VismaInputError(QStringLiteral("Innstillingen %1 er tom eller ikke et tall ('%2'), og dagsoppgjøret "
                                              "trenger den. Rett innstillingen og kjør datasettet på nytt.")
-                                  .arg(name, v.toText()));
+                                  .arg(settingLabel(name, keyNameColumn(name).isEmpty()
+                                                              ? QString()
+                                                              : NullToSpace(options.value(keyNameColumn(name)))),
+                                       v.toText()));
     return v.toInteger();
 }
 
@@ -53,9 +57,12 @@ qint64 neededAccount(const OptionsRow &options, const QString &name)
 {
     if (const auto account = ledgerAccount(options.value(name)))
         return *account;
-    throw VismaInputError(QStringLiteral("'%1' har ingen konto ('%2'), og dagsoppgjøret trenger den. Skriv inn kontoen i "
+    const QString keyColumn = keyNameColumn(name);
+    throw VismaInputError(QStringLiteral("%1 har ingen konto ('%2'), og dagsoppgjøret trenger den. Skriv inn kontoen i "
                                          "innstillingene, og kjør datasettet på nytt.")
-                              .arg(accountSettingLabel(name), options.value(name).toText()));
+                              .arg(settingLabel(name, keyColumn.isEmpty() ? QString()
+                                                                          : NullToSpace(options.value(keyColumn))),
+                                   options.value(name).toText()));
 }
 
 // ---- Load ----
@@ -71,7 +78,7 @@ void loadTable(Database &cnServer, const QString &table, PersistedRecordset &fil
     for (const ColumnSpec &c : columns) {
         const int at = file.fieldIndex(c.name);
         if (at < 0)
-            throw VismaInputError(QStringLiteral("Filen %1 mangler kolonnen %2, som tabellen %3 i BRDayEndServer.mdb "
+            throw VismaInputError(QStringLiteral("Filen '%1' mangler kolonnen %2, som tabellen %3 i 'BRDayEndServer.mdb' "
                                                  "har. Datasettet er ikke lest inn.")
                                       .arg(QFileInfo(fileName).fileName(), c.name, table));
         positions.push_back(at);
@@ -100,7 +107,7 @@ void loadTable(Database &cnServer, const QString &table, PersistedRecordset &fil
             const Value sale = field(file, saleColumn);
             const Value line = field(file, lineColumn);
             if (!sale.isNull() && !sale.toText().trimmed().isEmpty()) {
-                row += QStringLiteral(" (salg nr. %1").arg(sale.toText().trimmed());
+                row += QStringLiteral(" (bong nr. %1").arg(sale.toText().trimmed());
                 if (!line.isNull() && !line.toText().trimmed().isEmpty())
                     row += QStringLiteral(", linje %1").arg(line.toText().trimmed());
                 row += u')';
@@ -232,7 +239,7 @@ qint64 customerAccount(const Value &saleId, const Value &c)
     if (number)
         n = c.toDouble();
     if (!number || n != std::floor(n))
-        throw VismaInputError(QStringLiteral("Salg nr. %1 har kundenummeret '%2', som ikke er et heltall. "
+        throw VismaInputError(QStringLiteral("Bong nr. %1 har kundenummeret '%2', som ikke er et heltall. "
                                              "Kundereskontroen kan ikke føres for salget.")
                                   .arg(saleId.toText(), c.toText()));
     return qint64(n);
@@ -361,7 +368,7 @@ void writeVismaOrders(QByteArray &orders, const std::vector<DataSetSale> &sales,
             } else if (const auto rate = rates.rate(line.VATCode)) {
                 l.Price = twoDecimals(Value(line.Price.toDouble() * 100.0 / (100.0 + *rate)));
             } else {
-                unknownCodes << QStringLiteral("Bong %1: produkt %2, avgiftskode %3")
+                unknownCodes << QStringLiteral("Bong nr. %1: produkt %2, avgiftskode %3")
                                     .arg(sale.ID.toText(), NullToSpace(line.ProductID).trimmed(),
                                          line.VATCode.toText().trimmed());
                 continue;

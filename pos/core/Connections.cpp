@@ -123,7 +123,7 @@ void checkpoint(const QString &database)
                     e.description());
     }
     if (!emptied || walHasContent(database))
-        fileFailure(QStringLiteral("Databasen %1 er i bruk av et annet program").arg(QDir::toNativeSeparators(database)),
+        fileFailure(QStringLiteral("Databasen '%1' er i bruk av et annet program").arg(QDir::toNativeSeparators(database)),
                     QString());
 }
 
@@ -376,7 +376,7 @@ bool RepairDatabase(QString *error)
             // The check may leave the work file's log behind; the file itself
             // must be whole before it replaces the database.
             if (walHasContent(work))
-                fileFailure(QStringLiteral("Den komprimerte databasen %1 ble ikke lukket ordentlig")
+                fileFailure(QStringLiteral("Den komprimerte databasen '%1' ble ikke lukket ordentlig")
                                 .arg(QDir::toNativeSeparators(work)),
                             QString());
             QFile::remove(work + QStringLiteral("-wal"));
@@ -398,7 +398,7 @@ bool RepairDatabase(QString *error)
             case ReplaceFailure::Step::Sync:
                 fileFailure(QStringLiteral("Kunne ikke skrive %1").arg(QDir::toNativeSeparators(work)), QString());
             case ReplaceFailure::Step::Check:
-                fileFailure(QStringLiteral("Databasen %1 ble endret under reparasjonen")
+                fileFailure(QStringLiteral("Databasen '%1' ble endret under reparasjonen")
                                 .arg(QDir::toNativeSeparators(database)),
                             QString());
             default:

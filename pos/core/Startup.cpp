@@ -69,12 +69,12 @@ std::unique_ptr<ExclusiveFileUse> holdForFileWork(CommandLineJob job)
     } catch (const DbError &e) {
         const QString database = QDir::toNativeSeparators(DatabasePath());
         if (e.number() == DbErr::InUse)
-            fatal(QString::fromUtf8("%1: Databasen %2 er i bruk av et annet program (en kasse eller "
+            fatal(QString::fromUtf8("%1: Databasen '%2' er i bruk av et annet program (en kasse eller "
                                     "dagsoppgjørsserveren). Jobben kan bare kjøres når ingen andre har databasen "
                                     "åpen. Lukk de andre programmene og prøv igjen.")
                       .arg(jobSwitch(job), database),
                   gs().AppTitle);
-        fatal(QString::fromUtf8("%1: Fikk ikke databasen %2 for seg selv: %3 - %4")
+        fatal(QString::fromUtf8("%1: Fikk ikke databasen '%2' for seg selv: %3 - %4")
                   .arg(jobSwitch(job), database)
                   .arg(e.number())
                   .arg(e.description()),
@@ -92,12 +92,12 @@ void openDatabase()
         const QString database = QDir::toNativeSeparators(DatabasePath());
         const QString reason = QString::number(e.number()) + QStringLiteral(" - ") + e.description();
         if (e.number() == DbErr::ReadOnly)
-            fatal(QString::fromUtf8("Databasen %1 kan bare leses, ikke skrives: kassen kan ikke lagre salg i den. "
+            fatal(QString::fromUtf8("Databasen '%1' kan bare leses, ikke skrives: kassen kan ikke lagre salg i den. "
                                     "Sjekk rettighetene til filen og mappen den ligger i.\n\n%2")
                       .arg(database, reason),
                   gs().AppTitle);
         if (e.number() == DbErr::InUse)
-            fatal(QString::fromUtf8("Databasen %1 repareres eller får nye indekser av et annet program. "
+            fatal(QString::fromUtf8("Databasen '%1' repareres eller får nye indekser av et annet program. "
                                     "Start kassen igjen når det er ferdig.\n\n%2")
                       .arg(database, reason),
                   gs().AppTitle);
@@ -184,7 +184,7 @@ void start(CommandLineJob job, const QString &commandLine, const QString &progra
     // Without a data folder there is no database to open.
     if (g.Datapath.trimmed().isEmpty()) {
         fatal(QString::fromUtf8("Finner ikke datamappen: innstillingen Datapath i seksjonen [General] er tom "
-                                "eller mangler i innstillingsfilen %1.")
+                                "eller mangler i innstillingsfilen '%1'.")
                   .arg(QDir::toNativeSeparators(g.INI->FileName())),
               g.AppTitle);
     }

@@ -18,6 +18,7 @@
 #include "base/NumberedError.h"
 #include "base/NumberText.h"
 #include "prompt/OperatorPrompt.h"
+#include "sales/SettingLabels.h"
 #include "base/Paths.h"
 #include "dayendfiles/PendingDayEndFiles.h"
 #include "base/StartCommand.h"

@@ -38,13 +38,13 @@ QString cardTerminalRefusal()
         return QString();
     case CardTerminalModule::None:
         return QStringLiteral("Ingen betalingsterminal er satt opp på denne kassen (CardTerminal i seksjonen "
-                              "[General] i BrastelPOS.ini er tom).")
+                              "[General] i 'BrastelPOS.ini' er tom).")
                + remedy;
     case CardTerminalModule::NotAvailable:
         break;
     }
     return QStringLiteral("Betalingsterminalen '%1' som er satt opp på denne kassen (CardTerminal i seksjonen "
-                          "[General] i BrastelPOS.ini), finnes ikke i dette systemet.")
+                          "[General] i 'BrastelPOS.ini'), finnes ikke i dette systemet.")
                .arg(gs().CardTerminal.trimmed())
            + remedy;
 }

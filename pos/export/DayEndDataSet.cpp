@@ -91,9 +91,9 @@ QString placeOf(DataSetFile file, const std::function<QString(const char *)> &ke
 {
     switch (file) {
     case DataSetFile::Sales:
-        return QStringLiteral("Bong %1").arg(key("ID"));
+        return QStringLiteral("Bong nr. %1").arg(key("ID"));
     case DataSetFile::SalesLines:
-        return QStringLiteral("Bong %1, linje %2 (ID %3)").arg(key("SalesID"), key("LineNo"), key("ID"));
+        return QStringLiteral("Bong nr. %1, linje %2 (ID %3)").arg(key("SalesID"), key("LineNo"), key("ID"));
     case DataSetFile::NewCustomers:
     case DataSetFile::ChangedCustomers:
         return QStringLiteral("Kunde %1").arg(key("ID"));

@@ -10,6 +10,7 @@
 #include "db/Database.h"
 #include "export/GlobalVoucherRecord.h"
 #include "sales/Codes.h"
+#include "sales/SettingLabels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -192,13 +193,14 @@ bool WriteGlobalVouchers(const DayEndInput &input, Database &db, const OptionsSn
     } else {
         // Without its account the rounding is named sale by sale.
         auto each = roundingBy(QStringLiteral("Sales.ID"));
-        LeftOutGroup group{QString::fromUtf8("Konto for avrunding er ikke satt, så disse avrundingene blir ikke med i "
-                                             "bilagene:"),
+        LeftOutGroup group{QString::fromUtf8("%1 er ikke satt i innstillingene, så disse avrundingene blir ikke med "
+                                             "i bilagene:")
+                               .arg(settingLabel(QStringLiteral("Long1"))),
                            {}};
         for (; !each->Eof(); each->MoveNext()) {
             const double sum = each->value(1).isNull() ? 0.0 : each->value(1).toDouble();
             if (roundToCents(sum) != 0)
-                group.lines.push_back({QStringLiteral("Bong %1: avrunding").arg(each->value(0).toInteger()), sum});
+                group.lines.push_back({QStringLiteral("Bong nr. %1: avrunding").arg(each->value(0).toInteger()), sum});
         }
         omitted.push_back(std::move(group));
     }
@@ -258,18 +260,19 @@ bool WriteGlobalVouchers(const DayEndInput &input, Database &db, const OptionsSn
                 + dates + QStringLiteral(" ORDER BY Sales.ID, SalesLines.LineNo, SalesLines.ID"),
             withDays({accountTypes[0], accountTypes[1], accountTypes[2], completed, credit, unsettled}),
             dbOpenForwardOnly);
-        LeftOutGroup group{QString::fromUtf8("Motkonto for reskontroføring er ikke satt, så disse kundelinjene blir "
-                                             "ikke med i bilagene:"),
+        LeftOutGroup group{QString::fromUtf8("%1 er ikke satt i innstillingene, så disse kundelinjene blir ikke med "
+                                             "i bilagene:")
+                               .arg(settingLabel(QStringLiteral("DetailedCustomerTransactionsAccount"))),
                            {}};
         for (; !accountSales->Eof(); accountSales->MoveNext()) {
             const double amount = accountSales->value(2).isNull() ? 0.0 : accountSales->value(2).toDouble();
             if (roundToCents(amount) == 0)
                 continue;
-            group.lines.push_back({QStringLiteral("Bong %1: %2 kunde %3")
+            group.lines.push_back({QStringLiteral("Bong nr. %1: %2 kunde %3")
                                        .arg(accountSales->value(0).toInteger())
                                        .arg(accountSaleText(accountSales->value(1).toInteger()),
                                             NullToSpace(accountSales->value(3)).trimmed()),
-                                   amount});
+                                   amount, accountSales->value(1).toInteger() == code(TransTypeCode::Credit)});
         }
         omitted.push_back(std::move(group));
     }

@@ -84,10 +84,10 @@ void DefaultCustomerKeeper::keep(ImportRun &run)
 
 QString DefaultCustomerKeeper::keptText(const QString &number)
 {
-    return QStringLiteral("Kunde %1 er standard kunde for kontantsalg ('Standard kundenummer' i Innstillinger), "
+    return QStringLiteral("Kunde %1 er standardkunde for kontantsalg ('Standard kundenummer' i innstillingene), "
                           "men finnes ikke blant kundene som ble importert.\n"
                           "Kunde %1 er beholdt i BrastelPOS, så neste salg bokføres på den som før. Legg kunden "
-                          "inn i regnskapssystemet igjen, eller velg en annen standard kunde i Innstillinger.")
+                          "inn i regnskapssystemet igjen, eller velg en annen standardkunde i innstillingene.")
         .arg(number);
 }
 

@@ -229,8 +229,8 @@ Value converted(const FieldAssignment &a, const Value &v)
         if (e.number() != ConversionErr::InvalidUseOfNull)
             throw;
         throw NumberedError(e.number(),
-                            QString::fromUtf8("Ugyldig bruk av Null. Verdien mangler, så feltet '%1' blir ikke "
-                                              "fylt ut. Legg inn en verdi og importer på nytt.")
+                            QString::fromUtf8("Mangler verdi: feltet '%1' er tomt og blir ikke fylt ut. Legg inn en "
+                                              "verdi og importer på nytt.")
                                 .arg(a.target));
     }
 }

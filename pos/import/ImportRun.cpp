@@ -367,7 +367,7 @@ QString importEndText(const QStringList &undoneTables, MsgIcon *icon)
     }
     *icon = MsgIcon::Exclamation;
     return QString::fromUtf8("Importen ble ikke fullført: %1 ble ikke importert og er som før importen (se "
-                             "feilmeldingen). Det andre er importert.\nProgrammet avsluttes og må startes på nytt. "
+                             "feilmeldingen). Resten er importert.\nProgrammet avsluttes og må startes på nytt. "
                              "Kjør importen igjen når feilen er rettet.")
         .arg(left.join(QStringLiteral(", ")));
 }

@@ -228,6 +228,25 @@ QString heldAmount(double value)
     return std::isfinite(value) && std::abs(value) < 1e12 ? money(value) : Value(value).toText();
 }
 
+// The means of payment a record's type stands for, as the tender keys name
+// it, with the type itself for whoever checks the record: "Visa (type 22)".
+QString meansOfPayment(qint64 type)
+{
+    QString name;
+    if (type == code(TransTypeCode::Cash))
+        name = QStringLiteral("Kontanter");
+    else if (type == code(TransTypeCode::BankCard))
+        name = QStringLiteral("Bank");
+    else if (type == code(TransTypeCode::Credit))
+        name = QStringLiteral("Kreditt");
+    else if (type == code(TransTypeCode::IOU))
+        name = NullToSpace(gs().rsOptions->value(QStringLiteral("IOUName"))).trimmed();
+    else if (type >= code(TransTypeCode::Card1) && type <= code(TransTypeCode::Card7))
+        name = NullToSpace(gs().rsOptions->value(QStringLiteral("Card%1Name").arg(type - code(TransTypeCode::Card1) + 1)))
+                   .trimmed();
+    return name.isEmpty() ? QStringLiteral("type %1").arg(type) : QStringLiteral("%1 (type %2)").arg(name).arg(type);
+}
+
 // Why the till cannot have written this record; empty when it can: a
 // payment sent at a time or approved once, for more than 0 and no more than
 // its sale owed, and an approval of the tender type its card gives.
@@ -253,8 +272,9 @@ QString implausibility(const CardPayment &payment)
     if (!payment.approved)
         return {};
     if (payment.storedType != code(bankCardType(payment.card.left(2), TransTypeCode::BankCard)))
-        return QStringLiteral("type %1 er ikke typen til et bankkort som %2")
-            .arg(QString::number(payment.storedType), payment.card.isEmpty() ? QStringLiteral("(uten navn)") : payment.card);
+        return QStringLiteral("betalingsmiddelet %1 passer ikke til et bankkort som %2")
+            .arg(meansOfPayment(payment.storedType),
+                 payment.card.isEmpty() ? QStringLiteral("(uten navn)") : payment.card);
     // A copy already marked handled still makes this one a second approval.
     const qint64 twins = approvalsOf(payment.salesID, payment.reference);
     if (twins > 1)
@@ -275,13 +295,14 @@ void tellRefused(const CardPayment &payment, const QString &why)
                           : payment.state == 0 ? QStringLiteral("sendt til terminalen, ikke besvart")
                                                : QStringLiteral("ukjent (%1)").arg(payment.state);
     const QString text =
-        QStringLiteral("En kortbetaling som kassen ikke kan ha lagret selv, er funnet og ikke bokført: %1.\n\n"
-                       "Bong nr.: %2\nBeløp: %3\nType: %4\nKort og referanse: %5\nSendt til terminalen: %6\n"
+        QStringLiteral("Det er funnet en kortbetaling som kassen ikke kan ha lagret selv. Den er ikke bokført: "
+                       "%1.\n\nBong nr.: %2\nBeløp: %3\nBetalingsmiddel: %4\nKort og referanse: %5\n"
+                       "Sendt til terminalen: %6\n"
                        "Status: %7\n\nSjekk betalingen på terminalen. Er den sjekket, og skal den merkes som "
                        "behandlet? Den blir da aldri bokført og vises ikke mer, men tas vare på i tabellen "
                        "CardPayments. Nei: den vises igjen ved neste oppstart.")
             .arg(why, payment.salesID ? QString::number(*payment.salesID) : QStringLiteral("(ingen)"),
-                 heldAmount(payment.amount), QString::number(payment.storedType),
+                 heldAmount(payment.amount), meansOfPayment(payment.storedType),
                  payment.approved ? payment.text() : QStringLiteral("(ingen)"), when(payment.sent), state);
     const MsgResult answer = prompt().messageBoxWithDefault(text, MsgButtons::YesNo, MsgIcon::Exclamation,
                                                             gs().AppTitle, MsgResult::No);

@@ -183,11 +183,11 @@ bool cardPaymentsAllowCancel()
     const QString text =
         (one ? QString::fromUtf8("Bong nr. %1 har en kortbetaling som er godkjent på terminalen:\n%2\n\n"
                                  "Kortbetalingen må annulleres på terminalen før salget avbrytes, ellers er pengene "
-                                 "trukket uten at salget står i kassen.\nEr kortbetalingen annullert på terminalen, og "
+                                 "trukket uten at salget er registrert.\nEr kortbetalingen annullert på terminalen, og "
                                  "skal salget avbrytes?")
              : QString::fromUtf8("Bong nr. %1 har kortbetalinger som er godkjent på terminalen:\n%2\n\n"
                                  "Kortbetalingene må annulleres på terminalen før salget avbrytes, ellers er pengene "
-                                 "trukket uten at salget står i kassen.\nEr kortbetalingene annullert på terminalen, og "
+                                 "trukket uten at salget er registrert.\nEr kortbetalingene annullert på terminalen, og "
                                  "skal salget avbrytes?"))
             .arg(*id)
             .arg(lines.join(QLatin1Char('\n')));

@@ -42,7 +42,7 @@ void updateSale(qint32 id, const std::vector<std::pair<QString, Value>> &columns
         QStringLiteral("UPDATE Sales SET ") + assignments.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ID = ?"),
         params, dbFailOnError);
     if (changed != 1)
-        throw DbError(DbErr::NoCurrentRow, QStringLiteral("Fant ikke salget %1.").arg(id));
+        throw DbError(DbErr::NoCurrentRow, QStringLiteral("Fant ikke bong nr. %1.").arg(id));
 }
 
 Value storedCustomerID(const QString &customerNo)

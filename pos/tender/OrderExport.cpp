@@ -136,7 +136,7 @@ QString orderFileName()
 // and the till's start writes every recorded order.
 QString keptAndNext(qint32 Bong)
 {
-    return QStringLiteral("Bong nr. %1 er avsluttet og lagret i kassen, men ordren er ikke skrevet til EDI-filen %2. "
+    return QStringLiteral("Bong nr. %1 er avsluttet og lagret i kassen, men ordren er ikke skrevet til EDI-filen '%2'. "
                           "Ordren venter i kassen og skrives til EDI-filen neste gang kassen startes.")
         .arg(Bong)
         .arg(orderFileName());
@@ -284,7 +284,7 @@ bool WriteEDIOrder(qint32 Bong)
         // It would not fit at the next start either: the record goes, and
         // the operator enters the order by hand.
         forgetPendingOrder(Bong);
-        msgBox(QStringLiteral("Bong nr. %1 har for mange varelinjer til at ordren får plass i EDI-filen %2. Salget er "
+        msgBox(QStringLiteral("Bong nr. %1 har for mange varelinjer til at ordren får plass i EDI-filen '%2'. Salget er "
                               "avsluttet og lagret i kassen, men ordren må legges inn for hånd i regnskapssystemet. "
                               "Programmet avsluttes.\nFeil nr. %3: Overflow")
                    .arg(Bong)

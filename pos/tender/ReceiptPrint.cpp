@@ -384,7 +384,7 @@ void PrintReceipt(qint32 salesID, qint32 copies, qint32 mode)
         QStringList lines;
         for (const auto &[part, failure] : failures.failed)
             lines << QStringLiteral("%1: %2").arg(part, failure);
-        msgBox(QStringLiteral("Kvittering %1 ble ikke skrevet ut helt. Dette feilet:\n\n%2\n\nSalget er lagret.")
+        msgBox(QStringLiteral("Kvitteringen for bong nr. %1 ble ikke skrevet ut helt. Dette feilet:\n\n%2\n\nSalget er lagret.")
                    .arg(QString::number(salesID), lines.join(QLatin1Char('\n'))),
                MsgIcon::Exclamation, gs().AppTitle);
     }

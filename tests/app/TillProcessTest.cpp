@@ -111,7 +111,7 @@ TEST_F(TillProcess, ARepairRefusesWhileATillHasTheDatabaseAndRunsOnceItHasEnded)
 
     const Ended refused = runJob(T("-REPAIR"));
     EXPECT_EQ(refused.status, 1);
-    EXPECT_TRUE(refused.standardError.contains(T("-REPAIR: Databasen %1 er i bruk av et annet program").arg(database())))
+    EXPECT_TRUE(refused.standardError.contains(T("-REPAIR: Databasen '%1' er i bruk av et annet program").arg(database())))
         << refused.standardError.toStdString();
     // The file the till has open is still the database: nothing was copied,
     // compacted or put in its place.
@@ -149,7 +149,7 @@ TEST_F(TillProcess, ADatabaseThatCanOnlyBeReadIsNamedAtStart)
     const QByteArray before = test::fileBytes(database());
     const Ended ended = runJob(T("-REINDEX"), true);
     EXPECT_EQ(ended.status, 1);
-    EXPECT_TRUE(ended.standardError.contains(T("Databasen %1 kan bare leses, ikke skrives").arg(database())))
+    EXPECT_TRUE(ended.standardError.contains(T("Databasen '%1' kan bare leses, ikke skrives").arg(database())))
         << ended.standardError.toStdString();
     EXPECT_EQ(test::fileBytes(database()), before);
 }

@@ -12,6 +12,7 @@
 #include "print/PrintSystem.h"
 #include "sale/FrmMain.h"
 #include "salemodel/SaleModel.h"
+#include "sales/SettingLabels.h"
 
 #include <gtest/gtest.h>
 
@@ -374,6 +375,29 @@ TEST_F(FrmOptionsTest, ACodeIsSavedAsTypedAndANumberFieldStillRefusesJunk)
 }
 
 // With SAP Business One the tax code is a text.
+// The programs' messages name a setting as this window shows it, a payment
+// key's account after the key's name ("Visa") or its number (key 2's name
+// is blank).
+TEST_F(FrmOptionsTest, MessagesNameEachSettingByTheLabelThisWindowShows)
+{
+    auto dialog = open();
+    int named = 0;
+    for (const OptionsNumberField &field : optionsNumberFields()) {
+        const QString column = QString::fromLatin1(field.column);
+        const QString nameColumn = keyNameColumn(column);
+        const QString keyName = nameColumn.isEmpty() ? QString() : stored(nameColumn.toLatin1().constData()).toText();
+        const QString label = settingLabel(column, keyName);
+        if (label == QStringLiteral("'%1'").arg(column))
+            continue; // a setting no message names
+        SCOPED_TRACE(field.column);
+        EXPECT_EQ(label, QStringLiteral("'%1'").arg(dialog->numberFieldLabel(field)));
+        ++named;
+    }
+    EXPECT_EQ(settingLabel(QStringLiteral("Card1Account"), QStringLiteral("Visa")), T("'Konto for Visa'"));
+    EXPECT_EQ(settingLabel(QStringLiteral("Card2Account"), QStringLiteral(" ")), T("'Konto for betalingsmiddel 2'"));
+    EXPECT_GE(named, 20);
+}
+
 TEST_F(FrmOptionsTest, WithSAPTheTaxCodeIsAText)
 {
     gs().UseSAP = true;

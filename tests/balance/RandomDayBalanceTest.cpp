@@ -41,6 +41,7 @@
 #include "db/Recordset.h"
 #include "base/Helpers.h"
 #include "prompt/OperatorPrompt.h"
+#include "sales/SettingLabels.h"
 
 #include <QDir>
 #include <QFile>
@@ -198,7 +199,7 @@ public:
     // the sale and one of the amounts.
     bool namedBeforeWriting(int sale, const QStringList &amounts) const
     {
-        const QRegularExpression bong(QStringLiteral("\\bBong %1\\b").arg(sale));
+        const QRegularExpression bong(QStringLiteral("\\bBong nr\\. %1\\b").arg(sale));
         for (qsizetype i = 0; i < told.size(); ++i) {
             if (!toldUnwritten[i])
                 continue;
@@ -258,14 +259,14 @@ QStringList leftOutProblems(const RandomDay &day, const Operator &op, const QStr
     for (const test::LeftOutLine &l : day.leftOut)
         sales.insert(l.sale);
     for (int sale : sales)
-        if (!text.contains(QStringLiteral("Bong %1").arg(sale)))
+        if (!text.contains(QStringLiteral("Bong nr. %1").arg(sale)))
             problems << QStringLiteral("[left out, told] the message names no sale %1: %2").arg(sale).arg(text);
     // The question's total is the lines' own unless another group that
     // unbalances the batch (customer lines without their ledger account,
     // tenders without an account) is named beside them.
     const bool otherGroups = text.contains(QStringLiteral("Motkonto for reskontroføring"))
                              || text.contains(QStringLiteral("mangler konto og blir ikke med"))
-                             || text.contains(QStringLiteral("Konto for avrunding er ikke satt"));
+                             || text.contains(QStringLiteral("'Konto for avrunding' er ikke satt"));
     if (!otherGroups && !text.contains(money(std::llabs(day.leftOutTotal()))))
         problems << QStringLiteral("[left out, told] the message names not the total %1: %2")
                         .arg(money(std::llabs(day.leftOutTotal())), text);
@@ -302,7 +303,7 @@ QStringList problemsOf(const RandomDay &day, const Operator &op, const Outcome &
     }
 
     for (int sale : day.openSales) {
-        if (!op.toldOf(OpenSaleTold) || !op.toldText(OpenSaleTold).contains(QStringLiteral("Bong %1").arg(sale)))
+        if (!op.toldOf(OpenSaleTold) || !op.toldText(OpenSaleTold).contains(QStringLiteral("Bong nr. %1").arg(sale)))
             problems << QStringLiteral("[open sale, not told] another till's open sale %1 is not named").arg(sale);
         const auto status = out.salesStatus.find(sale);
         if (status != out.salesStatus.end() && status->second != 0)

@@ -18,12 +18,12 @@ TEST(FileFailure, AFileThatCannotBeWrittenIsToldByItsCause)
     const Case cases[] = {
         {ENOSPC, "Disken er full: frigjør plass på disken og prøv igjen."},
         {EDQUOT, "Disken er full"},
-        {EROFS, "Filen eller mappen kan ikke skrives: den er skrivebeskyttet"},
-        {EACCES, "Filen eller mappen kan ikke skrives"},
+        {EROFS, "Programmet kan ikke skrive til filen eller mappen: den er skrivebeskyttet"},
+        {EACCES, "Programmet kan ikke skrive til filen eller mappen"},
         {EIO, "Disken meldte en feil."},
-        {ETXTBSY, "Et annet program holder filen."},
+        {ETXTBSY, "Filen er i bruk av et annet program."},
     };
-    const QString what = QStringLiteral("Kan ikke skrive arbeidsfilen /d/b.tmp ferdig");
+    const QString what = QStringLiteral("Kan ikke skrive arbeidsfilen '/d/b.tmp' ferdig");
     for (const Case &c : cases) {
         SCOPED_TRACE(c.cause);
         const QStringList lines = fileFailureText(what, c.err).split(u'\n');

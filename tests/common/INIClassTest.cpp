@@ -565,7 +565,7 @@ TEST_F(INIClassTest, ALineNeitherCodingReadsIsNamedAndNothingIsRead)
         SCOPED_TRACE(c.line);
         open(c.bytes, ini);
         const QString expected =
-            T("Innstillingsfilen %1 kan ikke leses: linje %2 %3. Lagre filen som UTF-8 i et tekstprogram og start "
+            T("Innstillingsfilen '%1' kan ikke leses: linje %2 %3. Lagre filen som UTF-8 i et tekstprogram og start "
               "programmet på nytt.")
                 .arg(path())
                 .arg(c.line)

@@ -699,7 +699,7 @@ TEST_F(PersistedRecordsetTest, DamagedFilesFailClearly)
         } catch (const RecordsetError &e) {
             EXPECT_EQ(e.number(), 3343);
             const QStringList lines = e.description().split(u'\n');
-            EXPECT_TRUE(lines.first().startsWith(T("Filen %1 er ikke et lagret datasett, eller den er skadet").arg(path("bad"))))
+            EXPECT_TRUE(lines.first().startsWith(T("Filen '%1' er ikke et lagret datasett, eller den er skadet").arg(path("bad"))))
                 << e.description().toStdString();
             EXPECT_TRUE(lines.first().contains(T(c.place))) << e.description().toStdString();
             EXPECT_TRUE(lines.first().endsWith(T(". Lag filen på nytt, eller hent den igjen fra der den kom fra, og prøv igjen.")))
@@ -715,7 +715,7 @@ TEST_F(PersistedRecordsetTest, DamagedFilesFailClearly)
         ADD_FAILURE() << "opened";
     } catch (const RecordsetError &e) {
         EXPECT_EQ(e.number(), 3024);
-        EXPECT_TRUE(e.description().startsWith(T("Finner ikke filen %1. Kontroller").arg(path("missing.xml"))))
+        EXPECT_TRUE(e.description().startsWith(T("Finner ikke filen '%1'. Kontroller").arg(path("missing.xml"))))
             << e.description().toStdString();
     }
 }

@@ -202,7 +202,7 @@ TEST_F(ReadSettingsTest, UTF8TextAndAnUnreadableLine)
     load("[General]\r\nCompany=F\xf8rde\r\nPointID=\x8f\r\n");
     EXPECT_TRUE(gs().Company.isEmpty());
     EXPECT_TRUE(ReadSettings().startsWith(
-        T("Innstillingsfilen %1 kan ikke leses: linje 3 ").arg(dir.filePath(T("BrastelPOS.ini")))));
+        T("Innstillingsfilen '%1' kan ikke leses: linje 3 ").arg(dir.filePath(T("BrastelPOS.ini")))));
 }
 
 // Bytes this process has read from files so far.

@@ -319,7 +319,7 @@ TEST_F(StartupTest, AnUnreadableSettingsFileStopsNamingItsLine)
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
     ini.write("[General]\r\nDatapath=" + data.path().toUtf8() + "\r\nCompany=F\xf8rde \x81\r\n");
     ini.close();
-    script.expectMessage(T("Innstillingsfilen %1 kan ikke leses: linje 3 har tegn som verken er UTF-8 eller "
+    script.expectMessage(T("Innstillingsfilen '%1' kan ikke leses: linje 3 har tegn som verken er UTF-8 eller "
                            "Windows-1252.")
                              .arg(file),
                          MsgResult::OK)

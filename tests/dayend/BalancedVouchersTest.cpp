@@ -151,8 +151,8 @@ TEST_F(BalancedVouchersTest, LinesWithoutASalesAccountAreNamedBeforeAnythingIsWr
     till.db().Execute("UPDATE SalesLines SET SalesAccount = NULL WHERE SalesID = 208 AND TransType = 2");
     till.db().Execute("UPDATE SalesLines SET SalesAccount = -1 WHERE SalesID = 206 AND TransType = 1");
     const QString question = T("Disse salgslinjene mangler salgskonto og blir ikke med i bilagene:\n"
-                               "Bong 206: produkt B7 45,40\nBong 208: produkt A1 -125,00\n"
-                               "Bilagene vil ikke balansere med 79,60. Skal dagsoppgjøret fortsette?");
+                               "Bong nr. 206: produkt B7 45,40\nBong nr. 208: produkt A1 -125,00\n"
+                               "Bilagene går ikke i balanse; differansen er 79,60. Skal dagsoppgjøret fortsette?");
 
     script.expectForm(T("frmProgress"));
     script.expectMessage(T("Skal det skrives et dagsoppgjør?"), MsgResult::Yes);
@@ -198,10 +198,10 @@ TEST_F(BalancedVouchersTest, TendersWithoutAnAccountAndMoneyOnSalesNotTakenAreNa
     addSale(300, 5, {{1, 80}, {10, -30}, {30, -50}}); // a room bill, part paid
     addSale(301, 4, {{1, 0}, {14, 100}, {10, -100}}); // a loan's deposit
     const QString question = T("Disse betalingene mangler konto og blir ikke med i bilagene:\n"
-                               "Bong 202: betalingstype 28 -49,00\n"
+                               "Bong nr. 202: betalingstype 28 49,00\n"
                                "Pengene på disse salgene er ikke med i dagsoppgjøret:\n"
-                               "Bong 300: romregning kunde 10001 Ola Nordmann 30,00\n"
-                               "Bilagene vil ikke balansere med 49,00. Skal dagsoppgjøret fortsette?");
+                               "Bong nr. 300: romregning kunde 10001 Ola Nordmann 30,00\n"
+                               "Bilagene går ikke i balanse; differansen er 49,00. Skal dagsoppgjøret fortsette?");
     DayEndInput in = input(false, 0, "200,00");
     in.amounts[19] = QString(); // no IOU was taken
 
@@ -245,7 +245,7 @@ TEST_F(BalancedVouchersTest, AnOpenSaleIsLeftOutUntilItIsClosed)
         till.db().Execute("UPDATE Sales SET SalesStatus = 0");
         script.expectForm(T("frmProgress"));
         script.expectMessage(T("Skal det skrives et dagsoppgjør?"), MsgResult::Yes);
-        script.expectMessage(T("Salg som ikke er avsluttet er holdt utenfor dagsoppgjøret:\nBong 204 (kasse 2)"),
+        script.expectMessage(T("Salg som ikke er avsluttet er holdt utenfor dagsoppgjøret:\nBong nr. 204 (kasse 2)"),
                              MsgResult::OK);
         script.expectMessage(T("Transaksjonene vil bli oppdatert som overført"), MsgResult::OK);
         script.expectMessage(T("Skal transaksjonene merkes som overført?"), MsgResult::Yes);

@@ -357,8 +357,8 @@ TEST_F(DayEndRunTest, ATargetThatCannotBeReplacedStopsTheRunBeforeItsCommit)
     ASSERT_TRUE(QDir(dir.path()).mkdir("bilag.txt")); // a folder cannot be replaced by a file
     script.expectMessage(FirstQuestion, MsgResult::Yes);
     script.expectMessage(FinalQuestion, MsgResult::Yes);
-    script.expectMessage(T("Dagsoppgjøret ble stoppet, og ingenting er endret.\n\n75: Kan ikke levere filen ")
-                             + vouchersFile,
+    script.expectMessage(T("Dagsoppgjøret ble stoppet, og ingenting er endret.\n\n75: Kan ikke levere filen '")
+                             + vouchersFile + T("'"),
                          MsgResult::OK)
         .withIcon(MsgIcon::Exclamation);
     RunDayEnd(input(true, true), sections());
@@ -373,8 +373,8 @@ TEST_F(DayEndRunTest, AWorkFileThatNoRecordNamesIsLeftAloneAndStopsTheRun)
 {
     writeBytes(ordersFile + ".tmp", "fremmed");
     script.expectMessage(FirstQuestion, MsgResult::Yes);
-    script.expectMessage(T("Dagsoppgjøret ble stoppet, og ingenting er endret.\n\n75: Arbeidsfilen ") + ordersFile
-                             + T(".tmp finnes fra før"),
+    script.expectMessage(T("Dagsoppgjøret ble stoppet, og ingenting er endret.\n\n75: Arbeidsfilen '") + ordersFile
+                             + T(".tmp' finnes fra før"),
                          MsgResult::OK);
     RunDayEnd(input(true, true), sections());
     script.verify();
@@ -416,8 +416,8 @@ TEST_F(DayEndRunTest, AFileThatCannotBeDeliveredIsKeptAndDeliveredBeforeTheNextR
     // While it cannot be delivered, no run starts.
     addSale(7, 1, 20240203, {{1, 10}});
     ran.clear();
-    script.expectMessage(T("Filene fra et tidligere dagsoppgjør er ikke ferdig levert:\n") + vouchersFile
-                             + T(" (dagsoppgjør nr. 7): Kan ikke levere filen"),
+    script.expectMessage(T("Filene fra et tidligere dagsoppgjør er ikke ferdig levert:\n'") + vouchersFile
+                             + T("' (dagsoppgjør nr. 7): Kan ikke levere filen"),
                          MsgResult::OK)
         .withIcon(MsgIcon::Exclamation);
     RunDayEnd(input(true, true), sections());
@@ -428,7 +428,7 @@ TEST_F(DayEndRunTest, AFileThatCannotBeDeliveredIsKeptAndDeliveredBeforeTheNextR
 
     // Once it can, the next run delivers it first and then runs.
     ASSERT_TRUE(QDir(dir.path()).rmdir("bilag.txt"));
-    script.expectMessage(T("Filene er levert nå:\n") + vouchersFile + T(" (dagsoppgjør nr. 7)"), MsgResult::OK)
+    script.expectMessage(T("Filene er levert nå:\n'") + vouchersFile + T("' (dagsoppgjør nr. 7)"), MsgResult::OK)
         .withIcon(MsgIcon::Information);
     script.expectMessage(FirstQuestion, MsgResult::Yes);
     script.expectMessage(FinalQuestion, MsgResult::Yes);

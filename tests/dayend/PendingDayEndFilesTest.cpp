@@ -103,13 +103,13 @@ TEST_F(PendingDayEndFilesTest, TheMessagesNameTheFilesTheRunsAndWhatComesNext)
     till.insert("PendingFiles", {{"WorkFile", going + ".tmp"}, {"TargetFile", going}, {"DayEndNo", 8},
                                  {"PointID", "K2"}, {"State", int(PendingFileState::Writing)}});
     script.expectMessage(T("Et dagsoppgjør ble avbrutt etter at salgene var merket som overført, men før filene til "
-                           "regnskapet var levert. Filene er levert nå:\n")
-                             + delivered + T(" (dagsoppgjør nr. 7)"),
+                           "regnskapet var levert. Filene er levert nå:\n'")
+                             + delivered + T("' (dagsoppgjør nr. 7)"),
                          MsgResult::OK)
         .withIcon(MsgIcon::Information)
         .withTitle("Kasse 1");
-    script.expectMessage(T("Filene fra et tidligere dagsoppgjør er ikke ferdig levert:\n") + going
-                             + T(" (dagsoppgjør nr. 8 på kasse K2): dagsoppgjøret pågår der, eller det ble avbrutt. "
+    script.expectMessage(T("Filene fra et tidligere dagsoppgjør er ikke ferdig levert:\n'") + going
+                             + T("' (dagsoppgjør nr. 8 på kasse K2): dagsoppgjøret pågår der, eller det ble avbrutt. "
                                  "Det avsluttes når den kassen starter igjen.\n\nDagsoppgjøret kan ikke kjøres før "
                                  "dette er ordnet."),
                          MsgResult::OK)
@@ -166,14 +166,14 @@ TEST_F(PendingDayEndFilesTest, ARunsFilesGoInTheOrderRecordedAndWaitBehindOneTha
         }
         script.expectMessage(T("Filene er levert nå:"), MsgResult::OK);
         if (!c.left.isEmpty())
-            script.expectMessage(T("K1DayEndSales.XML (dagsoppgjør nr. 7): leveres ikke før filen foran den er levert."),
+            script.expectMessage(T("K1DayEndSales.XML' (dagsoppgjør nr. 7): leveres ikke før filen foran den er levert."),
                                  MsgResult::OK);
         FinishDayEndFiles(false);
         script.verify();
         const QStringList told = script.messageTexts().filter(T("Filene er levert nå:"));
         QStringList order;
         for (const QString &line : told.value(told.size() - 1).split('\n').mid(1))
-            order << QFileInfo(line.section(' ', 0, 0)).fileName();
+            order << QFileInfo(line.section(QStringLiteral("' ("), 0, 0).mid(1)).fileName();
         EXPECT_EQ(order, c.delivered);
         QStringList left;
         for (const QString &name : QDir(folder.path()).entryList({"*.tmp"}, QDir::Files))

@@ -89,7 +89,7 @@ TEST(DataSetArchive, TheCheckFailsOnAFolderThatCannotBeWritten)
         EXPECT_FALSE(prepareArchive(f.folder.path(), QStringLiteral("K1"), &why));
     }
     setMode(f.folder.path(), 0700);
-    EXPECT_TRUE(why.contains(QStringLiteral("Det kan ikke skrives i mappen"))) << why.toStdString();
+    EXPECT_TRUE(why.contains(QStringLiteral("Programmet kan ikke skrive i mappen"))) << why.toStdString();
     EXPECT_EQ(f.folder.fileNames(), (QStringList{QStringLiteral("K1DayEndSales.XML"), QStringLiteral("K1DayEndSalesLines.XML")}));
     EXPECT_FALSE(prepareArchive(f.folder.path(), QStringLiteral("K2"), &why)) << "no files";
 }
@@ -117,7 +117,7 @@ TEST(DataSetArchive, ARenameThatFailsAfterTheCheckSaysTheDataSetIsPosted)
     }
     setMode(f.folder.path(), 0700);
     f.prompt.verify();
-    EXPECT_TRUE(f.prompt.messageTexts().front().contains(QStringLiteral("må IKKE kjøres på nytt")));
+    EXPECT_TRUE(f.prompt.messageTexts().front().contains(QStringLiteral("må IKKE overføres på nytt")));
     EXPECT_EQ(f.folder.fileNames(), (QStringList{QStringLiteral("K1DayEndSales.XML"), QStringLiteral("K1DayEndSalesLines.XML")}));
 }
 

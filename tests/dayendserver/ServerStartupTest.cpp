@@ -179,7 +179,7 @@ TEST(ServerStartup, AnUnreadableSettingsFileStopsNamingItsLine)
         ScriptedPrompt prompt;
         ScopedPrompt scoped(prompt);
         EndProgramThrows ends;
-        prompt.expectMessage(T("Innstillingsfilen %1 kan ikke leses: linje 3 har tegn som verken er UTF-8 eller "
+        prompt.expectMessage(T("Innstillingsfilen '%1' kan ikke leses: linje 3 har tegn som verken er UTF-8 eller "
                                "Windows-1252.")
                                  .arg(QDir(folder.path()).filePath(T(name))),
                              MsgResult::OK)

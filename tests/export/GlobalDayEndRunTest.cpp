@@ -200,12 +200,12 @@ TEST_F(GlobalDayEndRunTest, OpenSalesAndLinesLeftOutAreToldBeforeAnythingIsWritt
 {
     till.db().Execute("UPDATE Sales SET PointID = 'Kasse 3' WHERE ID = 3");
     till.db().Execute("DELETE FROM SalesLines WHERE SalesID = 3 AND ProductID = 'TOTAL'");
-    const QString open = T("Salg som ikke er avsluttet er holdt utenfor dagsoppgjøret:\nBong 3 (Kasse 3)");
+    const QString open = T("Salg som ikke er avsluttet er holdt utenfor dagsoppgjøret:\nBong nr. 3 (Kasse 3)");
     addSale(10, 1, 20240203, {{1, 12.5}, {10, -12.5}});
     script.expectMessage(FirstQuestion, MsgResult::Yes);
     script.expectMessage(open, MsgResult::OK).withIcon(MsgIcon::Information);
     script.expectMessage(T("Disse salgslinjene mangler salgskonto og blir ikke med i bilagene:\n"
-                           "Bong 10: produkt P1 12,50\nBilagene vil ikke balansere med 12,50. Skal dagsoppgjøret fortsette?"),
+                           "Bong nr. 10: produkt P1 12,50\nBilagene går ikke i balanse; differansen er 12,50. Skal dagsoppgjøret fortsette?"),
                          MsgResult::No)
         .withDefaultButton(MsgResult::No);
     run(settlement());
@@ -346,7 +346,7 @@ TEST_F(GlobalDayEndRunTest, AFailedDeliveryOrCommitChangesNothing)
     ASSERT_TRUE(QDir(dir.path()).mkdir("global.txt")); // a folder cannot be replaced by a file
     script.expectMessage(FirstQuestion, MsgResult::Yes);
     script.expectMessage(FinalQuestion, MsgResult::Yes);
-    script.expectMessage(Stopped + "75: Kan ikke levere filen " + vouchersFile, MsgResult::OK)
+    script.expectMessage(Stopped + "75: Kan ikke levere filen '" + vouchersFile + "'", MsgResult::OK)
         .withIcon(MsgIcon::Exclamation);
     run(settlement());
     EXPECT_EQ(marked(), 1);
@@ -452,9 +452,9 @@ TEST_F(GlobalDayEndRunTest, MoneyOnSalesTheRunDoesNotTakeIsNamedBeforeAnythingIs
         EXPECT_EQ(pendingFiles(), 0);
     };
     const QString notTaken = T("Pengene på disse salgene er ikke med i dagsoppgjøret:\n"
-                               "Bong 30: lån kunde 10001 Ola Nordmann 300,00\n"
-                               "Bong 31: lån kunde 0 Kontant 200,00\n"
-                               "Bong 32: romregning kunde 0 Kontant 30,00");
+                               "Bong nr. 30: lån kunde 10001 Ola Nordmann 300,00\n"
+                               "Bong nr. 31: lån kunde 0 Kontant 200,00\n"
+                               "Bong nr. 32: romregning kunde 0 Kontant 30,00");
 
     script.expectMessage(FirstQuestion, MsgResult::Yes);
     script.expectMessage(notTaken + T("\nSkal dagsoppgjøret fortsette?"), MsgResult::No)
@@ -478,8 +478,8 @@ TEST_F(GlobalDayEndRunTest, MoneyOnSalesTheRunDoesNotTakeIsNamedBeforeAnythingIs
     addSale(40, 1, 20240203, {{1, 45, 3000}, {28, -45}});
     script.expectMessage(FirstQuestion, MsgResult::Yes);
     script.expectMessage(T("Disse betalingene mangler konto og blir ikke med i bilagene:\n"
-                           "Bong 40: betalingstype 28 -45,00\n")
-                             + notTaken + T("\nBilagene vil ikke balansere med 45,00. Skal dagsoppgjøret fortsette?"),
+                           "Bong nr. 40: betalingstype 28 45,00\n")
+                             + notTaken + T("\nBilagene går ikke i balanse; differansen er 45,00. Skal dagsoppgjøret fortsette?"),
                          MsgResult::No);
     run(settlement());
     nothingChanged();
@@ -491,7 +491,7 @@ TEST_F(GlobalDayEndRunTest, ADayWithOnlyALoanNamesItsMoney)
     addSale(30, 4, 20240206, {{1, 999, 3000}, {14, 300}, {12, -300}});
     script.expectMessage(FirstQuestion, MsgResult::Yes);
     script.expectMessage(T("Det er ingenting å overføre.\n\nPengene på disse salgene er ikke med i dagsoppgjøret:\n"
-                           "Bong 30: lån kunde 0 Kontant 300,00"),
+                           "Bong nr. 30: lån kunde 0 Kontant 300,00"),
                          MsgResult::OK)
         .withIcon(MsgIcon::Information);
     DayEndInput in = settlement();

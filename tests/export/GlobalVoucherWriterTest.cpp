@@ -83,9 +83,9 @@ TEST_F(GlobalVoucherWriterTest, SettingsThatAreNoAccountLeaveTheirLinesOutNamed)
         ASSERT_TRUE(WriteGlobalVouchers(days(10, 10), till.db(), OptionsSnapshot::read(till.db()), out, &leftOut));
         EXPECT_EQ(out, "1,100224,,100224,25,\"Kontanter\",0,0,1900,0,0,0,0,0,10,0,0,0,0,\"\"\r\n");
         EXPECT_EQ(leftOutQuestion(leftOut),
-                  T("Disse salgslinjene mangler salgskonto og blir ikke med i bilagene:\nBong 20: produkt P1 9,50\n"
-                    "Konto for avrunding er ikke satt, så disse avrundingene blir ikke med i bilagene:\n"
-                    "Bong 20: avrunding 0,50\nBilagene vil ikke balansere med 10,00. Skal dagsoppgjøret fortsette?"));
+                  T("Disse salgslinjene mangler salgskonto og blir ikke med i bilagene:\nBong nr. 20: produkt P1 9,50\n"
+                    "'Konto for avrunding' er ikke satt i innstillingene, så disse avrundingene blir ikke med i bilagene:\n"
+                    "Bong nr. 20: avrunding 0,50\nBilagene går ikke i balanse; differansen er 10,00. Skal dagsoppgjøret fortsette?"));
     }
 }
 
@@ -131,7 +131,7 @@ TEST_F(GlobalVoucherWriterTest, LinesLeftOutAreNamedAndOpenSalesGiveNothing)
     addSale(22, 1, 20240210, {{1, 40, 3020}, {12, -40}});
     till.db().Execute("DELETE FROM SalesLines WHERE SalesID = 22 AND ProductID = 'TOTAL'");
     const QString withoutAccount = T("Disse salgslinjene mangler salgskonto og blir ikke med i bilagene:\n"
-                                     "Bong 20: produkt P1 10,00\nBong 20: produkt P1 7,00\n");
+                                     "Bong nr. 20: produkt P1 10,00\nBong nr. 20: produkt P1 7,00\n");
     struct Case
     {
         Value ledger;
@@ -139,11 +139,11 @@ TEST_F(GlobalVoucherWriterTest, LinesLeftOutAreNamedAndOpenSalesGiveNothing)
         qint64 creditShort; // øre
     };
     const Case cases[] = {
-        {1500, withoutAccount + T("Bilagene vil ikke balansere med 17,00. Skal dagsoppgjøret fortsette?"), 1700},
+        {1500, withoutAccount + T("Bilagene går ikke i balanse; differansen er 17,00. Skal dagsoppgjøret fortsette?"), 1700},
         {Value::null(),
          withoutAccount
-             + T("Motkonto for reskontroføring er ikke satt, så disse kundelinjene blir ikke med i bilagene:\n"
-                 "Bong 21: Kredittsalg kunde 0 -30,00\nBilagene vil ikke balansere med 13,00. Skal dagsoppgjøret fortsette?"),
+             + T("'Motkonto for reskontroføring' er ikke satt i innstillingene, så disse kundelinjene blir ikke med i bilagene:\n"
+                 "Bong nr. 21: Kredittsalg kunde 0 30,00\nBilagene går ikke i balanse; differansen er 13,00. Skal dagsoppgjøret fortsette?"),
          -1300},
     };
     for (const Case &c : cases) {
@@ -176,14 +176,14 @@ TEST_F(GlobalVoucherWriterTest, TendersWithoutAnAccountAreNamedNotWrittenOnAnEmp
         QString named;
     };
     const Case cases[] = {
-        {"CashAccount", Value::null(), {{10, -50}, {11, 5}}, T("Bong 20: Kontanter -50,00\nBong 20: Tilbake 5,00")},
-        {"BankAccount", Value(""), {{12, -45}}, T("Bong 20: Bank -45,00")},
-        {"BankAccount", Value("bank"), {{12, -45}}, T("Bong 20: Bank -45,00")},
-        {"BankAccount", Value("1920,5"), {{12, -45}}, T("Bong 20: Bank -45,00")},
-        {"IOUAccount", Value(0), {{16, -45}}, T("Bong 20: betalingstype 16 -45,00")}, // IOUName Null
-        {"Card1Account", Value(-2400), {{21, -45}}, T("Bong 20: Gavekort Ø -45,00")},
-        {nullptr, {}, {{20, -45}}, T("Bong 20: betalingstype 20 -45,00")},
-        {nullptr, {}, {{28, -20}, {29, -25}}, T("Bong 20: betalingstype 28 -20,00\nBong 20: betalingstype 29 -25,00")},
+        {"CashAccount", Value::null(), {{10, -50}, {11, 5}}, T("Bong nr. 20: Kontanter 50,00\nBong nr. 20: Tilbake -5,00")},
+        {"BankAccount", Value(""), {{12, -45}}, T("Bong nr. 20: Bank 45,00")},
+        {"BankAccount", Value("bank"), {{12, -45}}, T("Bong nr. 20: Bank 45,00")},
+        {"BankAccount", Value("1920,5"), {{12, -45}}, T("Bong nr. 20: Bank 45,00")},
+        {"IOUAccount", Value(0), {{16, -45}}, T("Bong nr. 20: betalingstype 16 45,00")}, // IOUName Null
+        {"Card1Account", Value(-2400), {{21, -45}}, T("Bong nr. 20: Gavekort Ø 45,00")},
+        {nullptr, {}, {{20, -45}}, T("Bong nr. 20: betalingstype 20 45,00")},
+        {nullptr, {}, {{28, -20}, {29, -25}}, T("Bong nr. 20: betalingstype 28 20,00\nBong nr. 20: betalingstype 29 25,00")},
     };
     // Each case pays with its own kinds alone, so a setting it clears
     // concerns no later case.
@@ -202,7 +202,7 @@ TEST_F(GlobalVoucherWriterTest, TendersWithoutAnAccountAreNamedNotWrittenOnAnEmp
         ASSERT_TRUE(WriteGlobalVouchers(days(10, 10), till.db(), OptionsSnapshot::read(till.db()), out, &leftOut));
         EXPECT_EQ(leftOutQuestion(leftOut),
                   T("Disse betalingene mangler konto og blir ikke med i bilagene:\n") + c.named
-                      + T("\nBilagene vil ikke balansere med 45,00. Skal dagsoppgjøret fortsette?"));
+                      + T("\nBilagene går ikke i balanse; differansen er 45,00. Skal dagsoppgjøret fortsette?"));
         const auto sides = test::globalVoucherSides(out);
         ASSERT_EQ(sides.size(), 1u);
         EXPECT_EQ(sides.begin()->second.sideless, 0) << out.toStdString();

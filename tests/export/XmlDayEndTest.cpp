@@ -414,7 +414,7 @@ TEST_F(XmlDayEndTest, AnOpenSaleIsNamedAndLeftOutOfTheDataSet)
     till.db().Execute("UPDATE Sales SET PointID = '2' WHERE ID = 2");
     till.db().Execute("DELETE FROM SalesLines WHERE SalesID = 2 AND ProductID = 'TOTAL'");
     script.expectMessage(FirstQuestion, MsgResult::Yes);
-    script.expectMessage(T("Salg som ikke er avsluttet er holdt utenfor dagsoppgjøret:\nBong 2 (kasse 2)"),
+    script.expectMessage(T("Salg som ikke er avsluttet er holdt utenfor dagsoppgjøret:\nBong nr. 2 (kasse 2)"),
                          MsgResult::OK);
     script.expectMessage(FinalQuestion, MsgResult::Yes);
     RunXmlDayEnd(input());
@@ -438,7 +438,7 @@ TEST_F(XmlDayEndTest, MoneyOnSalesTheDataSetDoesNotTakeIsNamedBeforeAnythingIsWr
     till.db().Execute("UPDATE Sales SET CustomerID = 10001, CustomerName = 'Ola Nordmann' WHERE ID = 6");
     addSale(7, 4, 20240304, {{1, 300}, {14, 100}, {12, -100}});
     const QString question = T("Pengene på disse salgene er ikke med i dagsoppgjøret:\n"
-                               "Bong 6: lån kunde 10001 Ola Nordmann 200,00\nBong 7: lån 100,00\nSkal dagsoppgjøret fortsette?");
+                               "Bong nr. 6: lån kunde 10001 Ola Nordmann 200,00\nBong nr. 7: lån 100,00\nSkal dagsoppgjøret fortsette?");
     script.expectMessage(FirstQuestion, MsgResult::Yes);
     script.expectMessage(question, MsgResult::No).withIcon(MsgIcon::Exclamation).withDefaultButton(MsgResult::No);
     RunXmlDayEnd(input());
@@ -460,7 +460,7 @@ TEST_F(XmlDayEndTest, MoneyOnSalesTheDataSetDoesNotTakeIsNamedBeforeAnythingIsWr
     addSale(8, 4, 20240307, {{1, 10}, {14, 10}, {10, -10}});
     script.expectMessage(FirstQuestion, MsgResult::Yes);
     script.expectMessage(T("Det er ingenting å overføre.\n\nPengene på disse salgene er ikke med i dagsoppgjøret:\n"
-                           "Bong 8: lån 10,00"),
+                           "Bong nr. 8: lån 10,00"),
                          MsgResult::OK)
         .withIcon(MsgIcon::Information);
     XmlDayEndInput onlyALoan = input();
@@ -488,8 +488,8 @@ TEST_F(XmlDayEndTest, ATextTheDataSetCannotCarryStopsTheRunNamingItsPlace)
     script.expectMessage(FirstQuestion, MsgResult::Yes);
     script.expectMessage(T("Dagsoppgjøret ble stoppet, og ingenting er endret. Disse tekstene inneholder tegn som ikke kan "
                            "lagres i datasettet (XML):\n"
-                           "Bong 1, kolonnen CustomerName: et usynlig kontrolltegn (U+0001)\n"
-                           "Bong 2, linje 1 (ID %1), kolonnen Description: et usynlig kontrolltegn (U+001A)\n"
+                           "Bong nr. 1, kolonnen CustomerName: et usynlig kontrolltegn (U+0001)\n"
+                           "Bong nr. 2, linje 1 (ID %1), kolonnen Description: et usynlig kontrolltegn (U+001A)\n"
                            "Kunde 10001, kolonnen Name: et usynlig kontrolltegn (U+001F)\n\n"
                            "Rett tekstene i 'Database editor' (menyen System) og forsøk dagsoppgjør igjen.")
                              .arg(line),
@@ -530,7 +530,7 @@ TEST_F(XmlDayEndTest, BytesThatAreNoTextStopTheRunNamingTheirPlace)
     in.day.productsAndCustomers = true;
     script.expectMessage(FirstQuestion, MsgResult::Yes);
     script.expectMessage(T("Disse tekstene inneholder tegn som ikke kan lagres i datasettet (XML):\n"
-                           "Bong 2, linje 1 (ID %1), kolonnen Description: et tegn som ikke er gyldig tekst (bytene C0 AF)\n"
+                           "Bong nr. 2, linje 1 (ID %1), kolonnen Description: et tegn som ikke er gyldig tekst (bytene C0 AF)\n"
                            "Kunde 10001, kolonnen Name: et tegn som ikke er gyldig tekst (bytene C3 FF)\n"
                            "Produkt P1, kolonnen Description: et tegn som ikke er gyldig tekst (bytene ED A0 80)\n\n")
                              .arg(line),

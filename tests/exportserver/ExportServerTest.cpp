@@ -208,7 +208,7 @@ TEST(ExportServer, AnUnreadableSettingsFileIsToldBeforeAnyQuery)
     server.writeQuery(T("Product.sql"), test::standardProductQuery);
     ScriptedPrompt script;
     ScopedPrompt scoped{script};
-    script.expectMessage(T("Innstillingsfilen %1 kan ikke leses: linje 3 ").arg(server.path(T("BRPServer.ini"))),
+    script.expectMessage(T("Innstillingsfilen '%1' kan ikke leses: linje 3 ").arg(server.path(T("BRPServer.ini"))),
                          MsgResult::OK)
         .withTitle(title);
     EXPECT_EQ(server.run(), 1);

@@ -208,9 +208,9 @@ TEST_F(CustomerImportTest, AnEmptyCustomerSourceAsksWhetherToDeleteTheCustomers)
 TEST_F(CustomerImportTest, TheDefaultCustomerIsNeverRemovedAndTheOwnerIsTold)
 {
     const QString kept =
-        T("Kunde 9001 er standard kunde for kontantsalg ('Standard kundenummer' i Innstillinger), men finnes ikke "
+        T("Kunde 9001 er standardkunde for kontantsalg ('Standard kundenummer' i innstillingene), men finnes ikke "
           "blant kundene som ble importert.\nKunde 9001 er beholdt i BrastelPOS, så neste salg bokføres på den som "
-          "før. Legg kunden inn i regnskapssystemet igjen, eller velg en annen standard kunde i Innstillinger.");
+          "før. Legg kunden inn i regnskapssystemet igjen, eller velg en annen standardkunde i innstillingene.");
     struct Case { const char *defaultCustomer; bool emptySource; bool told; };
     const Case cases[] = {
         {"9001", false, true}, {" 9001 ", true, true}, {"10001", false, false}, {" ", false, false},

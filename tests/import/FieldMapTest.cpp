@@ -79,8 +79,8 @@ TEST(ProductsFieldMap, ANullDescriptionIsShownAndTheRowStoredWithout)
     auto source = openSourceFile(dir.filePath(T("p.dat")));
     ScriptedPrompt script;
     ScopedPrompt scoped{script};
-    script.expectMessage(T("94 Ugyldig bruk av Null. Verdien mangler, så feltet 'Description' blir ikke fylt ut. Legg "
-                           "inn en verdi og importer på nytt.\nGjelder rad 2 av 2 (produktnummer 2001) i filen '%1', "
+    script.expectMessage(T("94 Mangler verdi: feltet 'Description' er tomt og blir ikke fylt ut. Legg inn en verdi og "
+                           "importer på nytt.\nGjelder rad 2 av 2 (produktnummer 2001) i filen '%1', "
                            "kolonnen 'Description'.\n\nSkal programmet avslutte (data blir ikke lagret)?")
                              .arg(dir.filePath(T("p.dat"))),
                          MsgResult::No)

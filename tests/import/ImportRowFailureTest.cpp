@@ -24,7 +24,6 @@ TEST(ImportRowFailure, EachFileKindNamesTheFileTheRowAndTheColumn)
 {
     const Value N = Value::null();
     const QString tooLong = QString(60, u'Å');
-    const QString value = T("%1. Verdien mangler, så feltet '%2' blir ikke fylt ut. Legg inn en verdi og importer på nytt.");
     struct Case
     {
         const char *name;
@@ -38,8 +37,8 @@ TEST(ImportRowFailure, EachFileKindNamesTheFileTheRowAndTheColumn)
         {"a product without its description",
          [] { return productsFieldMap([](const ImportSource &) { return Value(1.0); }); }, "Products",
          {T("ID"), T("Description")}, {{T("1001"), T("Te")}, {T("1002"), N}},
-         T("94 ") + value.arg(T("Ugyldig bruk av Null"), T("Description"))
-             + T("\nGjelder rad 2 av 2 (produktnummer 1002) i filen '%1', kolonnen 'Description'.")},
+         T("94 Mangler verdi: feltet 'Description' er tomt og blir ikke fylt ut. Legg inn en verdi og importer på "
+           "nytt.\nGjelder rad 2 av 2 (produktnummer 1002) i filen '%1', kolonnen 'Description'.")},
         {"a product's quantity that is not a number",
          [] { return productsFieldMap([](const ImportSource &) { return Value(1.0); }); }, "Products",
          {T("ID"), T("Description"), T("DefaultQty")}, {{T("1001"), T("Te"), T("tolv")}},

@@ -257,7 +257,7 @@ TEST_F(ImportRunTest, ARunEndedAtAQuestionLeavesTheTableItWasReplacingWhole)
         } else {
             scoped2.emplace(local);
             local.expectForm(T("frmProgress"), [](Form &) {});
-            local.expectMessage(T("94 Ugyldig bruk av Null"), MsgResult::Yes).withTitle(T("Feilmelding")).whileShown([&] {
+            local.expectMessage(T("94 Mangler verdi: feltet '"), MsgResult::Yes).withTitle(T("Feilmelding")).whileShown([&] {
                 EXPECT_EQ(gs().db->transactionLevel(), 0);
                 EXPECT_EQ(productIDs(), c.productsAfter);
                 EXPECT_EQ(priceRules(), oldRules);
@@ -266,7 +266,7 @@ TEST_F(ImportRunTest, ARunEndedAtAQuestionLeavesTheTableItWasReplacingWhole)
         EXPECT_EQ(run(true), 1);
         if (c.commandLine) {
             const std::string said = testing::internal::GetCapturedStderr();
-            EXPECT_NE(said.find("94 Ugyldig bruk av Null"), std::string::npos) << said;
+            EXPECT_NE(said.find("94 Mangler verdi: feltet '"), std::string::npos) << said;
         }
         local.verify();
         EXPECT_EQ(gs().db->transactionLevel(), 0);

@@ -240,6 +240,8 @@ TEST_F(SaleRecoveryTest, ACardRecordTheTillCannotHaveWrittenIsToldAndLeft)
 {
     using Fields = std::vector<std::pair<QString, Value>>;
     // An approval of 95,00 on Visa for sale 1000, which owes 95,00, as the card tender writes it.
+    // The key it is stored on is named as the tenders name it.
+    till.setOption("Card2Name", "Visa/Mastercard");
     const auto approval = [](Fields changes) {
         Fields f{{"PointID", NullToSpace(Value(gs().PointID))},   {"SalesID", 1000},   {"Amount", 95.0},      {"Sent", QDateTime(QDate(2024, 2, 3), QTime(14, 5))},
                  {"State", 1},       {"TransType", 22},   {"Card", "03 Visa"},  {"Reference", "777"},
@@ -258,7 +260,7 @@ TEST_F(SaleRecoveryTest, ACardRecordTheTillCannotHaveWrittenIsToldAndLeft)
         bool booked = false;
         const char *sent = nullptr; // SQL put in as it stands, past the file's checks
     };
-    const QString held = "Bong nr.: 1000\nBeløp: 95,00\nType: 22\nKort og referanse: 03 Visa, 777\n"
+    const QString held = "Bong nr.: 1000\nBeløp: 95,00\nBetalingsmiddel: Visa/Mastercard (type 22)\nKort og referanse: 03 Visa, 777\n"
                          "Sendt til terminalen: 03.02.2024 kl. 14:05\nStatus: godkjent på terminalen";
     const QString noTime = "tidspunktet den ble sendt, er ikke en dato.\n\n" +
                            QString(held).replace("03.02.2024 kl. 14:05", "(ukjent tid)");
@@ -270,8 +272,8 @@ TEST_F(SaleRecoveryTest, ACardRecordTheTillCannotHaveWrittenIsToldAndLeft)
         {"a refund", {approval({{"Amount", -60.0}})}, {"beløpet er ikke over 0.\n\nBong nr.: 1000\nBeløp: -60,00\n"}},
         {"nothing", {approval({{"Amount", 0.0}})}, {"beløpet er ikke over 0."}},
         {"sent for nothing", {approval({{"Amount", 0.0}, {"State", 0}})}, {"beløpet er ikke over 0."}},
-        {"a credit line", {approval({{"TransType", 13}})}, {"type 13 er ikke typen til et bankkort som 03 Visa.\n\nBong nr.: 1000\nBeløp: 95,00\nType: 13\n"}},
-        {"the type of another card", {approval({{"TransType", 12}})}, {"type 12 er ikke typen til et bankkort som 03 Visa"}},
+        {"a credit line", {approval({{"TransType", 13}})}, {"betalingsmiddelet Kreditt (type 13) passer ikke til et bankkort som 03 Visa.\n\nBong nr.: 1000\nBeløp: 95,00\nBetalingsmiddel: Kreditt (type 13)\n"}},
+        {"the type of another card", {approval({{"TransType", 12}})}, {"betalingsmiddelet Bank (type 12) passer ikke til et bankkort som 03 Visa"}},
         {"a state the till never writes", {approval({{"State", 7}})}, {"ukjent tilstand 7"}},
         {"more than the sale owed", {approval({{"Amount", 100.0}})}, {above + ".\n\n" + QString(held).replace("95,00", "100,00")}},
         {"more than an older till's sale owes", {approval({{"Amount", 100.0}, {"Due", Value::null()}})},
@@ -306,7 +308,7 @@ TEST_F(SaleRecoveryTest, ACardRecordTheTillCannotHaveWrittenIsToldAndLeft)
             script.expectMessage("Den er nå bokført på bong nr. 1000.", MsgResult::OK);
         // No, the default, keeps each one as it was.
         for (const QString &refusal : c.told)
-            script.expectMessage("En kortbetaling som kassen ikke kan ha lagret selv, er funnet og ikke bokført: " + refusal,
+            script.expectMessage("Det er funnet en kortbetaling som kassen ikke kan ha lagret selv. Den er ikke bokført: " + refusal,
                                  MsgResult::No)
                 .withButtons(MsgButtons::YesNo)
                 .withDefaultButton(MsgResult::No);
@@ -343,7 +345,7 @@ TEST_F(SaleRecoveryTest, ARefusedCardRecordMarkedHandledIsKeptAndNeverShownOrBoo
                       {"Sent", QDateTime(QDate(2024, 2, 3), QTime(14, 5))}, {"State", 1}, {"TransType", 22},
                       {"Card", "03 Visa"}, {"Reference", "777"}, {"Due", 95.0}};
     };
-    const QString refused = "En kortbetaling som kassen ikke kan ha lagret selv, er funnet og ikke bokført: ";
+    const QString refused = "Det er funnet en kortbetaling som kassen ikke kan ha lagret selv. Den er ikke bokført: ";
     const QString above = refused + "beløpet er større enn salget skyldte";
     const QString twice = refused + "referansen 777 er godkjent 2 ganger";
     struct Case

@@ -273,7 +273,7 @@ TEST_F(OrderExportTest, AFileTheTillMayNotWriteOrReadIsReportedAndKeptWhole)
         }
         script.verify();
         const QString told = script.messageTexts().last();
-        EXPECT_TRUE(told.contains(T("Filen eller mappen kan ikke skrives"))) << told.toStdString();
+        EXPECT_TRUE(told.contains(T("Programmet kan ikke skrive til filen eller mappen"))) << told.toStdString();
         EXPECT_TRUE(told.contains(T("Ordren venter i kassen og skrives til EDI-filen neste gang kassen startes.")));
         EXPECT_EQ(before.secsTo(clock.now()), 5) << "the till waits before it tells";
         ::chmod(QFile::encodeName(dir.path()).constData(), 0755);

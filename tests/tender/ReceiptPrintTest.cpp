@@ -440,7 +440,7 @@ TEST_F(ReceiptPrinting, APortThatCannotBeOpenedPrintsNothingAndIsToldOnceAtTheEn
     till.setOption("MetoDisplayCommPort", 5);
     serial->portExists = [](int) { return false; };
     script
-        .expectMessage("Kvittering 57 ble ikke skrevet ut helt. Dette feilet:\n\n"
+        .expectMessage("Kvitteringen for bong nr. 57 ble ikke skrevet ut helt. Dette feilet:\n\n"
                        "Kundedisplayet: 8012 - Kan ikke åpne port 5.\n"
                        "Seriell kvitteringsskriver: 8012 - Kan ikke åpne port 5.\n\n"
                        "Salget er lagret.",
@@ -460,7 +460,7 @@ TEST_F(ReceiptPrinting, ARefusingReceiptPrinterIsNamedWithEachCopyTheCutAndTheDr
     till.setOption("Epson", -1);
     printers->refusing = {"EPSON_TM_T88"};
     const QString refused = "Skriveren 'EPSON_TM_T88' tok ikke imot utskriften.";
-    script.expectMessage("Kvittering 57 ble ikke skrevet ut helt. Dette feilet:\n\n"
+    script.expectMessage("Kvitteringen for bong nr. 57 ble ikke skrevet ut helt. Dette feilet:\n\n"
                          "Kvitteringsskriveren EPSON_TM_T88, kopi 1 av 2: " + refused + "\n"
                          "Kvitteringsskriveren EPSON_TM_T88, kopi 2 av 2: " + refused + "\n"
                          "Kvitteringsskriveren EPSON_TM_T88: " + refused + "\n"
@@ -552,11 +552,11 @@ TEST_F(ReceiptReportPrinting, AReceiptFileThatCannotBeWrittenIsToldByItsCause)
          },
          [&] { ::setrlimit(RLIMIT_FSIZE, &saved); }, "Disken er full", EFBIG},
         {"a read-only folder", [&] { ::chmod(folder.constData(), 0555); },
-         [&] { ::chmod(folder.constData(), 0755); }, "Filen eller mappen kan ikke skrives", EACCES},
+         [&] { ::chmod(folder.constData(), 0755); }, "Programmet kan ikke skrive til filen eller mappen", EACCES},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        script.expectMessage("Kvittering 57 ble ikke skrevet ut helt. Dette feilet:\n\nKvitteringsrapporten: ",
+        script.expectMessage("Kvitteringen for bong nr. 57 ble ikke skrevet ut helt. Dette feilet:\n\nKvitteringsrapporten: ",
                              MsgResult::OK);
         c.arrange();
         if (c.error == EACCES) {
@@ -638,7 +638,7 @@ TEST_F(ReceiptReportPrinting, AReportFormulaNestedTooDeepIsToldAtTheEndAndTheDra
     till.setOption("ReceiptPrinterName", "EPSON_TM_T88");
     till.setOption("MetoDrawerSetup", -1);
     till.setOption("Long2", 2);
-    script.expectMessage("Kvittering 57 ble ikke skrevet ut helt. Dette feilet:\n\nKvitteringsrapporten: 20515 - Linje 4 i "
+    script.expectMessage("Kvitteringen for bong nr. 57 ble ikke skrevet ut helt. Dette feilet:\n\nKvitteringsrapporten: 20515 - Linje 4 i "
                          "rapportfilen '" + path + "': Formelen er nestet dypere enn 64 nivåer: '((((",
                          MsgResult::OK)
         .withIcon(MsgIcon::Exclamation);
@@ -717,7 +717,7 @@ TEST_F(ReceiptReportPrinting, ACreditSaleToTheGeneralPrinterUsesTheSecondReportA
     till.setOption("DefaultPrinterDriver", "pdf");
     script.expectMessage("Fant ikke standardskriveren.", MsgResult::OK);
     // The general printer is not there: the report fails, and the end says so.
-    script.expectMessage("Kvittering 57 ble ikke skrevet ut helt. Dette feilet:\n\n"
+    script.expectMessage("Kvitteringen for bong nr. 57 ble ikke skrevet ut helt. Dette feilet:\n\n"
                          "Kvitteringsrapporten: 20536 - Skriveren 'Borte' finnes ikke.",
                          MsgResult::OK);
     PrintReceipt(57, 2, 0);

@@ -434,9 +434,9 @@ TEST(EngineErrors, TheDiskIsToldByItsCause)
         {SQLITE_IOERR, SQLITE_IOERR_FSYNC, ENOSPC, DbErr::DiskFull, "Disken er full"},
         {SQLITE_IOERR, SQLITE_IOERR_WRITE, EIO, DbErr::DiskError, "Disken meldte en feil da databasen skulle lese eller skrive."},
         {SQLITE_IOERR, SQLITE_IOERR_FSYNC, EIO, DbErr::DiskError, "Disken meldte en feil"},
-        {SQLITE_IOERR, SQLITE_IOERR_WRITE, EROFS, DbErr::NoWriteAccess, "Databasefilen kan ikke skrives: den eller mappen er skrivebeskyttet"},
-        {SQLITE_READONLY, SQLITE_READONLY_DBMOVED, EACCES, DbErr::NoWriteAccess, "Databasefilen kan ikke skrives"},
-        {SQLITE_CANTOPEN, SQLITE_CANTOPEN, EACCES, DbErr::NoWriteAccess, "Databasefilen kan ikke skrives"},
+        {SQLITE_IOERR, SQLITE_IOERR_WRITE, EROFS, DbErr::NoWriteAccess, "Programmet kan ikke skrive til databasefilen: den eller mappen er skrivebeskyttet"},
+        {SQLITE_READONLY, SQLITE_READONLY_DBMOVED, EACCES, DbErr::NoWriteAccess, "Programmet kan ikke skrive til databasefilen"},
+        {SQLITE_CANTOPEN, SQLITE_CANTOPEN, EACCES, DbErr::NoWriteAccess, "Programmet kan ikke skrive til databasefilen"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.lead);

@@ -91,7 +91,7 @@ public:
             tbProductID.setSelection(0, int(tbProductID.text().size()));
         } else if (key == vbKeyReturn && tbProductID.text() == QLatin1String("9002")) {
             // A product that fails: the program tells it.
-            msgBox(QStringLiteral("Kvittering 1 ble ikke skrevet ut helt."), MsgIcon::Exclamation, QStringLiteral("Typing"));
+            msgBox(QStringLiteral("Kvitteringen for bong nr. 1 ble ikke skrevet ut helt."), MsgIcon::Exclamation, QStringLiteral("Typing"));
             answers << QStringLiteral("<lest>");
             scanned << tbProductID.text();
             tbProductID.setSelection(0, int(tbProductID.text().size()));

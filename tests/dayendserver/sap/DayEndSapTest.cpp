@@ -214,7 +214,7 @@ TEST_F(DayEndSapTest, ADataSetThatCannotBePostedIsAFailedRunWithoutALogon)
         {[](DayEndSapTest &t) { t.folder.write(QStringLiteral("DayEndSales.XML"), "<xml>skadet"); },
          "Datasettet kunne ikke leses, og ingenting er overført.\n3343 - "},
         {[](DayEndSapTest &t) { t.writeDataSet(QString(), {{1, 1}, {3000000000.0, 1}}, {}, FieldType::Double); },
-         "Salg nummer 3000000000 kan ikke overføres til SAP."},
+         "Bong nr. 3000000000 kan ikke overføres til SAP."},
         // The totals need the amount of a product line.
         {[](DayEndSapTest &t) {
              t.writeDataSet(QString(), {{1, 1}}, {});
@@ -248,7 +248,7 @@ TEST_F(DayEndSapTest, ALogonThatDoesNotHappenLeavesTheDataSetListed)
         {"refused", logonSettings(QStringLiteral("galt")), "Feil ved pålogging til SAP.\nSAP feilkode var -4008",
          "DATASETT K1 ER FERDIG BEHANDLET MED FEIL!, 03.03.2004 14:05:09."},
         {"no company file", logonSettings(QString()).replaceInStrings(company.path(), missing),
-         "Finner ikke SAP-firmaets databasefil ", "DATASETT K1 ER FERDIG BEHANDLET MED FEIL!, 03.03.2004 14:05:09."},
+         "Finner ikke SAP-firmaets databasefil '", "DATASETT K1 ER FERDIG BEHANDLET MED FEIL!, 03.03.2004 14:05:09."},
         {"password cancelled", logonSettings(QString()), nullptr,
          "Datasett K1 er ikke overført (påloggingen til SAP er avbrutt) og står fortsatt i listen, 03.03.2004 14:05:09."},
     };
@@ -558,10 +558,10 @@ TEST_F(DayEndSapTest, OpenSalesAreLeftOutAndLinesWithoutASalesAccountAskedAboutF
                 line(4, 1, "A1", 80, Value()), line(4, 13, "", -80, Value()), line(4, 0, "TOTAL", 80, Value())});
     FrmServerMain &window = start();
     server().DataSetPrefix = prefix;
-    const QString open = QStringLiteral("Salg som ikke er avsluttet er holdt utenfor dagsoppgjøret:\nBong 3 (Kasse 2)");
+    const QString open = QStringLiteral("Salg som ikke er avsluttet er holdt utenfor dagsoppgjøret:\nBong nr. 3 (Kasse 2)");
     const QString leftOut = QStringLiteral("Disse salgslinjene mangler salgskonto og blir ikke med i bilagene:\n"
-                                           "Bong 1: produkt B7 -409,00\nBong 2: produkt A1 100,00\n"
-                                           "Bilagene vil ikke balansere med 309,00. Skal dagsoppgjøret fortsette?");
+                                           "Bong nr. 1: produkt B7 -409,00\nBong nr. 2: produkt A1 100,00\n"
+                                           "Bilagene går ikke i balanse; differansen er 309,00. Skal dagsoppgjøret fortsette?");
 
     script.expectMessage(open, MsgResult::OK).withIcon(MsgIcon::Information).withTitle(Title);
     script.expectMessage(leftOut, MsgResult::No)
@@ -706,7 +706,7 @@ TEST_F(DayEndSapTest, NoBoxWaitsWhileTheCompanysTransactionIsOpen)
         .withTitle("Kontonummer")
         .whileShown(outsideTheTransaction);
     script.expectMessage(Question, MsgResult::Yes).whileShown(outsideTheTransaction);
-    script.expectMessage(QStringLiteral("Bong 3 kan ikke overføres: SalesDate mangler."), MsgResult::OK)
+    script.expectMessage(QStringLiteral("Bong nr. 3 kan ikke overføres: SalesDate mangler."), MsgResult::OK)
         .withTitle(Title)
         .whileShown([this] {
             EXPECT_FALSE(sap().oCompany) << "logged off, the data set rolled back";

@@ -130,16 +130,16 @@ TEST_F(SapConnectionTest, AMissingCompanyFileIsToldBeforeAnyQuestion)
     struct Case { const char *name; QString setting; QString message; };
     const Case cases[] = {
         {"blank", QStringLiteral("  "),
-         QString::fromUtf8("Innstillingen SAPCompanyDatabase i BrastelPOS.ini er tom, så programmet vet ikke hvilken "
+         QString::fromUtf8("Innstillingen SAPCompanyDatabase i 'BrastelPOS.ini' er tom, så programmet vet ikke hvilken "
                            "fil SAP-firmaets database ligger i. Skriv inn filens navn i innstillingen, og kjør "
                            "datasettet på nytt. Ingenting er overført.")},
         {"a name in the company folder", QStringLiteral("Demo.sqlite"),
-         QString::fromUtf8("Finner ikke SAP-firmaets databasefil %1, som innstillingen SAPCompanyDatabase i "
-                           "BrastelPOS.ini nevner. Rett innstillingen eller legg filen på plass, og kjør datasettet "
+         QString::fromUtf8("Finner ikke SAP-firmaets databasefil '%1', som innstillingen SAPCompanyDatabase i "
+                           "'BrastelPOS.ini' nevner. Rett innstillingen eller legg filen på plass, og kjør datasettet "
                            "på nytt. Ingenting er overført.")
              .arg(QDir::toNativeSeparators(company.folder() + QStringLiteral("/Demo.sqlite")))},
         {"a full path", elsewhere,
-         QString::fromUtf8("Finner ikke SAP-firmaets databasefil %1, som innstillingen SAPCompanyDatabase")
+         QString::fromUtf8("Finner ikke SAP-firmaets databasefil '%1', som innstillingen SAPCompanyDatabase")
              .arg(QDir::toNativeSeparators(elsewhere))},
     };
     for (const Case &c : cases) {

@@ -541,10 +541,10 @@ TEST_F(SapSaleDocumentTest, MissingNumbersRefuseTheSaleBeforeAnythingIsSent)
     addLine(84, TransTypeCode::Product, "A1", 1, 100, {{"Discount", Value::null()}});
     saveLines();
     logOn();
-    for (const auto &[sale, message] : {std::pair{80, "Bong 80 kan ikke overføres: SalesDate mangler."},
-                                        std::pair{81, "Bong 81 kan ikke overføres: Qty mangler på linjen med produkt B7."},
-                                        std::pair{82, "Bong 82 kan ikke overføres: Amount mangler på linjen med produkt A1."},
-                                        std::pair{83, "Bong 83 kan ikke overføres: SalesDate 20241341 er ingen dato."}}) {
+    for (const auto &[sale, message] : {std::pair{80, "Bong nr. 80 kan ikke overføres: SalesDate mangler."},
+                                        std::pair{81, "Bong nr. 81 kan ikke overføres: Qty mangler på linjen med produkt B7."},
+                                        std::pair{82, "Bong nr. 82 kan ikke overføres: Amount mangler på linjen med produkt A1."},
+                                        std::pair{83, "Bong nr. 83 kan ikke overføres: SalesDate 20241341 er ingen dato."}}) {
         SCOPED_TRACE(sale);
         server().DayEndFailed = false;
         script.expectMessage(QString::fromUtf8(message), MsgResult::OK).withIcon(MsgIcon::Exclamation).withTitle(Title);
@@ -767,7 +767,10 @@ TEST_F(SapSaleDocumentTest, TheRunFindsWhatItPostsOnBeforeItPostsAnything)
     logOn(false);
     const DataSetLines &all = DataSetLines::read(folder.filePath(QStringLiteral("Kasse1DayEndSalesLines.XML")));
 
-    script.expectInput("Konto for avrunding", std::nullopt).withTitle("Konto for avrunding");
+    script.expectInput("'Konto for avrunding' mangler i innstillingene, og salgene i datasettet er avrundet.\n"
+                       "Hvilken konto skal avrundingen inn på?",
+                       std::nullopt)
+        .withTitle("Konto for avrunding");
     script.expectMessage("Ingen konto for avrunding. Ingenting er overført", MsgResult::OK).withTitle(Title);
     EXPECT_FALSE(settleRoundingAccount(all, *server().rsDayEndSales));
     script.expectInput("Konto for avrunding", QStringLiteral("7790"));
@@ -777,7 +780,7 @@ TEST_F(SapSaleDocumentTest, TheRunFindsWhatItPostsOnBeforeItPostsAnything)
 
     script.expectMessage("Regnskapet mangler det dagsoppgjøret skal føres på:\nKonto 1921 (betalingsmiddel)\n"
                          "Konto 1941 (betalingsmiddel)\n"
-                         "Konto 4000 (salgskonto)\nVare X9\nKunde 20005 (bong 2 50,60)\n\nIngenting er overført",
+                         "Konto 4000 (salgskonto)\nVare X9\nKunde 20005 (bong nr. 2 50,60)\n\nIngenting er overført",
                          MsgResult::OK)
         .withIcon(MsgIcon::Exclamation)
         .withTitle(Title);
@@ -838,22 +841,22 @@ TEST_F(SapSaleDocumentTest, AMissingTenderAccountIsAskedOnceBeforeAnythingIsPost
     logOn(false);
     const DataSetLines &all = DataSetLines::read(folder.filePath(QStringLiteral("Kasse1DayEndSalesLines.XML")));
 
-    script.expectInput("Mangler kontonummer for betalingsmiddel (type 13) på disse salgene:\nBong 3: 30,00\nHvilken",
+    script.expectInput("Mangler kontonummer for betalingsmiddel (Kreditt) på disse salgene:\nBong nr. 3: 30,00\nHvilken",
                        QStringLiteral("2400"))
         .withTitle("Kontonummer")
         .withDefault("9999");
-    script.expectInput("Mangler kontonummer for betalingsmiddel (type 21, Options.Card1Account) på disse salgene:\n"
-                       "Bong 1: 60,00\nBong 2: 50,00\nBong 4: 500,00\nHvilken",
+    script.expectInput("Mangler kontonummer for betalingsmiddel ('Konto for betalingsmiddel 1' i innstillingene) på disse salgene:\n"
+                       "Bong nr. 1: 60,00\nBong nr. 2: 50,00\nBong nr. 4: 500,00\nHvilken",
                        std::nullopt);
-    script.expectMessage("Ingen konto for betalingsmiddel (type 21, Options.Card1Account). Ingenting er overført",
+    script.expectMessage("Ingen konto for betalingsmiddel ('Konto for betalingsmiddel 1' i innstillingene). Ingenting er overført",
                          MsgResult::OK)
         .withTitle(Title);
     EXPECT_FALSE(settleTenderAccounts(all, *server().rsDayEndSales));
     script.verify();
     EXPECT_TRUE(sap().tenderAccounts.empty());
 
-    script.expectInput("(type 13)", QStringLiteral("2400"));
-    script.expectInput("(type 21, Options.Card1Account)", QStringLiteral("1940"));
+    script.expectInput("(Kreditt)", QStringLiteral("2400"));
+    script.expectInput("('Konto for betalingsmiddel 1' i innstillingene)", QStringLiteral("1940"));
     EXPECT_TRUE(settleTenderAccounts(all, *server().rsDayEndSales));
     script.verify();
     EXPECT_EQ(paymentAccount(code(TransTypeCode::Card1)), QStringLiteral("1940"));

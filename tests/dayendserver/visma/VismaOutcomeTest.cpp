@@ -160,12 +160,12 @@ TEST(DayEndVisma, OutcomesOfARun)
          }},
         {"Customer number not a whole number", [](VismaSite &s) {
              smallDataSet(s, QStringLiteral("K1"), Value::null());
-             s.prompt.expectMessage(QStringLiteral("Salg nr. 1 har kundenummeret"), MsgResult::OK);
+             s.prompt.expectMessage(QStringLiteral("Bong nr. 1 har kundenummeret"), MsgResult::OK);
          },
          false, false, 500, 2, true, nothingWritten},
         {"Empty account setting", [](VismaSite &s) {
              s.setOption(QStringLiteral("CashAccount"), QString());
-             s.prompt.expectMessage(QStringLiteral("'Konto for Kontanter' er tom eller 0:\nBong 1: Kontanter -200,00"),
+             s.prompt.expectMessage(QStringLiteral("'Konto for Kontanter' er tom eller 0:\nBong nr. 1: Kontanter -200,00"),
                                     MsgResult::OK);
          },
          false, false, 500, 2, true, nothingWritten},
@@ -178,18 +178,18 @@ TEST(DayEndVisma, OutcomesOfARun)
                               {"SalesAccount", 0}, {"VATCode", 3}},
                              {{"ID", 2}, {"SalesID", 1}, {"LineNo", 2}, {"TransType", 0}, {"ProductID", "TOTAL"}}});
              s.prompt.expectMessage(
-                 QStringLiteral("'Standard salgskonto' er ikke et kontonummer ('abc'):\nBong 1: produkt  10,00"),
+                 QStringLiteral("'Standard salgskonto' er ikke et kontonummer ('abc'):\nBong nr. 1: produkt  10,00"),
                  MsgResult::OK);
          },
          false, false, 500, 2, true, nothingWritten},
         {"Empty voucher file name", [](VismaSite &s) {
              server().VoucherFileName = QString();
-             s.prompt.expectMessage(QStringLiteral("Innstillingen VoucherFileName er tom"), MsgResult::OK);
+             s.prompt.expectMessage(QStringLiteral("Innstillingen VoucherFileName i 'BrastelPOS.ini' er tom"), MsgResult::OK);
          },
          false, false, 500, 2, true, nothingWritten},
         {"Empty order file name", [](VismaSite &s) {
              server().EDIFileName = QStringLiteral("  ");
-             s.prompt.expectMessage(QStringLiteral("Innstillingen EDIFileName er tom"), MsgResult::OK);
+             s.prompt.expectMessage(QStringLiteral("Innstillingen EDIFileName i 'BrastelPOS.ini' er tom"), MsgResult::OK);
          },
          false, false, 500, 2, true, nothingWritten},
     };
@@ -281,7 +281,7 @@ TEST(DayEndVisma, AFileLackingAColumnIsRefused)
     site.prompt.expectMessage(Question, MsgResult::No);
     DayEndVisma(QStringLiteral("K1"));
     site.writeDataSet(QStringLiteral("K2"), {{{"ID", 5}, {"SalesType", 1}}}, {}, {QStringLiteral("OurRef")});
-    site.prompt.expectMessage(QStringLiteral("Filen K2DayEndSales.XML mangler kolonnen OurRef"), MsgResult::OK);
+    site.prompt.expectMessage(QStringLiteral("Filen 'K2DayEndSales.XML' mangler kolonnen OurRef"), MsgResult::OK);
     DayEndVisma(QStringLiteral("K2"));
     site.prompt.verify();
     EXPECT_TRUE(server().DayEndFailed);

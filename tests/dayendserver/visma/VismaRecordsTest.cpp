@@ -213,11 +213,11 @@ TEST(VismaLoad, ARefusedRowNamesTheFileTheRowAndTheSale)
          {{{"ID", 101}, {"SalesType", 1}}},
          {{{"ID", 1}, {"SalesID", 101}, {"LineNo", 1}, {"ProductID", "P1"}},
           {{"ID", 2}, {"SalesID", 101}, {"LineNo", 2}, {"ProductID", tooLong}}},
-         DbErr::FieldTooSmall, QStringLiteral("Gjelder rad 2 av 2 (salg nr. 101, linje 2) i filen 'DayEndSalesLines.XML'.")},
+         DbErr::FieldTooSmall, QStringLiteral("Gjelder rad 2 av 2 (bong nr. 101, linje 2) i filen 'DayEndSalesLines.XML'.")},
         {"a sale's reference too long",
          {{{"ID", 101}, {"SalesType", 1}}, {{"ID", 102}, {"SalesType", 1}, {"OurRef", tooLong}}},
          {},
-         DbErr::FieldTooSmall, QStringLiteral("Gjelder rad 2 av 2 (salg nr. 102) i filen 'DayEndSales.XML'.")},
+         DbErr::FieldTooSmall, QStringLiteral("Gjelder rad 2 av 2 (bong nr. 102) i filen 'DayEndSales.XML'.")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

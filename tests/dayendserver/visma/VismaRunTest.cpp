@@ -55,7 +55,7 @@ TEST(DayEndVisma, WritesTheGoldenFilesAndArchivesTheDataSet)
             site.setOption(QStringLiteral("GrossPrices"), Value::null());
         site.writeDataSet(QStringLiteral("K1"), goldenSales(), goldenLines());
         site.prompt.expectMessage(QString::fromUtf8("Disse salgslinjene mangler salgskonto og blir ikke med i "
-                                                    "bilagene:\nBong 105: produkt P5 50,00\n"),
+                                                    "bilagene:\nBong nr. 105: produkt P5 50,00\n"),
                                   MsgResult::Yes);
         site.prompt.expectMessage(Question, MsgResult::Yes)
             .withButtons(MsgButtons::YesNo)
@@ -161,7 +161,7 @@ TEST(DayEndVisma, OpenSalesAndLinesLeftOutAreToldAndAPaymentKeepsItsRounding)
         {"an open sale",
          [](const DayColumns &) { return true; },
          [&](Row &l) { return !(column(l, "SalesID").toInteger() == 204 && column(l, "ProductID").toText() == "TOTAL"); },
-         QStringLiteral("Bong 204"), {}, true},
+         QStringLiteral("Bong nr. 204"), {}, true},
         {"a line without a sales account",
          [](const DayColumns &) { return true; },
          [&](Row &l) {
@@ -171,7 +171,7 @@ TEST(DayEndVisma, OpenSalesAndLinesLeftOutAreToldAndAPaymentKeepsItsRounding)
          },
          {},
          QString::fromUtf8("Disse salgslinjene mangler salgskonto og blir ikke med i bilagene:\n"
-                           "Bong 208: produkt A1 -125,00\nBilagene vil ikke balansere med 125,00. Skal dagsoppgjøret fortsette?"),
+                           "Bong nr. 208: produkt A1 -125,00\nBilagene går ikke i balanse; differansen er 125,00. Skal dagsoppgjøret fortsette?"),
          false},
         {"a payment key without an account setting",
          [](const DayColumns &) { return true; },
@@ -182,7 +182,7 @@ TEST(DayEndVisma, OpenSalesAndLinesLeftOutAreToldAndAPaymentKeepsItsRounding)
          },
          {},
          QString::fromUtf8("Disse betalingene mangler konto og blir ikke med i bilagene:\n"
-                           "Bong 202: betalingstype 28 -49,00\nBilagene vil ikke balansere med 49,00. Skal dagsoppgjøret fortsette?"),
+                           "Bong nr. 202: betalingstype 28 49,00\nBilagene går ikke i balanse; differansen er 49,00. Skal dagsoppgjøret fortsette?"),
          false},
     };
     for (const Case &c : cases) {
