@@ -66,6 +66,15 @@ void CreditGridLine()
                                                     MsgButtons::YesNo, MsgIcon::Question, g.AppTitle)
                                 == MsgResult::Yes;
             const double qty = NullToZero(rs->value(QStringLiteral("Qty"))).toDouble();
+            // The entry line becomes the credited line: what was set by hand
+            // for the line before (a price, a quantity) stays with that line,
+            // so a product number typed over the offered one comes with its
+            // own values, not the credited line's.
+            g.QtyEdited = false;
+            g.PriceEdited = false;
+            g.DiscountEdited = false;
+            g.CostPriceEdited = false;
+            g.PriceSetForLine = false;
             writeProductNumber(rs->value(QStringLiteral("ProductID")).toText().trimmed());
             openSale().setText(SaleField::Description, rs->value(QStringLiteral("Description")).toText().trimmed());
             openSale().setText(SaleField::Factor, money(rs->value(QStringLiteral("Factor"))));

@@ -112,6 +112,27 @@ TEST_F(CreditTest, EnterOnAProductLineOfTheGridFillsTheEntryLineWithTheOppositeQ
     EXPECT_EQ(productRows().last(), "1001|-2|49,9|0|-99,8|1|");
 }
 
+// A price set by hand (F7) for an entry line that was never added, then a
+// line credited: a product number typed over the offered one is sold at its
+// own price and quantity, not at the credited line's.
+TEST_F(CreditTest, AProductTypedOverTheCreditedOneComesWithItsOwnValues)
+{
+    scan("1001");
+    w().tbQty.setText("3,00");
+    gs().QtyEdited = true;
+    w().tbPrice.setText("7,90");
+    gs().PriceEdited = true;
+    gs().PriceSetForLine = true;
+    w().GridReceipt.setRow(w().GridReceipt.rows() - 1);
+    w().GridReceipt.SetFocus();
+    script.expectMessage("Skal linjen krediteres", MsgResult::Yes);
+    w().typeKeys("\r");
+    script.verify();
+    EXPECT_EQ(w().tbPrice.text(), "49,90") << "the credited line's price is offered";
+    scan("L3");
+    EXPECT_EQ(productRows().last(), "L3|1|30|0|30|1|");
+}
+
 // An earlier sale: 1001 twice at 10 %, a linked chain L1 -> L2 -> L3 as it
 // was sold, the set A with its part B, a text line and the cash tender.
 class CreditPreviousSaleTest : public CreditTest
