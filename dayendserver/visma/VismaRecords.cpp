@@ -384,7 +384,7 @@ void writeVismaOrders(QByteArray &orders, const std::vector<DataSetSale> &sales,
     if (!unknownCodes.isEmpty())
         throw VismaInputError(
             QStringLiteral("Disse ordrelinjene har ikke beløp og mva av sine egne, og avgiftskoden deres finnes ikke "
-                           "(eller mangler sats) i tabellen Tax i BrastelPOS.mdb ved dagsoppgjørsserveren, så prisen "
+                           "(eller mangler sats) i tabellen Tax i 'BrastelPOS.mdb' ved dagsoppgjørsserveren, så prisen "
                            "uten mva kan ikke regnes ut:\n%1\n\nLegg inn avgiftskodene under Fil → Avgiftskoder i "
                            "kassen som dagsoppgjørsserveren bruker, og kjør datasettet på nytt. Ingenting er skrevet.")
                 .arg(unknownCodes.join(QLatin1Char('\n'))));

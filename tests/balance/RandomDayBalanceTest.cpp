@@ -358,7 +358,7 @@ std::optional<QStringList> customerClashOnXmlRoad(const RandomDay &day, const Op
     const test::TillMadeCustomer &c = *day.madeCustomer;
     QStringList problems;
     const QString text = op.toldText(QStringLiteral("Samme kundenummer"));
-    const QString sale = QStringLiteral("bong %1 %2").arg(c.sale).arg(money(c.amount));
+    const QString sale = QStringLiteral("bong nr. %1 %2").arg(c.sale).arg(money(c.amount));
     if (!text.contains(QStringLiteral("Kunde %1 '%2'").arg(c.id, c.name)) || !text.contains(sale))
         problems << QStringLiteral("[customer clash, not named] customer %1 '%2' of till 2 (%3) against '%4' of till "
                                    "1 is not named: %5")

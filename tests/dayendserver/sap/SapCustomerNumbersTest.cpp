@@ -170,7 +170,7 @@ TEST_F(SapCustomerNumbersTest, TwoTillsCustomersOfOneNumberAreNamedAndTheDataSet
 
     EXPECT_EQ(start(), QStringList{QStringLiteral("K2_")});
     const QString clash = told(QStringLiteral("Samme kundenummer"));
-    EXPECT_TRUE(clash.contains(QStringLiteral("Kunde 20005 'Ny Kunde Kasse 2' (bong 1 50,60) heter "
+    EXPECT_TRUE(clash.contains(QStringLiteral("Kunde 20005 'Ny Kunde Kasse 2' (bong nr. 1 50,60) heter "
                                               "'Ny Kunde Kasse 1' i regnskapet")))
         << op.told.join(QStringLiteral("\n---\n")).toStdString();
     EXPECT_TRUE(clash.contains(QStringLiteral("'K2_DayEndSales.XML'"))) << clash.toStdString();

@@ -767,8 +767,8 @@ TEST_F(SapSaleDocumentTest, TheRunFindsWhatItPostsOnBeforeItPostsAnything)
     logOn(false);
     const DataSetLines &all = DataSetLines::read(folder.filePath(QStringLiteral("Kasse1DayEndSalesLines.XML")));
 
-    script.expectInput("'Konto for avrunding' mangler i innstillingene, og salgene i datasettet er avrundet.\n"
-                       "Hvilken konto skal avrundingen inn på?",
+    script.expectInput("'Konto for avrunding' mangler i innstillingene, og disse salgene er avrundet:\n"
+                       "Bong nr. 1: avrunding 0,40\nHvilken konto skal avrundingen inn på?",
                        std::nullopt)
         .withTitle("Konto for avrunding");
     script.expectMessage("Ingen konto for avrunding. Ingenting er overført", MsgResult::OK).withTitle(Title);

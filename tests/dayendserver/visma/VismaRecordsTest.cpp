@@ -128,7 +128,7 @@ TEST(VismaOrders, ALinesNetPriceComesFromItsOwnAmountAndVat)
                 writeVismaOrders(orders, load(site), site.till(), OptionsRow::read(site.till()));
                 ADD_FAILURE() << "priced a line on a tax code it does not know";
             } catch (const VismaInputError &e) {
-                EXPECT_TRUE(e.text().contains(QStringLiteral("Bong 1: produkt X1, avgiftskode 12"))) << e.text().toStdString();
+                EXPECT_TRUE(e.text().contains(QStringLiteral("Bong nr. 1: produkt X1, avgiftskode 12"))) << e.text().toStdString();
             }
             continue;
         }

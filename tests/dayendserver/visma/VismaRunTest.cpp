@@ -251,7 +251,7 @@ TEST(DayEndVisma, ACustomerNumberOfTwoCustomersIsNamedBeforeAnythingIsWritten)
     site.till().Execute(QStringLiteral("UPDATE Customers SET Name = 'Ola N. Nordmann' WHERE ID = 10001")); // Status 2
     site.writeDataSet(QStringLiteral("K1"), goldenSales(), goldenLines());
     site.prompt.expectMessage(QString::fromUtf8("Samme kundenummer står for to forskjellige kunder:\n"
-                                                "Kunde 10002 'Kari; AS' (bong 102 75,00) heter 'Ny Kunde Kasse 1' "
+                                                "Kunde 10002 'Kari; AS' (bong nr. 102 75,00) heter 'Ny Kunde Kasse 1' "
                                                 "i kunderegisteret ved serveren\n\n"),
                               MsgResult::OK)
         .withIcon(MsgIcon::Exclamation);
