@@ -69,7 +69,7 @@ public:
         }
         saveDataSet(salesTable(true),
                     {Row{{"ID", 1}, {"SalesType", 1}, {"SalesDate", 20261214}, {"CustomerID", "10001"},
-                         {"CustomerName", "Kunde"}}},
+                         {"CustomerName", "Nordlys Bygg AS"}}},
                     root.filePath(QStringLiteral("K1DayEndSales.XML")));
         saveDataSet(salesLinesTable(true),
                     {Row{{"SalesID", 1}, {"TransType", 1}, {"ProductID", "A1"}, {"Description", "A1"}, {"Qty", 2.0},
