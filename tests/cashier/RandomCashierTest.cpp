@@ -402,6 +402,11 @@ public:
     std::optional<QString> inputBox(const QString &text, const QString &, const QString &, bool) override
     {
         told << text;
+        // The SAP road asks the account of a means of payment no setting
+        // names (a deposit paid on credit): the owner gives the customers'
+        // account.
+        if (text.contains(QStringLiteral("Hvilken balansekonto skal betalingen inn på?")))
+            return QStringLiteral("1500");
         return std::nullopt;
     }
     void showForm(Form &form, bool modal) override
