@@ -359,9 +359,18 @@ void Database::CommitTrans()
         try {
             m_conn->execKept(QStringLiteral("COMMIT"));
         } catch (...) {
-            if (sqlite3_get_autocommit(m_conn->handle()) != 0)
+            // A failed commit ends the transaction: the caller tells its
+            // work as not stored. Where the engine keeps it open (a full
+            // disk, a deferred constraint) it is rolled back here, or every
+            // later transaction of the connection would nest inside it and
+            // never reach the file.
+            if (sqlite3_get_autocommit(m_conn->handle()) == 0)
+                sqlite3_exec(m_conn->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+            else
                 buryFailedCommit(*m_conn);
             m_conn->committing = false;
+            m_conn->transactionLevel = 0;
+            m_conn->schemaChanged();
             throw;
         }
         m_conn->committing = false;

@@ -611,3 +611,33 @@ TEST_F(EngineRules, WritesAfterTheEngineRolledBackTheTransactionAreNotStoredOuts
         db.Execute(QStringLiteral("DELETE FROM Items"));
     }
 }
+
+namespace br {
+namespace {
+
+// A commit the engine refuses while it keeps the transaction open (here a
+// deferred foreign key; a full disk does the same) ends the transaction: the
+// next one of the connection is stored in the file, as another connection
+// sees, and the refused work is not.
+TEST_F(EngineRules, AFailedCommitEndsItsTransactionAndTheNextIsStored)
+{
+    db.Execute(QStringLiteral("CREATE TABLE Heads (ID INTEGER PRIMARY KEY)"));
+    db.Execute(QStringLiteral("CREATE TABLE Rows (ID INTEGER PRIMARY KEY, HeadID INTEGER REFERENCES Heads(ID) "
+                              "DEFERRABLE INITIALLY DEFERRED)"));
+    db.Execute(QStringLiteral("PRAGMA foreign_keys = ON"));
+    db.BeginTrans();
+    db.Execute(QStringLiteral("INSERT INTO Rows (ID, HeadID) VALUES (1, 99)"));
+    EXPECT_ANY_THROW(db.CommitTrans());
+    EXPECT_EQ(db.transactionLevel(), 0);
+
+    db.BeginTrans();
+    db.Execute(QStringLiteral("INSERT INTO Heads (ID) VALUES (7)"));
+    db.CommitTrans();
+    Database other;
+    other.open(path, Database::OpenMode::ReadOnly);
+    EXPECT_EQ(other.OpenRecordset(QStringLiteral("SELECT COUNT(*) FROM Heads"), dbOpenSnapshot)->value(0).toInteger(), 1);
+    EXPECT_EQ(other.OpenRecordset(QStringLiteral("SELECT COUNT(*) FROM Rows"), dbOpenSnapshot)->value(0).toInteger(), 0);
+}
+
+} // namespace
+} // namespace br
