@@ -103,6 +103,21 @@ int salesTypeOf(PersistedRecordset &sale)
     return int(NullToZero(sale.value(QStringLiteral("SalesType"))).toInteger());
 }
 
+// A sale as the questions name it: "bong nr. 12 250,00", the amount what
+// its products and payments put on the customer.
+QString saleAndAmount(PersistedRecordset &sale, const std::vector<SaleLine> &saleLines, bool completed)
+{
+    double amount = 0;
+    for (const SaleLine &line : saleLines) {
+        const int t = line.transType();
+        if (isProductLine(line, completed) || t == code(TransTypeCode::InvoicePayment)
+            || t == code(TransTypeCode::AdvancePayment))
+            amount += NullToZero(line.Amount).toDouble();
+    }
+    return QStringLiteral("bong nr. %1 %2")
+        .arg(plainDigits(sale.value(QStringLiteral("ID")).toInteger()), formatFixed(amount, 2));
+}
+
 } // namespace
 
 bool settleRoundingAccount(const DataSetLines &lines, PersistedRecordset &sales)
@@ -325,19 +340,11 @@ bool companyHoldsWhatTheRunPostsOn(const DataSetLines &lines, PersistedRecordset
         if (!products && !payments && !leftOut && !moneyAlone)
             return;
         const Value customer = sale.value(QStringLiteral("CustomerID"));
-        double amount = 0;
-        for (const SaleLine &line : saleLines) {
-            const int t = line.transType();
-            if (isProductLine(line, completed) || t == code(TransTypeCode::InvoicePayment)
-                || t == code(TransTypeCode::AdvancePayment))
-                amount += NullToZero(line.Amount).toDouble();
-        }
         if (!moneyAlone)
             customers[!trimSpaces(customer.toText()).isEmpty() ? customer.toText()
                       : completed                               ? NullToSpace(defaultCustomer)
                                                                 : defaultCustomer.toText()]
-                << QStringLiteral("bong nr. %1 %2")
-                       .arg(plainDigits(sale.value(QStringLiteral("ID")).toInteger()), formatFixed(amount, 2));
+                << saleAndAmount(sale, saleLines, completed);
         for (const SaleLine &line : saleLines) {
             const int t = line.transType();
             const bool tender = t == code(TransTypeCode::Cash) || t == code(TransTypeCode::Change)
@@ -397,16 +404,8 @@ std::vector<CustomerUse> customerUses(const DataSetLines &lines, PersistedRecord
         const QString customer = trimSpaces(NullToSpace(sale.value(QStringLiteral("CustomerID"))));
         if (customer.isEmpty() || customer == QLatin1String("0") || customer == cashCustomer)
             return;
-        double amount = 0;
-        for (const SaleLine &line : saleLines) {
-            const int t = line.transType();
-            if (isProductLine(line, completed) || t == code(TransTypeCode::InvoicePayment)
-                || t == code(TransTypeCode::AdvancePayment))
-                amount += NullToZero(line.Amount).toDouble();
-        }
         uses.push_back({customer, NullToSpace(sale.value(QStringLiteral("CustomerName"))),
-                        QStringLiteral("bong nr. %1 %2")
-                            .arg(plainDigits(sale.value(QStringLiteral("ID")).toInteger()), formatFixed(amount, 2))});
+                        saleAndAmount(sale, saleLines, completed)});
     });
     return uses;
 }

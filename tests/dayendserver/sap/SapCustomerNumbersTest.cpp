@@ -3,6 +3,7 @@
 // such a clash before it posts anything of the data set, which waits; once
 // the sale names a customer of its own, the data set is posted once.
 
+#include "SapRunOperator.h"
 #include "../ServerFolder.h"
 
 #include "DataSetRows.h"
@@ -31,25 +32,9 @@ namespace {
 using test::DataSetRow;
 using test::SimulatedCompany;
 
-const QString Question = QStringLiteral("Skal transaksjonsfilene renames og merkes som overført?");
+const QString Question = test::SapRunOperator::Question;
 
-// The operator: Yes to the question, OK to every message, each noted.
-class Operator : public OperatorPrompt
-{
-public:
-    MsgResult messageBox(const QString &text, MsgButtons, MsgIcon, const QString &) override
-    {
-        told << text;
-        return text == Question ? MsgResult::Yes : MsgResult::OK;
-    }
-    std::optional<QString> inputBox(const QString &text, const QString &, const QString &, bool) override
-    {
-        told << text;
-        return std::nullopt;
-    }
-    void showForm(Form &, bool) override {}
-    QStringList told;
-};
+using Operator = test::SapRunOperator;
 
 // The server's folder beside till 1's database (SAP mode), the company, and
 // a data set of one credit sale per till.

@@ -1,3 +1,4 @@
+#include "SapRunOperator.h"
 #include "KillPoints.h"
 #include "DataSetRows.h"
 #include "ScriptedPrompt.h"
@@ -45,25 +46,9 @@ using test::SimulatedCompany;
 
 using Row = std::map<QString, Value>;
 
-const QString Question = QStringLiteral("Skal transaksjonsfilene renames og merkes som overført?");
+const QString Question = test::SapRunOperator::Question;
 
-// The operator: confirms the question and reads every other message.
-class Operator : public OperatorPrompt
-{
-public:
-    MsgResult messageBox(const QString &text, MsgButtons, MsgIcon, const QString &) override
-    {
-        told << text;
-        return text == Question ? MsgResult::Yes : MsgResult::OK;
-    }
-    std::optional<QString> inputBox(const QString &text, const QString &, const QString &, bool) override
-    {
-        told << text;
-        return std::nullopt;
-    }
-    void showForm(Form &, bool) override {}
-    QStringList told;
-};
+using Operator = test::SapRunOperator;
 
 void writeFile(const QString &path, const QByteArray &bytes)
 {
