@@ -24,6 +24,7 @@
 #include "ui/FormView.h"
 #include "ui/QtOperatorPrompt.h"
 #include "RoutineRecorder.h"
+#include "Settle.h"
 #include "TestClock.h"
 #include "TillDatabase.h"
 #include "app/TillRoutines.h"
@@ -104,7 +105,7 @@ protected:
     void expectFits(FormView &view)
     {
         // Once the window has settled at its place.
-        QTest::qWait(50);
+        settle(50);
         const std::string name = view.objectName().toStdString();
         QScreen *screen = view.screen();
         ASSERT_TRUE(screen);
@@ -245,7 +246,7 @@ TEST_F(WindowsFitTheScreenTest, TheDayEndsButtonsAreInSightOnASmallScreen)
     dayEnd.Show(false);
     FormView *view = shownView(QStringLiteral("frmDayEnd"));
     ASSERT_NE(view, nullptr);
-    QTest::qWait(50);
+    settle(50);
     ASSERT_NE(view->scrollArea(), nullptr);
     EXPECT_FALSE(view->scrollArea()->horizontalScrollBar()->isVisible());
     EXPECT_FALSE(view->scrollArea()->verticalScrollBar()->isVisible());
@@ -266,18 +267,18 @@ TEST_F(WindowsFitTheScreenTest, ALayoutLargerThanTheScreenScrolls)
     bool seen = false;
     whenShown(QStringLiteral("frmListDialog"), [&](FormView &view) {
         seen = true;
-        QTest::qWait(50);
+        settle(50);
         EXPECT_TRUE(view.screen()->availableGeometry().contains(view.frameGeometry()));
         // The layout grows past the screen while the window is up.
         view.scrollArea()->widget()->setMinimumSize(1400, 1000);
         view.resize(view.size() + QSize(0, 1));
-        QTest::qWait(50);
+        settle(50);
         EXPECT_TRUE(view.scrollArea()->horizontalScrollBar()->isVisible());
         EXPECT_TRUE(view.scrollArea()->verticalScrollBar()->isVisible());
         auto *close = view.findChild<QPushButton *>();
         ASSERT_NE(close, nullptr);
         view.scrollArea()->ensureWidgetVisible(close);
-        QTest::qWait(20);
+        settle();
         const QRect onWindow(close->mapTo(&view, QPoint()), close->size());
         EXPECT_TRUE(view.rect().contains(onWindow)) << onWindow.x() << "," << onWindow.y();
         saveShot(view, QStringLiteral("screen1024-scrolled.png"));

@@ -1,4 +1,5 @@
 #include "ui/FormView.h"
+#include "Settle.h"
 #include "TestForm.h"
 
 #include <QHeaderView>
@@ -187,7 +188,7 @@ public:
     // left for later.
     QRegion take()
     {
-        QTest::qWait(20);
+        settle();
         m_lastPaints = std::exchange(m_paints, 0);
         return std::exchange(m_painted, QRegion());
     }
