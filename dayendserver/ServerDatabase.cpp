@@ -78,12 +78,8 @@ void makeServerDatabase(const QString &path, bool useSAP)
         db.open(work, Database::OpenMode::Create);
         createServerTables(db, useSAP);
         db.Close();
-        // A log left beside it would hold part of the content. The close
-        // does not say why it kept one (a full disk, most often): the
-        // checkpoint asked for again does.
-        const QString log = work + QStringLiteral("-wal");
-        if (QFileInfo(log).size() > 0 && (!Database::checkpointFile(work) || QFileInfo(log).size() > 0))
-            throw DbError(DbErr::General, QStringLiteral("Den nye databasen ble ikke lukket ordentlig."));
+        // A log left beside it would hold part of the content.
+        Database::settleClosedFile(work, QStringLiteral("Den nye databasen"));
     } catch (...) {
         removeDatabaseFiles(work);
         throw;
@@ -93,11 +89,8 @@ void makeServerDatabase(const QString &path, bool useSAP)
     removeDatabaseFiles(work);
     // A file another start put in place meanwhile is the one used.
     if (!placed && failure.step != ReplaceFailure::Step::Exists)
-        throw DbError(failure.code == ENOSPC || failure.code == EDQUOT ? DbErr::DiskFull
-                      : failure.code == EIO                             ? DbErr::DiskError
-                                                                        : DbErr::General,
-                      fileFailureText(QStringLiteral("Kan ikke opprette databasen '%1'").arg(shown(path)),
-                                      failure.code, failure.text));
+        throw fileDbError(QStringLiteral("Kan ikke opprette databasen '%1'").arg(shown(path)), failure.code,
+                          failure.text);
 }
 
 // A file in place that holds no table: an earlier version made the file in

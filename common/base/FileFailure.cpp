@@ -37,4 +37,22 @@ QString fileFailureText(const QString &what, int error, const QString &systemTex
     return cause.isEmpty() ? line : cause + QLatin1Char('\n') + line;
 }
 
+int fileFailureNumber(int error, int otherwise)
+{
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return 3026;
+    case EIO:
+        return 3043;
+    case EROFS:
+    case EACCES:
+    case EPERM:
+        return 3051;
+    default:
+        return otherwise;
+    }
+}
+
 } // namespace br

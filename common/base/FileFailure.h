@@ -15,4 +15,9 @@ QString fileFailureCause(int error);
 // system's words, or `systemText` when the error number is not known (0).
 QString fileFailureText(const QString &what, int error, const QString &systemText = QString());
 
+// The number every program gives a file failure of this cause, as the
+// database's own: 3026 a full disk, 3043 a disk that reports an error, 3051
+// a file or folder that cannot be written; `otherwise` for any other error.
+int fileFailureNumber(int error, int otherwise);
+
 } // namespace br

@@ -1,5 +1,6 @@
 #include "db/Database.h"
 #include "db/DiskErrnoVfs.h"
+#include "base/FileFailure.h"
 
 #include "db/ColumnTypes.h"
 #include "db/DbConnection.h"
@@ -9,6 +10,8 @@
 #include "db/TableCursor.h"
 
 #include <QFile>
+
+#include <cerrno>
 #include <QFileInfo>
 
 #include <sqlite3.h>
@@ -770,6 +773,22 @@ bool Database::checkpointFile(const QString &path)
     oneRowOnFile(path, "PRAGMA wal_checkpoint(TRUNCATE)",
                  [&](sqlite3_stmt *s) { busy = sqlite3_column_int(s, 0) != 0; });
     return !busy;
+}
+
+void Database::settleClosedFile(const QString &path, const QString &what)
+{
+    const QString log = path + QStringLiteral("-wal");
+    if (QFileInfo(log).size() == 0)
+        return;
+    if (!checkpointFile(path) || QFileInfo(log).size() > 0)
+        throw DbError(DbErr::InUse, QStringLiteral("%1 er i bruk av et annet program, så loggen kan ikke skrives inn i "
+                                                   "filen. Lukk det programmet og prøv igjen.")
+                                        .arg(what));
+}
+
+DbError fileDbError(const QString &what, int error, const QString &systemText)
+{
+    return DbError(fileFailureNumber(error, DbErr::General), fileFailureText(what, error, systemText));
 }
 
 RelaxedCommits::RelaxedCommits(Database &db)

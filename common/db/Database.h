@@ -161,6 +161,11 @@ public:
     // the log, so that the file alone is the whole database. False when
     // another connection keeps the log from being emptied; failures raise.
     static bool checkpointFile(const QString &path);
+    // A database just closed by its last connection, to be copied or moved
+    // as a file: what its log still holds is moved into the file, or the
+    // cause is thrown (a full disk, most often, which the close itself does
+    // not tell). `what` names the file for the operator.
+    static void settleClosedFile(const QString &path, const QString &what);
 
     // The layer's shared connection state (for the cursors).
     std::shared_ptr<DbConnection> connection() const { return m_conn; }

@@ -58,4 +58,11 @@ public:
     using NumberedError::NumberedError;
 };
 
+// A file step of the database's work (a copy put in place, a work file
+// removed) that failed with the system's `error`: numbered by its cause as
+// the engine's own failures are (3026 a full disk, 3043 a failing one, 3051
+// no right to write, 3000 any other), its text the cause with what to do
+// first, then `what` (naming the file) with the system's words.
+DbError fileDbError(const QString &what, int error, const QString &systemText = QString());
+
 } // namespace br

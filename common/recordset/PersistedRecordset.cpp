@@ -2,6 +2,7 @@
 
 #include "recordset/RecordsetFilter.h"
 #include "recordset/RecordsetFormats.h"
+#include "base/FileFailure.h"
 #include "base/ReplaceFile.h"
 
 #include <QFile>
@@ -232,17 +233,21 @@ QByteArray PersistedRecordset::saved(PersistFormat format) const
 void PersistedRecordset::Save(const QString &path, PersistFormat format) const
 {
     const QByteArray data = saved(format);
-    const auto fail = [&](const QString &why) {
-        return RecordsetError(RecordsetErr::DiskError,
-                              withDetail(QString::fromUtf8("Kan ikke lagre datasettet i filen '%1'. Kontroller at mappen "
-                                                           "finnes, at programmet har lov til å skrive der, og at disken "
-                                                           "har plass, og prøv igjen.")
-                                             .arg(path),
-                                         why));
-    };
     ReplaceFailure failure;
-    if (!replaceFile(path, data, &failure))
-        throw fail(failure.text);
+    if (replaceFile(path, data, &failure))
+        return;
+    // A cause the system named (a full disk, a failing one, no right to
+    // write) comes first; any other, the things to check.
+    if (!fileFailureCause(failure.code).isEmpty())
+        throw RecordsetError(fileFailureNumber(failure.code, RecordsetErr::DiskError),
+                             fileFailureText(QString::fromUtf8("Kan ikke lagre datasettet i filen '%1'").arg(path),
+                                             failure.code, failure.text));
+    throw RecordsetError(RecordsetErr::DiskError,
+                         withDetail(QString::fromUtf8("Kan ikke lagre datasettet i filen '%1'. Kontroller at mappen "
+                                                      "finnes, at programmet har lov til å skrive der, og at disken "
+                                                      "har plass, og prøv igjen.")
+                                        .arg(path),
+                                    failure.text));
 }
 
 int PersistedRecordset::fieldCount() const

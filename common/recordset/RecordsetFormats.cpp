@@ -1093,7 +1093,7 @@ struct AdtgFileWriter::Data
     RecordsetError failure(const QString &why) const
     {
         const int error = errno;
-        return RecordsetError(RecordsetErr::DiskError,
+        return RecordsetError(fileFailureNumber(error, RecordsetErr::DiskError),
                               fileFailureText(QString::fromUtf8("Kan ikke skrive datasettet til filen '%1'").arg(name),
                                               error, why));
     }

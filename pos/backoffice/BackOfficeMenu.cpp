@@ -123,8 +123,8 @@ bool repairWithMessages()
 } // namespace
 
 // Copies the database to the backup copy, whole or not at all, then starts
-// Options.BackupCmd. A backup that fails ends the program, as the old one
-// did: the operator starts it again and tries anew.
+// Options.BackupCmd. A backup that fails says why and changes nothing: the
+// till goes on with the database as it was, and the old copy stays.
 void mnuSystemBackup_Click()
 {
     GlobalState &g = gs();
@@ -135,29 +135,20 @@ void mnuSystemBackup_Click()
         Hourglass hourglass;
         const FileWorkOutcome outcome =
             workOnDatabaseFile([] { copyDatabaseOver(DatabasePath(), RepairBackupPath(), checkTillDatabase); });
-        std::optional<FileWorkOutcome> failure;
-        if (outcome.done()) {
-            try {
-                OpenConnections();
-                ReopenTables(Reopen::Closed);
-                if (g.rsOptions)
-                    command = g.rsOptions->value(QStringLiteral("BackupCmd")).toText();
-            } catch (const DbError &e) {
-                failure = FileWorkOutcome{FileWorkOutcome::Kind::Failed, e.number(), e.description()};
-            }
-        } else {
-            failure = outcome;
-        }
-        if (failure) {
-            if (failure->kind == FileWorkOutcome::Kind::InUse)
+        if (!outcome.done()) {
+            if (outcome.kind == FileWorkOutcome::Kind::InUse)
                 msgBox(utf8("Har ikke tilgang til filen(e). Kan ikke ta backup.\nPrøv å start programmet på nytt."),
                        MsgIcon::Critical, g.AppTitle);
             else
-                msgBox(utf8("Kan ikke ta backup. Ukjent feil nr. ")
-                           + QString::number(failure->number == DbErr::FileNotFound ? 53 : failure->number),
-                       MsgIcon::Critical, g.AppTitle);
-            EndProgram(1);
+                msgBox(utf8("Kan ikke ta backup.\n") + failureText(outcome), MsgIcon::Critical, g.AppTitle);
+            reopenEveryConnection();
+            routines::SaleReset();
+            return;
         }
+        // The copy stands, whatever the till's own reopening meets.
+        reopenEveryConnection();
+        if (g.rsOptions)
+            command = g.rsOptions->value(QStringLiteral("BackupCmd")).toText();
         // The command is a program with its arguments; no shell reads it.
         if (!command.trimmed().isEmpty() && !startCommand(command))
             msgBox(utf8("Kommandoen lot seg ikke kjøre"), MsgIcon::Exclamation, g.AppTitle);
@@ -207,7 +198,7 @@ void mnuSystemRestore_Click()
             if (!outcome.done()) {
                 msgBox(outcome.kind == FileWorkOutcome::Kind::InUse
                            ? utf8("Har ikke tilgang til databasen. Kan ikke legge tilbake backup.")
-                           : utf8("Kan ikke legge tilbake backup. Ukjent feil nr. ") + QString::number(outcome.number),
+                           : utf8("Kan ikke legge tilbake backup.\n") + failureText(outcome),
                        MsgIcon::Critical, g.AppTitle);
                 reopenEveryConnection();
                 routines::SaleReset();

@@ -91,18 +91,30 @@ FileWorkOutcome workOnDatabaseFile(const std::function<void()> &work)
 void reopenEveryConnection()
 {
     closeEveryConnection();
-    try {
-        OpenConnections();
-    } catch (const DbError &e) {
-        msgBox(QString::number(e.number()) + QStringLiteral(" - ") + e.description(), MsgIcon::Critical,
-               gs().AppTitle);
-        EndProgram(1);
+    for (;;) {
+        try {
+            OpenConnections();
+            break;
+        } catch (const DbError &e) {
+            // Opening writes too (the log's index): a full or failing disk
+            // can refuse it. Put right, the till goes on; without its
+            // database it can do nothing, so the other answer ends it.
+            const MsgResult answer = prompt().messageBox(
+                QString::number(e.number()) + QStringLiteral(" - ") + e.description()
+                    + QString::fromUtf8("\n\nDatabasen kunne ikke åpnes igjen. Rett feilen og velg Prøv igjen. "
+                                        "Avbryt avslutter programmet."),
+                MsgButtons::RetryCancel, MsgIcon::Critical, gs().AppTitle);
+            if (answer != MsgResult::Retry)
+                EndProgram(1);
+        }
     }
     ReopenTables(Reopen::Closed);
 }
 
 QString failureText(const FileWorkOutcome &outcome)
 {
+    if (outcome.description.trimmed().isEmpty())
+        return QStringLiteral("Ukjent feil nr. ") + QString::number(outcome.number);
     return QString::number(outcome.number) + QStringLiteral(" - ") + outcome.description;
 }
 

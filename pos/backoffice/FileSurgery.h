@@ -44,7 +44,8 @@ FileWorkOutcome workOnDatabaseFile(const std::function<void()> &work);
 
 // Opens the shared connections and cursors again, the open sale's row kept;
 // connections still open are closed first. When the database cannot be
-// opened, the error is shown and the program ends.
+// opened, the error is shown with Retry (open it again) and Cancel (the
+// program ends).
 void reopenEveryConnection();
 
 // "<number> - <description>" of a failure.

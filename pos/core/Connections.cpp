@@ -15,7 +15,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <functional>
+
+#include <unistd.h>
 
 namespace br {
 
@@ -97,8 +100,12 @@ QString inData(const char *fileName)
     return joinPath(gs().Datapath, QLatin1String(fileName));
 }
 
-[[noreturn]] void fileFailure(const QString &what, const QString &why)
+// A file step that failed: numbered and told by the system's error when there
+// is one (a full disk, a failing one, no right to write), `why` below it.
+[[noreturn]] void fileFailure(const QString &what, const QString &why, int error = 0)
 {
+    if (error != 0)
+        throw fileDbError(what, error, why);
     throw DbError(DbErr::General, why.isEmpty() ? what : what + QStringLiteral(": ") + why);
 }
 
@@ -119,8 +126,10 @@ void checkpoint(const QString &database)
     try {
         emptied = Database::checkpointFile(database);
     } catch (const DbError &e) {
-        fileFailure(QStringLiteral("Kunne ikke skrive databasens logg inn i %1").arg(QDir::toNativeSeparators(database)),
-                    e.description());
+        // The engine's failure carries its cause; the step it stopped stands below.
+        throw DbError(e.number(), e.description() + QLatin1Char('\n')
+                                      + QStringLiteral("Kunne ikke skrive databasens logg inn i %1")
+                                            .arg(QDir::toNativeSeparators(database)));
     }
     if (!emptied || walHasContent(database))
         fileFailure(QStringLiteral("Databasen '%1' er i bruk av et annet program").arg(QDir::toNativeSeparators(database)),
@@ -131,8 +140,8 @@ void removeWithSidecars(const QString &path)
 {
     for (const char *suffix : {"", "-wal", "-shm", "-journal"}) {
         const QString p = path + QLatin1String(suffix);
-        if (QFileInfo::exists(p) && !QFile::remove(p))
-            fileFailure(QStringLiteral("Kunne ikke slette %1").arg(QDir::toNativeSeparators(p)), QString());
+        if (QFileInfo::exists(p) && ::unlink(QFile::encodeName(p).constData()) != 0 && errno != ENOENT)
+            fileFailure(QStringLiteral("Kunne ikke slette %1").arg(QDir::toNativeSeparators(p)), QString(), errno);
     }
 }
 
@@ -149,9 +158,7 @@ void copyReplacing(const QString &from, const QString &to,
         if (check) {
             check(work);
             // Reading the copy may leave an empty log beside it.
-            if (walHasContent(work))
-                fileFailure(QStringLiteral("Kopien %1 ble ikke lukket ordentlig").arg(QDir::toNativeSeparators(work)),
-                            QString());
+            Database::settleClosedFile(work, QStringLiteral("Kopien %1").arg(QDir::toNativeSeparators(work)));
             QFile::remove(work + QStringLiteral("-wal"));
             QFile::remove(work + QStringLiteral("-shm"));
         }
@@ -164,7 +171,7 @@ void copyReplacing(const QString &from, const QString &to,
     }
     ReplaceFailure failure;
     if (!replaceFileWith(work, to, &failure, ReplaceMode::Replace, [&] { return !walHasContent(to); }))
-        fileFailure(QStringLiteral("Kunne ikke skrive %1").arg(QDir::toNativeSeparators(to)), failure.text);
+        fileFailure(QStringLiteral("Kunne ikke skrive %1").arg(QDir::toNativeSeparators(to)), failure.text, failure.code);
 }
 
 } // namespace
@@ -375,10 +382,8 @@ bool RepairDatabase(QString *error)
             Database::repairFile(work);
             // The check may leave the work file's log behind; the file itself
             // must be whole before it replaces the database.
-            if (walHasContent(work))
-                fileFailure(QStringLiteral("Den komprimerte databasen '%1' ble ikke lukket ordentlig")
-                                .arg(QDir::toNativeSeparators(work)),
-                            QString());
+            Database::settleClosedFile(
+                work, QStringLiteral("Den komprimerte databasen '%1'").arg(QDir::toNativeSeparators(work)));
             QFile::remove(work + QStringLiteral("-wal"));
             QFile::remove(work + QStringLiteral("-shm"));
         });
@@ -394,15 +399,17 @@ bool RepairDatabase(QString *error)
             switch (failure.step) {
             case ReplaceFailure::Step::Mode:
                 fileFailure(QStringLiteral("Kunne ikke sette tilgangene til %1").arg(QDir::toNativeSeparators(work)),
-                            QString());
+                            failure.text, failure.code);
             case ReplaceFailure::Step::Sync:
-                fileFailure(QStringLiteral("Kunne ikke skrive %1").arg(QDir::toNativeSeparators(work)), QString());
+                fileFailure(QStringLiteral("Kunne ikke skrive %1").arg(QDir::toNativeSeparators(work)), failure.text,
+                            failure.code);
             case ReplaceFailure::Step::Check:
                 fileFailure(QStringLiteral("Databasen '%1' ble endret under reparasjonen")
                                 .arg(QDir::toNativeSeparators(database)),
                             QString());
             default:
-                fileFailure(QStringLiteral("Kunne ikke erstatte %1").arg(QDir::toNativeSeparators(database)), failure.text);
+                fileFailure(QStringLiteral("Kunne ikke erstatte %1").arg(QDir::toNativeSeparators(database)), failure.text,
+                            failure.code);
             }
         });
         step([&] { removeWithSidecars(work); });

@@ -47,10 +47,9 @@ void CreateNewDatabase(const QString &path, bool useSAP)
             options->Close();
         }
         db.Close();
-        // A journal left behind would hold part of the content; the file is
+        // A log left behind would hold part of the content; the file is
         // only moved into place whole.
-        if (QFileInfo(building + QStringLiteral("-wal")).size() > 0)
-            throw DbError(DbErr::General, QStringLiteral("Den nye databasen ble ikke lukket ordentlig."));
+        Database::settleClosedFile(building, QStringLiteral("Den nye databasen"));
     } catch (...) {
         removeDatabaseFiles(building);
         throw;
@@ -61,10 +60,11 @@ void CreateNewDatabase(const QString &path, bool useSAP)
     if (!replaceFileWith(building, path, &failure, ReplaceMode::KeepExisting)) {
         removeDatabaseFiles(building);
         const bool exists = failure.step == ReplaceFailure::Step::Exists || QFileInfo::exists(path);
-        throw DbError(exists ? DbErr::DatabaseExists : DbErr::General,
-                      QStringLiteral("Kan ikke opprette databasen '%1'%2.")
-                          .arg(QDir::toNativeSeparators(path),
-                               exists ? QStringLiteral(": filen finnes") : QString()));
+        if (exists)
+            throw DbError(DbErr::DatabaseExists,
+                          QStringLiteral("Kan ikke opprette databasen '%1': filen finnes.").arg(QDir::toNativeSeparators(path)));
+        throw fileDbError(QStringLiteral("Kan ikke opprette databasen '%1'").arg(QDir::toNativeSeparators(path)),
+                          failure.code, failure.text);
     }
     removeDatabaseFiles(building);
 }

@@ -162,7 +162,7 @@ TEST_F(Maintenance, ASecondProgramOnTheFileKeepsEveryCommandOut)
     };
     const Case cases[] = {
         {"Backup", mnuSystemBackup_Click, {},
-         T("Har ikke tilgang til filen(e). Kan ikke ta backup.\nPrøv å start programmet på nytt."), 1, true},
+         T("Har ikke tilgang til filen(e). Kan ikke ta backup.\nPrøv å start programmet på nytt."), -1, true},
         {"Restore", mnuSystemRestore_Click,
          [](ScriptedPrompt &s) { s.expectMessage(T("Er du helt sikker på at backup fra '"), MsgResult::Yes); },
          T("Har ikke tilgang til databasen. Kan ikke legge tilbake backup."), -1, true},
@@ -266,24 +266,27 @@ TEST_F(Maintenance, BackupStartsItsCommandAsAProgram)
     script.verify();
 }
 
-TEST_F(Maintenance, AFailedBackupKeepsTheOldCopyAndEndsTheProgram)
+// A backup that fails says why and keeps the old copy; the till goes on
+// with its database as it was, and the next backup is taken.
+TEST_F(Maintenance, AFailedBackupSaysWhyKeepsTheOldCopyAndTheTillGoesOn)
 {
     ASSERT_TRUE(test::writeBytes(RepairBackupPath(), "the old backup"));
     blockWorkFileOf(RepairBackupPath());
-    script.expectMessage(T("Kan ikke ta backup. Ukjent feil nr. 3000"), MsgResult::OK).withIcon(MsgIcon::Critical);
-    EXPECT_EQ(endStatus(mnuSystemBackup_Click), 1);
+    script.expectMessage(T("Kan ikke ta backup.\n3000 - "), MsgResult::OK).withIcon(MsgIcon::Critical);
+    EXPECT_EQ(endStatus(mnuSystemBackup_Click), -1);
     script.verify();
     EXPECT_EQ(test::fileBytes(RepairBackupPath()), "the old backup");
+    EXPECT_TRUE(tillIsOpen());
+    EXPECT_TRUE(gs().IsAdministrator) << "the login stays for the next try";
+    for (const QString &told : script.messageTexts())
+        EXPECT_FALSE(told.contains(T("Ukjent feil"))) << told.toStdString();
 
-    // Without a database file: the number the old program gave.
     ASSERT_TRUE(QDir(RepairBackupPath() + T(".new")).removeRecursively());
-    OpenConnections();
-    OpenTables();
-    ASSERT_TRUE(QFile::remove(till.path));
-    script.expectMessage(T("Kan ikke ta backup. Ukjent feil nr. 53"), MsgResult::OK);
-    EXPECT_EQ(endStatus(mnuSystemBackup_Click), 1);
+    till.insert("Sales", {{"ID", 4}, {"SalesType", 1}, {"SalesDate", 20240201}, {"SalesStatus", 1}});
+    script.expectMessage(T("Backup er tatt"), MsgResult::OK);
+    mnuSystemBackup_Click();
     script.verify();
-    EXPECT_EQ(test::fileBytes(RepairBackupPath()), "the old backup");
+    EXPECT_EQ(salesIn(RepairBackupPath()), sales());
 }
 
 class Restore : public Maintenance
@@ -370,7 +373,7 @@ TEST_F(Restore, ABackupThatIsNotWholeOrNotOursReplacesNothing)
         OpenTables();
         gs().IsAdministrator = true;
         script.expectMessage(T("skal legges tilbake?"), MsgResult::Yes);
-        script.expectMessage(T("Kan ikke legge tilbake backup. Ukjent feil nr. 3343"), MsgResult::OK)
+        script.expectMessage(T("Kan ikke legge tilbake backup.\n3343 - "), MsgResult::OK)
             .withIcon(MsgIcon::Critical);
         mnuSystemRestore_Click();
         script.verify();

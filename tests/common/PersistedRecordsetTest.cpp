@@ -747,7 +747,7 @@ TEST_F(PersistedRecordsetTest, SaveReplacesTheFileWholeOrNotAtAll)
         ::setrlimit(RLIMIT_FSIZE, &savedLimit);
         std::signal(SIGXFSZ, savedHandler);
 
-        EXPECT_EQ(number, 3043);
+        EXPECT_EQ(number, 3026) << "a file that may grow no more is told as a full disk";
         EXPECT_EQ(test::fileBytes(file), saved);
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{T("data.xml")});
     }

@@ -2,6 +2,7 @@
 #include "core/Schema.h"
 #include "db/DatabaseFileLock.h"
 
+#include <cerrno>
 #include <iostream>
 
 namespace br::test {
@@ -65,6 +66,9 @@ protected:
     // Whether the job's work shows in what the run left.
     using Done = std::function<bool(const Seen &)>;
 
+    // A folder that cannot be written: every write refused from a point on.
+    static constexpr FaultMode ReadOnly{"a folder that cannot be written", EACCES, true};
+
     void sweep(const char *name, const Job &job, const Done &done)
     {
         FaultSweep sweep;
@@ -87,7 +91,7 @@ protected:
         };
         // Every tenth point: the jobs pass some 400.
         sweep.every = 10;
-        expectEveryFaultMode(QString::fromLatin1(name), sweep, 20);
+        expectEveryFaultMode(QString::fromLatin1(name), sweep, 20, {ReadOnly});
     }
 
     static KillOutcome judge(const QString &folder, const FaultRun &run, const Job &job, const Done &done, QString *why)

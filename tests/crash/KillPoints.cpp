@@ -281,6 +281,7 @@ const QChar Separator(0x1e);
 const QStringList ForeignWords{
     QStringLiteral("disk I/O error"),    QStringLiteral("database or disk is full"), QStringLiteral("No space left"),
     QStringLiteral("Input/output error"), QStringLiteral("Unknown error"),          QStringLiteral("SQLITE"),
+    QStringLiteral("Permission denied"),  QStringLiteral("readonly database"),
 };
 
 qsizetype firstForeignWord(const QString &text)
@@ -302,6 +303,8 @@ qsizetype causeIn(const QString &text, int error)
 {
     if (error == ENOSPC)
         return text.indexOf(QStringLiteral("Disken er full"), 0, Qt::CaseInsensitive);
+    if (error == EACCES || error == EROFS)
+        return text.indexOf(QStringLiteral("kan ikke skrive til"), 0, Qt::CaseInsensitive);
     const qsizetype disk = text.indexOf(QStringLiteral("Disken meldte en feil"), 0, Qt::CaseInsensitive);
     if (disk >= 0)
         return disk;
@@ -358,9 +361,12 @@ void endInChild(int)
 
 } // namespace
 
-void expectEveryFaultMode(const QString &name, const FaultSweep &sweep, int onwardEvery)
+void expectEveryFaultMode(const QString &name, const FaultSweep &sweep, int onwardEvery,
+                          const std::vector<FaultMode> &more)
 {
-    for (const FaultMode &mode : faultModes()) {
+    std::vector<FaultMode> modes = faultModes();
+    modes.insert(modes.end(), more.begin(), more.end());
+    for (const FaultMode &mode : modes) {
         SCOPED_TRACE(mode.name);
         const FaultTally tally = runFaultSweep(withMode(sweep, mode, onwardEvery));
         std::cout << name.toStdString() << ", " << mode.name << ": " << tally.summary().toStdString() << std::endl;

@@ -177,7 +177,10 @@ FaultSweep withMode(FaultSweep sweep, const FaultMode &mode, int onwardEvery = 3
 // Runs `sweep` in each of faultModes() (the disk full from a point on at
 // every `onwardEvery`-th point), prints "<name>, <mode>: <tally>" and checks
 // that no run is broken and that the fault stopped some run.
-void expectEveryFaultMode(const QString &name, const FaultSweep &sweep, int onwardEvery = 3);
+// `more` adds modes of its own (a folder that cannot be written: EACCES
+// from a point on).
+void expectEveryFaultMode(const QString &name, const FaultSweep &sweep, int onwardEvery = 3,
+                          const std::vector<FaultMode> &more = {});
 
 // A day-end judge's first check: a run that left no sale marked must not have
 // said the day-end was made ("er ført"). True, with `why`, when it did.

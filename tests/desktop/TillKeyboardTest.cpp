@@ -162,9 +162,8 @@ TEST_P(TillKeyboard, EnterOnAnOkBoxGoesNoFurther)
 }
 
 // A backup while another till has the database: the box that says so
-// closes on Enter and the till ends, as it says, with status 1; the other
-// till goes on.
-TEST_P(TillKeyboard, ABackupRefusedEndsTheTillOnEnter)
+// closes on Enter, and both tills go on; the one refused sells again.
+TEST_P(TillKeyboard, ABackupRefusedIsToldAndTheTillGoesOn)
 {
     till.setPassword(QStringLiteral("administrator"), QStringLiteral("Sjef-1"));
     const auto first = till.start();
@@ -181,8 +180,13 @@ TEST_P(TillKeyboard, ABackupRefusedEndsTheTillOnEnter)
     box(main->id, {first->id});
     shot(QStringLiteral("backup-refused"));
     desktop.key(QStringLiteral("Return"));
-    EXPECT_EQ(second.waitForEnd(), 1) << second.output().toStdString();
+    ASSERT_TRUE(focusOn(SaleScreen, {first->id}, "the refused till did not get the keys back"));
+    EXPECT_TRUE(second.running()) << second.output().toStdString();
     EXPECT_TRUE(till.process().running());
+    const qint64 before = productLines();
+    desktop.type(QStringLiteral("1001"));
+    desktop.key(QStringLiteral("Return"));
+    EXPECT_TRUE(XDesktop::waitUntil([&] { return productLines() == before + 1; })) << "the refused till stores a line";
 }
 
 // A menu item reached with the arrow keys runs on Return: from the File
