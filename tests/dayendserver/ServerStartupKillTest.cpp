@@ -238,6 +238,20 @@ TEST(ServerStartupKill, AFirstStartStoppedByAFailingDiskIsToldAndTheNextStartOpe
             op.told << Ended;
         return 0;
     };
+    // A second start in the same process, the disk freed.
+    sweep.goOn = [Ended](const QString &folder, FaultPrompt &op) {
+        if (!startServer(folder, op).isEmpty())
+            op.told << Ended;
+    };
+    sweep.judgeAfter = [Ended](const QString &folder, const FaultRun &run, QString *why) {
+        QString what;
+        const bool whole = wholeServerDatabase(serverDatabase(folder), &what);
+        const QStringList stray = strayFiles(folder);
+        *why = QStringLiteral("the second start %1, the database: %2; left [%3]")
+                   .arg(run.toldAfter.contains(Ended) ? QStringLiteral("ended") : QStringLiteral("opened the window"),
+                        whole ? QStringLiteral("whole") : what, stray.join(QStringLiteral(", ")));
+        return !run.toldAfter.contains(Ended) && whole && stray.isEmpty();
+    };
     sweep.judge = [Ended](const QString &folder, const FaultRun &run, QString *why) {
         const QString path = serverDatabase(folder);
         QString what;
@@ -306,18 +320,31 @@ TEST(ServerStartupKill, AnArchiveTheStartCannotFinishIsToldAndFinishedByTheNextS
             op.told << QStringLiteral("(the start ended)");
         return 0;
     };
+    const auto isArchived = [&](const QString &folder) {
+        return QDir(folder).entryList({QStringLiteral("K1DayEnd*")}, QDir::Files, QDir::Name)
+               == QStringList{salesDone, linesDone};
+    };
+    const auto stateOf = [](const QString &folder) {
+        Database db;
+        db.open(serverDatabase(folder), Database::OpenMode::ReadOnly);
+        auto rs = db.OpenRecordset(QStringLiteral("SELECT State FROM DataSetRuns"), std::vector<Value>{},
+                                   dbOpenSnapshot);
+        return rs->Eof() ? QString() : rs->value(0).toText();
+    };
+    // A second start in the same process, the disk freed, finishes it.
+    sweep.goOn = [](const QString &folder, FaultPrompt &op) {
+        if (!startServer(folder, op).isEmpty())
+            op.told << QStringLiteral("(the start ended)");
+    };
+    sweep.judgeAfter = [&](const QString &folder, const FaultRun &, QString *why) {
+        *why = QStringLiteral("after a second start: %1, %2")
+                   .arg(isArchived(folder) ? QStringLiteral("archived") : QStringLiteral("not archived"),
+                        stateOf(folder));
+        return isArchived(folder) && stateOf(folder) == QLatin1String("archived");
+    };
     sweep.judge = [&](const QString &folder, const FaultRun &run, QString *why) {
-        const auto archived = [&] {
-            return QDir(folder).entryList({QStringLiteral("K1DayEnd*")}, QDir::Files, QDir::Name)
-                   == QStringList{salesDone, linesDone};
-        };
-        const auto state = [&] {
-            Database db;
-            db.open(serverDatabase(folder), Database::OpenMode::ReadOnly);
-            auto rs = db.OpenRecordset(QStringLiteral("SELECT State FROM DataSetRuns"), std::vector<Value>{},
-                                       dbOpenSnapshot);
-            return rs->Eof() ? QString() : rs->value(0).toText();
-        };
+        const auto archived = [&] { return isArchived(folder); };
+        const auto state = [&] { return stateOf(folder); };
         const bool doneAtFault = archived();
         const QString stateAtFault = state();
         Operator op;

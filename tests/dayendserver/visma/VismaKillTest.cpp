@@ -378,8 +378,26 @@ FaultSweep vismaFaultSweep(const std::function<QString()> &prepare, const QStrin
     sweep.scenario = [](const QString &, FaultPrompt &op) {
         op.answer(KeepVouchers, MsgResult::No).answer(Deliver, MsgResult::Yes);
         op.told << opened->start();
-        opened.reset();
         return 0;
+    };
+    // A second Start in the same server, the disk freed.
+    sweep.goOn = [](const QString &, FaultPrompt &op) {
+        op.told << opened->start();
+        opened.reset();
+    };
+    sweep.judgeAfter = [archived](const QString &folder, const FaultRun &run, QString *why) {
+        const Outcome after(folder);
+        const QStringList stray = strayFiles(folder);
+        const QString dbs = integrity(QDir(folder).filePath(QStringLiteral("BRDayEndServer.mdb"))) + QLatin1Char('/')
+                            + integrity(QDir(folder).filePath(QStringLiteral("BrastelPOS.mdb")));
+        const QString wrong = toldWrong(run.toldAfter, true, true, true);
+        *why = QStringLiteral("%1%2, databases %3, left [%4]")
+                   .arg(wrong.isEmpty() ? QString() : wrong + QStringLiteral("; "), after.text(run.toldAfter), dbs,
+                        stray.join(QStringLiteral(", ")));
+        return after.targetsOnce() && after.liveRecords == 0
+               && after.out == QStringList({QStringLiteral("Bilag.txt"), QStringLiteral("Ordre.txt")})
+               && after.dataSet == archived && after.state == QLatin1String("archived") && stray.isEmpty()
+               && dbs == QLatin1String("ok/ok") && wrong.isEmpty();
     };
     sweep.judge = [archived, putBack](const QString &folder, const FaultRun &run, QString *why) {
         return judgeFault(folder, run, archived, putBack, why);
