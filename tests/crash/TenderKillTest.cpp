@@ -130,9 +130,17 @@ protected:
                               rs->value(3).toText(), rs->value(4).toText());
         const double stock = scalar("SELECT StockBalance FROM Products WHERE ID = 'P95'").toDouble();
         const qint64 pending = scalar("SELECT COUNT(*) FROM PendingOrders").toInteger();
+        QList<int> pendingIDs;
+        for (auto ids = gs().db->OpenRecordset(QStringLiteral("SELECT SalesID FROM PendingOrders"), dbOpenSnapshot);
+             !ids->Eof(); ids->MoveNext())
+            pendingIDs << int(ids->value(0).toInteger());
         closeTill();
         const QByteArray file = fileBytes(folder + "/ordre.edi");
-        bool ordersRight = file.count("\nH;") == (online ? 3 : 0) && pending == 0;
+        // A record whose removal failed after its order reached the file
+        // waits for the next start, which drops it.
+        bool ordersRight = file.count("\nH;") == (online ? 3 : 0);
+        for (int receipt : pendingIDs)
+            ordersRight = ordersRight && online && orderFileHoldsReceipt(file, receipt);
         for (int receipt : {1000, 1001, 1002})
             ordersRight = ordersRight && orderFileHoldsReceipt(file, receipt) == online;
         const QString completed = QString::number(code(SalesTypeCode::Completed));
