@@ -449,13 +449,15 @@ public:
         for (int i = 0; i < m_window.ListDayEnd.ListCount(); ++i)
             m_window.ListDayEnd.setSelected(i, true);
         m_window.btStart_Click();
+        // The log's lines since the last Start (the load's with the first).
         QStringList logged;
-        for (int i = 0; i < m_window.List.ListCount(); ++i)
-            logged << m_window.List.List(i);
+        for (; m_logged < m_window.List.ListCount(); ++m_logged)
+            logged << m_window.List.List(m_logged);
         return logged;
     }
 
 private:
+    int m_logged = 0;
     QString m_cwd = QDir::currentPath();
     TestClock m_clock{QDateTime(QDate(2026, 12, 14), QTime(18, 30, 5))};
     FrmServerMain &m_window;

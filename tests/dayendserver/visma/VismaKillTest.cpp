@@ -133,13 +133,15 @@ public:
         for (int i = 0; i < m_window.ListDayEnd.ListCount(); ++i)
             m_window.ListDayEnd.setSelected(i, true);
         m_window.btStart_Click();
+        // The log's lines since the last Start (the load's with the first).
         QStringList logged;
-        for (int i = 0; i < m_window.List.ListCount(); ++i)
-            logged << m_window.List.List(i);
+        for (; m_logged < m_window.List.ListCount(); ++m_logged)
+            logged << m_window.List.List(m_logged);
         return logged;
     }
 
 private:
+    int m_logged = 0;
     // The prompt set before the site's own scripted one: the operator's.
     OperatorPrompt *m_before = &prompt();
     VismaSite m_site;
