@@ -435,17 +435,6 @@ bool RepairDatabase(QString *error)
     } catch (const DbError &e) {
         if (error)
             *error = QString::number(e.number()) + QStringLiteral(" - ") + e.description();
-        // The till goes on with the database as it was (the file is replaced
-        // whole or not at all): its connections and cursors are opened again,
-        // or the next sale would find none. A failure to open them is the
-        // caller's to tell, with its own reopen.
-        fileWork.reset();
-        try {
-            if (!gs().db || !gs().db->isOpen())
-                OpenConnections();
-            ReopenTables(Reopen::Closed);
-        } catch (const DbError &) {
-        }
         return false;
     }
     if (error)
