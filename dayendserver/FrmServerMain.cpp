@@ -50,17 +50,22 @@ FrmServerMain::FrmServerMain() : Form(QStringLiteral("frmMain"), QStringLiteral(
 
 void FrmServerMain::Form_Load()
 {
-    ServerState &s = server();
-    if (s.cnServer) {
-        QStringList failed;
-        for (const QString &prefix : finishInterruptedArchives(*s.cnServer, s.programFolder, &failed))
-            List.AddItem(QStringLiteral("Datasett ") + (prefix.isEmpty() ? unnamedDataSetEntry() : prefix)
-                         + QStringLiteral(" har fått arkivnavn etter en avbrutt kjøring, ") + now() + QLatin1Char('.'));
-        for (const QString &text : failed)
-            prompt().messageBox(text, MsgButtons::OK, MsgIcon::Exclamation, s.AppTitle);
-    }
+    finishInterruptedRuns();
     readFolder();
     RefreshDayEndList();
+}
+
+void FrmServerMain::finishInterruptedRuns()
+{
+    ServerState &s = server();
+    if (!s.cnServer)
+        return;
+    QStringList failed;
+    for (const QString &prefix : finishInterruptedArchives(*s.cnServer, s.programFolder, &failed))
+        List.AddItem(QStringLiteral("Datasett ") + (prefix.isEmpty() ? unnamedDataSetEntry() : prefix)
+                     + QStringLiteral(" har fått arkivnavn etter en avbrutt kjøring, ") + now() + QLatin1Char('.'));
+    for (const QString &text : failed)
+        prompt().messageBox(text, MsgButtons::OK, MsgIcon::Exclamation, s.AppTitle);
 }
 
 void FrmServerMain::readFolder()
@@ -94,6 +99,11 @@ void FrmServerMain::runDataSet()
 void FrmServerMain::btStart_Click()
 {
     ServerState &s = server();
+    // A run that stopped between its two renames is finished by the next
+    // Start, as by the next load: its data set is no longer listed (the
+    // list stays as the operator selected it), and its messages promise the
+    // next transfer.
+    finishInterruptedRuns();
     const int count = ListDayEnd.ListCount();
     bool any = false;
     for (int i = 0; i < count && !any; ++i)

@@ -39,6 +39,8 @@ public:
 
 private:
     void readFolder();
+    // Finishes the archives that a stopped run left half done, and logs them.
+    void finishInterruptedRuns();
     void RefreshDayEndList();
     // The road of the data set DataSetPrefix names, or its archive when an
     // earlier run posted it.

@@ -337,6 +337,30 @@ void ReopenTables(Reopen what)
         RebuildIndexes();
 }
 
+namespace {
+
+// The repair's close: every cursor and connection that is open. One that a
+// failure before left closed (a reopen on a full disk) is passed over, so
+// that the repair can be run again in the same process.
+void closeWhatIsOpen()
+{
+    UnloadDataForms();
+    for (const auto &[member, name] : closeOrder) {
+        auto &cursor = gs().*member;
+        if (cursor && cursor->isOpen())
+            cursor->Close();
+        cursor.reset();
+    }
+    for (std::shared_ptr<Database> GlobalState::*member : {&GlobalState::db, &GlobalState::ws, &GlobalState::cn}) {
+        auto &slot = gs().*member;
+        if (slot && slot->isOpen())
+            slot->Close();
+        slot.reset();
+    }
+}
+
+} // namespace
+
 bool RepairDatabase(QString *error)
 {
     const QString database = DatabasePath();
@@ -355,8 +379,7 @@ bool RepairDatabase(QString *error)
 
     std::unique_ptr<ExclusiveFileUse> fileWork;
     try {
-        step(CloseTables);
-        step(CloseConnections);
+        closeWhatIsOpen();
         // From here until the new file is in place no other program has the
         // database open.
         fileWork = std::make_unique<ExclusiveFileUse>(database);

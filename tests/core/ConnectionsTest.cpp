@@ -505,17 +505,17 @@ TEST_F(Connections, RepairOfADamagedFileLeavesTheDatabaseAlone)
     EXPECT_FALSE(gs().db || gs().rsTax);
 }
 
-TEST_F(Connections, RepairStopsWhenTheCursorsCannotBeClosed)
+// A repair that failed, or a reopen after it on a disk still full, leaves
+// cursors closed: the repair run again once the disk is freed closes what is
+// open and does its work, with every cursor open after it.
+TEST_F(Connections, ARepairRunsAfterAFailureLeftTheCursorsClosed)
 {
-    OpenConnections(); // no cursors: CloseTables fails at rsTax
-    const QByteArray good = fileHash(DatabasePath());
+    OpenConnections(); // no cursors, as a reopen on a full disk leaves them
     QString error;
-    EXPECT_FALSE(RepairDatabase(&error));
-    EXPECT_TRUE(error.startsWith(T("3420 - "))) << error.toStdString();
-    EXPECT_TRUE(error.contains(T("rsTax")));
-    EXPECT_FALSE(QFile::exists(RepairBackupPath()));
-    gs().db->Close();
-    EXPECT_EQ(fileHash(DatabasePath()), good);
+    EXPECT_TRUE(RepairDatabase(&error)) << error.toStdString();
+    EXPECT_TRUE(gs().db && gs().db->isOpen());
+    EXPECT_TRUE(gs().rsTax && gs().rsTax->isOpen());
+    EXPECT_TRUE(gs().rsOptions && gs().rsOptions->isOpen());
 }
 
 // The rebuild of the command line runs inside the job's hold on the file.

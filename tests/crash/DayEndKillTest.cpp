@@ -220,6 +220,25 @@ protected:
             runDayEnd(folder, overwrite, &op);
             return 0;
         };
+        // The day's next sale and a second run in the same process.
+        sweep.goOn = [](const QString &folder, FaultPrompt &op) {
+            addSale(*gs().db, 7, SalesTypeCode::Completed);
+            runDayEnd(folder, MsgResult::No, &op);
+        };
+        sweep.judgeAfter = [](const QString &folder, const FaultRun &, QString *why) {
+            openTill(folder);
+            const Seen after = see(folder);
+            closeTill();
+            std::map<QString, int> once{{"H;gammel", 1}};
+            for (int id = 1; id <= 7; ++id)
+                once[QString::number(id)] = 1;
+            // One batch and one day-end number for each run that stands.
+            const int batches = after.vouchers.count("@WaBnd");
+            *why = QStringLiteral("after the second run %1, %2 batches").arg(after.text()).arg(batches);
+            return after.marked == 7 && ordersBySale(after.orders) == once && after.pending == 0
+                   && after.leftovers.isEmpty() && (batches == 1 || batches == 2) && after.dayEndNo == 7 + batches
+                   && after.customerStatus == 0;
+        };
         sweep.judge = [&](const QString &folder, const FaultRun &run, QString *why) {
             openTill(folder);
             const Seen s = see(folder);

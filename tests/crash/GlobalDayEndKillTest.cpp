@@ -199,6 +199,20 @@ protected:
             runDayEnd(folder, overwrite, &op);
             return 0;
         };
+        // The day's next sale and a second run in the same process.
+        sweep.goOn = [](const QString &folder, FaultPrompt &op) {
+            addSale(*gs().db, 5, SalesTypeCode::Completed);
+            runDayEnd(folder, MsgResult::No, &op);
+        };
+        sweep.judgeAfter = [&](const QString &folder, const FaultRun &, QString *why) {
+            openTill(folder);
+            const Seen after = see(folder);
+            closeTill();
+            *why = QStringLiteral("after the second run %1").arg(after.text());
+            const bool firstStood = after.dayEndNo == 9 && after.vouchers == wholeThenNext;
+            const bool secondAlone = after.dayEndNo == 8 && after.vouchers == nextAlone;
+            return after.marked == 4 && after.pending == 0 && after.leftovers.isEmpty() && (firstStood || secondAlone);
+        };
         sweep.judge = [&](const QString &folder, const FaultRun &run, QString *why) {
             openTill(folder);
             const Seen s = see(folder);

@@ -389,6 +389,16 @@ protected:
                 runOn(road, folder, op);
                 return 0;
             };
+            // A second import in the same process, on the till the first left.
+            sweep.goOn = [road](const QString &folder, FaultPrompt &op) { runOn(road, folder, op, true); };
+            sweep.judgeAfter = [&](const QString &folder, const FaultRun &run, QString *why) {
+                const Register r = see(folder);
+                *why = QStringLiteral("after a second import products %1, rules %2, check %3")
+                           .arg(QString::fromStdString(r.products), QString::fromStdString(r.rules),
+                                QString::fromStdString(r.check));
+                return r.products == whole.products && r.rules == whole.rules && r.check == "ok" && r.taxCodes == 1
+                       && (road == ImportRoad::Window || statusOf(run.toldAfter) == 0);
+            };
             sweep.judge = [&](const QString &folder, const FaultRun &run, QString *why) {
                 const Register r = see(folder);
                 const int status = statusOf(run.told);
@@ -495,6 +505,14 @@ protected:
             sweep.scenario = [](const QString &folder, FaultPrompt &op) {
                 runOn(ImportRoad::CommandLine, folder, op, false, QStringLiteral("-CUSTIMP"));
                 return 0;
+            };
+            sweep.goOn = [](const QString &folder, FaultPrompt &op) {
+                runOn(ImportRoad::CommandLine, folder, op, false, QStringLiteral("-CUSTIMP"));
+            };
+            sweep.judgeAfter = [&](const QString &folder, const FaultRun &run, QString *why) {
+                const std::string r = see(folder);
+                *why = QStringLiteral("after a second job %1").arg(QString::fromStdString(r));
+                return r == whole && statusOf(run.toldAfter) == 0;
             };
             sweep.judge = [&](const QString &folder, const FaultRun &run, QString *why) {
                 const std::string r = see(folder);

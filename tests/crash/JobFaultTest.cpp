@@ -80,6 +80,24 @@ protected:
                 op.messageBox(error, MsgButtons::OK, MsgIcon::Critical, QStringLiteral("Kasse 1"));
             return 0;
         };
+        // The same job again in the same process, the disk freed, and a row
+        // written on its connection after it.
+        sweep.goOn = [job](const QString &, FaultPrompt &op) {
+            QString error;
+            if (!job(&error))
+                op.messageBox(error, MsgButtons::OK, MsgIcon::Critical, QStringLiteral("Kasse 1"));
+            gs().db->Execute(QStringLiteral("INSERT INTO Products (ID, Description, Price, VATCode) "
+                                            "VALUES ('AFTER', 'Etterpå', 1, 3)"));
+        };
+        sweep.judgeAfter = [done](const QString &folder, const FaultRun &run, QString *why) {
+            const Seen s = see(folder);
+            *why = QStringLiteral("whole %1, %2 products, all indexes %3, told [%4]")
+                       .arg(s.whole)
+                       .arg(s.products)
+                       .arg(s.allIndexes)
+                       .arg(run.toldAfter.join(QStringLiteral(" | ")));
+            return s.whole && s.products == 42 && done(s) && run.toldAfter.isEmpty();
+        };
         sweep.judge = [job, done](const QString &folder, const FaultRun &run, QString *why) {
             try {
                 return judge(folder, run, job, done, why);

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -316,39 +317,53 @@ qsizetype causeIn(const QString &text, int error)
     return words > 0 && lineEnd >= 0 && lineEnd < words ? 0 : -1;
 }
 
-// The child's side of a fault run: what it reports to the parent, once, at
-// the end of the run or at the program's end.
+// The child's side of a fault run: what it reports to the parent, once for
+// the run (at its end or at the program's end), then, after a mark written
+// as goOn begins, once for goOn.
 struct ChildRun
 {
     int fd = -1;
     int failAt = 0;
     FaultPrompt *op = nullptr;
     bool reported = false;
+    bool wentOn = false;
+    bool reportedAfter = false;
+    qsizetype toldInRun = 0; // of op->told, the texts of the failing run
 };
 ChildRun *childRun = nullptr;
 
-void reportToParent(bool endedProgram)
+const QChar AfterMark(0x1d);
+
+void sendToParent(const QString &text)
 {
-    ChildRun &run = *childRun;
-    if (run.reported)
-        return;
-    run.reported = true;
-    const int passedHere = killPointsPassed();
-    const QString call = firstFailedPoint();
-    const bool reached = passedHere >= run.failAt;
-    const QByteArray report = (QStringList{reached ? QStringLiteral("1") : QStringLiteral("0"),
-                                           QString::number(passedHere), call,
-                                           endedProgram ? QStringLiteral("1") : QStringLiteral("0")}
-                               + run.op->told)
-                                  .join(Separator)
-                                  .toUtf8();
-    for (qsizetype at = 0; at < report.size();) {
-        const ssize_t w = ::write(run.fd, report.constData() + at, size_t(report.size() - at));
+    const QByteArray bytes = text.toUtf8();
+    for (qsizetype at = 0; at < bytes.size();) {
+        const ssize_t w = ::write(childRun->fd, bytes.constData() + at, size_t(bytes.size() - at));
         if (w <= 0)
             break;
         at += w;
     }
-    ::close(run.fd);
+}
+
+void reportToParent(bool endedProgram)
+{
+    ChildRun &run = *childRun;
+    const auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
+    if (run.wentOn) {
+        if (run.reportedAfter)
+            return;
+        run.reportedAfter = true;
+        sendToParent((QStringList{flag(endedProgram)} + run.op->told.mid(run.toldInRun)).join(Separator));
+        return;
+    }
+    if (run.reported)
+        return;
+    run.reported = true;
+    const int passedHere = killPointsPassed();
+    sendToParent((QStringList{flag(passedHere >= run.failAt), QString::number(passedHere), firstFailedPoint(),
+                              flag(endedProgram)}
+                  + run.op->told)
+                     .join(Separator));
 }
 
 // The program's end in the child, as the program's own: the report goes
@@ -357,6 +372,112 @@ void reportToParent(bool endedProgram)
 void endInChild(int)
 {
     reportToParent(true);
+}
+
+// Where the child keeps the folder as the failing run left it while goOn
+// works in the folder itself.
+QString runSnapshot(const QString &folder)
+{
+    return folder + QStringLiteral(".run");
+}
+
+bool copyFolder(const QString &from, const QString &to)
+{
+    QDir source(from);
+    if (!QDir().mkpath(to))
+        return false;
+    bool copied = true;
+    for (const QFileInfo &entry : source.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        const QString target = to + QLatin1Char('/') + entry.fileName();
+        copied = (entry.isDir() ? copyFolder(entry.filePath(), target) : QFile::copy(entry.filePath(), target))
+                 && copied;
+    }
+    return copied;
+}
+
+// Runs `work`; an exception that leaves it is told as the run's fault.
+bool ranInOrder(FaultPrompt &op, const std::function<void()> &work)
+{
+    try {
+        work();
+        return true;
+    } catch (const std::exception &e) {
+        op.told << QStringLiteral("(an exception left the run: %1)").arg(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        op.told << QStringLiteral("(an exception left the run)");
+    }
+    return false;
+}
+
+// The child of point n: the program's start, the run with the n-th point
+// failing, then (the faults cleared) the sweep's further work in the same
+// process. Nothing may leave it: it would run on in the test's own code.
+[[noreturn]] void runFaultChild(const FaultSweep &sweep, const QString &folder, int n, int fd)
+{
+    FaultPrompt op;
+    ChildRun child{fd, n, &op};
+    childRun = &child;
+    setEndProgramHandler(endInChild);
+    setPrompt(&op);
+    int status = 0;
+    if (!ranInOrder(op, [&] {
+            if (sweep.open)
+                sweep.open(folder);
+            armFaultPoints(folder, n, sweep.error, sweep.onward);
+            status = sweep.scenario(folder, op);
+        }))
+        status = 2;
+    disarmKillPoints();
+    if (status == 0 && sweep.goOn) {
+        if (!copyFolder(folder, runSnapshot(folder)))
+            op.told << QStringLiteral("(the folder could not be copied aside)");
+        reportToParent(false);
+        sendToParent(AfterMark);
+        child.toldInRun = op.told.size();
+        child.wentOn = true;
+        if (!ranInOrder(op, [&] { sweep.goOn(folder, op); }))
+            status = 3;
+    }
+    reportToParent(false);
+    ::_exit(status);
+}
+
+// A text of goOn, where nothing failed, that names a failure of the disk
+// or the engine; empty when there is none.
+QString toldFailureAfter(const FaultRun &run)
+{
+    for (const QString &text : run.toldAfter)
+        if (text.contains(QStringLiteral("Databasen meldte en feil")) || text.contains(QStringLiteral("Unknown error"))
+            || text.contains(QStringLiteral("Disken er full")) || text.contains(QStringLiteral("Disken meldte en feil"))
+            || text.contains(QStringLiteral("Programmet kan ikke skrive")) || firstForeignWord(text) >= 0
+            || causeIn(text, run.error) >= 0)
+            return QStringLiteral("told a failure where nothing failed: %1").arg(text);
+    return QString();
+}
+
+// The parent's judgement of a run: what it and goOn left in the folder,
+// then, on the run's own snapshot put back in its place, the sweep's judge.
+KillOutcome judgeFaultRun(const FaultSweep &sweep, const QString &folder, const FaultRun &run, QString *why)
+{
+    QString after;
+    bool afterRight = true;
+    if (run.wentOn) {
+        after = toldFailureAfter(run);
+        afterRight = after.isEmpty();
+        QString stored;
+        if (sweep.judgeAfter && !sweep.judgeAfter(folder, run, &stored)) {
+            afterRight = false;
+            after += (after.isEmpty() ? QString() : QStringLiteral("; ")) + stored;
+        }
+        QDir(folder).removeRecursively();
+        QDir().rename(runSnapshot(folder), folder);
+    }
+    const KillOutcome outcome = sweep.judge(folder, run, why);
+    if (afterRight)
+        return outcome;
+    *why = QStringLiteral("after going on in the same process: %1, told [%2]; the run: %3")
+               .arg(after, run.toldAfter.join(QStringLiteral(" | ")), *why);
+    return KillOutcome::Broken;
 }
 
 } // namespace
@@ -436,30 +557,7 @@ FaultTally runFaultSweep(const FaultSweep &sweep)
         const pid_t pid = ::fork();
         if (pid == 0) {
             ::close(fds[0]);
-            FaultPrompt op;
-            ChildRun child{fds[1], n, &op};
-            childRun = &child;
-            setEndProgramHandler(endInChild);
-            const OperatorPrompt *before = setPrompt(&op);
-            int status = 0;
-            // Nothing may leave the child: it would run on in the test's own
-            // code. An exception out of the run is a fault of the run.
-            try {
-                if (sweep.open)
-                    sweep.open(folder);
-                armFaultPoints(folder, n, sweep.error, sweep.onward);
-                status = sweep.scenario(folder, op);
-            } catch (const std::exception &e) {
-                op.told << QStringLiteral("(an exception left the run: %1)").arg(QString::fromLocal8Bit(e.what()));
-                status = 2;
-            } catch (...) {
-                op.told << QStringLiteral("(an exception left the run)");
-                status = 2;
-            }
-            reportToParent(false);
-            disarmKillPoints();
-            setPrompt(const_cast<OperatorPrompt *>(before));
-            ::_exit(status);
+            runFaultChild(sweep, folder, n, fds[1]);
         }
         ::close(fds[1]);
         QByteArray report;
@@ -476,11 +574,16 @@ FaultTally runFaultSweep(const FaultSweep &sweep)
         FaultRun run;
         run.point = n;
         run.error = sweep.error;
-        const QStringList fields = QString::fromUtf8(report).split(Separator);
+        const QString text = QString::fromUtf8(report);
+        const QStringList fields = text.section(AfterMark, 0, 0).split(Separator);
         run.failed = fields.value(0) == QLatin1String("1");
         run.call = fields.value(2);
         run.endedProgram = fields.value(3) == QLatin1String("1");
         run.told = fields.mid(4);
+        run.wentOn = text.contains(AfterMark);
+        const QStringList after = text.section(AfterMark, 1).split(Separator);
+        const bool endedAfter = after.value(0) == QLatin1String("1");
+        run.toldAfter = after.mid(1);
         // The program's own end is in order where the road may end so on a
         // failure; its exit code is the program's, not the run's.
         const bool endedInOrder = run.endedProgram && sweep.mayEndProgram && run.failed && WIFEXITED(raw);
@@ -496,7 +599,7 @@ FaultTally runFaultSweep(const FaultSweep &sweep)
                 break;
             continue;
         }
-        if (!endedInOrder && (!(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) || report.isEmpty())) {
+        if (!endedInOrder && (!(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) || report.isEmpty() || endedAfter)) {
             ++tally.broken;
             tally.faults << QStringLiteral("point %1 (%2): the run did not end in order (status %3), told [%4]")
                                 .arg(n)
@@ -508,7 +611,7 @@ FaultTally runFaultSweep(const FaultSweep &sweep)
             continue;
         }
         QString why;
-        KillOutcome outcome = sweep.judge(folder, run, &why);
+        KillOutcome outcome = judgeFaultRun(sweep, folder, run, &why);
         if (outcome != KillOutcome::Broken) {
             const QString told = faultToldWrong(run, outcome == KillOutcome::RolledBack);
             if (!told.isEmpty()) {

@@ -111,6 +111,8 @@ struct FaultRun
     QString call;      // the call that failed and its file
     QStringList told;  // every text the operator was shown, in order
     bool endedProgram = false; // the run ended the program (EndProgram)
+    bool wentOn = false;       // the sweep's goOn ran after the run
+    QStringList toldAfter;     // every text the operator was shown in goOn
 };
 
 struct FaultTally
@@ -143,6 +145,16 @@ struct FaultSweep
     // stood whole despite the fault; RolledBack when it did not (the
     // operator must then have been told the cause); Broken with `why`.
     std::function<KillOutcome(const QString &folder, const FaultRun &run, QString *why)> judge;
+    // In the child, after a run that did not end the program: the faults
+    // cleared (the disk freed), the same process does more work of the same
+    // kind on the same objects, with the same operator. The child first
+    // copies the folder aside, so `judge` still sees what the failing run
+    // left, at the folder's own path.
+    std::function<void(const QString &folder, FaultPrompt &op)> goOn;
+    // In the parent, before `judge`: what the run and goOn left together.
+    // True when all of it is stored, each once; `why` says what is not. No
+    // text told in goOn may name a disk fault, as nothing failed there.
+    std::function<bool(const QString &folder, const FaultRun &run, QString *why)> judgeAfter;
     int error = 0;
     bool onward = false;
     // Whether the road may end the program (EndProgram) on a failure, after

@@ -109,5 +109,82 @@ TEST(KillPointsTest, AnEndOfTheProgramIsAStopInOrderOnlyWhereTheSweepAllowsIt)
     }
 }
 
+// After each run the same process goes on, the disk freed: the judge still
+// sees what the run left, and what the further work left is judged as well.
+// A writer that stays broken after its failure, a failure told where none
+// was, or an end of the program there is a fault of the run.
+TEST(KillPointsTest, TheSameProcessGoesOnAfterEachRunAndItsFurtherWorkIsJudged)
+{
+    std::vector<std::unique_ptr<QTemporaryDir>> dirs;
+    enum class After { Sound, StaysBroken, TellsAFailure, EndsTheProgram };
+    struct Case
+    {
+        const char *name;
+        After after;
+        const char *fault; // empty: no run broken
+    };
+    const Case cases[] = {
+        {"sound", After::Sound, ""},
+        {"a writer that stays broken", After::StaysBroken, "after going on in the same process"},
+        {"a failure told after", After::TellsAFailure, "told a failure where nothing failed"},
+        {"the program ended after", After::EndsTheProgram, "did not end in order"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        static bool writerBroken;
+        writerBroken = false;
+        const auto write = [](const QString &file, const QByteArray &bytes) {
+            if (writerBroken)
+                return true; // says written, as a writer that kept its failure would
+            ReplaceFailure failure;
+            writerBroken = !replaceFile(file, bytes, &failure);
+            if (writerBroken)
+                prompt().messageBox(fileFailureText(QStringLiteral("Kan ikke skrive"), failure.code), MsgButtons::OK,
+                                    MsgIcon::Critical, QString());
+            return !writerBroken;
+        };
+        FaultSweep sweep;
+        sweep.error = ENOSPC;
+        sweep.prepare = [&] {
+            dirs.push_back(std::make_unique<QTemporaryDir>());
+            return dirs.back()->path();
+        };
+        sweep.scenario = [write](const QString &folder, FaultPrompt &) {
+            write(folder + QStringLiteral("/first.txt"), "first");
+            return 0;
+        };
+        sweep.goOn = [write, c](const QString &folder, FaultPrompt &) {
+            if (c.after != After::StaysBroken)
+                writerBroken = false;
+            write(folder + QStringLiteral("/second.txt"), "second");
+            if (c.after == After::TellsAFailure)
+                prompt().messageBox(QStringLiteral("Disken er full."), MsgButtons::OK, MsgIcon::Critical, QString());
+            if (c.after == After::EndsTheProgram)
+                EndProgram(0);
+        };
+        sweep.judge = [](const QString &folder, const FaultRun &, QString *why) {
+            if (QFile::exists(folder + QStringLiteral("/second.txt"))) {
+                *why = QStringLiteral("judged after the further work");
+                return KillOutcome::Broken;
+            }
+            return fileBytes(folder + QStringLiteral("/first.txt")) == "first" ? KillOutcome::Whole
+                                                                               : KillOutcome::RolledBack;
+        };
+        sweep.judgeAfter = [](const QString &folder, const FaultRun &, QString *why) {
+            *why = QStringLiteral("second: '%1'").arg(QString::fromLatin1(fileBytes(folder + QStringLiteral("/second.txt"))));
+            return fileBytes(folder + QStringLiteral("/second.txt")) == "second";
+        };
+        const FaultTally tally = runFaultSweep(sweep);
+        const QString faults = tally.faults.join('\n');
+        if (*c.fault == '\0') {
+            EXPECT_EQ(tally.broken, 0) << faults.toStdString();
+            EXPECT_GT(tally.stopped, 0);
+        } else {
+            EXPECT_GT(tally.broken, 0);
+            EXPECT_TRUE(faults.contains(QString::fromUtf8(c.fault))) << faults.toStdString();
+        }
+    }
+}
+
 } // namespace
 } // namespace br::test

@@ -112,6 +112,51 @@ protected:
             return !failedBefore && ::testing::Test::HasFailure() ? KillOutcome::Broken : outcome;
         }
 
+    // The open sale and the two sold after it, each closed once with its
+    // lines, tenders and change, the stock taken once for each line, and
+    // (online) each sale's one order in the file.
+    static bool judgeSalesAfter(const QString &folder, bool online, QString *why)
+    {
+        openTill(folder);
+        QStringList sales;
+        auto rs = gs().db->OpenRecordset(
+            QStringLiteral("SELECT s.ID, s.SalesType, SUM(l.TransType = 1), SUM(l.ProductID = 'TOTAL'), "
+                           "SUM(CASE WHEN l.TransType <> 0 THEN l.Amount ELSE 0 END) FROM Sales s "
+                           "JOIN SalesLines l ON l.SalesID = s.ID GROUP BY s.ID ORDER BY s.ID"),
+            dbOpenSnapshot);
+        for (; !rs->Eof(); rs->MoveNext())
+            sales << QStringLiteral("%1 type %2: %3 lines, %4 TOTAL, sum %5")
+                         .arg(rs->value(0).toText(), rs->value(1).toText(), rs->value(2).toText(),
+                              rs->value(3).toText(), rs->value(4).toText());
+        const double stock = scalar("SELECT StockBalance FROM Products WHERE ID = 'P95'").toDouble();
+        const qint64 pending = scalar("SELECT COUNT(*) FROM PendingOrders").toInteger();
+        QList<int> pendingIDs;
+        for (auto ids = gs().db->OpenRecordset(QStringLiteral("SELECT SalesID FROM PendingOrders"), dbOpenSnapshot);
+             !ids->Eof(); ids->MoveNext())
+            pendingIDs << int(ids->value(0).toInteger());
+        closeTill();
+        const QByteArray file = fileBytes(folder + "/ordre.edi");
+        // A record whose removal failed after its order reached the file
+        // waits for the next start, which drops it.
+        bool ordersRight = file.count("\nH;") == (online ? 3 : 0);
+        for (int receipt : pendingIDs)
+            ordersRight = ordersRight && online && orderFileHoldsReceipt(file, receipt);
+        for (int receipt : {1000, 1001, 1002})
+            ordersRight = ordersRight && orderFileHoldsReceipt(file, receipt) == online;
+        const QString completed = QString::number(code(SalesTypeCode::Completed));
+        const QStringList expected{
+            QStringLiteral("1000 type %1: 1 lines, 1 TOTAL, sum 0").arg(completed),
+            QStringLiteral("1001 type %1: 2 lines, 1 TOTAL, sum 0").arg(completed),
+            QStringLiteral("1002 type %1: 1 lines, 1 TOTAL, sum 0").arg(completed),
+        };
+        *why = QStringLiteral("sales [%1], stock %2, %3 orders in the file, %4 pending")
+                   .arg(sales.join(QStringLiteral("; ")))
+                   .arg(stock)
+                   .arg(file.count("\nH;"))
+                   .arg(pending);
+        return sales == expected && stock == 6 && ordersRight;
+    }
+
     static qint64 count(const char *condition)
     {
         return scalar(QStringLiteral("SELECT COUNT(*) FROM SalesLines WHERE SalesID = 1000 AND ") + condition).toInteger();
@@ -156,9 +201,10 @@ TEST_P(TenderKillTest, ATenderStoppedByAFailingDiskAtAnyPointIsToldAndTheSaleClo
         // file; the sale stands closed and the next start writes its order.
         sweep.mayEndProgram = online;
         sweep.prepare = [&] { return freshFolder(); };
+        static RoutineRecorder *recorder = nullptr; // lives as long as the child
         sweep.open = [online](const QString &folder) {
             openTill(folder);
-            static RoutineRecorder *recorder = new RoutineRecorder; // lives as long as the child
+            recorder = new RoutineRecorder;
             bindTill(folder, online, *recorder);
             ScriptedPrompt script;
             ScopedPrompt prompts(script);
@@ -168,6 +214,19 @@ TEST_P(TenderKillTest, ATenderStoppedByAFailingDiskAtAnyPointIsToldAndTheSaleClo
             op.type(QStringLiteral("Kontanter (NOK):"), QStringLiteral("100"));
             EditCash();
             return 0;
+        };
+        // The cashier goes on at the same till: the sale still on the screen
+        // paid again, then a sale of two lines and one of one.
+        sweep.goOn = [](const QString &, FaultPrompt &) {
+            delete std::exchange(recorder, nullptr);
+            bindWholeTill();
+            if (frmMain().tbSalesID.text() == QLatin1String("1000"))
+                EditCash();
+            sell({QStringLiteral("P95"), QStringLiteral("P95")}, 2);
+            sell({QStringLiteral("P95")}, 1);
+        };
+        sweep.judgeAfter = [online](const QString &folder, const FaultRun &, QString *why) {
+            return judgeSalesAfter(folder, online, why);
         };
         int endedTill = 0;
         sweep.judge = [online, &endedTill](const QString &folder, const FaultRun &run, QString *why) {

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "app/TillRoutines.h"
 #include "core/Connections.h"
 #include "db/Database.h"
 #include "sale/FrmMain.h"
 #include "core/GlobalState.h"
 #include "KillPoints.h"
 #include "sale/MainWindowRoutines.h"
+#include "tender/Tenders.h"
 #include "core/NewDatabase.h"
 #include "RoutineRecorder.h"
 #include "ScriptedPrompt.h"
@@ -79,6 +81,34 @@ protected:
         db.Execute("INSERT INTO Tax (TaxCode, Rate) VALUES (3, 25)");
         db.Execute("INSERT INTO Products (ID, Description, Price, CostPrice, VATCode, StockBalance, StockStatus) "
                    "VALUES ('P95', 'Vare', 95, 40, 3, 10, 0)");
+    }
+
+    // The till's routines as its start binds them, the receipt left out (it
+    // would ask for a printer): the cashier goes on at the same till.
+    static void bindWholeTill()
+    {
+        bindTillRoutines();
+        routines::PrintReceipt.bind([](qint32, qint32, qint32) {});
+    }
+
+    // The cashier scans `products` on the sale screen, one line each, and
+    // pays each 100,00 in cash as often as `payments` says.
+    static void sell(const QStringList &products, int payments)
+    {
+        for (const QString &product : products) {
+            // A closed sale leaves the screen at the first key of the next.
+            if (gs().SaleClosed)
+                routines::SaleReset();
+            // What Enter in the product field does.
+            frmMain().tbProductID.setText(product);
+            bool cancel = false;
+            routines::tbProductID_Validate(cancel);
+            // The product has no quantity of its own: the cashier gives one.
+            frmMain().tbQty.setText(QStringLiteral("1"));
+            routines::AddSalesLine(0);
+        }
+        for (int i = 0; i < payments; ++i)
+            EditCash();
     }
 
     static Value scalar(const QString &sql, const std::vector<Value> &params = {})

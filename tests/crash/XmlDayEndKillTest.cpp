@@ -228,6 +228,25 @@ TEST_F(XmlDayEndKillTest, AnXmlDayEndStoppedByAFailingDiskAtAnyPointIsToldAndDon
         runDayEnd("K1_", &op);
         return 0;
     };
+    // The day's next sale and a second run in the same process, under a
+    // prefix of its own.
+    sweep.goOn = [](const QString &, FaultPrompt &op) {
+        addSale(*gs().db, 7);
+        runDayEnd("K2_", &op);
+    };
+    sweep.judgeAfter = [](const QString &folder, const FaultRun &, QString *why) {
+        openTill(folder);
+        const Seen after = see(folder);
+        closeTill();
+        std::map<qint64, int> once;
+        for (qint64 id = 1; id <= 7; ++id)
+            once[id] = 1;
+        *why = QStringLiteral("after the second run %1").arg(after.text());
+        // A day-end number for each data set that stands.
+        const bool firstStood = QFile::exists(folder + "/K1_DayEndSales.XML");
+        return after.marked == 7 && salesInDataSets(folder) == once && after.pending == 0
+               && after.dayEndNo == (firstStood ? 9 : 8);
+    };
     sweep.judge = [&](const QString &folder, const FaultRun &run, QString *why) {
         openTill(folder);
         const Seen s = see(folder);

@@ -149,7 +149,58 @@ KillOutcome judgeRestart(const QString &folder, bool killed, bool wholeAtKill, Q
     return wholeAtKill || !killed ? KillOutcome::Whole : KillOutcome::RolledBack;
 }
 
+const QString SalesDone = QStringLiteral("K1DayEndSales.XML.202612141805.ferdig ");
+const QString LinesDone = QStringLiteral("K1DayEndSalesLines.XML.202612141805.ferdig ");
+
+// A data set K1 posted (its record says so) whose run stopped between the
+// two renames: its sales file has its done name, its lines file not.
+void leaveArchiveHalfDone(const QString &folder)
+{
+    const auto file = [&](const char *name) { return QDir(folder).filePath(QLatin1String(name)); };
+    for (const auto &[name, content] : {std::pair{"K1DayEndSales.XML", "sales"}, std::pair{"K1DayEndSalesLines.XML", "lines"}}) {
+        QFile out(file(name));
+        if (!out.open(QIODevice::WriteOnly) || out.write(content) < 0)
+            throw std::runtime_error(name);
+    }
+    const ArchivePlan plan{QStringLiteral("K1"),
+                           {file("K1DayEndSales.XML"), file("K1DayEndSalesLines.XML")},
+                           QDir(folder).filePath(SalesDone),
+                           QDir(folder).filePath(LinesDone)};
+    Database db;
+    db.open(serverDatabase(folder), Database::OpenMode::Existing);
+    recordRun(db, plan, QStringLiteral("hash"), QStringLiteral("Visma"), RunState::Posted);
+    db.Close();
+    QFile::rename(plan.files.sales, plan.salesDone);
+}
+
 } // namespace
+
+// A run of the open window that stopped between its two renames (its data
+// set no longer listed) is finished by the window's next Start, as by the
+// next load: the message of the stop promised the next transfer.
+TEST(ServerStartupKill, TheNextStartOfTheSameWindowFinishesAnArchiveLeftHalfDone)
+{
+    FirstStartSite site;
+    const QString folder = site.fresh();
+    Operator op;
+    ScopedPrompt scoped(op);
+    const QString cwd = QDir::currentPath();
+    FrmServerMain &window = Main(folder);
+    leaveArchiveHalfDone(folder);
+    window.btStart_Click();
+    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("K1DayEnd*")}, QDir::Files, QDir::Name),
+              (QStringList{SalesDone, LinesDone}));
+    Database db;
+    db.open(serverDatabase(folder), Database::OpenMode::ReadOnly);
+    EXPECT_EQ(db.OpenRecordset(QStringLiteral("SELECT State FROM DataSetRuns"), std::vector<Value>{}, dbOpenSnapshot)
+                  ->value(0)
+                  .toText(),
+              QStringLiteral("archived"));
+    db.Close();
+    closeServerWindow();
+    resetServerState();
+    QDir::setCurrent(cwd);
+}
 
 // The server's first start killed at every write, rename, fsync and commit
 // below its folder while it makes its own database, then started again: a
@@ -238,6 +289,20 @@ TEST(ServerStartupKill, AFirstStartStoppedByAFailingDiskIsToldAndTheNextStartOpe
             op.told << Ended;
         return 0;
     };
+    // A second start in the same process, the disk freed.
+    sweep.goOn = [Ended](const QString &folder, FaultPrompt &op) {
+        if (!startServer(folder, op).isEmpty())
+            op.told << Ended;
+    };
+    sweep.judgeAfter = [Ended](const QString &folder, const FaultRun &run, QString *why) {
+        QString what;
+        const bool whole = wholeServerDatabase(serverDatabase(folder), &what);
+        const QStringList stray = strayFiles(folder);
+        *why = QStringLiteral("the second start %1, the database: %2; left [%3]")
+                   .arg(run.toldAfter.contains(Ended) ? QStringLiteral("ended") : QStringLiteral("opened the window"),
+                        whole ? QStringLiteral("whole") : what, stray.join(QStringLiteral(", ")));
+        return !run.toldAfter.contains(Ended) && whole && stray.isEmpty();
+    };
     sweep.judge = [Ended](const QString &folder, const FaultRun &run, QString *why) {
         const QString path = serverDatabase(folder);
         QString what;
@@ -275,29 +340,15 @@ TEST(ServerStartupKill, AFirstStartStoppedByAFailingDiskIsToldAndTheNextStartOpe
 TEST(ServerStartupKill, AnArchiveTheStartCannotFinishIsToldAndFinishedByTheNextStart)
 {
     FirstStartSite site;
-    const auto file = [](const QString &folder, const char *name) { return QDir(folder).filePath(QLatin1String(name)); };
-    const QString salesDone = QStringLiteral("K1DayEndSales.XML.202612141805.ferdig ");
-    const QString linesDone = QStringLiteral("K1DayEndSalesLines.XML.202612141805.ferdig ");
+    const QString &salesDone = SalesDone;
+    const QString &linesDone = LinesDone;
     FaultSweep sweep;
     sweep.prepare = [&] {
         const QString folder = site.fresh();
         Operator op;
         if (!startServer(folder, op).isEmpty())
             throw std::runtime_error("the first start ended");
-        for (const auto &[name, content] : {std::pair{"K1DayEndSales.XML", "sales"}, std::pair{"K1DayEndSalesLines.XML", "lines"}}) {
-            QFile out(file(folder, name));
-            if (!out.open(QIODevice::WriteOnly) || out.write(content) < 0)
-                throw std::runtime_error(name);
-        }
-        const ArchivePlan plan{QStringLiteral("K1"),
-                               {file(folder, "K1DayEndSales.XML"), file(folder, "K1DayEndSalesLines.XML")},
-                               QDir(folder).filePath(salesDone),
-                               QDir(folder).filePath(linesDone)};
-        Database db;
-        db.open(serverDatabase(folder), Database::OpenMode::Existing);
-        recordRun(db, plan, QStringLiteral("hash"), QStringLiteral("Visma"), RunState::Posted);
-        db.Close();
-        QFile::rename(plan.files.sales, plan.salesDone);
+        leaveArchiveHalfDone(folder);
         return folder;
     };
     // A database that cannot be opened ends the start, told.
@@ -306,18 +357,31 @@ TEST(ServerStartupKill, AnArchiveTheStartCannotFinishIsToldAndFinishedByTheNextS
             op.told << QStringLiteral("(the start ended)");
         return 0;
     };
+    const auto isArchived = [&](const QString &folder) {
+        return QDir(folder).entryList({QStringLiteral("K1DayEnd*")}, QDir::Files, QDir::Name)
+               == QStringList{salesDone, linesDone};
+    };
+    const auto stateOf = [](const QString &folder) {
+        Database db;
+        db.open(serverDatabase(folder), Database::OpenMode::ReadOnly);
+        auto rs = db.OpenRecordset(QStringLiteral("SELECT State FROM DataSetRuns"), std::vector<Value>{},
+                                   dbOpenSnapshot);
+        return rs->Eof() ? QString() : rs->value(0).toText();
+    };
+    // A second start in the same process, the disk freed, finishes it.
+    sweep.goOn = [](const QString &folder, FaultPrompt &op) {
+        if (!startServer(folder, op).isEmpty())
+            op.told << QStringLiteral("(the start ended)");
+    };
+    sweep.judgeAfter = [&](const QString &folder, const FaultRun &, QString *why) {
+        *why = QStringLiteral("after a second start: %1, %2")
+                   .arg(isArchived(folder) ? QStringLiteral("archived") : QStringLiteral("not archived"),
+                        stateOf(folder));
+        return isArchived(folder) && stateOf(folder) == QLatin1String("archived");
+    };
     sweep.judge = [&](const QString &folder, const FaultRun &run, QString *why) {
-        const auto archived = [&] {
-            return QDir(folder).entryList({QStringLiteral("K1DayEnd*")}, QDir::Files, QDir::Name)
-                   == QStringList{salesDone, linesDone};
-        };
-        const auto state = [&] {
-            Database db;
-            db.open(serverDatabase(folder), Database::OpenMode::ReadOnly);
-            auto rs = db.OpenRecordset(QStringLiteral("SELECT State FROM DataSetRuns"), std::vector<Value>{},
-                                       dbOpenSnapshot);
-            return rs->Eof() ? QString() : rs->value(0).toText();
-        };
+        const auto archived = [&] { return isArchived(folder); };
+        const auto state = [&] { return stateOf(folder); };
         const bool doneAtFault = archived();
         const QString stateAtFault = state();
         Operator op;

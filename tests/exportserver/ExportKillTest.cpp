@@ -151,6 +151,17 @@ TEST(ExportServerKill, AnExportStoppedByAFailingDiskAtAnyPointIsToldAndTheNextRu
             op.told << QStringLiteral("(status %1)").arg(runServer(folder, &op));
             return 0;
         };
+        // A second export in the same process, the disk freed.
+        sweep.goOn = [](const QString &folder, FaultPrompt &op) {
+            op.told << QStringLiteral("(status %1)").arg(runServer(folder, &op));
+        };
+        sweep.judgeAfter = [&](const QString &folder, const FaultRun &run, QString *why) {
+            const int status = run.toldAfter.isEmpty() ? -1 : run.toldAfter.last().mid(8).chopped(1).toInt();
+            *why = QStringLiteral("the second export %1: [%2], rows %3")
+                       .arg(status)
+                       .arg(entries(folder).join(QStringLiteral(", ")), rowCounts(folder).join(QLatin1Char('/')));
+            return status == 0 && entries(folder) == Whole && rowCounts(folder) == fresh;
+        };
         sweep.judge = [&](const QString &folder, const FaultRun &run, QString *why) {
             const int status = run.told.last().mid(8).chopped(1).toInt();
             // Each file last night's or tonight's, the new ones first.

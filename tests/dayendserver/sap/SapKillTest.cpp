@@ -449,13 +449,15 @@ public:
         for (int i = 0; i < m_window.ListDayEnd.ListCount(); ++i)
             m_window.ListDayEnd.setSelected(i, true);
         m_window.btStart_Click();
+        // The log's lines since the last Start (the load's with the first).
         QStringList logged;
-        for (int i = 0; i < m_window.List.ListCount(); ++i)
-            logged << m_window.List.List(i);
+        for (; m_logged < m_window.List.ListCount(); ++m_logged)
+            logged << m_window.List.List(m_logged);
         return logged;
     }
 
 private:
+    int m_logged = 0;
     QString m_cwd = QDir::currentPath();
     TestClock m_clock{QDateTime(QDate(2026, 12, 14), QTime(18, 30, 5))};
     FrmServerMain &m_window;
@@ -560,8 +562,25 @@ FaultSweep sapFaultSweep(const std::function<QString()> &prepare, const QString 
     sweep.scenario = [](const QString &, FaultPrompt &op) {
         op.answer(Question, MsgResult::Yes);
         op.told << opened->start();
-        opened.reset();
         return 0;
+    };
+    // A second Start in the same server, the disk freed.
+    sweep.goOn = [](const QString &, FaultPrompt &op) {
+        op.told << opened->start();
+        opened.reset();
+    };
+    sweep.judgeAfter = [ref, archived](const QString &folder, const FaultRun &run, QString *why) {
+        const QStringList posted = companyRows(folder, Documents);
+        const QStringList files = dataSetFileNames(folder);
+        const QString state = ledgerState(folder);
+        const QString dbs = integrityOfAll(folder);
+        const QStringList stray = strayFiles(folder);
+        const QString wrong = toldWrong(run.toldAfter, true, true);
+        *why = QStringLiteral("%1posted [%2], files [%3], ledger [%4], databases %5, left [%6]")
+                   .arg(wrong.isEmpty() ? QString() : wrong + QStringLiteral("; "), posted.join(QStringLiteral(", ")),
+                        files.join(QStringLiteral(", ")), state, dbs, stray.join(QStringLiteral(", ")));
+        return posted == postedOnce(ref) && files == archived && state == QLatin1String("archived")
+               && dbs == QLatin1String("ok/ok/ok") && stray.isEmpty() && wrong.isEmpty();
     };
     sweep.judge = [ref, archived](const QString &folder, const FaultRun &run, QString *why) {
         return judgeFault(folder, run, ref, archived, why);

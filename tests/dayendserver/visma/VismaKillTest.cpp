@@ -133,13 +133,15 @@ public:
         for (int i = 0; i < m_window.ListDayEnd.ListCount(); ++i)
             m_window.ListDayEnd.setSelected(i, true);
         m_window.btStart_Click();
+        // The log's lines since the last Start (the load's with the first).
         QStringList logged;
-        for (int i = 0; i < m_window.List.ListCount(); ++i)
-            logged << m_window.List.List(i);
+        for (; m_logged < m_window.List.ListCount(); ++m_logged)
+            logged << m_window.List.List(m_logged);
         return logged;
     }
 
 private:
+    int m_logged = 0;
     // The prompt set before the site's own scripted one: the operator's.
     OperatorPrompt *m_before = &prompt();
     VismaSite m_site;
@@ -378,8 +380,26 @@ FaultSweep vismaFaultSweep(const std::function<QString()> &prepare, const QStrin
     sweep.scenario = [](const QString &, FaultPrompt &op) {
         op.answer(KeepVouchers, MsgResult::No).answer(Deliver, MsgResult::Yes);
         op.told << opened->start();
-        opened.reset();
         return 0;
+    };
+    // A second Start in the same server, the disk freed.
+    sweep.goOn = [](const QString &, FaultPrompt &op) {
+        op.told << opened->start();
+        opened.reset();
+    };
+    sweep.judgeAfter = [archived](const QString &folder, const FaultRun &run, QString *why) {
+        const Outcome after(folder);
+        const QStringList stray = strayFiles(folder);
+        const QString dbs = integrity(QDir(folder).filePath(QStringLiteral("BRDayEndServer.mdb"))) + QLatin1Char('/')
+                            + integrity(QDir(folder).filePath(QStringLiteral("BrastelPOS.mdb")));
+        const QString wrong = toldWrong(run.toldAfter, true, true, true);
+        *why = QStringLiteral("%1%2, databases %3, left [%4]")
+                   .arg(wrong.isEmpty() ? QString() : wrong + QStringLiteral("; "), after.text(run.toldAfter), dbs,
+                        stray.join(QStringLiteral(", ")));
+        return after.targetsOnce() && after.liveRecords == 0
+               && after.out == QStringList({QStringLiteral("Bilag.txt"), QStringLiteral("Ordre.txt")})
+               && after.dataSet == archived && after.state == QLatin1String("archived") && stray.isEmpty()
+               && dbs == QLatin1String("ok/ok") && wrong.isEmpty();
     };
     sweep.judge = [archived, putBack](const QString &folder, const FaultRun &run, QString *why) {
         return judgeFault(folder, run, archived, putBack, why);
