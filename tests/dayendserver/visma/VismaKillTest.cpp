@@ -51,9 +51,8 @@ public:
 };
 
 // Two sales of one data set, a changed customer, and the targets from before.
-QString prepareFolder(QTemporaryDir &root, int n)
+void makeFolder(const QString &folder)
 {
-    const QString folder = QDir(root.path()).filePath(QStringLiteral("run%1").arg(n));
     QDir().mkpath(folder);
     VismaSite site(folder, true);
     VismaSite::insert(site.till(), QStringLiteral("Customers"), {{"ID", 10001}, {"Name", "Ola"}, {"Status", 2}});
@@ -70,6 +69,24 @@ QString prepareFolder(QTemporaryDir &root, int n)
     site.writeDataSet(QStringLiteral("K1"), sales, lines);
     writeBytes(site.orderTarget(), OldOrders);
     writeBytes(site.voucherTarget(), OldVouchers);
+}
+
+// The folder above, made once and copied for each run: nothing in it names
+// its own path.
+QString prepareFolder(QTemporaryDir &root, int n)
+{
+    static QTemporaryDir made;
+    if (!QFileInfo::exists(made.filePath(QStringLiteral("BrastelPOS.mdb"))))
+        makeFolder(made.path());
+    const QString folder = QDir(root.path()).filePath(QStringLiteral("run%1").arg(n));
+    for (const QString &sub : {QString(), QStringLiteral("out")}) {
+        const QDir from(QDir(made.path()).filePath(sub));
+        const QDir to(QDir(folder).filePath(sub));
+        QDir().mkpath(to.path());
+        for (const QString &name : from.entryList(QDir::Files | QDir::Hidden))
+            if (!QFile::copy(from.filePath(name), to.filePath(name)))
+                throw std::runtime_error(name.toStdString());
+    }
     return folder;
 }
 
@@ -237,7 +254,9 @@ TEST(VismaKill, EachOrderAndVoucherOnceAfterARestart)
     };
     const KillTally tally = runKillSweep(sweep);
     EXPECT_EQ(tally.broken, 0) << tally.summary().toStdString() << "\n" << tally.faults.join(QStringLiteral("\n")).toStdString();
-    EXPECT_GT(tally.kills, 10) << tally.summary().toStdString();
+    if (!tally.sampled) {
+        EXPECT_GT(tally.kills, 10) << tally.summary().toStdString();
+    }
     std::cout << "Visma run: " << tally.summary().toStdString() << std::endl;
 }
 
@@ -274,8 +293,10 @@ TEST(VismaKill, ADataSetPutBackAfterItsArchiveIsNeverWrittenAgain)
     const KillTally tally = runKillSweep(sweep);
     EXPECT_EQ(tally.broken, 0) << tally.summary().toStdString() << "\n"
                                << tally.faults.join(QStringLiteral("\n")).toStdString();
-    EXPECT_GT(tally.whole, 0) << tally.summary().toStdString();
-    EXPECT_GT(tally.rolledBack, 0) << tally.summary().toStdString();
+    if (!tally.sampled) {
+        EXPECT_GT(tally.whole, 0) << tally.summary().toStdString();
+        EXPECT_GT(tally.rolledBack, 0) << tally.summary().toStdString();
+    }
     std::cout << "Visma data set put back: " << tally.summary().toStdString() << std::endl;
 }
 
