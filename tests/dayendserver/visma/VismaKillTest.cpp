@@ -71,16 +71,12 @@ void makeFolder(const QString &folder)
     writeBytes(site.voucherTarget(), OldVouchers);
 }
 
-// The folder above, made once and copied for each run: nothing in it names
-// its own path.
-QString prepareFolder(QTemporaryDir &root, int n)
+// A copy of a folder made once, as run `n`'s folder.
+QString copyOf(const QString &made, QTemporaryDir &root, int n)
 {
-    static QTemporaryDir made;
-    if (!QFileInfo::exists(made.filePath(QStringLiteral("BrastelPOS.mdb"))))
-        makeFolder(made.path());
     const QString folder = QDir(root.path()).filePath(QStringLiteral("run%1").arg(n));
     for (const QString &sub : {QString(), QStringLiteral("out")}) {
-        const QDir from(QDir(made.path()).filePath(sub));
+        const QDir from(QDir(made).filePath(sub));
         const QDir to(QDir(folder).filePath(sub));
         QDir().mkpath(to.path());
         for (const QString &name : from.entryList(QDir::Files | QDir::Hidden))
@@ -88,6 +84,15 @@ QString prepareFolder(QTemporaryDir &root, int n)
                 throw std::runtime_error(name.toStdString());
     }
     return folder;
+}
+
+// The folder above, made once and copied for each run.
+QString prepareFolder(QTemporaryDir &root, int n)
+{
+    static QTemporaryDir made;
+    if (!QFileInfo::exists(made.filePath(QStringLiteral("BrastelPOS.mdb"))))
+        makeFolder(made.path());
+    return copyOf(made.path(), root, n);
 }
 
 // The order heads of the file by sale number (column 35).
@@ -117,15 +122,21 @@ void start(const QString &folder, Operator &op)
 
 // A prepared folder whose data set was delivered and archived, then copied
 // back under its old names (from a backup, say).
+// Made once and copied for each run, as prepareFolder's folder; the record
+// of the delivered run names the files of the first folder, as a folder
+// restored from a backup elsewhere does.
 QString putBackFolder(QTemporaryDir &root, int n)
 {
-    const QString folder = prepareFolder(root, n);
-    Operator op;
-    start(folder, op);
-    for (const char *name : {"K1DayEndSales.XML", "K1DayEndSalesLines.XML"})
-        QFile::copy(QDir(folder).filePath(QLatin1String(name) + QStringLiteral(".202402051409.ferdig ")),
-                    QDir(folder).filePath(QLatin1String(name)));
-    return folder;
+    static QTemporaryDir made;
+    if (!QFileInfo::exists(made.filePath(QStringLiteral("BrastelPOS.mdb")))) {
+        makeFolder(made.path());
+        Operator op;
+        start(made.path(), op);
+        for (const char *name : {"K1DayEndSales.XML", "K1DayEndSalesLines.XML"})
+            QFile::copy(made.filePath(QLatin1String(name) + QStringLiteral(".202402051409.ferdig ")),
+                        made.filePath(QLatin1String(name)));
+    }
+    return copyOf(made.path(), root, n);
 }
 
 // The server opened on the folder with its window loaded (an archive a stop
