@@ -309,7 +309,7 @@ PointPlan planOf(int every, int maxPoints)
     return plan;
 }
 
-// Runs the points of `plan` and the run nothing stops, `jobs` at once, each
+// Runs the points of `plan` and the run nothing stops, several at once, each
 // in a worker process of its own that returns `evaluate(n, folder)` on a
 // folder `prepare` made in this process (in the order the points start).
 // The verdicts in point order, up to the first that ends the sweep; the run
@@ -337,6 +337,28 @@ std::vector<std::pair<int, PointVerdict>> runPoints(const PointPlan &plan, const
         ::waitpid(w.pid, nullptr, 0);
         ::close(w.fd);
     };
+    const auto ended = [&](int n, const PointVerdict &v) {
+        if (n == CleanRun) {
+            known = v.passed;
+            const int last = plan.lastWithin(known);
+            if (plan.sampled && last > 0 && last < next && !plan.drawn(last))
+                outOfTurn = last;
+        } else if (v.last) {
+            stopAt = std::min(stopAt, n);
+        }
+        // Points beyond the end stand for the run nothing stops, which
+        // runs on whatever the others find.
+        const int end = std::min(stopAt, known >= 0 ? known : INT_MAX);
+        for (auto w = running.begin(); w != running.end();)
+            if (w->n > end && w->n != CleanRun) {
+                stop(*w);
+                w = running.erase(w);
+            } else {
+                ++w;
+            }
+    };
+
+    const int jobs = sweepJobs();
     QElapsedTimer clock;
     clock.start();
     qint64 prepareMs = 0;
@@ -344,6 +366,15 @@ std::vector<std::pair<int, PointVerdict>> runPoints(const PointPlan &plan, const
         const qint64 before = clock.elapsed();
         const QString folder = prepare();
         prepareMs += clock.elapsed() - before;
+        // One at a time, this process judges as a worker would: a fork less.
+        if (jobs == 1) {
+            const qint64 start = clock.elapsed();
+            PointVerdict v = evaluate(n, folder);
+            v.workMs = clock.elapsed() - start;
+            verdicts[n] = v;
+            ended(n, v);
+            return;
+        }
         int fds[2];
         PointVerdict broken;
         broken.last = true;
@@ -395,30 +426,8 @@ std::vector<std::pair<int, PointVerdict>> runPoints(const PointPlan &plan, const
         }
         return 0;
     };
-    const auto ended = [&](int n, const PointVerdict &v) {
-        if (n == CleanRun) {
-            known = v.passed;
-            const int last = plan.lastWithin(known);
-            if (plan.sampled && last > 0 && last < next && !plan.drawn(last))
-                outOfTurn = last;
-        } else if (v.last) {
-            stopAt = std::min(stopAt, n);
-        }
-        // Points beyond the end stand for the run nothing stops, which
-        // runs on whatever the others find.
-        const int end = std::min(stopAt, known >= 0 ? known : INT_MAX);
-        for (auto w = running.begin(); w != running.end();)
-            if (w->n > end && w->n != CleanRun) {
-                stop(*w);
-                w = running.erase(w);
-            } else {
-                ++w;
-            }
-    };
-
     try {
         launch(CleanRun);
-        const int jobs = sweepJobs();
         for (;;) {
             while (int(running.size()) < jobs) {
                 const int n = nextPoint();

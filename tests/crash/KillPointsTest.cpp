@@ -175,7 +175,8 @@ TEST(KillPointsTest, PointsRunAtOnceAreTalliedInPointOrder)
 }
 
 // A check a judge fails in its worker breaks that point's run: the test
-// learns of it through the tally. (The worker prints the check's failure.)
+// learns of it through the tally. (The worker prints the check's failure;
+// one point at a time, the judge runs in the test's process and fails it.)
 TEST(KillPointsTest, ACheckAJudgeFailsBreaksItsPoint)
 {
     std::vector<std::unique_ptr<QTemporaryDir>> dirs;
@@ -187,6 +188,7 @@ TEST(KillPointsTest, ACheckAJudgeFailsBreaksItsPoint)
         return KillOutcome::RolledBack;
     };
     ScopedEnv all("BR_FAULT_ALL_POINTS", "1");
+    ScopedEnv jobs("BR_SWEEP_JOBS", "2");
     const KillTally tally = runKillSweep(sweep);
     EXPECT_EQ(tally.faults, QStringList({"point 3: a check of the judgement failed (above); judged 3",
                                          "point 25 (not killed): judged 0"}));
