@@ -390,7 +390,18 @@ std::vector<std::pair<int, PointVerdict>> runPoints(const PointPlan &plan, const
             ::close(fds[0]);
             QElapsedTimer clock;
             clock.start();
-            PointVerdict verdict = evaluate(n, folder);
+            // Nothing may leave the worker: it would run on in the sweep's
+            // own loop, among its siblings.
+            PointVerdict verdict;
+            try {
+                verdict = evaluate(n, folder);
+            } catch (const std::exception &e) {
+                verdict.fault = QStringLiteral("point %1: an exception left the judgement: %2")
+                                    .arg(n)
+                                    .arg(QString::fromLocal8Bit(e.what()));
+            } catch (...) {
+                verdict.fault = QStringLiteral("point %1: an exception left the judgement").arg(n);
+            }
             verdict.workMs = clock.elapsed();
             QByteArray bytes;
             QDataStream out(&bytes, QIODevice::WriteOnly);

@@ -17,6 +17,7 @@
 #include <cerrno>
 
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace br::test {
@@ -174,10 +175,11 @@ TEST(KillPointsTest, PointsRunAtOnceAreTalliedInPointOrder)
     }
 }
 
-// A check a judge fails in its worker breaks that point's run: the test
-// learns of it through the tally. (The worker prints the check's failure;
-// one point at a time, the judge runs in the test's process and fails it.)
-TEST(KillPointsTest, ACheckAJudgeFailsBreaksItsPoint)
+// A check a judge fails in its worker, or an exception out of it, breaks
+// that point's run and no other: the test learns of it through the tally.
+// (The worker prints the check's failure; one point at a time, the judge
+// runs in the test's process and fails it.)
+TEST(KillPointsTest, ACheckAJudgeFailsOrAnExceptionItThrowsBreaksItsPoint)
 {
     std::vector<std::unique_ptr<QTemporaryDir>> dirs;
     KillSweep sweep = byteSweep(dirs);
@@ -185,13 +187,17 @@ TEST(KillPointsTest, ACheckAJudgeFailsBreaksItsPoint)
         const int n = pointJudged(folder, killed);
         *why = QStringLiteral("judged %1").arg(n);
         EXPECT_NE(n, 3) << "(a check failed on purpose)";
+        if (n == 5)
+            throw std::runtime_error("thrown on purpose");
         return KillOutcome::RolledBack;
     };
     ScopedEnv all("BR_FAULT_ALL_POINTS", "1");
     ScopedEnv jobs("BR_SWEEP_JOBS", "2");
     const KillTally tally = runKillSweep(sweep);
     EXPECT_EQ(tally.faults, QStringList({"point 3: a check of the judgement failed (above); judged 3",
+                                         "point 5: an exception left the judgement: thrown on purpose",
                                          "point 25 (not killed): judged 0"}));
+    EXPECT_EQ(tally.kills, 23) << tally.summary().toStdString();
 }
 
 // A sampled sweep runs the first point, the last, about a quarter of the
