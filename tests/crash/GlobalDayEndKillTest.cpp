@@ -263,8 +263,10 @@ protected:
         const KillTally tally = runKillSweep(sweep);
         std::cout << "GLOBAL day-end run, " << name << ": " << tally.summary().toStdString() << "\n";
         EXPECT_EQ(tally.broken, 0) << tally.faults.join('\n').toStdString();
-        EXPECT_GT(tally.whole, 0);
-        EXPECT_GT(tally.rolledBack, 0);
+        if (!tally.sampled) {
+            EXPECT_GT(tally.whole, 0);
+            EXPECT_GT(tally.rolledBack, 0);
+        }
     }
 };
 

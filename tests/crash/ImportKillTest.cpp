@@ -453,7 +453,9 @@ protected:
             std::cout << "import, " << name << ", " << mode.name << ": " << tally.summary().toStdString() << " ("
                       << clock.elapsed() << " ms)\n";
             EXPECT_EQ(tally.broken, 0) << tally.faults.join('\n').toStdString();
-            EXPECT_GT(tally.stopped, 0);
+            if (!tally.sampled) {
+                EXPECT_GT(tally.stopped, 0);
+            }
         }
     }
 
@@ -550,7 +552,9 @@ protected:
             std::cout << "import, customer job, " << mode.name << ": " << tally.summary().toStdString() << " ("
                       << clock.elapsed() << " ms)\n";
             EXPECT_EQ(tally.broken, 0) << tally.faults.join('\n').toStdString();
-            EXPECT_GT(tally.stopped, 0);
+            if (!tally.sampled) {
+                EXPECT_GT(tally.stopped, 0);
+            }
         }
     }
 

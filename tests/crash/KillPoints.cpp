@@ -3,7 +3,9 @@
 #include "base/EndProgram.h"
 #include "form/Form.h"
 
+#include <QDataStream>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -12,6 +14,8 @@
 #include <dlfcn.h>
 #include <iostream>
 #include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/uio.h>
 #include <sys/wait.h>
@@ -22,7 +26,10 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
+#include <map>
+#include <random>
 #include <stdexcept>
 #include <string>
 
@@ -175,46 +182,430 @@ QString KillTally::summary() const
         .arg(broken);
 }
 
+namespace {
+
+// The run nothing stops: armed beyond any point it passes.
+constexpr int CleanRun = INT_MAX;
+
+// What a point's worker hands the parent: its run judged, as the tally
+// counts it.
+struct PointVerdict
+{
+    bool tallied = false; // killed, or stopped by its failing point
+    KillOutcome outcome = KillOutcome::Broken;
+    QString fault;        // "point n: why" when the run is broken
+    bool last = false;    // the sweep ends with this run
+    int passed = -1;      // the points the run passed, when it ran to its end
+    int points = -1;      // the tally's points, when this run sets them
+    QMap<QString, int> counts;
+    qint64 workMs = 0;    // the worker's time, of which
+    qint64 judgeMs = 0;   // the judgement's
+};
+
+QDataStream &operator<<(QDataStream &out, const PointVerdict &v)
+{
+    return out << v.tallied << int(v.outcome) << v.fault << v.last << v.passed << v.points << v.counts << v.workMs
+               << v.judgeMs;
+}
+
+QDataStream &operator>>(QDataStream &in, PointVerdict &v)
+{
+    int outcome = 0;
+    in >> v.tallied >> outcome >> v.fault >> v.last >> v.passed >> v.points >> v.counts >> v.workMs >> v.judgeMs;
+    v.outcome = KillOutcome(outcome);
+    return in;
+}
+
+// What the judge of this worker counted.
+QMap<QString, int> judgeCounts;
+
+// The failed checks of the running test so far.
+int failedChecks()
+{
+    const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (!test)
+        return 0;
+    int failed = 0;
+    for (int i = 0; i < test->result()->total_part_count(); ++i)
+        failed += test->result()->GetTestPartResult(i).failed();
+    return failed;
+}
+
+// Runs `judge` in this worker: its counts go with the verdict, and a check
+// of the test it fails makes the run broken (the check's own text is shown
+// by the worker).
+template <typename Judge>
+KillOutcome judgeInWorker(PointVerdict &verdict, QString *why, const Judge &judge)
+{
+    judgeCounts.clear();
+    const int before = failedChecks();
+    QElapsedTimer clock;
+    clock.start();
+    KillOutcome outcome = judge();
+    verdict.judgeMs = clock.elapsed();
+    verdict.counts = judgeCounts;
+    if (failedChecks() > before) {
+        outcome = KillOutcome::Broken;
+        *why = QStringLiteral("a check of the judgement failed (above); ") + *why;
+    }
+    return outcome;
+}
+
+int sweepJobs()
+{
+    const int asked = qEnvironmentVariableIntValue("BR_SWEEP_JOBS");
+    if (asked > 0)
+        return asked;
+    cpu_set_t cpus;
+    const int cores = ::sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
+    return std::clamp(cores, 1, BR_SWEEP_JOBS_DEFAULT);
+}
+
+std::uint64_t mixed(std::uint64_t x)
+{
+    x += 0x9e3779b97f4a7c15ULL;
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+    return x ^ (x >> 31);
+}
+
+// Which of a sweep's points run: every k-th from the first, all of them or
+// a sample.
+struct PointPlan
+{
+    int every = 1;
+    int maxPoints = 0;
+    bool sampled = false;
+    std::uint64_t seed = 0;
+
+    // The first point of the sequence after `passed` points: the one the
+    // run nothing stops stands for.
+    int after(int passed) const { return passed < 1 ? 1 : 1 + ((passed - 1) / every + 1) * every; }
+    // The last point of the sequence within `passed` points (0: none).
+    int lastWithin(int passed) const { return passed < 1 ? 0 : 1 + (passed - 1) / every * every; }
+    bool drawn(int n) const { return n == 1 || mixed(seed ^ mixed(std::uint64_t(n))) % 4 == 0; }
+};
+
+PointPlan planOf(int every, int maxPoints)
+{
+    PointPlan plan;
+    plan.maxPoints = maxPoints;
+    if (qEnvironmentVariableIsSet("BR_FAULT_ALL_POINTS"))
+        return plan;
+    plan.every = std::max(1, every);
+    // The sanitizer build (scripts/test-sanitizers) is there for what the
+    // sanitizers find on the roads, which a sample covers.
+#if defined(__SANITIZE_ADDRESS__)
+    plan.sampled = true;
+#endif
+    if (qEnvironmentVariableIsSet("BR_SWEEP_SAMPLE"))
+        plan.sampled = qEnvironmentVariableIntValue("BR_SWEEP_SAMPLE") != 0;
+    if (plan.sampled) {
+        bool given = false;
+        plan.seed = qEnvironmentVariable("BR_SWEEP_SEED").toULongLong(&given);
+        if (!given)
+            plan.seed = std::random_device()() % 1000000000;
+        std::cout << "sweep sample seed " << plan.seed << std::endl;
+    }
+    return plan;
+}
+
+// Runs the points of `plan` and the run nothing stops, several at once, each
+// in a worker process of its own that returns `evaluate(n, folder)` on a
+// folder `prepare` made in this process (in the order the points start).
+// The verdicts in point order, up to the first that ends the sweep; the run
+// nothing stops comes last and tells how many points there are, so no point
+// beyond the last one runs but while that run is still going.
+std::vector<std::pair<int, PointVerdict>> runPoints(const PointPlan &plan, const std::function<QString()> &prepare,
+                                                    const std::function<PointVerdict(int n, const QString &)> &evaluate)
+{
+    struct Worker
+    {
+        pid_t pid;
+        int fd;
+        int n;
+        QByteArray report;
+    };
+    std::vector<Worker> running;
+    std::map<int, PointVerdict> verdicts;
+    int known = -1;       // the points the run nothing stops passed, once known
+    int stopAt = INT_MAX; // a run before this one ended the sweep
+    int next = 1;
+    int outOfTurn = 0;    // the last point, drawn or not, once known
+
+    const auto stop = [](Worker &w) {
+        ::kill(-w.pid, SIGKILL);
+        ::waitpid(w.pid, nullptr, 0);
+        ::close(w.fd);
+    };
+    const auto ended = [&](int n, const PointVerdict &v) {
+        if (n == CleanRun) {
+            known = v.passed;
+            const int last = plan.lastWithin(known);
+            if (plan.sampled && last > 0 && last < next && !plan.drawn(last))
+                outOfTurn = last;
+        } else if (v.last) {
+            stopAt = std::min(stopAt, n);
+        }
+        // Points beyond the end stand for the run nothing stops, which
+        // runs on whatever the others find.
+        const int end = std::min(stopAt, known >= 0 ? known : INT_MAX);
+        for (auto w = running.begin(); w != running.end();)
+            if (w->n > end && w->n != CleanRun) {
+                stop(*w);
+                w = running.erase(w);
+            } else {
+                ++w;
+            }
+    };
+
+    const int jobs = sweepJobs();
+    QElapsedTimer clock;
+    clock.start();
+    qint64 prepareMs = 0;
+    const auto launch = [&](int n) {
+        const qint64 before = clock.elapsed();
+        const QString folder = prepare();
+        prepareMs += clock.elapsed() - before;
+        // One at a time, this process judges as a worker would: a fork less.
+        if (jobs == 1) {
+            const qint64 start = clock.elapsed();
+            PointVerdict v = evaluate(n, folder);
+            v.workMs = clock.elapsed() - start;
+            verdicts[n] = v;
+            ended(n, v);
+            return;
+        }
+        int fds[2];
+        PointVerdict broken;
+        broken.last = true;
+        if (::pipe(fds) != 0) {
+            broken.fault = QStringLiteral("point %1: no pipe").arg(n);
+            verdicts[n] = broken;
+            return;
+        }
+        std::fflush(nullptr);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::setpgid(0, 0);
+            ::close(fds[0]);
+            QElapsedTimer clock;
+            clock.start();
+            // Nothing may leave the worker: it would run on in the sweep's
+            // own loop, among its siblings.
+            PointVerdict verdict;
+            try {
+                verdict = evaluate(n, folder);
+            } catch (const std::exception &e) {
+                verdict.fault = QStringLiteral("point %1: an exception left the judgement: %2")
+                                    .arg(n)
+                                    .arg(QString::fromLocal8Bit(e.what()));
+            } catch (...) {
+                verdict.fault = QStringLiteral("point %1: an exception left the judgement").arg(n);
+            }
+            verdict.workMs = clock.elapsed();
+            QByteArray bytes;
+            QDataStream out(&bytes, QIODevice::WriteOnly);
+            out << verdict;
+            for (qsizetype at = 0; at < bytes.size();) {
+                const ssize_t w = ::write(fds[1], bytes.constData() + at, size_t(bytes.size() - at));
+                if (w <= 0)
+                    break;
+                at += w;
+            }
+            std::fflush(nullptr);
+            ::_exit(0);
+        }
+        ::close(fds[1]);
+        if (pid < 0) {
+            ::close(fds[0]);
+            broken.fault = QStringLiteral("point %1: the child could not be run").arg(n);
+            verdicts[n] = broken;
+            return;
+        }
+        ::setpgid(pid, pid);
+        running.push_back({pid, fds[0], n, {}});
+    };
+    const auto nextPoint = [&]() -> int {
+        if (outOfTurn > 0)
+            return std::exchange(outOfTurn, 0);
+        const int limit = std::min({plan.maxPoints, stopAt - 1, known >= 0 ? known : INT_MAX});
+        while (next <= limit) {
+            const int n = next;
+            next += plan.every;
+            if (!plan.sampled || plan.drawn(n) || n == plan.lastWithin(known))
+                return n;
+        }
+        return 0;
+    };
+    try {
+        launch(CleanRun);
+        for (;;) {
+            while (int(running.size()) < jobs) {
+                const int n = nextPoint();
+                if (n == 0)
+                    break;
+                launch(n);
+            }
+            if (running.empty())
+                break;
+            std::vector<pollfd> fds;
+            for (const Worker &w : running)
+                fds.push_back({w.fd, POLLIN, 0});
+            if (::poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR)
+                throw std::runtime_error("poll");
+            for (std::size_t i = 0; i < fds.size(); ++i) {
+                if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                    continue;
+                Worker &w = *std::find_if(running.begin(), running.end(), [&](const Worker &r) { return r.fd == fds[i].fd; });
+                char buffer[4096];
+                const ssize_t r = ::read(w.fd, buffer, sizeof buffer);
+                if (r > 0) {
+                    w.report.append(buffer, r);
+                    continue;
+                }
+                ::close(w.fd);
+                int raw = 0;
+                ::waitpid(w.pid, &raw, 0);
+                PointVerdict v;
+                QDataStream in(w.report);
+                in >> v;
+                if (in.status() != QDataStream::Ok || !WIFEXITED(raw) || WEXITSTATUS(raw) != 0) {
+                    v = PointVerdict();
+                    v.fault = QStringLiteral("point %1: its judgement did not end in order (status %2)")
+                                  .arg(w.n == CleanRun ? QStringLiteral("after the last") : QString::number(w.n))
+                                  .arg(raw);
+                }
+                const int n = w.n;
+                running.erase(std::find_if(running.begin(), running.end(), [&](const Worker &r) { return r.fd == fds[i].fd; }));
+                verdicts[n] = v;
+                ended(n, v);
+                break; // `fds` no longer matches `running`
+            }
+        }
+    } catch (...) {
+        for (Worker &w : running)
+            stop(w);
+        throw;
+    }
+
+    // Where the time went, for whoever makes a sweep cheaper.
+    if (qEnvironmentVariableIsSet("BR_SWEEP_TIMES")) {
+        qint64 work = 0, judged = 0;
+        for (const auto &[n, v] : verdicts) {
+            work += v.workMs;
+            judged += v.judgeMs;
+        }
+        std::cout << "sweep times: " << verdicts.size() << " runs in " << clock.elapsed() << " ms; summed: prepare "
+                  << prepareMs << " ms, runs " << work - judged << " ms, judgements " << judged << " ms" << std::endl;
+    }
+
+    std::vector<std::pair<int, PointVerdict>> ordered;
+    const int end = known >= 0 ? known : INT_MAX;
+    for (const auto &[n, v] : verdicts) {
+        if (n > end || n == CleanRun)
+            break;
+        ordered.emplace_back(n, v);
+        if (v.last)
+            return ordered;
+    }
+    if (const auto clean = verdicts.find(CleanRun); clean != verdicts.end()) {
+        const int n = plan.after(clean->second.passed);
+        if (n <= plan.maxPoints)
+            ordered.emplace_back(n, clean->second);
+    }
+    return ordered;
+}
+
+// What every tally takes of a verdict alike.
+template <typename Tally>
+void addVerdict(Tally &tally, const PointVerdict &v)
+{
+    if (!v.fault.isEmpty()) {
+        ++tally.broken;
+        tally.faults << v.fault;
+    }
+    for (auto c = v.counts.begin(); c != v.counts.end(); ++c)
+        tally.counted[c.key()] += c.value();
+    if (v.points >= 0)
+        tally.points = v.points;
+}
+
+PointVerdict evaluateKillPoint(const KillSweep &sweep, int n, const QString &folder)
+{
+    PointVerdict verdict;
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        verdict.last = true;
+        verdict.fault = QStringLiteral("point %1: no pipe").arg(n);
+        return verdict;
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        armKillPoints(folder, n);
+        const int status = sweep.scenario(folder);
+        const int passedHere = killPointsPassed();
+        disarmKillPoints();
+        [[maybe_unused]] const ssize_t w = ::write(fds[1], &passedHere, sizeof passedHere);
+        ::_exit(status);
+    }
+    ::close(fds[1]);
+    int passedHere = -1;
+    if (::read(fds[0], &passedHere, sizeof passedHere) != sizeof passedHere)
+        passedHere = -1;
+    ::close(fds[0]);
+    if (n == CleanRun)
+        n = passedHere + 1;
+    verdict.passed = passedHere;
+    int raw = 0;
+    if (pid < 0 || ::waitpid(pid, &raw, 0) != pid) {
+        verdict.fault = QStringLiteral("point %1: the child could not be run").arg(n);
+        verdict.last = true;
+        return verdict;
+    }
+    const bool killed = WIFSIGNALED(raw) && WTERMSIG(raw) == SIGKILL;
+    if (!killed && !(WIFEXITED(raw) && WEXITSTATUS(raw) == 0)) {
+        verdict.fault = QStringLiteral("point %1: the run itself failed (status %2)").arg(n).arg(raw);
+        verdict.last = true;
+        return verdict;
+    }
+    QString why;
+    const KillOutcome outcome = judgeInWorker(verdict, &why, [&] { return sweep.judge(folder, killed, &why); });
+    verdict.tallied = killed;
+    verdict.outcome = outcome;
+    if (outcome == KillOutcome::Broken || (!killed && outcome != KillOutcome::Whole))
+        verdict.fault = QStringLiteral("point %1%2: %3").arg(n).arg(killed ? QString() : QStringLiteral(" (not killed)"), why);
+    if (!killed) {
+        verdict.last = true;
+        verdict.points = n - 1;
+    }
+    return verdict;
+}
+
+} // namespace
+
+void countInTally(const QString &name)
+{
+    ++judgeCounts[name];
+}
+
 KillTally runKillSweep(const KillSweep &sweep)
 {
     KillTally tally;
-    for (int n = 1; n <= sweep.maxPoints; ++n) {
-        const QString folder = sweep.prepare();
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            armKillPoints(folder, n);
-            const int status = sweep.scenario(folder);
-            ::_exit(status);
-        }
-        int raw = 0;
-        if (pid < 0 || ::waitpid(pid, &raw, 0) != pid) {
-            tally.faults << QStringLiteral("point %1: the child could not be run").arg(n);
-            ++tally.broken;
-            break;
-        }
-        const bool killed = WIFSIGNALED(raw) && WTERMSIG(raw) == SIGKILL;
-        if (!killed && !(WIFEXITED(raw) && WEXITSTATUS(raw) == 0)) {
-            tally.faults << QStringLiteral("point %1: the run itself failed (status %2)").arg(n).arg(raw);
-            ++tally.broken;
-            break;
-        }
-        QString why;
-        const KillOutcome outcome = sweep.judge(folder, killed, &why);
-        if (killed) {
+    const PointPlan plan = planOf(1, sweep.maxPoints);
+    tally.sampled = plan.sampled;
+    const auto verdicts
+        = runPoints(plan, sweep.prepare, [&](int n, const QString &folder) { return evaluateKillPoint(sweep, n, folder); });
+    for (const auto &[n, v] : verdicts) {
+        if (v.tallied) {
             ++tally.kills;
-            if (outcome == KillOutcome::Whole)
+            if (v.outcome == KillOutcome::Whole)
                 ++tally.whole;
-            else if (outcome == KillOutcome::RolledBack)
+            else if (v.outcome == KillOutcome::RolledBack)
                 ++tally.rolledBack;
         }
-        if (outcome == KillOutcome::Broken || (!killed && outcome != KillOutcome::Whole)) {
-            ++tally.broken;
-            tally.faults << QStringLiteral("point %1%2: %3").arg(n).arg(killed ? QString() : QStringLiteral(" (not killed)"), why);
-        }
-        if (!killed) {
-            tally.points = n - 1;
-            break;
-        }
+        addVerdict(tally, v);
     }
     return tally;
 }
@@ -492,7 +883,9 @@ void expectEveryFaultMode(const QString &name, const FaultSweep &sweep, int onwa
         const FaultTally tally = runFaultSweep(withMode(sweep, mode, onwardEvery));
         std::cout << name.toStdString() << ", " << mode.name << ": " << tally.summary().toStdString() << std::endl;
         EXPECT_EQ(tally.broken, 0) << tally.faults.join(QLatin1Char('\n')).toStdString();
-        EXPECT_GT(tally.stopped, 0);
+        if (!tally.sampled) {
+            EXPECT_GT(tally.stopped, 0);
+        }
     }
 }
 
@@ -539,103 +932,118 @@ QString faultToldWrong(const FaultRun &run, bool stopped)
     return QStringLiteral("stopped without naming the cause (%1)").arg(QString::fromLocal8Bit(std::strerror(run.error)));
 }
 
+namespace {
+
+
+PointVerdict evaluateFaultPoint(const FaultSweep &sweep, const PointPlan &plan, int n, const QString &folder)
+{
+    PointVerdict verdict;
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        verdict.fault = QStringLiteral("point %1: no pipe").arg(n);
+        verdict.last = true;
+        return verdict;
+    }
+    // The child may end through EndProgram, which flushes what the
+    // parent has buffered: nothing may be left to print twice.
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        runFaultChild(sweep, folder, n, fds[1]);
+    }
+    ::close(fds[1]);
+    QByteArray report;
+    char buffer[4096];
+    for (ssize_t r; (r = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+        report.append(buffer, r);
+    ::close(fds[0]);
+    const QString text = QString::fromUtf8(report);
+    const QStringList fields = text.section(AfterMark, 0, 0).split(Separator);
+    if (n == CleanRun) {
+        verdict.passed = report.isEmpty() ? -1 : fields.value(1).toInt();
+        n = plan.after(verdict.passed);
+    }
+    int raw = 0;
+    if (pid < 0 || ::waitpid(pid, &raw, 0) != pid) {
+        verdict.fault = QStringLiteral("point %1: the child could not be run").arg(n);
+        verdict.last = true;
+        return verdict;
+    }
+    FaultRun run;
+    run.point = n;
+    run.error = sweep.error;
+    run.failed = fields.value(0) == QLatin1String("1");
+    run.call = fields.value(2);
+    run.endedProgram = fields.value(3) == QLatin1String("1");
+    run.told = fields.mid(4);
+    run.wentOn = text.contains(AfterMark);
+    const QStringList after = text.section(AfterMark, 1).split(Separator);
+    const bool endedAfter = after.value(0) == QLatin1String("1");
+    run.toldAfter = after.mid(1);
+    // The program's own end is in order where the road may end so on a
+    // failure; its exit code is the program's, not the run's.
+    const bool endedInOrder = run.endedProgram && sweep.mayEndProgram && run.failed && WIFEXITED(raw);
+    if (run.endedProgram && !endedInOrder) {
+        verdict.fault = QStringLiteral("point %1 (%2): the run ended the program (status %3)%4, told [%5]")
+                            .arg(n)
+                            .arg(run.call)
+                            .arg(raw)
+                            .arg(run.failed ? QString() : QStringLiteral(" with nothing failing"))
+                            .arg(run.told.join(QStringLiteral(" | ")));
+        verdict.last = !run.failed;
+        return verdict;
+    }
+    if (!endedInOrder && (!(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) || report.isEmpty() || endedAfter)) {
+        verdict.fault = QStringLiteral("point %1 (%2): the run did not end in order (status %3), told [%4]")
+                            .arg(n)
+                            .arg(run.call)
+                            .arg(raw)
+                            .arg(run.told.join(QStringLiteral(" | ")));
+        verdict.last = !run.failed && !report.isEmpty();
+        return verdict;
+    }
+    QString why;
+    KillOutcome outcome = judgeInWorker(verdict, &why, [&] { return judgeFaultRun(sweep, folder, run, &why); });
+    if (outcome != KillOutcome::Broken) {
+        const QString told = faultToldWrong(run, outcome == KillOutcome::RolledBack);
+        if (!told.isEmpty()) {
+            why = told + QStringLiteral("; ") + why;
+            outcome = KillOutcome::Broken;
+        }
+    }
+    verdict.tallied = run.failed;
+    verdict.outcome = outcome;
+    if (outcome == KillOutcome::Broken || (!run.failed && outcome != KillOutcome::Whole))
+        verdict.fault = QStringLiteral("point %1 (%2)%3: %4")
+                            .arg(n)
+                            .arg(run.call, run.failed ? QString() : QStringLiteral(" (none failed)"), why);
+    if (!run.failed) {
+        verdict.last = true;
+        verdict.points = fields.value(1).toInt();
+    }
+    return verdict;
+}
+
+} // namespace
+
 FaultTally runFaultSweep(const FaultSweep &sweep)
 {
     FaultTally tally;
-    const int every = qEnvironmentVariableIsSet("BR_FAULT_ALL_POINTS") ? 1 : std::max(1, sweep.every);
-    for (int n = 1; n <= sweep.maxPoints; n += every) {
-        const QString folder = sweep.prepare();
-        int fds[2];
-        if (::pipe(fds) != 0) {
-            tally.faults << QStringLiteral("point %1: no pipe").arg(n);
-            ++tally.broken;
-            break;
-        }
-        // The child may end through EndProgram, which flushes what the
-        // parent has buffered: nothing may be left to print twice.
-        std::fflush(nullptr);
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::close(fds[0]);
-            runFaultChild(sweep, folder, n, fds[1]);
-        }
-        ::close(fds[1]);
-        QByteArray report;
-        char buffer[4096];
-        for (ssize_t r; (r = ::read(fds[0], buffer, sizeof buffer)) > 0;)
-            report.append(buffer, r);
-        ::close(fds[0]);
-        int raw = 0;
-        if (pid < 0 || ::waitpid(pid, &raw, 0) != pid) {
-            tally.faults << QStringLiteral("point %1: the child could not be run").arg(n);
-            ++tally.broken;
-            break;
-        }
-        FaultRun run;
-        run.point = n;
-        run.error = sweep.error;
-        const QString text = QString::fromUtf8(report);
-        const QStringList fields = text.section(AfterMark, 0, 0).split(Separator);
-        run.failed = fields.value(0) == QLatin1String("1");
-        run.call = fields.value(2);
-        run.endedProgram = fields.value(3) == QLatin1String("1");
-        run.told = fields.mid(4);
-        run.wentOn = text.contains(AfterMark);
-        const QStringList after = text.section(AfterMark, 1).split(Separator);
-        const bool endedAfter = after.value(0) == QLatin1String("1");
-        run.toldAfter = after.mid(1);
-        // The program's own end is in order where the road may end so on a
-        // failure; its exit code is the program's, not the run's.
-        const bool endedInOrder = run.endedProgram && sweep.mayEndProgram && run.failed && WIFEXITED(raw);
-        if (run.endedProgram && !endedInOrder) {
-            ++tally.broken;
-            tally.faults << QStringLiteral("point %1 (%2): the run ended the program (status %3)%4, told [%5]")
-                                .arg(n)
-                                .arg(run.call)
-                                .arg(raw)
-                                .arg(run.failed ? QString() : QStringLiteral(" with nothing failing"))
-                                .arg(run.told.join(QStringLiteral(" | ")));
-            if (!run.failed)
-                break;
-            continue;
-        }
-        if (!endedInOrder && (!(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) || report.isEmpty() || endedAfter)) {
-            ++tally.broken;
-            tally.faults << QStringLiteral("point %1 (%2): the run did not end in order (status %3), told [%4]")
-                                .arg(n)
-                                .arg(run.call)
-                                .arg(raw)
-                                .arg(run.told.join(QStringLiteral(" | ")));
-            if (!run.failed && !report.isEmpty())
-                break;
-            continue;
-        }
-        QString why;
-        KillOutcome outcome = judgeFaultRun(sweep, folder, run, &why);
-        if (outcome != KillOutcome::Broken) {
-            const QString told = faultToldWrong(run, outcome == KillOutcome::RolledBack);
-            if (!told.isEmpty()) {
-                why = told + QStringLiteral("; ") + why;
-                outcome = KillOutcome::Broken;
-            }
-        }
-        if (run.failed) {
+    const PointPlan plan = planOf(sweep.every, sweep.maxPoints);
+    tally.sampled = plan.sampled;
+    const auto verdicts = runPoints(plan, sweep.prepare, [&](int n, const QString &folder) {
+        return evaluateFaultPoint(sweep, plan, n, folder);
+    });
+    for (const auto &[n, v] : verdicts) {
+        if (v.tallied) {
             ++tally.runs;
-            if (outcome == KillOutcome::Whole)
+            if (v.outcome == KillOutcome::Whole)
                 ++tally.done;
-            else if (outcome == KillOutcome::RolledBack)
+            else if (v.outcome == KillOutcome::RolledBack)
                 ++tally.stopped;
         }
-        if (outcome == KillOutcome::Broken || (!run.failed && outcome != KillOutcome::Whole)) {
-            ++tally.broken;
-            tally.faults << QStringLiteral("point %1 (%2)%3: %4")
-                                .arg(n)
-                                .arg(run.call, run.failed ? QString() : QStringLiteral(" (none failed)"), why);
-        }
-        if (!run.failed) {
-            tally.points = fields.value(1).toInt();
-            break;
-        }
+        addVerdict(tally, v);
     }
     return tally;
 }

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <QMap>
+
 #include <functional>
 #include <utility>
 #include <vector>
@@ -18,6 +20,20 @@ namespace br::test {
 // points are the system calls themselves (this executable stands in for them),
 // so SQLite's writes of its log and database, Qt's file writes and our own
 // renames all count, whoever makes them.
+//
+// A sweep runs several points at once (BR_SWEEP_JOBS, else as many as the
+// machine has cores, at most the test's share set in tests/CMakeLists.txt):
+// each point in a worker process of its own that forks the run and then
+// judges it, the parent tallying the workers' verdicts in point order. So a
+// judge runs in a process of its own too: what it counts beside its outcome
+// it counts with countInTally, never in a variable of the test.
+//
+// The sanitizer build runs each sweep over a sample of its points: the
+// first, the last, about a quarter of the rest and the run nothing stops.
+// The sample changes from run to run; its seed is printed ("sweep sample
+// seed N") and BR_SWEEP_SEED=N replays it. BR_SWEEP_SAMPLE=1 samples in any
+// build, BR_FAULT_ALL_POINTS runs every point in any build. BR_SWEEP_TIMES=1
+// prints where a sweep's time went (its folders made, its runs, its judges).
 
 // In this process: from now on, the n-th point below `folder` kills it
 // (killAt 0: count only).
@@ -42,6 +58,10 @@ struct KillTally
     int broken = 0;
     QStringList faults; // "point n: why" of each broken run
     int points = 0;     // the points a run passes when nothing kills it
+    // Over a sample of the points only: a check that some run ended so (a
+    // kill on each side of a commit) holds over all of them only.
+    bool sampled = false;
+    QMap<QString, int> counted; // what the judges counted, by name
 
     QString summary() const;
 };
@@ -63,6 +83,9 @@ struct KillSweep
 // Runs the sweep; the run that nothing kills is judged too (it must be whole)
 // and ends the sweep.
 KillTally runKillSweep(const KillSweep &sweep);
+
+// In a judge: counts one of `name` into the sweep's tally (`counted`).
+void countInTally(const QString &name);
 
 // Fault tests: the same points, but the n-th one fails instead of killing:
 // the call is not carried out (a write writes nothing) and returns -1 with
@@ -123,6 +146,8 @@ struct FaultTally
     int stopped = 0; // of those: stopped, the operator told why
     int broken = 0;
     QStringList faults; // "point n: why" of each broken run
+    bool sampled = false; // as KillTally's
+    QMap<QString, int> counted;
 
     QString summary() const;
 };
@@ -188,7 +213,7 @@ FaultSweep withMode(FaultSweep sweep, const FaultMode &mode, int onwardEvery = 3
 
 // Runs `sweep` in each of faultModes() (the disk full from a point on at
 // every `onwardEvery`-th point), prints "<name>, <mode>: <tally>" and checks
-// that no run is broken and that the fault stopped some run.
+// that no run is broken and, over all points, that the fault stopped some run.
 // `more` adds modes of its own (a folder that cannot be written: EACCES
 // from a point on).
 void expectEveryFaultMode(const QString &name, const FaultSweep &sweep, int onwardEvery = 3,

@@ -3,6 +3,7 @@
 #include "base/EndProgram.h"
 #include "base/FileFailure.h"
 #include "base/ReplaceFile.h"
+#include "ScopedEnv.h"
 #include "TestHelpers.h"
 
 #include <QFile>
@@ -10,9 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace br::test {
@@ -45,6 +50,7 @@ TEST(KillPointsTest, ReplaceFileLeavesTheOldOrTheNewContent)
         *why = QString::fromLatin1(now);
         return KillOutcome::Broken;
     };
+    ScopedEnv all("BR_FAULT_ALL_POINTS", "1");
     const KillTally tally = runKillSweep(sweep);
     EXPECT_EQ(tally.broken, 0) << tally.faults.join('\n').toStdString();
     EXPECT_GE(tally.points, 3); // write, fsync, rename at least
@@ -184,6 +190,125 @@ TEST(KillPointsTest, TheSameProcessGoesOnAfterEachRunAndItsFurtherWorkIsJudged)
             EXPECT_TRUE(faults.contains(QString::fromUtf8(c.fault))) << faults.toStdString();
         }
     }
+}
+
+
+// A scenario of `Writes` points: one byte written at each. Killed at point
+// n, the file holds n - 1 bytes, so a judge knows the point it judges.
+constexpr int Writes = 24;
+
+KillSweep byteSweep(std::vector<std::unique_ptr<QTemporaryDir>> &dirs)
+{
+    KillSweep sweep;
+    sweep.prepare = [&dirs] {
+        dirs.push_back(std::make_unique<QTemporaryDir>());
+        return dirs.back()->path();
+    };
+    sweep.scenario = [](const QString &folder) {
+        const int fd = ::open(QFile::encodeName(folder + QStringLiteral("/bytes")).constData(),
+                              O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        for (int i = 0; i < Writes; ++i)
+            if (::write(fd, "x", 1) != 1)
+                return 1;
+        ::close(fd);
+        return 0;
+    };
+    return sweep;
+}
+
+int pointJudged(const QString &folder, bool killed)
+{
+    const int bytes = int(fileBytes(folder + QStringLiteral("/bytes")).size());
+    return killed ? bytes + 1 : 0; // 0: the run nothing killed
+}
+
+// Points run at once finish in any order: the tally, its faults and what the
+// judges counted come out in point order, as from one point at a time. The
+// judges of early points take longest here, so they finish last.
+TEST(KillPointsTest, PointsRunAtOnceAreTalliedInPointOrder)
+{
+    std::vector<std::unique_ptr<QTemporaryDir>> dirs;
+    KillSweep sweep = byteSweep(dirs);
+    sweep.judge = [](const QString &folder, bool killed, QString *why) {
+        const int n = pointJudged(folder, killed);
+        ::usleep(useconds_t(killed ? (Writes - n) * 2000 : 0));
+        countInTally(n % 2 ? QStringLiteral("odd") : QStringLiteral("even"));
+        *why = QStringLiteral("judged %1").arg(n);
+        if (!killed)
+            return KillOutcome::Whole;
+        if (n % 10 == 0)
+            return KillOutcome::Broken;
+        return n <= Writes / 2 ? KillOutcome::RolledBack : KillOutcome::Whole;
+    };
+    ScopedEnv all("BR_FAULT_ALL_POINTS", "1");
+    std::vector<KillTally> tallies;
+    for (const char *jobs : {"1", "4"}) {
+        ScopedEnv env("BR_SWEEP_JOBS", jobs);
+        tallies.push_back(runKillSweep(sweep));
+    }
+    for (const KillTally &tally : tallies) {
+        EXPECT_EQ(tally.summary(), QStringLiteral("24 points, 24 kills: 11 whole, 11 rolled back, 2 broken"));
+        EXPECT_EQ(tally.faults, QStringList({"point 10: judged 10", "point 20: judged 20"}));
+        EXPECT_EQ(tally.counted, (QMap<QString, int>{{"even", 13}, {"odd", 12}}));
+    }
+}
+
+// A check a judge fails in its worker, or an exception out of it, breaks
+// that point's run and no other: the test learns of it through the tally.
+// (The worker prints the check's failure; one point at a time, the judge
+// runs in the test's process and fails it.)
+TEST(KillPointsTest, ACheckAJudgeFailsOrAnExceptionItThrowsBreaksItsPoint)
+{
+    std::vector<std::unique_ptr<QTemporaryDir>> dirs;
+    KillSweep sweep = byteSweep(dirs);
+    sweep.judge = [](const QString &folder, bool killed, QString *why) {
+        const int n = pointJudged(folder, killed);
+        *why = QStringLiteral("judged %1").arg(n);
+        EXPECT_NE(n, 3) << "(a check failed on purpose)";
+        if (n == 5)
+            throw std::runtime_error("thrown on purpose");
+        return KillOutcome::RolledBack;
+    };
+    ScopedEnv all("BR_FAULT_ALL_POINTS", "1");
+    ScopedEnv jobs("BR_SWEEP_JOBS", "2");
+    const KillTally tally = runKillSweep(sweep);
+    EXPECT_EQ(tally.faults, QStringList({"point 3: a check of the judgement failed (above); judged 3",
+                                         "point 5: an exception left the judgement: thrown on purpose",
+                                         "point 25 (not killed): judged 0"}));
+    EXPECT_EQ(tally.kills, 23) << tally.summary().toStdString();
+}
+
+// A sampled sweep runs the first point, the last, about a quarter of the
+// rest and the run nothing kills; the seed draws the sample and replays it.
+TEST(KillPointsTest, ASampledSweepRunsTheFirstAndLastPointsAndAQuarterDrawnByItsSeed)
+{
+    std::vector<std::unique_ptr<QTemporaryDir>> dirs;
+    KillSweep sweep = byteSweep(dirs);
+    sweep.judge = [](const QString &folder, bool killed, QString *) {
+        countInTally(QString::number(pointJudged(folder, killed)));
+        return killed ? KillOutcome::RolledBack : KillOutcome::Whole;
+    };
+    if (qEnvironmentVariableIsSet("BR_FAULT_ALL_POINTS"))
+        GTEST_SKIP() << "BR_FAULT_ALL_POINTS runs every point";
+    ScopedEnv sample("BR_SWEEP_SAMPLE", "1");
+    const auto judged = [&](const char *seed) {
+        ScopedEnv env("BR_SWEEP_SEED", seed);
+        const KillTally tally = runKillSweep(sweep);
+        EXPECT_TRUE(tally.sampled);
+        EXPECT_EQ(tally.points, Writes);
+        EXPECT_EQ(tally.broken, 0) << tally.faults.join('\n').toStdString();
+        return tally.counted.keys();
+    };
+    const QStringList first = judged("1");
+    for (const char *n : {"0", "1", "24"})
+        EXPECT_TRUE(first.contains(QLatin1String(n))) << first.join(' ').toStdString();
+    EXPECT_GE(first.size(), 4);
+    EXPECT_LE(first.size(), 16);
+    EXPECT_EQ(judged("1"), first);
+    QStringList others;
+    for (const char *seed : {"2", "3", "4"})
+        others << judged(seed).join(' ');
+    EXPECT_NE(others, QStringList(3, first.join(' ')));
 }
 
 } // namespace

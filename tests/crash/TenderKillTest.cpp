@@ -184,8 +184,10 @@ TEST_P(TenderKillTest, ATenderAndItsCloseStandWholeOrNotAtAllAndTheRestartFinish
     const KillTally tally = runKillSweep(sweep);
     std::cout << (online ? "tender and close, online: " : "tender and close: ") << tally.summary().toStdString() << "\n";
     EXPECT_EQ(tally.broken, 0) << tally.faults.join('\n').toStdString();
-    EXPECT_GT(tally.whole, 0);
-    EXPECT_GT(tally.rolledBack, 0);
+    if (!tally.sampled) {
+        EXPECT_GT(tally.whole, 0);
+        EXPECT_GT(tally.rolledBack, 0);
+    }
 }
 
 // A failing write at each point of the tender and the close: the sale
@@ -228,9 +230,9 @@ TEST_P(TenderKillTest, ATenderStoppedByAFailingDiskAtAnyPointIsToldAndTheSaleClo
         sweep.judgeAfter = [online](const QString &folder, const FaultRun &, QString *why) {
             return judgeSalesAfter(folder, online, why);
         };
-        int endedTill = 0;
-        sweep.judge = [online, &endedTill](const QString &folder, const FaultRun &run, QString *why) {
-            endedTill += run.endedProgram;
+        sweep.judge = [online](const QString &folder, const FaultRun &run, QString *why) {
+            if (run.endedProgram)
+                countInTally(QStringLiteral("ended the till"));
             openTill(folder);
             const bool closed = scalar("SELECT SalesType FROM Sales WHERE ID = 1000").toInteger()
                                 == code(SalesTypeCode::Completed);
@@ -249,11 +251,16 @@ TEST_P(TenderKillTest, ATenderStoppedByAFailingDiskAtAnyPointIsToldAndTheSaleClo
             return closed && exported == online ? KillOutcome::Whole : KillOutcome::RolledBack;
         };
         const FaultTally tally = runFaultSweep(withMode(sweep, mode));
+        const int endedTill = tally.counted.value(QStringLiteral("ended the till"));
         std::cout << (online ? "tender and close, online, " : "tender and close, ") << mode.name << ": "
                   << tally.summary().toStdString() << " (" << endedTill << " ended the till)\n";
         EXPECT_EQ(tally.broken, 0) << tally.faults.join('\n').toStdString();
-        EXPECT_GT(tally.stopped, 0);
-        EXPECT_EQ(endedTill > 0, online) << "a failed write of the order file ends the online till";
+        if (!tally.sampled) {
+            EXPECT_GT(tally.stopped, 0);
+        }
+        if (!online || !tally.sampled) {
+            EXPECT_EQ(endedTill > 0, online) << "a failed write of the order file ends the online till";
+        }
     }
 }
 
@@ -302,7 +309,8 @@ TEST_P(CardTenderKillTest, AnApprovedCardPaymentIsBookedOnceOrToldAtTheRestart)
     const bool whole = GetParam();
     // Of the kills: approvals left unbooked and booked at the restart, and
     // payments sent but unanswered, told there.
-    int bookedAtRestart = 0, toldUnanswered = 0;
+    const QString BookedAtRestart = QStringLiteral("booked at the restart");
+    const QString ToldUnanswered = QStringLiteral("told unanswered");
     KillSweep sweep;
     sweep.prepare = [&] { return freshFolder(); };
     sweep.scenario = [whole](const QString &folder) {
@@ -357,13 +365,13 @@ TEST_P(CardTenderKillTest, AnApprovedCardPaymentIsBookedOnceOrToldAtTheRestart)
             else
                 expectKeptOpen(script, true);
             outcome = KillOutcome::Whole;
-            ++bookedAtRestart;
+            countInTally(BookedAtRestart);
         } else if (records == QStringList{"0"} && cards == 0) {
             script.expectMessage(QStringLiteral("En kortbetaling på %1 ble sendt til terminalen").arg(amount),
                                  MsgResult::OK);
             expectKeptOpen(script);
             outcome = KillOutcome::RolledBack;
-            ++toldUnanswered;
+            countInTally(ToldUnanswered);
         } else if (records.isEmpty() && cards == 0) {
             expectKeptOpen(script);
             outcome = KillOutcome::RolledBack;
@@ -398,13 +406,17 @@ TEST_P(CardTenderKillTest, AnApprovedCardPaymentIsBookedOnceOrToldAtTheRestart)
         return right && !::testing::Test::HasFailure() ? outcome : KillOutcome::Broken;
     };
     const KillTally tally = runKillSweep(sweep);
+    const int bookedAtRestart = tally.counted.value(BookedAtRestart);
+    const int toldUnanswered = tally.counted.value(ToldUnanswered);
     std::cout << (whole ? "card tender, whole amount: " : "card tender, part of the amount: ")
               << tally.summary().toStdString() << " (" << bookedAtRestart << " approvals booked at the restart, "
               << toldUnanswered << " unanswered payments told)\n";
     EXPECT_EQ(tally.broken, 0) << tally.faults.join('\n').toStdString();
-    EXPECT_GT(bookedAtRestart, 0);
-    EXPECT_GT(tally.whole, 0);
-    EXPECT_GT(tally.rolledBack, 0);
+    if (!tally.sampled) {
+        EXPECT_GT(bookedAtRestart, 0);
+        EXPECT_GT(tally.whole, 0);
+        EXPECT_GT(tally.rolledBack, 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(WholeAndPart, CardTenderKillTest, ::testing::Bool(),

@@ -205,8 +205,10 @@ TEST_F(XmlDayEndKillTest, EachSaleIsInOneDataSetAndMarkedAcrossAKillAtAnyPoint)
     const KillTally tally = runKillSweep(sweep);
     std::cout << "XML day-end: " << tally.summary().toStdString() << "\n";
     EXPECT_EQ(tally.broken, 0) << tally.faults.join('\n').toStdString();
-    EXPECT_GT(tally.whole, 0);
-    EXPECT_GT(tally.rolledBack, 0);
+    if (!tally.sampled) {
+        EXPECT_GT(tally.whole, 0);
+        EXPECT_GT(tally.rolledBack, 0);
+    }
 }
 
 // A failing write at each point of the run: the data set whole or absent,

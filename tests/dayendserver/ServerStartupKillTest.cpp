@@ -231,8 +231,10 @@ TEST(ServerStartupKill, AFirstStartKilledAtAnyPointLeavesNoFileOrAWholeOne)
     const KillTally tally = runKillSweep(sweep);
     EXPECT_EQ(tally.broken, 0) << tally.summary().toStdString() << "\n"
                                << tally.faults.join(QStringLiteral("\n")).toStdString();
-    EXPECT_GT(tally.whole, 0) << tally.summary().toStdString();
-    EXPECT_GT(tally.rolledBack, 0) << tally.summary().toStdString();
+    if (!tally.sampled) {
+        EXPECT_GT(tally.whole, 0) << tally.summary().toStdString();
+        EXPECT_GT(tally.rolledBack, 0) << tally.summary().toStdString();
+    }
     std::cout << "Server's first start: " << tally.summary().toStdString() << std::endl;
 }
 
@@ -327,7 +329,9 @@ TEST(ServerStartupKill, AFirstStartStoppedByAFailingDiskIsToldAndTheNextStartOpe
         const FaultTally tally = runFaultSweep(withMode(sweep, mode));
         std::cout << "Server's first start, " << mode.name << ": " << tally.summary().toStdString() << std::endl;
         EXPECT_EQ(tally.broken, 0) << tally.faults.join(QLatin1Char('\n')).toStdString();
-        EXPECT_GT(tally.stopped, 0);
+        if (!tally.sampled) {
+            EXPECT_GT(tally.stopped, 0);
+        }
     }
 }
 
@@ -342,12 +346,19 @@ TEST(ServerStartupKill, AnArchiveTheStartCannotFinishIsToldAndFinishedByTheNextS
     FirstStartSite site;
     const QString &salesDone = SalesDone;
     const QString &linesDone = LinesDone;
+    // The first start once; each run's folder gets the database it made.
+    const QString first = site.fresh();
+    {
+        Operator op;
+        ASSERT_TRUE(startServer(first, op).isEmpty()) << op.told.join(QStringLiteral(" | ")).toStdString();
+    }
+    const QDir firstData(QDir(first).filePath(QStringLiteral("data")));
     FaultSweep sweep;
     sweep.prepare = [&] {
         const QString folder = site.fresh();
-        Operator op;
-        if (!startServer(folder, op).isEmpty())
-            throw std::runtime_error("the first start ended");
+        for (const QString &name : firstData.entryList({QStringLiteral("BRDayEndServer.mdb*")}, QDir::Files))
+            if (!QFile::copy(firstData.filePath(name), QDir(folder).filePath(QStringLiteral("data/") + name)))
+                throw std::runtime_error(name.toStdString());
         leaveArchiveHalfDone(folder);
         return folder;
     };
@@ -400,6 +411,8 @@ TEST(ServerStartupKill, AnArchiveTheStartCannotFinishIsToldAndFinishedByTheNextS
         const FaultTally tally = runFaultSweep(withMode(sweep, mode));
         std::cout << "Start finishing an archive, " << mode.name << ": " << tally.summary().toStdString() << std::endl;
         EXPECT_EQ(tally.broken, 0) << tally.faults.join(QLatin1Char('\n')).toStdString();
-        EXPECT_GT(tally.stopped, 0);
+        if (!tally.sampled) {
+            EXPECT_GT(tally.stopped, 0);
+        }
     }
 }

@@ -116,7 +116,9 @@ TEST(ExportServerKill, AKilledExportLeavesNoWorkFileAfterTheNextRun)
     const KillTally tally = runKillSweep(sweep);
     EXPECT_EQ(tally.broken, 0) << tally.summary().toStdString() << "\n"
                                << tally.faults.join(QStringLiteral("\n")).toStdString();
-    EXPECT_GT(tally.rolledBack, 0) << tally.summary().toStdString();
+    if (!tally.sampled) {
+        EXPECT_GT(tally.rolledBack, 0) << tally.summary().toStdString();
+    }
     std::cout << "Export server: " << tally.summary().toStdString() << std::endl;
 }
 
@@ -200,7 +202,9 @@ TEST(ExportServerKill, AnExportStoppedByAFailingDiskAtAnyPointIsToldAndTheNextRu
         std::cout << "Export server, " << mode.name << ": " << tally.summary().toStdString() << " ("
                   << clock.elapsed() << " ms)" << std::endl;
         EXPECT_EQ(tally.broken, 0) << tally.faults.join(QStringLiteral("\n")).toStdString();
-        EXPECT_GT(tally.stopped, 0);
+        if (!tally.sampled) {
+            EXPECT_GT(tally.stopped, 0);
+        }
     }
 }
 

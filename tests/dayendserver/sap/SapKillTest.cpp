@@ -313,8 +313,10 @@ TEST(SapKill, EachSalePostedOnceAfterARestart)
     EXPECT_EQ(tally.broken, 0) << tally.summary().toStdString() << "\n"
                                << tally.faults.join(QStringLiteral("\n")).toStdString();
     // Kills on both sides of the company's commit.
-    EXPECT_GT(tally.whole, 0) << tally.summary().toStdString();
-    EXPECT_GT(tally.rolledBack, 0) << tally.summary().toStdString();
+    if (!tally.sampled) {
+        EXPECT_GT(tally.whole, 0) << tally.summary().toStdString();
+        EXPECT_GT(tally.rolledBack, 0) << tally.summary().toStdString();
+    }
     std::cout << "SAP run: " << tally.summary().toStdString() << std::endl;
 }
 
@@ -369,8 +371,10 @@ TEST(SapKill, ADataSetPutBackAfterItsArchiveIsNeverPostedAgain)
     const KillTally tally = runKillSweep(sweep);
     EXPECT_EQ(tally.broken, 0) << tally.summary().toStdString() << "\n"
                                << tally.faults.join(QStringLiteral("\n")).toStdString();
-    EXPECT_GT(tally.whole, 0) << tally.summary().toStdString();
-    EXPECT_GT(tally.rolledBack, 0) << tally.summary().toStdString();
+    if (!tally.sampled) {
+        EXPECT_GT(tally.whole, 0) << tally.summary().toStdString();
+        EXPECT_GT(tally.rolledBack, 0) << tally.summary().toStdString();
+    }
     std::cout << "SAP data set put back: " << tally.summary().toStdString() << std::endl;
 }
 
@@ -417,8 +421,10 @@ TEST(SapKill, TheSynchronisationSendsEachRowOnceAndClearsIt)
     const KillTally tally = runKillSweep(sweep);
     EXPECT_EQ(tally.broken, 0) << tally.summary().toStdString() << "\n"
                                << tally.faults.join(QStringLiteral("\n")).toStdString();
-    EXPECT_GT(tally.whole, 0) << tally.summary().toStdString();
-    EXPECT_GT(tally.rolledBack, 0) << tally.summary().toStdString();
+    if (!tally.sampled) {
+        EXPECT_GT(tally.whole, 0) << tally.summary().toStdString();
+        EXPECT_GT(tally.rolledBack, 0) << tally.summary().toStdString();
+    }
     std::cout << "SAP run with synchronisation: " << tally.summary().toStdString() << std::endl;
 }
 

@@ -51,9 +51,8 @@ public:
 };
 
 // Two sales of one data set, a changed customer, and the targets from before.
-QString prepareFolder(QTemporaryDir &root, int n)
+void makeFolder(const QString &folder)
 {
-    const QString folder = QDir(root.path()).filePath(QStringLiteral("run%1").arg(n));
     QDir().mkpath(folder);
     VismaSite site(folder, true);
     VismaSite::insert(site.till(), QStringLiteral("Customers"), {{"ID", 10001}, {"Name", "Ola"}, {"Status", 2}});
@@ -70,7 +69,30 @@ QString prepareFolder(QTemporaryDir &root, int n)
     site.writeDataSet(QStringLiteral("K1"), sales, lines);
     writeBytes(site.orderTarget(), OldOrders);
     writeBytes(site.voucherTarget(), OldVouchers);
+}
+
+// A copy of a folder made once, as run `n`'s folder.
+QString copyOf(const QString &made, QTemporaryDir &root, int n)
+{
+    const QString folder = QDir(root.path()).filePath(QStringLiteral("run%1").arg(n));
+    for (const QString &sub : {QString(), QStringLiteral("out")}) {
+        const QDir from(QDir(made).filePath(sub));
+        const QDir to(QDir(folder).filePath(sub));
+        QDir().mkpath(to.path());
+        for (const QString &name : from.entryList(QDir::Files | QDir::Hidden))
+            if (!QFile::copy(from.filePath(name), to.filePath(name)))
+                throw std::runtime_error(name.toStdString());
+    }
     return folder;
+}
+
+// The folder above, made once and copied for each run.
+QString prepareFolder(QTemporaryDir &root, int n)
+{
+    static QTemporaryDir made;
+    if (!QFileInfo::exists(made.filePath(QStringLiteral("BrastelPOS.mdb"))))
+        makeFolder(made.path());
+    return copyOf(made.path(), root, n);
 }
 
 // The order heads of the file by sale number (column 35).
@@ -100,15 +122,21 @@ void start(const QString &folder, Operator &op)
 
 // A prepared folder whose data set was delivered and archived, then copied
 // back under its old names (from a backup, say).
+// Made once and copied for each run, as prepareFolder's folder; the record
+// of the delivered run names the files of the first folder, as a folder
+// restored from a backup elsewhere does.
 QString putBackFolder(QTemporaryDir &root, int n)
 {
-    const QString folder = prepareFolder(root, n);
-    Operator op;
-    start(folder, op);
-    for (const char *name : {"K1DayEndSales.XML", "K1DayEndSalesLines.XML"})
-        QFile::copy(QDir(folder).filePath(QLatin1String(name) + QStringLiteral(".202402051409.ferdig ")),
-                    QDir(folder).filePath(QLatin1String(name)));
-    return folder;
+    static QTemporaryDir made;
+    if (!QFileInfo::exists(made.filePath(QStringLiteral("BrastelPOS.mdb")))) {
+        makeFolder(made.path());
+        Operator op;
+        start(made.path(), op);
+        for (const char *name : {"K1DayEndSales.XML", "K1DayEndSalesLines.XML"})
+            QFile::copy(made.filePath(QLatin1String(name) + QStringLiteral(".202402051409.ferdig ")),
+                        made.filePath(QLatin1String(name)));
+    }
+    return copyOf(made.path(), root, n);
 }
 
 // The server opened on the folder with its window loaded (an archive a stop
@@ -239,7 +267,9 @@ TEST(VismaKill, EachOrderAndVoucherOnceAfterARestart)
     };
     const KillTally tally = runKillSweep(sweep);
     EXPECT_EQ(tally.broken, 0) << tally.summary().toStdString() << "\n" << tally.faults.join(QStringLiteral("\n")).toStdString();
-    EXPECT_GT(tally.kills, 10) << tally.summary().toStdString();
+    if (!tally.sampled) {
+        EXPECT_GT(tally.kills, 10) << tally.summary().toStdString();
+    }
     std::cout << "Visma run: " << tally.summary().toStdString() << std::endl;
 }
 
@@ -276,8 +306,10 @@ TEST(VismaKill, ADataSetPutBackAfterItsArchiveIsNeverWrittenAgain)
     const KillTally tally = runKillSweep(sweep);
     EXPECT_EQ(tally.broken, 0) << tally.summary().toStdString() << "\n"
                                << tally.faults.join(QStringLiteral("\n")).toStdString();
-    EXPECT_GT(tally.whole, 0) << tally.summary().toStdString();
-    EXPECT_GT(tally.rolledBack, 0) << tally.summary().toStdString();
+    if (!tally.sampled) {
+        EXPECT_GT(tally.whole, 0) << tally.summary().toStdString();
+        EXPECT_GT(tally.rolledBack, 0) << tally.summary().toStdString();
+    }
     std::cout << "Visma data set put back: " << tally.summary().toStdString() << std::endl;
 }
 
