@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <memory>
 
 namespace br {
@@ -19,6 +20,28 @@ std::function<QImage(int)> drawnFrom(std::shared_ptr<const std::vector<QImage>> 
     return [pages = std::move(pages)](int page) {
         return page < int(pages->size()) ? pages->at(size_t(page)) : QImage();
     };
+}
+
+// See FrmReportPreview::footRow(): the paper is white, and whatever is not
+// is print.
+int footRowOf(const QImage &page)
+{
+    const QImage rgb = page.format() == QImage::Format_RGB32 || page.format() == QImage::Format_ARGB32
+                           ? page
+                           : page.convertToFormat(QImage::Format_RGB32);
+    const auto printed = [&rgb](int y) {
+        const auto *line = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
+        return std::any_of(line, line + rgb.width(), [](QRgb px) { return (px & 0xFFFFFFu) != 0xFFFFFFu; });
+    };
+    int last = rgb.height() - 1;
+    while (last >= 0 && !printed(last))
+        --last;
+    if (last < 0)
+        return rgb.height();
+    int first = 0;
+    while (!printed(first))
+        ++first;
+    return std::min(rgb.height(), last + 1 + first);
 }
 
 } // namespace
@@ -255,6 +278,7 @@ void FrmReportPreview::showPage(int page, PageEnd from)
     m_page = std::clamp(page, 0, m_pageCount - 1);
     m_from = from;
     m_current = m_draw(m_page);
+    m_footRow = from == PageEnd::Foot ? footRowOf(m_current) : m_current.height();
     showCount();
     if (onPageChanged)
         onPageChanged();

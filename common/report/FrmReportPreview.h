@@ -20,7 +20,7 @@ namespace br {
 //
 // Wherever the keys are, Home (or Ctrl+Home) shows the first page from its
 // top and End (or Ctrl+End) the last page from its foot, where the report
-// ends. "Gå til side" takes a page number: Enter there shows that page from
+// ends: its last printed line, not the blank paper below a short page. "Gå til side" takes a page number: Enter there shows that page from
 // its top, a number past the last page the last page and 0 the first; the
 // field then holds the page reached, selected, so the next number replaces
 // it. While the field has the keys no button is Enter's. While pages are
@@ -69,6 +69,11 @@ public:
     // Which end of the page shown the view brings into sight.
     enum class PageEnd { Top, Foot };
     PageEnd shownFrom() const { return m_from; }
+    // Where the page shown from its foot ends, in the page's own pixel rows:
+    // below its last printed row as much paper as the page leaves above its
+    // first, so a short page ends at its last line as its top begins at its
+    // first; the page's height when nothing on it is printed.
+    int footRow() const { return m_footRow; }
     // Shows a page laid out (clamped to those there are).
     void showPage(int page, PageEnd from = PageEnd::Top);
     void showFirstPage();
@@ -122,6 +127,7 @@ private:
     QImage m_current;
     int m_page = 0;
     PageEnd m_from = PageEnd::Top;
+    int m_footRow = 0;
     int m_wanted = NoPageWanted;
     bool m_wantedTyped = false; // by the page field
     bool m_printed = false;

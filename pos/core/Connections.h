@@ -69,7 +69,10 @@ void copyDatabaseOver(const QString &from, const QString &to,
                       const std::function<void(const QString &copy)> &check = {});
 
 // Throws away and recreates the system's indexes of five tables, reopens
-// their cursors and clears the rights flags. Never reports a failure.
+// their cursors and clears the rights flags. Never reports a failure: an
+// index that cannot be removed or made is passed over, but each table's
+// step is one transaction, so a disk that refuses a write (or a kill)
+// leaves that table with its old indexes, every one.
 void RebuildIndexes();
 
 // The rebuild of the back office: the same indexes, table by table in the

@@ -27,9 +27,8 @@ std::unique_ptr<Recordset> *cursorOf(const QString &table)
     return nullptr;
 }
 
-// The first failure of the disk the last rebuild passed over: a full disk
-// keeps every old index (its removal needs room in the log too), so the
-// rebuild did nothing, which the job must not call done.
+// The first failure of the disk the last rebuild met: the table it met it
+// in kept its old indexes, which the job must not call done.
 std::optional<DbError> diskFailure;
 
 bool isDiskFailure(const DbError &e)
@@ -46,6 +45,22 @@ void skipFailure(Step &&step)
     } catch (const DbError &e) {
         if (!diskFailure && isDiskFailure(e))
             diskFailure = e;
+    } catch (const std::exception &) {
+    }
+}
+
+// A step inside a table's transaction: an index that cannot be removed or
+// made is passed over, as the engine's rebuild does, but a disk that
+// refuses a write ends the table's transaction, which then keeps every old
+// index (the engine may have rolled it back already).
+template <class Step>
+void skipIndexFailure(Step &&step)
+{
+    try {
+        step();
+    } catch (const DbError &e) {
+        if (isDiskFailure(e))
+            throw;
     } catch (const std::exception &) {
     }
 }
@@ -72,15 +87,20 @@ void RebuildIndexes()
                 old->Close();
         });
 
-        int count = 0;
-        skipFailure([&] { count = db->IndexCount(set.table); });
-        // Always the first of the list: an index that cannot be deleted keeps
-        // every one behind it, as the engine's rebuild does.
-        for (int i = 0; i < count; ++i)
-            skipFailure([&] { db->DeleteIndex(set.table, db->Index(set.table, 0).name); });
-
-        for (const IndexSpec &index : set.indexes)
-            skipFailure([&] { db->AppendIndex(set.table, index); });
+        // The removal and the making in one transaction, so a table stopped
+        // half way by the disk (or a kill) has its old indexes, not some.
+        skipFailure([&] {
+            inTransaction(*db, [&] {
+                int count = 0;
+                skipIndexFailure([&] { count = db->IndexCount(set.table); });
+                // Always the first of the list: an index that cannot be
+                // deleted keeps every one behind it, as the engine's rebuild does.
+                for (int i = 0; i < count; ++i)
+                    skipIndexFailure([&] { db->DeleteIndex(set.table, db->Index(set.table, 0).name); });
+                for (const IndexSpec &index : set.indexes)
+                    skipIndexFailure([&] { db->AppendIndex(set.table, index); });
+            });
+        });
         skipFailure([&] { db->Refresh(); });
 
         skipFailure([&] { *cursor = db->OpenRecordset(set.table, dbOpenTable); });

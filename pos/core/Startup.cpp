@@ -131,8 +131,8 @@ void openDatabase()
     case CommandLineJob::Reindex:
         g.IsAdministrator = true;
         if (!routines::ReindexDatabase(&error)) {
-            // A disk that refused a step of the rebuild: an index it could not
-            // remove is as it was, one it could not make is made at the next start.
+            // A disk that refused a step of the rebuild: the tables it refused
+            // in keep their old indexes, whole, and the others are rebuilt.
             const bool diskRefused = error.startsWith(QString::number(DbErr::DiskFull))
                                      || error.startsWith(QString::number(DbErr::DiskError))
                                      || error.startsWith(QString::number(DbErr::NoWriteAccess));

@@ -11,6 +11,7 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <utility>
 
@@ -144,7 +145,23 @@ void FrmReportPreviewView::placePage()
     if (!m_placeWanted || !m_pageArea)
         return;
     QScrollBar *down = m_pageArea->verticalScrollBar();
-    down->setValue(m_model.shownFrom() == FrmReportPreview::PageEnd::Foot ? down->maximum() : down->minimum());
+    if (m_model.shownFrom() == FrmReportPreview::PageEnd::Top) {
+        down->setValue(down->minimum());
+        return;
+    }
+    // The foot is where the print ends, zoomed as the page is shown: the
+    // blank paper under a short page's last line stays out of sight.
+    auto *label = qobject_cast<QLabel *>(widgetFor(m_model.imgPage));
+    const QImage &page = m_model.currentImage();
+    if (!label || !m_pageArea->widget() || page.isNull() || label->pixmap().isNull()
+        || m_model.footRow() >= page.height()) {
+        down->setValue(down->maximum());
+        return;
+    }
+    const double zoom = double(label->pixmap().height()) / page.height();
+    const int top = label->mapTo(m_pageArea->widget(), label->contentsRect().topLeft()).y();
+    const int foot = top + int(std::ceil(m_model.footRow() * zoom));
+    down->setValue(std::clamp(foot - m_pageArea->viewport()->height(), down->minimum(), down->maximum()));
 }
 
 void FrmReportPreviewView::showPage()

@@ -16,7 +16,7 @@ namespace br {
 // screen; Left and Right sideways when the page is wider than its area,
 // else they move between the buttons (in the page field, its caret). A page
 // turned to shows from the end the model names: its top, or the last
-// page's foot. The page label takes the room the bar leaves (its text grows
+// page's foot, down to where its print ends. The page label takes the room the bar leaves (its text grows
 // while a page is waited for) and never widens the window.
 class FrmReportPreviewView : public FormView
 {

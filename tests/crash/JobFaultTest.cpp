@@ -44,20 +44,32 @@ protected:
         qint64 products = 0;
         bool extra = false;
         bool allIndexes = false;
+        QStringList missing; // "Table.Index"
     };
 
+    // The indexes as the run left them: looked at before the till opens the
+    // file, whose start makes a missing cursor index anew.
     static Seen see(const QString &folder)
     {
-        openTill(folder);
         Seen s;
+        {
+            gs().Datapath = folder;
+            Database db;
+            db.open(DatabasePath());
+            s.extra = db.indexExists(QStringLiteral("Products"), QStringLiteral("Extra"));
+            s.allIndexes = true;
+            for (const TableIndexSet &set : rebuiltIndexes()) {
+                for (const IndexSpec &index : set.indexes) {
+                    if (!db.indexExists(set.table, index.name))
+                        s.missing << set.table + QLatin1Char('.') + index.name;
+                }
+            }
+            s.allIndexes = s.missing.isEmpty();
+            db.Close();
+        }
+        openTill(folder);
         s.whole = scalar(QStringLiteral("PRAGMA integrity_check")).toText() == QLatin1String("ok");
         s.products = scalar(QStringLiteral("SELECT COUNT(*) FROM Products")).toInteger();
-        s.extra = gs().db->indexExists(QStringLiteral("Products"), QStringLiteral("Extra"));
-        s.allIndexes = true;
-        for (const TableIndexSet &set : rebuiltIndexes()) {
-            for (const IndexSpec &index : set.indexes)
-                s.allIndexes = s.allIndexes && gs().db->indexExists(set.table, index.name);
-        }
         closeTill();
         return s;
     }
@@ -115,13 +127,14 @@ protected:
     static KillOutcome judge(const QString &folder, const FaultRun &run, const Job &job, const Done &done, QString *why)
     {
         const Seen s = see(folder);
-        *why = QStringLiteral("whole %1, %2 products, extra index %3, all indexes %4; told [%5]")
+        *why = QStringLiteral("whole %1, %2 products, extra index %3, missing [%4]; told [%5]")
                    .arg(s.whole)
                    .arg(s.products)
                    .arg(s.extra)
-                   .arg(s.allIndexes)
-                   .arg(run.told.join(QStringLiteral(" | ")));
-        if (!s.whole || s.products != 41)
+                   .arg(s.missing.join(QStringLiteral(", ")), run.told.join(QStringLiteral(" | ")));
+        // Stopped or not, each table has its indexes whole, the old or the
+        // new: what the message says is kept, is.
+        if (!s.whole || s.products != 41 || !s.allIndexes)
             return KillOutcome::Broken;
         const bool told = !run.told.isEmpty();
         // Silent means done: the job's work stands.
@@ -158,6 +171,34 @@ TEST_F(JobFaultTest, TheIndexRebuildOnAFailingDiskSaysWhyOrIsDone)
     sweep(
         "index rebuild", [](QString *error) { return ReindexDatabase(error); },
         [](const Seen &s) { return !s.extra && s.allIndexes; });
+}
+
+// Killed at each point of the rebuild, the job leaves every table with its
+// indexes, the old or the new; the next run rebuilds them all.
+TEST_F(JobFaultTest, TheIndexRebuildKilledAtAnyPointLeavesEveryIndex)
+{
+    KillSweep sweep;
+    sweep.prepare = [&] { return freshFolder(); };
+    sweep.scenario = [](const QString &folder) {
+        openForJob(folder);
+        QString error;
+        return ReindexDatabase(&error) ? 0 : 1;
+    };
+    sweep.judge = [](const QString &folder, bool killed, QString *why) {
+        const Seen s = see(folder);
+        *why = QStringLiteral("whole %1, %2 products, extra index %3, missing [%4]")
+                   .arg(s.whole)
+                   .arg(s.products)
+                   .arg(s.extra)
+                   .arg(s.missing.join(QStringLiteral(", ")));
+        if (!s.whole || s.products != 41 || !s.allIndexes || (!killed && s.extra))
+            return KillOutcome::Broken;
+        return s.extra ? KillOutcome::RolledBack : KillOutcome::Whole;
+    };
+    const KillTally tally = runKillSweep(sweep);
+    std::cout << "index rebuild, killed: " << tally.summary().toStdString() << "\n";
+    EXPECT_EQ(tally.broken, 0) << tally.faults.join('\n').toStdString();
+    EXPECT_GT(tally.rolledBack, 0);
 }
 
 TEST_F(JobFaultTest, TheRepairOnAFailingDiskSaysWhyOrIsDone)
