@@ -30,6 +30,7 @@
 #include "db/TextCollation.h"
 #include "base/TextOrder.h"
 #include "BenchMachine.h"
+#include "BenchRegister.h"
 #include "ImportRoad.h"
 #include "MaintenanceRoad.h"
 
@@ -54,6 +55,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -389,32 +391,37 @@ void fill(Data &d, bool write)
     }
     sqlite3_finalize(r);
 
-    // One day: 5,000 sales of 20 lines.
-    sqlite3_stmt *l = prepare(h, "INSERT INTO SalesLines (SalesID, LineNo, ProductID, Description, Factor, Qty, Price, "
-                                 "OriginalPrice, CostPrice, Discount, Amount, VATCode, VATAmount, TransType, DateTime, "
-                                 "SalesDate, SalesTime) VALUES (?,?,?,'Vare',1,1,?,?,?,0,?,3,?,?,?,?,?)");
-    const std::string when = dateToStorage(saleDate).toStdString();
-    for (int s = 1; s <= saleCount; ++s) {
-        for (int n = 1; n <= linesPerSale; ++n) {
-            const double price = 10 + below(500);
-            sqlite3_bind_int(l, 1, s);
-            sqlite3_bind_int(l, 2, n);
-            bindText(l, 3, d.rawIds[size_t(below(productCount))]);
-            sqlite3_bind_double(l, 4, price);
-            sqlite3_bind_double(l, 5, price);
-            sqlite3_bind_double(l, 6, price / 2);
-            sqlite3_bind_double(l, 7, price);
-            sqlite3_bind_double(l, 8, price / 5);
-            sqlite3_bind_int(l, 9, code(TransTypeCode::Product));
-            bindText(l, 10, when);
-            sqlite3_bind_int(l, 11, dayYmd);
-            sqlite3_bind_int(l, 12, 1200 + s % 600);
-            store(l, "line");
-        }
-    }
-    sqlite3_finalize(l);
+    // One day: 5,000 sales of 20 products, paid in cash and closed as the till leaves them.
+    std::optional<bench::SalesWriter> writer;
     if (write)
+        writer.emplace(h);
+    for (int s = 1; s <= saleCount; ++s) {
+        bench::TillSaleHead head;
+        head.id = s;
+        head.when = QDateTime(saleDate.date(), QTime(12, 0).addSecs((s % 600) * 60));
+        head.customerId = 10000;
+        head.customerName = QStringLiteral("Kontantkunde");
+        head.type = SalesTypeCode::InProgress;
+        head.dayEndNo = 1;
+        head.dayEndDate = QDateTime(saleDate.date(), QTime(21, 30));
+        bench::TillSale sale(head);
+        for (int n = 1; n <= linesPerSale; ++n) {
+            bench::TillProduct product;
+            product.id = d.ids[size_t(below(productCount))];
+            product.description = QStringLiteral("Vare");
+            product.price = 10 + below(500);
+            product.costPrice = product.price / 2;
+            sale.product(product);
+        }
+        sale.pay(TransTypeCode::Cash, QStringLiteral("Kontant"), sale.roundedDue());
+        sale.close();
+        if (writer)
+            writer->write(sale);
+    }
+    if (write) {
         exec(h, "COMMIT");
+        bench::requireClosed(QString::fromUtf8(sqlite3_db_filename(h, "main")), writer->closedSales(), "the day");
+    }
 }
 
 sqlite3 *openRaw(const QString &path)
