@@ -47,8 +47,9 @@ namespace br::bench {
 namespace {
 
 // A year of sales before the day the other roads read: a shop's 300 sales of
-// 6 lines a day. The rebuild makes the indexes of Sales and SalesLines again.
-constexpr int yearDays = 365;
+// 6 products a day (a week of them at the smallest size). The rebuild makes
+// the indexes of Sales and SalesLines again.
+const int yearDays = bench::sized(365, 7);
 constexpr int salesPerDay = 300;
 constexpr int linesPerYearSale = 6;
 const QDate lastYearDay(2024, 6, 13);

@@ -64,9 +64,10 @@ using namespace br;
 
 namespace {
 
-constexpr int productCount = 100000;
-constexpr int otherRuleCount = 200000;
-constexpr int saleCount = 5000;
+// BR_BENCH_SMALLEST: a smaller register, for the check that every road still runs.
+const int productCount = bench::sized(100000, 25000);
+const int otherRuleCount = bench::sized(200000, 20000);
+const int saleCount = bench::sized(5000, 500);
 constexpr int linesPerSale = 20;
 constexpr qint32 dayYmd = 20240614;
 const QDateTime saleDate(QDate(2024, 6, 14), QTime(12, 0));
@@ -1381,7 +1382,7 @@ int main(int argc, char **argv)
             continue;
         if (!upkeep) {
             resetGlobalState();
-            upkeep = std::make_unique<bench::MaintenanceRoad>(d.raw, folder, 50000);
+            upkeep = std::make_unique<bench::MaintenanceRoad>(d.raw, folder, bench::sized(50000, 2000));
         }
         bench::MaintenanceRoad *road = upkeep.get();
         Road r{name, "run", true, {}, {}, {}, {}};
@@ -1436,7 +1437,9 @@ int main(int argc, char **argv)
     // files; three sizes of register, to show how the time grows.
     std::vector<bench::ImportRoad::Medians> updateSizes;
     // The register of 50,000 is the full import's road's too, run after these.
-    for (const int products : {10000, 100000, 50000}) {
+    const std::vector<int> registers =
+        bench::smallestSize() ? std::vector<int>{2000} : std::vector<int>{10000, 100000, 50000};
+    for (const int products : registers) {
         const std::string size = QLocale(QLocale::English).toString(products).toStdString() + " products, "
                                  + QLocale(QLocale::English).toString(4 * products).toStdString() + " price rules";
         const std::string holdingName = "Update from data files into a till that holds them: " + size;
@@ -1475,7 +1478,7 @@ int main(int argc, char **argv)
             }
         }
         updateSizes.push_back(road->medians());
-        if (products == 50000)
+        if (products == registers.back())
             import = std::move(own);
         else
             own->printParts(rounds);
@@ -1485,7 +1488,8 @@ int main(int argc, char **argv)
 
     if (chosen(fileImportName, only) || chosen(odbcImportName, only)) {
         if (!import) {
-            import = std::make_unique<bench::ImportRoad>(d.raw, folder, bench::ShopWords{&d.random, description, ean13});
+            import = std::make_unique<bench::ImportRoad>(d.raw, folder, bench::ShopWords{&d.random, description, ean13},
+                                                         registers.back());
             import->prepare();
         }
         if (chosen(fileImportName, only)) {
