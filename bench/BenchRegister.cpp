@@ -363,23 +363,4 @@ void requireClosed(Database &db, const std::vector<qint64> &closed, const char *
     reportHeldOut(salesHeldOut(db, closed), closed.size(), what);
 }
 
-void requireWork(bool done, const char *bench, const QString &what)
-{
-    if (done)
-        return;
-    std::printf("%s: THE RUN DID NOT DO ITS WORK: %s\n", bench, qPrintable(what));
-    std::fflush(stdout);
-    std::exit(1);
-}
-
-bool smallestSize()
-{
-    return qEnvironmentVariableIsSet("BR_BENCH_SMALLEST");
-}
-
-int sized(int full, int smallest)
-{
-    return smallestSize() ? smallest : full;
-}
-
 } // namespace br::bench

@@ -9,6 +9,8 @@
 // sale, by the query the day-end knows a closed sale by (openSales).
 #pragma once
 
+#include "BenchMachine.h"
+
 #include "base/Value.h"
 #include "sales/Codes.h"
 #include "salemodel/SalesLineRow.h"
@@ -147,15 +149,5 @@ std::vector<qint64> salesHeldOut(const QString &databasePath, const std::vector<
 // `what` names the register.
 void requireClosed(const QString &databasePath, const std::vector<qint64> &closed, const char *what);
 void requireClosed(Database &db, const std::vector<qint64> &closed, const char *what);
-
-// Ends the bench with 1 and "<bench>: THE RUN DID NOT DO ITS WORK: <what>"
-// when `done` is false: a figure of a run that posted, found or made
-// nothing is not a figure of the road.
-void requireWork(bool done, const char *bench, const QString &what);
-
-// The smallest size a bench runs at when BR_BENCH_SMALLEST is set (CI's
-// check that every bench still measures): `smallest`, else `full`.
-bool smallestSize();
-int sized(int full, int smallest);
 
 } // namespace br::bench

@@ -8,7 +8,7 @@
 // held the write lock, as another till trying to write saw it; and the
 // GLOBAL day-end: its three voucher passes alone, and its whole run (the
 // passes, the marking, the report and the voucher file). Three sizes
-// (2,500, 5,000 and 10,000 unsettled sales of ten lines each, beside three
+// (2,500, 5,000 and 10,000 unsettled sales of about fourteen lines, beside three
 // times as many settled sales of the weeks before) show whether the times
 // and the memory grow with the lines.
 //

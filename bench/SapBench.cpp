@@ -4,7 +4,7 @@
 // tenders), the invoice payments read from the till's database, the question
 // answered Yes, the commit and the archive, timed as one run (wall time and
 // the process's CPU time beside it) and split by step. Three sizes (2,500,
-// 5,000 and 10,000 sales of ten lines each, 5 % of them invoice payments)
+// 5,000 and 10,000 sales of about eleven lines, 5 % of them invoice payments)
 // run interleaved in each round, so that a disturbed moment touches them
 // alike and the growth with the lines shows.
 //

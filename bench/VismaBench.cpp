@@ -2,7 +2,7 @@
 // server's database, the order file, the master data and the vouchers, the
 // question answered Yes, the delivery of both files and the archive, timed
 // as one run (wall time and the process's CPU time beside it) and, apart,
-// the load alone. Three sizes (2,500, 5,000 and 10,000 sales of ten lines
+// the load alone. Three sizes (2,500, 5,000 and 10,000 sales of twelve lines
 // each) show whether the time grows with the lines.
 //
 //   visma_bench [repeats]
