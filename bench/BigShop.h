@@ -38,7 +38,7 @@ struct BigShopSize
     int products = 100000;      // each with a price for everyone and one customer's price
     int customers = 50000;
     int sales = 100000;         // of history, 300 a day, the last day's not settled
-    int productLinesPerSale = 5; // and a tender line
+    int productLinesPerSale = 5; // then the tender and the close
     int quotes = 400;           // stored quotes among the sales, spread over the year
     int roomBills = 40;         // open room bills
 

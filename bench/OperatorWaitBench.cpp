@@ -23,7 +23,6 @@
 
 #include "BenchMachine.h"
 #include "BenchTill.h"
-#include "BenchRegister.h"
 #include "BigShop.h"
 
 #include "app/TillRoutines.h"
