@@ -1,7 +1,6 @@
 #include "../sale/SaleScreenFixture.h"
 
 #include "BenchRegister.h"
-#include "dayendfiles/DayEndOmissions.h"
 #include "db/TextCollation.h"
 #include "sale/SaleClose.h"
 #include "tender/Tenders.h"
