@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 
 namespace br::bench {
 
@@ -86,6 +87,25 @@ Spread spreadOf(std::vector<double> v)
     s.low = v.front();
     s.high = v.back();
     return s;
+}
+
+void requireWork(bool done, const char *bench, const QString &what)
+{
+    if (done)
+        return;
+    std::printf("%s: THE RUN DID NOT DO ITS WORK: %s\n", bench, qPrintable(what));
+    std::fflush(stdout);
+    std::exit(1);
+}
+
+bool smallestSize()
+{
+    return qEnvironmentVariableIsSet("BR_BENCH_SMALLEST");
+}
+
+int sized(int full, int smallest)
+{
+    return smallestSize() ? smallest : full;
 }
 
 } // namespace br::bench

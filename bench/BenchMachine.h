@@ -32,4 +32,14 @@ struct Spread
 };
 Spread spreadOf(std::vector<double> samples);
 
+// Ends the bench with 1 and "<bench>: THE RUN DID NOT DO ITS WORK: <what>"
+// when `done` is false: a figure of a run that posted, found or made
+// nothing is not a figure of the road.
+void requireWork(bool done, const char *bench, const QString &what);
+
+// The smallest size a bench runs at when BR_BENCH_SMALLEST is set (CI's
+// check that every bench still measures): `smallest`, else `full`.
+bool smallestSize();
+int sized(int full, int smallest);
+
 } // namespace br::bench

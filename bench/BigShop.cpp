@@ -1,5 +1,7 @@
 #include "BigShop.h"
 
+#include "BenchRegister.h"
+
 #include "db/ColumnTypes.h"
 #include "sales/Codes.h"
 
@@ -7,6 +9,7 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -138,6 +141,11 @@ std::vector<int> ShopWords::shuffledNumbers(int count, int from, int to)
     return all;
 }
 
+BigShopSize BigShopSize::chosen()
+{
+    return smallestSize() ? smallest() : BigShopSize{};
+}
+
 BigShop fillBigShop(sqlite3 *h, const BigShopSize &size, std::mt19937 &random)
 {
     ShopWords w(random);
@@ -154,16 +162,27 @@ BigShop fillBigShop(sqlite3 *h, const BigShopSize &size, std::mt19937 &random)
     sqlite3_stmt *p = prepare(h, "INSERT INTO Products (ID, BarCode, Description, Price, CostPrice, StockBalance, "
                                  "VATCode, ProdPrGr, ProdPrG2, DefaultQty, UseSN, SalesAccount, DebitCostAccount, "
                                  "CreditCostAccount, Status) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, 1, 0, 3000, 4300, 1460, 0)");
+    struct Sold
+    {
+        QString description;
+        double price = 0, costPrice = 0;
+        int vatCode = 0;
+    };
+    std::vector<Sold> products;
+    products.reserve(std::size_t(size.products));
     for (int id : w.shuffledNumbers(size.products, 100000, 1000000)) {
         shop.productIds.push_back(std::to_string(id));
         shop.barCodes.push_back(w.ean13().toStdString());
+        Sold sold{w.productDescription(), 10 + w.below(99000) / 100.0, 5 + w.below(50000) / 100.0, 0};
         text(p, 1, shop.productIds.back());
         text(p, 2, shop.barCodes.back());
-        text(p, 3, w.productDescription().toStdString());
-        sqlite3_bind_double(p, 4, 10 + w.below(99000) / 100.0);
-        sqlite3_bind_double(p, 5, 5 + w.below(50000) / 100.0);
+        text(p, 3, sold.description.toStdString());
+        sqlite3_bind_double(p, 4, sold.price);
+        sqlite3_bind_double(p, 5, sold.costPrice);
         sqlite3_bind_double(p, 6, w.below(500));
-        sqlite3_bind_int(p, 7, w.below(3) ? 5 : 3);
+        sold.vatCode = w.below(3) ? 5 : 3;
+        products.push_back(sold);
+        sqlite3_bind_int(p, 7, sold.vatCode);
         sqlite3_bind_int(p, 8, 1 + w.below(20));
         step(p, h, "product");
     }
@@ -208,13 +227,10 @@ BigShop fillBigShop(sqlite3 *h, const BigShopSize &size, std::mt19937 &random)
     shop.lastDay = lastDay.year() * 10000 + lastDay.month() * 100 + lastDay.day();
     const QDate firstDate = lastDay.addDays(-(days - 1));
     shop.firstDay = firstDate.year() * 10000 + firstDate.month() * 100 + firstDate.day();
-    sqlite3_stmt *sale = prepare(h, "INSERT INTO Sales (ID, DateTime, SalesDate, SalesTime, PointID, SelBuy, "
-                                    "CustomerID, CustomerName, SalesType, SalesStatus, RoomNumber, DayEndNo) "
-                                    "VALUES (?, ?, ?, ?, '01', 1, ?, ?, ?, ?, ?, ?)");
-    sqlite3_stmt *line = prepare(h, "INSERT INTO SalesLines (SalesID, LineNo, ProductID, Description, Factor, Qty, "
-                                    "Price, OriginalPrice, CostPrice, Discount, Amount, VATCode, VATAmount, TransType, "
-                                    "CUR, DateTime, SalesDate, SalesTime, RoomNumber) "
-                                    "VALUES (?, ?, ?, ?, 1, 1, ?, ?, ?, 0, ?, 3, ?, ?, 'NOK', ?, ?, ?, ?)");
+    // The sales as the till leaves them: the products at their prices, then
+    // cash with change, a bank card or Visa, and the close. Quotes are stored
+    // as they stand; a room bill is charged to its room, which closes it.
+    SalesWriter writer(h);
     const int quoteEvery = std::max(1, size.sales / std::max(1, size.quotes));
     const int roomBillFrom = size.sales - size.roomBills;
     qint64 id = 1000000;
@@ -222,62 +238,59 @@ BigShop fillBigShop(sqlite3 *h, const BigShopSize &size, std::mt19937 &random)
     for (int n = 0; n < size.sales; ++n, ++id) {
         const int dayIndex = n / salesPerDay;
         const QDate date = firstDate.addDays(dayIndex);
-        const int ymd = date.year() * 10000 + date.month() * 100 + date.day();
         const int hhmm = 900 + ((n % salesPerDay) * 9 / salesPerDay) * 100 + w.below(60);
-        const std::string when = dateToStorage(QDateTime(date, QTime(hhmm / 100, hhmm % 100))).toStdString();
         const bool lastDayOfSales = dayIndex == days - 1;
         const bool roomBill = n >= roomBillFrom;
         const bool quote = !roomBill && n % quoteEvery == quoteEvery / 2;
         const int customerIndex = quote || roomBill || w.below(10) == 0 ? 1 + w.below(size.customers - 1) : 0;
-        const int type = roomBill ? code(SalesTypeCode::RoomBillOpen)
-                         : quote  ? code(SalesTypeCode::Quote)
-                                  : code(SalesTypeCode::Completed);
-        const double room = roomBill ? 100 + (n - roomBillFrom) : 0;
-        if (quote)
-            shop.quoteIds.push_back(id);
-        sqlite3_bind_int64(sale, 1, id);
-        text(sale, 2, when);
-        sqlite3_bind_int(sale, 3, ymd);
-        sqlite3_bind_int(sale, 4, hhmm);
-        sqlite3_bind_int(sale, 5, shop.customerIds[std::size_t(customerIndex)]);
-        text(sale, 6, customerIndex == 0 ? std::string("Kontantkunde") : w.personName().toStdString());
-        sqlite3_bind_int(sale, 7, type);
-        sqlite3_bind_int(sale, 8, lastDayOfSales || type != code(SalesTypeCode::Completed)
-                                      ? code(SalesStatusCode::NotSettled)
-                                      : code(SalesStatusCode::Settled));
-        sqlite3_bind_double(sale, 9, room);
-        sqlite3_bind_int(sale, 10, lastDayOfSales ? 0 : 1 + dayIndex);
-        step(sale, h, "sale");
-        double total = 0;
-        for (int l = 1; l <= size.productLinesPerSale + 1; ++l) {
-            const bool tender = l > size.productLinesPerSale;
-            const double price = tender ? total : 10 + w.below(500);
-            const std::size_t product = std::size_t(w.below(size.products));
-            sqlite3_bind_int64(line, 1, id);
-            sqlite3_bind_int(line, 2, l);
-            text(line, 3, tender ? std::string() : shop.productIds[product]);
-            text(line, 4, tender ? std::string("Kontant") : w.productDescription().toStdString());
-            sqlite3_bind_double(line, 5, price);
-            sqlite3_bind_double(line, 6, price);
-            sqlite3_bind_double(line, 7, tender ? 0 : price / 2);
-            sqlite3_bind_double(line, 8, price);
-            sqlite3_bind_double(line, 9, tender ? 0 : price / 5);
-            sqlite3_bind_int(line, 10, tender ? code(TransTypeCode::Cash) : code(TransTypeCode::Product));
-            text(line, 11, when);
-            sqlite3_bind_int(line, 12, ymd);
-            sqlite3_bind_int(line, 13, hhmm);
-            sqlite3_bind_double(line, 14, room);
-            step(line, h, "line");
-            total += price;
+        TillSaleHead head;
+        head.id = id;
+        head.when = QDateTime(date, QTime(hhmm / 100, hhmm % 100));
+        head.customerId = shop.customerIds[std::size_t(customerIndex)];
+        head.customerName = customerIndex == 0 ? QStringLiteral("Kontantkunde") : w.personName();
+        head.type = quote ? SalesTypeCode::Quote : SalesTypeCode::InProgress;
+        // Every day's sales are settled by that evening's day-end, but the last day's.
+        if (!lastDayOfSales && !quote && !roomBill) {
+            head.dayEndNo = 1 + dayIndex;
+            head.dayEndDate = QDateTime(date, QTime(21, 30));
         }
+        TillSale sale(head);
+        for (int l = 0; l < size.productLinesPerSale; ++l) {
+            const std::size_t p = std::size_t(w.below(size.products));
+            TillProduct product;
+            product.id = QString::fromStdString(shop.productIds[p]);
+            product.description = products[p].description;
+            product.price = products[p].price;
+            product.costPrice = products[p].costPrice;
+            product.vatCode = products[p].vatCode;
+            product.vatRate = products[p].vatCode == 3 ? 25 : 15;
+            sale.product(product);
+        }
+        if (quote) {
+            shop.quoteIds.push_back(id);
+        } else if (roomBill) {
+            sale.head().type = SalesTypeCode::RoomBillOpen;
+            sale.head().roomNumber = 100 + (n - roomBillFrom);
+            sale.pay(TransTypeCode::RoomCharge, QStringLiteral("Rom"), sale.roundedDue(),
+                     QStringLiteral("%1 %2").arg(sale.head().customerId.toText(), sale.head().customerName));
+            sale.close();
+        } else {
+            const double due = sale.roundedDue();
+            switch (w.below(3)) {
+            case 0: sale.pay(TransTypeCode::Cash, QStringLiteral("Kontant"), std::ceil(due / 100) * 100); break;
+            case 1: sale.pay(TransTypeCode::BankCard, QStringLiteral("Bankkort"), due); break;
+            default: sale.pay(TransTypeCode::Card1, QStringLiteral("Visa"), due); break;
+            }
+            sale.close();
+        }
+        writer.write(sale);
     }
     shop.lastSaleId = id - 1;
-    sqlite3_finalize(sale);
-    sqlite3_finalize(line);
     check(sqlite3_exec(h, "UPDATE Options SET NextReceiptNo = (SELECT MAX(ID) + 1 FROM Sales), NextDayEndNo = "
                           "(SELECT MAX(DayEndNo) + 1 FROM Sales); COMMIT",
                        nullptr, nullptr, nullptr),
           h, "commit");
+    requireClosed(QString::fromUtf8(sqlite3_db_filename(h, "main")), writer.closedSales(), "the big shop");
     return shop;
 }
 

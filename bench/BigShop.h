@@ -38,9 +38,14 @@ struct BigShopSize
     int products = 100000;      // each with a price for everyone and one customer's price
     int customers = 50000;
     int sales = 100000;         // of history, 300 a day, the last day's not settled
-    int productLinesPerSale = 5; // and a tender line
+    int productLinesPerSale = 5; // then the tender and the close
     int quotes = 400;           // stored quotes among the sales, spread over the year
     int roomBills = 40;         // open room bills
+
+    // A small shop, for the check that a bench still measures (BR_BENCH_SMALLEST).
+    static BigShopSize smallest() { return {5000, 2500, 3000, 5, 20, 5}; }
+    // The smallest with BR_BENCH_SMALLEST set, else the big shop.
+    static BigShopSize chosen();
 };
 
 // What the fill made, for the benches to reach it.
@@ -57,7 +62,9 @@ struct BigShop
 
 // Fills the till's empty database on a raw handle (with the text functions
 // registered) in one transaction, options included: gross prices, two tax
-// codes, the cash customer, three card keys and a customer counter.
+// codes, the cash customer, three card keys and a customer counter. The
+// sales are written as the till leaves them (BenchRegister.h); a sale the
+// day-end would not take as closed ends the bench.
 BigShop fillBigShop(sqlite3 *h, const BigShopSize &size, std::mt19937 &random);
 
 } // namespace br::bench

@@ -8,7 +8,7 @@
 // held the write lock, as another till trying to write saw it; and the
 // GLOBAL day-end: its three voucher passes alone, and its whole run (the
 // passes, the marking, the report and the voucher file). Three sizes
-// (2,500, 5,000 and 10,000 unsettled sales of ten lines each, beside three
+// (2,500, 5,000 and 10,000 unsettled sales of about fourteen lines, beside three
 // times as many settled sales of the weeks before) show whether the times
 // and the memory grow with the lines.
 //
@@ -47,6 +47,7 @@
 #include "report/ReportEngine.h"
 #include "report/ReportTemplate.h"
 #include "BenchMachine.h"
+#include "BenchRegister.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -74,7 +75,6 @@ using namespace br;
 
 namespace {
 
-constexpr int linesPerSale = 10;
 const QDate firstDay(2024, 6, 8);
 const QDate lastDay(2024, 6, 14);
 
@@ -95,10 +95,12 @@ int ymd(const QDate &d)
 }
 
 // `settled` sales of the 60 days before the period, then `open` unsettled
-// sales of its seven days; each sale has ten lines: six products, the
-// total, VAT and rounding texts, and a tender (cash with change, a card, or
-// credit). Shuffled product numbers, Norwegian descriptions in mixed case.
-void fill(sqlite3 *h, int open, int settled)
+// sales of its seven days, as the till leaves them: six products, then the
+// tender (cash with change, a bank card or a named card, or credit; a loan
+// takes none), and the close's rounding, TOTAL, VAT and change lines; goods
+// received are stored without a close. Shuffled product numbers, Norwegian
+// descriptions in mixed case. Returns the numbers of the sales closed.
+std::vector<qint64> fill(sqlite3 *h, int open, int settled)
 {
     std::mt19937 random(4711);
     auto below = [&](int n) { return int(random() % unsigned(n)); };
@@ -108,84 +110,62 @@ void fill(sqlite3 *h, int open, int settled)
     std::shuffle(products.begin(), products.end(), random);
 
     check(sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr), h, "begin");
-    sqlite3_stmt *s = nullptr;
-    sqlite3_stmt *l = nullptr;
-    check(sqlite3_prepare_v2(h,
-                             "INSERT INTO Sales (ID, SalesDate, SalesTime, SalesType, SalesStatus, CustomerID, "
-                             "CustomerName, DayEndNo, PointID) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'Kasse 1')",
-                             -1, &s, nullptr),
-          h, "sales");
-    check(sqlite3_prepare_v2(h,
-                             "INSERT INTO SalesLines (SalesID, LineNo, ProductID, Description, Qty, Price, Amount, "
-                             "VATCode, TransType, SalesDate, SalesAccount, CostPrice) "
-                             "VALUES (?, ?, ?, ?, ?, ?, ?, 3, ?, ?, 0, ?)",
-                             -1, &l, nullptr),
-          h, "lines");
-    const auto line = [&](int sale, int no, const std::string &product, const std::string &text, double qty,
-                          double price, double amount, int type, int date) {
-        sqlite3_bind_int(l, 1, sale);
-        sqlite3_bind_int(l, 2, no);
-        sqlite3_bind_text(l, 3, product.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(l, 4, text.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_double(l, 5, qty);
-        sqlite3_bind_double(l, 6, price);
-        sqlite3_bind_double(l, 7, amount);
-        sqlite3_bind_int(l, 8, type);
-        sqlite3_bind_int(l, 9, date);
-        sqlite3_bind_double(l, 10, std::round(price * 60) / 100);
-        check(sqlite3_step(l), h, "line");
-        sqlite3_reset(l);
-    };
+    bench::SalesWriter writer(h);
     const int total = settled + open;
     for (int id = 1; id <= total; ++id) {
         const bool isOpen = id > settled;
         const QDate day = isOpen ? firstDay.addDays((id - settled - 1) * 7 / open)
                                  : firstDay.addDays(-60 + (id - 1) * 60 / settled);
-        const int date = ymd(day);
         const int kind = below(100);
-        const int type = kind < 85 ? 1 : kind < 92 ? 2 : kind < 96 ? 4 : 6;
-        const int customer = type == 1 && below(4) ? 0 : 10000 + below(5000);
-        const std::string name = customer ? "Kunde " + std::to_string(customer) : "Kontant";
-        sqlite3_bind_int(s, 1, id);
-        sqlite3_bind_int(s, 2, date);
-        sqlite3_bind_int(s, 3, 900 + below(900));
-        sqlite3_bind_int(s, 4, type);
-        sqlite3_bind_int(s, 5, isOpen ? 0 : 1);
-        sqlite3_bind_int(s, 6, customer);
-        sqlite3_bind_text(s, 7, name.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int(s, 8, isOpen ? 0 : 1 + (id - 1) * 60 / settled);
-        check(sqlite3_step(s), h, "sale");
-        sqlite3_reset(s);
-
-        double sum = 0;
-        int no = 0;
+        const SalesTypeCode type = kind < 85 ? SalesTypeCode::InProgress
+                                   : kind < 92 ? SalesTypeCode::Credit
+                                   : kind < 96 ? SalesTypeCode::Loan
+                                               : SalesTypeCode::GoodsReceived;
+        const int customer = type == SalesTypeCode::InProgress && below(4) ? 0 : 10000 + below(5000);
+        bench::TillSaleHead head;
+        head.id = id;
+        const int hhmm = 900 + below(900);
+        head.when = QDateTime(day, QTime(hhmm / 100 % 24, hhmm % 100 % 60));
+        head.pointId = QStringLiteral("Kasse 1");
+        head.customerId = customer;
+        head.customerName = customer ? QStringLiteral("Kunde %1").arg(customer) : QStringLiteral("Kontant");
+        head.type = type == SalesTypeCode::Credit ? SalesTypeCode::InProgress : type;
+        if (!isOpen) {
+            head.dayEndNo = 1 + (id - 1) * 60 / settled;
+            head.dayEndDate = QDateTime(day, QTime(21, 30));
+        }
+        bench::TillSale sale(head);
         for (int p = 0; p < 6; ++p) {
-            const double qty = 1 + below(3);
-            const double price = 10 + below(40000) / 100.0;
-            const std::string text = std::string(words[below(16)]) + " " + words[below(16)];
-            line(id, ++no, std::to_string(products[size_t(below(100000))]), text, qty, price, qty * price, 1, date);
-            sum += qty * price;
+            bench::TillProduct product;
+            product.id = QString::number(products[size_t(below(100000))]);
+            product.description =
+                QString::fromUtf8(words[below(16)]) + QLatin1Char(' ') + QString::fromUtf8(words[below(16)]);
+            product.qty = 1 + below(3);
+            product.price = 10 + below(40000) / 100.0;
+            product.costPrice = std::round(product.price * 60) / 100;
+            product.salesAccount = 0;
+            product.debitCostAccount = 0;
+            product.creditCostAccount = 0;
+            sale.product(product);
         }
-        const double rounded = std::round(sum);
-        line(id, ++no, "Avrunding", "Avrunding", 0, 0, rounded - sum, 0, date);
-        line(id, ++no, "", "TOTAL", 0, 0, 0, 0, date);
-        if (type == 2 || type == 4) {
-            line(id, ++no, "", "Kreditt", -1, 0, -rounded, 13, date);
-            line(id, ++no, "", "Herav MVA", 0, 0, 0, 0, date);
-        } else if (type == 6) {
-            line(id, ++no, "", "Varemottak", 0, 0, 0, 0, date);
-            line(id, ++no, "", "Herav MVA", 0, 0, 0, 0, date);
-        } else if (below(2)) {
-            line(id, ++no, "", "Bankkort", -1, 0, -rounded, below(3) ? 12 : 21 + below(7), date);
-            line(id, ++no, "", "Herav MVA", 0, 0, 0, 0, date);
-        } else {
-            line(id, ++no, "", "Kontant", -1, 0, -(rounded + 100), 10, date);
-            line(id, ++no, "", "Tilbake", 0, 0, 100, 11, date);
+        const double due = sale.roundedDue();
+        if (type == SalesTypeCode::GoodsReceived) {
+            writer.write(sale);
+            continue;
         }
+        if (type == SalesTypeCode::Credit)
+            sale.credit(due);
+        else if (type == SalesTypeCode::Loan)
+            ;
+        else if (below(2))
+            sale.pay(below(3) ? TransTypeCode::BankCard : TransTypeCode(21 + below(7)), QStringLiteral("Bankkort"), due);
+        else
+            sale.pay(TransTypeCode::Cash, QStringLiteral("Kontant"), due + 100);
+        sale.close();
+        writer.write(sale);
     }
-    sqlite3_finalize(s);
-    sqlite3_finalize(l);
     check(sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr), h, "commit");
+    return writer.closedSales();
 }
 
 // The peak resident memory since the last reset, in MB (Linux).
@@ -329,10 +309,13 @@ class BenchPrompt : public OperatorPrompt
 {
 public:
     QString reportFile;
+    int heldOut = 0; // runs told of sales they held out as not closed
     MsgResult messageBox(const QString &text, MsgButtons buttons, MsgIcon icon, const QString &) override
     {
         if (icon == MsgIcon::Exclamation)
             std::fprintf(stderr, "  %s\n", qPrintable(text));
+        if (text.contains(QString::fromUtf8("ikke er avsluttet")))
+            ++heldOut;
         return buttons == MsgButtons::YesNo ? MsgResult::Yes : MsgResult::OK;
     }
     std::optional<QString> inputBox(const QString &prompt, const QString &, const QString &, bool) override
@@ -359,9 +342,25 @@ void runSize(const QString &folder, int open, int repeats, bool markingOnly)
     OpenTables();
     sqlite3 *h = g.db->connection()->handle();
     const int settled = open * 3;
-    fill(h, open, settled);
+    const std::vector<qint64> closed = fill(h, open, settled);
     Database &db = *g.db;
-    const int lines = open * linesPerSale;
+    bench::requireClosed(db, closed, "the day-end's days");
+    // The shop's accounts, before any pass: a voucher pass without them would post nothing.
+    db.Execute(QStringLiteral("UPDATE Options SET Long4 = 2, NextDayEndNo = 100, NextVoucherNo = 500, DeptNo = '1', "
+                              "VoTp = 88, SalesAccount = 3000, DefaultVATCode = '3', Long1 = 7790, "
+                              "DebitCostAccount = 4300, CreditCostAccount = 1460, CostAccounting = -1, "
+                              "CashAccount = 1900, BankAccount = '1920', Card1Account = 1930, Card2Account = 1931, "
+                              "Card3Account = 1932, Card4Account = 1933, Card5Account = 1934, Card6Account = 1935, "
+                              "Card7Account = 1936, DetailedCustomerTransactions = -1, "
+                              "DetailedCustomerTransactionsAccount = 1550, DifferenceAccount = 7799"));
+    const int lines = int(db.OpenRecordset(QStringLiteral("SELECT COUNT(*) FROM SalesLines WHERE SalesID > ?"),
+                                           {Value(settled)}, dbOpenSnapshot)
+                              ->value(0)
+                              .toInteger());
+    const int settledLines = int(db.OpenRecordset(QStringLiteral("SELECT COUNT(*) FROM SalesLines WHERE SalesID <= ?"),
+                                                  {Value(settled)}, dbOpenSnapshot)
+                                     ->value(0)
+                                     .toInteger());
     const int first = ymd(firstDay), last = ymd(lastDay);
 
     DayEndInput in;
@@ -472,8 +471,8 @@ void runSize(const QString &folder, int open, int repeats, bool markingOnly)
         globalPasses.push_back(timed([&] {
             QByteArray vouchers;
             WriteGlobalVouchers(in, db, OptionsSnapshot(*g.rsOptions), vouchers);
-            if (vouchers.isEmpty())
-                std::exit(4);
+            bench::requireWork(!vouchers.isEmpty(), "dayend_bench",
+                               QStringLiteral("the GLOBAL voucher passes over %1 sales wrote nothing").arg(open));
         }));
     }
     if (markingOnly) {
@@ -498,13 +497,6 @@ void runSize(const QString &folder, int open, int repeats, bool markingOnly)
     g.VoucherFileName = QDir(folder).filePath(QStringLiteral("bilag.txt"));
     g.EDIFileName = QDir(folder).filePath(QStringLiteral("ordre.edi"));
     g.Overwrite = QStringLiteral("1");
-    db.Execute(QStringLiteral("UPDATE Options SET Long4 = 2, NextDayEndNo = 100, NextVoucherNo = 500, DeptNo = '1', "
-                              "VoTp = 88, SalesAccount = 3000, DefaultVATCode = '3', Long1 = 7790, "
-                              "DebitCostAccount = 4300, CreditCostAccount = 1460, CostAccounting = -1, "
-                              "CashAccount = 1900, BankAccount = '1920', Card1Account = 1930, Card2Account = 1931, "
-                              "Card3Account = 1932, Card4Account = 1933, Card5Account = 1934, Card6Account = 1935, "
-                              "Card7Account = 1936, DetailedCustomerTransactions = -1, "
-                              "DetailedCustomerTransactionsAccount = 1550, DifferenceAccount = 7799"));
     struct WholeRun
     {
         const char *what;
@@ -596,6 +588,17 @@ void runSize(const QString &folder, int open, int repeats, bool markingOnly)
     }
     removeDataSet();
     setPrompt(before);
+    for (const WholeRun &w : runs)
+        bench::requireWork(w.marked > 0 && w.voucherBytes > 0, "dayend_bench",
+                           QStringLiteral("%1 of %2 sales: marked %3 sales, wrote %4 bytes of vouchers")
+                               .arg(QLatin1String(w.what))
+                               .arg(open)
+                               .arg(w.marked)
+                               .arg(w.voucherBytes));
+    bench::requireWork(xml.marked > 0, "dayend_bench",
+                       QStringLiteral("the XML day-end of %1 sales marked none").arg(open));
+    bench::requireWork(prompt.heldOut == 0, "dayend_bench",
+                       QStringLiteral("the runs over %1 sales held out sales as not closed").arg(open));
 
     // How SQLite runs the three statements.
     if (open == 10000) {
@@ -610,7 +613,7 @@ void runSize(const QString &folder, int open, int repeats, bool markingOnly)
         }
     }
     std::printf("%d unsettled sales, %d lines (beside %d settled sales, %d lines); medians of %d\n", open, lines,
-                settled, settled * linesPerSale, repeats);
+                settled, settledLines, repeats);
     row("dialog sums", sums, &sumsRaw);
     row("run selection", select, &selectRaw);
     row("settlement marking", mark, &markRaw);
@@ -663,8 +666,10 @@ int main(int argc, char **argv)
     if (markingOnly) {
         runSize(folder, 10000, repeats, true);
     } else {
-        for (int open : {2500, 5000, 10000})
-            runSize(folder, open, repeats, false);
+        const std::vector<int> sizes =
+            bench::smallestSize() ? std::vector<int>{250} : std::vector<int>{2500, 5000, 10000};
+        for (int open : sizes)
+            runSize(folder, open, bench::smallestSize() ? 3 : repeats, false);
     }
     std::printf("\n");
     bench::printMachine("At the end", folder);

@@ -31,6 +31,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <malloc.h>
@@ -278,6 +279,7 @@ int main(int argc, char **argv)
         qint64 rows = 0;
         std::string failure; // of the last sample that failed
     };
+    QStringList idle; // roads that exported no row in any round
     std::printf("%-40s %-42s %9s %18s %8s %8s %8s %10s %10s %8s\n", "road", "driver", "rows", "export/floor",
                 "export s", "CPU s", "floor s", "export MB", "floor MB", "file MB");
     for (const int priceRules : sizes) {
@@ -319,6 +321,8 @@ int main(int argc, char **argv)
                 if (!r.failure.empty())
                     std::printf("%-40s %-42s %zu of %d rounds failed: %s\n", r.name, driver.name,
                                 size_t(rounds) - r.wall.size(), rounds, r.failure.c_str());
+                if (r.wall.empty() || r.rows == 0 || QFileInfo(r.target + QStringLiteral(".DAT")).size() == 0)
+                    idle << QStringLiteral("%1, %2").arg(QLatin1String(r.name), QLatin1String(driver.name));
                 if (r.wall.empty())
                     continue;
                 const bench::Spread ratio = bench::spreadOf(r.ratio);
@@ -340,5 +344,7 @@ int main(int argc, char **argv)
                 "CPU time)\n",
                 rounds);
     test::AccountingServer::stop();
+    bench::requireWork(idle.isEmpty(), "export_bench",
+                       QStringLiteral("no rows exported by %1").arg(idle.join(QStringLiteral("; "))));
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "ImportRoad.h"
 
+#include "BenchRegister.h"
+
 #include "BenchMachine.h"
 #include "base/Helpers.h"
 #include "core/Connections.h"
@@ -45,8 +47,9 @@ namespace br::bench {
 namespace {
 
 // A year of sales before the day the other roads read: a shop's 300 sales of
-// 6 lines a day. The rebuild makes the indexes of Sales and SalesLines again.
-constexpr int yearDays = 365;
+// 6 products a day (a week of them at the smallest size). The rebuild makes
+// the indexes of Sales and SalesLines again.
+const int yearDays = bench::sized(365, 7);
 constexpr int salesPerDay = 300;
 constexpr int linesPerYearSale = 6;
 const QDate lastYearDay(2024, 6, 13);
@@ -588,52 +591,37 @@ void ImportRoad::Private::addYearOfSales()
     sqlite3_step(top);
     qint64 id = std::max<qint64>(1000000, sqlite3_column_int64(top, 0) + 1);
     sqlite3_finalize(top);
-    sqlite3_stmt *sale = prepareSql(raw, "INSERT INTO Sales (ID, DateTime, SalesDate, SalesTime, PointID, SelBuy, CustomerID, "
-                                      "CustomerName, SalesType, SalesStatus) VALUES (?,?,?,?,'01',1,10000,'Kontantkunde',?,?)");
-    sqlite3_stmt *line = prepareSql(raw, "INSERT INTO SalesLines (SalesID, LineNo, ProductID, Description, Factor, Qty, Price, "
-                                      "OriginalPrice, CostPrice, Discount, Amount, VATCode, VATAmount, TransType, DateTime, "
-                                      "SalesDate, SalesTime) VALUES (?,?,?,?,1,1,?,?,?,0,?,3,?,?,?,?,?)");
+    // Closed as the till leaves them: the products, the cash and the close.
     exec(raw, "BEGIN");
+    bench::SalesWriter writer(raw);
     for (int day = yearDays - 1; day >= 0; --day) {
         const QDate date = lastYearDay.addDays(-day);
-        const int ymd = date.year() * 10000 + date.month() * 100 + date.day();
         for (int s = 0; s < salesPerDay; ++s, ++id) {
             const int hhmm = 900 + (s * 9 / salesPerDay) * 100 + below(60);
-            const std::string when =
-                dateToStorage(QDateTime(date, QTime(hhmm / 100, hhmm % 100))).toStdString();
-            sqlite3_bind_int64(sale, 1, id);
-            sqlite3_bind_text(sale, 2, when.data(), int(when.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_int(sale, 3, ymd);
-            sqlite3_bind_int(sale, 4, hhmm);
-            sqlite3_bind_int(sale, 5, code(SalesTypeCode::Completed));
-            sqlite3_bind_int(sale, 6, code(SalesStatusCode::Settled));
-            check(sqlite3_step(sale), raw, "insert sale");
-            sqlite3_reset(sale);
+            bench::TillSaleHead head;
+            head.id = id;
+            head.when = QDateTime(date, QTime(hhmm / 100, hhmm % 100));
+            head.customerId = 10000;
+            head.customerName = QStringLiteral("Kontantkunde");
+            head.type = SalesTypeCode::InProgress;
+            head.dayEndNo = yearDays - day;
+            head.dayEndDate = QDateTime(date, QTime(21, 30));
+            bench::TillSale sale(head);
             for (int n = 1; n <= linesPerYearSale; ++n) {
-                const double price = 10 + below(500);
-                const std::string product = QString::number(300000 + below(productCount)).toStdString();
-                const std::string desc = words.description().toStdString();
-                sqlite3_bind_int64(line, 1, id);
-                sqlite3_bind_int(line, 2, n);
-                sqlite3_bind_text(line, 3, product.data(), int(product.size()), SQLITE_TRANSIENT);
-                sqlite3_bind_text(line, 4, desc.data(), int(desc.size()), SQLITE_TRANSIENT);
-                sqlite3_bind_double(line, 5, price);
-                sqlite3_bind_double(line, 6, price);
-                sqlite3_bind_double(line, 7, price / 2);
-                sqlite3_bind_double(line, 8, price);
-                sqlite3_bind_double(line, 9, price / 5);
-                sqlite3_bind_int(line, 10, code(TransTypeCode::Product));
-                sqlite3_bind_text(line, 11, when.data(), int(when.size()), SQLITE_TRANSIENT);
-                sqlite3_bind_int(line, 12, ymd);
-                sqlite3_bind_int(line, 13, hhmm);
-                check(sqlite3_step(line), raw, "insert line");
-                sqlite3_reset(line);
+                bench::TillProduct product;
+                product.price = 10 + below(500);
+                product.id = QString::number(300000 + below(productCount));
+                product.description = words.description();
+                product.costPrice = product.price / 2;
+                sale.product(product);
             }
+            sale.pay(TransTypeCode::Cash, QStringLiteral("Kontant"), sale.roundedDue());
+            sale.close();
+            writer.write(sale);
         }
     }
     exec(raw, "COMMIT");
-    sqlite3_finalize(sale);
-    sqlite3_finalize(line);
+    bench::requireClosed(QString::fromUtf8(sqlite3_db_filename(raw, "main")), writer.closedSales(), "the year of sales");
 }
 
 void ImportRoad::Private::keepTables()

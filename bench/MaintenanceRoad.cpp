@@ -1,5 +1,7 @@
 #include "MaintenanceRoad.h"
 
+#include "BenchRegister.h"
+
 #include "backoffice/BackOfficeMenu.h"
 #include "base/EndProgram.h"
 #include "core/Connections.h"
@@ -214,41 +216,32 @@ MaintenanceRoad::MaintenanceRoad(sqlite3 *source, const QString &folder, int sal
         exec(dst, "BEGIN");
         exec(dst, "DELETE FROM SalesLines");
         exec(dst, "DELETE FROM Sales");
-        sqlite3_stmt *sale = nullptr, *line = nullptr;
-        sqlite3_prepare_v2(dst,
-                           "INSERT INTO Sales (ID, SalesType, SalesStatus, SalesDate, SalesTime) "
-                           "VALUES (?1, 1, 1, ?2, '1200')",
-                           -1, &sale, nullptr);
-        sqlite3_prepare_v2(dst,
-                           "INSERT INTO SalesLines (SalesID, LineNo, SalesDate, TransType, ProductID, Amount, Qty) "
-                           "VALUES (?1, ?2, ?3, 10, ?4, 25, 1)",
-                           -1, &line, nullptr);
-        if (!sale || !line)
-            fail(dst, "prepare sales");
+        // Settled sales of 20 lines as the till leaves them: 17 products, the cash, TOTAL and VAT.
+        bench::SalesWriter writer(dst);
         const QDate first(2023, 1, 1);
         const int days = int(first.daysTo(QDate(2024, 12, 31))) + 1;
         for (int i = 0; i < sales; ++i) {
             const QDate day = first.addDays(qint64(i) * days / sales);
-            const int ymd = day.year() * 10000 + day.month() * 100 + day.day();
-            sqlite3_bind_int(sale, 1, i + 1);
-            sqlite3_bind_int(sale, 2, ymd);
-            if (sqlite3_step(sale) != SQLITE_DONE)
-                fail(dst, "insert sale");
-            sqlite3_reset(sale);
-            for (int l = 1; l <= 20; ++l) {
-                const std::string product = "P" + std::to_string((i * 20 + l) % 100000);
-                sqlite3_bind_int(line, 1, i + 1);
-                sqlite3_bind_int(line, 2, l);
-                sqlite3_bind_int(line, 3, ymd);
-                sqlite3_bind_text(line, 4, product.c_str(), -1, SQLITE_TRANSIENT);
-                if (sqlite3_step(line) != SQLITE_DONE)
-                    fail(dst, "insert line");
-                sqlite3_reset(line);
+            bench::TillSaleHead head;
+            head.id = i + 1;
+            head.when = QDateTime(day, QTime(12, 0));
+            head.type = SalesTypeCode::InProgress;
+            head.dayEndNo = 1 + qint64(i) * days / sales;
+            head.dayEndDate = QDateTime(day, QTime(21, 30));
+            bench::TillSale sale(head);
+            for (int l = 1; l <= 17; ++l) {
+                bench::TillProduct product;
+                product.id = QStringLiteral("P%1").arg((i * 20 + l) % 100000);
+                product.description = QStringLiteral("Vare");
+                product.price = 25;
+                sale.product(product);
             }
+            sale.pay(TransTypeCode::Cash, QStringLiteral("Kontant"), sale.roundedDue());
+            sale.close();
+            writer.write(sale);
         }
-        sqlite3_finalize(sale);
-        sqlite3_finalize(line);
         exec(dst, "COMMIT");
+        bench::requireClosed(QString::fromUtf8(sqlite3_db_filename(dst, "main")), writer.closedSales(), "the two years");
         exec(dst, "PRAGMA wal_checkpoint(TRUNCATE)");
         for (const TableIndexSet &set : rebuiltIndexes()) {
             Private::TableIndexes t{set.table.toStdString(), {}};

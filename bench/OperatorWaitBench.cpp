@@ -67,7 +67,7 @@ using namespace br;
 
 namespace {
 
-int rounds = 5;
+int rounds = bench::sized(5, 1);
 
 // --- The steps of one wait ---
 
@@ -518,7 +518,7 @@ int main(int argc, char **argv)
     QFile::remove(path);
     QFile::remove(path + QStringLiteral("-wal"));
     QFile::remove(path + QStringLiteral("-shm"));
-    const bench::BigShopSize size;
+    const bench::BigShopSize size = bench::BigShopSize::chosen();
     std::fprintf(stderr, "Filling %s: %d products, %d price rules, %d customers, %d sales...\n", qPrintable(path),
                  size.products, 2 * size.products, size.customers, size.sales);
     CreateNewDatabase(path);
@@ -585,6 +585,9 @@ int main(int argc, char **argv)
     }
     for (const Wait &wait : waits)
         print(wait);
+    for (const Wait &wait : waits)
+        bench::requireWork(!wait.samples.empty() && !wait.samples.front().empty(), "operator_wait_bench",
+                           QStringLiteral("%1 reached nothing the operator sees").arg(wait.label));
     bench::printMachine("At the end", folder);
     setPrompt(nullptr);
     setClock(nullptr);

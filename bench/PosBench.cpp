@@ -30,6 +30,7 @@
 #include "db/TextCollation.h"
 #include "base/TextOrder.h"
 #include "BenchMachine.h"
+#include "BenchRegister.h"
 #include "ImportRoad.h"
 #include "MaintenanceRoad.h"
 
@@ -54,6 +55,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -62,9 +64,10 @@ using namespace br;
 
 namespace {
 
-constexpr int productCount = 100000;
-constexpr int otherRuleCount = 200000;
-constexpr int saleCount = 5000;
+// BR_BENCH_SMALLEST: a smaller register, for the check that every road still runs.
+const int productCount = bench::sized(100000, 25000);
+const int otherRuleCount = bench::sized(200000, 20000);
+const int saleCount = bench::sized(5000, 500);
 constexpr int linesPerSale = 20;
 constexpr qint32 dayYmd = 20240614;
 const QDateTime saleDate(QDate(2024, 6, 14), QTime(12, 0));
@@ -389,32 +392,37 @@ void fill(Data &d, bool write)
     }
     sqlite3_finalize(r);
 
-    // One day: 5,000 sales of 20 lines.
-    sqlite3_stmt *l = prepare(h, "INSERT INTO SalesLines (SalesID, LineNo, ProductID, Description, Factor, Qty, Price, "
-                                 "OriginalPrice, CostPrice, Discount, Amount, VATCode, VATAmount, TransType, DateTime, "
-                                 "SalesDate, SalesTime) VALUES (?,?,?,'Vare',1,1,?,?,?,0,?,3,?,?,?,?,?)");
-    const std::string when = dateToStorage(saleDate).toStdString();
-    for (int s = 1; s <= saleCount; ++s) {
-        for (int n = 1; n <= linesPerSale; ++n) {
-            const double price = 10 + below(500);
-            sqlite3_bind_int(l, 1, s);
-            sqlite3_bind_int(l, 2, n);
-            bindText(l, 3, d.rawIds[size_t(below(productCount))]);
-            sqlite3_bind_double(l, 4, price);
-            sqlite3_bind_double(l, 5, price);
-            sqlite3_bind_double(l, 6, price / 2);
-            sqlite3_bind_double(l, 7, price);
-            sqlite3_bind_double(l, 8, price / 5);
-            sqlite3_bind_int(l, 9, code(TransTypeCode::Product));
-            bindText(l, 10, when);
-            sqlite3_bind_int(l, 11, dayYmd);
-            sqlite3_bind_int(l, 12, 1200 + s % 600);
-            store(l, "line");
-        }
-    }
-    sqlite3_finalize(l);
+    // One day: 5,000 sales of 20 products, paid in cash and closed as the till leaves them.
+    std::optional<bench::SalesWriter> writer;
     if (write)
+        writer.emplace(h);
+    for (int s = 1; s <= saleCount; ++s) {
+        bench::TillSaleHead head;
+        head.id = s;
+        head.when = QDateTime(saleDate.date(), QTime(12, 0).addSecs((s % 600) * 60));
+        head.customerId = 10000;
+        head.customerName = QStringLiteral("Kontantkunde");
+        head.type = SalesTypeCode::InProgress;
+        head.dayEndNo = 1;
+        head.dayEndDate = QDateTime(saleDate.date(), QTime(21, 30));
+        bench::TillSale sale(head);
+        for (int n = 1; n <= linesPerSale; ++n) {
+            bench::TillProduct product;
+            product.id = d.ids[size_t(below(productCount))];
+            product.description = QStringLiteral("Vare");
+            product.price = 10 + below(500);
+            product.costPrice = product.price / 2;
+            sale.product(product);
+        }
+        sale.pay(TransTypeCode::Cash, QStringLiteral("Kontant"), sale.roundedDue());
+        sale.close();
+        if (writer)
+            writer->write(sale);
+    }
+    if (write) {
         exec(h, "COMMIT");
+        bench::requireClosed(QString::fromUtf8(sqlite3_db_filename(h, "main")), writer->closedSales(), "the day");
+    }
 }
 
 sqlite3 *openRaw(const QString &path)
@@ -1374,7 +1382,7 @@ int main(int argc, char **argv)
             continue;
         if (!upkeep) {
             resetGlobalState();
-            upkeep = std::make_unique<bench::MaintenanceRoad>(d.raw, folder, 50000);
+            upkeep = std::make_unique<bench::MaintenanceRoad>(d.raw, folder, bench::sized(50000, 2000));
         }
         bench::MaintenanceRoad *road = upkeep.get();
         Road r{name, "run", true, {}, {}, {}, {}};
@@ -1429,7 +1437,9 @@ int main(int argc, char **argv)
     // files; three sizes of register, to show how the time grows.
     std::vector<bench::ImportRoad::Medians> updateSizes;
     // The register of 50,000 is the full import's road's too, run after these.
-    for (const int products : {10000, 100000, 50000}) {
+    const std::vector<int> registers =
+        bench::smallestSize() ? std::vector<int>{2000} : std::vector<int>{10000, 100000, 50000};
+    for (const int products : registers) {
         const std::string size = QLocale(QLocale::English).toString(products).toStdString() + " products, "
                                  + QLocale(QLocale::English).toString(4 * products).toStdString() + " price rules";
         const std::string holdingName = "Update from data files into a till that holds them: " + size;
@@ -1468,7 +1478,7 @@ int main(int argc, char **argv)
             }
         }
         updateSizes.push_back(road->medians());
-        if (products == 50000)
+        if (products == registers.back())
             import = std::move(own);
         else
             own->printParts(rounds);
@@ -1478,7 +1488,8 @@ int main(int argc, char **argv)
 
     if (chosen(fileImportName, only) || chosen(odbcImportName, only)) {
         if (!import) {
-            import = std::make_unique<bench::ImportRoad>(d.raw, folder, bench::ShopWords{&d.random, description, ean13});
+            import = std::make_unique<bench::ImportRoad>(d.raw, folder, bench::ShopWords{&d.random, description, ean13},
+                                                         registers.back());
             import->prepare();
         }
         if (chosen(fileImportName, only)) {

@@ -51,6 +51,7 @@
 #include "db/Database.h"
 #include "BenchMachine.h"
 #include "BigShop.h"
+#include "BenchRegister.h"
 
 #include <QDate>
 #include <QDir>
@@ -213,8 +214,8 @@ struct SoldProduct
 // days up to today (about 300 a day): each a Sales row (date yyyymmdd, time
 // HHMM, the moment as the date column holds it) and its lines, about six:
 // one to five products (now and then a product returned to stock), the
-// TOTAL and VAT texts and the tender (cash with its change, a bank card, a
-// named card, or credit for a customer). Every day's completed, credit,
+// tender (cash with its change, a bank card, a named card, or credit for a
+// customer) and the close (BenchRegister.h). Every day's completed, credit,
 // loan and goods-received sales are settled by that evening's day-end
 // (SalesStatus 1, the day-end's number and moment), but the last day's
 // `unsettled`. Stored quotes and cancelled sales keep status 0, as no
@@ -231,104 +232,69 @@ void fillSalesHistory(sqlite3 *h, int sales, int unsettled, int customers)
                             sqlite3_column_double(s, 3), sqlite3_column_int(s, 4)});
     sqlite3_finalize(s);
 
-    sqlite3_stmt *l = nullptr;
-    check(sqlite3_prepare_v2(h,
-                             "INSERT INTO Sales (ID, DateTime, SalesDate, SalesTime, PointID, SelBuy, SelBuyNm, "
-                             "CustomerID, CustomerName, SalesType, SalesStatus, DayEndNo, DayEndDate) "
-                             "VALUES (?, ?, ?, ?, 'Kasse 1', 1, 'Kari', ?, ?, ?, ?, ?, ?)",
-                             -1, &s, nullptr),
-          h, "sales");
-    check(sqlite3_prepare_v2(h,
-                             "INSERT INTO SalesLines (SalesID, LineNo, ProductID, Description, Factor, Qty, Price, "
-                             "OriginalPrice, CostPrice, CostAmount, Discount, DiscountAmount, Amount, VATCode, "
-                             "VATAmount, TransType, DateTime, SalesDate, SalesTime) "
-                             "VALUES (?, ?, ?, ?, 1, ?, ?, ?, ?, ?, 0, 0, ?, ?, ?, ?, ?, ?, ?)",
-                             -1, &l, nullptr),
-          h, "lines");
-    struct Line
-    {
-        std::string product, text;
-        double qty = 0, price = 0, cost = 0, amount = 0;
-        int vat = 0, type = 0;
-    };
     check(sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr), h, "begin");
+    bench::SalesWriter writer(h);
     const QDate today = QDate::currentDate();
     const int perDay = std::max(1, unsettled);
     const int days = (sales + perDay - 1) / perDay;
     for (int id = 1; id <= sales; ++id) {
         const int dayIndex = days - 1 - (sales - id) / perDay; // days - 1 today, with the last `perDay`
         const QDate day = today.addDays(dayIndex - (days - 1));
-        const QDateTime at(day, QTime(8, 0).addSecs(((id - 1) % perDay) * 12 * 3600 / perDay));
         const int kind = below(2000);
-        const int type = kind == 0 ? 0 : kind <= 2 ? 3 : kind < 1700 ? 1 : kind < 1850 ? 2 : kind < 1950 ? 4 : 6;
-        const bool settles = type != 0 && type != 3 && dayIndex < days - 1;
-        const int customer = type == 1 && below(5) ? 0 : 10001 + below(customers);
-        const std::string name = customer ? "Kunde " + std::to_string(customer) : "Kontant";
-        const std::string moment = dateToStorage(at).toStdString();
-        const std::string settledAt = dateToStorage(QDateTime(day, QTime(21, 30))).toStdString();
-        const int ymd = day.year() * 10000 + day.month() * 100 + day.day();
-        sqlite3_bind_int(s, 1, id);
-        sqlite3_bind_text(s, 2, moment.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int(s, 3, ymd);
-        sqlite3_bind_int(s, 4, at.time().hour() * 100 + at.time().minute());
-        sqlite3_bind_int(s, 5, customer);
-        sqlite3_bind_text(s, 6, name.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int(s, 7, type);
-        sqlite3_bind_int(s, 8, settles ? 1 : 0);
-        sqlite3_bind_int(s, 9, settles ? dayIndex + 1 : 0);
-        if (settles)
-            sqlite3_bind_text(s, 10, settledAt.c_str(), -1, SQLITE_TRANSIENT);
-        else
-            sqlite3_bind_null(s, 10);
-        check(sqlite3_step(s), h, "sale");
-        sqlite3_reset(s);
-
-        std::vector<Line> lines;
-        double total = 0;
+        const SalesTypeCode type = kind == 0    ? SalesTypeCode::InProgress // cancelled
+                                   : kind <= 2  ? SalesTypeCode::Quote
+                                   : kind < 1700 ? SalesTypeCode::Completed
+                                   : kind < 1850 ? SalesTypeCode::Credit
+                                   : kind < 1950 ? SalesTypeCode::Loan
+                                                 : SalesTypeCode::GoodsReceived;
+        const bool settles = type != SalesTypeCode::InProgress && type != SalesTypeCode::Quote && dayIndex < days - 1;
+        const int customer = type == SalesTypeCode::Completed && below(5) ? 0 : 10001 + below(customers);
+        bench::TillSaleHead head;
+        head.id = id;
+        head.when = QDateTime(day, QTime(8, 0).addSecs(((id - 1) % perDay) * 12 * 3600 / perDay));
+        head.pointId = QStringLiteral("Kasse 1");
+        head.sellerName = QStringLiteral("Kari");
+        head.customerId = customer;
+        head.customerName = customer ? QStringLiteral("Kunde %1").arg(customer) : QStringLiteral("Kontant");
+        head.type = type == SalesTypeCode::Completed || type == SalesTypeCode::Credit ? SalesTypeCode::InProgress : type;
+        if (settles) {
+            head.dayEndNo = dayIndex + 1;
+            head.dayEndDate = QDateTime(day, QTime(21, 30));
+        }
+        bench::TillSale sale(head);
         for (int n = 1 + below(5); n > 0; --n) {
             const SoldProduct &p = products[size_t(below(int(products.size())))];
             const bool back = below(50) == 0;
-            const double qty = (back ? -1 : 1) * (1 + below(3));
-            const double price = std::round(p.price * (p.vat == 3 ? 125 : 115)) / 100;
-            lines.push_back({p.id, p.description, qty, price, p.cost, qty * price, p.vat, back ? 2 : 1});
-            total += qty * price;
+            bench::TillProduct product;
+            product.id = QString::fromStdString(p.id);
+            product.description = QString::fromStdString(p.description);
+            product.qty = (back ? -1 : 1) * (1 + below(3));
+            product.price = std::round(p.price * (p.vat == 3 ? 125 : 115)) / 100;
+            product.costPrice = p.cost;
+            product.vatCode = p.vat;
+            product.vatRate = p.vat == 3 ? 25 : 15;
+            product.returnToStock = back;
+            sale.product(product);
         }
-        lines.push_back({"", "TOTAL", 0, 0, 0, total, 0, 0});
-        lines.push_back({"", "Herav MVA", 0, 0, 0, std::round(total * 20) / 100, 0, 0});
-        if (type == 2 || type == 4 || (customer && below(2))) {
-            lines.push_back({"", "Kreditt", -1, 0, 0, -total, 0, 13});
-        } else if (below(3) == 0) {
-            const double paid = std::ceil(total / 100) * 100;
-            lines.push_back({"", "Kontant", -1, 0, 0, -paid, 0, 10});
-            lines.push_back({"", "Tilbake", 0, 0, 0, paid - total, 0, 11});
-        } else {
-            lines.push_back({"", "Bankkort", -1, 0, 0, -total, 0, below(4) ? 12 : 21 + below(7)});
+        if (type != SalesTypeCode::InProgress && type != SalesTypeCode::Quote
+            && type != SalesTypeCode::GoodsReceived) {
+            const double due = sale.roundedDue();
+            if (type == SalesTypeCode::Credit || (type == SalesTypeCode::Completed && customer && below(2)))
+                sale.credit(due);
+            else if (type == SalesTypeCode::Loan)
+                ;
+            else if (below(3) == 0)
+                sale.pay(TransTypeCode::Cash, QStringLiteral("Kontant"), std::ceil(due / 100) * 100);
+            else if (below(4))
+                sale.pay(TransTypeCode::BankCard, QStringLiteral("Bankkort"), due);
+            else
+                sale.pay(TransTypeCode(21 + below(7)), QStringLiteral("Visa"), due);
+            sale.close();
         }
-        int no = 0;
-        for (const Line &line : lines) {
-            sqlite3_bind_int(l, 1, id);
-            sqlite3_bind_int(l, 2, ++no);
-            sqlite3_bind_text(l, 3, line.product.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(l, 4, line.text.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_double(l, 5, line.qty);
-            sqlite3_bind_double(l, 6, line.price);
-            sqlite3_bind_double(l, 7, line.price);
-            sqlite3_bind_double(l, 8, line.cost);
-            sqlite3_bind_double(l, 9, line.cost * line.qty);
-            sqlite3_bind_double(l, 10, line.amount);
-            sqlite3_bind_int(l, 11, line.vat);
-            sqlite3_bind_double(l, 12, line.type == 1 || line.type == 2 ? std::round(line.amount * 20) / 100 : 0);
-            sqlite3_bind_int(l, 13, line.type);
-            sqlite3_bind_text(l, 14, moment.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_int(l, 15, ymd);
-            sqlite3_bind_int(l, 16, at.time().hour() * 100 + at.time().minute());
-            check(sqlite3_step(l), h, "line");
-            sqlite3_reset(l);
-        }
+        writer.write(sale);
     }
-    sqlite3_finalize(s);
-    sqlite3_finalize(l);
     check(sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr), h, "commit");
+    bench::requireClosed(QString::fromUtf8(sqlite3_db_filename(h, "main")), writer.closedSales(), "the year of sales");
 }
 
 // The full register's customers and sales; prints what the sales hold.
@@ -578,8 +544,8 @@ int main(int argc, char **argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv); // pages are drawn with fonts
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    const int products = argc > 2 ? std::max(4, std::atoi(argv[2])) : 100000;
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : bench::sized(5, 1);
+    const int products = argc > 2 ? std::max(4, std::atoi(argv[2])) : bench::sized(100000, 4000);
 
     QTemporaryDir tmp;
     const QString base = qEnvironmentVariableIsSet("BR_BENCH_DIR") ? qEnvironmentVariable("BR_BENCH_DIR") : tmp.path();
@@ -614,8 +580,8 @@ int main(int argc, char **argv)
             prompt.started.start();
             prompt.shownMs = 0;
             r.item();
-            if (prompt.shownMs == 0 || !prompt.pageDrawn)
-                std::fprintf(stderr, "%s: no first page\n", r.label);
+            bench::requireWork(prompt.shownMs > 0 && prompt.pageDrawn && prompt.pages > 0, "report_menu_bench",
+                               QStringLiteral("%1: no first page in the preview").arg(QLatin1String(r.label)));
             r.firstPageMs.push_back(prompt.shownMs);
             r.allPagesMs.push_back(prompt.allPagesMs);
             r.firstPageMB.push_back(memoryMB("VmHWM:"));
@@ -636,6 +602,8 @@ int main(int argc, char **argv)
             r.pdfMs.push_back(double(t.nsecsElapsed()) / 1e6);
             r.pdfMB.push_back(memoryMB("VmHWM:"));
             r.pdfBytes = QFileInfo(report.PrintFileName).size();
+            bench::requireWork(r.pdfBytes > 0, "report_menu_bench",
+                               QStringLiteral("%1: no PDF made").arg(QLatin1String(r.label)));
         }
     }
 

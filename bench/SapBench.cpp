@@ -4,7 +4,7 @@
 // tenders), the invoice payments read from the till's database, the question
 // answered Yes, the commit and the archive, timed as one run (wall time and
 // the process's CPU time beside it) and split by step. Three sizes (2,500,
-// 5,000 and 10,000 sales of ten lines each, 5 % of them invoice payments)
+// 5,000 and 10,000 sales of about eleven lines, 5 % of them invoice payments)
 // run interleaved in each round, so that a disturbed moment touches them
 // alike and the growth with the lines shows.
 //
@@ -27,6 +27,7 @@
 // compare CPU times.
 
 #include "BenchMachine.h"
+#include "BenchRegister.h"
 
 #include "base/Password.h"
 #include "core/NewDatabase.h"
@@ -64,19 +65,22 @@
 #include <random>
 
 using namespace br;
+using bench::TillProduct;
+using bench::TillSale;
+using bench::TillSaleHead;
 
 namespace {
 
-constexpr int Sizes[] = {2500, 5000, 10000};
-constexpr int LargestSize = 10000;
-constexpr int LinesPerSale = 10;
-constexpr int Products = 100000;
-constexpr int Customers = 5000;
+// BR_BENCH_SMALLEST: one small day on a small shop, as CI's check that the bench still posts.
+const std::vector<int> Sizes = bench::smallestSize() ? std::vector<int>{250} : std::vector<int>{2500, 5000, 10000};
+const int LargestSize = Sizes.back();
+const int Products = bench::sized(100000, 5000);
+const int Customers = bench::sized(5000, 500);
 constexpr int NewCustomers = 50;
 constexpr int ChangedCustomers = 50;
 constexpr int NewProducts = 200;
 constexpr int ChangedProducts = 200;
-constexpr int ArchivedDataSets = 3 * 365;
+const int ArchivedDataSets = bench::sized(3 * 365, 30);
 
 const QString CompanyServer = QStringLiteral("sapsrv");
 const QString CompanyFile = QStringLiteral("SBODemo.sqlite");
@@ -145,15 +149,15 @@ class Row
 {
 public:
     explicit Row(const TableSpec &table) : m_table(&table), m_values(table.columns.size(), Value::null()) {}
-    Row &set(const char *name, const Value &value)
+    Row &set(const QString &name, const Value &value)
     {
         for (size_t i = 0; i < m_table->columns.size(); ++i) {
-            if (m_table->columns[i].name == QLatin1String(name)) {
+            if (m_table->columns[i].name.compare(name, Qt::CaseInsensitive) == 0) {
                 m_values[i] = value;
                 return *this;
             }
         }
-        std::fprintf(stderr, "no column %s in %s\n", name, qPrintable(m_table->name));
+        std::fprintf(stderr, "no column %s in %s\n", qPrintable(name), qPrintable(m_table->name));
         std::exit(2);
     }
     const std::vector<Value> &values() const { return m_values; }
@@ -266,71 +270,53 @@ void makeCompany(const QString &path, const Shop &shop)
     db.Close();
 }
 
-// One sale's lines; amounts in øre, so that totals add up exactly.
-struct SaleBuilder
-{
-    const TableSpec &table;
-    const Shop &shop;
-    std::mt19937 &rng;
-    int salesId;
-    int salesDate;
-    qint64 &nextLineId;
-    std::vector<Row> lines;
-
-    Row &add(TransTypeCode type, qint64 ore)
-    {
-        lines.emplace_back(table);
-        Row &row = lines.back();
-        row.set("ID", nextLineId++)
-            .set("SalesID", salesId)
-            .set("LineNo", int(lines.size()))
-            .set("SalesDate", salesDate)
-            .set("TransType", code(type))
-            .set("Amount", double(ore) / 100);
-        return row;
-    }
-    // A product line of a random product (one made since the last run now
-    // and then); returns its amount.
-    qint64 product(int sign, TransTypeCode type = TransTypeCode::Product)
-    {
-        std::uniform_int_distribution<int> pick(0, Products - 1), qty(1, 3), newOne(0, 49);
-        const size_t p = newOne(rng) == 0 ? size_t(Products - 1 - pick(rng) % NewProducts) : size_t(pick(rng));
-        const int q = qty(rng);
-        const bool discount = lines.size() % 7 == 3;
-        const qint64 ore = sign * std::llround(shop.prices[p] * q * (discount ? 90 : 100));
-        add(type, ore)
-            .set("ProductID", shop.products[p])
-            .set("Description", description(rng))
-            .set("Qty", double(sign * q))
-            .set("Price", shop.prices[p])
-            .set("Discount", discount ? Value(10.0) : Value::null())
-            .set("VATCode", 1)
-            .set("SalesAccount", p % 5 == 0 ? 3100 : 3000);
-        return ore;
-    }
-    void text(const char *what)
-    {
-        add(TransTypeCode::Text, 0).set("Description", QString::fromUtf8(what));
-    }
-    // The total line and the rounding to whole kroner; returns what is due.
-    qint64 totalAndRounding(qint64 sum)
-    {
-        add(TransTypeCode::Text, sum).set("Description", QStringLiteral("TOTAL"));
-        const qint64 due = (sum >= 0 ? sum + 50 : sum - 50) / 100 * 100;
-        add(TransTypeCode::Text, due - sum).set("ProductID", QStringLiteral("Avrunding"))
-            .set("Description", QStringLiteral("Avrunding"));
-        return due;
-    }
-};
-
 struct DataSetRows
 {
     std::vector<Row> sales;
     std::vector<Row> lines;
     std::map<int, Expected> expected; // by the number of sales counted so far (a size)
+    std::map<int, size_t> linesOf;    // the lines of the first sales of each size
 };
 
-// The largest data set; each size is its first sales.
+// A product line of a random product (one made since the last run now and
+// then); every seventh line of a sale at 10 % off.
+TillProduct randomProduct(const Shop &shop, std::mt19937 &rng, int sign, bool returnToStock, size_t lineIndex)
+{
+    std::uniform_int_distribution<int> pick(0, Products - 1), qty(1, 3), newOne(0, 49);
+    const size_t p = newOne(rng) == 0 ? size_t(Products - 1 - pick(rng) % NewProducts) : size_t(pick(rng));
+    TillProduct product;
+    product.id = shop.products[p];
+    product.description = description(rng);
+    product.qty = double(sign * qty(rng));
+    product.price = shop.prices[p];
+    product.costPrice = shop.prices[p] / 2;
+    product.discountPercent = lineIndex % 7 == 3 ? 10 : 0;
+    product.vatCode = 1;
+    product.salesAccount = p % 5 == 0 ? 3100 : 3000;
+    product.returnToStock = returnToStock;
+    return product;
+}
+
+// A sale's rows as the data set holds them: the Sales row and its lines,
+// numbered on from `nextLineId`.
+void addRows(DataSetRows &out, const TillSale &sale, const TableSpec &salesTable, const TableSpec &linesTable,
+             qint64 &nextLineId)
+{
+    Row head(salesTable);
+    for (const auto &[column, value] : sale.headColumns())
+        head.set(column, value);
+    out.sales.push_back(std::move(head));
+    for (const SalesLineRow &line : sale.lines()) {
+        Row row(linesTable);
+        row.set(QStringLiteral("ID"), nextLineId++);
+        for (const auto &[column, value] : TillSale::columnsOf(line))
+            row.set(column, value);
+        out.lines.push_back(std::move(row));
+    }
+}
+
+// The largest data set; each size is its first sales. The sales are what the
+// till leaves: the lines, then the tenders, then the close.
 DataSetRows makeSales(const Shop &shop, const TableSpec &salesTable, const TableSpec &linesTable)
 {
     std::mt19937 rng(2024);
@@ -339,87 +325,87 @@ DataSetRows makeSales(const Shop &shop, const TableSpec &salesTable, const Table
     Expected e;
     qint64 nextLineId = 1;
     for (int id = 1; id <= LargestSize; ++id) {
-        const int date = 20261214;
-        SaleBuilder b{linesTable, shop, rng, id, date, nextLineId, {}};
-        Row sale(salesTable);
-        sale.set("ID", id).set("SalesStatus", 0).set("SalesDate", date).set("PointID", QStringLiteral("Kasse 1"));
+        TillSaleHead head;
+        head.id = id;
+        head.when = QDateTime(QDate(2026, 12, 14), QTime(9, 0).addSecs(id * 3));
+        head.pointId = QStringLiteral("Kasse 1");
+        head.customerId = QStringLiteral("10000");
+        head.customerName = QStringLiteral("Kontantkunde");
+        head.type = SalesTypeCode::InProgress;
         const int kind = id % 20;
-        const QString customer = shop.customers[size_t(pickCustomer(rng))];
+        const size_t customer = size_t(pickCustomer(rng));
+        if (kind == 0 || kind == 10 || kind == 5 || id % 10 < 3) {
+            // Named as the till and the company name it.
+            head.customerId = shop.customers[customer];
+            head.customerName = QStringLiteral("Kunde %1 AS").arg(customer);
+        }
+        TillSale sale(head);
         if (kind == 0 || kind == 10) {
             // A credit sale: the customer takes the goods on account.
             const bool back = id % 200 == 10;
-            qint64 sum = 0;
-            for (int n = 0; n < 8; ++n)
-                sum += b.product(back ? -1 : 1, back ? TransTypeCode::ReturnToStock : TransTypeCode::Product);
-            b.add(TransTypeCode::Text, sum).set("Description", QStringLiteral("TOTAL"));
-            b.add(TransTypeCode::Credit, -sum);
-            sale.set("SalesType", code(SalesTypeCode::Credit))
-                .set("CustomerID", customer)
-                .set("YourRef", QStringLiteral("Innkjøp %1").arg(id))
-                .set("OurRef", QStringLiteral("Levert på lager %1").arg(id % 7))
-                .set("Project", QStringLiteral("P%1").arg(id % 13));
+            for (size_t n = 0; n < 8; ++n)
+                sale.product(randomProduct(shop, rng, back ? -1 : 1, back, n));
+            sale.head().yourRef = QStringLiteral("Innkjøp %1").arg(id);
+            sale.head().ourRef = QStringLiteral("Levert på lager %1").arg(id % 7);
+            sale.head().project = QStringLiteral("P%1").arg(id % 13);
+            sale.credit(sale.total());
+            sale.close(0);
             ++(back ? e.returns : e.deliveryNotes);
         } else if (kind == 5) {
             // An invoice payment: eight invoices at once, cash with change or a card.
             const bool change = id % 40 == 5;
-            qint64 sum = 0;
             std::uniform_int_distribution<int> invoice(10000, 500000);
             for (int n = 0; n < (change ? 7 : 8); ++n) {
-                const qint64 ore = invoice(rng);
-                sum += ore;
-                b.add(TransTypeCode::InvoicePayment, ore).set("Description", QStringLiteral("Faktura %1").arg(id * 8 + n));
+                const QString number = QString::number(id * 8 + n);
+                sale.received(TransTypeCode::InvoicePayment, QStringLiteral("Betaling, ref.: ") + number,
+                              invoice(rng) / 100.0, number);
             }
-            b.add(TransTypeCode::Text, sum).set("Description", QStringLiteral("TOTAL"));
-            if (change) {
-                const qint64 paid = (sum / 10000 + 1) * 10000;
-                b.add(TransTypeCode::Cash, -paid);
-                b.add(TransTypeCode::Change, paid - sum);
-            } else {
-                b.add(TransTypeCode(code(TransTypeCode::Card1) + id % 7), -sum);
-            }
-            sale.set("SalesType", code(SalesTypeCode::Completed)).set("CustomerID", customer);
+            const double due = sale.roundedDue(0);
+            if (change)
+                sale.pay(TransTypeCode::Cash, QStringLiteral("Kontant"), std::floor(due / 100 + 1) * 100);
+            else
+                sale.pay(TransTypeCode(code(TransTypeCode::Card1) + id % 7), QStringLiteral("Kort %1").arg(id % 7 + 1),
+                         due);
+            sale.close(0);
             ++e.entries;
             ++e.invoicePayments;
         } else {
-            // A completed sale: six products, the total, the rounding, two tender lines.
+            // A completed sale: six products, the tenders, the close with its rounding.
             const bool back = kind == 7;
-            qint64 sum = 0;
-            for (int n = 0; n < 6; ++n)
-                sum += b.product(back ? -1 : 1, back && n % 2 ? TransTypeCode::ReturnToStock : TransTypeCode::Product);
-            const qint64 due = b.totalAndRounding(sum);
+            for (size_t n = 0; n < 6; ++n)
+                sale.product(randomProduct(shop, rng, back ? -1 : 1, back && n % 2, n));
+            const double due = sale.roundedDue();
             // The rounding posts an entry of its own, on the rounding account.
-            if (due != sum)
+            if (std::llround(due * 100) != std::llround(sale.total() * 100))
                 ++e.entries;
             if (back) {
-                b.add(TransTypeCode::Cash, -due);
-                b.text("Retur");
+                sale.text(QStringLiteral("Retur"));
+                sale.pay(TransTypeCode::Cash, QStringLiteral("Kontant"), due);
                 ++e.entries;
             } else if (id % 3 == 0) {
-                const qint64 cash = due / 200 * 100;
-                b.add(TransTypeCode::Cash, -cash);
-                b.add(TransTypeCode(code(TransTypeCode::Card1) + id % 7), cash - due);
+                const double cash = std::floor(due / 2);
+                if (cash != 0)
+                    sale.pay(TransTypeCode::Cash, QStringLiteral("Kontant"), cash);
+                sale.pay(TransTypeCode(code(TransTypeCode::Card1) + id % 7), QStringLiteral("Kort %1").arg(id % 7 + 1),
+                         due - cash);
                 e.entries += cash == 0 ? 1 : 2;
             } else if (id % 3 == 1) {
-                b.add(TransTypeCode::BankCard, -due);
-                b.text("MVA 25%");
+                sale.text(QStringLiteral("MVA 25%"));
+                sale.pay(TransTypeCode::BankCard, QStringLiteral("Bankkort"), due);
                 ++e.entries;
             } else {
-                const qint64 paid = (due / 10000 + 1) * 10000;
-                b.add(TransTypeCode::Cash, -paid);
-                b.add(TransTypeCode::Change, paid - due);
+                sale.pay(TransTypeCode::Cash, QStringLiteral("Kontant"), std::floor(due / 100 + 1) * 100);
                 e.entries += 2;
             }
-            sale.set("SalesType", code(SalesTypeCode::Completed));
-            if (id % 10 < 3)
-                sale.set("CustomerID", customer);
-            ++(sum > 0 ? e.invoices : e.creditNotes);
+            sale.close();
+            ++(sale.total() > 0 ? e.invoices : e.creditNotes);
         }
-        out.sales.push_back(std::move(sale));
-        for (Row &line : b.lines)
-            out.lines.push_back(std::move(line));
+        addRows(out, sale, salesTable, linesTable, nextLineId);
         for (int size : Sizes)
-            if (id == size)
+            if (id == size) {
                 out.expected[size] = e;
+                out.linesOf[size] = out.lines.size();
+            }
     }
     return out;
 }
@@ -462,6 +448,10 @@ void makeTill(const QString &path, const Shop &shop, const DataSetRows &rows, co
         insertRows(db, salesTable, rows.sales);
         insertRows(db, linesTable, rows.lines);
     });
+    std::vector<qint64> closed;
+    for (const Row &sale : rows.sales)
+        closed.push_back(sale.values()[0].toInteger());
+    bench::requireClosed(db, closed, "the till's day");
     db.Close();
 }
 
@@ -472,7 +462,7 @@ void writeDataSet(const QString &folder, const DataSetRows &rows, int sales, con
     PersistedRecordset s(fieldsOf(salesTable)), l(fieldsOf(linesTable));
     for (int i = 0; i < sales; ++i)
         s.appendRow(rows.sales[size_t(i)].values());
-    for (size_t i = 0; i < size_t(sales) * LinesPerSale; ++i)
+    for (size_t i = 0; i < rows.linesOf.at(sales); ++i)
         l.appendRow(rows.lines[i].values());
     s.Save(QDir(folder).filePath(Prefix + QStringLiteral("DayEndSales.XML")), PersistFormat::XML);
     l.Save(QDir(folder).filePath(Prefix + QStringLiteral("DayEndSalesLines.XML")), PersistFormat::XML);
@@ -621,7 +611,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     int rounds = 3;
-    std::vector<int> sizes(std::begin(Sizes), std::end(Sizes));
+    std::vector<int> sizes = Sizes;
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
         if (arg == QLatin1String("--only") && i + 1 < argc) {
@@ -635,6 +625,8 @@ int main(int argc, char **argv)
             rounds = std::max(1, arg.toInt());
         }
     }
+    if (bench::smallestSize())
+        rounds = 1;
     const QByteArray base = qgetenv("BR_BENCH_DIR");
     QTemporaryDir tmp(base.isEmpty() ? QDir::temp().filePath(QStringLiteral("sap_bench-XXXXXX"))
                                      : QDir(QString::fromLocal8Bit(base)).filePath(QStringLiteral("sap_bench-XXXXXX")));
@@ -715,7 +707,7 @@ int main(int argc, char **argv)
         const auto [tenderWall, tenderCpu] = part(&Sample::tenders);
         const auto [payWall, payCpu] = part(&Sample::payments);
         const double read = median(v, [](const Sample &s) { return s.readLines; }).median;
-        const int lines = sales * LinesPerSale;
+        const int lines = int(rows.linesOf.at(sales));
         std::printf("%6d sales, %7d lines: whole run %.2f s wall (%.2f-%.2f), %.2f s CPU\n", sales, lines, wall.median,
                     wall.low, wall.high, cpu);
         std::printf("    master data %.2f s wall, %.2f s CPU; documents %.2f s (CPU %.2f), their tender entries "

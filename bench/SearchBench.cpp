@@ -33,6 +33,7 @@
 //   BR_BENCH_EDITOR_ONLY=1   the database editor and the transaction browser alone
 
 #include "BenchMachine.h"
+#include "BenchRegister.h"
 #include "BigShop.h"
 
 #include "core/Connections.h"
@@ -66,6 +67,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
@@ -78,10 +80,11 @@ using namespace br;
 
 namespace {
 
-constexpr int productCount = 100000;
-constexpr int customerCount = 50000;
-constexpr int warmUps = 2;
-int rounds = 15;
+// BR_BENCH_SMALLEST: a small register, one round, as CI's check that the bench still measures.
+const int productCount = bench::sized(100000, 5000);
+const int customerCount = bench::sized(50000, 2500);
+const int warmUps = bench::sized(2, 0);
+int rounds = bench::sized(15, 1);
 int cacheRounds = 7;
 
 std::mt19937 rng(20240614);
@@ -385,6 +388,11 @@ void measure(FindDialog &dialog, QWidget &view, const QString &table, const QStr
         for (int w = 0; w < 5; ++w)
             spread[w] = bench::spreadOf(ms[w]);
         const double floor = std::max(spread[4].median, 1e-3);
+        // Every row, or a prefix the register is full of: a search that finds none of them measured nothing.
+        const bool findsRows = QLatin1String(s.label).startsWith(QLatin1String("blank"))
+                               || QLatin1String(s.label).startsWith(QLatin1String("prefix"));
+        bench::requireWork(matches > 0 || !findsRows, "search_bench",
+                           QStringLiteral("the search %1 found nothing").arg(QLatin1String(s.label)));
         std::printf("  %-24s %7lld %17s %17s %17s %17s %17s %8.2f %8.2f %7lld kB\n", s.label, matches,
                     qPrintable(cell(spread[0])), qPrintable(cell(spread[1])), qPrintable(cell(spread[2])),
                     qPrintable(cell(spread[3])), qPrintable(cell(spread[4])), spread[0].median / floor,
@@ -570,49 +578,42 @@ void pageCache(const QString &path, QtOperatorPrompt &prompt)
     std::printf("  (after each drop at most %.0f%% of the file stayed in the OS cache)\n", stillCached * 100);
 }
 
-constexpr int lineCount = 1000000;
+const int lineCount = bench::sized(1000000, 20000);
 constexpr int lineDays = 100;
 
-// A million lines of 200,000 sales over 100 days, five lines a sale, the
-// sales' times spread over the opening hours.
+// A million lines of sales over 100 days, as the till leaves them (four
+// products, the tender and the close), the sales' times spread over the
+// opening hours.
 void fillLines(sqlite3 *h)
 {
     check(sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr), h, "begin");
-    sqlite3_stmt *sale = prepare(h, QStringLiteral("INSERT INTO Sales (ID, SalesDate, SalesTime, SalesType, "
-                                                   "SalesStatus) VALUES (?, ?, ?, 1, 0)"));
-    sqlite3_stmt *line = prepare(h, QStringLiteral(
-        "INSERT INTO SalesLines (ID, SalesID, LineNo, ProductID, Description, Qty, Price, Amount, VATCode, "
-        "TransType, CUR, SalesDate, SalesTime) VALUES (?, ?, ?, ?, ?, 1, ?, ?, 3, ?, 'NOK', ?, ?)"));
-    int id = 0;
-    for (int s = 1; id < lineCount; ++s) {
-        const int day = 20240101 + (s * lineDays / (lineCount / 5)) % 28 + 100 * ((s * lineDays / (lineCount / 5)) / 28);
-        const int time = (8 + below(13)) * 100 + below(60);
-        sqlite3_bind_int(sale, 1, s);
-        sqlite3_bind_int(sale, 2, day);
-        sqlite3_bind_int(sale, 3, time);
-        check(sqlite3_step(sale), h, "sale");
-        sqlite3_reset(sale);
-        for (int l = 1; l <= 5 && id < lineCount; ++l) {
-            const std::string product = std::to_string(100000 + below(900000));
-            const std::string desc = productDescription().toStdString();
-            const double price = 10 + below(99000) / 100.0;
-            sqlite3_bind_int(line, 1, ++id);
-            sqlite3_bind_int(line, 2, s);
-            sqlite3_bind_int(line, 3, l);
-            sqlite3_bind_text(line, 4, product.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(line, 5, desc.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_double(line, 6, price);
-            sqlite3_bind_double(line, 7, price);
-            sqlite3_bind_int(line, 8, l == 5 ? 10 : 1);
-            sqlite3_bind_int(line, 9, day);
-            sqlite3_bind_int(line, 10, time);
-            check(sqlite3_step(line), h, "line");
-            sqlite3_reset(line);
+    bench::SalesWriter writer(h);
+    const int sales = lineCount / 8;
+    qint64 lines = 0;
+    for (int s = 1; lines < lineCount; ++s) {
+        const int dayIndex = (s * lineDays / sales) % lineDays;
+        bench::TillSaleHead head;
+        head.id = s;
+        head.when = QDateTime(QDate(2024, 1 + dayIndex / 28, 1 + dayIndex % 28), QTime(8 + below(13), below(60)));
+        head.type = SalesTypeCode::InProgress;
+        bench::TillSale sale(head);
+        for (int l = 1; l <= 4; ++l) {
+            bench::TillProduct product;
+            product.id = QString::number(100000 + below(900000));
+            product.description = productDescription();
+            product.price = 10 + below(99000) / 100.0;
+            sale.product(product);
         }
+        if (below(2))
+            sale.pay(TransTypeCode::Cash, QStringLiteral("Kontant"), std::ceil(sale.roundedDue() / 100) * 100);
+        else
+            sale.pay(TransTypeCode::BankCard, QStringLiteral("Bankkort"), sale.roundedDue());
+        sale.close();
+        writer.write(sale);
+        lines += qint64(sale.lines().size());
     }
-    sqlite3_finalize(sale);
-    sqlite3_finalize(line);
     check(sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr), h, "commit");
+    bench::requireClosed(QString::fromUtf8(sqlite3_db_filename(h, "main")), writer.closedSales(), "the transactions");
 }
 
 QAbstractItemView *gridOf(QWidget *view)
@@ -651,7 +652,7 @@ void browserAndCharts(QtOperatorPrompt &prompt, const QString &path)
         browser->fg.setCurrentCell(0, 0);
         QElapsedTimer s;
         s.start();
-        browser->typeKeys(QStringLiteral("500000"));
+        browser->typeKeys(QString::number(lineCount / 2));
         QCoreApplication::processEvents();
         const double searchMs = msSince(s);
         const qint64 heapOpen = heapInUse() - heapBefore;
@@ -668,8 +669,10 @@ void browserAndCharts(QtOperatorPrompt &prompt, const QString &path)
     std::printf("\nTransaction browser, %d lines; ms: median (lowest-highest round)\n", lineCount);
     std::printf("  %-44s %17s\n", "menu call to the first screenful painted", qPrintable(cell(bench::spreadOf(open))));
     std::printf("  %-44s %17s\n", "the first page on a raw handle", qPrintable(cell(bench::spreadOf(rawPage))));
-    std::printf("  %-44s %17s  (the grid then keeps %d rows in memory)\n", "typed search to line 500000",
+    std::printf("  %-44s %17s  (the grid then keeps %d rows in memory)\n",
+                qPrintable(QStringLiteral("typed search to line %1").arg(lineCount / 2)),
                 qPrintable(cell(bench::spreadOf(search))), inMemory);
+    bench::requireWork(rows > 0, "search_bench", QStringLiteral("the transaction browser showed no line"));
     std::printf("  rows held at the first screenful: %lld; heap kept while open, after the search (kB): %s\n", rows,
                 qPrintable(cell(bench::spreadOf(held))));
 
@@ -737,6 +740,8 @@ void browserAndCharts(QtOperatorPrompt &prompt, const QString &path)
 
 } // namespace
 
+const int editorSales = bench::sized(100000, 2000);
+
 void fillEditorTables(sqlite3 *h)
 {
     check(sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr), h, "begin");
@@ -760,36 +765,27 @@ void fillEditorTables(sqlite3 *h)
         sqlite3_reset(p);
     }
     sqlite3_finalize(p);
-    sqlite3_stmt *sale = nullptr;
-    sqlite3_stmt *line = nullptr;
-    check(sqlite3_prepare_v2(h, "INSERT INTO Sales (ID, SalesDate, SalesType, SalesStatus) VALUES (?, ?, 0, 2)",
-                             -1, &sale, nullptr),
-          h, "sales");
-    check(sqlite3_prepare_v2(h, "INSERT INTO SalesLines (SalesID, SalesDate, TransType, ProductID, Description, Qty, "
-                                "Price, Amount) VALUES (?, ?, 1, ?, ?, 1, ?, ?)",
-                             -1, &line, nullptr),
-          h, "lines");
-    for (int id = 1; id <= 100000; ++id) {
-        const int date = 20240101 + (id / 400) % 28;
-        sqlite3_bind_int(sale, 1, id);
-        sqlite3_bind_int(sale, 2, date);
-        check(sqlite3_step(sale), h, "sale");
-        sqlite3_reset(sale);
-        for (int l = 0; l < 10; ++l) {
-            const double price = 10 + below(99000) / 100.0;
-            sqlite3_bind_int(line, 1, id);
-            sqlite3_bind_int(line, 2, date);
-            sqlite3_bind_text(line, 3, ids[std::size_t(below(int(ids.size())))].c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(line, 4, "Vare", -1, SQLITE_STATIC);
-            sqlite3_bind_double(line, 5, price);
-            sqlite3_bind_double(line, 6, price);
-            check(sqlite3_step(line), h, "line");
-            sqlite3_reset(line);
+    // 100,000 sales of eight products, paid and closed as the till leaves them.
+    bench::SalesWriter writer(h);
+    for (int id = 1; id <= editorSales; ++id) {
+        bench::TillSaleHead head;
+        head.id = id;
+        head.when = QDateTime(QDate(2024, 1, 1 + (id / 400) % 28), QTime(12, 0));
+        head.type = SalesTypeCode::InProgress;
+        bench::TillSale sale(head);
+        for (int l = 0; l < 8; ++l) {
+            bench::TillProduct product;
+            product.id = QString::fromStdString(ids[std::size_t(below(int(ids.size())))]);
+            product.description = QStringLiteral("Vare");
+            product.price = 10 + below(99000) / 100.0;
+            sale.product(product);
         }
+        sale.pay(TransTypeCode::BankCard, QStringLiteral("Bankkort"), sale.roundedDue());
+        sale.close();
+        writer.write(sale);
     }
-    sqlite3_finalize(sale);
-    sqlite3_finalize(line);
     check(sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr), h, "commit");
+    bench::requireClosed(QString::fromUtf8(sqlite3_db_filename(h, "main")), writer.closedSales(), "the editor's sales");
 }
 
 int columnNamed(EditableTableModel &m, const char *field)
@@ -803,9 +799,9 @@ int columnNamed(EditableTableModel &m, const char *field)
 
 void measureEditor(const QString &path, sqlite3 *raw)
 {
-    std::printf("\nDatabase editor: %d products, 200000 price rules, 100000 sales, 1000000 lines; ms: median "
+    std::printf("\nDatabase editor: %d products, 200000 price rules, %d sales of ten lines or more; ms: median "
                 "(lowest-highest round)\n",
-                productCount);
+                productCount, editorSales);
     sqlite3_stmt *firstPages[] = {
         prepare(raw, QStringLiteral("SELECT rowid, * FROM Sales ORDER BY rowid LIMIT 64")),
         prepare(raw, QStringLiteral("SELECT rowid, * FROM SalesLines WHERE SalesID = ? ORDER BY rowid LIMIT 64")),
@@ -1041,7 +1037,7 @@ int main(int argc, char **argv)
     }
 
     // The editor last, so the figures above keep the file they always had.
-    std::fprintf(stderr, "Adding 200000 price rules, 100000 sales and 1000000 lines...\n");
+    std::fprintf(stderr, "Adding 200000 price rules and %d sales...\n", editorSales);
     fillEditorTables(g.db->connection()->handle());
     sqlite3_exec(g.db->connection()->handle(), "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
     g.IsAdministrator = true;

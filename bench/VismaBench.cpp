@@ -2,7 +2,7 @@
 // server's database, the order file, the master data and the vouchers, the
 // question answered Yes, the delivery of both files and the archive, timed
 // as one run (wall time and the process's CPU time beside it) and, apart,
-// the load alone. Three sizes (2,500, 5,000 and 10,000 sales of ten lines
+// the load alone. Three sizes (2,500, 5,000 and 10,000 sales of twelve lines
 // each) show whether the time grows with the lines.
 //
 //   visma_bench [repeats]
@@ -11,6 +11,7 @@
 // the delivery syncs its files, so that folder's disk shows in the wall time.
 
 #include "BenchMachine.h"
+#include "BenchRegister.h"
 
 #include "dayendserver/DataSetLedger.h"
 #include "dayendserver/ServerState.h"
@@ -41,11 +42,13 @@ namespace {
 class Operator : public OperatorPrompt
 {
 public:
+    int messages = 0;
     MsgResult messageBox(const QString &text, MsgButtons, MsgIcon, const QString &) override
     {
         if (text.startsWith(QStringLiteral("Skal transaksjonsfilene renames")))
             return MsgResult::Yes;
         std::printf("  message: %s\n", qPrintable(text));
+        ++messages;
         return MsgResult::OK;
     }
     std::optional<QString> inputBox(const QString &, const QString &, const QString &, bool) override
@@ -71,9 +74,12 @@ RecordsetField fieldOf(const ColumnSpec &c)
     return f;
 }
 
-// The data set: each sale eight product lines over three tax codes, a
-// rounding line and its cash; every tenth a credit sale.
-void writeDataSet(const QString &folder, int sales)
+qint64 linesWritten = 0;
+
+// The data set as the till's day-end writes it: each sale eight product
+// lines over three tax codes, paid in cash (every tenth on credit) and
+// closed with its rounding. Returns the sales' numbers.
+std::vector<qint64> writeDataSet(const QString &folder, int sales)
 {
     std::vector<RecordsetField> saleFields, lineFields;
     for (const ColumnSpec &c : salesTable(false).columns)
@@ -81,57 +87,56 @@ void writeDataSet(const QString &folder, int sales)
     for (const ColumnSpec &c : salesLinesTable(false).columns)
         lineFields.push_back(fieldOf(c));
     PersistedRecordset s(saleFields), l(lineFields);
-    const auto at = [](const std::vector<RecordsetField> &fields, const char *name) {
-        for (size_t i = 0; i < fields.size(); ++i)
-            if (fields[i].name == QLatin1String(name))
-                return i;
-        return size_t(0);
+    const auto rowOf = [](const std::vector<RecordsetField> &fields, const std::vector<std::pair<QString, Value>> &set) {
+        std::vector<Value> row(fields.size(), Value::null());
+        for (const auto &[column, value] : set)
+            for (size_t i = 0; i < fields.size(); ++i)
+                if (fields[i].name.compare(column, Qt::CaseInsensitive) == 0)
+                    row[i] = value;
+        return row;
     };
+    static const double rates[] = {25, 15, 12};
+    std::vector<qint64> ids;
     qint64 lineId = 1;
     for (int id = 1; id <= sales; ++id) {
-        const bool credit = id % 10 == 0;
-        std::vector<Value> sale(saleFields.size(), Value::null());
-        sale[at(saleFields, "ID")] = id;
-        sale[at(saleFields, "SalesType")] = credit ? 2 : 1;
-        sale[at(saleFields, "SalesStatus")] = 0;
-        sale[at(saleFields, "SalesDate")] = 20240201 + id % 3;
-        sale[at(saleFields, "CustomerID")] = 10000 + id % 500;
-        sale[at(saleFields, "CustomerName")] = QStringLiteral("Kunde %1").arg(id % 500);
-        sale[at(saleFields, "SelBuy")] = 7;
-        sale[at(saleFields, "OurRef")] = QStringLiteral("Bestilling %1").arg(id);
-        s.appendRow(sale);
-        double total = 0;
-        for (int n = 1; n <= 10; ++n) {
-            std::vector<Value> line(lineFields.size(), Value::null());
-            line[at(lineFields, "ID")] = lineId++;
-            line[at(lineFields, "SalesID")] = id;
-            line[at(lineFields, "LineNo")] = n;
-            if (n <= 8) {
-                const double price = 10.0 * n + 0.45;
-                line[at(lineFields, "TransType")] = 1;
-                line[at(lineFields, "ProductID")] = QStringLiteral("P%1").arg((id * 8 + n) % 2000);
-                line[at(lineFields, "Description")] = QStringLiteral("Vare %1").arg(n);
-                line[at(lineFields, "Qty")] = 1.0;
-                line[at(lineFields, "Price")] = price;
-                line[at(lineFields, "VATCode")] = 1 + n % 3;
-                line[at(lineFields, "CostPrice")] = price / 2;
-                line[at(lineFields, "Amount")] = price;
-                line[at(lineFields, "SalesAccount")] = 3000 + 10 * (n % 3);
-                total += price;
-            } else if (n == 9) {
-                line[at(lineFields, "TransType")] = 0;
-                line[at(lineFields, "ProductID")] = QStringLiteral("Avrunding");
-                line[at(lineFields, "Amount")] = 0.4;
-                total += 0.4;
-            } else {
-                line[at(lineFields, "TransType")] = credit ? 13 : 10;
-                line[at(lineFields, "Amount")] = -total;
-            }
-            l.appendRow(line);
+        bench::TillSaleHead head;
+        head.id = id;
+        head.when = QDateTime(QDate(2024, 2, 1 + id % 3), QTime(10, 0));
+        head.pointId = QStringLiteral("B");
+        head.seller = 7;
+        head.customerId = 10000 + id % 500;
+        head.customerName = QStringLiteral("Kunde %1").arg(id % 500);
+        head.ourRef = QStringLiteral("Bestilling %1").arg(id);
+        head.type = SalesTypeCode::InProgress;
+        bench::TillSale sale(head);
+        for (int n = 1; n <= 8; ++n) {
+            bench::TillProduct p;
+            p.id = QStringLiteral("P%1").arg((id * 8 + n) % 2000);
+            p.description = QStringLiteral("Vare %1").arg(n);
+            p.price = 10.0 * n + 0.45;
+            p.costPrice = p.price / 2;
+            p.vatCode = 1 + n % 3;
+            p.vatRate = rates[n % 3];
+            p.salesAccount = 3000 + 10 * (n % 3);
+            sale.product(p);
         }
+        if (id % 10 == 0)
+            sale.credit(sale.roundedDue());
+        else
+            sale.pay(TransTypeCode::Cash, QStringLiteral("Kontant"), sale.roundedDue());
+        sale.close();
+        s.appendRow(rowOf(saleFields, sale.headColumns()));
+        for (const SalesLineRow &line : sale.lines()) {
+            auto columns = bench::TillSale::columnsOf(line);
+            columns.emplace_back(QStringLiteral("ID"), lineId++);
+            l.appendRow(rowOf(lineFields, columns));
+        }
+        ids.push_back(id);
     }
+    linesWritten = lineId - 1;
     s.Save(QDir(folder).filePath(QStringLiteral("BDayEndSales.XML")), PersistFormat::XML);
     l.Save(QDir(folder).filePath(QStringLiteral("BDayEndSalesLines.XML")), PersistFormat::XML);
+    return ids;
 }
 
 void makeSite(const QString &folder)
@@ -194,32 +199,40 @@ int main(int argc, char **argv)
     bench::printMachine("visma_bench", tmp.path());
     Operator op;
     setPrompt(&op);
-    for (int sales : {2500, 5000, 10000}) {
+    const std::vector<int> sizes = bench::smallestSize() ? std::vector<int>{2500} : std::vector<int>{2500, 5000, 10000};
+    for (int sales : sizes) {
         std::vector<double> wall, cpu, loadWall;
         for (int r = 0; r < repeats; ++r) {
             const QString folder = QDir(tmp.path()).filePath(QStringLiteral("run-%1-%2").arg(sales).arg(r));
             QDir().mkpath(folder);
             resetServerState();
             makeSite(folder);
-            writeDataSet(folder, sales);
+            const std::vector<qint64> ids = writeDataSet(folder, sales);
 
             QElapsedTimer t;
             t.start();
             LoadDayEndXML(*server().cnServer, QDir(folder).filePath(QStringLiteral("BDayEndSales.XML")),
                           QDir(folder).filePath(QStringLiteral("BDayEndSalesLines.XML")));
             loadWall.push_back(t.nsecsElapsed() / 1e9);
+            bench::requireClosed(*server().cnServer, ids, "the data set");
 
             const double cpu0 = cpuSeconds();
             t.restart();
             DayEndVisma(QStringLiteral("B"));
             wall.push_back(t.nsecsElapsed() / 1e9);
             cpu.push_back(cpuSeconds() - cpu0);
-            if (server().DayEndFailed || QFileInfo::exists(QDir(folder).filePath(QStringLiteral("BDayEndSales.XML"))))
-                std::printf("  the run did not deliver and archive\n");
+            const QFileInfo vouchers(server().VoucherFileName);
+            bench::requireWork(!server().DayEndFailed && op.messages == 0
+                                   && !QFileInfo::exists(QDir(folder).filePath(QStringLiteral("BDayEndSales.XML")))
+                                   && vouchers.exists() && vouchers.size() > 0,
+                               "visma_bench",
+                               QStringLiteral("%1 sales: the run did not deliver its vouchers and archive the data set "
+                                              "without a word")
+                                   .arg(sales));
         }
         const bench::Spread w = bench::spreadOf(wall), c = bench::spreadOf(cpu), l = bench::spreadOf(loadWall);
         std::printf("%6d sales, %7d lines: whole run %.2f s wall (%.2f-%.2f), %.2f s CPU; load alone %.2f s wall\n",
-                    sales, sales * 10, w.median, w.low, w.high, c.median, l.median);
+                    sales, int(linesWritten), w.median, w.low, w.high, c.median, l.median);
         std::fflush(stdout);
     }
     resetServerState();
