@@ -180,17 +180,8 @@ PersistedRecordset PersistedRecordset::open(const QString &path)
 {
     QFile file(path);
     if (!file.exists())
-        throw RecordsetError(RecordsetErr::FileNotFound,
-                             QString::fromUtf8("Finner ikke filen '%1'. Kontroller at den er levert, og at innstillingen "
-                                               "som nevner den, har riktig mappe og navn.")
-                                 .arg(path));
-    const auto unreadable = [&] {
-        return RecordsetError(RecordsetErr::DiskError,
-                              withDetail(QString::fromUtf8("Kan ikke lese filen '%1'. Kontroller at programmet har lov "
-                                                           "til å lese den, og at disken svarer, og prøv igjen.")
-                                             .arg(path),
-                                         file.errorString()));
-    };
+        throw recordsetFileNotFound(path);
+    const auto unreadable = [&] { return recordsetUnreadable(path, file.errorString()); };
     if (!file.open(QIODevice::ReadOnly))
         throw unreadable();
     const QByteArray data = file.readAll();

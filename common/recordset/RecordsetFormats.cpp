@@ -5,7 +5,9 @@
 #include "base/NumberedError.h"
 #include "base/Windows1252.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
+#include <QtEndian>
 #include <QDataStream>
 #include <QFile>
 #include <QHash>
@@ -19,8 +21,11 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <optional>
+#include <type_traits>
+#include <utility>
 
 namespace br {
 
@@ -390,60 +395,250 @@ QString declaredEncoding(const QByteArray &data)
     return declaration.match(QString::fromLatin1(data.left(256))).captured(1);
 }
 
-// The text of an XML file: told by its byte-order mark, else by the encoding
-// its declaration names, else UTF-8 (UTF-16 without a mark is told by its
-// first "<", as XML allows).
-QString xmlText(const QByteArray &data, const QString &source)
+// How an XML file's bytes are text: told by its byte-order mark, else by the
+// encoding its declaration names, else UTF-8 (UTF-16 without a mark is told
+// by its first "<", as XML allows).
+struct XmlEncoding
 {
-    QStringConverter::Encoding encoding = QStringConverter::Utf8;
-    QByteArrayView body(data);
-    if (data.startsWith("\xEF\xBB\xBF")) {
-        body = body.sliced(3);
-    } else if (data.startsWith("\xFF\xFE")) {
-        encoding = QStringConverter::Utf16LE;
-        body = body.sliced(2);
-    } else if (data.startsWith("\xFE\xFF")) {
-        encoding = QStringConverter::Utf16BE;
-        body = body.sliced(2);
-    } else if (data.startsWith(QByteArrayView("<\0", 2))) {
-        encoding = QStringConverter::Utf16LE;
-    } else if (data.startsWith(QByteArrayView("\0<", 2))) {
-        encoding = QStringConverter::Utf16BE;
-    } else {
-        const QString name = declaredEncoding(data);
-        const QString folded = name.toLower();
-        if (folded == u"windows-1252" || folded == u"cp1252")
-            return fromWindows1252(data);
-        if (!name.isEmpty() && folded != u"utf-8") {
-            QStringDecoder decoder(name.toLatin1().constData(), QStringConverter::Flag::Stateless);
-            if (!decoder.isValid())
-                throw damaged(source, QStringLiteral("its encoding \"%1\" is not known").arg(name));
-            QString text = decoder.decode(body);
-            if (decoder.hasError())
-                throw damaged(source, QStringLiteral("it is not valid %1 text").arg(name));
-            return text;
-        }
-    }
-    QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
-    QString text = decoder.decode(body);
-    if (decoder.hasError() || (encoding != QStringConverter::Utf8 && body.size() % 2 != 0))
-        throw damaged(source, QStringLiteral("it is not valid %1 text (another encoding must be named in its XML declaration)")
-                                  .arg(encoding == QStringConverter::Utf8 ? QStringLiteral("UTF-8") : QStringLiteral("UTF-16")));
-    return text;
+    enum Kind { Utf8, Utf16LE, Utf16BE, Windows1252, Named } kind = Utf8;
+    int mark = 0; // bytes of the byte-order mark, not part of the text
+    QString name; // Named
+};
+
+XmlEncoding xmlEncoding(const QByteArray &head, const QString &source)
+{
+    if (head.startsWith("\xEF\xBB\xBF"))
+        return {XmlEncoding::Utf8, 3, {}};
+    if (head.startsWith("\xFF\xFE"))
+        return {XmlEncoding::Utf16LE, 2, {}};
+    if (head.startsWith("\xFE\xFF"))
+        return {XmlEncoding::Utf16BE, 2, {}};
+    if (head.startsWith(QByteArrayView("<\0", 2)))
+        return {XmlEncoding::Utf16LE, 0, {}};
+    if (head.startsWith(QByteArrayView("\0<", 2)))
+        return {XmlEncoding::Utf16BE, 0, {}};
+    const QString name = declaredEncoding(head);
+    const QString folded = name.toLower();
+    if (folded == u"windows-1252" || folded == u"cp1252")
+        return {XmlEncoding::Windows1252, 0, {}};
+    if (name.isEmpty() || folded == u"utf-8")
+        return {};
+    if (!QStringDecoder(name.toLatin1().constData()).isValid())
+        throw damaged(source, QStringLiteral("its encoding \"%1\" is not known").arg(name));
+    return {XmlEncoding::Named, 0, name};
 }
 
-class XmlRecordsetReader
+// The text of an XML file, decoded a piece at a time from the device's
+// current place, to the same text as the whole file decoded at once: each
+// piece ends where a character ends, the bytes of one cut off carried to
+// the next. A failure (bytes not valid in the encoding, a device that cannot
+// be read) ends the text and is kept, not thrown: the pieces are also asked
+// for from inside the XML reader.
+class XmlTextPieces
 {
 public:
-    // Rows may leave out their Null values, so a few bytes can stand for many
-    // values: more than a file of this size may hold (four per character,
-    // past a floor for small files) is refused before the memory is taken.
-    XmlRecordsetReader(const QString &text, const QString &source)
-        : m_xml(text), m_source(source), m_valueBudget(quint64(text.size()) * 4 + (quint64(1) << 18))
+    XmlTextPieces(QIODevice &in, const QString &source) : m_in(in), m_source(source) {}
+
+    // The next piece (it may be empty); false at the end of the text or at
+    // a failure.
+    bool next(QString &piece)
     {
+        if (m_done)
+            return false;
+        QByteArray bytes = std::exchange(m_carried, {});
+        const qsizetype held = bytes.size();
+        bytes.resize(held + PieceBytes);
+        const qint64 n = m_in.read(bytes.data() + held, PieceBytes);
+        if (n < 0)
+            return stop(recordsetUnreadable(m_source, m_in.errorString()));
+        bytes.truncate(held + n);
+        if (m_first) {
+            m_first = false;
+            m_encoding = xmlEncodingOrFailure(bytes);
+            if (m_done)
+                return false;
+            bytes.remove(0, m_encoding.mark);
+            if (m_encoding.kind == XmlEncoding::Named)
+                m_named = QStringDecoder(m_encoding.name.toLatin1().constData());
+        }
+        const bool last = n == 0;
+        if (last && bytes.isEmpty()) {
+            m_done = true;
+            if (m_encoding.kind != XmlEncoding::Utf8 && m_encoding.kind != XmlEncoding::Windows1252
+                && m_encoding.kind != XmlEncoding::Named && m_bytes % 2 != 0)
+                return stop(notValid());
+            return false;
+        }
+        m_bytes += n;
+        if (!last)
+            m_carried = cutAtCharacter(bytes);
+        switch (m_encoding.kind) {
+        case XmlEncoding::Windows1252:
+            piece = fromWindows1252(bytes);
+            break;
+        case XmlEncoding::Named:
+            piece = m_named.decode(bytes);
+            if (m_named.hasError())
+                return stop(notValid());
+            break;
+        default: {
+            QStringDecoder decoder(m_encoding.kind == XmlEncoding::Utf8      ? QStringConverter::Utf8
+                                   : m_encoding.kind == XmlEncoding::Utf16LE ? QStringConverter::Utf16LE
+                                                                             : QStringConverter::Utf16BE,
+                                   QStringConverter::Flag::Stateless);
+            piece = decoder.decode(bytes);
+            if (decoder.hasError())
+                return stop(notValid());
+            break;
+        }
+        }
+        m_chars += piece.size();
+        return true;
     }
 
-    RecordsetContent read()
+    const std::optional<RecordsetError> &failure() const { return m_failure; }
+    qint64 characters() const { return m_chars; }
+
+private:
+    static constexpr qsizetype PieceBytes = 1 << 18;
+
+    // The bytes of a character the piece ends inside, taken off its end.
+    // Another encoding named by the file keeps them in its own decoder.
+    QByteArray cutAtCharacter(QByteArray &bytes) const
+    {
+        qsizetype cut = bytes.size();
+        if (m_encoding.kind == XmlEncoding::Utf8) {
+            // The last byte that starts a character, and whether all of its
+            // bytes are here.
+            for (qsizetype i = bytes.size() - 1; i >= 0 && i >= bytes.size() - 4; --i) {
+                const uchar b = uchar(bytes[i]);
+                if ((b & 0xC0) == 0x80)
+                    continue;
+                const qsizetype length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+                if (bytes.size() - i < length)
+                    cut = i;
+                break;
+            }
+        } else if (m_encoding.kind == XmlEncoding::Utf16LE || m_encoding.kind == XmlEncoding::Utf16BE) {
+            cut -= cut % 2;
+            if (cut >= 2) {
+                const bool le = m_encoding.kind == XmlEncoding::Utf16LE;
+                const char16_t unit = le ? char16_t(uchar(bytes[cut - 2]) | uchar(bytes[cut - 1]) << 8)
+                                         : char16_t(uchar(bytes[cut - 2]) << 8 | uchar(bytes[cut - 1]));
+                if (QChar::isHighSurrogate(unit))
+                    cut -= 2;
+            }
+        }
+        QByteArray rest = bytes.mid(cut);
+        bytes.truncate(cut);
+        return rest;
+    }
+
+    XmlEncoding xmlEncodingOrFailure(const QByteArray &head)
+    {
+        try {
+            return xmlEncoding(head, m_source);
+        } catch (const RecordsetError &e) {
+            stop(e);
+            return {};
+        }
+    }
+
+    bool stop(const RecordsetError &e)
+    {
+        m_failure = e;
+        m_done = true;
+        return false;
+    }
+
+    RecordsetError notValid() const
+    {
+        if (m_encoding.kind == XmlEncoding::Named)
+            return damaged(m_source, QStringLiteral("it is not valid %1 text").arg(m_encoding.name));
+        return damaged(m_source, QStringLiteral("it is not valid %1 text (another encoding must be named in its XML "
+                                                "declaration)")
+                                     .arg(m_encoding.kind == XmlEncoding::Utf8 ? QStringLiteral("UTF-8")
+                                                                               : QStringLiteral("UTF-16")));
+    }
+
+    QIODevice &m_in;
+    QString m_source;
+    bool m_first = true;
+    bool m_done = false;
+    XmlEncoding m_encoding;
+    QStringDecoder m_named;
+    QByteArray m_carried;
+    qint64 m_bytes = 0; // of the text, the byte-order mark not counted
+    qint64 m_chars = 0;
+    std::optional<RecordsetError> m_failure;
+};
+
+// The XML file's text as UTF-8, for the XML reader: the text is decoded
+// here, so its declaration is made to name UTF-8, or the reader would
+// decode it again by the encoding the file named.
+class XmlUtf8Device final : public QIODevice
+{
+public:
+    XmlUtf8Device(QIODevice &in, const QString &source) : m_text(in, source)
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+
+    bool isSequential() const override { return true; }
+    const std::optional<RecordsetError> &failure() const { return m_text.failure(); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        while (m_at == m_utf8.size()) {
+            QString piece;
+            if (!m_text.next(piece))
+                return m_text.failure() ? -1 : 0;
+            if (m_first) {
+                m_first = false;
+                namesUtf8(piece);
+            }
+            m_utf8 = piece.toUtf8();
+            m_at = 0;
+        }
+        const qint64 n = std::min<qint64>(maxSize, m_utf8.size() - m_at);
+        std::memcpy(data, m_utf8.constData() + m_at, size_t(n));
+        m_at += n;
+        return n;
+    }
+
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    static void namesUtf8(QString &text)
+    {
+        static const QRegularExpression declaration(
+            QStringLiteral("^<\\?xml[^>]*?\\sencoding\\s*=\\s*[\"']([A-Za-z][A-Za-z0-9._-]*)[\"']"));
+        const QRegularExpressionMatch m = declaration.match(text);
+        if (m.hasMatch())
+            text.replace(m.capturedStart(1), m.capturedLength(1), QStringLiteral("UTF-8"));
+    }
+
+    XmlTextPieces m_text;
+    bool m_first = true;
+    QByteArray m_utf8;
+    qint64 m_at = 0;
+};
+
+// Rows may leave out their Null values, so a few bytes can stand for many
+// values: more than a file of this size may hold (four per character, past
+// a floor for small files) is refused before the memory is taken.
+quint64 xmlValueBudget(qint64 characters)
+{
+    return quint64(characters) * 4 + (quint64(1) << 18);
+}
+
+class XmlRowReader final : public RecordsetRowReader
+{
+public:
+    // Reads the schema and stands before the first row.
+    XmlRowReader(QIODevice &in, const QString &source, quint64 valueBudget)
+        : m_device(in, source), m_xml(&m_device), m_source(source), m_valueBudget(valueBudget)
     {
         if (!m_xml.readNextStartElement()) {
             checkXml();
@@ -452,7 +647,6 @@ public:
         if (m_xml.name() != u"xml" || !m_xml.namespaceUri().isEmpty())
             fail(QStringLiteral("the root element is not <xml>"));
         bool sawSchema = false;
-        bool sawData = false;
         while (m_xml.readNextStartElement()) {
             if (m_xml.namespaceUri() == nsSchema && m_xml.name() == u"Schema") {
                 if (sawSchema)
@@ -462,27 +656,100 @@ public:
             } else if (m_xml.namespaceUri() == nsRowset && m_xml.name() == u"data") {
                 if (!sawSchema)
                     fail(QStringLiteral("the rows come before the schema"));
-                if (sawData)
-                    fail(QStringLiteral("there are two blocks of rows"));
-                readData();
-                sawData = true;
+                m_state = State::Data;
+                return;
             } else {
                 fail(QStringLiteral("unexpected element <%1>").arg(m_xml.qualifiedName()));
             }
         }
-        checkXml();
-        // Anything after the root element is an error of the reader too.
-        while (!m_xml.atEnd())
-            m_xml.readNext();
-        checkXml();
+        finishDocument();
         if (!sawSchema)
             fail(QStringLiteral("the schema is missing"));
-        if (!sawData)
-            fail(QStringLiteral("the rows are missing"));
-        return std::move(m_content);
+        fail(QStringLiteral("the rows are missing"));
+    }
+
+    bool next(std::vector<Value> &row) override
+    {
+        for (;;) {
+            switch (m_state) {
+            case State::Data:
+                if (!m_xml.readNextStartElement()) {
+                    checkXml();
+                    finishRows();
+                    m_state = State::Done;
+                    return false;
+                }
+                if (at(nsRow, u"row")) {
+                    readRow(row, true);
+                    checkXml();
+                    return true;
+                }
+                if (at(nsRowset, u"insert")) {
+                    // Rows added and saved before an update of the batch.
+                    m_state = State::Insert;
+                } else if (at(nsRowset, u"update")) {
+                    m_state = State::Update;
+                } else if (at(nsRowset, u"delete")) {
+                    // Rows deleted before an update of the batch are gone.
+                    while (m_xml.readNextStartElement()) {
+                        expectRow();
+                        m_xml.skipCurrentElement();
+                    }
+                    checkXml();
+                } else {
+                    fail(QStringLiteral("unexpected element <%1> among the rows").arg(m_xml.qualifiedName()));
+                }
+                break;
+            case State::Insert:
+                if (m_xml.readNextStartElement()) {
+                    expectRow();
+                    readRow(row, true);
+                    return true;
+                }
+                checkXml();
+                m_state = State::Data;
+                break;
+            case State::Update:
+                // Each changed row follows its whole original row; it holds
+                // the values that changed, and rs:forcenull names the fields
+                // that became Null.
+                if (m_xml.readNextStartElement()) {
+                    if (at(nsRowset, u"original")) {
+                        if (m_original)
+                            fail(QStringLiteral("an updated row has no changed row"));
+                        if (!m_xml.readNextStartElement())
+                            fail(QStringLiteral("an updated row has no original row"));
+                        expectRow();
+                        m_original.emplace();
+                        readRow(*m_original, true);
+                        if (m_xml.readNextStartElement())
+                            fail(QStringLiteral("an updated row has two original rows"));
+                        checkXml();
+                        break;
+                    }
+                    expectRow();
+                    if (!m_original)
+                        fail(QStringLiteral("a changed row has no original row"));
+                    row = std::move(*m_original);
+                    m_original.reset();
+                    readRow(row, false);
+                    return true;
+                }
+                checkXml();
+                if (m_original)
+                    fail(QStringLiteral("an updated row has no changed row"));
+                checkXml();
+                m_state = State::Data;
+                break;
+            case State::Done:
+                return false;
+            }
+        }
     }
 
 private:
+    enum class State { Data, Insert, Update, Done };
+
     // One column as the schema declares it.
     struct Column
     {
@@ -493,18 +760,44 @@ private:
 
     [[noreturn]] void fail(const QString &why, const QString &field = QString())
     {
+        // Text that could not be had ends the document early: that is the
+        // fault, not what the XML reader made of the end.
+        if (m_device.failure())
+            throw *m_device.failure();
         throw damaged(m_source, why, {m_xml.lineNumber(), m_row, field});
     }
 
     void checkXml()
     {
-        if (m_xml.hasError())
+        if (m_xml.hasError() || m_device.failure())
             fail(m_xml.errorString());
     }
 
     bool at(const QString &ns, const char16_t *name) const
     {
         return m_xml.namespaceUri() == ns && m_xml.name() == QStringView(name);
+    }
+
+    // After the rows: nothing but the end of the root element, and after
+    // it nothing the XML reader refuses.
+    void finishRows()
+    {
+        while (m_xml.readNextStartElement()) {
+            if (m_xml.namespaceUri() == nsSchema && m_xml.name() == u"Schema")
+                fail(QStringLiteral("there are two schemas"));
+            if (m_xml.namespaceUri() == nsRowset && m_xml.name() == u"data")
+                fail(QStringLiteral("there are two blocks of rows"));
+            fail(QStringLiteral("unexpected element <%1>").arg(m_xml.qualifiedName()));
+        }
+        finishDocument();
+    }
+
+    void finishDocument()
+    {
+        checkXml();
+        while (!m_xml.atEnd())
+            m_xml.readNext();
+        checkXml();
     }
 
     // Field types may be declared in the row type or, referenced from it by
@@ -554,14 +847,13 @@ private:
         for (Column &c : columns) {
             if (m_column.contains(c.xmlName))
                 fail(QStringLiteral("two fields share the name \"%1\"").arg(c.xmlName));
-            m_column.insert(c.xmlName, int(m_content.fields.size()));
+            m_column.insert(c.xmlName, int(m_columns.size()));
             if (!c.field.hidden)
                 shown.push_back(c.field);
-            m_content.fields.push_back(std::move(c.field));
+            m_columns.push_back(std::move(c.field));
         }
         checkFieldNames(shown, m_source);
     }
-
     void readRowType(std::vector<Column> &columns, std::vector<std::pair<QString, int>> &references)
     {
         int place = 0;
@@ -653,79 +945,23 @@ private:
         return c;
     }
 
-    std::vector<Value> emptyRow()
-    {
-        const quint64 width = m_content.fields.size();
-        if (width > m_valueBudget)
-            fail(QStringLiteral("its rows leave out more values than a file of its size can stand for"));
-        m_valueBudget -= width;
-        return std::vector<Value>(width, Value::null());
-    }
-
-    void readData()
-    {
-        while (m_xml.readNextStartElement()) {
-            if (at(nsRow, u"row")) {
-                m_content.rows.push_back(readRow(emptyRow()));
-            } else if (at(nsRowset, u"insert")) {
-                // Rows added and saved before an update of the batch.
-                while (m_xml.readNextStartElement()) {
-                    expectRow();
-                    m_content.rows.push_back(readRow(emptyRow()));
-                }
-            } else if (at(nsRowset, u"update")) {
-                readUpdate();
-            } else if (at(nsRowset, u"delete")) {
-                // Rows deleted before an update of the batch are gone.
-                while (m_xml.readNextStartElement()) {
-                    expectRow();
-                    m_xml.skipCurrentElement();
-                }
-            } else {
-                fail(QStringLiteral("unexpected element <%1> among the rows").arg(m_xml.qualifiedName()));
-            }
-            checkXml();
-        }
-        checkXml();
-    }
-
-    // Each changed row follows its whole original row; it holds the values
-    // that changed, and rs:forcenull names the fields that became Null.
-    void readUpdate()
-    {
-        std::optional<std::vector<Value>> original;
-        while (m_xml.readNextStartElement()) {
-            if (at(nsRowset, u"original")) {
-                if (original)
-                    fail(QStringLiteral("an updated row has no changed row"));
-                if (!m_xml.readNextStartElement())
-                    fail(QStringLiteral("an updated row has no original row"));
-                expectRow();
-                original = readRow(emptyRow());
-                if (m_xml.readNextStartElement())
-                    fail(QStringLiteral("an updated row has two original rows"));
-                checkXml();
-            } else {
-                expectRow();
-                if (!original)
-                    fail(QStringLiteral("a changed row has no original row"));
-                m_content.rows.push_back(readRow(std::move(*original)));
-                original.reset();
-            }
-        }
-        checkXml();
-        if (original)
-            fail(QStringLiteral("an updated row has no changed row"));
-    }
-
     void expectRow()
     {
         if (!at(nsRow, u"row"))
             fail(QStringLiteral("unexpected element <%1>").arg(m_xml.qualifiedName()));
     }
 
-    std::vector<Value> readRow(std::vector<Value> row)
+    // The row element's values into `row`: from all Null when `fresh`, else
+    // over the values it holds.
+    void readRow(std::vector<Value> &row, bool fresh)
     {
+        if (fresh) {
+            const quint64 width = m_columns.size();
+            if (width > m_valueBudget)
+                fail(QStringLiteral("its rows leave out more values than a file of its size can stand for"));
+            m_valueBudget -= width;
+            row.assign(width, Value::null());
+        }
         m_row = ++m_rowsRead;
         QStringList forceNull;
         for (const QXmlStreamAttribute &attr : m_xml.attributes()) {
@@ -737,7 +973,7 @@ private:
             const int c = m_column.value(attr.name().toString(), -1);
             if (c < 0)
                 continue;
-            const RecordsetField &f = m_content.fields[size_t(c)];
+            const RecordsetField &f = m_columns[size_t(c)];
             if (f.type == FieldType::Text && f.size > 0 && attr.value().size() > f.size)
                 throw tooLong(m_source, f, m_row, attr.value().size());
             if (!valueFromXml(f, attr.value().toString(), &row[size_t(c)]))
@@ -750,15 +986,16 @@ private:
         }
         m_xml.skipCurrentElement();
         m_row = 0;
-        return row;
     }
 
+    XmlUtf8Device m_device;
     QXmlStreamReader m_xml;
-    qint64 m_rowsRead = 0;
-    qint64 m_row = 0; // the row being read, 0 between rows
     QString m_source;
     quint64 m_valueBudget;
-    RecordsetContent m_content;
+    State m_state = State::Done;
+    std::optional<std::vector<Value>> m_original; // an updated row's, until its changed row
+    qint64 m_rowsRead = 0;
+    qint64 m_row = 0; // the row being read, 0 between rows
     QHash<QString, int> m_column; // by the name in the rows
 };
 
@@ -790,42 +1027,201 @@ void writeText(QDataStream &out, const QString &s)
     out.writeRawData(utf8.constData(), int(utf8.size()));
 }
 
-class AdtgReader
+// The compact form's bytes read from a device in pieces, up to its
+// checksum; values are big-endian, as QDataStream writes them.
+class AdtgInput
 {
 public:
-    AdtgReader(const QByteArray &body, const QString &source) : m_body(body), m_in(body), m_source(source)
-    {
-        m_in.setVersion(QDataStream::Qt_6_0);
-    }
+    AdtgInput(QIODevice &in, qint64 end, const QString &source) : m_in(in), m_unread(end), m_source(source) {}
 
     template <typename T>
     T get()
     {
-        T v{};
-        m_in >> v;
-        if (m_in.status() != QDataStream::Ok)
-            throw damaged(m_source, QStringLiteral("it ends too soon"));
-        return v;
+        need(sizeof(T));
+        const uchar *p = reinterpret_cast<const uchar *>(m_piece.constData()) + m_at;
+        m_at += qsizetype(sizeof(T));
+        if constexpr (std::is_same_v<T, double>) {
+            const quint64 bits = qFromBigEndian<quint64>(p);
+            double d;
+            std::memcpy(&d, &bits, sizeof d);
+            return d;
+        } else {
+            return qFromBigEndian<T>(p);
+        }
     }
 
     QString text()
     {
         const quint32 n = get<quint32>();
-        if (n > quint32(m_body.size() - m_in.device()->pos()))
+        if (n > quint64(bytesLeft()))
             throw damaged(m_source, QStringLiteral("a text runs past the end"));
-        QByteArray bytes(qsizetype(n), Qt::Uninitialized);
-        if (m_in.readRawData(bytes.data(), int(n)) != int(n))
-            throw damaged(m_source, QStringLiteral("it ends too soon"));
-        return QString::fromUtf8(bytes);
+        need(qsizetype(n));
+        const QString s = QString::fromUtf8(m_piece.constData() + m_at, qsizetype(n));
+        m_at += qsizetype(n);
+        return s;
     }
 
-    bool atEnd() const { return m_in.atEnd(); }
-    qint64 bytesLeft() const { return m_body.size() - m_in.device()->pos(); }
+    bool atEnd() const { return bytesLeft() == 0; }
+    qint64 bytesLeft() const { return m_unread + (m_piece.size() - m_at); }
 
 private:
-    const QByteArray &m_body;
-    QDataStream m_in;
+    static constexpr qint64 PieceBytes = 1 << 18;
+
+    void need(qsizetype n)
+    {
+        const qsizetype held = m_piece.size() - m_at;
+        if (held >= n)
+            return;
+        if (n - held > m_unread)
+            throw damaged(m_source, QStringLiteral("it ends too soon"));
+        const qint64 more = std::min(m_unread, std::max<qint64>(n - held, PieceBytes));
+        QByteArray piece(held + more, Qt::Uninitialized);
+        std::memcpy(piece.data(), m_piece.constData() + m_at, size_t(held));
+        if (m_in.read(piece.data() + held, more) != more)
+            throw recordsetUnreadable(m_source, m_in.errorString());
+        m_unread -= more;
+        m_piece = std::move(piece);
+        m_at = 0;
+    }
+
+    QIODevice &m_in;
+    qint64 m_unread; // bytes not yet read from the device
     QString m_source;
+    QByteArray m_piece;
+    qsizetype m_at = 0;
+};
+
+class AdtgRowReader final : public RecordsetRowReader
+{
+public:
+    // Reads the head and stands before the first row.
+    AdtgRowReader(QIODevice &in, const QString &source) : m_in(in, in.size() - hashSize, source), m_source(source)
+    {
+        for (qsizetype i = 0; i < adtgMagic.size(); ++i)
+            m_in.get<quint8>();
+        const quint16 version = m_in.get<quint16>();
+        if (version != adtgVersion)
+            throw damaged(source, QStringLiteral("its version %1 is not known").arg(version));
+
+        // A field takes at least 13 bytes (an empty name, type, size, nullable).
+        const quint32 fieldCount = m_in.get<quint32>();
+        if (fieldCount > quint64(m_in.bytesLeft()) / 13)
+            throw damaged(source, QStringLiteral("the field count is not valid"));
+        for (quint32 i = 0; i < fieldCount; ++i) {
+            RecordsetField f;
+            f.name = m_in.text();
+            const qint32 type = m_in.get<qint32>();
+            f.size = m_in.get<qint32>();
+            const quint8 nullable = m_in.get<quint8>();
+            switch (FieldType(type)) {
+            case FieldType::Boolean:
+            case FieldType::Byte:
+            case FieldType::Integer:
+            case FieldType::Long:
+            case FieldType::Currency:
+            case FieldType::Single:
+            case FieldType::Double:
+            case FieldType::Date:
+            case FieldType::Text:
+            case FieldType::Memo:
+                break;
+            default:
+                throw damaged(source, QStringLiteral("the field \"%1\" has the unknown type %2").arg(f.name).arg(type));
+            }
+            f.type = FieldType(type);
+            if (f.size < 0 || nullable > 1)
+                throw damaged(source, QStringLiteral("the field \"%1\" is not valid").arg(f.name));
+            f.nullable = nullable == 1;
+            m_columns.push_back(f);
+        }
+        checkFieldNames(m_columns, source);
+
+        // Each value takes at least its tag byte: a row count the rest of the
+        // file cannot hold is refused before any row is made.
+        m_rowCount = m_in.get<quint64>();
+        const quint64 left = quint64(m_in.bytesLeft());
+        if (m_columns.empty() ? m_rowCount > 0 : m_rowCount > left / m_columns.size())
+            throw damaged(source, QStringLiteral("its row count %1 does not fit its size").arg(m_rowCount));
+    }
+
+    quint64 rowCount() const { return m_rowCount; }
+
+    bool next(std::vector<Value> &row) override
+    {
+        if (m_done)
+            return false;
+        if (m_rowsRead == m_rowCount) {
+            if (!m_in.atEnd())
+                throw damaged(m_source, QStringLiteral("data follow the last row"));
+            m_done = true;
+            return false;
+        }
+        const quint64 r = m_rowsRead++;
+        row.resize(m_columns.size());
+        for (size_t c = 0; c < m_columns.size(); ++c)
+            row[c] = readValue(m_columns[c], r);
+        return true;
+    }
+
+private:
+    RecordsetError notValid(const RecordsetField &f, quint64 r, const char *what) const
+    {
+        return damaged(m_source, QStringLiteral("row %1 holds %2 in the field \"%3\"").arg(r + 1).arg(QLatin1String(what), f.name),
+                       {0, qint64(r + 1), f.name});
+    }
+
+    Value readValue(const RecordsetField &f, quint64 r)
+    {
+        const quint8 tag = m_in.get<quint8>();
+        if (tag == TagNull)
+            return Value::null();
+        if (tag != tagFor(f.type))
+            throw notValid(f, r, "a value of the wrong type");
+        Value v;
+        switch (tag) {
+        case TagBool: {
+            const quint8 b = m_in.get<quint8>();
+            if (b > 1)
+                throw notValid(f, r, "a value not valid");
+            v = Value(b == 1);
+            break;
+        }
+        case TagInteger:
+            v = Value(m_in.get<qint64>());
+            break;
+        case TagDouble:
+            v = Value(m_in.get<double>());
+            break;
+        case TagDate: {
+            const QDate d = QDate::fromJulianDay(m_in.get<qint64>());
+            const qint32 ms = m_in.get<qint32>();
+            if (!d.isValid() || ms < 0 || ms >= 86400000)
+                throw notValid(f, r, "a date not valid");
+            v = Value(QDateTime(d, QTime::fromMSecsSinceStartOfDay(ms)));
+            break;
+        }
+        default: {
+            QString text = m_in.text();
+            if (f.type == FieldType::Text && f.size > 0 && text.size() > f.size)
+                throw tooLong(m_source, f, qint64(r + 1), text.size());
+            v = Value(std::move(text));
+            break;
+        }
+        }
+        // A value the field cannot hold (a Byte of 1000, NaN, a text
+        // longer than its field) is damage, as it is in the XML form.
+        try {
+            return toFieldValue(f, v);
+        } catch (const RecordsetError &) {
+            throw notValid(f, r, "a value not valid");
+        }
+    }
+
+    AdtgInput m_in;
+    QString m_source;
+    quint64 m_rowCount = 0;
+    quint64 m_rowsRead = 0;
+    bool m_done = false;
 };
 
 RecordsetError overflowError(const RecordsetField &f)
@@ -1168,124 +1564,99 @@ bool isRecordsetAdtg(const QByteArray &data)
     return data.startsWith(adtgMagic);
 }
 
+RecordsetError recordsetFileNotFound(const QString &path)
+{
+    return RecordsetError(RecordsetErr::FileNotFound,
+                          QString::fromUtf8("Finner ikke filen '%1'. Kontroller at den er levert, og at innstillingen "
+                                            "som nevner den, har riktig mappe og navn.")
+                              .arg(path));
+}
+
+RecordsetError recordsetUnreadable(const QString &path, const QString &why)
+{
+    return RecordsetError(RecordsetErr::DiskError,
+                          withDetail(QString::fromUtf8("Kan ikke lese filen '%1'. Kontroller at programmet har lov "
+                                                       "til å lese den, og at disken svarer, og prøv igjen.")
+                                         .arg(path),
+                                     why));
+}
+
+quint64 checkRecordsetXmlText(QIODevice &in, const QString &source)
+{
+    XmlTextPieces text(in, source);
+    QString piece;
+    while (text.next(piece)) {
+    }
+    if (text.failure())
+        throw *text.failure();
+    return xmlValueBudget(text.characters());
+}
+
+void checkRecordsetAdtg(QIODevice &in, const QString &source)
+{
+    const qint64 size = in.size();
+    const QByteArray start = in.read(adtgMagic.size() + 2);
+    if (!isRecordsetAdtg(start) || size < start.size() + hashSize)
+        throw damaged(source, QStringLiteral("it ends too soon"));
+    if (!in.seek(0))
+        throw recordsetUnreadable(source, in.errorString());
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    QByteArray piece(1 << 20, Qt::Uninitialized);
+    for (qint64 left = size - hashSize; left > 0;) {
+        const qint64 n = in.read(piece.data(), std::min<qint64>(left, piece.size()));
+        if (n <= 0)
+            throw recordsetUnreadable(source, n < 0 ? in.errorString() : QStringLiteral("the file ends too soon"));
+        hash.addData(QByteArrayView(piece.constData(), n));
+        left -= n;
+    }
+    if (in.read(hashSize) != hash.result())
+        throw damaged(source, QStringLiteral("its checksum does not match (cut short or changed)"));
+}
+
+std::unique_ptr<RecordsetRowReader> recordsetXmlRows(QIODevice &in, const QString &source, quint64 valueBudget)
+{
+    return std::make_unique<XmlRowReader>(in, source, valueBudget);
+}
+
+std::unique_ptr<RecordsetRowReader> recordsetAdtgRows(QIODevice &in, const QString &source)
+{
+    return std::make_unique<AdtgRowReader>(in, source);
+}
+
+namespace {
+
+RecordsetContent readAll(RecordsetRowReader &reader)
+{
+    RecordsetContent content;
+    content.fields = reader.columns();
+    std::vector<Value> row;
+    while (reader.next(row))
+        content.rows.push_back(std::exchange(row, {}));
+    return content;
+}
+
+} // namespace
+
 RecordsetContent readRecordsetXml(const QByteArray &data, const QString &source)
 {
-    return XmlRecordsetReader(xmlText(data, source), source).read();
+    QBuffer in;
+    in.setData(data);
+    in.open(QIODevice::ReadOnly);
+    const quint64 budget = checkRecordsetXmlText(in, source);
+    in.seek(0);
+    XmlRowReader reader(in, source, budget);
+    return readAll(reader);
 }
 
 RecordsetContent readRecordsetAdtg(const QByteArray &data, const QString &source)
 {
-    const qsizetype head = adtgMagic.size() + 2;
-    if (!isRecordsetAdtg(data) || data.size() < head + hashSize)
-        throw damaged(source, QStringLiteral("it ends too soon"));
-    // Views into the file's bytes, not copies: a price file runs to tens of
-    // megabytes, and its rows are about to take their own room.
-    const QByteArrayView stored = QByteArrayView(data).last(hashSize);
-    const QByteArrayView signedPart = QByteArrayView(data).first(data.size() - hashSize);
-    if (QCryptographicHash::hash(signedPart, QCryptographicHash::Sha256) != stored)
-        throw damaged(source, QStringLiteral("its checksum does not match (cut short or changed)"));
-    const quint16 version = quint16((quint8(data[head - 2]) << 8) | quint8(data[head - 1]));
-    if (version != adtgVersion)
-        throw damaged(source, QStringLiteral("its version %1 is not known").arg(version));
-
-    const QByteArray body = QByteArray::fromRawData(signedPart.data() + head, signedPart.size() - head);
-    AdtgReader in(body, source);
-    RecordsetContent content;
-    // A field takes at least 13 bytes (an empty name, type, size, nullable).
-    const quint32 fieldCount = in.get<quint32>();
-    if (fieldCount > quint64(in.bytesLeft()) / 13)
-        throw damaged(source, QStringLiteral("the field count is not valid"));
-    for (quint32 i = 0; i < fieldCount; ++i) {
-        RecordsetField f;
-        f.name = in.text();
-        const qint32 type = in.get<qint32>();
-        f.size = in.get<qint32>();
-        const quint8 nullable = in.get<quint8>();
-        switch (FieldType(type)) {
-        case FieldType::Boolean:
-        case FieldType::Byte:
-        case FieldType::Integer:
-        case FieldType::Long:
-        case FieldType::Currency:
-        case FieldType::Single:
-        case FieldType::Double:
-        case FieldType::Date:
-        case FieldType::Text:
-        case FieldType::Memo:
-            break;
-        default:
-            throw damaged(source, QStringLiteral("the field \"%1\" has the unknown type %2").arg(f.name).arg(type));
-        }
-        f.type = FieldType(type);
-        if (f.size < 0 || nullable > 1)
-            throw damaged(source, QStringLiteral("the field \"%1\" is not valid").arg(f.name));
-        f.nullable = nullable == 1;
-        content.fields.push_back(f);
-    }
-    checkFieldNames(content.fields, source);
-
-    // Each value takes at least its tag byte: a row count the rest of the
-    // file cannot hold is refused before any row is made.
-    const quint64 rowCount = in.get<quint64>();
-    const quint64 left = quint64(in.bytesLeft());
-    if (content.fields.empty() ? rowCount > 0 : rowCount > left / content.fields.size())
-        throw damaged(source, QStringLiteral("its row count %1 does not fit its size").arg(rowCount));
-    for (quint64 r = 0; r < rowCount; ++r) {
-        std::vector<Value> row;
-        row.reserve(content.fields.size());
-        for (const RecordsetField &f : content.fields) {
-            const quint8 tag = in.get<quint8>();
-            if (tag == TagNull) {
-                row.push_back(Value::null());
-                continue;
-            }
-            if (tag != tagFor(f.type))
-                throw damaged(source, QStringLiteral("row %1 holds a value of the wrong type in the field \"%2\"").arg(r + 1).arg(f.name),
-                              {0, qint64(r + 1), f.name});
-            switch (tag) {
-            case TagBool: {
-                const quint8 b = in.get<quint8>();
-                if (b > 1)
-                    throw damaged(source, QStringLiteral("row %1 holds a value not valid in the field \"%2\"").arg(r + 1).arg(f.name),
-                                  {0, qint64(r + 1), f.name});
-                row.emplace_back(b == 1);
-                break;
-            }
-            case TagInteger:
-                row.emplace_back(in.get<qint64>());
-                break;
-            case TagDouble:
-                row.emplace_back(in.get<double>());
-                break;
-            case TagDate: {
-                const QDate d = QDate::fromJulianDay(in.get<qint64>());
-                const qint32 ms = in.get<qint32>();
-                if (!d.isValid() || ms < 0 || ms >= 86400000)
-                    throw damaged(source, QStringLiteral("row %1 holds a date not valid in the field \"%2\"").arg(r + 1).arg(f.name),
-                                  {0, qint64(r + 1), f.name});
-                row.push_back(Value(QDateTime(d, QTime::fromMSecsSinceStartOfDay(ms))));
-                break;
-            }
-            default:
-                row.push_back(Value(in.text()));
-                if (f.type == FieldType::Text && f.size > 0 && row.back().toText().size() > f.size)
-                    throw tooLong(source, f, qint64(r + 1), row.back().toText().size());
-                break;
-            }
-            // A value the field cannot hold (a Byte of 1000, NaN, a text
-            // longer than its field) is damage, as it is in the XML form.
-            try {
-                row.back() = toFieldValue(f, row.back());
-            } catch (const RecordsetError &) {
-                throw damaged(source, QStringLiteral("row %1 holds a value not valid in the field \"%2\"").arg(r + 1).arg(f.name),
-                                  {0, qint64(r + 1), f.name});
-            }
-        }
-        content.rows.push_back(std::move(row));
-    }
-    if (!in.atEnd())
-        throw damaged(source, QStringLiteral("data follow the last row"));
-    return content;
+    QBuffer in;
+    in.setData(data);
+    in.open(QIODevice::ReadOnly);
+    checkRecordsetAdtg(in, source);
+    in.seek(0);
+    AdtgRowReader reader(in, source);
+    return readAll(reader);
 }
 
 } // namespace br

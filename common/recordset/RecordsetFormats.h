@@ -7,8 +7,9 @@
 #include <QString>
 
 #include <memory>
-
 #include <vector>
+
+class QIODevice;
 
 namespace br {
 
@@ -72,6 +73,42 @@ private:
     struct Data;
     std::unique_ptr<Data> d;
 };
+
+// A file's own failures, in the words every reader of a saved recordset
+// uses: 3024 missing, 3043 unreadable (`why` the system's reason).
+RecordsetError recordsetFileNotFound(const QString &path);
+RecordsetError recordsetUnreadable(const QString &path, const QString &why);
+
+// A saved recordset's rows read one at a time from a device, holding no
+// more than the row being read, checked as readRecordsetXml and
+// readRecordsetAdtg check them (the same numbers and texts); a device that
+// cannot be read is 3043.
+class RecordsetRowReader
+{
+public:
+    virtual ~RecordsetRowReader() = default;
+    // Every column in the file's order (the XML form's rs:number order),
+    // hidden columns among them.
+    const std::vector<RecordsetField> &columns() const { return m_columns; }
+    // The next row into `row`, a value for each column; false after the
+    // last, once the rest of the file has been read and found whole.
+    virtual bool next(std::vector<Value> &row) = 0;
+
+protected:
+    std::vector<RecordsetField> m_columns;
+};
+
+// What a reader of each form needs to know of the whole file before its
+// first row, read from the device's start: the XML form's text checked in
+// its encoding (3343), giving the number of values its rows may stand for;
+// the compact form's length and checksum (3343).
+quint64 checkRecordsetXmlText(QIODevice &in, const QString &source);
+void checkRecordsetAdtg(QIODevice &in, const QString &source);
+// Readers of a file that passed that check, from the device's start (the
+// head is read at once). The device stays the caller's and must outlive
+// the reader.
+std::unique_ptr<RecordsetRowReader> recordsetXmlRows(QIODevice &in, const QString &source, quint64 valueBudget);
+std::unique_ptr<RecordsetRowReader> recordsetAdtgRows(QIODevice &in, const QString &source);
 
 bool isRecordsetAdtg(const QByteArray &data);
 // Both raise 3343 with the reason when the data are damaged; `source` names

@@ -125,6 +125,8 @@ bool ImportRun::tellLostSections()
                                      "feilen er rettet.");
     if (!m_runner.firstDiskFailure().isEmpty())
         text += QStringLiteral("\n\n") + m_runner.firstDiskFailure();
+    else if (!m_lostCause.isEmpty())
+        text += QStringLiteral("\n\n") + m_lostCause;
     prompt().messageBox(text, MsgButtons::OK, MsgIcon::Exclamation, gs().AppTitle);
     return false;
 }
@@ -146,6 +148,21 @@ void ImportRun::endSection()
                 gs().db->Rollback();
         } catch (...) {
         }
+    }
+}
+
+void ImportRun::abandonSection(const NumberedError &cause)
+{
+    if (!m_inSection)
+        return;
+    m_inSection = false;
+    ++m_lostSections;
+    if (m_lostCause.isEmpty())
+        m_lostCause = QString::number(cause.number()) + QStringLiteral(" - ") + cause.description();
+    try {
+        while (gs().db->transactionLevel() > 0)
+            gs().db->Rollback();
+    } catch (...) {
     }
 }
 
@@ -254,6 +271,7 @@ void runReplaceSection(ImportRun &run, ImportSource *source, const ReplaceSectio
     startBar();
     std::vector<bool> refused;
     qint64 refusedCount = 0;
+    bool unread = false;
     {
         std::optional<ErrorPolicy> runPolicy;
         if (section.rowPolicy)
@@ -279,14 +297,20 @@ void runReplaceSection(ImportRun &run, ImportSource *source, const ReplaceSectio
                 } catch (...) {
                 }
             }
-            runner.step([&] { source->MoveNext(); });
+            if (!runner.step([&] { source->MoveNext(); })) {
+                // A file that could not be read to its end is not imported.
+                unread = true;
+                break;
+            }
             showRow(++counter);
         }
         if (runPolicy)
             runner.exchangePolicy(std::move(*runPolicy));
     }
+    if (unread)
+        run.sectionUndone(section.table);
     // Nothing left to put in the old rows' place: the table stays as it was.
-    if (refusedCount == rows) {
+    if (unread || refusedCount == rows) {
         if (section.shared)
             runner.step([&] { *section.shared = db.OpenRecordset(section.table, dbOpenTable); });
         else

@@ -72,8 +72,11 @@ public:
     // of them is stored.
     int lostSections() const { return m_lostSections; }
     // An update's end when sections were lost: the operator is told, with
-    // the disk's cause where it was that; false then.
+    // the disk's cause where it was that, else the source's; false then.
     bool tellLostSections();
+    // Ends the section without keeping what it wrote since its last commit,
+    // its source having failed part-way (`cause`): it counts as lost.
+    void abandonSection(const NumberedError &cause);
 
     // Lets window events run (repaint, timers), the operator's input held
     // back, at most every few hundredths of a second.
@@ -93,6 +96,7 @@ private:
     std::unique_ptr<FrmProgress> m_progress;
     bool m_inSection = false;
     int m_lostSections = 0;
+    QString m_lostCause; // the first source failure that lost a section
     bool m_suspended = false; // committed for a question, not yet begun again
     QElapsedTimer m_sinceEvents;
     QStringList m_undone;
@@ -109,7 +113,8 @@ private:
 // section and is put to the operator after the rollback. A row without its
 // key (FieldAssignment::rowKey) is refused in the first pass, as a failure
 // of 94 naming the row; after No it is left out, and a source whose rows are
-// all refused leaves the table as it was. The shared cursor
+// all refused leaves the table as it was, as does one that could not be
+// read to its end in the first pass (noted as undone). The shared cursor
 // is replaced by a new table cursor at the end. The counter and bar run
 // from 1 to the source's row count + 1 in each pass.
 struct ReplaceSection

@@ -3,7 +3,7 @@
 #include "accounting/AccountingConnection.h"
 #include "base/Paths.h"
 #include "db/DbError.h"
-#include "recordset/PersistedRecordset.h"
+#include "recordset/RecordsetStream.h"
 
 namespace br {
 
@@ -19,38 +19,57 @@ namespace {
     throw ImportSourceError(DbErr::NoCurrentRow, QStringLiteral("Kilden har ingen gjeldende rad."));
 }
 
-// A master-data file: the saved recordset itself, read in place.
+// A master-data file, read a row at a time: a price file of a million
+// rules is not held. Each pass over the rows reads the file again.
 class FileSource final : public ImportSource
 {
 public:
-    FileSource(PersistedRecordset rs, QString fileName) : m_rs(std::move(rs)), m_fileName(std::move(fileName)) {}
+    FileSource(std::unique_ptr<RecordsetStream> rs, QString fileName)
+        : m_rs(std::move(rs)), m_fileName(std::move(fileName))
+    {
+        MoveFirst();
+    }
 
-    qint64 RecordCount() const override { return m_rs.RecordCount(); }
-    qint64 AbsolutePosition() const override { return m_rs.AbsolutePosition(); }
+    qint64 RecordCount() const override { return m_rs->rowCount(); }
+    qint64 AbsolutePosition() const override { return m_position; }
     void MoveNext() override
     {
-        if (!m_rs.Eof())
-            m_rs.MoveNext();
+        if (m_position >= 0)
+            advance();
     }
     void MoveFirst() override
     {
-        if (m_rs.RecordCount() > 0)
-            m_rs.MoveFirst();
+        if (m_rs->rowCount() == 0)
+            return;
+        m_position = -1;
+        m_next = 0;
+        m_rs->rewind();
+        advance();
     }
-    int fieldIndex(const QString &name) const override { return m_rs.fieldIndex(name); }
+    int fieldIndex(const QString &name) const override { return m_rs->fieldIndex(name); }
     Value value(int position) const override
     {
-        if (position < 0 || position >= m_rs.fieldCount())
+        if (position < 0 || position >= int(m_rs->fields().size()))
             noSuchColumn(QString::number(position));
-        if (m_rs.Eof())
+        if (m_position < 0)
             noCurrentRow();
-        return m_rs.value(position);
+        return m_rs->row()[size_t(position)];
     }
     QString origin() const override { return QStringLiteral("filen '%1'").arg(m_fileName); }
 
 private:
-    PersistedRecordset m_rs;
+    // A failure leaves the source past its last row.
+    void advance()
+    {
+        m_position = -1;
+        if (m_rs->next())
+            m_position = m_next++;
+    }
+
+    std::unique_ptr<RecordsetStream> m_rs;
     QString m_fileName;
+    qint64 m_position = -1;
+    qint64 m_next = 0;
 };
 
 // A query's rows over the connection that read them.
@@ -118,7 +137,7 @@ QString rowPlace(const ImportSource &source, const QString &keyName, const Value
 
 std::unique_ptr<ImportSource> openSourceFile(const QString &fileName)
 {
-    return std::make_unique<FileSource>(PersistedRecordset::open(localPath(fileName)), fileName);
+    return std::make_unique<FileSource>(RecordsetStream::open(localPath(fileName)), fileName);
 }
 
 std::unique_ptr<ImportSource> openSourceQuery(const QString &connectString, const QString &query, int timeLimit,

@@ -28,7 +28,9 @@ public:
 };
 
 // The rows of one import section, read from the first to the last (and again): a master-
-// data file or a query's result, all read when it is opened. The first row is
+// data file, read through and checked when it is opened and then read a row
+// at a time (a failure of a later pass leaves the source past its last row),
+// or a query's result, all read when it is opened. The first row is
 // current, or none on an empty source. Columns are found by name without
 // regard to case; a name the source does not have is error 3265, a value
 // with no current row 3021, as the field maps expect.

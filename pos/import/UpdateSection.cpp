@@ -210,7 +210,21 @@ void runUpdateSection(ImportRun &run, ImportSource *source, const UpdateSection 
                 }
             }
         }
-        runner.step([&] { source->MoveNext(); });
+        std::optional<NumberedError> unread;
+        runner.step([&] {
+            try {
+                source->MoveNext();
+            } catch (const NumberedError &e) {
+                unread.emplace(e);
+                throw;
+            }
+        });
+        if (unread) {
+            // A file that could not be read to its end: the rows it gave
+            // are not kept either, and the operator is told at the end.
+            run.abandonSection(*unread);
+            break;
+        }
         ++counter;
         run.setProgressValue(counter);
         run.letEventsRun();

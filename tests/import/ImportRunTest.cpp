@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/time.h>
+
 #include <array>
 #include <functional>
 #include <optional>
@@ -366,6 +368,41 @@ TEST_F(ImportRunTest, AValueTheColumnCannotTakeIsAskedAndLeftOut)
     EXPECT_TRUE(script.messageTexts().first().startsWith(T("3163 "))) << script.messageTexts().first().toStdString();
     EXPECT_EQ(column("SELECT ID, BarCode, Description FROM Products ORDER BY ID").join(T("\n")).toStdString(),
               "1001 |7038010000010|Blåbærsyltetøy  Mor s  450 g\n1002|<null>|Ål\n1003| |Kaffe  malt ");
+}
+
+// A file written again while its rows are read is not imported as it now
+// is: the pass that meets the change fails, and the table stays as it was.
+TEST_F(ImportRunTest, AFileChangedWhileItIsReadLeavesItsTableWhole)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(T("Product.DAT"));
+    {
+        QFile in(productsFile);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        QString text = QString::fromUtf8(in.readAll());
+        // A value too long for its column: its question comes while the
+        // rows are read.
+        text.replace(T("dt:maxLength='20'"), T("dt:maxLength='400'"));
+        text.replace(T("ID='1002'"), T("ID='1002' BarCode='%1'").arg(QString(300, u'7')));
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(text.toUtf8());
+    }
+    gs().XMLFileNameForProducts = file;
+    gs().XMLFileNameForPriceMatrix.clear();
+    till.setOption(T("PriceImportQuery"), Value::null());
+    script.expectForm(T("frmProgress"), [](Form &) {});
+    script.expectMessage(endQuestion, MsgResult::No).withTitle(T("Feilmelding")).whileShown([&] {
+        const timeval later[2] = {{2000000000, 0}, {2000000000, 0}};
+        ASSERT_EQ(::utimes(QFile::encodeName(file).constData(), later), 0);
+    });
+    script.expectMessage(endQuestion, MsgResult::No).withTitle(T("Feilmelding"));
+    EXPECT_EQ(run(true), std::nullopt);
+    script.verify();
+    ASSERT_EQ(script.messageTexts().size(), 2);
+    EXPECT_TRUE(script.messageTexts()[1].startsWith(T("3343 Filen '%1' ble endret").arg(file)))
+        << script.messageTexts()[1].toStdString();
+    EXPECT_EQ(productIDs(), oldProducts);
 }
 
 // Which sections run: each one that reads over the dead connection asks its

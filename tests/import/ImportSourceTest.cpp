@@ -3,12 +3,18 @@
 #include "AccountingServer.h"
 #include "TestHelpers.h"
 #include "db/DbError.h"
+#include "recordset/RecordsetFormats.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+
+#include <sys/time.h>
+#include <unistd.h>
 
 namespace br {
 namespace {
@@ -75,6 +81,81 @@ TEST(ImportSource, AFileNameIsTakenAsItStands)
     EXPECT_EQ(test::errorOf([&] { openSourceFile(QDir::toNativeSeparators(dir.path()).replace('/', '\\') + T("\\Product")); }),
               0);
     QDir::setCurrent(before);
+}
+
+// The resident memory of the process, in bytes.
+qint64 residentBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    qint64 pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+// A price file of the export server's form: `rows` rules of twenty columns.
+void writePriceFile(const QString &path, int rows)
+{
+    std::vector<RecordsetField> fields;
+    for (int i = 0; i < 20; ++i) {
+        RecordsetField f;
+        f.name = T("C%1").arg(i);
+        f.type = i < 2 ? FieldType::Text : i < 12 ? FieldType::Long : FieldType::Double;
+        fields.push_back(f);
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite | QIODevice::Truncate));
+    AdtgFileWriter out(file.handle(), fields, path);
+    for (int n = 0; n < rows; ++n) {
+        std::vector<Value> row{T("P%1").arg(n), T("Kunde %1").arg(n % 977)};
+        for (int i = 2; i < 12; ++i)
+            row.emplace_back(n + i);
+        for (int i = 12; i < 20; ++i)
+            row.emplace_back(n * 0.25 + i);
+        out.append(row);
+    }
+    out.finish();
+}
+
+// A file is read a row at a time, again for each pass: a source of a large
+// file holds no more memory than one of a small one.
+TEST(ImportSource, AFileIsNotHeldWhateverItsSize)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(T("PriceMatrix.DAT"));
+    constexpr int Rows = 300000;
+    writePriceFile(path, Rows);
+    const qint64 before = residentBytes();
+    auto source = openSourceFile(path);
+    ASSERT_EQ(source->RecordCount(), Rows);
+    for (int pass = 0; pass < 2; ++pass) {
+        qint64 n = 0;
+        for (; !source->Eof(); source->MoveNext())
+            ++n;
+        EXPECT_EQ(n, Rows);
+        source->MoveFirst();
+    }
+    EXPECT_EQ(source->value(T("c0")), Value(T("P0")));
+    // Held whole, the rows take some 400 MB.
+    EXPECT_LT(residentBytes() - before, 32 << 20);
+}
+
+// A file written again after it was opened is not read as it now is: the
+// pass that meets the change fails, and the source is past its last row.
+TEST(ImportSource, AFileChangedWhileItIsReadEndsTheSource)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(T("Product"));
+    ASSERT_TRUE(QFile::copy(productsFile, path));
+    auto source = openSourceFile(path);
+    ASSERT_EQ(source->RecordCount(), 3);
+    const timeval later[2] = {{2000000000, 0}, {2000000000, 0}};
+    ASSERT_EQ(::utimes(QFile::encodeName(path).constData(), later), 0);
+    source->MoveNext();
+    source->MoveNext();
+    EXPECT_EQ(test::errorOf([&] { source->MoveNext(); }), 3343);
+    EXPECT_TRUE(source->Eof());
+    EXPECT_EQ(test::errorOf([&] { source->MoveFirst(); }), 3343);
+    EXPECT_TRUE(source->Eof());
 }
 
 class ImportSourceOverConnection : public ::testing::Test

@@ -5,6 +5,11 @@
 #include "core/FrmProgress.h"
 #include "core/GlobalState.h"
 #include "db/Recordset.h"
+#include "import/FieldMap.h"
+#include "import/ImportRun.h"
+#include "import/ImportSource.h"
+#include "import/StepRunner.h"
+#include "import/UpdateSection.h"
 #include "recordset/RecordsetFormats.h"
 #include "ScriptedPrompt.h"
 #include "TestHelpers.h"
@@ -16,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include <sys/time.h>
 
 // The product update with its products and price rules from data files; the
 // sections that always read over the connection are not asked for (they
@@ -482,6 +489,36 @@ TEST_F(ProductUpdateTest, AnUpdateWhoseTransactionTheEngineRolledBackStoresNothi
                          MsgResult::OK)
         .withIcon(MsgIcon::Exclamation);
     EXPECT_FALSE(UpdateProductsVBus(true));
+    script.verify();
+    EXPECT_EQ(products(), before);
+    EXPECT_EQ(till.db().transactionLevel(), 0);
+}
+
+// A file written again after the update opened it: the rows it gave are
+// not kept, and the operator hears why.
+TEST_F(ProductUpdateTest, AFileChangedWhileItIsReadStoresNothingAndSaysSo)
+{
+    for (const char *id : {"1001", "1002"})
+        till.insert(T("Products"), {{T("ID"), T(id)}, {T("Description"), T("Gammel")}, {T("Price"), 100}, {T("VATCode"), 3}});
+    const QStringList before = products();
+    writeProducts({productRow(T("1001"), 10, 200), productRow(T("1003"), 30, 200)});
+    ScriptedPrompt script;
+    ScopedPrompt scoped{script};
+    script.expectMessage(T("Oppdateringen ble ikke fullført: en feil avbrøt den, og endringene i den delen av registeret "
+                           "den holdt på med, er ikke lagret. Kjør oppdateringen på nytt når feilen er rettet.\n\n"
+                           "3343 - Filen '%1' ble endret mens den ble lest. Vent til den er skrevet ferdig, og prøv igjen.")
+                             .arg(gs().XMLFileNameForProducts),
+                         MsgResult::OK)
+        .withIcon(MsgIcon::Exclamation);
+    {
+        ImportRun run(updatePolicy(), true);
+        std::unique_ptr<ImportSource> source = openSourceFile(gs().XMLFileNameForProducts);
+        const timeval later[2] = {{2000000000, 0}, {2000000000, 0}};
+        ASSERT_EQ(::utimes(QFile::encodeName(gs().XMLFileNameForProducts).constData(), later), 0);
+        const FieldMap map = productsFieldMap(productPriceRule(cachedTaxRates()));
+        runUpdateSection(run, source.get(), {T("Products"), &map, {T("ID")}});
+        EXPECT_FALSE(run.tellLostSections());
+    }
     script.verify();
     EXPECT_EQ(products(), before);
     EXPECT_EQ(till.db().transactionLevel(), 0);
