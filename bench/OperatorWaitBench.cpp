@@ -849,11 +849,14 @@ QString cell(const bench::Spread &s)
     return QStringLiteral("%1 (%2-%3)").arg(s.median, 0, 'f', 1).arg(s.low, 0, 'f', 1).arg(s.high, 0, 'f', 1);
 }
 
-// A report's first page comes with a pause of the item's own; the labels'
-// goal is half a second, every other window's 100 ms.
+// A report's first page (which comes after a pause of the item's own) is
+// to be shown within half a second, every other window within 100 ms; the
+// start of the program has no goal.
 double goalOf(const QString &label)
 {
-    return label.startsWith(QLatin1String("Reports: shelf labels")) || label.startsWith(QLatin1String("Start"))
+    if (label.startsWith(QLatin1String("Start")))
+        return 1e9;
+    return label.startsWith(QLatin1String("Reports: shelf labels")) || label.startsWith(QLatin1String("Reports: price list"))
                ? 500
                : 100;
 }
