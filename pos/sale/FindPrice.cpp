@@ -246,7 +246,7 @@ std::vector<PriceQuery> priceMatrixQueries(const QString &cleanedProductNo, cons
 }
 
 PriceQuery everyProductsRulesQuery(const QString &customerNo, bool useSAP, qint32 custPrGr, qint32 custPrG2, qint32 ymd,
-                                   const qint32 (&r)[6])
+                                   const qint32 (&r)[6], const std::optional<QString> &fromProductNo, qint64 limit)
 {
     Selectors s;
     s.customerNo = customerNo;
@@ -256,7 +256,22 @@ PriceQuery everyProductsRulesQuery(const QString &customerNo, bool useSAP, qint3
     s.byProductGroups = false;
     s.ymd = ymd;
     std::copy(std::begin(r), std::end(r), std::begin(s.r));
-    return query(s, Lead::EveryProduct);
+    PriceQuery q = query(s, Lead::EveryProduct);
+    if (fromProductNo) {
+        // The index on the number finds the first and gives the rows in
+        // its order, so only each number's own are sorted: the customer's
+        // index (a unary + takes it out of the planner's hands) would sort
+        // every rule of the customer before the first row.
+        const QString notNull = QStringLiteral("ProdNo IS NOT NULL");
+        q.sql.replace(q.sql.indexOf(notNull), notNull.size(), QStringLiteral("ProdNo >= ?"));
+        q.sql.replace(QStringLiteral(" AND CustNo IN (?, 0)"), QStringLiteral(" AND +CustNo IN (?, 0)"));
+        q.params.insert(q.params.begin(), Value(*fromProductNo));
+    }
+    if (limit > 0) {
+        q.sql += QStringLiteral(" LIMIT ?");
+        q.params.emplace_back(limit);
+    }
+    return q;
 }
 
 double ruleGroupOf(const Value &rule)

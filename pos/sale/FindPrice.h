@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace br {
@@ -44,9 +45,12 @@ std::vector<PriceQuery> priceMatrixQueries(const QString &cleanedProductNo, cons
 // (ProdPrGr, ProdPrG2), then the product query's columns. The rows of a
 // product number come together, in the product query's order among them;
 // those of one product are the rows of its number (as the column compares
-// texts) whose groups match its own (ruleGroupMatches).
+// texts) whose groups match its own (ruleGroupMatches). Given a product
+// number, only the rules of that number and those after it; given a limit,
+// at most that many rows (the last number's rules may be cut).
 PriceQuery everyProductsRulesQuery(const QString &customerNo, bool useSAP, qint32 custPrGr, qint32 custPrG2, qint32 ymd,
-                                   const qint32 (&r)[6]);
+                                   const qint32 (&r)[6], const std::optional<QString> &fromProductNo = std::nullopt,
+                                   qint64 limit = 0);
 // A rule's product price group as a number to match (ruleGroupMatches): NaN
 // for a column that holds no number, which matches no group.
 double ruleGroupOf(const Value &rule);

@@ -27,7 +27,7 @@ qint32 int32Of(const Value &v)
 
 } // namespace
 
-SalePrices::SalePrices()
+SalePrices::SalePrices(qint64 firstRows) : m_chunkRows(std::max<qint64>(firstRows, 1))
 {
     GlobalState &g = gs();
     Database &db = *g.db;
@@ -57,32 +57,57 @@ SalePrices::SalePrices()
     }
     if (!m_useSAP && NullToZero(Value(m_customerNo)) == Value(0))
         m_customerNo = QStringLiteral("0");
+}
 
-    // The rules of every product of its own, in one query: on a big
-    // register every product has some, so they are kept as numbers, the
-    // product numbers' texts in one array.
+void SalePrices::readRules(const std::optional<QByteArray> &from)
+{
+    Database &db = *gs().db;
     const qint32 r[6] = {m_department, 0, 0, 0, 0, 0};
-    const PriceQuery every = everyProductsRulesQuery(m_customerNo, m_useSAP, m_custPrGr, m_custPrG2, m_ymd, r);
-    auto rs = db.OpenRecordset(every.sql, every.params, dbOpenForwardOnly);
-    const qint64 count = rs->RecordCount();
-    m_rules.reserve(size_t(count));
-    m_products.reserve(size_t(count));
-    m_numbers.reserve(count * 8);
-    for (; !rs->Eof(); rs->MoveNext()) {
-        // Columns: ProdNo, ProdPrGr, ProdPrG2, then the product query's
-        // SalePr, CstPr, SaleDcP, SaleDcAm, CstPr, Fixed, Bool1.
-        const QByteArray number = rs->value(0).toText().toUtf8();
-        // The rows of one number come together, in the column's order.
-        if (m_products.empty() || numberOrder(m_products.back(), number) < 0) {
-            m_products.push_back({m_numbers.size(), number.size(), m_rules.size(), 0});
-            m_numbers += number;
+    for (;;) {
+        const qint64 limit = from ? m_chunkRows : 0;
+        const PriceQuery q =
+            everyProductsRulesQuery(m_customerNo, m_useSAP, m_custPrGr, m_custPrG2, m_ymd, r,
+                                    from ? std::optional<QString>(QString::fromUtf8(*from)) : std::nullopt, limit);
+        const size_t products = m_products.size();
+        const size_t rules = m_rules.size();
+        const qsizetype numbers = m_numbers.size();
+        auto rs = db.OpenRecordset(q.sql, q.params, dbOpenForwardOnly);
+        qint64 rows = 0;
+        for (; !rs->Eof(); rs->MoveNext(), ++rows) {
+            // Columns: ProdNo, ProdPrGr, ProdPrG2, then the product query's
+            // SalePr, CstPr, SaleDcP, SaleDcAm, CstPr, Fixed, Bool1.
+            const QByteArray number = rs->value(0).toText().toUtf8();
+            // The rows of one number come together, in the column's order.
+            if (m_products.size() == products || numberOrder(m_products.back(), number) < 0) {
+                m_products.push_back({m_numbers.size(), number.size(), m_rules.size(), 0});
+                m_numbers += number;
+            }
+            m_rules.push_back({ruleGroupOf(rs->value(1)), ruleGroupOf(rs->value(2)),
+                               productRuleOf(rs->value(3), rs->value(4), rs->value(5), rs->value(6), rs->value(8))});
+            ++m_products.back().ruleCount;
         }
-        m_rules.push_back({ruleGroupOf(rs->value(1)), ruleGroupOf(rs->value(2)),
-                           productRuleOf(rs->value(3), rs->value(4), rs->value(5), rs->value(6), rs->value(8))});
-        ++m_products.back().ruleCount;
+        rs->Close();
+        if (limit == 0 || rows < limit) {
+            m_toEnd = true;
+            return;
+        }
+        if (m_products.size() - products > 1) {
+            // The limit may have cut the last number's rules: they come
+            // with the next rows, read more at once as the pass goes on.
+            const OwnProduct last = m_products.back();
+            m_to = QByteArray(m_numbers.constData() + last.number, last.numberSize);
+            m_products.pop_back();
+            m_rules.resize(last.firstRule);
+            m_numbers.truncate(last.number);
+            m_chunkRows = std::min<qint64>(m_chunkRows * 2, 65536);
+            return;
+        }
+        // One number's rules fill the rows: again, with room for more.
+        m_products.resize(products);
+        m_rules.resize(rules);
+        m_numbers.truncate(numbers);
+        m_chunkRows *= 2;
     }
-    rs->Close();
-    m_products.shrink_to_fit();
 }
 
 int SalePrices::numberOrder(const OwnProduct &product, const QByteArray &number) const
@@ -93,6 +118,26 @@ int SalePrices::numberOrder(const OwnProduct &product, const QByteArray &number)
 
 std::pair<size_t, size_t> SalePrices::ownRulesOf(const QByteArray &productNo)
 {
+    const auto order = [](const QByteArray &a, const QByteArray &b) {
+        return compareText(a.constData(), int(a.size()), b.constData(), int(b.size()));
+    };
+    // The rules are read from the first number asked on, as far as the
+    // numbers asked go: a page of labels reads the rules of its products.
+    // A number before the first reads them all.
+    if (!m_from) {
+        m_from = productNo;
+        readRules(productNo);
+    } else if (!m_whole && order(productNo, *m_from) < 0) {
+        m_products.clear();
+        m_rules.clear();
+        m_numbers.clear();
+        m_nextProduct = 0;
+        m_whole = true;
+        readRules(std::nullopt);
+    }
+    while (!m_toEnd && order(productNo, m_to) >= 0)
+        readRules(m_to);
+
     size_t at = m_nextProduct;
     if (at >= m_products.size() || numberOrder(m_products[at], productNo) != 0) {
         at = size_t(std::partition_point(m_products.begin(), m_products.end(),

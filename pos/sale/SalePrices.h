@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <map>
+#include <optional>
 #include <vector>
 #include <utility>
 
@@ -22,14 +23,17 @@ namespace br {
 // price.
 //
 // Made for a pass over many products (the shelf labels): the settings, the
-// customer and the price rules are read once. One query reads the rules of
-// every product of its own, kept as numbers; the group queries are run and
-// weighed once for each pair of product price groups, and each product's own
-// rules are weighed from there. Database errors pass to the caller.
+// customer and the price rules are read once. The products' own rules are
+// read in the products' number order as the pass reaches them, kept as
+// numbers, from `firstRows` rows at first to more as the pass goes on, so
+// a first page of labels waits only for its own; the group queries are run
+// and weighed once for each pair of product price groups, and each
+// product's own rules are weighed from there. Database errors pass to the
+// caller.
 class SalePrices
 {
 public:
-    SalePrices();
+    explicit SalePrices(qint64 firstRows = 256);
 
     // The product's columns ID, Price, VATCode, ProdPrGr and ProdPrG2, as
     // the register holds them.
@@ -76,6 +80,10 @@ private:
         size_t firstRule, ruleCount;
     };
 
+    // Reads the own rules of the numbers from `from` on (of all, when none),
+    // after those read.
+    void readRules(const std::optional<QByteArray> &from);
+
     // The product's number against the number given, in the register's
     // text order: negative, 0 or positive.
     int numberOrder(const OwnProduct &product, const QByteArray &number) const;
@@ -96,6 +104,13 @@ private:
     QByteArray m_numbers;
     // The product after the last one found: the labels ask in number order.
     size_t m_nextProduct = 0;
+    // The rules read: of the numbers from m_from on (of all when m_whole),
+    // up to m_to (not included) or to the end.
+    std::optional<QByteArray> m_from;
+    bool m_whole = false;
+    QByteArray m_to;
+    bool m_toEnd = false;
+    qint64 m_chunkRows;
     // The rules of the product priced, that match its groups.
     std::vector<ProductRule> m_matching;
     std::map<QString, PriceRows> m_groupRows;

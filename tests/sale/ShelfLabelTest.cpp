@@ -7,6 +7,8 @@
 #include "base/NumberText.h"
 #include "sale/SalePrices.h"
 
+#include "db/DbConnection.h"
+
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -15,6 +17,8 @@
 #include <map>
 #include <numeric>
 #include <random>
+
+#include <sqlite3.h>
 
 namespace br::test {
 namespace {
@@ -218,10 +222,11 @@ TEST_F(ShelfLabelTest, OnePassOverTheRegisterPricesEachProductAsItsOwnSearch)
                   {"SaleDcP", any({0.0, 0.0, 5.0, 10.0})},
                   {"Fixed", any({0, 0, 0, 1, 2, 256, 257})}});
     }
-    for (const Value &grossPrices : {Value(1), Value(0)}) {
-        SCOPED_TRACE(grossPrices.toText().toStdString());
+    // The rules read a few rows at a time as well, cut inside a product's.
+    for (const auto &[grossPrices, firstRows] : {std::pair{Value(1), 256}, {Value(0), 256}, {Value(1), 3}}) {
+        SCOPED_TRACE(grossPrices.toText().toStdString() + " " + std::to_string(firstRows));
         till.setOption("GrossPrices", grossPrices);
-        SalePrices pass;
+        SalePrices pass(firstRows);
         SalePrices alone;
         auto rs = till.db().OpenRecordset("SELECT ID, Price, VATCode, ProdPrGr, ProdPrG2 FROM Products ORDER BY ID",
                                           std::vector<Value>{}, dbOpenSnapshot);
@@ -249,6 +254,43 @@ TEST_F(ShelfLabelTest, OnePassOverTheRegisterPricesEachProductAsItsOwnSearch)
         }
         EXPECT_GT(differ, 30) << "the rules gave few products a price of their own";
     }
+}
+
+// The first label waits for its own product's rules, not for the register's:
+// of 400 products with two rules each, the first price reads a few rows.
+TEST_F(ShelfLabelTest, TheFirstPriceReadsTheRulesOfTheFirstProductsAlone)
+{
+    for (int i = 0; i < 400; ++i) {
+        const QString id = QString("P%1").arg(i, 3, 10, QLatin1Char('0'));
+        product(qPrintable(id), "Vare", 50.0);
+        rule(qPrintable(id), 40.0);
+        rule(qPrintable(id), 45.0, 10);
+    }
+    int rows = 0;
+    sqlite3 *h = till.db().connection()->handle();
+    sqlite3_trace_v2(
+        h, SQLITE_TRACE_ROW,
+        [](unsigned, void *count, void *, void *) {
+            ++*static_cast<int *>(count);
+            return 0;
+        },
+        &rows);
+    SalePrices pass;
+    const double first = pass.price(Value("P000"), Value(50.0), Value(3), Value(0), Value(0));
+    sqlite3_trace_v2(h, 0, nullptr, nullptr);
+    EXPECT_EQ(first, pass.searchedAlone(Value("P000"), Value(50.0), Value(3), Value(0), Value(0)));
+    EXPECT_LT(rows, 300);
+
+    // The rows after a number come by the number's index, sorted only
+    // among each number's own: no sort waits for every rule of the customer.
+    const qint32 r[6] = {};
+    const PriceQuery q = everyProductsRulesQuery("10", false, 0, 0, 20240201, r, QString("P100"), 50);
+    auto plan = till.db().OpenRecordset("EXPLAIN QUERY PLAN " + q.sql, q.params, dbOpenSnapshot);
+    QStringList steps;
+    for (; !plan->Eof(); plan->MoveNext())
+        steps << plan->value(3).toText();
+    EXPECT_TRUE(steps.join(" | ").contains("ProdNoIndex")) << steps.join(" | ").toStdString();
+    EXPECT_FALSE(steps.contains("USE TEMP B-TREE FOR ORDER BY")) << steps.join(" | ").toStdString();
 }
 
 } // namespace
