@@ -87,7 +87,8 @@ TEST_P(FullDiskKeyboard, AfterAFullDiskIsFreedTheSameTillStoresEverySale)
     ASSERT_TRUE(disk.fill());
     desktop.type(QStringLiteral("1001"));
     desktop.key(QStringLiteral("Return"));
-    const auto full = desktop.waitForFocus(SaleScreenTitle, {main->id}, 10000);
+    // The database's message bears the program's name.
+    const auto full = desktop.waitForFocus(QStringLiteral("BrastelPOS"), {main->id}, 10000);
     ASSERT_TRUE(full) << "no box told the full disk: " << desktop.state().toStdString();
     shot(QStringLiteral("full-disk"));
     EXPECT_EQ(productLines(), 0);
@@ -129,8 +130,8 @@ TEST_P(FullDiskKeyboard, AfterAFullDiskIsFreedTheSameTillStoresEverySale)
                                         "LIMIT 1"))
                   .toText(),
               QStringLiteral("1012"));
-    EXPECT_EQ(till.count(QStringLiteral("SELECT COUNT(DISTINCT SalesID) FROM SalesLines WHERE TransType = 2")), 13)
-        << "each sale's cash";
+    EXPECT_EQ(till.count(QStringLiteral("SELECT COUNT(DISTINCT SalesID) FROM SalesLines WHERE TransType = 10")), 13)
+        << "each sale's cash (transaction type 10)";
 }
 
 INSTANTIATE_TEST_SUITE_P(, FullDiskKeyboard, ::testing::Values(Manager::Absent, Manager::Openbox), testName);

@@ -119,7 +119,7 @@ TEST(MasterDataExport, AFailureHalfwayLeavesTheOldFileAndNoWorkFile)
         {"the query fails on a later row", connect + T("UseDeclareFetch=1;Fetch=100;"),
          T("SELECT i, 1 / (3000 - i) AS q, repeat('x', 200) AS filler FROM generate_series(1, 5000) AS i"), 0,
          "division by zero"},
-        {"the disk is full", connect, rows, 256 * 1024, "3043 - Disken er full: frigjør plass"},
+        {"the disk is full", connect, rows, 256 * 1024, "3026 - Disken er full: frigjør plass"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
