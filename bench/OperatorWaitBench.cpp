@@ -467,20 +467,6 @@ QString oneLine(QString text)
     return text.size() > 46 ? text.left(43) + QStringLiteral("...") : text;
 }
 
-QMessageBox::StandardButton standardButton(MsgResult result)
-{
-    switch (result) {
-    case MsgResult::OK: return QMessageBox::Ok;
-    case MsgResult::Cancel: return QMessageBox::Cancel;
-    case MsgResult::Abort: return QMessageBox::Abort;
-    case MsgResult::Retry: return QMessageBox::Retry;
-    case MsgResult::Ignore: return QMessageBox::Ignore;
-    case MsgResult::Yes: return QMessageBox::Yes;
-    case MsgResult::No: return QMessageBox::No;
-    }
-    return QMessageBox::Ok;
-}
-
 // The real boxes and windows of the till; each, once its loop runs, is
 // waited for until it is drawn whole, then answered or closed as the script
 // says.
@@ -497,7 +483,7 @@ public:
         const MsgResult answer = script.box ? script.box(text, buttons) : escapeAnswer(buttons);
         onceShown(QStringLiteral("box \"%1\"").arg(oneLine(text)), true, [answer](QWidget *window) {
             if (auto *box = qobject_cast<QMessageBox *>(window))
-                if (QAbstractButton *button = box->button(standardButton(answer)))
+                if (QAbstractButton *button = box->button(qtButton(answer)))
                     button->click();
         });
         if (verbose)

@@ -39,19 +39,6 @@ QMessageBox::Icon qtIcon(MsgIcon icon)
     return QMessageBox::NoIcon;
 }
 
-QMessageBox::StandardButton qtButton(MsgResult result)
-{
-    switch (result) {
-    case MsgResult::OK: return QMessageBox::Ok;
-    case MsgResult::Cancel: return QMessageBox::Cancel;
-    case MsgResult::Abort: return QMessageBox::Abort;
-    case MsgResult::Retry: return QMessageBox::Retry;
-    case MsgResult::Ignore: return QMessageBox::Ignore;
-    case MsgResult::Yes: return QMessageBox::Yes;
-    case MsgResult::No: return QMessageBox::No;
-    }
-    return QMessageBox::Ok;
-}
 
 // The buttons speak the operator's language, whatever Qt's translation, and
 // carry access letters (Alt+J, Alt+N …) that differ within every set of
@@ -171,6 +158,20 @@ QWidget *outerOf(QWidget *view)
 }
 
 } // namespace
+
+QMessageBox::StandardButton qtButton(MsgResult result)
+{
+    switch (result) {
+    case MsgResult::OK: return QMessageBox::Ok;
+    case MsgResult::Cancel: return QMessageBox::Cancel;
+    case MsgResult::Abort: return QMessageBox::Abort;
+    case MsgResult::Retry: return QMessageBox::Retry;
+    case MsgResult::Ignore: return QMessageBox::Ignore;
+    case MsgResult::Yes: return QMessageBox::Yes;
+    case MsgResult::No: return QMessageBox::No;
+    }
+    return QMessageBox::Ok;
+}
 
 QtOperatorPrompt::~QtOperatorPrompt()
 {

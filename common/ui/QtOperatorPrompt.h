@@ -4,6 +4,7 @@
 #include "ui/TypeAhead.h"
 
 #include <QHash>
+#include <QMessageBox>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -12,6 +13,9 @@
 #include <map>
 
 namespace br {
+
+// The button of a message box that gives `result`.
+QMessageBox::StandardButton qtButton(MsgResult result);
 
 // The operator prompt of the programs: real Qt dialogs. Windows are shown
 // through views that register a factory per window name. Keys typed ahead of

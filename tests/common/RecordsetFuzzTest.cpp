@@ -2,6 +2,7 @@
 // found or made the same way: each must fail with a numbered error at once,
 // never take memory or time out of proportion to its size.
 
+#include "CompactRecordset.h"
 #include "recordset/PersistedRecordset.h"
 #include "recordset/RecordsetFormats.h"
 #include "TestHelpers.h"
@@ -19,26 +20,13 @@
 namespace br {
 namespace {
 
+using test::compactFile;
 using test::errorOf;
 using test::T;
 
 QString fixture(const char *name)
 {
     return QStringLiteral(BR_TEST_FIXTURES "/recordsets/") + T(name);
-}
-
-// A file of the compact form around a body written by `body`, with the
-// header and checksum a reader expects: what a fuzzer that knows the form
-// makes.
-QByteArray compactFile(const std::function<void(QDataStream &)> &body)
-{
-    QByteArray bytes("\x89" "BRADTG\r\n\x1a\n", 11);
-    QDataStream out(&bytes, QIODevice::Append);
-    out.setVersion(QDataStream::Qt_6_0);
-    out << quint16(1);
-    body(out);
-    bytes += QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
-    return bytes;
 }
 
 void field(QDataStream &out, const char *name, FieldType type, int size = 0)

@@ -3,6 +3,7 @@
 // by hand, the same refusals of damaged ones, and texts whose characters
 // fall across the pieces it reads.
 
+#include "CompactRecordset.h"
 #include "recordset/PersistedRecordset.h"
 #include "recordset/RecordsetFormats.h"
 #include "recordset/RecordsetStream.h"
@@ -24,25 +25,13 @@
 namespace br {
 namespace {
 
+using test::compactFile;
 using test::errorOf;
 using test::T;
 
 QByteArray fixture(const char *name)
 {
     return test::fileBytes(QStringLiteral(BR_TEST_FIXTURES "/recordsets/") + T(name));
-}
-
-// A file of the compact form written by hand, value by value as the form
-// lays them out: mark, version, fields, row count, rows, checksum.
-QByteArray compactFile(const std::function<void(QDataStream &)> &body)
-{
-    QByteArray bytes("\x89" "BRADTG\r\n\x1a\n", 11);
-    QDataStream out(&bytes, QIODevice::Append);
-    out.setVersion(QDataStream::Qt_6_0);
-    out << quint16(1);
-    body(out);
-    bytes += QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
-    return bytes;
 }
 
 void text(QDataStream &out, const char *utf8)

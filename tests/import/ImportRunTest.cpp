@@ -342,22 +342,27 @@ TEST_F(ImportRunTest, AProductSourceThatFailsOrIsEmptyLeavesProductsWhole)
     }
 }
 
+// The products file with product 1002's bar code 300 characters long,
+// which the file declares it may be and the column cannot take.
+bool writeProductsWithALongBarCode(const QString &file)
+{
+    QFile in(productsFile);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    QString text = QString::fromUtf8(in.readAll());
+    text.replace(QStringLiteral("dt:maxLength='20'"), QStringLiteral("dt:maxLength='400'"));
+    text.replace(QStringLiteral("ID='1002'"), QStringLiteral("ID='1002' BarCode='%1'").arg(QString(300, u'7')));
+    QFile out(file);
+    return out.open(QIODevice::WriteOnly) && out.write(text.toUtf8()) > 0;
+}
+
 // A value its column cannot take (a bar code longer than the column) is
 // asked about; on No the product is stored without it and the run goes on.
 TEST_F(ImportRunTest, AValueTheColumnCannotTakeIsAskedAndLeftOut)
 {
     QTemporaryDir dir;
     const QString file = dir.filePath(T("Product.DAT"));
-    {
-        QFile in(productsFile);
-        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-        QString text = QString::fromUtf8(in.readAll());
-        text.replace(T("dt:maxLength='20'"), T("dt:maxLength='400'"));
-        text.replace(T("ID='1002'"), T("ID='1002' BarCode='%1'").arg(QString(300, u'7')));
-        QFile out(file);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(text.toUtf8());
-    }
+    ASSERT_TRUE(writeProductsWithALongBarCode(file));
     gs().XMLFileNameForProducts = file;
     gs().XMLFileNameForPriceMatrix.clear();
     till.setOption(T("PriceImportQuery"), Value::null());
@@ -376,18 +381,9 @@ TEST_F(ImportRunTest, AFileChangedWhileItIsReadLeavesItsTableWhole)
 {
     QTemporaryDir dir;
     const QString file = dir.filePath(T("Product.DAT"));
-    {
-        QFile in(productsFile);
-        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-        QString text = QString::fromUtf8(in.readAll());
-        // A value too long for its column: its question comes while the
-        // rows are read.
-        text.replace(T("dt:maxLength='20'"), T("dt:maxLength='400'"));
-        text.replace(T("ID='1002'"), T("ID='1002' BarCode='%1'").arg(QString(300, u'7')));
-        QFile out(file);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(text.toUtf8());
-    }
+    // A value too long for its column: its question comes while the rows
+    // are read.
+    ASSERT_TRUE(writeProductsWithALongBarCode(file));
     gs().XMLFileNameForProducts = file;
     gs().XMLFileNameForPriceMatrix.clear();
     till.setOption(T("PriceImportQuery"), Value::null());
