@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cmath>
@@ -106,6 +107,13 @@ bool smallestSize()
 int sized(int full, int smallest)
 {
     return smallestSize() ? smallest : full;
+}
+
+double processCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
 } // namespace br::bench

@@ -17,6 +17,9 @@ std::string diskKind(const QString &folder);
 // "load 0.52 0.61 0.70 on 8 CPUs".
 std::string machineLoad();
 
+// The CPU time this process has used so far, in seconds.
+double processCpuSeconds();
+
 // Prints one line: "<what>: <load>; database on <disk>".
 void printMachine(const char *what, const QString &folder);
 

@@ -72,13 +72,6 @@ double now()
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-double cpuNow()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
 void check(int rc, sqlite3 *h, const std::string &what)
 {
     if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
@@ -721,11 +714,11 @@ static ImportTimes timedWithRebuild(const std::function<void()> &sections,
                                     const std::function<void()> &rebuild = [] { RebuildIndexes(); })
 {
     ImportTimes t;
-    const double w0 = now(), c0 = cpuNow();
+    const double w0 = now(), c0 = processCpuSeconds();
     sections();
-    const double w1 = now(), c1 = cpuNow();
+    const double w1 = now(), c1 = processCpuSeconds();
     rebuild();
-    const double w2 = now(), c2 = cpuNow();
+    const double w2 = now(), c2 = processCpuSeconds();
     t.sectionsWall = w1 - w0;
     t.sectionsCpu = c1 - c0;
     t.rebuildWall = w2 - w1;

@@ -1,4 +1,5 @@
 #include "MaintenanceRoad.h"
+#include "BenchMachine.h"
 
 #include "BenchRegister.h"
 
@@ -39,18 +40,11 @@ double wallNow()
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-double cpuNow()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
 MaintenanceTimes timed(const std::function<void()> &work)
 {
-    const double w0 = wallNow(), c0 = cpuNow();
+    const double w0 = wallNow(), c0 = processCpuSeconds();
     work();
-    return {wallNow() - w0, cpuNow() - c0};
+    return {wallNow() - w0, processCpuSeconds() - c0};
 }
 
 long peakResidentKb()
@@ -66,7 +60,7 @@ void fail(sqlite3 *h, const char *what)
     std::exit(2);
 }
 
-void exec(sqlite3 *h, const std::string &sql)
+void execOrFail(sqlite3 *h, const std::string &sql)
 {
     if (sqlite3_exec(h, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
         fail(h, sql.c_str());
@@ -79,7 +73,7 @@ sqlite3 *openFile(const QString &path, int flags)
         fail(h, "open");
     registerTextFunctions(h);
     sqlite3_busy_timeout(h, 5000);
-    exec(h, "PRAGMA cache_size = -65536");
+    execOrFail(h, "PRAGMA cache_size = -65536");
     return h;
 }
 
@@ -212,10 +206,10 @@ MaintenanceRoad::MaintenanceRoad(sqlite3 *source, const QString &folder, int sal
         if (!b || sqlite3_backup_step(b, -1) != SQLITE_DONE)
             fail(dst, "copy of the bench database");
         sqlite3_backup_finish(b);
-        exec(dst, "PRAGMA journal_mode=WAL");
-        exec(dst, "BEGIN");
-        exec(dst, "DELETE FROM SalesLines");
-        exec(dst, "DELETE FROM Sales");
+        execOrFail(dst, "PRAGMA journal_mode=WAL");
+        execOrFail(dst, "BEGIN");
+        execOrFail(dst, "DELETE FROM SalesLines");
+        execOrFail(dst, "DELETE FROM Sales");
         // Settled sales of 20 lines as the till leaves them: 17 products, the cash, TOTAL and VAT.
         bench::SalesWriter writer(dst);
         const QDate first(2023, 1, 1);
@@ -240,9 +234,9 @@ MaintenanceRoad::MaintenanceRoad(sqlite3 *source, const QString &folder, int sal
             sale.close();
             writer.write(sale);
         }
-        exec(dst, "COMMIT");
+        execOrFail(dst, "COMMIT");
         bench::requireClosed(QString::fromUtf8(sqlite3_db_filename(dst, "main")), writer.closedSales(), "the two years");
-        exec(dst, "PRAGMA wal_checkpoint(TRUNCATE)");
+        execOrFail(dst, "PRAGMA wal_checkpoint(TRUNCATE)");
         for (const TableIndexSet &set : rebuiltIndexes()) {
             Private::TableIndexes t{set.table.toStdString(), {}};
             sqlite3_stmt *s = nullptr;
@@ -329,7 +323,7 @@ MaintenanceTimes MaintenanceRoad::raw(Kind kind)
         rawCopy(db, d->backup, false);
         removeWithLogs(work);
         sqlite3 *h = openFile(d->backup, SQLITE_OPEN_READONLY);
-        exec(h, "VACUUM INTO '" + work.toStdString() + "'");
+        execOrFail(h, "VACUUM INTO '" + work.toStdString() + "'");
         sqlite3_close(h);
         integrityCheck(work);
         putInPlace(work, db);
@@ -349,9 +343,9 @@ MaintenanceTimes MaintenanceRoad::raw(Kind kind)
             break;
         case Kind::Rebuild: {
             sqlite3 *h = openFile(db, SQLITE_OPEN_READWRITE);
-            exec(h, "PRAGMA synchronous=FULL");
+            execOrFail(h, "PRAGMA synchronous=FULL");
             for (const Private::TableIndexes &t : d->indexes) {
-                exec(h, "BEGIN IMMEDIATE");
+                execOrFail(h, "BEGIN IMMEDIATE");
                 std::vector<std::string> names;
                 sqlite3_stmt *s = nullptr;
                 sqlite3_prepare_v2(h, "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ?1 AND sql IS NOT NULL",
@@ -361,10 +355,10 @@ MaintenanceTimes MaintenanceRoad::raw(Kind kind)
                     names.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)));
                 sqlite3_finalize(s);
                 for (const std::string &name : names)
-                    exec(h, "DROP INDEX \"" + name + "\"");
+                    execOrFail(h, "DROP INDEX \"" + name + "\"");
                 for (const std::string &create : t.creates)
-                    exec(h, create);
-                exec(h, "COMMIT");
+                    execOrFail(h, create);
+                execOrFail(h, "COMMIT");
             }
             sqlite3_close(h);
             integrityCheck(db);
@@ -373,11 +367,11 @@ MaintenanceTimes MaintenanceRoad::raw(Kind kind)
         case Kind::CleanUp: {
             rawCopy(db, QDir(d->folder).filePath(QStringLiteral("BrastelPOS.bks")), true);
             sqlite3 *h = openFile(db, SQLITE_OPEN_READWRITE);
-            exec(h, "PRAGMA synchronous=FULL");
-            exec(h, "BEGIN IMMEDIATE");
-            exec(h, "DELETE FROM SalesLines WHERE SalesDate <= " + std::to_string(cutOff));
-            exec(h, "DELETE FROM Sales WHERE SalesDate <= " + std::to_string(cutOff));
-            exec(h, "COMMIT");
+            execOrFail(h, "PRAGMA synchronous=FULL");
+            execOrFail(h, "BEGIN IMMEDIATE");
+            execOrFail(h, "DELETE FROM SalesLines WHERE SalesDate <= " + std::to_string(cutOff));
+            execOrFail(h, "DELETE FROM Sales WHERE SalesDate <= " + std::to_string(cutOff));
+            execOrFail(h, "COMMIT");
             sqlite3_close(h);
             repair();
             break;

@@ -88,13 +88,6 @@ double now()
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-double cpuNow()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
 struct Sample
 {
     double wall = 0; // seconds per operation
@@ -105,7 +98,7 @@ struct Sample
 // then `finish` (a commit); the time per operation, `finish` included.
 Sample timed(double budget, long maxOps, const std::function<bool(long)> &op, const std::function<void()> &finish = {})
 {
-    const double w0 = now(), c0 = cpuNow();
+    const double w0 = now(), c0 = bench::processCpuSeconds();
     long n = 0;
     while (n < maxOps) {
         const bool more = op(n);
@@ -117,15 +110,15 @@ Sample timed(double budget, long maxOps, const std::function<bool(long)> &op, co
     }
     if (finish)
         finish();
-    return {(now() - w0) / double(n), (cpuNow() - c0) / double(n)};
+    return {(now() - w0) / double(n), (bench::processCpuSeconds() - c0) / double(n)};
 }
 
 // Runs `work` once: `count` operations; the time per operation.
 Sample timedBatch(long count, const std::function<void()> &work)
 {
-    const double w0 = now(), c0 = cpuNow();
+    const double w0 = now(), c0 = bench::processCpuSeconds();
     work();
-    return {(now() - w0) / double(count), (cpuNow() - c0) / double(count)};
+    return {(now() - w0) / double(count), (bench::processCpuSeconds() - c0) / double(count)};
 }
 
 // The same work done another way, timed in the same rounds and shown under
@@ -1374,7 +1367,11 @@ int main(int argc, char **argv)
         {MaintenanceKind::Rebuild, "Index rebuild: five tables, each in one transaction, then the check"},
         {MaintenanceKind::CleanUp, "Clean-up of half the sales lines: copy, one delete transaction, the repair"},
     };
-    const std::string maintenanceData = " (1,000,000 sales lines, 100,000 products, 200,000 price rules)";
+    const int maintenanceSales = bench::sized(50000, 2000);
+    const auto count = [](qint64 n) { return QLocale(QLocale::English).toString(n).toStdString(); };
+    // Sales of 20 lines each.
+    const std::string maintenanceData = " (" + count(maintenanceSales * 20LL) + " sales lines, " + count(productCount)
+                                        + " products, " + count(otherRuleCount) + " price rules)";
     std::unique_ptr<bench::MaintenanceRoad> upkeep;
     for (const auto &[kind, title] : maintenance) {
         const std::string name = title + maintenanceData;
@@ -1382,7 +1379,7 @@ int main(int argc, char **argv)
             continue;
         if (!upkeep) {
             resetGlobalState();
-            upkeep = std::make_unique<bench::MaintenanceRoad>(d.raw, folder, bench::sized(50000, 2000));
+            upkeep = std::make_unique<bench::MaintenanceRoad>(d.raw, folder, maintenanceSales);
         }
         bench::MaintenanceRoad *road = upkeep.get();
         Road r{name, "run", true, {}, {}, {}, {}};

@@ -165,25 +165,25 @@ struct IniFile
     }
 };
 
-bool isBlank(QChar c)
+bool isIniBlank(QChar c)
 {
     return c == u' ' || c == u'\t' || c == u'\r' || c == u'\v' || c == u'\f';
 }
 
-QString trimBlanks(const QString &s)
+QString trimIniBlanks(const QString &s)
 {
     qsizetype from = 0;
     qsizetype to = s.size();
-    while (from < to && isBlank(s.at(from)))
+    while (from < to && isIniBlank(s.at(from)))
         ++from;
-    while (to > from && isBlank(s.at(to - 1)))
+    while (to > from && isIniBlank(s.at(to - 1)))
         --to;
     return s.mid(from, to - from);
 }
 
 void classify(IniLine &line)
 {
-    const QString t = trimBlanks(line.text);
+    const QString t = trimIniBlanks(line.text);
     if (t.isEmpty()) {
         line.kind = LineKind::Blank;
         return;
@@ -196,7 +196,7 @@ void classify(IniLine &line)
         const qsizetype close = t.lastIndexOf(u']');
         if (close > 0) {
             line.kind = LineKind::Section;
-            line.name = trimBlanks(t.mid(1, close - 1));
+            line.name = trimIniBlanks(t.mid(1, close - 1));
             return;
         }
         // No closing bracket: a key line, as Windows reads it.
@@ -204,8 +204,8 @@ void classify(IniLine &line)
     line.kind = LineKind::Entry;
     const qsizetype eq = t.indexOf(u'=');
     line.hasEquals = eq >= 0;
-    line.name = line.hasEquals ? trimBlanks(t.left(eq)) : t;
-    line.value = line.hasEquals ? trimBlanks(t.mid(eq + 1)) : QString();
+    line.name = line.hasEquals ? trimIniBlanks(t.left(eq)) : t;
+    line.value = line.hasEquals ? trimIniBlanks(t.mid(eq + 1)) : QString();
 }
 
 IniLine makeLine(const QString &text, const QByteArray &end)
@@ -319,7 +319,7 @@ qsizetype entriesThatFit(const QList<qsizetype> &lengths)
 }
 
 // Backslashes separate folders in paths written for Windows.
-QByteArray localPath(const QString &fileName)
+QByteArray iniLocalPath(const QString &fileName)
 {
     QString path = fileName;
     path.replace(u'\\', u'/');
@@ -519,7 +519,7 @@ std::shared_ptr<const INIClass::Index> INIClass::readIndex()
 {
     QByteArray bytes;
     m_unreadable.clear();
-    if (const int err = readWholeFile(localPath(m_FileName), bytes)) {
+    if (const int err = readWholeFile(iniLocalPath(m_FileName), bytes)) {
         StoreLastError(err);
         return nullptr;
     }
@@ -641,7 +641,7 @@ bool INIClass::WriteValue(const QString &psSection, const QString &psKey, const 
         return false;
     if (!hasNoLineBreaks({psSection, psKey, psValue}))
         return false;
-    const QByteArray path = localPath(m_FileName);
+    const QByteArray path = iniLocalPath(m_FileName);
     QByteArray bytes;
     if (const int err = readWholeFile(path, bytes); err != 0 && err != ENOENT) {
         StoreLastError(err);
@@ -674,12 +674,12 @@ bool INIClass::WriteValue(const QString &psSection, const QString &psKey, const 
             const qsizetype eq = l.text.indexOf(u'=');
             if (eq >= 0) {
                 qsizetype v = eq + 1;
-                while (v < l.text.size() && isBlank(l.text.at(v)))
+                while (v < l.text.size() && isIniBlank(l.text.at(v)))
                     ++v;
                 prefix = l.text.left(v);
             } else {
                 prefix = l.text;
-                while (!prefix.isEmpty() && isBlank(prefix.back()))
+                while (!prefix.isEmpty() && isIniBlank(prefix.back()))
                     prefix.chop(1);
                 prefix += u'=';
             }
@@ -709,7 +709,7 @@ bool INIClass::WriteSection(const QString &psSection, const QStringList &psKeys,
     }
     if (!hasNoLineBreaks(QStringList{psSection} + psKeys + psValues))
         return false;
-    const QByteArray path = localPath(m_FileName);
+    const QByteArray path = iniLocalPath(m_FileName);
     QByteArray bytes;
     if (const int err = readWholeFile(path, bytes); err != 0 && err != ENOENT) {
         StoreLastError(err);

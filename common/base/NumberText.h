@@ -35,4 +35,10 @@ QString formatFixed(double value, int decimals);
 // Same with a decimal point, for files and SQL texts that want one.
 QString formatFixedDot(double value, int decimals);
 
+// An amount as the till shows it: two decimals and a decimal comma.
+inline QString moneyText(double value)
+{
+    return formatFixed(value, 2);
+}
+
 } // namespace br

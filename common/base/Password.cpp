@@ -32,7 +32,7 @@ const QLatin1String Scheme("pb2");
 
 constexpr auto Base64Options = QByteArray::Base64Encoding | QByteArray::OmitTrailingEquals;
 
-bool isBlank(const QString &text)
+bool isBlankText(const QString &text)
 {
     return text.trimmed().isEmpty();
 }
@@ -194,7 +194,7 @@ QByteArray pbkdf2HmacSha256(const QByteArray &password, const QByteArray &salt, 
 
 QString EncodePassword(const QString &password, int iterations)
 {
-    if (isBlank(password))
+    if (isBlankText(password))
         return QString();
     QByteArray salt(SaltBytes, Qt::Uninitialized);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(salt.data()), SaltBytes / 4);
@@ -296,7 +296,7 @@ bool PasswordMatches(const QString &typed, const QString &stored)
 
 bool isBlankPassword(const Value &stored)
 {
-    return stored.isNull() || stored.isEmpty() || isBlank(stored.toText());
+    return stored.isNull() || stored.isEmpty() || isBlankText(stored.toText());
 }
 
 } // namespace br

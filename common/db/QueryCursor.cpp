@@ -32,7 +32,7 @@ struct Word
     int depth;
 };
 
-QString unquote(QStringView name)
+QString unquoteName(QStringView name)
 {
     if (name.size() < 2)
         return name.toString();
@@ -101,13 +101,13 @@ bool findBaseTable(const QString &sql, QString *table, QString *alias, int *inse
     const SqlToken &t = w[from + 1].token;
     if (t.kind != SqlTokenKind::Word && t.kind != SqlTokenKind::Name)
         return false; // a subquery, or no name
-    *table = unquote(tokenText(text, t));
+    *table = unquoteName(tokenText(text, t));
     *alias = QString();
     size_t next = from + 2;
     if (next < w.size() && punct(next, u'.'))
         return false; // schema-qualified
     if (next < w.size() && is(next, "AS") && next + 1 < w.size()) {
-        *alias = unquote(tokenText(text, w[next + 1].token));
+        *alias = unquoteName(tokenText(text, w[next + 1].token));
         next += 2;
     } else if (next < w.size()) {
         const SqlToken &n = w[next].token;
@@ -115,7 +115,7 @@ bool findBaseTable(const QString &sql, QString *table, QString *alias, int *inse
         const bool name = (n.kind == SqlTokenKind::Word && nt.front().isLetter())
                           || (n.kind == SqlTokenKind::Name && nt.front() != u'`');
         if (name && !(n.kind == SqlTokenKind::Word && isKeyword(nt))) {
-            *alias = unquote(nt);
+            *alias = unquoteName(nt);
             ++next;
         }
     }

@@ -238,8 +238,10 @@ FormView::FormView(Form &form, QWidget *parent) : QWidget(parent, parent ? Qt::D
         syncFocus();
     });
     m_windowListener = form.addWindowListener([this](Form::WindowChange change) {
-        if (change == Form::WindowChange::Destroyed)
-            m_formGone = true;
+        if (change != Form::WindowChange::Destroyed)
+            return;
+        m_formGone = true;
+        unbindWidgets();
     });
     connect(qApp, &QApplication::focusChanged, this,
             [this](QWidget *old, QWidget *now) { onQtFocusChanged(old, now); });
@@ -248,6 +250,7 @@ FormView::FormView(Form &form, QWidget *parent) : QWidget(parent, parent ? Qt::D
 
 FormView::~FormView()
 {
+    unbindWidgets();
     // ~QWidget closes the window, which moves the focus: by then this view
     // is only a QWidget and must hear of it no more.
     disconnect(qApp, &QApplication::focusChanged, this, nullptr);
@@ -260,6 +263,32 @@ FormView::~FormView()
     m_form.removeWindowListener(m_windowListener);
     for (const auto &[object, id] : m_listeners)
         object->removeChangeListener(id);
+}
+
+namespace {
+const char *const BoundProperty = "brBoundToForm";
+} // namespace
+
+void FormView::markBound(QObject *helper)
+{
+    helper->setProperty(BoundProperty, true);
+}
+
+bool FormView::stillBound(const QObject *helper)
+{
+    return helper->property(BoundProperty).toBool();
+}
+
+// The widgets may outlive the window (a view deleted later) and the view
+// (while ~QWidget destroys them): what they still do (an edit or a click
+// waiting in the queue, a timer, the focus leaving) reaches neither.
+void FormView::unbindWidgets()
+{
+    for (QObject *child : findChildren<QObject *>()) {
+        QObject::disconnect(child, nullptr, this, nullptr);
+        if (stillBound(child))
+            child->setProperty(BoundProperty, false);
+    }
 }
 
 void FormView::listen(Observed &object, std::function<void()> listener)

@@ -109,6 +109,11 @@ public:
     // own signals do not reach the model (syncing() is true).
     void sync(Control &control);
     bool syncing() const { return m_syncing > 0; }
+    // A binder's helper object that reaches the window's controls (an event
+    // filter on a widget) marks itself so, and asks before each use whether
+    // it still may: no longer once the window is gone or the view is going.
+    static void markBound(QObject *helper);
+    static bool stillBound(const QObject *helper);
     // Runs a write to the model that the operator made in a widget, without
     // the view redrawing widgets from it meanwhile.
     void fromWidget(const std::function<void()> &write);
@@ -178,6 +183,9 @@ private:
     int m_focusListener = 0;
     int m_windowListener = 0;
     bool m_formGone = false;
+    // Cuts every widget off from the window: done when the window is gone
+    // and when the view goes.
+    void unbindWidgets();
     bool m_watchingSubWindow = false;
     bool m_activationPending = false;
     int m_syncing = 0;

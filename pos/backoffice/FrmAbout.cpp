@@ -1,4 +1,5 @@
 #include "backoffice/FrmAbout.h"
+#include "core/GlobalState.h"
 
 #include "core/BuildInfo.h"
 #include "prompt/OperatorPrompt.h"
@@ -8,11 +9,6 @@
 
 namespace br {
 
-namespace {
-
-const QString ProgramTitle = QStringLiteral("BrastelPOS");
-
-} // namespace
 
 FrmAbout::FrmAbout() : Form(QStringLiteral("frmAbout"))
 {

@@ -22,7 +22,7 @@ constexpr int vbKeyV = 'V';
 constexpr int vbKeyX = 'X';
 constexpr int vbKeyInsert = 45;
 
-QString utf8(const char *text)
+QString fromUtf8Text(const char *text)
 {
     return QString::fromUtf8(text);
 }
@@ -47,7 +47,7 @@ void setUp(DataGrid &grid, const Grid &settings, bool rowsAddedAndDeleted)
     grid.setAllowUserResizing(settings.userResizing);
 }
 
-QString failureText(const DbError &e)
+QString dbFailureText(const DbError &e)
 {
     return QStringLiteral("%1 - %2").arg(e.number()).arg(e.description());
 }
@@ -82,10 +82,10 @@ const std::vector<DataTableDesign> &dataTableDesigns()
 }
 
 FrmDataTable::FrmDataTable(const DataTableDesign &design, FrmDataEdit2 &editor)
-    : Form(QString::fromLatin1(design.name), utf8(design.caption)), m_design(design), m_editor(editor)
+    : Form(QString::fromLatin1(design.name), fromUtf8Text(design.caption)), m_design(design), m_editor(editor)
 {
     setMdiParent(&editor);
-    Label1.setCaption(utf8(design.heading));
+    Label1.setCaption(fromUtf8Text(design.heading));
     Label1.setFontSize(18);
     Label1.setFontBold(true);
     Label1.setGeometry(design.headingPlace);
@@ -94,7 +94,7 @@ FrmDataTable::FrmDataTable(const DataTableDesign &design, FrmDataEdit2 &editor)
     Text1.setMultiLine(true);
     Text1.setGeometry(design.helpPlace);
     if (design.help == Help::Text)
-        Text1.setText(utf8(HelpText) + Text1.lineBreak());
+        Text1.setText(fromUtf8Text(HelpText) + Text1.lineBreak());
     setUp(fg, design.fg, design.rowsAddedAndDeleted);
     fg.setGeometry(design.fgPlace);
     fg.setTabIndex(0);
@@ -137,7 +137,7 @@ std::unique_ptr<EditableTableModel> FrmDataTable::openModel(const QString &table
 {
     const std::shared_ptr<Database> db = m_editor.database();
     if (!db || !db->isOpen())
-        throw DbError(DbErr::FileNotFound, utf8("Databasen er ikke åpen."));
+        throw DbError(DbErr::FileNotFound, fromUtf8Text("Databasen er ikke åpen."));
     std::vector<QueryListModel::Column> columns;
     for (const ColumnSpec &c : db->Fields(table))
         columns.push_back({c.name, c.name});
@@ -146,7 +146,7 @@ std::unique_ptr<EditableTableModel> FrmDataTable::openModel(const QString &table
     model->setQuery(QString(), {}, {});
     model->mayWrite = [this] { return m_editor.mayWrite(); };
     model->onRefused = [](const DbError &e) {
-        prompt().messageBox(failureText(e), MsgButtons::OK, MsgIcon::Critical, gs().AppTitle);
+        prompt().messageBox(dbFailureText(e), MsgButtons::OK, MsgIcon::Critical, gs().AppTitle);
     };
     for (int c = 0; c < model->columnCount(); ++c) {
         if (model->column(c).field.compare(QLatin1String("Pwd"), Qt::CaseInsensitive) == 0
@@ -165,7 +165,7 @@ void FrmDataTable::Form_Load()
     } catch (const DbError &e) {
         dropModels();
         // The window tells why its table is not there; the till goes on.
-        lblError.setCaption(utf8("Tabellen kunne ikke åpnes: ") + failureText(e));
+        lblError.setCaption(fromUtf8Text("Tabellen kunne ikke åpnes: ") + dbFailureText(e));
         lblError.setVisible(true);
         fg.setVisible(false);
         fg2.setVisible(false);
@@ -295,9 +295,9 @@ void FrmDataTable::paste(DataGrid &grid)
     const EditableTableModel::PasteResult result = model->paste(range.top, range.left, block);
     if (result.refused.empty())
         return;
-    QStringList told{utf8("Disse cellene ble ikke lagret:")};
+    QStringList told{fromUtf8Text("Disse cellene ble ikke lagret:")};
     for (const auto &[at, e] : result.refused)
-        told << QStringLiteral("%1, %2: %3").arg(at.row() + 1).arg(model->column(at.column()).caption, failureText(e));
+        told << QStringLiteral("%1, %2: %3").arg(at.row() + 1).arg(model->column(at.column()).caption, dbFailureText(e));
     prompt().messageBox(told.join(u'\n'), MsgButtons::OK, MsgIcon::Critical, gs().AppTitle);
 }
 

@@ -10,7 +10,7 @@ namespace br {
 namespace {
 
 // Thrown inside the save transaction to roll it back without a database error.
-struct NumberTaken
+struct CustomerNumberTaken
 {
     qint64 number;
 };
@@ -59,7 +59,7 @@ void FrmNewCustomer::btSave_Click()
             auto held = db.OpenRecordset(QStringLiteral("SELECT ID FROM Customers WHERE ID = ?"),
                                          {Value(QString::number(n))}, dbOpenSnapshot);
             if (!held->Eof())
-                throw NumberTaken{n};
+                throw CustomerNumberTaken{n};
             db.Execute(QStringLiteral("UPDATE Options SET NextCustomerNo = ?"), {Value(n + 1)}, dbFailOnError);
             QStringList columns{QStringLiteral("ID")};
             QStringList marks{QStringLiteral("?")};
@@ -76,7 +76,7 @@ void FrmNewCustomer::btSave_Click()
                            .arg(columns.join(QLatin1String(", ")), marks.join(QLatin1String(", "))),
                        values, dbFailOnError);
         });
-    } catch (const NumberTaken &taken) {
+    } catch (const CustomerNumberTaken &taken) {
         msgBox(QStringLiteral("Kundenummer %1 finnes fra før. Kunden er ikke lagret.").arg(taken.number),
                MsgIcon::Critical, g.AppTitle);
         unload();

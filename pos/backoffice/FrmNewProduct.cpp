@@ -10,7 +10,7 @@ namespace br {
 
 namespace {
 
-struct NumberTaken
+struct ProductNumberTaken
 {
 };
 
@@ -50,7 +50,7 @@ void FrmNewProduct::btSave_Click()
             auto held = db.OpenRecordset(QStringLiteral("SELECT ID FROM Products WHERE ID = ?"), {Value(id)},
                                          dbOpenSnapshot);
             if (!held->Eof())
-                throw NumberTaken{};
+                throw ProductNumberTaken{};
             // The bar code as text, as the edit window stores it: leading
             // zeros must survive to scan.
             db.Execute(QStringLiteral("INSERT INTO Products (ID, Description, BarCode, CostPrice, Price, VATCode, "
@@ -68,7 +68,7 @@ void FrmNewProduct::btSave_Click()
             db.Execute(QStringLiteral("INSERT INTO PriceMatrix (ProdNo, CstPr, SalePr, Status) VALUES (?, ?, ?, 1)"),
                        {Value(id), Value(costPrice), Value(salePrice)}, dbFailOnError);
         });
-    } catch (const NumberTaken &) {
+    } catch (const ProductNumberTaken &) {
         msgBox(QStringLiteral("Produktnummeret finnes fra før. Produktet er ikke lagret."), MsgIcon::Critical,
                g.AppTitle);
     } catch (const DbError &e) {

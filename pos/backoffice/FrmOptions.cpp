@@ -19,9 +19,6 @@ namespace br {
 
 namespace {
 
-// Boxes without a title of their own show the program's name.
-const QString ProgramTitle = QStringLiteral("BrastelPOS");
-
 double zeroRuleNumber(const TextBox &box)
 {
     return NullToZero(Value(box.text())).toDouble();

@@ -41,6 +41,16 @@ void CloseTables();
 // another cursor wrote there: the table cursor keeps the values it read.
 // A cursor that is not open, or a failed move, leaves it as it was.
 void RefreshOptionsCursor();
+// Refreshes the Options cursor when it goes: held by a run that changes the
+// settings row.
+class OptionsCursorRefresh
+{
+public:
+    OptionsCursorRefresh() = default;
+    ~OptionsCursorRefresh() { RefreshOptionsCursor(); }
+    OptionsCursorRefresh(const OptionsCursorRefresh &) = delete;
+    OptionsCursorRefresh &operator=(const OptionsCursorRefresh &) = delete;
+};
 // Closes and releases db, ws and cn (one connection). A member already
 // released raises DbError 3420; those before it are released.
 void CloseConnections();

@@ -15,6 +15,9 @@ namespace br {
 
 class BAXIClass;
 
+// The program's name: the title of a box that speaks for the till itself.
+inline const QString ProgramTitle = QStringLiteral("BrastelPOS");
+
 // The till's shared state for the life of the program: settings read at
 // start, the title, the accounting-system flags, the rights, the state of the
 // open sale and of the entry line. Each member has its own few writers.

@@ -351,13 +351,6 @@ void DayEndContext::discardWorkFiles()
 
 namespace {
 
-// Once the run has changed the settings row the Options cursor reads it again.
-class OptionsCursorRefresh
-{
-public:
-    ~OptionsCursorRefresh() { RefreshOptionsCursor(); }
-};
-
 // The work files of a run and their records (PendingDayEndFiles.h). Each is
 // recorded before it is made. A run that ends without its commit removes the
 // files, then the records; at the commit the records of the files to

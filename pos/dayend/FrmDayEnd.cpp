@@ -25,13 +25,8 @@ const char *const Denominations[] = {"0,50", "1", "5", "10", "20", "50", "100", 
 // The typed amount boxes in keyboard order, after the count rows.
 const int TypedAmounts[] = {10, 12, 13, 14, 15, 16, 17, 20, 21, 19, 18};
 
-QString money(double value)
-{
-    return formatFixed(value, 2);
-}
-
 // A box's text read as a number: decimal comma or point; anything else 0.
-double number(const QString &text)
+double typedNumber(const QString &text)
 {
     Value v(text);
     return ToDouble(v);
@@ -162,7 +157,7 @@ void FrmDayEnd::Amount_Validate(int Index, bool &)
 {
     TextBox &box = Amount[Index];
     if (IsNumber(Value(box.text())))
-        box.setText(money(number(box.text())));
+        box.setText(moneyText(typedNumber(box.text())));
 }
 
 void FrmDayEnd::FaceValue_GotFocus(int Index)
@@ -289,15 +284,15 @@ void FrmDayEnd::CalcCounted()
             continue; // "3x": the row keeps its amount and is not counted
         double denomination = 0;
         parseNorwegianNumber(Label[i].caption(), &denomination);
-        Amount[i].setText(money(denomination * number(count)));
-        cash += number(Amount[i].text());
+        Amount[i].setText(moneyText(denomination * typedNumber(count)));
+        cash += typedNumber(Amount[i].text());
     }
-    tbCash.setText(money(cash));
+    tbCash.setText(moneyText(cash));
     if (IsNumber(Value(Amount[10].text())))
-        tbCash.setText(money(number(Amount[10].text()) + number(tbCash.text())));
+        tbCash.setText(moneyText(typedNumber(Amount[10].text()) + typedNumber(tbCash.text())));
     tbOther.setText(QStringLiteral("0"));
     for (int i = 12; i <= 21; ++i)
-        tbOther.setText(money(number(Amount[i].text()) + number(tbOther.text())));
+        tbOther.setText(moneyText(typedNumber(Amount[i].text()) + typedNumber(tbOther.text())));
     CalcDifferences();
     m_counting = false;
 }
@@ -305,7 +300,7 @@ void FrmDayEnd::CalcCounted()
 void FrmDayEnd::CalcCalculated()
 {
     const double balance = OptionsSnapshot::read(*gs().db).number(QStringLiteral("CashBalance"));
-    lblCalculated.setCaption(QStringLiteral("Beregnet, (IB=") + money(balance) + QLatin1Char(')'));
+    lblCalculated.setCaption(QStringLiteral("Beregnet, (IB=") + moneyText(balance) + QLatin1Char(')'));
     // The Visma Business day-end books the tenders of loans and goods
     // received too; the other roads take completed and credit sales only.
     const GlobalState &g = gs();
@@ -322,21 +317,21 @@ void FrmDayEnd::CalcCalculated()
     // is in the drawer whether or not the days took cash, so a float makes
     // the figure even then, or it would count as a difference.
     tbCalculatedCash.setText(totals.cash.isNull() && balance == 0 ? QString()
-                                                                  : money(totals.cash.toDouble() - balance));
-    tbCalculatedOther.setText(totals.other.isNull() ? QString() : money(totals.other.toDouble()));
-    tbInnbetalinger.setText(totals.payments.isNull() ? QString() : money(totals.payments.toDouble()));
+                                                                  : moneyText(totals.cash.toDouble() - balance));
+    tbCalculatedOther.setText(totals.other.isNull() ? QString() : moneyText(totals.other.toDouble()));
+    tbInnbetalinger.setText(totals.payments.isNull() ? QString() : moneyText(totals.payments.toDouble()));
     CalcDifferences();
 }
 
 void FrmDayEnd::CalcDifferences()
 {
-    tbCashDiff.setText(money(number(tbCash.text()) + number(tbCalculatedCash.text())));
-    tbOtherDiff.setText(money(number(tbOther.text()) + number(tbCalculatedOther.text())));
+    tbCashDiff.setText(moneyText(typedNumber(tbCash.text()) + typedNumber(tbCalculatedCash.text())));
+    tbOtherDiff.setText(moneyText(typedNumber(tbOther.text()) + typedNumber(tbCalculatedOther.text())));
     for (const CountedTender &t : countedTenders()) {
-        const double typed = number(Amount[t.box].text());
+        const double typed = typedNumber(Amount[t.box].text());
         const auto sum = m_calculatedTenders.find(t.box);
         const double calculated = sum == m_calculatedTenders.end() ? 0 : sum->second;
-        TenderDiff[t.box].setText(typed == 0 && calculated == 0 ? QString() : money(typed + calculated));
+        TenderDiff[t.box].setText(typed == 0 && calculated == 0 ? QString() : moneyText(typed + calculated));
     }
 }
 

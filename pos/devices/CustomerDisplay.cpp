@@ -67,7 +67,7 @@ void setUpPort(SerialPort &port)
         port.setPortOpen(true);
 }
 
-QByteArray trimBlanks(const QByteArray &text)
+QByteArray trimDisplayBlanks(const QByteArray &text)
 {
     qsizetype start = 0;
     qsizetype end = text.size();
@@ -94,7 +94,7 @@ void SetDeviceCommands()
 
 QByteArray displayLine(const QByteArray &left, const QByteArray &right)
 {
-    const QByteArray r = trimBlanks(right);
+    const QByteArray r = trimDisplayBlanks(right);
     if (r.size() > LineWidth - 1)
         return r.left(LineWidth);
     QByteArray l = left;

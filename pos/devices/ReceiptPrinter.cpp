@@ -14,7 +14,7 @@ namespace br {
 
 namespace {
 
-constexpr char LF = 10;
+constexpr char PrinterLF = 10;
 constexpr int PlainWidth = 40;
 
 SerialPort &printerPort()
@@ -99,7 +99,7 @@ void writePrinterLine(const QByteArray &line)
     SerialPort &port = printerPort();
     openWhenClosed(port);
     if (optionIsTrue(QStringLiteral("MetoPrinterSetup")))
-        port.output(DeviceCommand::SelectPrinterCmd + LF + line);
+        port.output(DeviceCommand::SelectPrinterCmd + PrinterLF + line);
 }
 
 QByteArray paddedToPlainWidth(QByteArray line)
@@ -153,7 +153,7 @@ void sendToDrawerPort(const QByteArray &bytes)
     openWhenClosed(port);
     try {
         Pause(0.01);
-        port.output(DeviceCommand::SelectPrinterCmd + bytes + LF);
+        port.output(DeviceCommand::SelectPrinterCmd + bytes + PrinterLF);
         Pause(0.01);
     } catch (...) {
         port.setPortOpen(false);
@@ -181,7 +181,7 @@ void ResetSerialPrinter()
     openWhenClosed(port);
     try {
         if (optionIsTrue(QStringLiteral("MetoPrinterSetup"))) {
-            port.output(DeviceCommand::SelectPrinterCmd + LF + DeviceCommand::CutPaperCmd + '\0');
+            port.output(DeviceCommand::SelectPrinterCmd + PrinterLF + DeviceCommand::CutPaperCmd + '\0');
             port.output(DeviceCommand::SelectPrinterCmd + QByteArray("\x1b@", 2));
         }
         Pause(0.01);

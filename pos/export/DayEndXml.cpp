@@ -45,13 +45,6 @@ void showFailure(const Failure &f)
            MsgIcon::Exclamation, gs().AppTitle);
 }
 
-// Once the run has changed the settings row the Options cursor reads it again.
-class OptionsCursorRefresh
-{
-public:
-    ~OptionsCursorRefresh() { RefreshOptionsCursor(); }
-};
-
 // The server lists a data set by its sales file and may be posting it: a run
 // under the same prefix would replace what it reads, and the next server run
 // would post the sales of both days under one name.

@@ -31,13 +31,13 @@ namespace {
 
 constexpr int GeneralPrinter = 4;
 
-QString text(const char *utf8)
+QString globalText(const char *utf8)
 {
     return QString::fromUtf8(utf8);
 }
 
 // The failure being handled, shown by its number and text.
-void showFailure(const QString &what)
+void showGlobalFailure(const QString &what)
 {
     int number = 0;
     QString description;
@@ -104,10 +104,10 @@ DayEndReportJob reportJob(const DayEndInput &in, const OptionsSnapshot &options,
 }
 
 // The unsettled completed and credit sales of the days, open ones included.
-const QString Unsettled = QStringLiteral("Sales.SalesType IN (?, ?) AND Sales.SalesStatus = ? AND "
+const QString UnsettledGlobal = QStringLiteral("Sales.SalesType IN (?, ?) AND Sales.SalesStatus = ? AND "
                                          "Sales.SalesDate >= ? AND Sales.SalesDate <= ?");
 
-std::vector<Value> unsettledValues(const DayEndInput &in)
+std::vector<Value> unsettledGlobalValues(const DayEndInput &in)
 {
     return {code(SalesTypeCode::Completed), code(SalesTypeCode::Credit), code(SalesStatusCode::NotSettled),
             in.firstDay(), in.lastDay()};
@@ -119,11 +119,11 @@ const std::vector<int> TakenTypes{code(SalesTypeCode::Completed), code(SalesType
 // Those that are closed, by ID: an open sale waits for a later day-end.
 std::vector<qint32> selectSales(Database &db, const DayEndInput &in)
 {
-    std::vector<Value> values = unsettledValues(in);
+    std::vector<Value> values = unsettledGlobalValues(in);
     const std::vector<Value> closed = closedSaleValues();
     values.insert(values.end(), closed.begin(), closed.end());
     std::vector<qint32> ids;
-    auto rs = db.OpenRecordset(QStringLiteral("SELECT ID FROM Sales WHERE ") + Unsettled + QStringLiteral(" AND ")
+    auto rs = db.OpenRecordset(QStringLiteral("SELECT ID FROM Sales WHERE ") + UnsettledGlobal + QStringLiteral(" AND ")
                                    + closedSaleCondition() + QStringLiteral(" ORDER BY ID"),
                                values, dbOpenForwardOnly);
     for (; !rs->Eof(); rs->MoveNext())
@@ -189,13 +189,6 @@ private:
     bool m_kept = false;
 };
 
-// The settings row is read again once the run has changed it.
-class OptionsCursorRefresh
-{
-public:
-    ~OptionsCursorRefresh() { RefreshOptionsCursor(); }
-};
-
 } // namespace
 
 void RunGlobalDayEnd(const DayEndInput &in)
@@ -213,7 +206,7 @@ void RunGlobalDayEnd(const DayEndInput &in)
             return;
         }
     } catch (...) {
-        showFailure(text(Stopped));
+        showGlobalFailure(globalText(Stopped));
         return;
     }
     const qint32 dayEndNo = qint32(options.whole(QStringLiteral("NextDayEndNo")));
@@ -222,12 +215,12 @@ void RunGlobalDayEnd(const DayEndInput &in)
     // What an earlier run left is finished first, or this one does not start.
     if (!FinishDayEndFiles(true))
         return;
-    if (prompt().messageBoxWithDefault(text("Skal det skrives et dagsoppgjør?"), MsgButtons::YesNo, MsgIcon::Question,
+    if (prompt().messageBoxWithDefault(globalText("Skal det skrives et dagsoppgjør?"), MsgButtons::YesNo, MsgIcon::Question,
                                        title, MsgResult::Yes)
         != MsgResult::Yes)
         return;
     if (!ValidGlobalSales()) {
-        msgBox(text("Feil ved enkelte salg som ikke lar seg oppdatere i GLOBAL.\nRett feilene og forsøk dagsoppgjør "
+        msgBox(globalText("Feil ved enkelte salg som ikke lar seg oppdatere i GLOBAL.\nRett feilene og forsøk dagsoppgjør "
                     "igjen."),
                MsgIcon::Exclamation, title);
         return;
@@ -241,10 +234,10 @@ void RunGlobalDayEnd(const DayEndInput &in)
             // Money on sales the run does not take is named all the same.
             const QString notTaken =
                 leftOutListing({moneyOnSalesNotTaken(reader, TakenTypes, in.firstDay(), in.lastDay())});
-            msgBox(text("Det er ingenting å overføre.") + (notTaken.isEmpty() ? QString() : "\n\n" + notTaken),
+            msgBox(globalText("Det er ingenting å overføre.") + (notTaken.isEmpty() ? QString() : "\n\n" + notTaken),
                    MsgIcon::Information, title);
         };
-        const QString open = openSalesText(openSales(reader, Unsettled, unsettledValues(in)));
+        const QString open = openSalesText(openSales(reader, UnsettledGlobal, unsettledGlobalValues(in)));
         if (!open.isEmpty())
             msgBox(open, MsgIcon::Information, title);
         if (selectSales(reader, in).empty()) {
@@ -282,7 +275,7 @@ void RunGlobalDayEnd(const DayEndInput &in)
             routines::RunDayEndReport(options, reportJob(in, options, false));
         if (!in.vouchers && !in.orders)
             return;
-        if (prompt().messageBoxWithDefault(text("Skal transaksjonene merkes som overført?"), MsgButtons::YesNo,
+        if (prompt().messageBoxWithDefault(globalText("Skal transaksjonene merkes som overført?"), MsgButtons::YesNo,
                                            MsgIcon::Question, title, MsgResult::Yes)
             != MsgResult::Yes)
             return;
@@ -314,7 +307,7 @@ void RunGlobalDayEnd(const DayEndInput &in)
         }
         if (work)
             work->discard();
-        showFailure(text(Stopped));
+        showGlobalFailure(globalText(Stopped));
         return;
     }
 
@@ -323,9 +316,9 @@ void RunGlobalDayEnd(const DayEndInput &in)
         try {
             DeliverWorkFile(workFile, work->file().target());
         } catch (const NumberedError &e) {
-            msgBox(text("Dagsoppgjøret er ført, og salgene er merket som overført, men bilagsfilen er ikke levert:\n")
+            msgBox(globalText("Dagsoppgjøret er ført, og salgene er merket som overført, men bilagsfilen er ikke levert:\n")
                        + e.description()
-                       + text("\n\nArbeidsfilen er tatt vare på og leveres ved neste oppstart eller før neste "
+                       + globalText("\n\nArbeidsfilen er tatt vare på og leveres ved neste oppstart eller før neste "
                               "dagsoppgjør. Kommandoen for dagsoppgjøret er ikke startet."),
                    MsgIcon::Exclamation, title);
             return;
@@ -338,7 +331,7 @@ void RunGlobalDayEnd(const DayEndInput &in)
     }
     const QString command = options.text(QStringLiteral("DayEndCmd"));
     if (!command.trimmed().isEmpty() && !startCommand(command))
-        msgBox(text("Kommandoen lot seg ikke kjøre"), MsgIcon::Exclamation, title);
+        msgBox(globalText("Kommandoen lot seg ikke kjøre"), MsgIcon::Exclamation, title);
 }
 
 void GlobalDayEnd(FrmDayEnd &dialog)

@@ -17,9 +17,6 @@ namespace br {
 
 namespace {
 
-// The not-found message has no title of its own: the program's name.
-const QString ProgramTitle = QStringLiteral("BrastelPOS");
-
 // Replaces the till's rows of the number by the source's first row. The new
 // row is made up before anything is written, so that a value its column
 // cannot take is asked about while nothing is held; the old rows go and the

@@ -26,7 +26,7 @@ FieldMap withoutColumns(FieldMap map, const QStringList &targets)
     return map;
 }
 
-bool askToDelete(const QString &question)
+bool askToDeleteOnUpdate(const QString &question)
 {
     return prompt().messageBox(question, MsgButtons::YesNo, MsgIcon::Question, gs().AppTitle) == MsgResult::Yes;
 }
@@ -109,7 +109,7 @@ void updateCustomers(ImportRun &run)
         if (source->AbsolutePosition() < 0) {
             // Asked also when silent: an empty register may be a mistake.
             DefaultCustomerKeeper defaultCustomer;
-            if (askToDelete(QString::fromUtf8("Finner ingen kunder å oppdatere.\nSkal kundene slettes fra BrastelPOS?"))) {
+            if (askToDeleteOnUpdate(QString::fromUtf8("Finner ingen kunder å oppdatere.\nSkal kundene slettes fra BrastelPOS?"))) {
                 clearTable(run, QStringLiteral("Customers"));
                 defaultCustomer.keep(run);
             }
@@ -155,7 +155,7 @@ bool updateSelBuy(ImportRun &run)
         return false;
     if (source->AbsolutePosition() < 0) {
         if (!run.silent() &&
-            askToDelete(QString::fromUtf8("Finner ingen selgere å importere.\nSkal selgere slettes fra BrastelPOS?")))
+            askToDeleteOnUpdate(QString::fromUtf8("Finner ingen selgere å importere.\nSkal selgere slettes fra BrastelPOS?")))
             clearTable(run, QStringLiteral("SelBuy"));
         return true;
     }

@@ -17,9 +17,6 @@ namespace br {
 
 namespace {
 
-// The program's own name: the title of a box that names none of its own.
-const QString ProgramTitle = QStringLiteral("BrastelPOS");
-
 // The Products map as far as the fixed query brings it: Factor, ExcDisc and
 // the general-purpose columns keep a new row's defaults, as Status does.
 FieldMap fetchFieldMap()

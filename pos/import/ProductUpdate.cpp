@@ -11,7 +11,7 @@ namespace br {
 
 namespace {
 
-const char *const SubProductsQuery = "SELECT ProdNo, SubProd, NoPerStr FROM Struct";
+const char *const UpdateSubProductsQuery = "SELECT ProdNo, SubProd, NoPerStr FROM Struct";
 
 void updateProducts(ImportRun &run)
 {
@@ -28,7 +28,7 @@ void updateProducts(ImportRun &run)
 
 void updateSubProducts(ImportRun &run)
 {
-    std::unique_ptr<ImportSource> source = run.openSource(QString(), QString::fromLatin1(SubProductsQuery));
+    std::unique_ptr<ImportSource> source = run.openSource(QString(), QString::fromLatin1(UpdateSubProductsQuery));
     const FieldMap map = subProductsFieldMap();
     runUpdateSection(run, source.get(),
                      {QStringLiteral("SubProducts"), &map, {QStringLiteral("ProductID"), QStringLiteral("SubProductID")}});

@@ -23,16 +23,11 @@ namespace br {
 
 namespace {
 
-QString money(double value)
-{
-    return formatFixed(value, 2);
-}
-
 // The value as "###0.00" shows it and reads it back.
 double twoDecimals(double value)
 {
     double shown = 0;
-    parseNorwegianNumber(money(value), &shown);
+    parseNorwegianNumber(moneyText(value), &shown);
     return shown;
 }
 
@@ -57,7 +52,7 @@ void keepLine(const StoredLine &line)
     GlobalState &g = gs();
     storeSaleLine([&](SaleLineWriter &lines) {
         if (const auto detail =
-                detailLineFor(money(line.qty), money(line.factor), money(line.price), money(line.discount)))
+                detailLineFor(moneyText(line.qty), moneyText(line.factor), moneyText(line.price), moneyText(line.discount)))
             lines.add(ReceiptLine::Text, QString(), detail->text, QString(), detail->mark);
         g.db->Execute(QStringLiteral("UPDATE SalesLines SET LineNo = ? WHERE ID = ?"),
                       {Value(g.CurrentLineNo), Value(line.id)}, dbFailOnError);
@@ -67,8 +62,8 @@ void keepLine(const StoredLine &line)
         const QString mark =
             line.subProduct ? QStringLiteral("s") : line.price >= 0 ? QStringLiteral("+") : QStringLiteral("-");
         // Shown only: the row stands stored.
-        lines.add(ReceiptLine::Tender, line.productID.trimmed(), line.description, money(line.amount), mark);
-        openSale().setText(SaleField::TotalAmount, money(RoundAmount(openSale().amountDue())));
+        lines.add(ReceiptLine::Tender, line.productID.trimmed(), line.description, moneyText(line.amount), mark);
+        openSale().setText(SaleField::TotalAmount, moneyText(RoundAmount(openSale().amountDue())));
     });
 }
 
@@ -132,13 +127,13 @@ void rework(const char *refusal, const FillEntryLine &fill)
 void fillDescriptionFactorQty(const StoredLine &line)
 {
     openSale().setText(SaleField::Description, line.description.trimmed());
-    openSale().setText(SaleField::Factor, money(line.factor));
-    openSale().setText(SaleField::Qty, money(line.qty));
+    openSale().setText(SaleField::Factor, moneyText(line.factor));
+    openSale().setText(SaleField::Qty, moneyText(line.qty));
 }
 
 double askNumber(const QString &promptText)
 {
-    const std::optional<QString> answer = prompt().inputBox(promptText, gs().AppTitle, money(0));
+    const std::optional<QString> answer = prompt().inputBox(promptText, gs().AppTitle, moneyText(0));
     Value typed(answer.value_or(QString()));
     return ToDouble(typed);
 }
@@ -164,9 +159,9 @@ void DistributeDiscountAmount(double Discount)
     rework("Kan ikke distribuere etter at betalingsmidler er mottatt.", [factor](const StoredLine &line) {
         enterProductNumber(line.productID.trimmed());
         fillDescriptionFactorQty(line);
-        openSale().setText(SaleField::Discount, money(line.discount));
-        openSale().setText(SaleField::Price, money(line.price * factor));
-        openSale().setText(SaleField::Amount, money(line.amount * factor));
+        openSale().setText(SaleField::Discount, moneyText(line.discount));
+        openSale().setText(SaleField::Price, moneyText(line.price * factor));
+        openSale().setText(SaleField::Amount, moneyText(line.amount * factor));
     });
 }
 
@@ -176,13 +171,13 @@ void DistributeDiscountPercent(double Percent)
         enterProductNumber(line.productID.trimmed());
         fillDescriptionFactorQty(line);
         if (line.discount != 0) {
-            openSale().setText(SaleField::Discount, money(line.discount));
+            openSale().setText(SaleField::Discount, moneyText(line.discount));
         } else {
             const bool excluded =
                 gs().ProductFound && NullToZero(gs().rsProducts->value(QStringLiteral("ExcDisc"))).toDouble() > 0;
-            openSale().setText(SaleField::Discount, money(excluded ? 0 : Percent));
+            openSale().setText(SaleField::Discount, moneyText(excluded ? 0 : Percent));
         }
-        openSale().setText(SaleField::Price, money(line.price));
+        openSale().setText(SaleField::Price, moneyText(line.price));
     });
 }
 

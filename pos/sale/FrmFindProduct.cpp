@@ -12,7 +12,7 @@ namespace {
 
 using Format = QueryListModel::Format;
 
-std::unique_ptr<FrmFindProduct> dialog;
+std::unique_ptr<FrmFindProduct> productDialog;
 
 } // namespace
 
@@ -75,9 +75,9 @@ void FrmFindProduct::btEditProduct_Click()
 
 FrmFindProduct &frmFindProduct()
 {
-    if (!dialog || dialog->isUnloaded())
-        dialog = std::make_unique<FrmFindProduct>();
-    return *dialog;
+    if (!productDialog || productDialog->isUnloaded())
+        productDialog = std::make_unique<FrmFindProduct>();
+    return *productDialog;
 }
 
 void FindProductForm()

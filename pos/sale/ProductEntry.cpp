@@ -23,14 +23,9 @@ bool lookupOnChange()
     return g.UseDynamicFindProduct || g.InRecalc || g.InRetrieve;
 }
 
-qint32 int32Of(const Value &v)
+qint32 entryInt32Of(const Value &v)
 {
     return qint32(NullToZero(v).toInteger());
-}
-
-QString money(double value)
-{
-    return formatFixed(value, 2);
 }
 
 // Seeks the sale's customer on the Customers cursor: a text key in SAP mode,
@@ -59,9 +54,9 @@ void fillUnlessEdited(SaleField field, bool edited, double matrixValue, const Va
         return;
     SaleModel &sale = openSale();
     if (Val(sale.text(field)) == 0 && matrixValue == 0)
-        sale.setText(field, money(NullToZero(productValue).toDouble()));
+        sale.setText(field, moneyText(NullToZero(productValue).toDouble()));
     else
-        sale.setText(field, money(matrixValue));
+        sale.setText(field, moneyText(matrixValue));
 }
 
 } // namespace
@@ -132,8 +127,8 @@ void UpdateProduct()
     g.MatrixDiscountAmount = 0;
     g.MatrixDiscount = std::max(fieldToDouble(SaleField::CustomerDiscount), fieldToDouble(SaleField::Discount));
 
-    const qint32 prodPrGr = int32Of(product.value(QStringLiteral("ProdPrGr")));
-    const qint32 prodPrG2 = int32Of(product.value(QStringLiteral("ProdPrG2")));
+    const qint32 prodPrGr = entryInt32Of(product.value(QStringLiteral("ProdPrGr")));
+    const qint32 prodPrG2 = entryInt32Of(product.value(QStringLiteral("ProdPrG2")));
 
     QString customerNo;
     qint32 custPrGr = 0;
@@ -141,8 +136,8 @@ void UpdateProduct()
     if (seekCustomer(openSale().text(SaleField::CustomerNo))) {
         Recordset &customer = *g.rsCustomers;
         customerNo = customer.value(QStringLiteral("ID")).toText();
-        custPrGr = int32Of(customer.value(QStringLiteral("CustPrGr")));
-        custPrG2 = int32Of(customer.value(QStringLiteral("CustPrG2")));
+        custPrGr = entryInt32Of(customer.value(QStringLiteral("CustPrGr")));
+        custPrG2 = entryInt32Of(customer.value(QStringLiteral("CustPrG2")));
         LoadMemo(customer.value(QStringLiteral("MemoFileName")));
     }
 
@@ -159,7 +154,7 @@ void UpdateProduct()
         const Value description = product.value(QStringLiteral("Description"));
         if (!NullToSpace(description).trimmed().isEmpty())
             openSale().setText(SaleField::Description, description.toText());
-        openSale().setText(SaleField::Factor, money(NullToZero(product.value(QStringLiteral("Factor"))).toDouble()));
+        openSale().setText(SaleField::Factor, moneyText(NullToZero(product.value(QStringLiteral("Factor"))).toDouble()));
     }
     // Tab reaches the description only when the operator has one to write.
     w.tbDescription.setTabStop(NullToSpace(Value(openSale().text(SaleField::Description))).trimmed().isEmpty());
@@ -167,7 +162,7 @@ void UpdateProduct()
     // A quantity of 0 set by hand sells nothing: the product's own quantity
     // is offered instead, so a box asks only for a product that has none.
     if (fieldNumber(SaleField::Qty) == 0)
-        openSale().setText(SaleField::Qty, money(NullToZero(product.value(QStringLiteral("DefaultQty"))).toDouble()));
+        openSale().setText(SaleField::Qty, moneyText(NullToZero(product.value(QStringLiteral("DefaultQty"))).toDouble()));
 
     const double factor = fieldNumber(SaleField::Factor);
     const bool showFactor = factor != 0 && factor != 1;
@@ -184,12 +179,12 @@ void UpdateProduct()
 
     // A sub-product of a product structure is sold at price 0.
     if (g.AddingSubProduct) {
-        openSale().setText(SaleField::Discount, money(0));
-        openSale().setText(SaleField::Price, money(0));
-        openSale().setText(SaleField::CostPrice, money(0));
+        openSale().setText(SaleField::Discount, moneyText(0));
+        openSale().setText(SaleField::Price, moneyText(0));
+        openSale().setText(SaleField::CostPrice, moneyText(0));
     }
 
-    openSale().setText(SaleField::Price, money(RoundPrice(fieldToDouble(SaleField::Price))));
+    openSale().setText(SaleField::Price, moneyText(RoundPrice(fieldToDouble(SaleField::Price))));
     CalcLineAmount();
 }
 
@@ -202,7 +197,7 @@ void CalcLineAmount()
     const double p = fieldNumber(SaleField::Price);
     const double d = fieldNumber(SaleField::Discount);
     const double q = fieldNumber(SaleField::Qty);
-    openSale().setText(SaleField::Amount, money((p - p * d / 100) * q * (f != 0 ? f : 1)));
+    openSale().setText(SaleField::Amount, moneyText((p - p * d / 100) * q * (f != 0 ? f : 1)));
 }
 
 void enterProductNumber(const QString &productNo)

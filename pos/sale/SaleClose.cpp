@@ -26,14 +26,6 @@ namespace br {
 
 namespace {
 
-// The title of a box that has none of its own: the program's name.
-const QString DefaultTitle = QStringLiteral("BrastelPOS");
-
-QString money(double value)
-{
-    return formatFixed(value, 2);
-}
-
 // Amounts are compared as the kroner and øre they stand for, so that the
 // remainders of adding doubles make no rounding line and no change row.
 double cents(double value)
@@ -41,7 +33,7 @@ double cents(double value)
     return roundHalfEven(value, 2);
 }
 
-double optionNumber(const char *column)
+double optionValue(const char *column)
 {
     return NullToZero(gs().rsOptions->value(QString::fromLatin1(column))).toDouble();
 }
@@ -99,7 +91,7 @@ public:
     {
         if (m_failure)
             prompt().messageBox(QString::number(m_failure->number) + QStringLiteral(" - ") + m_failure->text,
-                                MsgButtons::OK, MsgIcon::None, DefaultTitle);
+                                MsgButtons::OK, MsgIcon::None, ProgramTitle);
     }
 
 private:
@@ -147,16 +139,16 @@ void addClosingLines(ClosingLines &lines)
     const double rounded = RoundAmount(g.SaleTotal);
     const double rounding = cents(rounded - g.SaleTotal);
     if (rounding != 0)
-        lines.add(ReceiptLine::Text, QStringLiteral("Avrunding"), money(rounding), QStringLiteral(" "));
+        lines.add(ReceiptLine::Text, QStringLiteral("Avrunding"), moneyText(rounding), QStringLiteral(" "));
     g.SaleTotal = rounded;
-    lines.add(ReceiptLine::Text, QStringLiteral("TOTAL"), money(g.SaleTotal), QStringLiteral("*"));
-    lines.add(ReceiptLine::Text, QStringLiteral("Herav MVA"), money(g.VatTotal), QStringLiteral(" "));
+    lines.add(ReceiptLine::Text, QStringLiteral("TOTAL"), moneyText(g.SaleTotal), QStringLiteral("*"));
+    lines.add(ReceiptLine::Text, QStringLiteral("Herav MVA"), moneyText(g.VatTotal), QStringLiteral(" "));
     // A loan's products are not paid at the till: only money handed over
     // beyond its deposit is given back, or the change row would book the
     // whole total as cash taken.
     const double due = openSale().is(SaleKind::Loan) ? 0.0 : g.SaleTotal;
     const double change = cents(due - openSale().paidTotal());
-    lines.add(ReceiptLine::Tender, QStringLiteral("Tilbake"), money(change), QStringLiteral(" "));
+    lines.add(ReceiptLine::Tender, QStringLiteral("Tilbake"), moneyText(change), QStringLiteral(" "));
     const qint32 saleNo = shownSaleNumber();
     if (change != 0)
         writeChangeRow(saleNo, change);
@@ -174,14 +166,14 @@ struct Printing
 Printing printingOf(const GlobalState &g)
 {
     if (g.IsCreditSale) {
-        const double copies = optionNumber("Long3");
-        return {copies > 0 ? qint32(copies) : qint32(optionNumber("ReceiptCopies")) + 1, 0};
+        const double copies = optionValue("Long3");
+        return {copies > 0 ? qint32(copies) : qint32(optionValue("ReceiptCopies")) + 1, 0};
     }
     if (openSale().is(SaleKind::Quote))
         return {1, 2};
     if (openSale().is(SaleKind::GoodsReceived))
         return {1, 6};
-    return {qint32(optionNumber("ReceiptCopies")), 1};
+    return {qint32(optionValue("ReceiptCopies")), 1};
 }
 
 } // namespace
@@ -197,7 +189,7 @@ void finishClose(ClosingLines &lines)
     ValidSale(saleNo);
     const double change = (openSale().is(SaleKind::Loan) ? 0.0 : g.SaleTotal) - openSale().paidTotal();
     if (DisplaySwitchedOn())
-        lines.show(QStringLiteral("Totalt"), money(g.SaleTotal), QStringLiteral("Tilbake"), money(change));
+        lines.show(QStringLiteral("Totalt"), moneyText(g.SaleTotal), QStringLiteral("Tilbake"), moneyText(change));
     lines.reportDisplayFailure();
     // A quote or goods received takes no payment: once stored there is
     // nothing to pay and nothing to give back, and the field must not offer
@@ -205,7 +197,7 @@ void finishClose(ClosingLines &lines)
     // what goes back of its deposit's payment, as its "Tilbake" line does.
     const SaleModel &sale = openSale();
     const bool unpaid = sale.is(SaleKind::Quote) || sale.is(SaleKind::GoodsReceived);
-    openSale().setText(SaleField::TotalAmount, money(unpaid ? 0.0 : cents(change)));
+    openSale().setText(SaleField::TotalAmount, moneyText(unpaid ? 0.0 : cents(change)));
 
     const Printing printing = printingOf(g);
     routines::PrintReceipt(saleNo, printing.copies, printing.mode);
@@ -250,7 +242,7 @@ void CloseSale()
         [&] {
             if (!openSale().is(SaleKind::GoodsReceived) && !openSale().is(SaleKind::Quote))
                 addClosingLines(*lines);
-            if (optionNumber("StockNo") > 0)
+            if (optionValue("StockNo") > 0)
                 CalcStockBalance(shownSaleNumber());
             // The room's bills are settled with the sale that pays them.
             routines::SettleRoomBills();
@@ -265,7 +257,7 @@ void CloseSale()
 
 void PrintSubTotal()
 {
-    AddReceiptLine(ReceiptLine::Text, QString(), QStringLiteral("SUBTOTAL"), money(gs().SaleTotal),
+    AddReceiptLine(ReceiptLine::Text, QString(), QStringLiteral("SUBTOTAL"), moneyText(gs().SaleTotal),
                    QStringLiteral("="));
 }
 

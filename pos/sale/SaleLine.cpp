@@ -28,16 +28,13 @@ namespace br {
 
 namespace {
 
-// The title of a box that has none of its own: the program's name.
-const QString DefaultTitle = QStringLiteral("BrastelPOS");
-
 void reportFailure(int number, const QString &text)
 {
     // A column the product table lacks is passed over without a word.
     if (number == DbErr::NoSuchItem)
         return;
     prompt().messageBox(QString::number(number) + QStringLiteral(" - ") + text, MsgButtons::OK, MsgIcon::None,
-                        DefaultTitle);
+                        ProgramTitle);
 }
 
 // Runs one step of adding a line; a failure of the database or of a device is
@@ -56,11 +53,6 @@ void step(const std::function<void()> &work)
 double number(const Value &v)
 {
     return NullToZero(v).toDouble();
-}
-
-QString money(double value)
-{
-    return formatFixed(value, 2);
 }
 
 // The products of the chain of linked products and sub-products now being
@@ -133,7 +125,7 @@ bool subProductsOn()
 
 void showAmountDue()
 {
-    openSale().setText(SaleField::TotalAmount, money(RoundAmount(openSale().amountDue())));
+    openSale().setText(SaleField::TotalAmount, moneyText(RoundAmount(openSale().amountDue())));
 }
 
 // Steps of one line once its product is found; `stored` tells whether its
@@ -182,7 +174,7 @@ bool addFoundProduct(int AddLineType, bool &stored)
     const double p = fieldNumber(SaleField::Price);
     const double d = fieldNumber(SaleField::Discount);
     const double q = fieldNumber(SaleField::Qty);
-    openSale().setText(SaleField::Amount, money((p - p * d / 100) * q * (f != 0 ? f : 1)));
+    openSale().setText(SaleField::Amount, moneyText((p - p * d / 100) * q * (f != 0 ? f : 1)));
 
     const double amount = fieldNumber(SaleField::Amount);
 
@@ -216,7 +208,7 @@ bool addFoundProduct(int AddLineType, bool &stored)
             if (detail)
                 lines.add(ReceiptLine::Text, QString(), detail->text, QString(), detail->mark);
             lines.add(ReceiptLine::Product, productNo, openSale().text(SaleField::Description),
-                      money(fieldNumber(SaleField::Amount)), mark);
+                      moneyText(fieldNumber(SaleField::Amount)), mark);
             if (const std::optional<qint64> replaced = std::exchange(replacedRow(), std::nullopt))
                 g.db->Execute(QStringLiteral("DELETE FROM SalesLines WHERE ID = ?"), {Value(*replaced)},
                               dbFailOnError);
@@ -230,8 +222,8 @@ bool addFoundProduct(int AddLineType, bool &stored)
 
     // A repeated Enter adds the product again with its own quantity and factor.
     step([&] {
-        openSale().setText(SaleField::Factor, money(number(product.value(QStringLiteral("Factor")))));
-        openSale().setText(SaleField::Qty, money(number(product.value(QStringLiteral("DefaultQty")))));
+        openSale().setText(SaleField::Factor, moneyText(number(product.value(QStringLiteral("Factor")))));
+        openSale().setText(SaleField::Qty, moneyText(number(product.value(QStringLiteral("DefaultQty")))));
     });
     // What was set for this line stays with it: the quantity field holds the
     // product's own again, and a price the product asked for was its own
@@ -261,8 +253,8 @@ bool addFoundProduct(int AddLineType, bool &stored)
             AddingSubProduct sub;
             step([&] { enterProductNumber(part.productNo); });
             openSale().setText(SaleField::Description, part.description);
-            openSale().setText(SaleField::Factor, money(q * part.factor));
-            openSale().setText(SaleField::Qty, money(q * part.defaultQty));
+            openSale().setText(SaleField::Factor, moneyText(q * part.factor));
+            openSale().setText(SaleField::Qty, moneyText(q * part.defaultQty));
             AddSalesLine(2);
         }
     }

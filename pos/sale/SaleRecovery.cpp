@@ -76,11 +76,6 @@ bool isTender(qint64 type)
     }
 }
 
-QString money(double value)
-{
-    return formatFixed(value, 2);
-}
-
 struct StoredSale
 {
     std::vector<std::tuple<int, qint32, QString, QString, QString, QString>> rows; // as appendReceiptGridRow takes them
@@ -91,7 +86,7 @@ struct StoredSale
     double due() const
     {
         double out = 0;
-        parseNorwegianNumber(money(RoundAmount(total + received) - tendered), &out);
+        parseNorwegianNumber(moneyText(RoundAmount(total + received) - tendered), &out);
         return out;
     }
     bool paid() const { return anyTender && due() <= 0; }
@@ -113,18 +108,18 @@ StoredSale readSale(qint64 id)
             sale.vat += NullToZero(rs->value(QStringLiteral("VATAmount"))).toDouble();
             sale.rows.emplace_back(ReceiptLine::Product, qint32(lineNo),
                                    NullToSpace(rs->value(QStringLiteral("ProductID"))).trimmed(), description,
-                                   money(amount), QStringLiteral(" "));
+                                   moneyText(amount), QStringLiteral(" "));
         } else if (isTender(type)) {
             sale.tendered -= amount;
             sale.anyTender = true;
-            sale.rows.emplace_back(ReceiptLine::Tender, qint32(lineNo), QString(), description, money(-amount),
+            sale.rows.emplace_back(ReceiptLine::Tender, qint32(lineNo), QString(), description, moneyText(-amount),
                                    QStringLiteral("-"));
         } else if (type == code(TransTypeCode::AdvancePayment) || type == code(TransTypeCode::InvoicePayment)) {
             sale.received += amount;
-            sale.rows.emplace_back(ReceiptLine::Tender, qint32(lineNo), QString(), description, money(amount),
+            sale.rows.emplace_back(ReceiptLine::Tender, qint32(lineNo), QString(), description, moneyText(amount),
                                    QStringLiteral("+"));
         } else {
-            sale.rows.emplace_back(ReceiptLine::Text, qint32(lineNo), QString(), description, money(amount),
+            sale.rows.emplace_back(ReceiptLine::Text, qint32(lineNo), QString(), description, moneyText(amount),
                                    QStringLiteral(" "));
         }
     }
@@ -150,7 +145,7 @@ void showSale(const UnfinishedSale &unfinished, const StoredSale &sale)
     g.CurrentLineNo = qint32(sale.lastLine + 1);
     g.SaleClosed = false;
     openSale().setText(SaleField::SalesID, QString::number(unfinished.id));
-    openSale().setText(SaleField::TotalAmount, money(openSale().amountDue()));
+    openSale().setText(SaleField::TotalAmount, moneyText(openSale().amountDue()));
     // The customer the sale stored (an account tender stores it), else the till's own.
     ShowDefaultCustomer();
     showCustomerOfSale(unfinished.id);
@@ -225,7 +220,7 @@ bool saleExists(qint64 id)
 // An amount as the record holds it, also one no sale could owe.
 QString heldAmount(double value)
 {
-    return std::isfinite(value) && std::abs(value) < 1e12 ? money(value) : Value(value).toText();
+    return std::isfinite(value) && std::abs(value) < 1e12 ? moneyText(value) : Value(value).toText();
 }
 
 // The means of payment a record's type stands for, as the tender keys name
@@ -330,7 +325,7 @@ void settleCardPayments()
     const QString &title = gs().AppTitle;
     const std::vector<CardPayment> payments = unbookedCardPayments();
     for (const CardPayment &payment : payments) {
-        const QString amount = money(payment.amount);
+        const QString amount = moneyText(payment.amount);
         if (const QString why = implausibility(payment); !why.isEmpty()) {
             tellRefused(payment, why);
             continue;

@@ -11,7 +11,7 @@ namespace br {
 
 namespace {
 
-double number(const Recordset &rs, const char *column)
+double columnNumber(const Recordset &rs, const char *column)
 {
     return NullToZero(rs.value(QString::fromLatin1(column))).toDouble();
 }
@@ -31,14 +31,14 @@ std::vector<StoredLine> storedProductLines(double saleNo)
         line.lineNo = rs->value(QStringLiteral("LineNo")).toInteger();
         line.productID = rs->value(QStringLiteral("ProductID")).toText();
         line.description = rs->value(QStringLiteral("Description")).toText();
-        line.factor = number(*rs, "Factor");
-        line.qty = number(*rs, "Qty");
-        line.discount = number(*rs, "Discount");
-        line.price = number(*rs, "Price");
-        line.amount = number(*rs, "Amount");
-        line.vatAmount = number(*rs, "VATAmount");
+        line.factor = columnNumber(*rs, "Factor");
+        line.qty = columnNumber(*rs, "Qty");
+        line.discount = columnNumber(*rs, "Discount");
+        line.price = columnNumber(*rs, "Price");
+        line.amount = columnNumber(*rs, "Amount");
+        line.vatAmount = columnNumber(*rs, "VATAmount");
         line.serialNumber = rs->value(QStringLiteral("SerialNumber")).toText();
-        line.subProduct = number(*rs, "Long4") == 2;
+        line.subProduct = columnNumber(*rs, "Long4") == 2;
         lines.push_back(line);
     }
     rs->Close();

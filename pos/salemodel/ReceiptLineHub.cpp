@@ -21,8 +21,6 @@ namespace br {
 
 namespace {
 
-// The program's own name: the title of a box that has none of its own.
-const QString DefaultTitle = QStringLiteral("BrastelPOS");
 quint64 storedLines = 0;
 
 double numberIn(const SaleModel &sale, SaleField field)
@@ -109,7 +107,7 @@ void createFirstHeader(SaleModel &sale, qint64 n)
     // Told once the line that begins the sale is stored, not while its write
     // keeps the file locked.
     if (QString::number(next - 1) != sale.salesID())
-        afterSaleCommit([] { msgBox(QStringLiteral("Feil i nummerering av bong."), MsgIcon::Exclamation, DefaultTitle); });
+        afterSaleCommit([] { msgBox(QStringLiteral("Feil i nummerering av bong."), MsgIcon::Exclamation, ProgramTitle); });
     g.CurrentLineNo = 1;
 }
 

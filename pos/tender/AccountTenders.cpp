@@ -22,63 +22,57 @@ namespace br {
 
 namespace {
 
-constexpr int DescriptionSize = 128;
+constexpr int AccountDescriptionSize = 128;
 constexpr int FreeTextSize = 255; // Sales.OurRef, SalesLines.String1
 constexpr int OurRefSize = 128;
 constexpr int ProjectSize = 20;
 constexpr int YourRefSize = 16;
 const QString PaymentInfoTitle = QStringLiteral("Betalingsinformasjon");
 
-Value option(const char *column)
+Value accountOption(const char *column)
 {
     return gs().rsOptions->value(QString::fromLatin1(column));
 }
 
 // A Yes/No column of Options is on only when it holds True (-1); Null is off.
-bool switchedOn(const char *column)
+bool accountSwitchedOn(const char *column)
 {
-    const Value v = option(column);
+    const Value v = accountOption(column);
     return !v.isNull() && !v.isEmpty() && v.isNumericType() && v.toDouble() == -1.0;
-}
-
-// "#####0.00" and "###0.00" read the same.
-QString amountText(double amount)
-{
-    return formatFixed(amount, 2);
 }
 
 // The amount as its two-decimal text reads.
 double twoDecimals(double amount)
 {
     double value = 0;
-    parseNorwegianNumber(amountText(amount), &value);
+    parseNorwegianNumber(moneyText(amount), &value);
     return value;
 }
 
 // What an account takes over: the rounded amount due, to whole øre.
-double roundedDue()
+double roundedAmountDue()
 {
     return twoDecimals(RoundAmount(openSale().amountDue()));
 }
 
 // The answer of an input box as the till reads it: Null when cancelled.
-Value answerOf(const std::optional<QString> &answer)
+Value accountAnswerOf(const std::optional<QString> &answer)
 {
     return answer ? Value(*answer) : Value::null();
 }
 
 // Nothing when the box is cancelled (Escape): the payment then stores nothing.
 // A blank answer and a text that is no number give 0.
-std::optional<double> askAmount(const QString &text)
+std::optional<double> askAccountAmount(const QString &text)
 {
-    const std::optional<QString> answer = prompt().inputBox(text, gs().AppTitle, amountText(0));
+    const std::optional<QString> answer = prompt().inputBox(text, gs().AppTitle, moneyText(0));
     if (!answer)
         return std::nullopt;
     Value typed(*answer);
     return ToDouble(typed);
 }
 
-bool confirmed(const QString &question)
+bool confirmedAccount(const QString &question)
 {
     return prompt().messageBox(question, MsgButtons::YesNo, MsgIcon::Question, gs().AppTitle) == MsgResult::Yes;
 }
@@ -118,7 +112,7 @@ SalesLineRow accountLine(qint32 saleID, TransTypeCode type, const QString &produ
 {
     SalesLineRow row = newSalesLine(saleID, gs().CurrentLineNo - 1, type);
     row.ProductID = productID;
-    row.Description = description.left(DescriptionSize);
+    row.Description = description.left(AccountDescriptionSize);
     row.Qty = qty;
     row.Discount = 0.0;
     row.Price = amount;
@@ -128,13 +122,13 @@ SalesLineRow accountLine(qint32 saleID, TransTypeCode type, const QString &produ
 
 // The account's row with what it changes of the sale, and the close when it
 // pays the sale, as one step: the line shown since `before` goes when it fails.
-void storeTender(const ShownSale &before, const std::function<void()> &writes)
+void storeAccountTender(const ShownSale &before, const std::function<void()> &writes)
 {
     storeSaleStep(writes, before, TenderNotStored);
 }
 
 // Judged on the two-decimal text, so less than half an øre left counts as paid.
-void closeWhenPaid()
+void closeAccountSaleWhenPaid()
 {
     if (twoDecimals(openSale().amountDue()) <= 0)
         routines::CloseSale();
@@ -144,16 +138,16 @@ void closeWhenPaid()
 // removed, cut to its column's share; a single space when not asked.
 QString askReference(const char *switchColumn, const QString &text, const QString &title, int size)
 {
-    if (!switchedOn(switchColumn))
+    if (!accountSwitchedOn(switchColumn))
         return QStringLiteral(" ");
-    return NullToSpace(answerOf(prompt().inputBox(text, title, QString()))).left(size);
+    return NullToSpace(accountAnswerOf(prompt().inputBox(text, title, QString()))).left(size);
 }
 
 // The room number typed: a whole number (halves to the even one); 0 for a
 // blank, cancelled or non-numeric answer and for one beyond 32 bits.
 qint32 roomNumberOf(const std::optional<QString> &answer)
 {
-    Value typed = NullToZero(answerOf(answer));
+    Value typed = NullToZero(accountAnswerOf(answer));
     const double room = std::nearbyint(ToDouble(typed));
     if (!(room >= double(std::numeric_limits<qint32>::min()) && room <= double(std::numeric_limits<qint32>::max())))
         return 0;
@@ -168,12 +162,12 @@ void cmdCredit_Click()
     const SaleModel &shown = openSale();
     if (!customerChecked(false))
         return;
-    if (!confirmed(QStringLiteral("Skal dette registreres på kreditt?")))
+    if (!confirmedAccount(QStringLiteral("Skal dette registreres på kreditt?")))
         return;
 
-    const double amount = roundedDue();
+    const double amount = roundedAmountDue();
     const ShownSale before = ShownSale::now();
-    AddReceiptLine(ReceiptLine::Tender, QString(), QStringLiteral("Kreditt"), amountText(amount), QStringLiteral("-"),
+    AddReceiptLine(ReceiptLine::Tender, QString(), QStringLiteral("Kreditt"), moneyText(amount), QStringLiteral("-"),
                    customerTag());
     openSale().takePayment(amount);
 
@@ -187,7 +181,7 @@ void cmdCredit_Click()
     const QString yourRef = askReference("YourRef", QStringLiteral("Kundens referanse (16 tegn):\n(Settes på faktura)"),
                                          QStringLiteral("Kundens referanse"), YourRefSize);
 
-    storeTender(before, [&] {
+    storeAccountTender(before, [&] {
         const qint32 sale = saleOfShownLine();
         updateSale(sale, {{QStringLiteral("CustomerID"), storedCustomerID(shown.customerNo())},
                           {QStringLiteral("SalesType"), Value(code(SalesTypeCode::Credit))},
@@ -198,7 +192,7 @@ void cmdCredit_Click()
             shown.customerNo().trimmed() + QLatin1Char(' ') + shown.customerName().trimmed().toUpper();
         appendSalesLine(accountLine(sale, TransTypeCode::Credit, QStringLiteral("Kreditt"), description, -1.0, amount));
         g.IsCreditSale = true;
-        closeWhenPaid();
+        closeAccountSaleWhenPaid();
     });
 }
 
@@ -207,17 +201,17 @@ void EditAdvancePayment()
     const SaleModel &shown = openSale();
     if (!customerChecked(false))
         return;
-    const std::optional<double> asked = askAmount(QStringLiteral("Mottat forskudd på kr.:"));
+    const std::optional<double> asked = askAccountAmount(QStringLiteral("Mottat forskudd på kr.:"));
     if (!asked)
         return;
     const double amount = *asked;
 
     const QString text = QStringLiteral("Forskudd");
     const ShownSale before = ShownSale::now();
-    AddReceiptLine(ReceiptLine::Tender, QString(), text, amountText(amount), QStringLiteral("+"));
+    AddReceiptLine(ReceiptLine::Tender, QString(), text, moneyText(amount), QStringLiteral("+"));
     openSale().receivePayment(amount);
 
-    storeTender(before, [&] {
+    storeAccountTender(before, [&] {
         const qint32 sale = saleOfShownLine();
         updateSale(sale, {{QStringLiteral("CustomerID"), storedCustomerID(shown.customerNo())},
                           {QStringLiteral("CustomerName"), Value(shown.customerName())}});
@@ -230,22 +224,22 @@ void EditInvoicePayment()
     const SaleModel &shown = openSale();
     if (!customerChecked(true))
         return;
-    const std::optional<double> asked = askAmount(QStringLiteral("Mottatt betaling på kr.:"));
+    const std::optional<double> asked = askAccountAmount(QStringLiteral("Mottatt betaling på kr.:"));
     if (!asked)
         return;
     const double amount = *asked;
     const QString invoiceNo =
-        NullToSpace(answerOf(prompt().inputBox(
+        NullToSpace(accountAnswerOf(prompt().inputBox(
                         QStringLiteral("Fakturanummer:\n(Dette brukes som referanse på betalingen til regnskapet)"),
                         PaymentInfoTitle, QString())))
             .left(FreeTextSize);
 
     const QString text = QStringLiteral("Betaling, ref.: ") + invoiceNo;
     const ShownSale before = ShownSale::now();
-    AddReceiptLine(ReceiptLine::Tender, QString(), text, amountText(amount), QStringLiteral("+"));
+    AddReceiptLine(ReceiptLine::Tender, QString(), text, moneyText(amount), QStringLiteral("+"));
     openSale().receivePayment(amount);
 
-    storeTender(before, [&] {
+    storeAccountTender(before, [&] {
         const qint32 sale = saleOfShownLine();
         updateSale(sale, {{QStringLiteral("OurRef"), Value(invoiceNo)},
                           {QStringLiteral("CustomerID"), storedCustomerID(shown.customerNo())}});
@@ -269,16 +263,16 @@ void ChargeToRoom()
         QStringLiteral("0")));
     if (g.CurrentRoomNumber == 0)
         return;
-    if (!confirmed(QStringLiteral("Skal dette registreres på rommet?")) || g.CurrentRoomNumber <= 0)
+    if (!confirmedAccount(QStringLiteral("Skal dette registreres på rommet?")) || g.CurrentRoomNumber <= 0)
         return;
 
-    const double amount = roundedDue();
+    const double amount = roundedAmountDue();
     const ShownSale before = ShownSale::now();
     AddReceiptLine(ReceiptLine::Tender, QString(), QStringLiteral("Belastet rom ") + QString::number(g.CurrentRoomNumber),
-                   amountText(amount), QStringLiteral("-"), customerTag());
+                   moneyText(amount), QStringLiteral("-"), customerTag());
     openSale().takePayment(amount);
 
-    storeTender(before, [&] {
+    storeAccountTender(before, [&] {
         const qint32 sale = saleOfShownLine();
         updateSale(sale, {{QStringLiteral("CustomerID"), storedCustomerID(shown.customerNo())},
                           {QStringLiteral("SalesType"), Value(code(SalesTypeCode::RoomBillOpen))},
@@ -288,7 +282,7 @@ void ChargeToRoom()
         row.RoomNumber = double(g.CurrentRoomNumber);
         appendSalesLine(row);
         g.IsRoomCharge = true;
-        closeWhenPaid();
+        closeAccountSaleWhenPaid();
     });
 }
 

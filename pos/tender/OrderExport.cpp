@@ -38,7 +38,7 @@ constexpr int ErrOverflow = 6;
 
 // "####0.00" with a decimal comma; Null stays Null, which the line writer
 // writes as 0.
-Value twoDecimals(const Value &v)
+Value exportTwoDecimals(const Value &v)
 {
     if (v.isNull() || v.isEmpty())
         return Value::null();
@@ -101,10 +101,10 @@ OrderLine lineOf(Recordset &line, bool netPrices)
     l.Column19 = 0;
     l.ProductNo = line.value(QStringLiteral("ProductID"));
     l.Description = cleanText(line.value(QStringLiteral("Description")));
-    l.Quantity = twoDecimals(line.value(QStringLiteral("Qty")));
-    l.Price = twoDecimals(price);
-    l.Discount = twoDecimals(line.value(QStringLiteral("Discount")));
-    l.CostPrice = twoDecimals(line.value(QStringLiteral("CostPrice")));
+    l.Quantity = exportTwoDecimals(line.value(QStringLiteral("Qty")));
+    l.Price = exportTwoDecimals(price);
+    l.Discount = exportTwoDecimals(line.value(QStringLiteral("Discount")));
+    l.CostPrice = exportTwoDecimals(line.value(QStringLiteral("CostPrice")));
     return l;
 }
 

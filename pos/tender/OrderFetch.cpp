@@ -23,7 +23,7 @@ const QString HeadQuery =
     QStringLiteral("SELECT CustNo as CustomerID, Nm as Name, TotDcP as Discount FROM Ord WHERE OrdNo = ?");
 
 // "###0.00" of a value as it came; Null gives an empty field.
-QString twoDecimals(const Value &v)
+QString twoDecimalText(const Value &v)
 {
     if (v.isNull() || v.isEmpty())
         return QString();
@@ -38,12 +38,12 @@ void enterLine(SaleModel &sale, const AccountingRecordset &line)
 {
     sale.setText(SaleField::ProductID, NullToSpace(line.value(QStringLiteral("ProductID"))));
     sale.setText(SaleField::Description, NullToSpace(line.value(QStringLiteral("Description"))));
-    sale.setText(SaleField::Factor, twoDecimals(line.value(QStringLiteral("Factor"))));
-    sale.setText(SaleField::Qty, twoDecimals(line.value(QStringLiteral("Qty"))));
-    sale.setText(SaleField::Discount, twoDecimals(line.value(QStringLiteral("Discount"))));
-    sale.setText(SaleField::Price, twoDecimals(line.value(QStringLiteral("Price"))));
-    sale.setText(SaleField::CostPrice, twoDecimals(line.value(QStringLiteral("CostPrice"))));
-    sale.setText(SaleField::Amount, twoDecimals(line.value(QStringLiteral("Amount"))));
+    sale.setText(SaleField::Factor, twoDecimalText(line.value(QStringLiteral("Factor"))));
+    sale.setText(SaleField::Qty, twoDecimalText(line.value(QStringLiteral("Qty"))));
+    sale.setText(SaleField::Discount, twoDecimalText(line.value(QStringLiteral("Discount"))));
+    sale.setText(SaleField::Price, twoDecimalText(line.value(QStringLiteral("Price"))));
+    sale.setText(SaleField::CostPrice, twoDecimalText(line.value(QStringLiteral("CostPrice"))));
+    sale.setText(SaleField::Amount, twoDecimalText(line.value(QStringLiteral("Amount"))));
     routines::AddSalesLine(0);
 }
 

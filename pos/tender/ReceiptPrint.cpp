@@ -23,8 +23,6 @@ namespace br {
 
 namespace {
 
-const QString DefaultTitle = QStringLiteral("BrastelPOS");
-
 // The failures of the receipt under way: what did not print, and why.
 struct ReceiptFailures
 {
@@ -344,7 +342,7 @@ void receiptStep(const std::function<void()> &work)
             prompt().messageBox(QStringLiteral("Mangler en rapportfil. Rutinen fortsetter.\n\n%1:%2")
                                     .arg(e.number())
                                     .arg(e.description()),
-                                MsgButtons::OK, MsgIcon::Exclamation, DefaultTitle);
+                                MsgButtons::OK, MsgIcon::Exclamation, ProgramTitle);
         } else if (printing) {
             printing->add(QString::fromUtf8(e.what()));
         }

@@ -19,14 +19,14 @@ namespace {
 constexpr int TextFileDestination = 2;
 constexpr int GeneralPrinter = 4;
 
-Value option(const QString &column)
+Value reportOption(const QString &column)
 {
     return gs().rsOptions->value(column);
 }
 
 qint64 optionNumber(const QString &column)
 {
-    const Value v = option(column);
+    const Value v = reportOption(column);
     return v.isNumericType() || (v.isText() && IsNumber(v)) ? v.toInteger() : 0;
 }
 
@@ -38,9 +38,9 @@ void askAboutCancel(const ReportControl &report)
 
 void setPrinter(ReportControl &report, const QString &prefix)
 {
-    const QString name = option(prefix + QStringLiteral("Name")).toText();
-    const QString port = option(prefix + QStringLiteral("Port")).toText();
-    const QString driver = option(prefix + QStringLiteral("Driver")).toText();
+    const QString name = reportOption(prefix + QStringLiteral("Name")).toText();
+    const QString port = reportOption(prefix + QStringLiteral("Port")).toText();
+    const QString driver = reportOption(prefix + QStringLiteral("Driver")).toText();
     if (!name.trimmed().isEmpty())
         report.PrinterName = name;
     if (!port.trimmed().isEmpty())
@@ -140,8 +140,8 @@ void PrintReceiptReport(qint32 salesID, qint32 copies, qint32 mode)
     }
     if (optionIsTrue(QStringLiteral("MetoDrawerSetup")) && mode == 1) {
         const ReceiptPart drawerPart(QStringLiteral("Kassaskuffen"));
-        const Value drawer = option(QStringLiteral("Long2"));
-        const Value port = option(QStringLiteral("MetoDisplayCommPort"));
+        const Value drawer = reportOption(QStringLiteral("Long2"));
+        const Value port = reportOption(QStringLiteral("MetoDisplayCommPort"));
         if (drawer.toDouble() != port.toDouble() || drawer.isNull() != port.isNull())
             receiptStep([] { SendSerialCommand(DeviceCommand::OpenDrawerCmd); });
         else

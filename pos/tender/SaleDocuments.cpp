@@ -21,8 +21,6 @@ namespace br {
 
 namespace {
 
-// The program's own name: the title of the quote's name box.
-const QString ProgramTitle = QStringLiteral("BrastelPOS");
 const QString GoodsReceivedName = QStringLiteral("<VAREMOTTAK>");
 const QString DocumentNotStored = QStringLiteral("Dokumentet ble ikke lagret, og salget er fortsatt åpent.");
 
@@ -70,7 +68,7 @@ std::optional<qint32> saleToSave()
 }
 
 // "###0.00" of a stored number; Null leaves the field empty.
-QString twoDecimals(const Value &stored)
+QString storedTwoDecimals(const Value &stored)
 {
     Value v = Value(stored.toText().trimmed());
     if (stored.isNull() || v.toText().isEmpty())
@@ -86,7 +84,7 @@ double roundedToOre(const Value &stored)
     return value;
 }
 
-struct StoredLine
+struct CopiedLine
 {
     Value productID, description, factor, qty, discount, price, costPrice, amount;
 };
@@ -94,9 +92,9 @@ struct StoredLine
 // The product and return lines of a stored receipt, read whole before any is
 // entered (entering writes lines of its own). The other lines (texts,
 // tenders, change, rounding) name no product and are never carried over.
-std::vector<StoredLine> productLinesOf(qint32 salesID)
+std::vector<CopiedLine> productLinesOf(qint32 salesID)
 {
-    std::vector<StoredLine> lines;
+    std::vector<CopiedLine> lines;
     auto rs = gs().db->OpenRecordset(
         QStringLiteral("SELECT * FROM SalesLines WHERE (TransType = ? OR TransType = ?) AND SalesID = ? ORDER BY LineNo"),
         {Value(code(TransTypeCode::Product)), Value(code(TransTypeCode::ReturnToStock)), Value(qint64(salesID))},
@@ -112,7 +110,7 @@ std::vector<StoredLine> productLinesOf(qint32 salesID)
 
 // A line as it was stored: the product looked up first, then its own values
 // over what the look-up filled in; the amount is reckoned anew when added.
-void enterAsStored(const StoredLine &line)
+void enterAsStored(const CopiedLine &line)
 {
     SaleModel &sale = openSale();
     QString productNo = NullToSpace(line.productID);
@@ -120,12 +118,12 @@ void enterAsStored(const StoredLine &line)
         productNo.chop(1);
     sale.enterProductNumber(productNo);
     sale.setText(SaleField::Description, NullToSpace(line.description));
-    sale.setText(SaleField::Factor, twoDecimals(line.factor));
-    sale.setText(SaleField::Qty, twoDecimals(line.qty));
-    sale.setText(SaleField::Discount, twoDecimals(line.discount));
-    sale.setText(SaleField::Price, twoDecimals(line.price));
-    sale.setText(SaleField::CostPrice, twoDecimals(line.costPrice));
-    sale.setText(SaleField::Amount, twoDecimals(line.amount));
+    sale.setText(SaleField::Factor, storedTwoDecimals(line.factor));
+    sale.setText(SaleField::Qty, storedTwoDecimals(line.qty));
+    sale.setText(SaleField::Discount, storedTwoDecimals(line.discount));
+    sale.setText(SaleField::Price, storedTwoDecimals(line.price));
+    sale.setText(SaleField::CostPrice, storedTwoDecimals(line.costPrice));
+    sale.setText(SaleField::Amount, storedTwoDecimals(line.amount));
     // The stored sale holds the line's linked products and sub-products as
     // lines of their own; they are copied, not added again.
     CopyingStoredLines copying;
@@ -134,7 +132,7 @@ void enterAsStored(const StoredLine &line)
 
 // A line priced afresh (InRecalc): its text, factor and quantity stay; price,
 // discount and cost price come from the product and the price search.
-void enterRepriced(const StoredLine &line)
+void enterRepriced(const CopiedLine &line)
 {
     SaleModel &sale = openSale();
     sale.setText(SaleField::Description, line.description.toText().trimmed());
@@ -331,10 +329,10 @@ void mnuProcRetrieveQuote_Click()
         wholeAnswer(prompt().inputBox(QStringLiteral("Tilbudsnummer:"), g.AppTitle, QStringLiteral("0")));
     if (number <= 0)
         return;
-    const std::vector<StoredLine> lines = productLinesOf(number);
+    const std::vector<CopiedLine> lines = productLinesOf(number);
     if (!lines.empty()) {
         Raised retrieving(g.InRetrieve);
-        for (const StoredLine &line : lines)
+        for (const CopiedLine &line : lines)
             enterAsStored(line);
     }
     lineResetAndFocus();
@@ -348,7 +346,7 @@ void SaleInsert(qint32 Bong)
     routines::SaleReset();
     if (Bong <= 0)
         return;
-    const std::vector<StoredLine> lines = productLinesOf(Bong);
+    const std::vector<CopiedLine> lines = productLinesOf(Bong);
     Raised recalculating(g.InRecalc);
 
     // The kept sale's lines are deleted below, its money rows with them.
@@ -368,7 +366,7 @@ void SaleInsert(qint32 Bong)
         }
         sale.showAmount(0);
         sale.clearReceipt();
-        for (const StoredLine &line : lines)
+        for (const CopiedLine &line : lines)
             enterRepriced(line);
     }
     lineResetAndFocus();
@@ -408,12 +406,12 @@ void RetrieveRoomBill()
             continue;
         if (std::find(g.RetrievedRoomBills.begin(), g.RetrievedRoomBills.end(), bill) == g.RetrievedRoomBills.end())
             g.RetrievedRoomBills.push_back(bill);
-        const std::vector<StoredLine> lines = productLinesOf(bill);
+        const std::vector<CopiedLine> lines = productLinesOf(bill);
         {
             // Looked up as a quote's lines are, whether or not products are
             // looked up at every change of the field.
             Raised retrieving(g.InRetrieve);
-            for (const StoredLine &line : lines)
+            for (const CopiedLine &line : lines)
                 enterAsStored(line);
         }
         lineResetAndFocus();

@@ -39,12 +39,6 @@ bool switchedOn(const Value &v)
     return !v.isNull() && !v.isEmpty() && v.isNumericType() && v.toDouble() == -1.0;
 }
 
-// "#####0.00" and "###0.00" read the same.
-QString amountText(double amount)
-{
-    return formatFixed(amount, 2);
-}
-
 // Nothing when the box is cancelled (Escape): the tender then stores nothing.
 // A blank answer and a text that is no number give 0.
 std::optional<double> askAmount(const QString &text, const QString &title, const QString &defaultText)
@@ -58,13 +52,13 @@ std::optional<double> askAmount(const QString &text, const QString &title, const
 
 QString roundedDue()
 {
-    return amountText(RoundAmount(openSale().amountDue()));
+    return moneyText(RoundAmount(openSale().amountDue()));
 }
 
 // Shows the tender's line and takes its amount (kroner) off what is due.
 void takeTender(const QString &receiptText, double amount)
 {
-    AddReceiptLine(ReceiptLine::Tender, QString(), receiptText, amountText(amount), QStringLiteral("-"));
+    AddReceiptLine(ReceiptLine::Tender, QString(), receiptText, moneyText(amount), QStringLiteral("-"));
     openSale().takePayment(amount);
 }
 
@@ -86,7 +80,7 @@ void storeTender(TransTypeCode type, const QString &productID, const QString &de
 void closeWhenPaid()
 {
     double due = 0;
-    parseNorwegianNumber(amountText(openSale().amountDue()), &due);
+    parseNorwegianNumber(moneyText(openSale().amountDue()), &due);
     if (due <= 0)
         routines::CloseSale();
 }
@@ -198,7 +192,7 @@ void EditCash()
 
     Value noCashTotal(g.NoCashTotal);
     const QString defaultText =
-        ToDouble(noCashTotal) == 1 ? amountText(0) : amountText(RoundAmount(openSale().amountDue() / rate));
+        ToDouble(noCashTotal) == 1 ? moneyText(0) : moneyText(RoundAmount(openSale().amountDue() / rate));
     const std::optional<double> asked =
         askAmount(QStringLiteral("Kontanter (") + currency + QStringLiteral("):"), PaymentTitle, defaultText);
     if (!asked)
@@ -305,11 +299,11 @@ void EditBank()
         // operator knows it must be undone on the terminal.
         if (prompt().messageBox(QStringLiteral("Kortbetalingen på %1 er godkjent på terminalen, men er ikke lagret i "
                                                "kassen.\n\nPrøv igjen?")
-                                    .arg(amountText(amount)),
+                                    .arg(moneyText(amount)),
                                 MsgButtons::RetryCancel, MsgIcon::Exclamation, g.AppTitle)
             != MsgResult::Retry) {
             msgBox(QStringLiteral("Kortbetalingen på %1 er ikke bokført i kassen. Den må annulleres på terminalen.")
-                       .arg(amountText(amount)),
+                       .arg(moneyText(amount)),
                    MsgIcon::Exclamation, g.AppTitle);
             if (payment)
                 dropCardPayment(*payment);

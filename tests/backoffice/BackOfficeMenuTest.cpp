@@ -1,4 +1,5 @@
 #include "backoffice/BackOfficeMenu.h"
+#include "TestHelpers.h"
 #include "backoffice/BackOfficeRoutines.h"
 #include "backoffice/FrmKeyHelp.h"
 #include "base/EndProgram.h"
@@ -21,10 +22,7 @@
 namespace br {
 namespace {
 
-QString T(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+using br::test::T;
 
 const QString SaleOpenText = T("Du må avslutte gjeldende salg før du kan endre i databasen.");
 const QString NotAdministratorText = T("Du må være administrator for å endre instillinger.");

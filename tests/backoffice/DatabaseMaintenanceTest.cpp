@@ -28,10 +28,7 @@
 namespace br {
 namespace {
 
-QString T(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+using br::test::T;
 
 // What the maintenance commands leave behind, checked against the fixture.
 class Maintenance : public ::testing::Test

@@ -1,4 +1,5 @@
 #include "backoffice/FrmOptions.h"
+#include "TestHelpers.h"
 #include "backoffice/OptionsRecord.h"
 
 #include "base/Password.h"
@@ -25,10 +26,7 @@
 namespace br {
 namespace {
 
-QString T(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+using br::test::T;
 
 class FrmOptionsTest : public ::testing::Test
 {

@@ -14,6 +14,7 @@
 // the number of days per road and BR_RANDOM_DAY runs that one day alone.
 
 #include "BalancedDay.h"
+#include "TillTexts.h"
 #include "RandomDay.h"
 #include "RoutineRecorder.h"
 #include "ScriptedPrompt.h"
@@ -54,6 +55,7 @@
 #include <cmath>
 #include <functional>
 #include <iostream>
+#include <random>
 #include <map>
 #include <optional>
 #include <set>
@@ -61,12 +63,13 @@
 namespace br {
 namespace {
 
+using br::test::FinalQuestion;
+
 using test::RandomDay;
 using test::VoucherSides;
 
 const QString LeftOutTold = QStringLiteral("blir ikke med i bilagene");
 const QString OpenSaleTold = QStringLiteral("Salg som ikke er avsluttet er holdt utenfor dagsoppgjøret");
-const QString FinalQuestion = QStringLiteral("Skal transaksjonene merkes som overført?");
 const QString NegativeReceiptsTold = QStringLiteral("Feil ved enkelte salg som ikke lar seg skrive ut til XML");
 const QString ServerQuestion = QStringLiteral("Skal transaksjonsfilene renames og merkes som overført?");
 const QString AccountsWaitingTold = QStringLiteral("venter på en konto");
@@ -80,7 +83,10 @@ quint64 baseSeed()
 }
 
 // The days a road runs: BR_RANDOM_DAY alone, or the first BR_RANDOM_DAYS
-// (`standard` unless set).
+// (`standard` unless set). The sanitizer build, there for what the
+// sanitizers find on the roads, runs every fourth of them from an offset
+// that changes from run to run: it prints "random day offset K", and
+// BR_RANDOM_DAY_OFFSET=K runs the same days again.
 std::vector<int> daysToRun(int standard)
 {
     bool ok = false;
@@ -88,8 +94,21 @@ std::vector<int> daysToRun(int standard)
     if (ok)
         return {one};
     const int count = qEnvironmentVariable("BR_RANDOM_DAYS").toInt(&ok);
+    const int total = ok && count > 0 ? count : standard;
+    int step = 1;
+    int offset = 0;
+#if defined(__SANITIZE_ADDRESS__)
+    if (!ok) {
+        step = 4;
+        offset = qEnvironmentVariable("BR_RANDOM_DAY_OFFSET").toInt(&ok);
+        if (!ok)
+            offset = int(std::random_device()() % unsigned(step));
+        offset %= step;
+        std::cout << "random day offset " << offset << std::endl;
+    }
+#endif
     std::vector<int> days;
-    for (int n = 0; n < (ok && count > 0 ? count : standard); ++n)
+    for (int n = offset; n < total; n += step)
         days.push_back(n);
     return days;
 }

@@ -1,4 +1,5 @@
 #include "accounting/AccountingConnection.h"
+#include "TestHelpers.h"
 
 #include "AccountingServer.h"
 #include "OdbcDataSources.h"
@@ -31,10 +32,7 @@ using br::test::AccountingServer;
 
 namespace {
 
-QString T(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
+using br::test::T;
 
 TEST(AccountingConnectionRules, QtsOdbcDriverGetsTheStringAsWritten)
 {

@@ -1,4 +1,5 @@
 #include "accounting/OrderFileRecords.h"
+#include "TestHelpers.h"
 
 #include <QByteArrayList>
 #include <QString>
@@ -9,10 +10,7 @@ using namespace br;
 
 namespace {
 
-QString T(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
+using br::test::T;
 
 // The blank columns 20 to 65 of an L record and its empty last column.
 const QByteArray LineTail = QByteArray("; ").repeated(46) + ";";

@@ -29,7 +29,7 @@ using test::compactFile;
 using test::errorOf;
 using test::T;
 
-QByteArray fixture(const char *name)
+QByteArray streamFixture(const char *name)
 {
     return test::fileBytes(QStringLiteral(BR_TEST_FIXTURES "/recordsets/") + T(name));
 }
@@ -41,7 +41,7 @@ void text(QDataStream &out, const char *utf8)
     out.writeRawData(n.constData(), int(n.size()));
 }
 
-void field(QDataStream &out, const char *name, FieldType type, int size = 0)
+void streamField(QDataStream &out, const char *name, FieldType type, int size = 0)
 {
     text(out, name);
     out << qint32(type) << qint32(size) << quint8(1);
@@ -53,11 +53,11 @@ QByteArray handWrittenCompact(quint64 rowCount = 2, const char *secondName = "Å
 {
     return compactFile([&](QDataStream &out) {
         out << quint32(5);
-        field(out, "ID", FieldType::Long);
-        field(out, "Name", FieldType::Text, 10);
-        field(out, "Price", FieldType::Double);
-        field(out, "Day", FieldType::Date);
-        field(out, "Paid", FieldType::Boolean);
+        streamField(out, "ID", FieldType::Long);
+        streamField(out, "Name", FieldType::Text, 10);
+        streamField(out, "Price", FieldType::Double);
+        streamField(out, "Day", FieldType::Date);
+        streamField(out, "Paid", FieldType::Boolean);
         out << rowCount;
         out << quint8(2) << qint64(1001);
         out << quint8(4);
@@ -141,25 +141,25 @@ protected:
 
 TEST_F(RecordsetStreamTest, ReadsAndRefusesWhatTheWholeFileReaderDoes)
 {
-    const QByteArray pending = fixture("pending-changes.xml");
-    const QByteArray whole = fixture("whole-types.xml");
+    const QByteArray pending = streamFixture("pending-changes.xml");
+    const QByteArray whole = streamFixture("whole-types.xml");
     const QByteArray compact = handWrittenCompact();
     QByteArray flipped = compact;
     flipped[40] = char(flipped[40] ^ 0x20);
     struct Case { const char *name; QByteArray bytes; int error; };
     const Case cases[] = {
         // The XML layout as other programs save it.
-        {"ado sales", fixture("ado-sales.xml"), 0},
-        {"fractions", fixture("fractions.xml"), 0},
-        {"hidden columns", fixture("hidden-columns.xml"), 0},
-        {"minimal schema", fixture("minimal-schema.xml"), 0},
+        {"ado sales", streamFixture("ado-sales.xml"), 0},
+        {"fractions", streamFixture("fractions.xml"), 0},
+        {"hidden columns", streamFixture("hidden-columns.xml"), 0},
+        {"minimal schema", streamFixture("minimal-schema.xml"), 0},
         {"pending changes", pending, 0},
-        {"schema-level fields", fixture("schema-level-fields.xml"), 0},
-        {"undeclared attribute", fixture("undeclared-attribute.xml"), 0},
-        {"utf-16 be", fixture("utf16be-bom.xml"), 0},
-        {"utf-16 le", fixture("utf16le-bom.xml"), 0},
+        {"schema-level fields", streamFixture("schema-level-fields.xml"), 0},
+        {"undeclared attribute", streamFixture("undeclared-attribute.xml"), 0},
+        {"utf-16 be", streamFixture("utf16be-bom.xml"), 0},
+        {"utf-16 le", streamFixture("utf16le-bom.xml"), 0},
         {"whole types", whole, 0},
-        {"windows-1252", fixture("windows-1252.xml"), 0},
+        {"windows-1252", streamFixture("windows-1252.xml"), 0},
         {"no rows", QByteArray(pending).replace(pending.mid(pending.indexOf("<rs:data>") + 9,
                                                             pending.indexOf("</rs:data>") - pending.indexOf("<rs:data>") - 9),
                                                 "\n"),
@@ -168,15 +168,15 @@ TEST_F(RecordsetStreamTest, ReadsAndRefusesWhatTheWholeFileReaderDoes)
         {"compact", compact, 0},
         {"compact without rows", compactFile([](QDataStream &out) {
              out << quint32(1);
-             field(out, "ID", FieldType::Long);
+             streamField(out, "ID", FieldType::Long);
              out << quint64(0);
          }),
          0},
         // Damage, wherever it is in the file.
-        {"windows-1252 undeclared", fixture("windows-1252-undeclared.xml"), 3343},
-        {"utf-16 cut in a character", fixture("utf16le-bom.xml").chopped(1), 3343},
-        {"encoding not known", QByteArray(fixture("windows-1252.xml")).replace("windows-1252", "x-no-such-code"), 3343},
-        {"chapter of child rows", fixture("hierarchical.xml"), 3251},
+        {"windows-1252 undeclared", streamFixture("windows-1252-undeclared.xml"), 3343},
+        {"utf-16 cut in a character", streamFixture("utf16le-bom.xml").chopped(1), 3343},
+        {"encoding not known", QByteArray(streamFixture("windows-1252.xml")).replace("windows-1252", "x-no-such-code"), 3343},
+        {"chapter of child rows", streamFixture("hierarchical.xml"), 3251},
         {"xml cut short", pending.left(pending.size() - 20), 3343},
         {"xml trailing element", pending + "<more/>", 3343},
         {"xml value out of range", QByteArray(whole).replace("Tiny='127'", "Tiny='128'"), 3343},
@@ -207,7 +207,7 @@ TEST_F(RecordsetStreamTest, ReadsAndRefusesWhatTheWholeFileReaderDoes)
 
 TEST_F(RecordsetStreamTest, FieldsAreFoundByNameWithoutRegardToCaseHiddenOnesLeftOut)
 {
-    auto rs = RecordsetStream::open(write(fixture("hidden-columns.xml")));
+    auto rs = RecordsetStream::open(write(streamFixture("hidden-columns.xml")));
     ASSERT_EQ(rs->fields().size(), 3u);
     EXPECT_EQ(rs->fieldIndex(T("customerid")), 2);
     EXPECT_EQ(rs->fieldIndex(T("ROWID")), -1);
@@ -270,7 +270,7 @@ TEST_F(RecordsetStreamTest, AFileChangedAfterItWasCheckedIsRefused)
 {
     for (const bool compact : {false, true}) {
         SCOPED_TRACE(compact ? "compact" : "xml");
-        const QByteArray bytes = compact ? handWrittenCompact() : fixture("ado-sales.xml");
+        const QByteArray bytes = compact ? handWrittenCompact() : streamFixture("ado-sales.xml");
         const QString path = write(bytes);
         auto rs = RecordsetStream::open(path);
         ASSERT_TRUE(rs->next());

@@ -1,4 +1,5 @@
 #include "sales/Codes.h"
+#include "TillTexts.h"
 #include "dayend/DayEndRun.h"
 #include "dayend/DayEndSteps.h"
 #include "dayendfiles/PendingDayEndFiles.h"
@@ -13,9 +14,6 @@
 namespace br::test {
 namespace {
 
-const QString FirstQuestion = QString::fromUtf8("Skal det skrives et dagsoppgjør?");
-const QString OverwriteQuestion = QString::fromUtf8("Filen med bunter og bilag finnes fra før. Skal den overskrives?");
-const QString FinalQuestion = QString::fromUtf8("Skal transaksjonene merkes som overført?");
 const QByteArray OldOrders = "7;6;\r\nH;gammel\r\n";
 const QByteArray OldVouchers = "gammel\r\n";
 

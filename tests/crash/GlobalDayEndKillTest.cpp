@@ -1,4 +1,5 @@
 #include "dayend/DayEndRun.h"
+#include "TillTexts.h"
 #include "dayendfiles/PendingDayEndFiles.h"
 #include "export/GlobalDayEndRun.h"
 #include "sales/Codes.h"
@@ -12,10 +13,7 @@
 namespace br::test {
 namespace {
 
-const QString FirstQuestion = QString::fromUtf8("Skal det skrives et dagsoppgjør?");
-const QString OverwriteQuestion = QString::fromUtf8("Filen med bunter og bilag finnes fra før. Skal den overskrives?");
-const QString FinalQuestion = QString::fromUtf8("Skal transaksjonene merkes som overført?");
-const QByteArray OldVouchers = "1,311223,54,311223,25,\"Salg\",0,0,0,3000,0,0,0,0,10,0,0,0,0,\"\"\r\n";
+const QByteArray OldGlobalVouchers = "1,311223,54,311223,25,\"Salg\",0,0,0,3000,0,0,0,0,10,0,0,0,0,\"\"\r\n";
 
 // A GLOBAL day of two completed sales, a credit sale and a loan, the voucher
 // file from before, and a whole GLOBAL day-end run killed at every write,
@@ -56,7 +54,7 @@ protected:
     QString prepared()
     {
         const QString folder = freshFolder();
-        writeBytes(folder + "/global.txt", OldVouchers);
+        writeBytes(folder + "/global.txt", OldGlobalVouchers);
         return folder;
     }
 
@@ -166,7 +164,7 @@ protected:
             outcome = KillOutcome::Broken;
         else if (s.marked == 3 && s.dayEndNo == 8 && s.vouchers == whole)
             outcome = KillOutcome::Whole;
-        else if (s.marked == 0 && s.dayEndNo == 7 && s.vouchers == OldVouchers)
+        else if (s.marked == 0 && s.dayEndNo == 7 && s.vouchers == OldGlobalVouchers)
             outcome = KillOutcome::RolledBack;
         if (outcome == KillOutcome::Broken) {
             closeTill();

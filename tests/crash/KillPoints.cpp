@@ -283,7 +283,7 @@ struct PointPlan
     int after(int passed) const { return passed < 1 ? 1 : 1 + ((passed - 1) / every + 1) * every; }
     // The last point of the sequence within `passed` points (0: none).
     int lastWithin(int passed) const { return passed < 1 ? 0 : 1 + (passed - 1) / every * every; }
-    bool drawn(int n) const { return n == 1 || mixed(seed ^ mixed(std::uint64_t(n))) % 4 == 0; }
+    bool drawn(int n) const { return n == 1 || mixed(seed ^ mixed(std::uint64_t(n))) % 16 == 0; }
 };
 
 PointPlan planOf(int every, int maxPoints)

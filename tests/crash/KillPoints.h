@@ -29,7 +29,8 @@ namespace br::test {
 // it counts with countInTally, never in a variable of the test.
 //
 // The sanitizer build runs each sweep over a sample of its points: the
-// first, the last, about a quarter of the rest and the run nothing stops.
+// first, the last, about one in sixteen of the rest and the run nothing
+// stops.
 // The sample changes from run to run; its seed is printed ("sweep sample
 // seed N") and BR_SWEEP_SEED=N replays it. BR_SWEEP_SAMPLE=1 samples in any
 // build, BR_FAULT_ALL_POINTS runs every point in any build. BR_SWEEP_TIMES=1

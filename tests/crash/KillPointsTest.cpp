@@ -278,9 +278,9 @@ TEST(KillPointsTest, ACheckAJudgeFailsOrAnExceptionItThrowsBreaksItsPoint)
     EXPECT_EQ(tally.kills, 23) << tally.summary().toStdString();
 }
 
-// A sampled sweep runs the first point, the last, about a quarter of the
-// rest and the run nothing kills; the seed draws the sample and replays it.
-TEST(KillPointsTest, ASampledSweepRunsTheFirstAndLastPointsAndAQuarterDrawnByItsSeed)
+// A sampled sweep runs the first point, the last, about one in sixteen of
+// the rest and the run nothing kills; the seed draws the sample and replays it.
+TEST(KillPointsTest, ASampledSweepRunsTheFirstAndLastPointsAndAFewDrawnByItsSeed)
 {
     std::vector<std::unique_ptr<QTemporaryDir>> dirs;
     KillSweep sweep = byteSweep(dirs);
@@ -302,13 +302,13 @@ TEST(KillPointsTest, ASampledSweepRunsTheFirstAndLastPointsAndAQuarterDrawnByIts
     const QStringList first = judged("1");
     for (const char *n : {"0", "1", "24"})
         EXPECT_TRUE(first.contains(QLatin1String(n))) << first.join(' ').toStdString();
-    EXPECT_GE(first.size(), 4);
-    EXPECT_LE(first.size(), 16);
+    EXPECT_GE(first.size(), 3);
+    EXPECT_LE(first.size(), 10);
     EXPECT_EQ(judged("1"), first);
     QStringList others;
-    for (const char *seed : {"2", "3", "4"})
+    for (const char *seed : {"2", "3", "4", "5", "6"})
         others << judged(seed).join(' ');
-    EXPECT_NE(others, QStringList(3, first.join(' ')));
+    EXPECT_NE(others, QStringList(5, first.join(' ')));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "dayendfiles/PendingDayEndFiles.h"
+#include "TillTexts.h"
 #include "export/XmlDayEnd.h"
 #include "recordset/PersistedRecordset.h"
 #include "TestHelpers.h"
@@ -12,8 +13,6 @@
 namespace br::test {
 namespace {
 
-const QString FirstQuestion = QString::fromUtf8("Skal det skrives et dagsoppgjør?");
-const QString FinalQuestion = QString::fromUtf8("Skal transaksjonene merkes som overført?");
 const QStringList DataSet{"K1_DayEndNewCustomers.XML", "K1_DayEndSales.XML", "K1_DayEndSalesLines.XML"};
 
 // A day of six completed and credit sales and a new customer, and a whole XML

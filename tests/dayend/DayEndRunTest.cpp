@@ -1,4 +1,5 @@
 #include "accounting/AccountingWorkFile.h"
+#include "TillTexts.h"
 #include "DayEndFixture.h"
 #include "dayend/DayEndReport.h"
 #include "dayend/DayEndRoutines.h"
@@ -16,12 +17,13 @@
 namespace br {
 namespace {
 
+using br::test::FinalQuestion;
+
+using br::test::FirstQuestion;
+
 using test::fileBytes;
 using test::T;
 using test::writeBytes;
-
-const QString FirstQuestion = T("Skal det skrives et dagsoppgjør?");
-const QString FinalQuestion = T("Skal transaksjonene merkes som overført?");
 
 class DayEndRunTest : public test::DayEndFixture
 {

@@ -13,9 +13,7 @@ namespace {
 
 using Manager = XDesktop::WindowManager;
 
-const QString SaleScreen = SaleScreenTitle;
 // The till's messages bear the sale screen's caption.
-const QString TillBox = SaleScreen;
 const QString Terminal = QStringLiteral("Betalingsterminal");
 const QString AmountBox = QStringLiteral("BETALING");
 

@@ -81,6 +81,10 @@ QString screenshotPath(const QString &name);
 
 // The title of the sale screen; the till's boxes bear it too.
 inline const QString SaleScreenTitle = QStringLiteral("Butikk for *");
+inline const QString SaleScreen = SaleScreenTitle;
+inline const QString TillBox = SaleScreenTitle;
+// The login window's title.
+inline const QString Login = QString::fromUtf8("Pålogging");
 
 // A test of the sample till on a desktop of its own, once with a window
 // manager and once without. The pointer rests over the sale screen, away

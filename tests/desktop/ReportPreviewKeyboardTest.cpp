@@ -12,7 +12,6 @@ namespace {
 
 using Manager = XDesktop::WindowManager;
 
-const QString SaleScreen = SaleScreenTitle;
 const QString Labels = QStringLiteral("Hyllekantetiketter");
 
 // The report preview typed at through the X server, with and without a

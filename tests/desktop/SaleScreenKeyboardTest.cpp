@@ -13,10 +13,8 @@ namespace {
 
 using Manager = XDesktop::WindowManager;
 
-const QString SaleScreen = SaleScreenTitle;
 // The till's questions bear its application title, the sale screen's caption;
 // a line's failure is told under the program's own name.
-const QString TillBox = SaleScreen;
 const QString FailureBox = QStringLiteral("BrastelPOS");
 
 // The grid's text and ground in these tests: magenta ink (an OLE colour,

@@ -11,8 +11,6 @@ namespace {
 
 using Manager = XDesktop::WindowManager;
 
-const QString SaleScreen = SaleScreenTitle;
-const QString Login = QString::fromUtf8("Pålogging");
 const QString ProductSearch = QStringLiteral("Søk etter produkter");
 
 // The sale screen's search windows typed at through the X server, with and

@@ -1,4 +1,5 @@
 #include "DesktopPrograms.h"
+#include "TestHelpers.h"
 #include "XDesktop.h"
 
 #include "base/Password.h"
@@ -12,14 +13,7 @@ namespace {
 
 using Manager = XDesktop::WindowManager;
 
-const QString SaleScreen = SaleScreenTitle;
 // The till's boxes bear its application title, the sale screen's caption.
-const QString TillBox = SaleScreen;
-
-QString T(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 // The till's boxes, menus and first login typed at through X.
 class TillKeyboard : public TillDesktopTest

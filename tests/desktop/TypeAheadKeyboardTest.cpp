@@ -16,8 +16,6 @@ namespace {
 
 using Manager = XDesktop::WindowManager;
 
-const QString SaleScreen = SaleScreenTitle;
-const QString TillBox = SaleScreen;
 
 // Processes that keep every core of the machine busy while they live, as a
 // shop's machine is when its back office runs beside the till.

@@ -1,4 +1,5 @@
 #include "DesktopPrograms.h"
+#include "TestHelpers.h"
 #include "QtPrinters.h"
 #include "XDesktop.h"
 
@@ -19,16 +20,9 @@ namespace {
 
 using Manager = XDesktop::WindowManager;
 
-const QString SaleScreen = SaleScreenTitle;
-const QString Login = QString::fromUtf8("Pålogging");
 const QString Settings = QStringLiteral("Instillinger...");
 const QString DayEnd = QString::fromUtf8("BrastelPOS - Dagsoppgjør");
 const QString Password = QStringLiteral("Sjef-1");
-
-QString T(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 // The till's windows worked from the keyboard alone, on a desktop of the
 // test's own, with and without a window manager. The pointer rests over the

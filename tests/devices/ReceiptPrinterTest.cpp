@@ -16,7 +16,7 @@
 namespace br {
 namespace {
 
-QByteArray bytes(std::initializer_list<int> values)
+QByteArray printerBytes(std::initializer_list<int> values)
 {
     QByteArray out;
     for (int v : values)
@@ -24,7 +24,7 @@ QByteArray bytes(std::initializer_list<int> values)
     return out;
 }
 
-const QByteArray Select = bytes({27, 61, 1});
+const QByteArray Select = printerBytes({27, 61, 1});
 
 // The serial printer on port 3 and a drawer on port 4, each a pseudo-terminal.
 class SerialPrinterOnPty : public ::testing::Test
@@ -70,11 +70,11 @@ TEST_F(SerialPrinterOnPty, LinesGoOutOneTransmissionEachInTheNordicCodePage)
 
     PrintSerialLeftRight(QString::fromUtf8("Blåbær og syltetøy fra Ås, 1 kg glass i eske"), " ", "12,50", "");
     EXPECT_EQ(printerPty.readAll(),
-              Select + "\n" + "Bl" + bytes({134}) + "b" + bytes({145}) + "r og syltet" + bytes({155})
-                  + "y fra " + bytes({143}) + "s, 1 kg glas" + " 12,50");
+              Select + "\n" + "Bl" + printerBytes({134}) + "b" + printerBytes({145}) + "r og syltet" + printerBytes({155})
+                  + "y fra " + printerBytes({143}) + "s, 1 kg glas" + " 12,50");
 
     PrintSerialCommand(DeviceCommand::OpenDrawerCmd);
-    EXPECT_EQ(printerPty.readAll(), Select + "\n" + bytes({27, 112, 0}) + QByteArray(37, ' '));
+    EXPECT_EQ(printerPty.readAll(), Select + "\n" + printerBytes({27, 112, 0}) + QByteArray(37, ' '));
 }
 
 // A product's text holding device commands (the drawer kick ESC p, the cut GS
@@ -98,7 +98,7 @@ TEST_F(SerialPrinterOnPty, ResetCutsResetsAndClosesThePort)
     printerPty.readAll();
     const QDateTime before = clock.now();
     ResetSerialPrinter();
-    EXPECT_EQ(printerPty.readAll(), Select + "\n" + bytes({27, 105, 0, 0}) + Select + bytes({27, 64}));
+    EXPECT_EQ(printerPty.readAll(), Select + "\n" + printerBytes({27, 105, 0, 0}) + Select + printerBytes({27, 64}));
     EXPECT_FALSE(MSComm(1).portOpen());
     EXPECT_EQ(before.msecsTo(clock.now()), 20);
 }
@@ -106,7 +106,7 @@ TEST_F(SerialPrinterOnPty, ResetCutsResetsAndClosesThePort)
 TEST_F(SerialPrinterOnPty, TheDrawerOnItsOwnPortGetsTheCommandAndLF)
 {
     SendSerialCommand(DeviceCommand::OpenDrawerCmd);
-    EXPECT_EQ(drawerPty.readAll(), Select + bytes({27, 112, 0, 10}));
+    EXPECT_EQ(drawerPty.readAll(), Select + printerBytes({27, 112, 0, 10}));
     EXPECT_FALSE(MSComm(2).portOpen());
     EXPECT_EQ(MSComm(2).commPort(), 4);
     EXPECT_TRUE(printerPty.readAll().isEmpty());
@@ -323,10 +323,10 @@ TEST_F(PrintersRecorded, TheReceiptJobIsEscPosWithTheControlLettersAsCommands)
     OpenCashDrawer();
     ASSERT_EQ(system->jobs.size(), 3u);
     EXPECT_EQ(system->jobs[0].format, DocumentFormat::Raw);
-    EXPECT_EQ(system->jobs[0].document, bytes({27, 64, 27, 116, 5, 27, 77, 1, 29, 33, 0}) + "Bl" + bytes({134}) + "b"
-                                            + bytes({145}) + "r\n" + QByteArray("Sum").leftJustified(36) + " 12,50\n");
-    EXPECT_EQ(system->jobs[1].document, bytes({27, 64, 29, 86, 66, 0}));
-    EXPECT_EQ(system->jobs[2].document, bytes({27, 64, 27, 112, 0, 25, 250}));
+    EXPECT_EQ(system->jobs[0].document, printerBytes({27, 64, 27, 116, 5, 27, 77, 1, 29, 33, 0}) + "Bl" + printerBytes({134}) + "b"
+                                            + printerBytes({145}) + "r\n" + QByteArray("Sum").leftJustified(36) + " 12,50\n");
+    EXPECT_EQ(system->jobs[1].document, printerBytes({27, 64, 29, 86, 66, 0}));
+    EXPECT_EQ(system->jobs[2].document, printerBytes({27, 64, 27, 112, 0, 25, 250}));
     // The cut and the drawer leave the receipt font current for the next copy.
     EXPECT_EQ(Printer().FontName(), "FontB11");
 }
@@ -372,9 +372,9 @@ TEST(ReceiptPrinterThroughCups, ARawQueueDeliversTheEscPosBytesUnchanged)
     EXPECT_EQ(Printer().DeviceName(), "EPSON_TM_T88");
     PrintLine(QString::fromUtf8("Æ Ø Å"));
     EndPrint();
-    EXPECT_EQ(device.nextJob(), bytes({27, 64, 27, 116, 5, 27, 77, 1, 29, 33, 0, 146, 32, 157, 32, 143, 10}));
+    EXPECT_EQ(device.nextJob(), printerBytes({27, 64, 27, 116, 5, 27, 77, 1, 29, 33, 0, 146, 32, 157, 32, 143, 10}));
     CutPaper();
-    EXPECT_EQ(device.nextJob(), bytes({27, 64, 29, 86, 66, 0}));
+    EXPECT_EQ(device.nextJob(), printerBytes({27, 64, 29, 86, 66, 0}));
 
     EXPECT_THROW(printSystem().submit("Finnes_ikke", "x", "x", DocumentFormat::Raw, 1), PrintError);
     replacePrintSystem(std::move(previous));

@@ -1,4 +1,5 @@
 #include "dayend/DayEndReport.h"
+#include "TillTexts.h"
 #include "dayend/DayEndRoutines.h"
 #include "dayend/FrmDayEnd.h"
 #include "db/Database.h"
@@ -18,13 +19,16 @@
 namespace br {
 namespace {
 
+using br::test::OverwriteQuestion;
+
+using br::test::FinalQuestion;
+
+using br::test::FirstQuestion;
+
 using test::fileBytes;
 using test::T;
 using test::writeBytes;
 
-const QString FirstQuestion = T("Skal det skrives et dagsoppgjør?");
-const QString OverwriteQuestion = T("Filen med bunter og bilag finnes fra før. Skal den overskrives?");
-const QString FinalQuestion = T("Skal transaksjonene merkes som overført?");
 const QString Stopped = T("Dagsoppgjøret ble stoppet, og ingenting er endret.\n\n");
 const QByteArray OldVouchers = "1,311223,54,311223,25,\"Salg\",0,0,0,3000,0,0,0,0,10,0,0,0,0,\"\"\r\n";
 

@@ -1,4 +1,5 @@
 #include "backoffice/FrmListDialog.h"
+#include "TillTexts.h"
 #include "core/GlobalState.h"
 #include "core/Schema.h"
 #include "dayend/DayEndReport.h"
@@ -29,11 +30,13 @@
 namespace br {
 namespace {
 
+using br::test::FinalQuestion;
+
+using br::test::FirstQuestion;
+
 using test::T;
 
 const QDateTime Now(QDate(2024, 3, 5), QTime(14, 7, 9));
-const QString FirstQuestion = T("Skal det skrives et dagsoppgjør?");
-const QString FinalQuestion = T("Skal transaksjonene merkes som overført?");
 const QString CheckFailed = T("Feil ved enkelte salg som ikke lar seg skrive ut til XML.\nRett feilene og forsøk "
                               "dagsoppgjør igjen.");
 const QString Waiting = T("Et datasett med dette navnet venter på overføring.");

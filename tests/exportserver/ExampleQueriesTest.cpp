@@ -132,7 +132,7 @@ using Tables = std::map<QString, QStringList>;
 // The till's tables after `BrastelPOS -PRODIMP -CUSTIMP` with these queries
 // in Options, the products, price rules, customers and salespeople read from
 // the data files in dataFolder when it is given.
-Tables importedTables(const ImportQueries &q, const QString &dataFolder)
+Tables importedExampleTables(const ImportQueries &q, const QString &dataFolder)
 {
     test::TillDatabase till;
     till.setOption(T("ConnectStringOLEDB"), shopDatabase());
@@ -191,10 +191,10 @@ void expectSameTables(const Tables &actual, const Tables &expected, const char *
 TEST(ExampleQueries, TheTillImportsWithThemOverTheConnectionAndFromTheExportServersFiles)
 {
     const Tables ownQueries =
-        importedTables({test::productImportQuery, test::priceImportQuery, test::scanCodeImportQuery,
+        importedExampleTables({test::productImportQuery, test::priceImportQuery, test::scanCodeImportQuery,
                         test::CustomerQuery, test::SelBuyQuery},
                        QString());
-    const Tables overConnection = importedTables(exampleQueries(), QString());
+    const Tables overConnection = importedExampleTables(exampleQueries(), QString());
     expectSameTables(overConnection, ownQueries, "over the connection");
 
     test::ExportServerFolder server;
@@ -206,7 +206,7 @@ TEST(ExampleQueries, TheTillImportsWithThemOverTheConnectionAndFromTheExportServ
         ScopedPrompt scoped{script};
         ASSERT_EQ(server.run(), 0);
     }
-    expectSameTables(importedTables(exampleQueries(), server.folder()), overConnection, "from the data files");
+    expectSameTables(importedExampleTables(exampleQueries(), server.folder()), overConnection, "from the data files");
 }
 
 // The fetches of one customer (the example query with the fetch's condition

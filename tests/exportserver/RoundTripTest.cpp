@@ -20,7 +20,7 @@ namespace {
 using test::AccountingServer;
 using test::T;
 
-const std::map<QString, QString> compared = {
+const std::map<QString, QString> roundTripCompared = {
     {T("Products"), T("SELECT ID, BarCode, Description, Price, ProdPrGr, ProdPrG2, CostPrice, DefaultQty, VATCode, "
                       "UseSN, SalesAccount, DebitCostAccount, CreditCostAccount, StockBalance FROM Products")},
     {T("PriceMatrix"), T("SELECT ProdNo, CustNo, CustPrGr, CustPrG2, ProdPrGr, ProdPrG2, FrDt, ToDt, R1, R2, R3, R6, "
@@ -69,7 +69,7 @@ std::map<QString, QStringList> importedTables(const QString &dataFolder)
     routines::OpenSaleID.unbind();
 
     std::map<QString, QStringList> tables;
-    for (const auto &[table, sql] : compared) {
+    for (const auto &[table, sql] : roundTripCompared) {
         QStringList rows = till.rows(sql);
         rows.sort();
         tables[table] = rows;

@@ -21,7 +21,7 @@ using Rows = std::vector<std::vector<QString>>;
 
 // Every row of the query's result as texts of the named columns (numbers
 // with a decimal comma), Null as "<null>".
-Rows rowsOf(const QString &query, const std::vector<QString> &columns)
+Rows fixtureRowsOf(const QString &query, const std::vector<QString> &columns)
 {
     auto source = openSourceQuery(AccountingServer::instance().connectString(), query, 30);
     Rows rows;
@@ -45,12 +45,12 @@ Rows sorted(Rows rows)
 TEST(AccountingFixture, FixedQueriesGiveTheEdgeCases)
 {
     // A Null quantity stays Null; a padded number comes as it is stored.
-    EXPECT_EQ(sorted(rowsOf(test::subProductQuery, {T("ProdNo"), T("SubProd"), T("NoPerStr")})),
+    EXPECT_EQ(sorted(fixtureRowsOf(test::subProductQuery, {T("ProdNo"), T("SubProd"), T("NoPerStr")})),
               (Rows{{T("1001"), T("  1003 "), T("<null>")}, {T("1001"), T("1002"), T("2")}, {T("1002"), T("1001"), T("0,5")}}));
 
     // A Null rate gives 0; the description is cut at 50 characters, not
     // bytes; a code whose rate is missing is left out.
-    const Rows tax = sorted(rowsOf(test::taxQuery, {T("TaxCode"), T("Description"), T("Rate"), T("LinkedTaxCode")}));
+    const Rows tax = sorted(fixtureRowsOf(test::taxQuery, {T("TaxCode"), T("Description"), T("Rate"), T("LinkedTaxCode")}));
     const Rows expected = {
         {T("14"), T("Inngående mva, høy sats, på tjenester kjøpt fra ut"), T("25"), T("0")},
         {T("3"), T("Utgående mva, høy sats"), T("25"), T("0")},
@@ -76,25 +76,25 @@ TEST(AccountingFixture, SampleQueriesDeliverTheImportsColumns)
         {T("1002"), T("70380\"(2)@;'9"), T("Blåbærsyltetøy \"Mor's\" (450 g) @ 2;"), T("31"), T("44"), T("20"),
          T("21"), T("21"), T("1"), T("1"), T("0"), T("1"), T("3010"), T("4310"), T("1461"), T("7,5"), T("0")},
     };
-    EXPECT_EQ(rowsOf(test::productImportQuery, productColumns), products);
-    const Rows withNull = rowsOf(test::productImportQueryWithNullDescription, {T("ID"), T("Description")});
+    EXPECT_EQ(fixtureRowsOf(test::productImportQuery, productColumns), products);
+    const Rows withNull = fixtureRowsOf(test::productImportQueryWithNullDescription, {T("ID"), T("Description")});
     ASSERT_EQ(withNull.size(), 5u);
     EXPECT_EQ(withNull[3], (std::vector<QString>{T("1004"), T("<null>")}));
     EXPECT_EQ(withNull[4], (std::vector<QString>{T("3601"), T("<null>")}));
 
-    EXPECT_EQ(rowsOf(test::scanCodeImportQuery, {T("SCd"), T("ProdNo")}),
+    EXPECT_EQ(fixtureRowsOf(test::scanCodeImportQuery, {T("SCd"), T("ProdNo")}),
               (Rows{{T("  2200001 "), T("1002")}, {T("7038010000027"), T("1001")}}));
 
     // Rule 5 has no product, 6 selects on R2 and R3, 7 has no customer
     // number; 8, with a Null customer price group, only in the second query.
     const std::vector<QString> priceColumns = {T("ProdNo"), T("CustNo"), T("CustPrGr"), T("FrDt"), T("R2"),
                                                T("R3"), T("SalePr"), T("SaleDcP"), T("Fixed")};
-    const Rows prices = rowsOf(test::priceImportQuery, priceColumns);
+    const Rows prices = fixtureRowsOf(test::priceImportQuery, priceColumns);
     ASSERT_EQ(prices.size(), 7u);
     EXPECT_EQ(prices[4], (std::vector<QString>{T(""), T("0"), T("3"), T("20260101"), T("0"), T("0"), T("0"), T("5"), T("0")}));
     EXPECT_EQ(prices[5], (std::vector<QString>{T("1001"), T("0"), T("0"), T("0"), T("4"), T("7"), T("75"), T("0"), T("1")}));
     EXPECT_EQ(prices[6][1], T("<null>"));
-    const Rows all = rowsOf(test::priceImportQueryWithNullGroup, priceColumns);
+    const Rows all = fixtureRowsOf(test::priceImportQueryWithNullGroup, priceColumns);
     ASSERT_EQ(all.size(), 8u);
     EXPECT_EQ(all[7][2], T("<null>"));
 }
@@ -103,10 +103,10 @@ TEST(AccountingFixture, SingleProductFetchFindsAProductOfAGroupWithTaxInformatio
 {
     const std::vector<QString> columns = {T("ID"), T("Price"), T("CostPrice"), T("VATCode"), T("UseSN"),
                                           T("SalesAccount"), T("StockBalance")};
-    EXPECT_EQ(rowsOf(test::productFetchQuery(T(" 1002 ")), columns),
+    EXPECT_EQ(fixtureRowsOf(test::productFetchQuery(T(" 1002 ")), columns),
               (Rows{{T("1002"), T("44"), T("21"), T("31"), T("1"), T("3010"), T("7,5")}}));
-    EXPECT_TRUE(rowsOf(test::productFetchQuery(T("1005")), columns).empty());
-    EXPECT_TRUE(rowsOf(test::productFetchQuery(T("9999")), columns).empty());
+    EXPECT_TRUE(fixtureRowsOf(test::productFetchQuery(T("1005")), columns).empty());
+    EXPECT_TRUE(fixtureRowsOf(test::productFetchQuery(T("9999")), columns).empty());
 }
 
 } // namespace

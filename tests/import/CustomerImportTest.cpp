@@ -1,4 +1,5 @@
 #include "import/Import.h"
+#include "TillTexts.h"
 
 #include "AccountingServer.h"
 #include "CustomerQueries.h"
@@ -22,6 +23,8 @@
 namespace br {
 namespace {
 
+using br::test::EndImportQuestion;
+
 using test::T;
 
 const QString question = T("Skal import av kunder og selgere startes?\n(husk å ta sikkerhetskopi av databasen først)");
@@ -29,7 +32,6 @@ const QString saleOpen = T("Du må avslutte og nullstille (F4) salget før impor
 const QString noCustomers = T("Finner ingen kunder å importere.\nSkal kundene slettes fra BrastelPOS?");
 const QString noSalespeople = T("Finner ingen selgere å importere.\nSkal selgere slettes fra BrastelPOS?");
 const QString finished = T("Import er nå ferdig.\nProgrammet avsluttes og må startes på nytt.");
-const QString endQuestion = T("Skal programmet avslutte (data blir ikke lagret)?");
 
 // A till with customers and salespeople of its own, reading the accounting
 // fixture's actors over ODBC; an open sale's rows in Sales.
@@ -316,7 +318,7 @@ TEST_F(CustomerImportTest, ASourceThatCannotBeOpenedChangesNothingAndTheRunGoesO
     script.expectMessage(question, MsgResult::Yes);
     expectProgress();
     expectProgress();
-    script.expectMessage(endQuestion, MsgResult::No).withTitle(T("Feilmelding"));
+    script.expectMessage(EndImportQuestion, MsgResult::No).withTitle(T("Feilmelding"));
     script.expectMessage(finished, MsgResult::OK);
     gs().IsAdministrator = true;
     EXPECT_EQ(run(false), 0);
@@ -331,7 +333,7 @@ TEST_F(CustomerImportTest, ASourceThatCannotBeOpenedChangesNothingAndTheRunGoesO
     gs().XMLFileNameForSelBuy.clear();
     gs().XMLFileNameForCustomers = T("/finnes/ikke/Customer.DAT");
     expectProgress();
-    script.expectMessage(endQuestion, MsgResult::No);
+    script.expectMessage(EndImportQuestion, MsgResult::No);
     expectProgress();
     till.insert(T("Customers"), {{T("ID"), 9001}, {T("Name"), T("Gammel kunde")}});
     EXPECT_EQ(run(true), std::nullopt);
@@ -380,7 +382,7 @@ TEST_F(CustomerImportTest, ARefusedSalespersonIsToldAndTheOthersAreStored)
         .whileShown([] { EXPECT_EQ(gs().db->transactionLevel(), 0); });
     EXPECT_EQ(run(true), std::nullopt);
     script.verify();
-    EXPECT_FALSE(script.messageTexts().first().contains(endQuestion)) << script.messageTexts().first().toStdString();
+    EXPECT_FALSE(script.messageTexts().first().contains(EndImportQuestion)) << script.messageTexts().first().toStdString();
     EXPECT_EQ(column("SELECT ID, Name, Pwd FROM SelBuy ORDER BY ID").join(T("\n")).toStdString(),
               "7|Sju|<null>\n8|<null>|<null>\n9|Ni| ");
 }

@@ -28,9 +28,9 @@ using test::AccountingServer;
 using test::T;
 
 const QString startQuestion = T("Skal import av kunder og selgere startes?\n(husk å ta sikkerhetskopi av databasen først)");
-const QString saleOpen = T("Du må avslutte og nullstille (F4) salget før import kan startes.");
-const QString noCustomers = T("Finner ingen kunder å oppdatere.\nSkal kundene slettes fra BrastelPOS?");
-const QString noSalespeople = T("Finner ingen selgere å importere.\nSkal selgere slettes fra BrastelPOS?");
+const QString saleOpenOnUpdate = T("Du må avslutte og nullstille (F4) salget før import kan startes.");
+const QString noCustomersToUpdate = T("Finner ingen kunder å oppdatere.\nSkal kundene slettes fra BrastelPOS?");
+const QString noSalespeopleToUpdate = T("Finner ingen selgere å importere.\nSkal selgere slettes fra BrastelPOS?");
 const QString customersFile = T(BR_TEST_FIXTURES "/import/customers-update.xml");
 const QString selBuyFile = T(BR_TEST_FIXTURES "/import/selbuy-update.xml");
 
@@ -39,10 +39,10 @@ const char *const customerColumns = "SELECT ID, Name, Address1, Address3, CrSusp
 
 // A till with customers and salespeople of its own, the Actor queries in
 // Options and three receipts, no sale open.
-class Till
+class UpdateTill
 {
 public:
-    explicit Till(bool useSAP = false) : till(useSAP)
+    explicit UpdateTill(bool useSAP = false) : till(useSAP)
     {
         till.setOption(T("ConnectStringOLEDB"), AccountingServer::instance().connectString());
         till.setOption(T("CustomerImportQuery"), useSAP ? test::SapCustomerQuery : test::CustomerQuery);
@@ -73,13 +73,13 @@ public:
         routines::AmountDue.bind([] { return 0.0; });
         routines::OpenSaleID.bind([] { return std::optional<qint32>(); });
     }
-    ~Till()
+    ~UpdateTill()
     {
         routines::AmountDue.unbind();
         routines::OpenSaleID.unbind();
     }
-    Till(const Till &) = delete;
-    Till &operator=(const Till &) = delete;
+    UpdateTill(const UpdateTill &) = delete;
+    UpdateTill &operator=(const UpdateTill &) = delete;
 
     static QString stored(const char *password) { return EncodePassword(T(password), 1000); }
 
@@ -123,7 +123,7 @@ ScriptedPrompt::Expectation &expectProgress(ScriptedPrompt &script)
 
 TEST(CustomerUpdate, RewritesTheMappedColumnsAddsNewCustomersAndKeepsTheRest)
 {
-    Till till;
+    UpdateTill till;
     ScriptedPrompt script;
     ScopedPrompt scoped{script};
     script.expectMessage(startQuestion, MsgResult::Yes).withButtons(MsgButtons::YesNo).withIcon(MsgIcon::Question);
@@ -180,7 +180,7 @@ TEST(CustomerUpdate, RewritesTheMappedColumnsAddsNewCustomersAndKeepsTheRest)
 
 TEST(CustomerUpdate, ReadsTheDataFilesTheSettingsName)
 {
-    Till till;
+    UpdateTill till;
     gs().XMLFileNameForCustomers = customersFile;
     gs().XMLFileNameForSelBuy = selBuyFile;
     // Nothing reads over the connection.
@@ -224,7 +224,7 @@ TEST(CustomerUpdate, EveryKeyFindsItsRowAgainAndAHostileKeyTouchesNoOther)
     for (Case c : cases) {
         SCOPED_TRACE(c.useSAP ? "SAP" : "numbers");
         c.after.sort();
-        Till till(c.useSAP);
+        UpdateTill till(c.useSAP);
         till.till.db().Execute(T("DELETE FROM Customers"));
         auto id = [&](int n) { return c.useSAP ? Value(QString::number(n)) : Value(qint64(n)); };
         till.till.insert(T("Customers"), {{T("ID"), id(1)}, {T("Name"), T("En")}});
@@ -249,7 +249,7 @@ TEST(CustomerUpdate, EveryKeyFindsItsRowAgainAndAHostileKeyTouchesNoOther)
 // blank in front, are stored without it and found again.
 TEST(CustomerUpdate, SapNumbersAreTextAsTheFullImportWritesThem)
 {
-    Till till(true);
+    UpdateTill till(true);
     till.setOption("SelBuyImportQuery", T(" "));
     for (int run = 1; run <= 2; ++run) {
         SCOPED_TRACE(run);
@@ -270,7 +270,7 @@ TEST(CustomerUpdate, SapNumbersAreTextAsTheFullImportWritesThem)
 // the till has of them stays, and nothing is asked.
 TEST(CustomerUpdate, MissingColumnsLeaveTheirValuesUnasked)
 {
-    Till till;
+    UpdateTill till;
     till.setOption("CustomerImportQuery", test::CustomerQueryWithoutOptional);
     till.setOption("SelBuyImportQuery", T("SELECT EmpNo, Nm FROM Actor WHERE EmpNo = 1"));
     ScriptedPrompt script;
@@ -290,7 +290,7 @@ TEST(CustomerUpdate, MissingColumnsLeaveTheirValuesUnasked)
 // is left out, a row the table refuses is not stored, and the next row goes on.
 TEST(CustomerUpdate, AFailingRowIsPassedOverUnasked)
 {
-    Till till;
+    UpdateTill till;
     till.till.db().AppendIndex(T("Customers"), {T("UniqueName"), {T("Name")}, false, true});
     till.setOption("CustomerImportQuery",
                    T("SELECT ID, Name, Address1 FROM (VALUES (10001, 'Kunde AS', repeat('x', 200)), "
@@ -321,7 +321,7 @@ TEST(CustomerUpdate, AnOpenSaleIsRefusedTwiceAndKeepsItsRow)
     const Case cases[] = {{false, "SELECT EmpNo, Nm, Pwd FROM Actor WHERE EmpNo > 0", 2}, {true, "  ", 1}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.refusals);
-        Till till;
+        UpdateTill till;
         till.setOption("SelBuyImportQuery", T(c.selBuyQuery));
         routines::AmountDue.bind([] { return 12.5; });
         routines::OpenSaleID.bind([] { return std::optional<qint32>(8); });
@@ -330,7 +330,7 @@ TEST(CustomerUpdate, AnOpenSaleIsRefusedTwiceAndKeepsItsRow)
         if (!c.silent)
             script.expectMessage(startQuestion, MsgResult::Yes);
         for (int i = 0; i < c.refusals; ++i)
-            script.expectMessage(saleOpen, MsgResult::OK).withIcon(MsgIcon::Critical).withTitle(T("Kasse 1"));
+            script.expectMessage(saleOpenOnUpdate, MsgResult::OK).withIcon(MsgIcon::Critical).withTitle(T("Kasse 1"));
         gs().rsCustomers->setIndex(T("CustNmIndex"));
         EXPECT_FALSE(UpdateCustomersVBus(c.silent));
         script.verify();
@@ -343,7 +343,7 @@ TEST(CustomerUpdate, AnOpenSaleIsRefusedTwiceAndKeepsItsRow)
 
 TEST(CustomerUpdate, NoChangesNothingAndRunsNoSalespeople)
 {
-    Till till;
+    UpdateTill till;
     ScriptedPrompt script;
     ScopedPrompt scoped{script};
     script.expectMessage(startQuestion, MsgResult::No);
@@ -379,7 +379,7 @@ TEST(CustomerUpdate, AnEmptySourceAsksWhetherToDeleteTheTillsRows)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Till till;
+        UpdateTill till;
         // Salespeople without passwords: no hashing.
         till.setOption("SelBuyImportQuery",
                        c.emptyCustomers ? T("SELECT EmpNo, Nm FROM Actor WHERE EmpNo > 0") : test::NoSelBuyQuery);
@@ -391,13 +391,13 @@ TEST(CustomerUpdate, AnEmptySourceAsksWhetherToDeleteTheTillsRows)
             script.expectMessage(startQuestion, MsgResult::Yes);
         expectProgress(script);
         if (c.emptyCustomers)
-            script.expectMessage(noCustomers, *c.answer)
+            script.expectMessage(noCustomersToUpdate, *c.answer)
                 .withButtons(MsgButtons::YesNo)
                 .withIcon(MsgIcon::Question)
                 .withTitle(T("Kasse 1"));
         expectProgress(script);
         if (!c.emptyCustomers && c.answer)
-            script.expectMessage(noSalespeople, *c.answer).withButtons(MsgButtons::YesNo).withIcon(MsgIcon::Question);
+            script.expectMessage(noSalespeopleToUpdate, *c.answer).withButtons(MsgButtons::YesNo).withIcon(MsgIcon::Question);
         EXPECT_TRUE(UpdateCustomersVBus(c.silent));
         script.verify();
         till.expectReopened();
@@ -418,7 +418,7 @@ TEST(CustomerUpdate, AnEmptySourceAsksWhetherToDeleteTheTillsRows)
 // named; the cursors are still reopened.
 TEST(CustomerUpdate, ABlankSalespersonQueryIgnoresItsFile)
 {
-    Till till;
+    UpdateTill till;
     till.setOption("SelBuyImportQuery", T("   "));
     gs().XMLFileNameForSelBuy = selBuyFile;
     ScriptedPrompt script;
@@ -454,7 +454,7 @@ TEST(CustomerUpdate, AFailedSourceChangesNothingAndTheRunCleansUp)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Till till;
+        UpdateTill till;
         // The salespeople that run come without passwords.
         till.setOption("SelBuyImportQuery", T("SELECT EmpNo, Nm FROM Actor WHERE EmpNo > 0"));
         gs().XMLFileNameForCustomers = c.customersFile;

@@ -187,7 +187,7 @@ QStringList rows(test::TillDatabase &till, const char *sql)
     return out;
 }
 
-const char *const customerColumns =
+const char *const mappedCustomerColumns =
     "SELECT ID, Name, Address1, Address2, Address3, PostalAddress, CustPrGr, CustPrG2, Discount, CrSusp, Long1, "
     "String1, NotificationText FROM Customers ORDER BY ID, Name";
 
@@ -198,7 +198,7 @@ TEST(CustomersFieldMap, ConvertsEachColumnOfTheAccountingRows)
 {
     test::TillDatabase till;
     importRows(test::CustomerQuery, customersFieldMap(false), *gs().rsCustomers);
-    EXPECT_EQ(rows(till, customerColumns).join(T("\n")).toStdString(),
+    EXPECT_EQ(rows(till, mappedCustomerColumns).join(T("\n")).toStdString(),
               T("[10001] [Kunde AS] [Storgata 1] [ ] <null> [OSLO] [2] [0] [0] [0] [7] [Betaler alltid] [Betaler alltid]\n"
                 "[10002] [Blåbær & Ærfugl Øst AS ] [Ærøveien 5 ] [ ] <null> [BÅTSFJORD] [1] [3] [12,5] [0] <null> <null> [ ]\n"
                 "[10003] [ ] [ ] [ ] <null> [ ] [0] [0] [0] <null> <null> <null> [ ]\n"

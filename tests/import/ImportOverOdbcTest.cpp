@@ -31,7 +31,7 @@ namespace {
 using test::AccountingServer;
 using test::T;
 using test::TillDatabase;
-using Rows = std::vector<std::string>;
+using OdbcRows = std::vector<std::string>;
 
 // The columns of each target table that the tests compare.
 const std::map<QString, QString> tableQueries = {
@@ -47,7 +47,7 @@ const std::map<QString, QString> tableQueries = {
 
 // The tables after a run that read every source: the accounting system's
 // rows through the field maps, one text a row, its columns between "|".
-const std::map<QString, Rows> imported = {
+const std::map<QString, OdbcRows> imported = {
     {T("Products"),
      {
          // The net price with the VAT of the till's tax code as it was before the run.
@@ -118,10 +118,10 @@ private:
 // A till with rows of its own in every table the run replaces, the sample
 // queries in Options over the accounting database, sub-products on, prices
 // without VAT in the accounting system and rounded to the øre.
-class Till
+class OdbcTill
 {
 public:
-    Till()
+    OdbcTill()
     {
         till.setOption(T("ConnectStringOLEDB"), AccountingServer::instance().connectString());
         till.setOption(T("ProductImportQuery"), test::productImportQuery);
@@ -145,18 +145,18 @@ public:
         before = tables();
         routines::AmountDue.bind([] { return 0.0; });
     }
-    ~Till() { routines::AmountDue.unbind(); }
-    Till(const Till &) = delete;
-    Till &operator=(const Till &) = delete;
+    ~OdbcTill() { routines::AmountDue.unbind(); }
+    OdbcTill(const OdbcTill &) = delete;
+    OdbcTill &operator=(const OdbcTill &) = delete;
 
     void setOption(const char *column, const QString &value) { till.setOption(T(column), value); }
 
-    std::map<QString, Rows> tables()
+    std::map<QString, OdbcRows> tables()
     {
-        std::map<QString, Rows> all;
+        std::map<QString, OdbcRows> all;
         for (const auto &[table, sql] : tableQueries) {
             auto rs = till.db().OpenRecordset(sql, dbOpenSnapshot);
-            Rows rows;
+            OdbcRows rows;
             for (; !rs->Eof(); rs->MoveNext()) {
                 QStringList row;
                 for (int i = 0; i < rs->fieldCount(); ++i) {
@@ -177,7 +177,7 @@ public:
     {
         for (const auto &[table, rows] : tables()) {
             const bool keep = std::find(kept.begin(), kept.end(), table) != kept.end();
-            Rows expected = keep ? before.at(table) : imported.at(table);
+            OdbcRows expected = keep ? before.at(table) : imported.at(table);
             std::sort(expected.begin(), expected.end());
             EXPECT_EQ(rows, expected)
                 << table.toStdString() << (keep ? " kept" : " imported");
@@ -186,7 +186,7 @@ public:
 
 private:
     TillDatabase till;
-    std::map<QString, Rows> before;
+    std::map<QString, OdbcRows> before;
 };
 
 // The program's end, caught as ProgramEnded while one lives.
@@ -219,7 +219,7 @@ ScriptedPrompt::Expectation &expectError(ScriptedPrompt &script, int number)
 
 TEST(ImportOverOdbc, ReplacesEveryTableByTheAccountingSystemsRows)
 {
-    Till till;
+    OdbcTill till;
     ScriptedPrompt script;
     script.expectForm(T("frmProgress"));
     runSilent(script);
@@ -239,7 +239,7 @@ TEST(ImportOverOdbc, APriceQueryOfFiveCharactersSkipsPricesAndTaxCodes)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.query);
-        Till till;
+        OdbcTill till;
         till.setOption("PriceImportQuery", T(c.query));
         ScriptedPrompt script;
         script.expectForm(T("frmProgress"));
@@ -281,7 +281,7 @@ TEST(ImportOverOdbc, AFailedSourceKeepsItsTableAndTheNextSectionRuns)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Till till;
+        OdbcTill till;
         till.setOption(c.column, c.value);
         ScriptedPrompt script;
         script.expectForm(T("frmProgress"));
@@ -305,7 +305,7 @@ TEST(ImportOverOdbc, AnEmptyTaxSourceKeepsTheTaxCodes)
     EmptiedTable rates(T("Vat"));
     for (const bool silent : {false, true}) {
         SCOPED_TRACE(silent ? "silent" : "asked");
-        Till till;
+        OdbcTill till;
         ScriptedPrompt script;
         ScopedPrompt scoped{script};
         CaughtEnd caught;

@@ -1,4 +1,5 @@
 #include "import/Import.h"
+#include "TillTexts.h"
 
 #include "base/EndProgram.h"
 #include "core/CoreRoutines.h"
@@ -24,12 +25,13 @@
 namespace br {
 namespace {
 
+using br::test::EndImportQuestion;
+
 using test::T;
 
-const QString productsFile = T(BR_TEST_FIXTURES "/import/products.xml");
+const QString runProductsFile = T(BR_TEST_FIXTURES "/import/products.xml");
 const QString pricesFile = T(BR_TEST_FIXTURES "/import/pricematrix.xml");
-const QString question = T("Skal import av produkter og priser startes?\n(husk å ta sikkerhetskopi av databasen først)");
-const QString endQuestion = T("Skal programmet avslutte (data blir ikke lagret)?");
+const QString runQuestion = T("Skal import av produkter og priser startes?\n(husk å ta sikkerhetskopi av databasen først)");
 // A connection that fails at once: no driver by that name.
 const QString deadConnection = T("Driver={Ingen slik driver};Server=regnskap;UID=kasse;PWD=Hemmelig1");
 
@@ -42,7 +44,7 @@ protected:
     ImportRunTest()
     {
         GlobalState &g = gs();
-        g.XMLFileNameForProducts = productsFile;
+        g.XMLFileNameForProducts = runProductsFile;
         g.XMLFileNameForPriceMatrix = pricesFile;
         g.SubProducts = T("0");
         till.setOption(T("ConnectStringOLEDB"), deadConnection);
@@ -73,7 +75,7 @@ protected:
     // answered No.
     void expectSourceError(MsgResult answer = MsgResult::No)
     {
-        script.expectMessage(endQuestion, answer).withTitle(T("Feilmelding"));
+        script.expectMessage(EndImportQuestion, answer).withTitle(T("Feilmelding"));
     }
 
     // Runs the import; the exit status when it ended the program.
@@ -113,7 +115,7 @@ TEST_F(ImportRunTest, AnOpenSaleRefusesTheRunBeforeAnythingIsAsked)
 
 TEST_F(ImportRunTest, NoShowsTheProgressWindowAndClosesItWithNothingChanged)
 {
-    script.expectMessage(question, MsgResult::No).withButtons(MsgButtons::YesNo).withIcon(MsgIcon::Question);
+    script.expectMessage(runQuestion, MsgResult::No).withButtons(MsgButtons::YesNo).withIcon(MsgIcon::Question);
     script.expectForm(T("frmProgress"), [](Form &) {}).modal(false);
     bool result = true;
     EXPECT_EQ(run(false, &result), std::nullopt);
@@ -172,7 +174,7 @@ TEST_F(ImportRunTest, ASilentRunReplacesProductsAndPriceRulesFromTheFiles)
 
 TEST_F(ImportRunTest, YesRebuildsTheIndexesSaysSoAndEndsTheProgram)
 {
-    script.expectMessage(question, MsgResult::Yes);
+    script.expectMessage(runQuestion, MsgResult::Yes);
     script.expectForm(T("frmProgress"), [](Form &) {});
     expectSourceError();
     script.expectMessage(T("Import er nå ferdig.\nProgrammet avsluttes og må startes på nytt."), MsgResult::OK)
@@ -202,7 +204,7 @@ TEST_F(ImportRunTest, YesToAnErrorEndsTheProgramKeepingWhatWasStored)
 // The products file with its rows between <rs:data> and </rs:data> replaced.
 QString productsFileWithRows(const QTemporaryDir &dir, const QString &name, const QByteArray &rows)
 {
-    QFile in(productsFile);
+    QFile in(runProductsFile);
     EXPECT_TRUE(in.open(QIODevice::ReadOnly));
     QByteArray text = in.readAll();
     const qsizetype from = text.indexOf("<rs:data>") + 9;
@@ -244,7 +246,7 @@ TEST_F(ImportRunTest, ARunEndedAtAQuestionLeavesTheTableItWasReplacingWhole)
         {"second product without a description, Yes", badSecondRow, pricesFile, false, oldProducts},
         {"second product without a description, command line", badSecondRow, pricesFile, true, oldProducts},
         {"2,000,000 empty rows, command line", emptyRows, pricesFile, true, oldProducts},
-        {"a price rule without its group after the products, Yes", productsFile, nullGroup, false, newProducts},
+        {"a price rule without its group after the products, Yes", runProductsFile, nullGroup, false, newProducts},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -289,7 +291,7 @@ TEST_F(ImportRunTest, AWriteThatFailsUndoesItsSectionAndIsAskedAfterTheRollback)
 {
     till.db().Execute(T("CREATE TRIGGER RefuseOne BEFORE INSERT ON Products WHEN NEW.ID = '1003' "
                         "BEGIN SELECT RAISE(ABORT, 'Nektet'); END"));
-    script.expectMessage(question, MsgResult::Yes);
+    script.expectMessage(runQuestion, MsgResult::Yes);
     script.expectForm(T("frmProgress"), [](Form &) {});
     script.expectMessage(T("Nektet"), MsgResult::No).withTitle(T("Feilmelding")).whileShown([&] {
         EXPECT_EQ(gs().db->transactionLevel(), 0);
@@ -313,7 +315,7 @@ TEST_F(ImportRunTest, AProductSourceThatFailsOrIsEmptyLeavesProductsWhole)
     QTemporaryDir dir;
     const QString empty = dir.filePath(T("empty.xml"));
     {
-        QFile in(productsFile);
+        QFile in(runProductsFile);
         ASSERT_TRUE(in.open(QIODevice::ReadOnly));
         QString text = QString::fromUtf8(in.readAll());
         const qsizetype from = text.indexOf(T("<rs:data>")) + 9;
@@ -331,7 +333,7 @@ TEST_F(ImportRunTest, AProductSourceThatFailsOrIsEmptyLeavesProductsWhole)
         gs().XMLFileNameForProducts = c.file;
         local.expectForm(T("frmProgress"), [](Form &) {});
         for (int i = 0; i < c.errors; ++i)
-            local.expectMessage(endQuestion, MsgResult::No);
+            local.expectMessage(EndImportQuestion, MsgResult::No);
         EXPECT_EQ(run(true), std::nullopt);
         local.verify();
         EXPECT_EQ(productIDs(), oldProducts);
@@ -346,7 +348,7 @@ TEST_F(ImportRunTest, AProductSourceThatFailsOrIsEmptyLeavesProductsWhole)
 // which the file declares it may be and the column cannot take.
 bool writeProductsWithALongBarCode(const QString &file)
 {
-    QFile in(productsFile);
+    QFile in(runProductsFile);
     if (!in.open(QIODevice::ReadOnly))
         return false;
     QString text = QString::fromUtf8(in.readAll());
@@ -367,7 +369,7 @@ TEST_F(ImportRunTest, AValueTheColumnCannotTakeIsAskedAndLeftOut)
     gs().XMLFileNameForPriceMatrix.clear();
     till.setOption(T("PriceImportQuery"), Value::null());
     script.expectForm(T("frmProgress"), [](Form &) {});
-    script.expectMessage(endQuestion, MsgResult::No).withTitle(T("Feilmelding"));
+    script.expectMessage(EndImportQuestion, MsgResult::No).withTitle(T("Feilmelding"));
     EXPECT_EQ(run(true), std::nullopt);
     script.verify();
     EXPECT_TRUE(script.messageTexts().first().startsWith(T("3163 "))) << script.messageTexts().first().toStdString();
@@ -388,11 +390,11 @@ TEST_F(ImportRunTest, AFileChangedWhileItIsReadLeavesItsTableWhole)
     gs().XMLFileNameForPriceMatrix.clear();
     till.setOption(T("PriceImportQuery"), Value::null());
     script.expectForm(T("frmProgress"), [](Form &) {});
-    script.expectMessage(endQuestion, MsgResult::No).withTitle(T("Feilmelding")).whileShown([&] {
+    script.expectMessage(EndImportQuestion, MsgResult::No).withTitle(T("Feilmelding")).whileShown([&] {
         const timeval later[2] = {{2000000000, 0}, {2000000000, 0}};
         ASSERT_EQ(::utimes(QFile::encodeName(file).constData(), later), 0);
     });
-    script.expectMessage(endQuestion, MsgResult::No).withTitle(T("Feilmelding"));
+    script.expectMessage(EndImportQuestion, MsgResult::No).withTitle(T("Feilmelding"));
     EXPECT_EQ(run(true), std::nullopt);
     script.verify();
     ASSERT_EQ(script.messageTexts().size(), 2);
@@ -430,7 +432,7 @@ TEST_F(ImportRunTest, TheSectionsRunUnderTheirConditions)
         till.setOption(T("PriceImportQuery"), c.priceQuery);
         local.expectForm(T("frmProgress"), [](Form &) {});
         for (int i = 0; i < c.connections; ++i)
-            local.expectMessage(endQuestion, MsgResult::No);
+            local.expectMessage(EndImportQuestion, MsgResult::No);
         // A price file named while the query is too short to run is not
         // imported, and the run says so.
         const QString query = c.priceQuery.isNull() ? QString() : c.priceQuery.toText().trimmed();

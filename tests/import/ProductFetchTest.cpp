@@ -1,4 +1,5 @@
 #include "import/Import.h"
+#include "TillTexts.h"
 
 #include "base/EndProgram.h"
 #include "core/CoreRoutines.h"
@@ -24,12 +25,13 @@
 namespace br {
 namespace {
 
+using br::test::EndImportQuestion;
+
 using test::AccountingServer;
 using test::T;
-using Rows = std::vector<std::string>;
+using FetchRows = std::vector<std::string>;
 
-const QString notFound = T("Finner ikke produkt med det nummeret.");
-const QString endQuestion = T("Skal programmet avslutte (data blir ikke lagret)?");
+const QString productNotFound = T("Finner ikke produkt med det nummeret.");
 
 // The Products columns the fetch writes, and some it leaves to a new row's
 // defaults.
@@ -41,7 +43,7 @@ const QString rowQuery = T(
 // The till's rows as they are before a fetch: 1002 with values in the
 // columns the fetch does not fill, and a product the accounting system
 // does not have.
-const Rows oldRows = {
+const FetchRows oldRows = {
     "1002|gammel|Gammel beskrivelse|10|1|1|5|2|3|1|0|1|1|1|100|1|3|1|True|x|1001",
     "9001| |Gammel vare|20|<null>|<null>|<null>|<null>|<null>|<null>|<null>|<null>|<null>|<null>|<null>|<null>|"
     "<null>|<null>|<null>|<null>|<null>",
@@ -79,9 +81,9 @@ protected:
                                     {T("Price"), 20.0}});
     }
 
-    Rows rows()
+    FetchRows rows()
     {
-        Rows out;
+        FetchRows out;
         auto rs = till.db().OpenRecordset(rowQuery, dbOpenSnapshot);
         for (; !rs->Eof(); rs->MoveNext()) {
             QStringList row;
@@ -130,12 +132,12 @@ TEST_F(ProductFetch, BringsTheProductInByTheProductMap)
     {
         const char *name;
         const char *number;
-        Rows after; // the till's rows afterwards
+        FetchRows after; // the till's rows afterwards
         QString shownID;
         bool nullDescription;
         bool heldTwice = false; // a second row of the number, which the index lets in
     };
-    const Rows replaced1002 = {
+    const FetchRows replaced1002 = {
         "1002|70380  2    9|Blåbærsyltetøy  Mor s   450 g    2 |50,6|20|21|21|1|31|0|1|3010|4310|1461|7,5|<null>|"
         "<null>|<null>|<null>|<null>|<null>",
         oldRows[1]};
@@ -187,7 +189,7 @@ TEST_F(ProductFetch, ANumberNotFoundChangesNothing)
     const qint64 before = products();
     for (const char *number : {"9999", "1005", "1002'", "1' OR '1'='1", "1002'; DELETE FROM Prod; --"}) {
         SCOPED_TRACE(number);
-        script.expectMessage(notFound, MsgResult::OK)
+        script.expectMessage(productNotFound, MsgResult::OK)
             .withTitle(T("BrastelPOS"))
             .withIcon(MsgIcon::None)
             .withButtons(MsgButtons::OK);
@@ -213,7 +215,7 @@ TEST_F(ProductFetch, ARefusedSaveKeepsTheOldRow)
 {
     till.db().Execute(T("CREATE TRIGGER refuseProducts BEFORE INSERT ON Products BEGIN "
                         "SELECT RAISE(ABORT, 'nektet'); END"));
-    script.expectMessage(endQuestion, MsgResult::No).withTitle(T("Feilmelding"));
+    script.expectMessage(EndImportQuestion, MsgResult::No).withTitle(T("Feilmelding"));
     fetch(T("1002"));
     EXPECT_EQ(rows(), oldRows);
     EXPECT_EQ(till.db().transactionLevel(), 0);

@@ -32,10 +32,10 @@ const QString priceRules = T("SELECT ProdNo, CustNo, CustPrGr, CustPrG2, ProdPrG
 const QString products = T("SELECT ID, BarCode, Description, Price, VATCode, UseSN, SalesAccount, StockBalance, "
                            "ExcDisc, Status FROM Products ORDER BY rowid");
 
-class Till
+class UpdateOdbcTill
 {
 public:
-    Till()
+    UpdateOdbcTill()
     {
         till.setOption(T("ConnectStringOLEDB"), AccountingServer::instance().connectString());
         till.setOption(T("ProductImportQuery"), test::productImportQuery);
@@ -73,9 +73,9 @@ public:
         OpenTables();
         routines::AmountDue.bind([] { return 0.0; });
     }
-    ~Till() { routines::AmountDue.unbind(); }
-    Till(const Till &) = delete;
-    Till &operator=(const Till &) = delete;
+    ~UpdateOdbcTill() { routines::AmountDue.unbind(); }
+    UpdateOdbcTill(const UpdateOdbcTill &) = delete;
+    UpdateOdbcTill &operator=(const UpdateOdbcTill &) = delete;
 
     void setOption(const char *column, const Value &value) { till.setOption(T(column), value); }
     void insert(const char *table, const test::Fields &fields) { till.insert(T(table), fields); }
@@ -111,7 +111,7 @@ private:
 // nothing.
 TEST(ProductUpdateOverOdbc, EverySectionRewritesOrAddsAndASecondRunChangesNothing)
 {
-    Till till;
+    UpdateOdbcTill till;
     till.runSilent();
     EXPECT_EQ(till.rows(products).join(T("\n")).toStdString(),
               T("1001|7038010000010|Kaffe, hele bønner 500 g|99|3|0|3000|12|1|2\n"
@@ -152,7 +152,7 @@ TEST(ProductUpdateOverOdbc, EverySectionRewritesOrAddsAndASecondRunChangesNothin
 // price group), the update leaves the column unwritten without a word.
 TEST(ProductUpdateOverOdbc, AValueTheFullImportAsksAboutIsLeftOutSilently)
 {
-    Till till;
+    UpdateOdbcTill till;
     till.setOption("ProductImportQuery", test::productImportQueryWithNullDescription);
     till.setOption("PriceImportQuery", test::priceImportQueryWithNullGroup);
     till.insert("Products", {{T("ID"), T("1004")}, {T("Description"), T("Beskrevet i kassen")}});
@@ -179,7 +179,7 @@ TEST(ProductUpdateOverOdbc, SectionsAreSkippedByTheirQueries)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.scanQuery.toText().toStdString() + " / " + c.priceQuery.toStdString());
-        Till till;
+        UpdateOdbcTill till;
         const QStringList scanBefore = till.rows(scanCodes);
         const QStringList pricesBefore = till.rows(priceRules);
         till.setOption("ScanCodeImportQuery", c.scanQuery);

@@ -33,7 +33,7 @@ namespace {
 using test::T;
 using Row = std::vector<Value>;
 
-const QString question =
+const QString updateQuestion =
     T("Skal oppdatering av produkter og priser startes?\n(husk å ta sikkerhetskopi av databasen først)");
 
 RecordsetField field(const char *name, FieldType type)
@@ -218,7 +218,7 @@ TEST_F(ProductUpdateTest, TheAnswerDecidesTheRunAndTheRebuild)
         SCOPED_TRACE(answer == MsgResult::Yes ? "Yes" : "No");
         ScriptedPrompt script;
         ScopedPrompt scoped{script};
-        script.expectMessage(question, answer)
+        script.expectMessage(updateQuestion, answer)
             .withButtons(MsgButtons::YesNo)
             .withIcon(MsgIcon::Question)
             .withTitle(T("Kasse 1"));

@@ -1,4 +1,5 @@
 #include "import/StepRunner.h"
+#include "TillTexts.h"
 
 #include "base/Clock.h"
 #include "base/EndProgram.h"
@@ -13,9 +14,9 @@
 namespace br {
 namespace {
 
-using test::T;
+using br::test::EndImportQuestion;
 
-const QString endQuestion = T("Skal programmet avslutte (data blir ikke lagret)?");
+using test::T;
 
 // Each failure of a full import and of an update: shown or not, and how long
 // the run waited before it went on.
@@ -36,7 +37,7 @@ TEST(StepRunner, PassesOverTheOperationsNumbersAndShowsTheRest)
         ScriptedPrompt script;
         ScopedPrompt scoped{script};
         if (c.shown)
-            script.expectMessage(QString::number(c.number) + T(" Feilen.\n\n") + endQuestion, MsgResult::No)
+            script.expectMessage(QString::number(c.number) + T(" Feilen.\n\n") + EndImportQuestion, MsgResult::No)
                 .withTitle(T("Feilmelding"))
                 .withDefaultButton(MsgResult::No);
 

@@ -1,4 +1,5 @@
 #include "backoffice/BackOfficeMenu.h"
+#include "TestHelpers.h"
 #include "core/GlobalState.h"
 #include "db/DbConnection.h"
 #include "print/PrintSystem.h"
@@ -25,10 +26,7 @@
 namespace br {
 namespace {
 
-QString T(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+using br::test::T;
 
 struct MenuItem
 {

@@ -34,13 +34,13 @@ void printDayEndReport(DayEndReportKind kind)
 }
 
 // Every road of the till that shows a report in the preview.
-struct Road
+struct PreviewRoad
 {
     const char *name;
     std::function<void()> run;
 };
 
-const Road Roads[] = {
+const PreviewRoad Roads[] = {
     {"shelf labels", mnuReportsLabels_Click},
     {"price list", mnuReportsPriceList_Click},
     {"quotes", mnuReportQuote_Click},
@@ -117,7 +117,7 @@ protected:
 // or Escape closes it, and only a choice of Skriv ut prints.
 TEST_F(ReportPreviewKeys, EveryPreviewOpensOnLukkAndPrintsOnlyByChoice)
 {
-    for (const Road &road : Roads) {
+    for (const PreviewRoad &road : Roads) {
         for (const Choice &choice : Choices) {
             SCOPED_TRACE(std::string(road.name) + ", " + choice.name);
             printers->jobs.clear();

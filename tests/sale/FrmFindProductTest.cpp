@@ -19,7 +19,7 @@ namespace {
 using test::T;
 
 // Every ID the list holds, read to its end as a scrolling view would.
-QStringList listedIds(FindDialog &f)
+QStringList foundIds(FindDialog &f)
 {
     QueryListModel &list = f.list();
     while (list.canFetchMore())
@@ -81,7 +81,7 @@ protected:
     {
         f.tbSearchText.setText(text);
         f.typeKey(vbKeyReturn);
-        return listedIds(f);
+        return foundIds(f);
     }
 
     test::TillDatabase till;
@@ -121,7 +121,7 @@ TEST_F(FrmFindProductTest, ASearchFindsTheTextInDescriptionNumberOrBarCode)
 TEST_F(FrmFindProductTest, TheListTakesTheSortOrderOfTheSettingsWhenItNamesColumns)
 {
     open([&](FrmFindProduct &f) {
-        EXPECT_EQ(listedIds(f).first(), "1001") << "the first list is in the configured order";
+        EXPECT_EQ(foundIds(f).first(), "1001") << "the first list is in the configured order";
         till.setOption("ProductSort", "Description DESC");
         EXPECT_EQ(search(f, "pose").join(','), "3003,3004");
         till.setOption("ProductSort", "Price; DELETE FROM Products");
@@ -181,18 +181,18 @@ TEST_F(FrmFindProductTest, KeysTypedInTheListContinueTheSearchText)
         EXPECT_EQ(f.tbSearchText.selLength(), 0);
         f.typeKeys(T("økt"));
         EXPECT_EQ(f.tbSearchText.text(), T("Røkt"));
-        EXPECT_EQ(listedIds(f), all) << "no search before Enter";
+        EXPECT_EQ(foundIds(f), all) << "no search before Enter";
 
         // Enter in the list, and Ctrl+Shift+Enter anywhere, do nothing.
         f.SSDBGrid.SetFocus();
         f.typeKey(vbKeyReturn);
         f.typeKey(vbKeyReturn, vbCtrlMask | vbShiftMask);
         EXPECT_TRUE(f.isVisible());
-        EXPECT_EQ(listedIds(f), all);
+        EXPECT_EQ(foundIds(f), all);
 
         f.tbSearchText.SetFocus();
         f.typeKey(vbKeyReturn);
-        EXPECT_EQ(listedIds(f), (QStringList{"1001", "1002"}));
+        EXPECT_EQ(foundIds(f), (QStringList{"1001", "1002"}));
     });
 }
 
@@ -276,7 +276,7 @@ TEST_F(FrmFindProductTest, UnloadingTheDialogClosesItsConnection)
     OpenTables();
     open([&](FrmFindProduct &f) {
         EXPECT_EQ(f.tbSearchText.text(), "");
-        EXPECT_EQ(listedIds(f).size(), 7);
+        EXPECT_EQ(foundIds(f).size(), 7);
     });
 }
 

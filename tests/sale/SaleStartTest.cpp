@@ -1,4 +1,5 @@
 #include "core/Login.h"
+#include "TillTexts.h"
 #include "import/Import.h"
 #include "recordset/PersistedRecordset.h"
 #include "SaleScreenFixture.h"
@@ -11,7 +12,8 @@
 namespace br {
 namespace {
 
-const QString Cancel = QStringLiteral("Skal salget avbrytes?");
+using br::test::CancelSaleQuestion;
+
 const QString NotFound = QStringLiteral("Finner ikke selgernummeret i databasen.");
 
 class SaleStartTest : public test::SaleScreenTest
@@ -39,7 +41,7 @@ TEST_F(SaleStartTest, CancellingAnOpenSaleMarksItsRowAndStartsAfresh)
     till.setOption("DefaultCustomerID", "  20 ");
     w().tbCustNm.setText("Hansen AS");
     gs().IsCreditSale = true;
-    script.expectMessage(Cancel, MsgResult::Yes)
+    script.expectMessage(CancelSaleQuestion, MsgResult::Yes)
         .withButtons(MsgButtons::YesNo)
         .withIcon(MsgIcon::Question)
         .withTitle("Kasse 1");
@@ -72,7 +74,7 @@ TEST_F(SaleStartTest, CancellingAnOpenSaleMarksItsRowAndStartsAfresh)
 TEST_F(SaleStartTest, NoToTheQuestionLeavesTheSaleOpenAsItWas)
 {
     openSale();
-    script.expectMessage(Cancel, MsgResult::No);
+    script.expectMessage(CancelSaleQuestion, MsgResult::No);
     SaleReset();
     script.verify();
     EXPECT_EQ(w().tbSalesID.text(), "1000");
@@ -91,7 +93,7 @@ TEST_F(SaleStartTest, OnlyTheRowOfTheShownReceiptIsMarked)
     till.insert("Sales", {{"ID", 999}, {"RevID", 999}, {"SalesType", 1}, {"CustomerName", "Annen"}});
     gs().rsSales->setIndex("PrimaryKey");
     gs().rsSales->Seek("=", {Value(999)});
-    script.expectMessage(Cancel, MsgResult::Yes);
+    script.expectMessage(CancelSaleQuestion, MsgResult::Yes);
     script.expectMessage("Feil ved nullstilling. 'ID' stemmer ikke med 'SalesID'\n\nNoter ned Bongnummer og kontakt support.",
                          MsgResult::OK)
         .withIcon(MsgIcon::Critical);
@@ -151,7 +153,7 @@ TEST_F(SaleStartTest, ASaleHoldingAnApprovedCardPaymentIsCancelledOnlyOnceTheTer
                                    {"Description", c.cardText}, {"Qty", -1.0}, {"Price", 30.0}, {"Amount", -30.0}});
         w().tbTotalAmount.setText(c.due);
         if (c.cancel)
-            script.expectMessage(Cancel, *c.cancel).withDefaultButton(MsgResult::Yes);
+            script.expectMessage(CancelSaleQuestion, *c.cancel).withDefaultButton(MsgResult::Yes);
         if (c.cancelledOnTerminal)
             script.expectMessage(QStringLiteral("Bong nr. %1 har en kortbetaling som er godkjent på terminalen:\n30,00 på 03 Visa, "
                                                 "referanse 777\n\nKortbetalingen må annulleres på terminalen før "

@@ -9,7 +9,7 @@
 namespace br {
 namespace {
 
-const QString NotFound = QStringLiteral("Finner ikke produktnummeret i Produktnummer eller Strekkode.");
+const QString ProductNotFound = QStringLiteral("Finner ikke produktnummeret i Produktnummer eller Strekkode.");
 const QString SelfMapped = QStringLiteral(
     "Det finnes en rad i Strekkoder der Produktnummer og Strekkode er den samme men produknummeret finnes ikke.\n\n"
     "Det er ikke så greit...");
@@ -100,8 +100,8 @@ TEST_F(SeekProductTest, AScanCodeNamingAnotherScanCodeIsFollowed)
 TEST_F(SeekProductTest, AScanCodeOfAMissingProductIsReportedByBothLookUps)
 {
     till.setOption("ProductNotFound", 1);
-    script.expectMessage(NotFound, MsgResult::OK).withIcon(MsgIcon::Exclamation).withTitle("Kasse 1");
-    script.expectMessage(NotFound, MsgResult::OK);
+    script.expectMessage(ProductNotFound, MsgResult::OK).withIcon(MsgIcon::Exclamation).withTitle("Kasse 1");
+    script.expectMessage(ProductNotFound, MsgResult::OK);
     SeekProduct("S3");
     script.verify();
     EXPECT_FALSE(gs().ProductFound);
@@ -115,7 +115,7 @@ TEST_F(SeekProductTest, AScanCodeMappedToItselfIsReportedWhateverTheSetting)
 
     till.setOption("ProductNotFound", 1);
     script.expectMessage(SelfMapped, MsgResult::OK);
-    script.expectMessage(NotFound, MsgResult::OK);
+    script.expectMessage(ProductNotFound, MsgResult::OK);
     SeekProduct("SELF");
     script.verify();
     EXPECT_FALSE(gs().ProductFound);

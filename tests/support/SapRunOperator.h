@@ -1,6 +1,7 @@
 #pragma once
 
 #include "prompt/OperatorPrompt.h"
+#include "TillTexts.h"
 
 #include <QString>
 #include <QStringList>
@@ -12,7 +13,7 @@ namespace br::test {
 class SapRunOperator : public OperatorPrompt
 {
 public:
-    static inline const QString Question = QStringLiteral("Skal transaksjonsfilene renames og merkes som overført?");
+    static inline const QString &Question = TransferQuestion;
 
     MsgResult messageBox(const QString &text, MsgButtons, MsgIcon, const QString &) override
     {

@@ -29,10 +29,7 @@ using br::test::TillDatabase;
 
 namespace {
 
-QString T(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
+using br::test::T;
 
 // The order file of the worked example: completed sale 1234 of 31 January
 // 2024 to customer 10001 "Kunde AS", operator 7, department 2, stock 1, two

@@ -1,4 +1,5 @@
 #include "tender/OrderFetch.h"
+#include "TestHelpers.h"
 
 #include "accounting/AccountingConnection.h"
 #include "AccountingServer.h"
@@ -22,10 +23,7 @@ using br::test::AccountingServer;
 
 namespace {
 
-QString T(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
+using br::test::T;
 
 class OrderFetchTest : public ::testing::Test
 {

@@ -1,4 +1,5 @@
 #include "../sale/SaleScreenFixture.h"
+#include "TillTexts.h"
 
 #include "tender/AccountTenders.h"
 #include "sales/Codes.h"
@@ -18,7 +19,8 @@
 namespace br {
 namespace {
 
-const QString Cancel = QStringLiteral("Skal salget avbrytes?");
+using br::test::CancelSaleQuestion;
+
 const QString NoOpenSale = QStringLiteral("Det er ikke noe åpent salg å lagre.");
 
 // The sale screen of the small register with its own line entry; the close
@@ -181,7 +183,7 @@ TEST_F(SaleDocumentsTest, NothingIsSavedWithoutAnOpenSale)
 {
     setCustomer("10", "Hansen AS");
     scan("1001");
-    script.expectMessage(Cancel, MsgResult::Yes);
+    script.expectMessage(CancelSaleQuestion, MsgResult::Yes);
     SaleReset();
     const QStringList before{sale(1000, "SalesType"), sale(1000, "CustomerName")};
 
@@ -267,7 +269,7 @@ TEST_F(SaleDocumentsTest, SaleInsertAfterYesStartsANewSaleWithTheLinesPricedAfre
     scan("2002");
     ASSERT_EQ(w().tbSalesID.text(), "1001");
     recorder.take();
-    script.expectMessage(Cancel, MsgResult::Yes);
+    script.expectMessage(CancelSaleQuestion, MsgResult::Yes);
     SaleInsert(1000);
     script.verify();
 
@@ -286,7 +288,7 @@ TEST_F(SaleDocumentsTest, SaleInsertAfterNoReplacesTheKeptSalesLinesOnScreenAndI
     storeQuote();
     scan("2002");
     scan("1001");
-    script.expectMessage(Cancel, MsgResult::No);
+    script.expectMessage(CancelSaleQuestion, MsgResult::No);
     SaleInsert(1000);
     script.verify();
 
@@ -306,7 +308,7 @@ TEST_F(SaleDocumentsTest, SaleInsertIsRefusedOnceTendersAreTaken)
     script.expectInput("Kontanter (NOK):", QStringLiteral("100"));
     EditCash();
     const QStringList before = linesOf(1001);
-    script.expectMessage(Cancel, MsgResult::No);
+    script.expectMessage(CancelSaleQuestion, MsgResult::No);
     script.expectMessage("Kan ikke sette inn ordrelinjer etter at betalingsmidler er mottatt.\nSalget blir ikke endret.",
                          MsgResult::OK)
         .withIcon(MsgIcon::Exclamation)
@@ -480,7 +482,7 @@ TEST_P(MoneyBeforeDocument, IsRefusedAndEveryMoneyRowStays)
 
     const QString refusal = QString::fromUtf8(road.refusal);
     if (road.keptAtCancel)
-        script.expectMessage(Cancel, MsgResult::No);
+        script.expectMessage(CancelSaleQuestion, MsgResult::No);
     script.expectMessage(refusal.contains('\n') ? refusal : refusal + NotChanged, MsgResult::OK)
         .withButtons(MsgButtons::OK)
         .withIcon(MsgIcon::Exclamation)
@@ -581,7 +583,7 @@ TEST_F(SaleDocumentsTest, ALoansChangeIsWhatWasTakenBeyondItsDepositAndOnlyInCas
             EXPECT_EQ(sale(id, "SalesType"), "0");
             EXPECT_EQ(recorder.calls.count("PrintReceipt"), 0);
             // Given up, for the next case.
-            script.expectMessage(Cancel, MsgResult::Yes);
+            script.expectMessage(CancelSaleQuestion, MsgResult::Yes);
             SaleReset();
             script.verify();
             continue;

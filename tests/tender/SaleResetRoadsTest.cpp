@@ -1,4 +1,5 @@
 #include "../sale/SaleScreenFixture.h"
+#include "TillTexts.h"
 
 #include "sale/Credit.h"
 #include "sale/FindOrder.h"
@@ -12,7 +13,8 @@
 namespace br {
 namespace {
 
-const QString Cancel = QStringLiteral("Skal salget avbrytes?");
+using br::test::CancelSaleQuestion;
+
 const QString CancelledName = QStringLiteral("<*** AVBRUTT ***>");
 
 // Every road of the sale screen that starts a new sale (or refuses to while
@@ -98,7 +100,7 @@ TEST_F(SaleResetRoadsTest, OnlyAnOpenSaleIsAskedAboutOnAnyRoadThatStartsANewOne)
         std::optional<QString> idleQuestion; // what the road asks of its own with nothing open
     };
     const Road roads[] = {
-        {"F4", [this] { w().typeKey(keyF(4)); }, Cancel, MsgResult::No, std::nullopt},
+        {"F4", [this] { w().typeKey(keyF(4)); }, CancelSaleQuestion, MsgResult::No, std::nullopt},
         {"the open-order pick",
          [] {
              FrmFindOrder orders;
@@ -107,7 +109,7 @@ TEST_F(SaleResetRoadsTest, OnlyAnOpenSaleIsAskedAboutOnAnyRoadThatStartsANewOne)
              orders.activate();
              orders.cmdOK_Click();
          },
-         Cancel, MsgResult::No, std::nullopt},
+         CancelSaleQuestion, MsgResult::No, std::nullopt},
         {"F5", [this] { w().typeKey(keyF(5)); },
          QStringLiteral("Salget må avsluttes før du kan angre."), MsgResult::OK,
          QStringLiteral("Salg som skal krediteres?:")},
@@ -143,7 +145,7 @@ TEST_F(SaleResetRoadsTest, YesCancelsTheOpenSaleAndTheNextResetAsksNothing)
     freshTill();
     scan("1001");
     const QString open = w().tbSalesID.text();
-    script.expectMessage(Cancel, MsgResult::Yes);
+    script.expectMessage(CancelSaleQuestion, MsgResult::Yes);
     w().typeKey(keyF(4));
     script.verify();
     EXPECT_EQ(till.scalar("SELECT CustomerName FROM Sales WHERE ID = ?", {Value(open)}).toText(), CancelledName);

@@ -26,7 +26,7 @@ namespace br {
 namespace {
 
 // The stored row of a tender line, as far as a tender writes it.
-struct Row
+struct TenderRow
 {
     QString productID;
     QString description;
@@ -64,9 +64,9 @@ protected:
     }
 
     // The tender rows of the sale, in order.
-    std::vector<Row> tenderRows()
+    std::vector<TenderRow> tenderRows()
     {
-        std::vector<Row> rows;
+        std::vector<TenderRow> rows;
         auto rs = till.db().OpenRecordset("SELECT * FROM SalesLines WHERE Qty = -1 ORDER BY LineNo",
                                           std::vector<Value>{}, dbOpenSnapshot);
         for (; !rs->Eof(); rs->MoveNext()) {
@@ -81,9 +81,9 @@ protected:
         return rows;
     }
 
-    void expectRows(const std::vector<Row> &expected)
+    void expectRows(const std::vector<TenderRow> &expected)
     {
-        const std::vector<Row> rows = tenderRows();
+        const std::vector<TenderRow> rows = tenderRows();
         ASSERT_EQ(rows.size(), expected.size());
         for (std::size_t i = 0; i < rows.size(); ++i) {
             SCOPED_TRACE(i);

@@ -27,11 +27,11 @@ namespace br {
 namespace {
 
 // Answers the real message boxes in turn as they open.
-class OperatorHand : public QObject
+class GlobalOperatorHand : public QObject
 {
 public:
     using Answer = std::function<void(QMessageBox *)>;
-    explicit OperatorHand(std::vector<Answer> answers) : m_answers(std::move(answers)) { poll(); }
+    explicit GlobalOperatorHand(std::vector<Answer> answers) : m_answers(std::move(answers)) { poll(); }
     std::size_t answered() const { return m_next; }
 
 private:
@@ -50,7 +50,7 @@ private:
     std::size_t m_next = 0;
 };
 
-OperatorHand::Answer yesTo(const char *question)
+GlobalOperatorHand::Answer yesTo(const char *question)
 {
     return [question](QMessageBox *box) {
         EXPECT_EQ(box->text(), QString::fromUtf8(question));
@@ -99,7 +99,7 @@ TEST(GlobalDayEndView, OkOnTheDialogRunsTheGlobalDayEnd)
     ASSERT_EQ(dialog.CheckVouchers.value(), 1);
     ASSERT_EQ(dialog.CheckPrintReport.value(), 0);
 
-    OperatorHand hand({yesTo("Skal det skrives et dagsoppgjør?"), yesTo("Skal transaksjonene merkes som overført?")});
+    GlobalOperatorHand hand({yesTo("Skal det skrives et dagsoppgjør?"), yesTo("Skal transaksjonene merkes som overført?")});
     qobject_cast<QPushButton *>(view->widgetFor(dialog.btOK))->click();
 
     EXPECT_EQ(hand.answered(), 2u);

@@ -70,12 +70,15 @@ class ClickFilter : public QObject
 public:
     ClickFilter(QLineEdit *edit, TextBox &text, FormView &view) : QObject(edit), m_edit(edit), m_text(text), m_view(view)
     {
+        FormView::markBound(this);
         edit->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
+        if (!FormView::stillBound(this))
+            return false;
         switch (event->type()) {
         case QEvent::FocusIn:
             m_clickGaveKeys = static_cast<QFocusEvent *>(event)->reason() == Qt::MouseFocusReason;

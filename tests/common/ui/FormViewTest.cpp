@@ -304,5 +304,34 @@ TEST(FormViewFocus, ADialogBelongsToTheWindowShownLast)
     FormView::setMainWindow(nullptr);
 }
 
+// A view deleted later than its window (a dialog's view goes at the next
+// turn of the event loop, its window at the end of the routine) passes
+// nothing its widgets still do to the window that is gone: not an edit, a
+// moved caret or selection, a click, a key or a choice.
+TEST(FormViewGone, WidgetsOutlivingTheirWindowReachNothingOfIt)
+{
+    auto form = std::make_unique<TestForm>();
+    FormView view(*form);
+    view.placeControls(6000, 4000, {{"tbCode", 1100, 120, 2000, 300}, {"cmdSave", 3300, 120, 1200, 360}});
+    form->tbCode.setText(QStringLiteral("1001"));
+    form->tbCode.SetFocus();
+    form->setVisible(true);
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    auto *edit = qobject_cast<QLineEdit *>(view.widgetFor(form->tbCode));
+    auto *button = qobject_cast<QPushButton *>(view.widgetFor(form->cmdSave));
+    ASSERT_TRUE(edit && button);
+
+    form.reset();
+    Q_EMIT edit->textEdited(QStringLiteral("10012"));
+    edit->setSelection(0, 2);
+    edit->setCursorPosition(1);
+    QTest::mouseClick(edit, Qt::LeftButton);
+    QTest::keyClick(edit, Qt::Key_A);
+    button->click();
+    QCoreApplication::processEvents();
+}
+
 } // namespace
 } // namespace br

@@ -1,4 +1,5 @@
 #include "../ServerFolder.h"
+#include "TillTexts.h"
 
 #include "sap/DayEndSap.h"
 #include "sap/SapPostingReference.h"
@@ -36,6 +37,8 @@
 namespace br {
 namespace {
 
+using br::test::TransferQuestion;
+
 using test::RoutineRecorder;
 using test::ServerFolder;
 using test::SimulatedCompany;
@@ -56,7 +59,6 @@ RecordsetField field(const char *name, FieldType type)
 }
 
 const QString Title = QStringLiteral("Dagsoppgjør for BrastelPOS (Kasse 1)");
-const QString Question = QStringLiteral("Skal transaksjonsfilene renames og merkes som overført?");
 
 // A server folder with a till database, settings that log on to a simulated
 // company, and the server started on it (its window shown).
@@ -287,7 +289,7 @@ TEST_F(DayEndSapTest, EachSaleIsHandedOnWithItsProductTotalAndYesCommitsAndArchi
     const QString hash = hashOf(QStringLiteral("K1"));
     start();
     postInvoices();
-    script.expectMessage(Question, MsgResult::Yes)
+    script.expectMessage(TransferQuestion, MsgResult::Yes)
         .withButtons(MsgButtons::YesNo)
         .withIcon(MsgIcon::Question)
         .withTitle(Title);
@@ -323,7 +325,7 @@ TEST_F(DayEndSapTest, ARefusedSaleRollsTheDataSetBackAndIsToldAfterTheRollback)
     writeDataSet(QStringLiteral("K1"), {{1, 1}, {2, 1}, {3, 1}}, {{1, 1, 10}, {2, 1, 20}, {3, 1, 30}});
     start();
     postInvoices({2, 3});
-    script.expectMessage(Question, MsgResult::Yes);
+    script.expectMessage(TransferQuestion, MsgResult::Yes);
     for (const char *refused : {"Fikk ikke lagt til bong 2", "Fikk ikke lagt til bong 3"})
         script.expectMessage(QString::fromLatin1(refused), MsgResult::OK).withTitle(Title).whileShown([this] {
             EXPECT_FALSE(sap().oCompany) << "logged off, the transaction rolled back";
@@ -353,17 +355,17 @@ TEST_F(DayEndSapTest, NothingIsPostedUnlessTheDataSetCanBeCommittedAndArchived)
         const char *told; // after the question; "" for nothing
     };
     const Case cases[] = {
-        {"No", [](DayEndSapTest &t) { t.script.expectMessage(Question, MsgResult::No); }, false, ""},
+        {"No", [](DayEndSapTest &t) { t.script.expectMessage(TransferQuestion, MsgResult::No); }, false, ""},
         {"pre-check",
          [](DayEndSapTest &t) {
-             t.script.expectMessage(Question, MsgResult::Yes).whileShown([&t] {
+             t.script.expectMessage(TransferQuestion, MsgResult::Yes).whileShown([&t] {
                  QFile::remove(t.folder.file(QStringLiteral("K1DayEndSalesLines.XML")));
              });
          },
          true, "Datasettet K1 mangler en av sine to filer.\n\nIngenting er overført"},
         {"commit",
          [](DayEndSapTest &t) {
-             t.script.expectMessage(Question, MsgResult::Yes);
+             t.script.expectMessage(TransferQuestion, MsgResult::Yes);
              t.postInvoices({}, true);
          },
          true, "Transaksjonen i SAP kunne ikke lagres"},
@@ -399,7 +401,7 @@ TEST_F(DayEndSapTest, ALogoffThatFailsAfterTheCommitFindsTheDataSetArchived)
         EXPECT_TRUE(listed().isEmpty()) << "archived before the logoff";
         throw std::runtime_error("logoff failed");
     });
-    script.expectMessage(Question, MsgResult::Yes);
+    script.expectMessage(TransferQuestion, MsgResult::Yes);
     EXPECT_THROW(DayEndSAP(QStringLiteral("K1")), std::runtime_error);
     EXPECT_EQ(company.count(QStringLiteral("OINV")), 1);
     EXPECT_TRUE(listed().isEmpty());
@@ -459,7 +461,7 @@ TEST_F(DayEndSapTest, APendingDataSetIsPostedAgainOnlyWhenTheCompanyLacksItsRefe
         const qint64 invoices = company.count(QStringLiteral("OINV"));
         postInvoices();
         if (c.postedAgain)
-            script.expectMessage(Question, MsgResult::Yes);
+            script.expectMessage(TransferQuestion, MsgResult::Yes);
         DayEndSAP(QStringLiteral("K1"));
         script.verify();
 
@@ -486,7 +488,7 @@ TEST_F(DayEndSapTest, ADryRunPostsNothingYetYesArchives)
 {
     writeDataSet(QString(), {{1, 1}, {2, 1}}, {{1, 1, 10}, {2, 15, 20}});
     start({QStringLiteral("NoDayEnd=1")});
-    script.expectMessage(Question, MsgResult::Yes).withTitle(Title);
+    script.expectMessage(TransferQuestion, MsgResult::Yes).withTitle(Title);
     DayEndSAP(QString());
     EXPECT_EQ(recorder.take(), QStringList{QStringLiteral("CheckPendingErrors")});
     EXPECT_FALSE(server().DayEndFailed);
@@ -504,7 +506,7 @@ TEST_F(DayEndSapTest, ADryRunWhoseFilesCannotTakeTheirNamesSaysNothingWasPosted)
     QStringList toldAtRename;
     for (int point = 1; point < 60 && toldAtRename.isEmpty() && !listed().isEmpty(); ++point) {
         test::FaultPrompt op;
-        op.answer(Question, MsgResult::Yes);
+        op.answer(TransferQuestion, MsgResult::Yes);
         ScopedPrompt scoped(op);
         server().DayEndFailed = false;
         test::armFaultPoints(folder.path(), point, ENOSPC);
@@ -580,7 +582,7 @@ TEST_F(DayEndSapTest, OpenSalesAreLeftOutAndLinesWithoutASalesAccountAskedAboutF
     // at all (each refused here, so that nothing is committed).
     script.expectMessage(open, MsgResult::OK);
     script.expectMessage(leftOut, MsgResult::Yes);
-    script.expectMessage(Question, MsgResult::Yes);
+    script.expectMessage(TransferQuestion, MsgResult::Yes);
     recorder.replace(routines::PostSaleToSAP, [](int, int, double) { server().DayEndFailed = true; });
     DayEndSAP(prefix);
     EXPECT_EQ(recorder.take(), (QStringList{QStringLiteral("CheckPendingErrors"), QStringLiteral("SynchronizeWithSAP"),
@@ -622,7 +624,7 @@ TEST_F(DayEndSapTest, TheRunReadsTheLinesFileOnceForItsTotalsAndItsPostings)
         posted << QStringLiteral("%1: %2").arg(id).arg(DataSetLines::of(dataSetLinesPath()).linesOf(id).size());
         server().DayEndFailed = true; // nothing committed: the data set stays listed
     });
-    script.expectMessage(Question, MsgResult::Yes);
+    script.expectMessage(TransferQuestion, MsgResult::Yes);
     DayEndSAP(prefix);
     EXPECT_EQ(posted, (QStringList{QStringLiteral("1: 3"), QStringLiteral("2: 2")}));
 
@@ -643,7 +645,7 @@ TEST_F(DayEndSapTest, TheRunReadsTheLinesFileOnceForItsTotalsAndItsPostings)
         }
         server().DayEndFailed = true;
     });
-    script.expectMessage(Question, MsgResult::Yes);
+    script.expectMessage(TransferQuestion, MsgResult::Yes);
     DayEndSAP(prefix);
     EXPECT_EQ(recorder.take(), (QStringList{QStringLiteral("CheckPendingErrors"), QStringLiteral("SynchronizeWithSAP"),
                                             QStringLiteral("PostSaleToSAP(1,1,100)"),
@@ -705,7 +707,7 @@ TEST_F(DayEndSapTest, NoBoxWaitsWhileTheCompanysTransactionIsOpen)
     script.expectInput("Mangler kontonummer for betalingsmiddel på bong# 2.", QStringLiteral("1500"))
         .withTitle("Kontonummer")
         .whileShown(outsideTheTransaction);
-    script.expectMessage(Question, MsgResult::Yes).whileShown(outsideTheTransaction);
+    script.expectMessage(TransferQuestion, MsgResult::Yes).whileShown(outsideTheTransaction);
     script.expectMessage(QStringLiteral("Bong nr. 3 kan ikke overføres: SalesDate mangler."), MsgResult::OK)
         .withTitle(Title)
         .whileShown([this] {
@@ -720,7 +722,7 @@ TEST_F(DayEndSapTest, NoBoxWaitsWhileTheCompanysTransactionIsOpen)
     // Sale 3 dated: the answer goes on sale 2's entry, and all is committed.
     writeSales(Value(20040303));
     script.expectInput("bong# 2.", QStringLiteral("1500")).whileShown(outsideTheTransaction);
-    script.expectMessage(Question, MsgResult::Yes).whileShown(outsideTheTransaction);
+    script.expectMessage(TransferQuestion, MsgResult::Yes).whileShown(outsideTheTransaction);
     DayEndSAP(prefix);
     script.verify();
     EXPECT_FALSE(server().DayEndFailed);
@@ -830,7 +832,7 @@ TEST_F(DayEndSapTest, EveryTendersMoneyReachesItsAccountAsTheTillsRowsMovedIt)
         if (id == 101)
             start(); // with a data set to list
         const Sides before = accountSides();
-        script.expectMessage(Question, MsgResult::Yes);
+        script.expectMessage(TransferQuestion, MsgResult::Yes);
         DayEndSAP(prefix);
         script.verify();
         EXPECT_FALSE(server().DayEndFailed);

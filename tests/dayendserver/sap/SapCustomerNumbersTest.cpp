@@ -4,6 +4,7 @@
 // the sale names a customer of its own, the data set is posted once.
 
 #include "SapRunOperator.h"
+#include "TillTexts.h"
 #include "../ServerFolder.h"
 
 #include "DataSetRows.h"
@@ -29,10 +30,10 @@
 namespace br {
 namespace {
 
+using br::test::TransferQuestion;
+
 using test::DataSetRow;
 using test::SimulatedCompany;
-
-const QString Question = test::SapRunOperator::Question;
 
 using Operator = test::SapRunOperator;
 
@@ -160,7 +161,7 @@ TEST_F(SapCustomerNumbersTest, TwoTillsCustomersOfOneNumberAreNamedAndTheDataSet
         << op.told.join(QStringLiteral("\n---\n")).toStdString();
     EXPECT_TRUE(clash.contains(QStringLiteral("'K2_DayEndSales.XML'"))) << clash.toStdString();
     // The question is never asked of the data set that waits.
-    EXPECT_EQ(op.told.count(Question), 1);
+    EXPECT_EQ(op.told.count(TransferQuestion), 1);
     EXPECT_EQ(deliveryNotes(), QStringList{QStringLiteral("20005|1|120.0")});
     EXPECT_EQ(company.scalar(QStringLiteral("SELECT CardName FROM OCRD WHERE CardCode = '20005'")).toText(),
               QStringLiteral("Ny Kunde Kasse 1"));

@@ -14,7 +14,7 @@ namespace {
 
 using test::SapPostingFixture;
 
-struct Line
+struct PaymentLine
 {
     int type;
     double amount;
@@ -27,10 +27,10 @@ protected:
 
     // A sale paying an invoice at the till, its lines in this order, as the
     // data set carries it.
-    void addSale(int id, const QString &customer, const std::vector<Line> &lines, int date = 20261214)
+    void addSale(int id, const QString &customer, const std::vector<PaymentLine> &lines, int date = 20261214)
     {
         sales.push_back({{"ID", id}, {"SalesType", 1}, {"SalesDate", date}, {"CustomerID", customer}});
-        for (const Line &l : lines)
+        for (const PaymentLine &l : lines)
             addLine(id, l.type, l.amount, date);
     }
     void addLine(int sale, int type, double amount, int date, const QString &product = QString())
@@ -76,7 +76,7 @@ TEST_F(SapInvoicePaymentsTest, OneEntryHoldsTheInvoicePaymentAndItsTenders)
     struct Case
     {
         const char *name;
-        std::vector<Line> lines;
+        std::vector<PaymentLine> lines;
         const char *posted;
     };
     const Case cases[] = {

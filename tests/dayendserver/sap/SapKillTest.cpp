@@ -1,4 +1,5 @@
 #include "SapRunOperator.h"
+#include "TillTexts.h"
 #include "KillPoints.h"
 #include "DataSetRows.h"
 #include "ScriptedPrompt.h"
@@ -34,6 +35,8 @@
 namespace br {
 namespace {
 
+using br::test::TransferQuestion;
+
 using test::FaultMode;
 using test::FaultPrompt;
 using test::FaultRun;
@@ -45,8 +48,6 @@ using test::KillTally;
 using test::SimulatedCompany;
 
 using Row = std::map<QString, Value>;
-
-const QString Question = test::SapRunOperator::Question;
 
 using Operator = test::SapRunOperator;
 
@@ -566,7 +567,7 @@ FaultSweep sapFaultSweep(const std::function<QString()> &prepare, const QString 
     sweep.prepare = prepare;
     sweep.open = [](const QString &folder) { opened = std::make_unique<OpenServer>(folder); };
     sweep.scenario = [](const QString &, FaultPrompt &op) {
-        op.answer(Question, MsgResult::Yes);
+        op.answer(TransferQuestion, MsgResult::Yes);
         op.told << opened->start();
         return 0;
     };

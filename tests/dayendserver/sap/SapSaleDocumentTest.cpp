@@ -31,7 +31,7 @@ namespace {
 using test::SimulatedCompany;
 using Fields = std::vector<std::pair<const char *, Value>>;
 
-const QString Title = QStringLiteral("Dagsoppgjør for BrastelPOS (Kasse 1)");
+const QString ServerTitle = QStringLiteral("Dagsoppgjør for BrastelPOS (Kasse 1)");
 
 std::vector<RecordsetField> recordsetFields(const TableSpec &table)
 {
@@ -68,7 +68,7 @@ protected:
         resetSapSession();
         ServerState &s = server();
         s.programFolder = folder.path();
-        s.AppTitle = Title;
+        s.AppTitle = ServerTitle;
         s.DataSetPrefix = QStringLiteral("Kasse1");
         s.db = std::make_shared<Database>();
         s.db->open(folder.filePath(QStringLiteral("BrastelPOS.mdb")), Database::OpenMode::Create);
@@ -490,10 +490,10 @@ TEST_F(SapSaleDocumentTest, ARefusedDocumentIsSavedAndTheDataSetRollsBack)
         server().DayEndFailed = false;
         logOn();
         post(76 + 100 * c.type);
-        script.expectMessage(QString::fromUtf8(c.message), MsgResult::OK).withIcon(MsgIcon::Exclamation).withTitle(Title);
+        script.expectMessage(QString::fromUtf8(c.message), MsgResult::OK).withIcon(MsgIcon::Exclamation).withTitle(ServerTitle);
         script.expectMessage("Found error:-5002,Invalid item code 'X9' on line 0", MsgResult::OK)
             .withIcon(MsgIcon::Exclamation)
-            .withTitle(Title);
+            .withTitle(ServerTitle);
         server().rsDayEndSales->MoveFirst();
         while (server().rsDayEndSales->value(QStringLiteral("ID")).toInteger() != 77)
             server().rsDayEndSales->MoveNext();
@@ -517,7 +517,7 @@ TEST_F(SapSaleDocumentTest, ALastErrorAfterAnAddedDocumentFailsTheDataSet)
     saveLines();
     logOn();
     sap().oCompany->reportOnNextCall(-5012, QStringLiteral("Simulated"));
-    script.expectMessage("Found error:-5012,Simulated", MsgResult::OK).withIcon(MsgIcon::Exclamation).withTitle(Title);
+    script.expectMessage("Found error:-5012,Simulated", MsgResult::OK).withIcon(MsgIcon::Exclamation).withTitle(ServerTitle);
     post(300);
     EXPECT_TRUE(server().DayEndFailed);
     EXPECT_GT(sap().oDocument->DocNum(), 0);
@@ -547,7 +547,7 @@ TEST_F(SapSaleDocumentTest, MissingNumbersRefuseTheSaleBeforeAnythingIsSent)
                                         std::pair{83, "Bong nr. 83 kan ikke overføres: SalesDate 20241341 er ingen dato."}}) {
         SCOPED_TRACE(sale);
         server().DayEndFailed = false;
-        script.expectMessage(QString::fromUtf8(message), MsgResult::OK).withIcon(MsgIcon::Exclamation).withTitle(Title);
+        script.expectMessage(QString::fromUtf8(message), MsgResult::OK).withIcon(MsgIcon::Exclamation).withTitle(ServerTitle);
         post(sale);
         EXPECT_TRUE(server().DayEndFailed);
         EXPECT_EQ(sap().oDocument->DocNum(), 0);
@@ -771,7 +771,7 @@ TEST_F(SapSaleDocumentTest, TheRunFindsWhatItPostsOnBeforeItPostsAnything)
                        "Bong nr. 1: avrunding 0,40\nHvilken konto skal avrundingen inn på?",
                        std::nullopt)
         .withTitle("Konto for avrunding");
-    script.expectMessage("Ingen konto for avrunding. Ingenting er overført", MsgResult::OK).withTitle(Title);
+    script.expectMessage("Ingen konto for avrunding. Ingenting er overført", MsgResult::OK).withTitle(ServerTitle);
     EXPECT_FALSE(settleRoundingAccount(all, *server().rsDayEndSales));
     script.expectInput("Konto for avrunding", QStringLiteral("7790"));
     EXPECT_TRUE(settleRoundingAccount(all, *server().rsDayEndSales));
@@ -783,7 +783,7 @@ TEST_F(SapSaleDocumentTest, TheRunFindsWhatItPostsOnBeforeItPostsAnything)
                          "Konto 4000 (salgskonto)\nVare X9\nKunde 20005 (bong nr. 2 50,60)\n\nIngenting er overført",
                          MsgResult::OK)
         .withIcon(MsgIcon::Exclamation)
-        .withTitle(Title);
+        .withTitle(ServerTitle);
     EXPECT_FALSE(companyHoldsWhatTheRunPostsOn(all, *server().rsDayEndSales));
     script.verify();
 
@@ -850,7 +850,7 @@ TEST_F(SapSaleDocumentTest, AMissingTenderAccountIsAskedOnceBeforeAnythingIsPost
                        std::nullopt);
     script.expectMessage("Ingen konto for betalingsmiddel ('Konto for betalingsmiddel 1' i innstillingene). Ingenting er overført",
                          MsgResult::OK)
-        .withTitle(Title);
+        .withTitle(ServerTitle);
     EXPECT_FALSE(settleTenderAccounts(all, *server().rsDayEndSales));
     script.verify();
     EXPECT_TRUE(sap().tenderAccounts.empty());

@@ -1,4 +1,5 @@
 #include "VismaSite.h"
+#include "TillTexts.h"
 
 #include "visma/DayEndVisma.h"
 
@@ -11,9 +12,6 @@ using namespace br;
 using namespace br::test;
 
 namespace {
-
-const QString Question = QStringLiteral("Skal transaksjonsfilene renames og merkes som overført?");
-const QString OverwriteQuestion = QStringLiteral("Filen med bunter og bilag finnes fra før. Skal den overskrives?");
 
 // One completed sale paid in cash, one invoice payment, and one changed
 // customer and price row in the till.
@@ -51,7 +49,7 @@ bool dataSetListed(VismaSite &site, const QString &prefix)
            && QFile::exists(site.file(prefix + QStringLiteral("DayEndSalesLines.XML")));
 }
 
-struct Outcome
+struct RunOutcome
 {
     const char *name;
     std::function<void(VismaSite &)> arrange; // before the run: settings, targets, script
@@ -65,7 +63,7 @@ struct Outcome
 
 ScriptedPrompt::Expectation &answerFinal(VismaSite &site, MsgResult answer)
 {
-    return site.prompt.expectMessage(Question, answer);
+    return site.prompt.expectMessage(TransferQuestion, answer);
 }
 
 // Bad input: nothing reaches the target folder.
@@ -80,7 +78,7 @@ TEST(DayEndVisma, OutcomesOfARun)
 {
     const QByteArray oldVouchers = "\"gammel\"\r\n";
     const QByteArray oldOrders = "7;6;\r\nH;gammel\r\n";
-    const std::vector<Outcome> cases{
+    const std::vector<RunOutcome> cases{
         {"No: work files and data set stay as they were, the counter moves on",
          [](VismaSite &s) { answerFinal(s, MsgResult::No); }, false, false, 501, 2, false,
          [](VismaSite &s) {
@@ -193,7 +191,7 @@ TEST(DayEndVisma, OutcomesOfARun)
          },
          false, false, 500, 2, true, nothingWritten},
     };
-    for (const Outcome &c : cases) {
+    for (const RunOutcome &c : cases) {
         SCOPED_TRACE(c.name);
         VismaSite site;
         changedRows(site);
@@ -227,9 +225,9 @@ TEST(DayEndVisma, NoThenYesInOneStart)
     VismaSite site;
     smallDataSet(site, QStringLiteral("K1"));
     smallDataSet(site, QStringLiteral("K2"));
-    site.prompt.expectMessage(Question, MsgResult::No);
+    site.prompt.expectMessage(TransferQuestion, MsgResult::No);
     DayEndVisma(QStringLiteral("K1"));
-    site.prompt.expectMessage(Question, MsgResult::Yes);
+    site.prompt.expectMessage(TransferQuestion, MsgResult::Yes);
     DayEndVisma(QStringLiteral("K2"));
     site.prompt.verify();
     EXPECT_EQ(site.nextVoucherNo(), 502);
@@ -257,7 +255,7 @@ TEST(DayEndVisma, LoadAndEarlyEnds)
     setVismaLog({});
 
     smallDataSet(site, QStringLiteral("K1"));
-    site.prompt.expectMessage(Question, MsgResult::No);
+    site.prompt.expectMessage(TransferQuestion, MsgResult::No);
     DayEndVisma(QStringLiteral("K1"));
     EXPECT_EQ(site.scalar(site.serverDb(), QStringLiteral("SELECT COUNT(*) FROM SalesLines")).toInteger(), 4);
 
@@ -278,7 +276,7 @@ TEST(DayEndVisma, AFileLackingAColumnIsRefused)
 {
     VismaSite site;
     smallDataSet(site, QStringLiteral("K1"));
-    site.prompt.expectMessage(Question, MsgResult::No);
+    site.prompt.expectMessage(TransferQuestion, MsgResult::No);
     DayEndVisma(QStringLiteral("K1"));
     site.writeDataSet(QStringLiteral("K2"), {{{"ID", 5}, {"SalesType", 1}}}, {}, {QStringLiteral("OurRef")});
     site.prompt.expectMessage(QStringLiteral("Filen 'K2DayEndSales.XML' mangler kolonnen OurRef"), MsgResult::OK);

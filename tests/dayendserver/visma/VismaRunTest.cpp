@@ -1,4 +1,5 @@
 #include "BalancedDay.h"
+#include "TillTexts.h"
 #include "VismaData.h"
 
 #include "dayendserver/DataSetLedger.h"
@@ -13,8 +14,6 @@ using namespace br;
 using namespace br::test;
 
 namespace {
-
-const QString Question = QStringLiteral("Skal transaksjonsfilene renames og merkes som overført?");
 
 QString golden(const QString &name)
 {
@@ -57,7 +56,7 @@ TEST(DayEndVisma, WritesTheGoldenFilesAndArchivesTheDataSet)
         site.prompt.expectMessage(QString::fromUtf8("Disse salgslinjene mangler salgskonto og blir ikke med i "
                                                     "bilagene:\nBong nr. 105: produkt P5 50,00\n"),
                                   MsgResult::Yes);
-        site.prompt.expectMessage(Question, MsgResult::Yes)
+        site.prompt.expectMessage(TransferQuestion, MsgResult::Yes)
             .withButtons(MsgButtons::YesNo)
             .withIcon(MsgIcon::Question)
             .withDefaultButton(MsgResult::Yes)
@@ -118,7 +117,7 @@ TEST(DayEndVisma, TheVoucherBatchOfADayBalances)
             return out;
         };
         site.writeDataSet(QStringLiteral("K1"), rows(day.sales), rows(day.lines));
-        site.prompt.expectMessage(Question, MsgResult::Yes);
+        site.prompt.expectMessage(TransferQuestion, MsgResult::Yes);
 
         DayEndVisma(QStringLiteral("K1"));
 
@@ -214,7 +213,7 @@ TEST(DayEndVisma, OpenSalesAndLinesLeftOutAreToldAndAPaymentKeepsItsRounding)
         if (!c.question.isEmpty())
             site.prompt.expectMessage(c.question, MsgResult::No).withDefaultButton(MsgResult::No);
         else
-            site.prompt.expectMessage(Question, MsgResult::Yes);
+            site.prompt.expectMessage(TransferQuestion, MsgResult::Yes);
 
         DayEndVisma(QStringLiteral("K1"));
 
