@@ -30,12 +30,10 @@ namespace br {
 
 namespace {
 
-const QString CheckedRoundingItem = QStringLiteral("Avrunding");
-
 bool isRoundingLine(const SaleLine &line)
 {
     return line.transType() == code(TransTypeCode::Text)
-           && line.ProductID.toText().toUpper() == CheckedRoundingItem.toUpper() && NullToZero(line.Amount).toDouble() != 0;
+           && line.ProductID.toText().toUpper() == RoundingItem.toUpper() && NullToZero(line.Amount).toDouble() != 0;
 }
 
 bool isProductLine(const SaleLine &line, bool completed)
@@ -44,7 +42,7 @@ bool isProductLine(const SaleLine &line, bool completed)
     if (type != code(TransTypeCode::Product) && type != code(TransTypeCode::ReturnToStock))
         return false;
     return !completed
-           || (!line.ProductID.isNull() && line.ProductID.toText() != CheckedRoundingItem && !isLineWithoutSalesAccount(line));
+           || (!line.ProductID.isNull() && line.ProductID.toText() != RoundingItem && !isLineWithoutSalesAccount(line));
 }
 
 // A completed sale's product line "AVRUNDING" (not the exact name, which
@@ -53,7 +51,7 @@ bool isProductLine(const SaleLine &line, bool completed)
 // the rounding account.
 bool isRoundingProductLine(const SaleLine &line)
 {
-    return isProductLine(line, true) && line.ProductID.toText().toUpper() == CheckedRoundingItem.toUpper();
+    return isProductLine(line, true) && line.ProductID.toText().toUpper() == RoundingItem.toUpper();
 }
 
 // A line that posts on the rounding account.

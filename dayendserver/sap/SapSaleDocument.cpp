@@ -31,8 +31,6 @@ TenderEntryPoster &tenderEntryPoster()
     return poster;
 }
 
-const QString RoundingItem = QStringLiteral("Avrunding");
-
 // What sets the two kinds of posted sale apart.
 struct Branch
 {

@@ -35,6 +35,9 @@ namespace br {
 // entry of its own.
 void PostSaleToSAP(int ID, int SalesType, double Total);
 
+// The item a credit sale's rounding goes on.
+inline const QString RoundingItem = QStringLiteral("Avrunding");
+
 // Whether the company holds the rounding item "Avrunding" (in any case).
 bool companyHoldsRoundingItem();
 

@@ -14,7 +14,6 @@ namespace br {
 
 namespace {
 
-const char *const SubProductsQuery = "SELECT ProdNo, SubProd, NoPerStr FROM Struct";
 const char *const TaxQuery = "SELECT TxCd.TxCdNo as TaxCode, SUBSTRING(TxCd.Descr,1,50) as Description, "
                              "isnull(Vat.Rt,0) as Rate, 0 as LinkedTaxCode FROM TxCd, Vat "
                              "WHERE TxCd.VatNo = Vat.VatNo";

@@ -18,6 +18,10 @@ void ImportSelBuyVBus(bool Silent);
 // and says so; no question, no window, no index rebuild, open sale or not.
 void GetSpecificProductVBus(const QString &number);
 
+// The accounting system's sub-products, read by the full import and the
+// update alike.
+inline constexpr const char *SubProductsQuery = "SELECT ProdNo, SubProd, NoPerStr FROM Struct";
+
 // Brings products, sub-products, scan codes and price rules up to date
 // without emptying their tables; the till goes on. True when the run went
 // ahead (Yes, or silent).

@@ -11,8 +11,6 @@ namespace br {
 
 namespace {
 
-const char *const UpdateSubProductsQuery = "SELECT ProdNo, SubProd, NoPerStr FROM Struct";
-
 void updateProducts(ImportRun &run)
 {
     std::unique_ptr<ImportSource> source =
@@ -28,7 +26,7 @@ void updateProducts(ImportRun &run)
 
 void updateSubProducts(ImportRun &run)
 {
-    std::unique_ptr<ImportSource> source = run.openSource(QString(), QString::fromLatin1(UpdateSubProductsQuery));
+    std::unique_ptr<ImportSource> source = run.openSource(QString(), QString::fromLatin1(SubProductsQuery));
     const FieldMap map = subProductsFieldMap();
     runUpdateSection(run, source.get(),
                      {QStringLiteral("SubProducts"), &map, {QStringLiteral("ProductID"), QStringLiteral("SubProductID")}});
