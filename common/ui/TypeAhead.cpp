@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QPointer>
 #include <QScreen>
+#include <QSet>
 #include <QShortcutEvent>
 #include <QTimer>
 #include <QWidget>
@@ -21,6 +22,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -43,6 +45,31 @@ constexpr int longestHoldMs = 3000;
 
 TypeAhead *installed = nullptr;
 
+bool ourWindow(xcb_window_t id)
+{
+    const auto windows = QGuiApplication::allWindows();
+    return std::any_of(windows.begin(), windows.end(),
+                       [id](QWindow *w) { return w->handle() && xcb_window_t(w->winId()) == id; });
+}
+
+// Whether the window system's keyboard focus is on a window of the
+// program's, asked of the X server itself: Qt's own active window follows
+// the server's word on the focus, which a keyboard grab changes too.
+bool focusOnOurWindow()
+{
+    QPlatformNativeInterface *native = QGuiApplication::platformNativeInterface();
+    auto *connection = native ? static_cast<xcb_connection_t *>(native->nativeResourceForIntegration("connection"))
+                              : nullptr;
+    if (!connection)
+        return true;
+    xcb_get_input_focus_reply_t *reply = xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+    if (!reply)
+        return true;
+    const xcb_window_t focus = reply->focus;
+    std::free(reply);
+    return ourWindow(focus);
+}
+
 // X sends a key to the window that had the keyboard when it was typed. A
 // box that closes takes its window with it before the keys typed for it
 // after its last one are read, and Qt drops a key for a window it no longer
@@ -61,7 +88,7 @@ public:
             return false;
         // A release has the same layout as a press.
         auto *key = reinterpret_cast<xcb_key_press_event_t *>(event);
-        if (known(key->event))
+        if (ourWindow(key->event))
             return false;
         if (QWindow *shown = showingWindow())
             key->event = xcb_window_t(shown->winId());
@@ -69,13 +96,6 @@ public:
     }
 
 private:
-    static bool known(xcb_window_t id)
-    {
-        const auto windows = QGuiApplication::allWindows();
-        return std::any_of(windows.begin(), windows.end(),
-                           [id](QWindow *w) { return w->handle() && xcb_window_t(w->winId()) == id; });
-    }
-
     static QWindow *showingWindow()
     {
         if (QWindow *focus = QGuiApplication::focusWindow())
@@ -182,6 +202,7 @@ protected:
                 // wait that polls the program's events, as the card
                 // terminal's does, never lets the loop sleep).
                 m_closing = false;
+                watchLeaving(window);
                 raise(window);
                 m_opening.push_back({window, m_clock.elapsed()});
                 if (window->property(raisedByProgramProperty).toBool())
@@ -193,11 +214,9 @@ protected:
                 // event loop is about to sleep), and go where the keys are
                 // then.
                 // (It no longer counts as shown or modal when told.)
-                const bool hadKeys = window == QApplication::activeWindow() || window->isModal()
-                                     || (!m_shown.empty() && m_shown.back() == window);
-                if (!event->spontaneous() && hadKeys) {
+                if (!event->spontaneous() && hadKeys(window)) {
                     m_closing = true;
-                    grabKeys();
+                    grabKeys(nullptr);
                 }
                 std::erase_if(m_shown, [window](const QPointer<QWidget> &w) { return !w || w == window; });
                 std::erase_if(m_opening, [window](const Opening &o) { return !o.window || o.window == window; });
@@ -245,12 +264,14 @@ private:
     // the one shown last (or chosen last by the operator) that is still
     // shown; nullptr when none is. The window system's activations come
     // late and in their own order, so they tell only once nothing opens.
-    QWidget *wanted() const
+    QWidget *wanted() const { return wantedBesides(nullptr); }
+
+    QWidget *wantedBesides(const QWidget *leaving) const
     {
-        if (QWidget *modal = QApplication::activeModalWidget())
+        if (QWidget *modal = QApplication::activeModalWidget(); modal && modal != leaving)
             return modal;
         for (auto it = m_shown.rbegin(); it != m_shown.rend(); ++it)
-            if (*it && (*it)->isVisible())
+            if (*it && *it != leaving && (*it)->isVisible())
                 return *it;
         return nullptr;
     }
@@ -320,29 +341,66 @@ private:
                            [this](const HeldKey &held) { return !waitsForABox(*held.key); });
     }
 
-    // A window that had the keys has gone from the screen, and the window
+    bool hadKeys(QWidget *window) const
+    {
+        return window == QApplication::activeWindow() || window->isModal()
+               || (!m_shown.empty() && m_shown.back() == window);
+    }
+
+    // A window's handle says it is no longer shown before Qt tells the
+    // window system to take it off the screen, and its widget hears of it
+    // (Hide) only after: the keys are held from that first moment, so not
+    // one key falls between the window that goes and the next (below).
+    void watchLeaving(QWidget *window)
+    {
+        QWindow *handle = window->windowHandle();
+        if (!handle || m_watched.contains(handle))
+            return;
+        m_watched.insert(handle);
+        QObject::connect(handle, &QObject::destroyed, this, [this, handle] { m_watched.remove(handle); });
+        QPointer<QWidget> widget(window);
+        QObject::connect(handle, &QWindow::visibleChanged, this, [this, widget](bool visible) {
+            if (!visible && widget && widget->isWindow() && hadKeys(widget))
+                grabKeys(widget);
+        });
+    }
+
+    // A window that had the keys goes from the screen, and the window
     // system gives them to another only some moments later (a window
     // manager decides which): a key typed meanwhile would go to no window
-    // of the program's and be lost. The program takes every key itself
-    // until the window that should have the keys has them.
-    void grabKeys()
+    // of the program's and be lost. The program takes every key itself,
+    // from before the window goes, until the window that should have the
+    // keys has them; the keys are read as any other and go where the keys
+    // are. `leaving` is the window that goes, still shown as this is asked.
+    void grabKeys(QWidget *leaving)
     {
-        if (m_grab || QGuiApplication::platformName() != QLatin1String("xcb"))
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
             return;
-        QWidget *under = wanted();
+        // A grab ends with its window's place on the screen: a grab held
+        // by the window that goes moves to the next.
+        QWindow *going = leaving ? leaving->windowHandle() : nullptr;
+        if (m_grab && m_grab != going)
+            return;
+        QWidget *under = wantedBesides(leaving);
         QWindow *window = under && under->isVisible() ? under->windowHandle() : nullptr;
         if (window && window->setKeyboardGrabEnabled(true)) {
             m_grab = window;
             m_grabbedFor.start();
             m_grabCheck.start();
+        } else if (m_grab) {
+            ungrabKeys();
         }
     }
 
-    // The keys are where they should be, or the window system never gave
-    // them there: the window system may have them again.
+    // The keys are where they should be, and the window system's focus is
+    // on a window of the program's again (while the grab lasts, the focus
+    // may still be on no window, as a window manager moves it later), or
+    // the window system never gave them there: the window system may have
+    // them again.
     void maybeUngrab()
     {
-        if (m_grab && !m_closing && (keysArrived() || m_grabbedFor.elapsed() >= longestHoldMs))
+        if (m_grab && !m_closing
+            && ((keysArrived() && focusOnOurWindow()) || m_grabbedFor.elapsed() >= longestHoldMs))
             ungrabKeys();
     }
 
@@ -444,6 +502,7 @@ private:
 
     KeysOfClosedWindows m_closedWindows;
     std::vector<QPointer<QWidget>> m_shown;
+    QSet<QWindow *> m_watched;
     std::vector<Opening> m_opening;
     std::vector<Box> m_boxes;
     std::deque<HeldKey> m_held;

@@ -41,6 +41,12 @@ inline constexpr const char *raisedByProgramProperty = "raisedByProgram";
 // stamp on the key against its clock when the box is shown; a key stamped
 // in the same millisecond counts as typed before.
 //
+// While the keys pass from a window that leaves the screen to the next,
+// the program holds the keyboard itself (on X), from before the window
+// leaves until the window system's focus is on a window of the program's
+// again: a key typed in between would otherwise go to no window at all, or
+// to whatever lies under the pointer.
+//
 // A window the operator chose (with the mouse, or through the window
 // manager's list or Alt+Tab) has the keys from then on, once no window is
 // opening; a window counts as opening from its show until it is first

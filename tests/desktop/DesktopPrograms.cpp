@@ -19,6 +19,11 @@ ProgramOnDesktop::ProgramOnDesktop(const XDesktop &desktop, const QString &folde
 
 ProgramOnDesktop::~ProgramOnDesktop()
 {
+    stop();
+}
+
+void ProgramOnDesktop::stop()
+{
     if (running()) {
         m_process->kill();
         m_process->waitForFinished();
@@ -92,6 +97,8 @@ std::optional<XDesktop::Window> SampleTill::start()
     auto shown = m_desktop.waitForFocus(QStringLiteral("Butikk for *"));
     EXPECT_TRUE(shown) << "the sale screen did not come up: " << m_desktop.state().toStdString() << "\n"
                        << m_till.output().toStdString();
+    if (shown)
+        m_desktop.watchKeyboard();
     return shown;
 }
 
@@ -128,6 +135,15 @@ void TillDesktopTest::SetUp()
 {
     ASSERT_TRUE(desktop.failure().isEmpty()) << desktop.failure().toStdString();
     desktop.movePointer(m_pointer.x(), m_pointer.y());
+}
+
+void TillDesktopTest::TearDown()
+{
+    // While the till runs, no key may go to no window of it: every window
+    // that leaves the screen hands the keys on with no moment between.
+    if (till.process().running()) {
+        EXPECT_EQ(desktop.keyboardWithNoWindow(), "") << "moments the keys belonged to no window of the till";
+    }
 }
 
 void TillDesktopTest::shot(const QString &name)

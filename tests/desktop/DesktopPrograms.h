@@ -37,6 +37,8 @@ public:
     void resume() const;
     // Waits for the program to end by itself; its exit status, -1 if it did not.
     int waitForEnd(int timeoutMs = 30000);
+    // Ends the program at once, as the test's end does.
+    void stop();
     QString output() const;
     // The lines the program's windows wrote to its focus log so far: each
     // move of the keys, as "<window> <control>".
@@ -60,7 +62,8 @@ public:
     QString database() const;
     // Sets a role's password as the set-up tool does, before the till starts.
     void setPassword(const QString &role, const QString &password);
-    // Starts the till and waits for its sale screen to take the keys.
+    // Starts the till and waits for its sale screen to take the keys; from
+    // then on the desktop counts moments the keys belong to no window.
     std::optional<XDesktop::Window> start();
     ProgramOnDesktop &process() { return m_till; }
 
@@ -97,6 +100,7 @@ protected:
     explicit TillDesktopTest(QString shotPrefix = QString(), QPoint pointer = QPoint(300, 600));
 
     void SetUp() override;
+    void TearDown() override;
     void shot(const QString &name);
     // The window of that title (none of `except`) once it has the keys;
     // otherwise a failure that says what the screen shows, and a picture.

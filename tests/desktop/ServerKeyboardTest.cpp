@@ -135,6 +135,7 @@ TEST_P(ServerKeyboard, ARunIsAnsweredFromTheKeyboard)
     const QString window = QString::fromUtf8("Dagsoppgjør på server");
     const auto main = desktop.waitForFocus(window);
     ASSERT_TRUE(main) << desktop.state().toStdString() << "\n" << server.output().toStdString();
+    desktop.watchKeyboard();
     // The window opens with the keys in the list of data sets: Space
     // selects its entry, and Enter is Start, the window's default button.
     shot(QStringLiteral("server-opened"));
@@ -169,6 +170,9 @@ TEST_P(ServerKeyboard, ARunIsAnsweredFromTheKeyboard)
     EXPECT_EQ(site.companyCount(QStringLiteral("OINV")), 1);
     EXPECT_EQ(site.companyCount(QStringLiteral("OJDT")), 1);
     EXPECT_EQ(site.dataSetFiles().filter(QStringLiteral(".ferdig ")).size(), 2) << site.dataSetFiles().join(QLatin1Char(',')).toStdString();
+
+    // The keys went from box to box with no moment in no window.
+    EXPECT_EQ(desktop.keyboardWithNoWindow(), "");
 
     // Escape closes the window, and the program ends.
     desktop.key(QStringLiteral("Escape"));

@@ -181,6 +181,11 @@ TEST_P(TillKeyboard, ABackupRefusedIsToldAndTheTillGoesOn)
     desktop.type(QStringLiteral("1001"));
     desktop.key(QStringLiteral("Return"));
     EXPECT_TRUE(XDesktop::waitUntil([&] { return productLines() == before + 1; })) << "the refused till stores a line";
+    // The second till ends with the test, and the keys with its windows:
+    // counted until here.
+    EXPECT_EQ(desktop.keyboardWithNoWindow(), "");
+    second.stop();
+    desktop.watchKeyboard();
 }
 
 // A menu item reached with the arrow keys runs on Return: from the File

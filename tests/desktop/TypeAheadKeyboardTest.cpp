@@ -168,6 +168,55 @@ TEST_P(TypeAheadKeyboard, ANewProductTypedAheadIsStoredAsTyped)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SalesLines")), 0);
 }
 
+// The window that had the keys leaves the screen while the operator types
+// on, and the window manager moves the keys on only later (a busy machine
+// holds it back): a window the keys go to next (the new-product window after
+// its log-in), or the window under it (the sale screen after a log-in left
+// with Escape). What is typed meanwhile reaches that window, and the keys
+// belong to no window at no moment, with the pointer resting on the window
+// manager's frame, where a key sent to no window would go.
+TEST_P(TypeAheadKeyboard, KeysTypedAsAWindowLeavesTheScreenReachTheNextWindow)
+{
+    till.setPassword(QStringLiteral("administrator"), QStringLiteral("Sjef-1"));
+    const auto main = till.start();
+    ASSERT_TRUE(main);
+    const QRect frame = main->frame;
+    desktop.movePointer(frame.center().x(), frame.top() + std::max(1, (main->inner.top() - frame.top()) / 2));
+    struct Case
+    {
+        const char *keys;       // typed while the window manager is held back
+        const char *then;       // typed once the next window has the keys
+        const char *next;       // that window's title
+        const char *stored;     // a count that reaches 1 once all is taken
+    };
+    const Case cases[] = {
+        {"Return 7 7 8 1 Tab shift+t e s t v a r e Tab Tab 2 0 Tab 4 9", "Tab Tab Return", "Opprett produkt",
+         "SELECT COUNT(*) FROM Products WHERE ID = '7781' AND Description = 'Testvare' AND Price = 49 "
+         "AND CostPrice = 20"},
+        {"Escape 1 0 0 1 Return 1 0 0 2", "Return", "Butikk for*",
+         "SELECT COUNT(*) FROM SalesLines WHERE ProductID = '1002' AND Qty = 1 AND EXISTS "
+         "(SELECT * FROM SalesLines WHERE ProductID = '1001' AND Qty = 1)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.keys);
+        desktop.burst(QStringLiteral("alt+f k Return shift+s j e f minus 1"));
+        ASSERT_TRUE(desktop.waitForFocus(Login, {main->id}, 15000)) << desktop.state().toStdString();
+        QThread::msleep(500);
+        desktop.watchKeyboard();
+        desktop.pauseWindowManager();
+        desktop.burst(QString::fromLatin1(c.keys), 5);
+        QThread::msleep(1000);
+        desktop.resumeWindowManager();
+        ASSERT_TRUE(desktop.waitForFocus(QString::fromLatin1(c.next), {}, 15000)) << desktop.state().toStdString();
+        desktop.burst(QString::fromLatin1(c.then));
+        EXPECT_TRUE(XDesktop::waitUntil([&] { return count(QString::fromLatin1(c.stored)) == 1; }, 20000))
+            << desktop.state().toStdString() << "\n"
+            << till.query(QStringLiteral("SELECT GROUP_CONCAT(ID || '|' || Description || '|' || Price || '|' || CostPrice) FROM Products WHERE ID > '7'")).toText().toStdString();
+        EXPECT_EQ(desktop.keyboardWithNoWindow(), "");
+        ASSERT_TRUE(focusOn(SaleScreen, {}, "the sale screen did not get the keys back", 10000));
+    }
+}
+
 // The day-end's log-in and what is typed after it: the keys go into the
 // day-end window, never into the sale screen behind it.
 TEST_P(TypeAheadKeyboard, KeysTypedAfterTheDayEndsLoginGoToTheDayEnd)

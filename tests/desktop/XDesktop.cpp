@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <csignal>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -266,6 +267,8 @@ XDesktop::XDesktop(WindowManager manager) : m_manager(manager)
 XDesktop::~XDesktop()
 {
     m_x.reset();
+    m_keyboardWatch.reset();
+    resumeWindowManager();
     for (auto *process : {m_windowManager.get(), m_server.get()}) {
         if (process && process->state() != QProcess::NotRunning) {
             process->terminate();
@@ -453,6 +456,63 @@ void XDesktop::click(int x, int y) const
 {
     xdotool({QStringLiteral("mousemove"), QString::number(x), QString::number(y), QStringLiteral("click"),
              QStringLiteral("1")});
+}
+
+void XDesktop::watchKeyboard() const
+{
+    m_keyboardWatch = std::make_unique<Connection>(m_display);
+    m_keyboardWithNoWindow.clear();
+    if (!*m_keyboardWatch)
+        return;
+    ::Display *d = **m_keyboardWatch;
+    XSelectInput(d, DefaultRootWindow(d), FocusChangeMask);
+    XSync(d, False);
+}
+
+std::string XDesktop::keyboardWithNoWindow() const
+{
+    if (!m_keyboardWatch || !*m_keyboardWatch)
+        return m_keyboardWithNoWindow;
+    ::Display *d = **m_keyboardWatch;
+    XSync(d, False);
+    while (XPending(d) > 0) {
+        XEvent event;
+        XNextEvent(d, &event);
+        if (event.type != FocusIn)
+            continue;
+        // The root itself has the focus (a closed window's focus falls
+        // back to it), or the focus follows the pointer, or is nowhere; a
+        // focus moving while a client holds the keyboard grabbed takes no
+        // key.
+        const XFocusChangeEvent &focus = event.xfocus;
+        const char *to = nullptr;
+        switch (focus.detail) {
+        case NotifyAncestor:
+        case NotifyInferior:
+        case NotifyNonlinear: to = "the root"; break;
+        case NotifyPointerRoot: to = "pointer root"; break;
+        case NotifyDetailNone: to = "none"; break;
+        default: break;
+        }
+        if (!to || (focus.mode != NotifyNormal && focus.mode != NotifyUngrab))
+            continue;
+        if (!m_keyboardWithNoWindow.empty())
+            m_keyboardWithNoWindow += ", ";
+        m_keyboardWithNoWindow += std::string(to) + (focus.mode == NotifyNormal ? " (normal)" : " (at an ungrab)");
+    }
+    return m_keyboardWithNoWindow;
+}
+
+void XDesktop::pauseWindowManager() const
+{
+    if (m_windowManager && m_windowManager->state() == QProcess::Running)
+        ::kill(pid_t(m_windowManager->processId()), SIGSTOP);
+}
+
+void XDesktop::resumeWindowManager() const
+{
+    if (m_windowManager && m_windowManager->state() == QProcess::Running)
+        ::kill(pid_t(m_windowManager->processId()), SIGCONT);
 }
 
 void XDesktop::activate(unsigned long id) const

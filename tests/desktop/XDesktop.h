@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace br::test {
@@ -82,6 +83,19 @@ public:
     void movePointer(int x, int y) const;
     // Clicks the left button there, as the operator does with the mouse.
     void click(int x, int y) const;
+    // From now on, counts the moments the keyboard belongs to no window
+    // (the input focus on the screen's root, on the pointer's root or on
+    // none, and no keyboard grab), when a key typed would go to whatever
+    // lies under the pointer, or nowhere.
+    void watchKeyboard() const;
+    // Such moments since watchKeyboard(), each as where the focus went and
+    // how ("pointer root (normal)"); empty when there was none.
+    std::string keyboardWithNoWindow() const;
+    // Stops the window manager, as a busy machine holds it back, until
+    // resumed: what the program asks of it (a window shown, the keys given
+    // to one) waits. A desktop without one has none to stop.
+    void pauseWindowManager() const;
+    void resumeWindowManager() const;
     // Gives a window the keys through the window manager, as its window
     // list or Alt+Tab does (a desktop without one has none to ask).
     void activate(unsigned long id) const;
@@ -103,6 +117,8 @@ private:
     QString m_display;
     QString m_failure;
     std::unique_ptr<Connection> m_x;
+    mutable std::unique_ptr<Connection> m_keyboardWatch;
+    mutable std::string m_keyboardWithNoWindow;
     QTemporaryDir m_log;
     std::unique_ptr<QProcess> m_server;
     std::unique_ptr<QProcess> m_windowManager;
