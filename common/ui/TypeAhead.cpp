@@ -57,9 +57,8 @@ bool ourWindow(xcb_window_t id)
 // the server's word on the focus, which a keyboard grab changes too.
 bool focusOnOurWindow()
 {
-    QPlatformNativeInterface *native = QGuiApplication::platformNativeInterface();
-    auto *connection = native ? static_cast<xcb_connection_t *>(native->nativeResourceForIntegration("connection"))
-                              : nullptr;
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
     if (!connection)
         return true;
     xcb_get_input_focus_reply_t *reply = xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
