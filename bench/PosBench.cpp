@@ -1410,8 +1410,15 @@ int main(int argc, char **argv)
 
     // The full import, after the other roads: it adds a year of sales to
     // the database, and every sample puts back the tables it replaces.
-    const std::string fileImportName = "Full import from data files: 50,000 products, 200,000 price rules, index rebuild";
-    const std::string odbcImportName = "Full import over ODBC: 50,000 products, 200,000 price rules, index rebuild";
+    // The register of the full import's road, the last of the update's.
+    const std::vector<int> registers =
+        bench::smallestSize() ? std::vector<int>{2000} : std::vector<int>{10000, 100000, 50000};
+    const auto registerSize = [](int products) {
+        return QLocale(QLocale::English).toString(products).toStdString() + " products, "
+               + QLocale(QLocale::English).toString(4 * products).toStdString() + " price rules";
+    };
+    const std::string fileImportName = "Full import from data files: " + registerSize(registers.back()) + ", index rebuild";
+    const std::string odbcImportName = "Full import over ODBC: " + registerSize(registers.back()) + ", index rebuild";
     std::unique_ptr<bench::ImportRoad> import;
     bool odbcRan = false;
     auto importRoad = [&](const std::string &name, std::function<bench::ImportTimes()> layerRun,
@@ -1433,12 +1440,8 @@ int main(int argc, char **argv)
     // the rows and into an empty one, each beside the full import of the same
     // files; three sizes of register, to show how the time grows.
     std::vector<bench::ImportRoad::Medians> updateSizes;
-    // The register of 50,000 is the full import's road's too, run after these.
-    const std::vector<int> registers =
-        bench::smallestSize() ? std::vector<int>{2000} : std::vector<int>{10000, 100000, 50000};
     for (const int products : registers) {
-        const std::string size = QLocale(QLocale::English).toString(products).toStdString() + " products, "
-                                 + QLocale(QLocale::English).toString(4 * products).toStdString() + " price rules";
+        const std::string size = registerSize(products);
         const std::string holdingName = "Update from data files into a till that holds them: " + size;
         const std::string emptyName = "Update from data files into an empty till: " + size;
         if (!chosen(holdingName, only) && !chosen(emptyName, only))
