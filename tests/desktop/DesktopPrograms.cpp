@@ -166,14 +166,12 @@ std::optional<XDesktop::Window> TillDesktopTest::focusOn(const QString &title, c
 
 void ProgramOnDesktop::pause() const
 {
-    if (running())
-        ::kill(pid_t(m_process->processId()), SIGSTOP);
+    signalProcess(m_process.get(), SIGSTOP);
 }
 
 void ProgramOnDesktop::resume() const
 {
-    if (running())
-        ::kill(pid_t(m_process->processId()), SIGCONT);
+    signalProcess(m_process.get(), SIGCONT);
 }
 
 QString screenshotPath(const QString &name)

@@ -503,16 +503,20 @@ std::string XDesktop::keyboardWithNoWindow() const
     return m_keyboardWithNoWindow;
 }
 
+void signalProcess(const QProcess *process, int signal)
+{
+    if (process && process->state() == QProcess::Running)
+        ::kill(pid_t(process->processId()), signal);
+}
+
 void XDesktop::pauseWindowManager() const
 {
-    if (m_windowManager && m_windowManager->state() == QProcess::Running)
-        ::kill(pid_t(m_windowManager->processId()), SIGSTOP);
+    signalProcess(m_windowManager.get(), SIGSTOP);
 }
 
 void XDesktop::resumeWindowManager() const
 {
-    if (m_windowManager && m_windowManager->state() == QProcess::Running)
-        ::kill(pid_t(m_windowManager->processId()), SIGCONT);
+    signalProcess(m_windowManager.get(), SIGCONT);
 }
 
 void XDesktop::activate(unsigned long id) const

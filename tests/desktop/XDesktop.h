@@ -23,6 +23,10 @@ class Connection;
 // show their windows on. The keyboard is the X server's own (XTEST, through
 // xdotool), so a key goes where the window system sends it, exactly as a
 // key typed by the operator.
+// Sends `signal` to a running process (SIGSTOP holds it back, SIGCONT
+// lets it go on); nothing when it does not run.
+void signalProcess(const QProcess *process, int signal);
+
 class XDesktop
 {
 public:
