@@ -14,6 +14,7 @@
 // the number of days per road and BR_RANDOM_DAY runs that one day alone.
 
 #include "BalancedDay.h"
+#include "OwnTempFolder.h"
 #include "TillTexts.h"
 #include "RandomDay.h"
 #include "RoutineRecorder.h"
@@ -121,29 +122,20 @@ QString money(qint64 ore)
 // Each road syncs its files and every database commit to the disk, which on
 // a disk that syncs slowly is most of a day's time. These days check sums,
 // not what a power cut leaves (the kill tests do), so while a test runs its
-// temporary folders are made in memory where the machine has it.
+// temporary folders are made in memory where the machine has it, in a
+// folder of its own there that goes with the test.
 class FoldersInMemory
 {
 public:
-    FoldersInMemory() : m_previous(qgetenv("TMPDIR")), m_had(qEnvironmentVariableIsSet("TMPDIR"))
+    FoldersInMemory()
     {
         const QFileInfo shm(QStringLiteral("/dev/shm"));
         if (shm.isDir() && shm.isWritable())
-            qputenv("TMPDIR", "/dev/shm");
+            m_folder.emplace(QByteArrayLiteral("/dev/shm"), QByteArrayLiteral("test_balance"));
     }
-    ~FoldersInMemory()
-    {
-        if (m_had)
-            qputenv("TMPDIR", m_previous);
-        else
-            qunsetenv("TMPDIR");
-    }
-    FoldersInMemory(const FoldersInMemory &) = delete;
-    FoldersInMemory &operator=(const FoldersInMemory &) = delete;
 
 private:
-    QByteArray m_previous;
-    bool m_had;
+    std::optional<test::OwnTempFolder> m_folder;
 };
 
 // The operator: answers Yes to every question but the one about lines left

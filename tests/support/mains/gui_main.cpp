@@ -1,10 +1,15 @@
 #include <QGuiApplication>
 #include <gtest/gtest.h>
 
+#include "../OwnTempFolder.h"
 #include "FailOnBoxInsideWrite.h"
 
 int main(int argc, char **argv)
 {
+    // What the tests and their children leave in the temporary folder goes
+    // with this process's own folder there.
+    const br::test::OwnTempFolder temp(br::test::OwnTempFolder::systemTemp(),
+                                       br::test::OwnTempFolder::programName(argv[0]));
     QGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     failOnBoxInsideWrite();
