@@ -123,7 +123,9 @@ TEST_P(ReportPreviewKeyboard, HomeEndAndAPageByNumberInOneMovement)
     preview = focusOn(Labels, {}, "the preview did not open", 30000);
     ASSERT_TRUE(preview);
     page = preview->inner.adjusted(0, 0, 0, -70);
-    const QImage end = settled(first, 30000);
+    // The layout of every page comes first: a minute for a busy machine
+    // and a sanitizer's build.
+    const QImage end = settled(first, 60000);
     ASSERT_NE(end, first) << "End did not reach another page";
     shot(QStringLiteral("end"));
     EXPECT_EQ(keysIn(), QStringLiteral("cmdClose"));
