@@ -18,15 +18,15 @@ namespace br::test {
 
 class Connection;
 
+// Sends `signal` to a running process (SIGSTOP holds it back, SIGCONT
+// lets it go on); nothing when it does not run.
+void signalProcess(const QProcess *process, int signal);
+
 // A desktop of the test's own: an X server (Xvfb) with one 1024×768 screen,
 // with or without a window manager (openbox), that the programs under test
 // show their windows on. The keyboard is the X server's own (XTEST, through
 // xdotool), so a key goes where the window system sends it, exactly as a
 // key typed by the operator.
-// Sends `signal` to a running process (SIGSTOP holds it back, SIGCONT
-// lets it go on); nothing when it does not run.
-void signalProcess(const QProcess *process, int signal);
-
 class XDesktop
 {
 public:

@@ -23,6 +23,9 @@ namespace br::test {
 class OwnTempFolder
 {
 public:
+    // The folder of the test program `argv0`, in the system's temporary
+    // folder as this process found it.
+    explicit OwnTempFolder(const char *argv0) : OwnTempFolder(systemTemp(), programName(argv0)) {}
     OwnTempFolder(const QByteArray &base, const QByteArray &name)
         : m_previous(qgetenv("TMPDIR")), m_had(qEnvironmentVariableIsSet("TMPDIR"))
     {
@@ -46,23 +49,18 @@ public:
     OwnTempFolder(const OwnTempFolder &) = delete;
     OwnTempFolder &operator=(const OwnTempFolder &) = delete;
 
-    // The system's temporary folder as this process found it.
+private:
     static QByteArray systemTemp()
     {
         const QByteArray dir = qgetenv("TMPDIR");
         return dir.isEmpty() ? QByteArrayLiteral("/tmp") : dir;
     }
-    // The name of a program from its argv[0].
     static QByteArray programName(const char *argv0)
     {
         const QByteArray path(argv0 ? argv0 : "test");
         return path.mid(path.lastIndexOf('/') + 1);
     }
 
-    bool made() const { return !m_path.isEmpty(); }
-    QByteArray path() const { return m_path; }
-
-private:
     QByteArray m_previous;
     bool m_had;
     QByteArray m_path;

@@ -8,8 +8,7 @@ int main(int argc, char **argv)
 {
     // What the tests and their children leave in the temporary folder goes
     // with this process's own folder there.
-    const br::test::OwnTempFolder temp(br::test::OwnTempFolder::systemTemp(),
-                                       br::test::OwnTempFolder::programName(argv[0]));
+    const br::test::OwnTempFolder temp(argv[0]);
     QGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     failOnBoxInsideWrite();
