@@ -235,6 +235,12 @@ void TextBox::setSelection(int start, int length)
     changed();
 }
 
+void TextBox::offerText()
+{
+    if (m_offersTextOnClick && form() && form()->activeControl() == this)
+        setSelection(0, int(m_text.size()));
+}
+
 void TextBox::clicked()
 {
     if (!m_offersTextOnClick || !form() || form()->activeControl() != this)

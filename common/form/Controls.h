@@ -245,11 +245,17 @@ public:
     // A field a scanner types into: the operator's click into it, when it
     // has the keys, offers its text as the keys' coming does (its got-focus
     // handler, else the whole text selected), so the next scan replaces
-    // it. A drag still selects what it covers.
+    // it. A drag still selects what it covers. So does a key of the
+    // window's (a menu's shortcut, a rule of its key handler) that leaves
+    // the keys in it: the keys come back to it from whatever box the key
+    // opened, also one left with Escape.
     bool offersTextOnClick() const { return m_offersTextOnClick; }
     void setOffersTextOnClick(bool offers) { m_offersTextOnClick = offers; }
     // The operator's click in the field without a drag (the view tells it).
     void clicked();
+    // Offers the whole text, selected, when the field has the keys and is
+    // one a scanner types into.
+    void offerText();
 
     std::function<void()> onChange;
 

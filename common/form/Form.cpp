@@ -216,18 +216,30 @@ bool Form::moveFocus(Control *to)
         return true;
     if (to && !to->canFocus())
         return false;
-    // The leave check of one control cannot be interrupted by another move.
-    if (m_validating)
+    // The leave check of one control cannot be interrupted by another move:
+    // a move it asks for itself (after telling of a failure, the keys go
+    // back to where the operator works) is where the keys go once it has
+    // let the control go.
+    if (m_validating) {
+        m_focusAfterCheck = to;
         return false;
+    }
     Control *from = m_active;
+    bool redirected = false;
     if (from && from->onValidate) {
         bool cancel = false;
         m_validating = true;
+        m_focusAfterCheck = nullptr;
         from->onValidate(cancel);
         m_validating = false;
+        Control *asked = std::exchange(m_focusAfterCheck, nullptr);
         if (cancel) {
             tellFocusListeners();
             return false;
+        }
+        if (asked && asked->canFocus() && asked != from) {
+            to = asked;
+            redirected = true;
         }
     }
     // The leave check may itself have moved the focus or locked the target.
@@ -242,7 +254,7 @@ bool Form::moveFocus(Control *to)
     // A field reached by Tab, or given the keys as its window opens, offers
     // its whole text, so typing replaces it; the field's own got-focus
     // handler may choose otherwise.
-    if (auto *field = dynamic_cast<TextBox *>(to); field && (m_focusByTab || m_opening) && !field->multiLine())
+    if (auto *field = dynamic_cast<TextBox *>(to); field && (m_focusByTab || m_opening || redirected) && !field->multiLine())
         field->setSelection(0, int(field->text().size()));
     if (from && from->onLostFocus)
         from->onLostFocus();
@@ -468,14 +480,24 @@ bool Form::typeKey(int keyCode, int shift, QChar character)
         return false;
     // A menu shortcut is taken before the key handler sees the key, so one
     // key press runs one action.
+    // A key that runs something leaves the keys where the operator works,
+    // what a scan field holds offered for the next scan.
+    const auto offerScanField = [this] {
+        if (auto *field = dynamic_cast<TextBox *>(m_active))
+            field->offerText();
+    };
     if (MenuItem *item = menuItemForShortcut(keyCode, shift)) {
         item->click();
+        offerScanField();
         return true;
     }
     if (m_keyPreview) {
+        const bool rule = hasKeyRule(keyCode, shift);
         qint16 code = qint16(keyCode);
         qint16 state = qint16(shift);
         Form_KeyDown(code, state);
+        if (rule)
+            offerScanField();
         if (code == 0)
             return true;
     }
@@ -520,7 +542,7 @@ bool Form::typeKey(int keyCode, int shift, QChar character)
         ascii = (shift & vbCtrlMask) != 0 ? 10 : vbKeyReturn;
     else if ((keyCode == vbKeyBack || keyCode == vbKeyEscape) && !ctrlOrAlt)
         ascii = keyCode;
-    else if (!ctrlOrAlt && character.unicode() >= 32)
+    else if (!ctrlOrAlt && typesText(character))
         ascii = character.unicode();
     if (ascii == 0)
         return false;
@@ -568,7 +590,7 @@ bool Form::deliverCharacter(int ascii)
             field->typeBackspace();
         else if ((ascii == vbKeyReturn || ascii == 10) && field->multiLine())
             field->typeText(field->lineBreak());
-        else if (ascii >= 32)
+        else if (typesText(QChar(char16_t(ascii))))
             field->typeText(QString(QChar(char16_t(ascii))));
     } else if (auto *button = dynamic_cast<CommandButton *>(m_active)) {
         if (ascii == vbKeyReturn || ascii == vbKeySpace)

@@ -30,6 +30,15 @@ namespace br {
 
 class Form;
 
+// Whether a key's character is text a field takes: never a control
+// character (below 32, Delete's 127, the C1 controls), which a key such as
+// Delete or Escape may carry beside its key code.
+inline bool typesText(QChar character)
+{
+    const char16_t c = character.unicode();
+    return c >= 32 && !(c >= 127 && c < 160);
+}
+
 // Enters a handler that BR_HANDLER declares in its window's table.
 struct HandlerRegistration
 {
@@ -75,6 +84,12 @@ public:
     // The window sees every key before the focused control.
     bool keyPreview() const { return m_keyPreview; }
     void setKeyPreview(bool preview) { m_keyPreview = preview; }
+    // A window whose value is a number typed by hand (a quantity, a price)
+    // or that the operator only waits in takes no scanner's code: a code
+    // scanned while it has the keys waits for the window under it. Set
+    // before the window is first shown.
+    bool takesScannedCodes() const { return m_takesScannedCodes; }
+    void setTakesScannedCodes(bool takes) { m_takesScannedCodes = takes; }
     // Window-level changes (caption, geometry) for the view.
     Observed &windowChanges() { return m_windowChanges; }
 
@@ -139,6 +154,8 @@ public:
     // Moves the focus: the control left runs its leave check, and when that
     // lets it go, its lost-focus handler; then the new one its got-focus
     // handler. A control that cannot take the focus is passed over (false).
+    // A move asked for inside a leave check is made instead, once the check
+    // lets the control go, with the field's whole text offered.
     // A one-line text box that Tab moves the focus to has its whole text
     // selected before its got-focus handler runs.
     bool moveFocus(Control *to);
@@ -259,6 +276,7 @@ private:
     QString m_caption;
     std::optional<TwipRect> m_geometry;
     bool m_keyPreview = false;
+    bool m_takesScannedCodes = true;
     Observed m_windowChanges;
     Form *m_mdiParent = nullptr;
     bool m_mdiFrame = false;
@@ -278,6 +296,8 @@ private:
     std::vector<Control *> m_controls;
     Control *m_active = nullptr;
     bool m_validating = false;
+    // A move the running leave check asked for.
+    Control *m_focusAfterCheck = nullptr;
     bool m_focusByTab = false;
     // The window is loading or being shown: the keys it is given now are where it opens.
     bool m_opening = false;

@@ -9,6 +9,7 @@ namespace br {
 namespace {
 OperatorPrompt *currentPrompt = nullptr;
 int raisedByProgram = 0;
+int asksForACode = 0;
 } // namespace
 
 RaisedByProgram::RaisedByProgram()
@@ -24,6 +25,21 @@ RaisedByProgram::~RaisedByProgram()
 bool RaisedByProgram::active()
 {
     return raisedByProgram > 0;
+}
+
+AsksForACode::AsksForACode()
+{
+    ++asksForACode;
+}
+
+AsksForACode::~AsksForACode()
+{
+    --asksForACode;
+}
+
+bool AsksForACode::active()
+{
+    return asksForACode > 0;
 }
 
 OperatorPrompt &prompt()

@@ -83,6 +83,21 @@ public:
     static bool active();
 };
 
+// While one lives, the input boxes shown ask for a code (a serial number, a
+// product or customer number): a scanner's code typed once the box is up is
+// its answer. Every other input box asks for what is typed by hand, and a
+// scanned code waits for the window under it.
+class AsksForACode
+{
+public:
+    AsksForACode();
+    ~AsksForACode();
+    AsksForACode(const AsksForACode &) = delete;
+    AsksForACode &operator=(const AsksForACode &) = delete;
+
+    static bool active();
+};
+
 // Shorthand for a message box with one OK button.
 void msgBox(const QString &text, MsgIcon icon, const QString &title);
 

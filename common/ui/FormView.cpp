@@ -1,4 +1,5 @@
 #include "ui/FormView.h"
+#include "ui/TypeAhead.h"
 
 #include "ui/ControlBinder.h"
 
@@ -212,6 +213,8 @@ FormView *FormView::owning(QWidget *widget)
 FormView::FormView(Form &form, QWidget *parent) : QWidget(parent, parent ? Qt::Dialog : Qt::Window), m_form(form)
 {
     setObjectName(form.name());
+    if (!form.takesScannedCodes())
+        setProperty(takesScansProperty, false);
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
@@ -867,7 +870,7 @@ bool FormView::routeKey(QKeyEvent *event)
     const QString text = event->text();
     QChar character = text.size() == 1 ? text.at(0) : QChar();
     // A character without a key code of its own (æ, ø, å, punctuation).
-    if (code == 0 && !character.isNull() && character.unicode() >= 32)
+    if (code == 0 && typesText(character))
         code = character.toUpper().unicode();
     if (code == 0)
         return false;

@@ -231,6 +231,9 @@ std::optional<QString> QtOperatorPrompt::inputBox(const QString &prompt, const Q
     QWidget *owner = FormView::dialogOwner();
     QInputDialog dialog(owner);
     dialog.setProperty(raisedByProgramProperty, RaisedByProgram::active());
+    // An amount, a quantity or a name is typed by hand; a scanner's code
+    // is an answer only where the box asks for a code.
+    dialog.setProperty(takesScansProperty, AsksForACode::active());
     const BoxKeys boxKeys(&dialog, owner);
     dialog.setInputMode(QInputDialog::TextInput);
     dialog.setWindowTitle(title);

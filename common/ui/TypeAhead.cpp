@@ -1,6 +1,7 @@
 #include "ui/TypeAhead.h"
 
 #include "ui/FormView.h"
+#include "ui/KeyUnits.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAbstractButton>
@@ -24,8 +25,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <deque>
+#include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace br {
@@ -42,6 +46,9 @@ constexpr int askAgainMs = 400;
 // Keys are never held longer than this: they then go to the window that
 // should have them, or the one that has the keyboard.
 constexpr int longestHoldMs = 3000;
+// A mark asked of the window system that has not come back after this long
+// is read from its clock instead.
+constexpr int markAnswerMs = 250;
 
 TypeAhead *installed = nullptr;
 
@@ -74,15 +81,56 @@ bool focusOnOurWindow()
 // after its last one are read, and Qt drops a key for a window it no longer
 // has. Such a key is read as one for a window the program still shows, and
 // is then held or aimed as any other.
-class KeysOfClosedWindows : public QAbstractNativeEventFilter
+//
+// The filter also reads the marks the holder puts into the window system's
+// stream of events (a property of the screen's root changed, which comes
+// back stamped with the server's time): every key the server sent before
+// the mark has been read by then.
+class NativeKeys : public QAbstractNativeEventFilter
 {
 public:
+    std::function<void(quint64)> marked;
+
+    // Asks the X server for a mark; false where there is none to ask.
+    bool askMark()
+    {
+        xcb_connection_t *connection = x11Connection();
+        if (!connection)
+            return false;
+        if (m_atom == XCB_ATOM_NONE) {
+            static const char name[] = "_BRASTELPOS_KEY_MARK";
+            xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+                connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
+            if (!reply)
+                return false;
+            m_atom = reply->atom;
+            std::free(reply);
+        }
+        QScreen *screen = QGuiApplication::primaryScreen();
+        QPlatformNativeInterface *native = QGuiApplication::platformNativeInterface();
+        void *root = native && screen ? native->nativeResourceForScreen(QByteArrayLiteral("rootwindow"), screen) : nullptr;
+        if (!root)
+            return false;
+        m_root = xcb_window_t(quintptr(root));
+        xcb_change_property(connection, XCB_PROP_MODE_APPEND, m_root, m_atom, XCB_ATOM_INTEGER, 32, 0, nullptr);
+        xcb_flush(connection);
+        return true;
+    }
+
     bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
     {
         if (type != "xcb_generic_event_t")
             return false;
         auto *event = static_cast<xcb_generic_event_t *>(message);
         const int kind = event->response_type & ~0x80;
+        if (kind == XCB_PROPERTY_NOTIFY) {
+            auto *property = reinterpret_cast<xcb_property_notify_event_t *>(event);
+            if (m_atom == XCB_ATOM_NONE || property->atom != m_atom || property->window != m_root)
+                return false;
+            if (marked)
+                marked(property->time);
+            return true;
+        }
         if (kind != XCB_KEY_PRESS && kind != XCB_KEY_RELEASE)
             return false;
         // A release has the same layout as a press.
@@ -95,6 +143,12 @@ public:
     }
 
 private:
+    static xcb_connection_t *x11Connection()
+    {
+        auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        return x11 ? x11->connection() : nullptr;
+    }
+
     static QWindow *showingWindow()
     {
         if (QWindow *focus = QGuiApplication::focusWindow())
@@ -106,7 +160,33 @@ private:
                                         [](QWindow *w) { return w->isVisible() && w->handle(); });
         return shown != windows.end() ? *shown : nullptr;
     }
+
+    xcb_atom_t m_atom = XCB_ATOM_NONE;
+    xcb_window_t m_root = 0;
 };
+
+// What a key is, for telling a scanner's code from typing.
+KeyUnits::Kind kindOf(const QWindowSystemInterfacePrivate::KeyEvent &key)
+{
+    const bool command = (key.modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0;
+    switch (key.key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+        return KeyUnits::Kind::Modifier;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return command ? KeyUnits::Kind::Other : KeyUnits::Kind::Enter;
+    default:
+        break;
+    }
+    const bool character = key.unicode.size() == 1 && typesText(key.unicode.at(0));
+    return character && !command ? KeyUnits::Kind::Character : KeyUnits::Kind::Other;
+}
 
 } // namespace
 
@@ -120,6 +200,9 @@ public:
         m_grabCheck.setInterval(recheckMs);
         QObject::connect(&m_grabCheck, &QTimer::timeout, this, [this] { maybeUngrab(); });
         QObject::connect(&m_recheck, &QTimer::timeout, this, [this] { release(); });
+        m_unitTimer.setSingleShot(true);
+        QObject::connect(&m_unitTimer, &QTimer::timeout, this, [this] { askMark(); });
+        m_native.marked = [this](quint64 time) { marked(time); };
         qApp->installEventFilter(this);
         // The program waits for the operator again: the code that opened
         // a box that has closed has shown what comes next, or returned.
@@ -127,12 +210,13 @@ public:
             QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
                 m_closing = false;
                 maybeUngrab();
+                applyMark();
                 if (!m_held.empty())
                     release();
             });
         }
         if (QGuiApplication::platformName() == QLatin1String("xcb"))
-            qApp->installNativeEventFilter(&m_closedWindows);
+            qApp->installNativeEventFilter(&m_native);
         WindowSystem::installWindowSystemEventHandler(this);
     }
 
@@ -140,32 +224,39 @@ public:
     {
         ungrabKeys();
         WindowSystem::removeWindowSystemEventhandler(this);
-        qApp->removeNativeEventFilter(&m_closedWindows);
+        qApp->removeNativeEventFilter(&m_native);
         qApp->removeEventFilter(this);
     }
 
     int held() const { return int(m_held.size()); }
+    // Keys that wait for a box or window to close (not for the keys to
+    // arrive somewhere, nor for the rest of their unit).
     int heldForABox() const
     {
-        return int(std::count_if(m_held.begin(), m_held.end(),
-                                 [this](const HeldKey &held) { return waitsForABox(*held.key); }));
+        return int(std::count_if(m_held.begin(), m_held.end(), [this](const HeldKey &held) {
+            return waitsForABox(*held.key, held.tag) || waitsForTheWindowTypedFor(held.tag)
+                   || (codeFor(*held.key, held.tag) == KeyUnits::Verdict::Code && waitsForATaker(*held.key, held.tag));
+        }));
     }
 
     bool sendEvent(WindowSystem::WindowSystemEvent *event) override
     {
         if (event->type == WindowSystem::Key) {
             auto *key = static_cast<WindowSystem::KeyEvent *>(event);
+            const Tag tag = tagOf(*key);
             if (m_forced > 0) {
                 --m_forced;
                 aim(*key, true);
-            } else if (waitsForABox(*key) || anyReady() || !keysArrived()) {
-                hold(*key);
+            } else if (!ready(*key, tag) || anyReady() || !keysArrived()) {
+                hold(*key, tag);
+                applyMark();
                 return true;
             } else {
                 aim(*key, false);
             }
         }
         QGuiApplicationPrivate::processWindowSystemEvent(event);
+        applyMark();
         // An activation, a window shown or closed: the held keys may go now.
         if (!m_held.empty())
             release();
@@ -193,8 +284,10 @@ protected:
             if (event->spontaneous())
                 raise(window);
         } else if (type == QEvent::WindowActivate) {
-            if (widget->isWindow())
+            if (widget->isWindow()) {
+                settled(window);
                 activated(window);
+            }
         } else if (widget->isWindow()) {
             if (type == QEvent::Show) {
                 // What comes next is shown: the keys wait for it alone (a
@@ -219,17 +312,27 @@ protected:
                 }
                 std::erase_if(m_shown, [window](const QPointer<QWidget> &w) { return !w || w == window; });
                 std::erase_if(m_opening, [window](const Opening &o) { return !o.window || o.window == window; });
-                boxClosed(window);
+                windowClosed(window);
             }
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
+    // What the holder knows of a key: the unit it belongs to (a scanner's
+    // code or typing) and, for a key typed in a window that a modal one
+    // blocks, chosen by the operator, that window.
+    struct Tag
+    {
+        quint64 unit = 0;
+        QPointer<QWindow> typedFor;
+    };
     struct HeldKey
     {
         std::unique_ptr<WindowSystem::KeyEvent> key;
         qint64 heldAt = 0;
+        Tag tag;
+        bool waited = false;
     };
     // A box the program raised by itself, and the window system's time
     // when it was shown.
@@ -305,39 +408,189 @@ private:
         raise(window);
     }
 
-    // A box the program raised has closed: the keys typed before it may go
-    // on, once the program waits for the operator again, as from their hold
-    // anew.
-    void boxClosed(QWidget *window)
+    // A window has closed: the keys that waited for it (typed before a box
+    // the program raised, a scanner's code that no box takes, keys typed in
+    // the window it blocked) may go on, once the program waits for the
+    // operator again, as from their hold anew.
+    void windowClosed(QWidget *window)
     {
-        const auto gone = std::erase_if(m_boxes, [window](const Box &b) { return !b.window || b.window == window; });
-        if (gone == 0)
-            return;
-        bool ready = false;
-        for (HeldKey &held : m_held) {
-            if (!waitsForABox(*held.key)) {
-                held.heldAt = m_clock.elapsed();
-                ready = true;
-            }
-        }
-        if (ready)
+        std::erase_if(m_boxes, [window](const Box &b) { return !b.window || b.window == window; });
+        QWindow *handle = window->windowHandle();
+        std::erase_if(m_settled, [handle](const auto &settled) { return settled.first.isNull() || settled.first == handle; });
+        if (!m_held.empty())
             m_recheck.start();
+    }
+
+    // A modal window has had the keys from the window system: from then on
+    // a key the window system gives a window it blocks was typed there by
+    // the operator's choice (the window manager's list, Alt+Tab, a click),
+    // not ahead of the modal window.
+    void settled(QWidget *window)
+    {
+        QWindow *handle = window->windowHandle();
+        if (!handle || !(window->isModal() || window == QApplication::activeModalWidget()))
+            return;
+        if (std::none_of(m_settled.begin(), m_settled.end(), [handle](const auto &s) { return s.first == handle; }))
+            m_settled.emplace_back(handle, TypeAhead::now());
+    }
+
+    // When a key was typed, for the boxes: when its unit began, so a code
+    // that straddles a box's show counts whole as typed before it.
+    quint64 typedAt(const WindowSystem::KeyEvent &key, const Tag &tag) const
+    {
+        return m_units.typedAt(tag.unit).value_or(quint64(key.timestamp));
     }
 
     // Typed before a box the program raised by itself, still shown, was
     // shown: the key is for the window under it.
-    bool waitsForABox(const WindowSystem::KeyEvent &key) const
+    bool waitsForABox(const WindowSystem::KeyEvent &key, const Tag &tag) const
     {
-        const quint64 typed = quint64(key.timestamp);
+        const quint64 typed = typedAt(key, tag);
         return std::any_of(m_boxes.begin(), m_boxes.end(), [typed](const Box &b) {
             return b.window && b.window->isVisible() && typed <= b.shownAt;
         });
     }
 
+    // Typed in a window that a modal one blocks, which the operator chose
+    // while the modal one was up: it waits for that window.
+    static bool waitsForTheWindowTypedFor(const Tag &tag)
+    {
+        QWindow *window = tag.typedFor.data();
+        return window && window->isVisible() && QGuiApplicationPrivate::instance()->isWindowBlocked(window);
+    }
+
+    // Whether a window takes a scanner's code: a box whose value is a
+    // number typed by hand (a quantity, a price, an amount), a question or
+    // message, a wait, does not.
+    static bool takesScans(const QWidget *window)
+    {
+        if (!window)
+            return true;
+        const QVariant takes = window->property(takesScansProperty);
+        if (takes.isValid())
+            return takes.toBool();
+        return !window->property(raisedByProgramProperty).toBool();
+    }
+
+    // Whether a key's unit is a scanner's code for the window that should
+    // have the keys. Keys that come in one stream with an operator's key
+    // are typing ("F10 150 Enter"), but not into a box the program raised
+    // before they came: a code scanned right after the key that raised it
+    // is a code.
+    KeyUnits::Verdict codeFor(const WindowSystem::KeyEvent &key, const Tag &tag) const
+    {
+        const QWidget *window = wanted();
+        const quint64 typed = typedAt(key, tag);
+        const bool afterABox = std::any_of(m_boxes.begin(), m_boxes.end(), [window, typed](const Box &b) {
+            return b.window == window && b.shownAt < typed;
+        });
+        return m_units.verdict(tag.unit, afterABox ? KeyUnits::Seen::Alone : KeyUnits::Seen::InItsMovement);
+    }
+
+    // A scanner's code, or what may still become one, while the window that
+    // would take it takes none: it waits for one that does.
+    bool waitsForATaker(const WindowSystem::KeyEvent &key, const Tag &tag) const
+    {
+        if (QApplication::activePopupWidget() || takesScans(wanted()))
+            return false;
+        return codeFor(key, tag) != KeyUnits::Verdict::Typing;
+    }
+
+    bool ready(const WindowSystem::KeyEvent &key, const Tag &tag) const
+    {
+        return !waitsForABox(key, tag) && !waitsForTheWindowTypedFor(tag) && !waitsForATaker(key, tag);
+    }
+
     bool anyReady() const
     {
         return std::any_of(m_held.begin(), m_held.end(),
-                           [this](const HeldKey &held) { return !waitsForABox(*held.key); });
+                           [this](const HeldKey &held) { return ready(*held.key, held.tag); });
+    }
+
+    // What the holder knows of a key read now: a key it handed back to the
+    // queue keeps what it was told before.
+    Tag tagOf(const WindowSystem::KeyEvent &key)
+    {
+        if (const auto it = m_requeued.find(&key); it != m_requeued.end()) {
+            Tag tag = it->second;
+            m_requeued.erase(it);
+            return tag;
+        }
+        Tag tag;
+        tag.unit = m_units.add(quint64(key.timestamp), key.keyType == QEvent::KeyPress, kindOf(key), key.key);
+        tag.typedFor = chosenBlockedWindow(key);
+        return tag;
+    }
+
+    // The window a key was typed in, when the window system gave it a
+    // window that a modal one blocks after the modal one had the keys (and
+    // no grab of the program's own sent it there).
+    QWindow *chosenBlockedWindow(const WindowSystem::KeyEvent &key) const
+    {
+        QWindow *window = key.window.data();
+        if (!window || !window->isVisible() || m_grab)
+            return nullptr;
+        QWindow *blocker = nullptr;
+        if (!QGuiApplicationPrivate::instance()->isWindowBlocked(window, &blocker) || !blocker)
+            return nullptr;
+        const auto settled = std::find_if(m_settled.begin(), m_settled.end(),
+                                          [blocker](const auto &s) { return s.first == blocker; });
+        const quint64 typed = quint64(key.timestamp);
+        if (settled == m_settled.end() || typed <= settled->second || typed <= m_ungrabbedAt)
+            return nullptr;
+        return window;
+    }
+
+    // --- Telling a code's end: the window system's clock ---
+
+    // An open unit's next key is overdue by the local clock: asks the
+    // window system where its own clock stands, once every key it sent
+    // before has been read.
+    void askMark()
+    {
+        if (m_markAsked && m_clock.elapsed() - m_markAskedAt < markAnswerMs) {
+            m_unitTimer.start(markAnswerMs);
+            return;
+        }
+        // Where no mark can be asked, or one did not come back: the clock
+        // read now (keys handed to Qt without a window system are queued
+        // at once, so every key stamped before it has been read).
+        if (m_markAsked || QGuiApplication::platformName() != QLatin1String("xcb") || !m_native.askMark()) {
+            marked(TypeAhead::now());
+            return;
+        }
+        m_markAsked = true;
+        m_markAskedAt = m_clock.elapsed();
+        m_unitTimer.start(markAnswerMs);
+    }
+
+    void marked(quint64 time)
+    {
+        m_markAsked = false;
+        m_mark = std::max(m_mark.value_or(0), time);
+        applyMark();
+        if (!m_held.empty())
+            release();
+    }
+
+    // The mark counts once every key the window system sent before it has
+    // been told here: none waits in Qt's queue.
+    void applyMark()
+    {
+        if (!m_mark || WindowSystem::windowSystemEventQueue.peekAtFirstOfType(WindowSystem::Key))
+            return;
+        const quint64 time = *m_mark;
+        m_mark.reset();
+        m_units.timeIs(time);
+        if (const std::optional<quint64> until = m_units.openUntil(); until && anyOpenHeld() && !m_markAsked)
+            m_unitTimer.start(int(std::min<quint64>(*until > time ? *until - time + 1 : 1, KeyUnits::codeGapMs + 1)));
+    }
+
+    bool anyOpenHeld() const
+    {
+        return std::any_of(m_held.begin(), m_held.end(), [this](const HeldKey &held) {
+            return m_units.verdict(held.tag.unit, KeyUnits::Seen::Alone) == KeyUnits::Verdict::Open;
+        });
     }
 
     bool hadKeys(QWidget *window) const
@@ -406,8 +659,10 @@ private:
     void ungrabKeys()
     {
         m_grabCheck.stop();
-        if (m_grab)
+        if (m_grab) {
             m_grab->setKeyboardGrabEnabled(false);
+            m_ungrabbedAt = TypeAhead::now();
+        }
         m_grab = nullptr;
     }
 
@@ -422,13 +677,18 @@ private:
         return !window || (QApplication::activeWindow() == window && FormView::readyForKeys(window));
     }
 
-    void hold(const WindowSystem::KeyEvent &key)
+    void hold(const WindowSystem::KeyEvent &key, const Tag &tag)
     {
-        m_held.push_back({std::make_unique<WindowSystem::KeyEvent>(key), m_clock.elapsed()});
-        if (!waitsForABox(key) && !m_recheck.isActive()) {
+        m_held.push_back({std::make_unique<WindowSystem::KeyEvent>(key), m_clock.elapsed(), tag});
+        if (ready(key, tag) && !m_recheck.isActive()) {
             m_askedAgain = false;
             m_recheck.start();
         }
+        // A code's next key is due within the gap; after it, the window
+        // system's clock tells whether it came.
+        if (key.keyType == QEvent::KeyPress && m_units.verdict(tag.unit, KeyUnits::Seen::Alone) == KeyUnits::Verdict::Open
+            && !m_markAsked)
+            m_unitTimer.start(int(KeyUnits::codeGapMs) + 1);
     }
 
     // A key goes to the window that has the keyboard when it is read: the
@@ -466,12 +726,21 @@ private:
     void release()
     {
         std::vector<std::size_t> ready;
-        qint64 oldest = m_clock.elapsed();
+        const qint64 now = m_clock.elapsed();
+        qint64 oldest = now;
         for (std::size_t i = 0; i < m_held.size(); ++i) {
-            if (!waitsForABox(*m_held[i].key)) {
-                ready.push_back(i);
-                oldest = std::min(oldest, m_held[i].heldAt);
+            HeldKey &held = m_held[i];
+            if (!this->ready(*held.key, held.tag)) {
+                held.waited = true;
+                continue;
             }
+            // A key that waited for a window to close is held from now on.
+            if (held.waited) {
+                held.waited = false;
+                held.heldAt = now;
+            }
+            ready.push_back(i);
+            oldest = std::min(oldest, held.heldAt);
         }
         if (ready.empty()) {
             m_recheck.stop();
@@ -490,7 +759,9 @@ private:
         if (overdue)
             m_forced += int(ready.size());
         for (auto it = ready.rbegin(); it != ready.rend(); ++it) {
-            WindowSystem::windowSystemEventQueue.prepend(m_held[*it].key.release());
+            WindowSystem::KeyEvent *key = m_held[*it].key.release();
+            m_requeued[key] = m_held[*it].tag;
+            WindowSystem::windowSystemEventQueue.prepend(key);
             m_held.erase(m_held.begin() + std::ptrdiff_t(*it));
         }
         m_recheck.stop();
@@ -499,7 +770,15 @@ private:
             dispatcher->wakeUp();
     }
 
-    KeysOfClosedWindows m_closedWindows;
+    NativeKeys m_native;
+    KeyUnits m_units;
+    std::map<const WindowSystem::KeyEvent *, Tag> m_requeued;
+    std::vector<std::pair<QPointer<QWindow>, quint64>> m_settled;
+    quint64 m_ungrabbedAt = 0;
+    QTimer m_unitTimer;
+    std::optional<quint64> m_mark;
+    bool m_markAsked = false;
+    qint64 m_markAskedAt = 0;
     std::vector<QPointer<QWidget>> m_shown;
     QSet<QWindow *> m_watched;
     std::vector<Opening> m_opening;

@@ -10,6 +10,12 @@ namespace br {
 
 // The dynamic property that marks a box or window the program raised by itself.
 inline constexpr const char *raisedByProgramProperty = "raisedByProgram";
+// The dynamic property that says whether a window takes a scanner's code:
+// false on a box whose value is typed by hand (a quantity, a price, an
+// amount) and on a window the operator waits in; true on a box the program
+// raised whose value is a code (a serial number). Unset: a window the
+// operator opened takes one, a box the program raised does not.
+inline constexpr const char *takesScansProperty = "takesScans";
 
 // Keys typed ahead belong to what they were typed for. A cashier types the
 // key that opens a box and what goes into it in one movement ("F10 150
@@ -39,7 +45,26 @@ inline constexpr const char *raisedByProgramProperty = "raisedByProgram";
 // the product asked for). So no question or message is ever answered by a
 // key typed before it appeared. "Before" is told by the window system's own
 // stamp on the key against its clock when the box is shown; a key stamped
-// in the same millisecond counts as typed before.
+// in the same millisecond counts as typed before. The keys are told in
+// units (KeyUnits): a unit counts as typed when its first key was, so a
+// scanner's code that straddles the box's show waits whole.
+//
+// A scanner's code (KeyUnits: characters 1 to 50 ms apart, ended by Enter)
+// is a product number or another code, never a price, a quantity, an amount
+// or an answer: while the window that should have the keys takes no code
+// (`takesScansProperty`), the code waits for one that does (the sale screen
+// once the box has closed), whenever it was typed. Until the window
+// system's clock says a unit's next key did not come in time, its keys wait
+// too; then they are typing and go to the box (a person's key waits the
+// 50 ms). The clock is asked with a mark put into the window system's own
+// stream of events, so every key sent before has been read when it counts,
+// however busy the program is.
+//
+// A key the window system gives a window that a modal window blocks, after
+// the modal one has had the keys, was typed there by the operator's choice
+// (the window manager's list, Alt+Tab, a click): it waits for that window,
+// and goes there once the modal window has closed; it never reaches the
+// modal window the operator left.
 //
 // While the keys pass from a window that leaves the screen to the next,
 // the program holds the keyboard itself (on X), from before the window

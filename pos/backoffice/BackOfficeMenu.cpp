@@ -384,6 +384,8 @@ void getCustomers()
 
 void getSpecificProduct()
 {
+    // A product number: scanned as often as typed.
+    const AsksForACode code;
     const std::optional<QString> answer =
         prompt().inputBox(QStringLiteral("Hvilket Produktnr skal hentes/oppdateres fra regnskapssystemet?"),
                           QStringLiteral("Hent spesifikt produkt"), QString());
@@ -394,6 +396,7 @@ void getSpecificProduct()
 
 void getSpecificCustomer()
 {
+    const AsksForACode code;
     const std::optional<QString> answer =
         prompt().inputBox(QStringLiteral("Hvilket kundenummer skal hentes/oppdateres fra regnskapssystemet?"),
                           QStringLiteral("Hent spesifikk kunde"), QStringLiteral("0"));

@@ -304,7 +304,7 @@ void FrmDataTable::paste(DataGrid &grid)
 void FrmDataTable::search(DataGrid &grid, Search &state, const DataTableDesign::GridSettings &settings, QChar typed)
 {
     EditableTableModel *model = modelOf(grid);
-    if (!settings.search || !model || typed.unicode() < 32)
+    if (!settings.search || !model || !typesText(typed))
         return;
     const QDateTime now = clock().now();
     if (state.last.isValid() && state.last.msecsTo(now) <= settings.searchDelayMs)

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 
 namespace br {
@@ -82,6 +84,26 @@ TEST_F(FormKeys, TypedCharactersPassTheCharacterHandlerAndRunTheChangeHandlingEa
     EXPECT_EQ(f.tbCode.text(), "A");
     // A key that types nothing is left to the widget.
     EXPECT_FALSE(f.typeKey(37));
+}
+
+// Delete, Home, End, the arrows and Insert edit in the widget; the control
+// character a key may carry beside its code (Delete's 127, a C1 control) is
+// never typed into the field.
+TEST_F(FormKeys, AnEditingKeyIsLeftToTheWidgetAndItsControlCharacterIsNeverText)
+{
+    f.typeKeys(QStringLiteral("12"));
+    f.log.clear();
+    const struct
+    {
+        int code;
+        char16_t character;
+    } keys[] = {{46, 127}, {36, 0}, {35, 0}, {37, 0}, {39, 0}, {45, 0}, {0x9B, 0x9B}, {'X', 0x85}};
+    for (const auto &k : keys) {
+        SCOPED_TRACE(k.code);
+        EXPECT_FALSE(f.typeKey(k.code, 0, k.character ? QChar(k.character) : QChar()));
+        EXPECT_EQ(f.tbCode.text(), "12");
+    }
+    EXPECT_TRUE(std::none_of(f.log.begin(), f.log.end(), [](const QString &l) { return l.startsWith("tbCode_Change"); }));
 }
 
 TEST_F(FormKeys, AMenuShortcutRunsBeforeTheKeyHandlerAndAKeyTheHandlerTakesGoesNoFurther)

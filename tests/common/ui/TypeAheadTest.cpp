@@ -8,6 +8,7 @@
 #include <QEventLoop>
 #include <QTest>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
@@ -34,6 +35,8 @@ public:
         tbValue.setTabIndex(0);
         cmdOK.setTabIndex(1);
         setDefaultButton(&cmdOK);
+        // Its value is typed by hand.
+        setTakesScannedCodes(false);
         connectHandlers();
         moveFocus(&tbValue);
     }
@@ -87,6 +90,13 @@ public:
             ValueForm box;
             box.Show(true);
             answers << box.answer;
+            scanned << tbProductID.text();
+            tbProductID.setSelection(0, int(tbProductID.text().size()));
+        } else if (key == vbKeyReturn && tbProductID.text() == QLatin1String("9003")) {
+            // A product with a serial number: a code, which may be scanned.
+            const RaisedByProgram asked;
+            const AsksForACode code;
+            answers << prompt().inputBox(QStringLiteral("Serienummer?"), QStringLiteral("Serienummer")).value_or(QStringLiteral("<avbrutt>"));
             scanned << tbProductID.text();
             tbProductID.setSelection(0, int(tbProductID.text().size()));
         } else if (key == vbKeyReturn && tbProductID.text() == QLatin1String("9002")) {
@@ -202,12 +212,39 @@ protected:
         }
     }
 
+    // Keys typed in real time, `paceMs` apart, each handed to the window
+    // that has the keyboard as it is typed, while the program runs on.
+    // With `to`, the keys go to that window, as the window system sends
+    // them to the window the operator chose.
+    void typeAtPace(const QString &names, int paceMs, QPointer<QWindow> to = nullptr)
+    {
+        int at = 0;
+        const bool aimed = !to.isNull();
+        for (const Key &k : keys(names)) {
+            QTimer::singleShot(at, qApp, [k, to, aimed] {
+                QWindow *window = aimed ? to.data() : QGuiApplication::focusWindow();
+                if (!window)
+                    return;
+                QWindowSystemInterface::handleKeyEvent(window, QEvent::KeyPress, k.key, Qt::NoModifier, k.text);
+                QWindowSystemInterface::handleKeyEvent(window, QEvent::KeyRelease, k.key, Qt::NoModifier, k.text);
+            });
+            at += paceMs;
+        }
+    }
+
+    // A person's pace at the keyboard, and a scanner's.
+    static constexpr int personMs = 120;
+    static constexpr int scannerMs = 5;
+
     // Keys the operator types once `when` holds, from inside whatever wait
-    // the program is in then (a box's own).
+    // the program is in then (a box's own), at a person's pace unless told.
     struct Then
     {
         std::function<bool()> when;
         QString keys;
+        int paceMs = personMs;
+        // Done instead of typing, when set.
+        std::function<void()> act = {};
     };
 
     // True once a box has been up this long: time enough for every key
@@ -246,11 +283,14 @@ protected:
         check.setInterval(5);
         QObject::connect(&check, &QTimer::timeout, [&] {
             if (!thens.empty() && thens.front().when()) {
-                const QString typed = thens.front().keys;
+                const Then then = thens.front();
                 thens.erase(thens.begin());
                 // Stamped later than the box that is up.
                 QThread::msleep(2);
-                burst(typed);
+                if (then.act)
+                    then.act();
+                else
+                    typeAtPace(then.keys, then.paceMs);
             }
             if (done() || late)
                 waiting.quit();
@@ -367,6 +407,107 @@ TEST_F(TypeAheadTest, TheWindowTheOperatorChoseHasTheKeys)
     EXPECT_EQ(form.scanned, QStringList{QStringLiteral("1005")});
     EXPECT_EQ(note.tbValue.text(), QStringLiteral("0"));
     note.unload();
+}
+
+// A scanner's code (keys a few milliseconds apart, ended by Enter) is a
+// product number: whenever it comes while a box that takes none is up (in
+// the stream that raised the box, in a burst of its own once the box is
+// up, into a box the program raised or one the operator opened), it never
+// answers the box and is sold once the box has closed. A box whose value
+// is a code takes one scanned once it is up. The box gets what the
+// operator typed for it at a person's pace.
+TEST_F(TypeAheadTest, AScannersCodeIsSoldAfterTheBoxAndNeverAnswersIt)
+{
+    struct Case
+    {
+        const char *what;
+        const char *first;
+        int firstPace;
+        std::vector<Then> (*after)(); // once the box is up
+        QStringList answers;
+        QStringList scanned;
+    };
+    const Case cases[] = {
+        {"the next code in the stream that raised the price box", "9 0 0 1 Return 1 0 0 2 Return", 5,
+         [] { return std::vector<Then>{{boxUpFor(150), QStringLiteral("2 5 Return")}}; },
+         {QStringLiteral("25")}, {QStringLiteral("9001"), QStringLiteral("1002")}},
+        {"the next code a burst of its own once the price box is up", "9 0 0 1 Return", 10,
+         [] {
+             return std::vector<Then>{{boxUpFor(100), QStringLiteral("1 0 0 2 Return"), scannerMs},
+                                      {boxUpFor(500), QStringLiteral("2 5 Return")}};
+         },
+         {QStringLiteral("25")}, {QStringLiteral("9001"), QStringLiteral("1002")}},
+        {"a message the product raised", "9 0 0 2 Return 1 0 0 3 Return", 20,
+         [] { return std::vector<Then>{{boxUpFor(150), QStringLiteral("Return")}}; },
+         {QStringLiteral("<lest>")}, {QStringLiteral("9002"), QStringLiteral("1003")}},
+        {"a question", "F8", 0,
+         [] {
+             return std::vector<Then>{{boxUpFor(100), QStringLiteral("1 0 0 1 Return"), 20},
+                                      {boxUpFor(500), QStringLiteral("n")}};
+         },
+         {QStringLiteral("Nei")}, {QStringLiteral("1001")}},
+        {"the quantity window the operator opened", "F6", 0,
+         [] {
+             return std::vector<Then>{{boxUpFor(100), QStringLiteral("1 0 0 4 Return"), 2},
+                                      {boxUpFor(500), QStringLiteral("3 Return")}};
+         },
+         {QStringLiteral("3")}, {QStringLiteral("1004")}},
+        {"the amount box the operator opened", "F10", 0,
+         [] {
+             return std::vector<Then>{{boxUpFor(100), QStringLiteral("1 0 0 5 Return"), 30},
+                                      {boxUpFor(600), QStringLiteral("1 5 0 Return")}};
+         },
+         {QStringLiteral("150")}, {QStringLiteral("1005")}},
+        {"a serial number, scanned once its box is up", "9 0 0 3 Return", 5,
+         [] { return std::vector<Then>{{boxUpFor(150), QStringLiteral("7 7 7 Return"), scannerMs}}; },
+         {QStringLiteral("777")}, {QStringLiteral("9003")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        form.answers.clear();
+        form.scanned.clear();
+        form.tbProductID.setText(QString());
+        typeAtPace(QString::fromLatin1(c.first), c.firstPace);
+        ASSERT_TRUE(runUntil([&] { return form.scanned.size() == c.scanned.size() && form.answers.size() == c.answers.size(); },
+                             c.after()))
+            << form.answers.join(QLatin1Char('|')).toStdString() << " / " << form.scanned.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(form.answers, c.answers);
+        EXPECT_EQ(form.scanned, c.scanned);
+        EXPECT_EQ(TypeAhead::held(), 0);
+    }
+}
+
+// A modal window the operator leaves for the window under it (through the
+// window manager): what is typed there never reaches the modal window, and
+// waits for the window it was typed in until the modal one has closed.
+TEST_F(TypeAheadTest, KeysTypedInAWindowAModalOneBlocksWaitForIt)
+{
+    QPointer<QWindow> main = FormView::of(form)->windowHandle();
+    QPointer<QWidget> modal;
+    bool untouched = false;
+    typeAtPace(QStringLiteral("F6"), 0);
+    const std::vector<Then> thens{
+        // The operator chooses the sale screen and scans there.
+        {boxUpFor(100), QString(), 0,
+         [&] {
+             modal = QApplication::activeModalWidget();
+             QWindowSystemInterface::handleWindowActivated<QWindowSystemInterface::SynchronousDelivery>(main, Qt::ActiveWindowFocusReason);
+             typeAtPace(QStringLiteral("1 0 0 7 Return"), scannerMs, main);
+         }},
+        // Then goes back to the quantity window and types its value.
+        {boxUpFor(600), QString(), 0,
+         [&] {
+             untouched = form.answers.isEmpty() && form.scanned.isEmpty() && modal
+                         && QApplication::activeModalWidget() == modal && TypeAhead::held() > 0;
+             QWindowSystemInterface::handleWindowActivated<QWindowSystemInterface::SynchronousDelivery>(modal->windowHandle(), Qt::ActiveWindowFocusReason);
+             typeAtPace(QStringLiteral("2 Return"), personMs);
+         }},
+    };
+    ASSERT_TRUE(runUntil([&] { return !form.scanned.isEmpty(); }, thens)) << form.answers.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(untouched) << "the scan reached the window the operator left, or was not held";
+    EXPECT_EQ(form.answers, QStringList{QStringLiteral("2")});
+    EXPECT_EQ(form.scanned, QStringList{QStringLiteral("1007")});
+    EXPECT_EQ(TypeAhead::held(), 0);
 }
 
 } // namespace
