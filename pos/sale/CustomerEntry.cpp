@@ -85,10 +85,16 @@ void tbCustNo_Validate(bool &Cancel)
     const Value memoFile = customer->value(QStringLiteral("MemoFileName"));
     customer->Close();
 
+    const bool asks = NullToZero(Value(g.NoRecalc)).toDouble() == 0;
     AskRecalcSale();
-    if (!NullToSpace(notification).trimmed().isEmpty())
+    const bool tells = !NullToSpace(notification).trimmed().isEmpty();
+    if (tells)
         msgBox(QStringLiteral("Melding: ") + NullToSpace(notification), MsgIcon::Information, g.AppTitle);
     LoadMemo(memoFile);
+    // After a question or a message about the customer, the keys go back
+    // to the product field, its number offered, for the next scan.
+    if (asks || tells)
+        openSale().focusEntry();
 }
 
 void tbDiscount_Change()

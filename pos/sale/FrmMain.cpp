@@ -266,6 +266,7 @@ void FrmMain::Form_Unload(qint16 &Cancel)
 
 void FrmMain::SerialNumberPrompt()
 {
+    const AsksForACode code;
     const std::optional<QString> answer =
         prompt().inputBox(QStringLiteral("Serienummer?"), QStringLiteral("Serienummer"), QString());
     gs().EntrySerialNo = answer.value_or(QString());

@@ -173,6 +173,7 @@ void tbAmount_Validate(bool &Cancel)
 void tbSelBuy_Validate(bool &Cancel)
 {
     (void)Cancel;
+    const bool numberGiven = !openSale().text(SaleField::Operator).trimmed().isEmpty();
     const double typed = NullToZero(Value(openSale().text(SaleField::Operator))).toDouble();
     const double number = std::nearbyint(typed); // a half to the even number
     if (number < double(std::numeric_limits<qint32>::min()) || number > double(std::numeric_limits<qint32>::max())) {
@@ -180,9 +181,16 @@ void tbSelBuy_Validate(bool &Cancel)
         msgBox(QStringLiteral("Finner ikke selgernummeret i databasen."), MsgIcon::Exclamation, gs().AppTitle);
         openSale().setText(SaleField::Operator, QString());
         openSale().setText(SaleField::OperatorName, QString());
+        openSale().focusEntry();
         return;
     }
     FindSelBuy(qint32(number));
+    // After the message about a number typed and not found, the keys go
+    // back to the product field, its number offered, so the next scan is
+    // sold and not typed into the operator's name. (Passing the field
+    // blank goes on where the keys were going.)
+    if (numberGiven && openSale().text(SaleField::Operator).isEmpty())
+        openSale().focusEntry();
 }
 
 void tbTotalAmount_Change()

@@ -144,6 +144,8 @@ bool addFoundProduct(int AddLineType, bool &stored)
             return;
         if (number(product.value(QStringLiteral("UseSN"))) != 0) {
             const RaisedByProgram asked;
+            // A serial number is a code, often scanned from the goods.
+            const AsksForACode code;
             g.EntrySerialNo = prompt()
                                   .inputBox(QStringLiteral("Serienummer?"), QStringLiteral("Serienummer"), QString())
                                   .value_or(QString());
@@ -215,10 +217,21 @@ bool addFoundProduct(int AddLineType, bool &stored)
         });
         stored = true;
     });
-    // A refused line leaves the entry line as it was, to be put right, and
-    // brings neither its linked product nor its sub-products.
-    if (!stored)
+    // A refused line brings neither its linked product nor its
+    // sub-products, and what was set by hand for it goes with it: the
+    // quantity, factor and price it was refused with would refuse the next
+    // scan too. The entry line offers the product with its own again.
+    if (!stored) {
+        g.QtyEdited = false;
+        g.PriceEdited = false;
+        g.PriceSetForLine = false;
+        if (!g.InRecalc && !g.AddingSubProduct)
+            step([&] {
+                openSale().setText(SaleField::Factor, moneyText(number(product.value(QStringLiteral("Factor")))));
+                UpdateProduct();
+            });
         return false;
+    }
 
     // A repeated Enter adds the product again with its own quantity and factor.
     step([&] {

@@ -53,7 +53,9 @@ TEST_F(CustomerEntryTest, AnExistingCustomerIsShownThenTheQuestionTheNotificatio
     typeCustomer(" 10 ");
     script.verify();
     EXPECT_EQ(customerFields(), (QStringList{"10", "Hansen AS", "10"}));
-    EXPECT_EQ(recorder.take(), QStringList{"RecalcSale"});
+    // After the question and the message the keys are back in the product field.
+    EXPECT_EQ(recorder.take(), (QStringList{"RecalcSale", "tbProductID_GotFocus"}));
+    EXPECT_EQ(w().activeControlName(), "tbProductID");
     EXPECT_TRUE(w().tbMemo.visible());
     EXPECT_EQ(w().tbMemo.text(), QString::fromUtf8("Betaler med faktura\r\nRing før levering\r\n"));
 
@@ -79,7 +81,9 @@ TEST_F(CustomerEntryTest, NoCustomerOrAnUnknownOneBringsBackTheDefaultCustomerWh
         EXPECT_EQ(customerFields(), (QStringList{"20", "<KONTANTSALG>", "0"})) << typed;
     }
     script.verify();
-    EXPECT_TRUE(recorder.take().isEmpty());
+    QStringList routines = recorder.take();
+    routines.removeAll("tbProductID_GotFocus");
+    EXPECT_TRUE(routines.isEmpty()) << routines.join(',').toStdString();
 }
 
 TEST_F(CustomerEntryTest, TheMemoLoaderReadsWindows1252LinesAndLeavesTheBoxAloneOnAMissingFile)

@@ -341,6 +341,20 @@ TEST_F(LineEditingTest, LeavingTheOperatorNumberLooksItUp)
         EXPECT_EQ(w().tbSelBuyNm.text(), "");
         EXPECT_EQ(w().activeControl(), &w().tbProductID) << "never keeps the focus";
     }
+
+    // Left with Tab: after the message the keys go back to the product
+    // field, its number offered, not on to the operator's name, so the
+    // next scan is sold.
+    scan("1001");
+    w().typeKey('O', vbAltMask);
+    w().typeKeys("99");
+    script.expectMessage("Finner ikke selgernummeret i databasen.", MsgResult::OK);
+    w().typeKeys("\t");
+    script.verify();
+    EXPECT_EQ(w().activeControl(), &w().tbProductID);
+    EXPECT_EQ(w().tbProductID.selText(), "1001");
+    w().typeKeys("3003\r");
+    EXPECT_EQ(storedLines().last().section('|', 0, 1), "3003|Te");
 }
 
 // The operator's number is checked as the focus leaves it, which adding the
@@ -365,6 +379,24 @@ TEST_F(LineEditingTest, AnUnknownOperatorLeftByAddingTheLineIsToldOutsideTheLine
     EXPECT_EQ(storedLines(), (QStringList{"1001|Kaffe|1|49,9|1", "1001|Kaffe|1|49,9|1"}));
     EXPECT_EQ(w().tbSelBuy.text(), "");
     EXPECT_EQ(w().activeControl(), &w().tbProductID);
+}
+
+// Digits typed into the product field, then a key that opens a box (the
+// serial number, Ctrl+S) left with Escape: the keys come back to the
+// product field with its text offered, so the next scan replaces the
+// digits.
+TEST_F(LineEditingTest, TheKeysComeBackFromABoxLeftWithEscapeToTheProductFieldOffered)
+{
+    scan("1001");
+    w().typeKeys("12");
+    script.expectInput("Serienummer?", std::nullopt);
+    script.expectMessage("Serienummer er ikke angitt", MsgResult::OK);
+    w().typeKey('S', vbCtrlMask);
+    script.verify();
+    EXPECT_EQ(w().activeControl(), &w().tbProductID);
+    EXPECT_EQ(w().tbProductID.selText(), w().tbProductID.text());
+    w().typeKeys("3003\r");
+    EXPECT_EQ(storedLines().last().section('|', 0, 1), "3003|Te");
 }
 
 } // namespace

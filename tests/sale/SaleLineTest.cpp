@@ -286,7 +286,19 @@ const Refusal refusals[] = {
      [](RefusedLine &t) {
          t.script.expectMessage("3349 - Beløpet", MsgResult::OK);
          t.enterWithQty("1001", "7040000000011");
-         EXPECT_EQ(t.w().tbQty.text(), "7040000000011") << "the entry line stays, to be put right";
+         EXPECT_EQ(t.w().tbQty.text(), "1,00") << "the quantity goes with the refused line";
+         EXPECT_EQ(t.w().tbProductID.text(), "1001");
+     },
+     {}, 0},
+    {"AQuantitySetByHandGoesWithTheLineItWasRefusedFor",
+     [](RefusedLine &t) {
+         // F6 99999999, then a scan: refused; the next scan is sold with
+         // its own quantity, not refused the same way.
+         t.script.expectForm<FrmEditValue>("frmEditValue", [](FrmEditValue &f) { f.typeKeys("99999999\r"); });
+         EditQty();
+         t.script.expectMessage("3349 - ", MsgResult::OK);
+         t.scan("1001");
+         EXPECT_FALSE(gs().QtyEdited);
      },
      {}, 0},
     {"ASerialNumberItsRowCannotHold",
