@@ -7,6 +7,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QThread>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -172,6 +175,25 @@ void ProgramOnDesktop::pause() const
 void ProgramOnDesktop::resume() const
 {
     signalProcess(m_process.get(), SIGCONT);
+}
+
+BusyMachine::BusyMachine()
+{
+    const int cores = std::max(2, QThread::idealThreadCount());
+    for (int i = 0; i < cores; ++i) {
+        auto process = std::make_unique<QProcess>();
+        process->start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
+        process->waitForStarted();
+        m_processes.push_back(std::move(process));
+    }
+}
+
+BusyMachine::~BusyMachine()
+{
+    for (auto &process : m_processes) {
+        process->kill();
+        process->waitForFinished();
+    }
 }
 
 QString screenshotPath(const QString &name)

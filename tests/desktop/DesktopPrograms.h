@@ -79,6 +79,20 @@ private:
     ProgramOnDesktop m_till;
 };
 
+// Processes that keep every core of the machine busy while they live, as a
+// shop's machine is when its back office runs beside the till.
+class BusyMachine
+{
+public:
+    BusyMachine();
+    ~BusyMachine();
+    BusyMachine(const BusyMachine &) = delete;
+    BusyMachine &operator=(const BusyMachine &) = delete;
+
+private:
+    std::vector<std::unique_ptr<QProcess>> m_processes;
+};
+
 // Where a test's pictures of the screen go.
 QString screenshotPath(const QString &name);
 

@@ -17,35 +17,6 @@ namespace {
 using Manager = XDesktop::WindowManager;
 
 
-// Processes that keep every core of the machine busy while they live, as a
-// shop's machine is when its back office runs beside the till.
-class BusyMachine
-{
-public:
-    BusyMachine()
-    {
-        const int cores = std::max(2, QThread::idealThreadCount());
-        for (int i = 0; i < cores; ++i) {
-            auto process = std::make_unique<QProcess>();
-            process->start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
-            process->waitForStarted();
-            m_processes.push_back(std::move(process));
-        }
-    }
-    ~BusyMachine()
-    {
-        for (auto &process : m_processes) {
-            process->kill();
-            process->waitForFinished();
-        }
-    }
-    BusyMachine(const BusyMachine &) = delete;
-    BusyMachine &operator=(const BusyMachine &) = delete;
-
-private:
-    std::vector<std::unique_ptr<QProcess>> m_processes;
-};
-
 // Keys typed in one movement with the key that opens a box, with no pause
 // between them and without waiting for any window, on the sample till:
 // what the sale, the terminal and the register get is what was typed.
@@ -295,26 +266,23 @@ TEST_P(TypeAheadKeyboard, ACardAmountTypedWithItsKeyIsTheAmountSent)
 }
 
 // A product without a price asks for it in a box of its own. The scanner's
-// next code, typed in the same movement before the box was up, is not the
-// price: it waits, and is sold once the price is given.
+// next code, scanned in the same stream (so the box shows between two of
+// its keys, the till running freely), is not the price: it waits, and is
+// sold once the price the cashier types is given.
 TEST_P(TypeAheadKeyboard, AScanTypedBeforeABoxTheProductRaisedIsSoldAfterIt)
 {
     till.execute(QStringLiteral("UPDATE Products SET Price = 0 WHERE ID = '1003'"));
     const auto main = till.start();
     ASSERT_TRUE(main);
     const QString lines = QStringLiteral("SELECT COUNT(*) FROM SalesLines WHERE TransType = 1");
-    desktop.burst(QStringLiteral("1 0 0 1 Return"));
+    desktop.burst(QStringLiteral("1 0 0 1 Return"), 5);
     ASSERT_TRUE(XDesktop::waitUntil([&] { return count(lines) == 1; }, 15000)) << desktop.state().toStdString();
-    // The till reads the movement only once all of it is typed, so every
-    // key of it is typed before the box shows, however busy the machine.
-    till.process().pause();
-    desktop.burst(QStringLiteral("1 0 0 3 Return 1 0 0 2 Return"));
-    till.process().resume();
+    desktop.burst(QStringLiteral("1 0 0 3 Return 1 0 0 2 Return"), 5);
     ASSERT_TRUE(focusOn(QStringLiteral("Pris"), {main->id}, "the price box did not open", 15000));
     QThread::msleep(500);
     shot(QStringLiteral("price-asked"));
-    EXPECT_EQ(count(lines), 1) << "a key typed before the box answered it";
-    desktop.burst(QStringLiteral("2 5 Return"));
+    EXPECT_EQ(count(lines), 1) << "a key of the scan answered the box";
+    desktop.burst(QStringLiteral("2 5 Return"), 150);
     ASSERT_TRUE(XDesktop::waitUntil([&] { return count(lines) == 3; }, 15000)) << desktop.state().toStdString();
     EXPECT_EQ(sum(QStringLiteral("SELECT Amount FROM SalesLines WHERE ProductID = '1003'")), 25.0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SalesLines WHERE ProductID = '1002' AND Qty = 1")), 1);

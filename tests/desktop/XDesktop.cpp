@@ -428,7 +428,7 @@ QString XDesktop::xdotool(const QStringList &arguments, int *status) const
 
 void XDesktop::key(const QString &keys) const
 {
-    xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60")}
+    xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QString::number(personMs)}
             + keys.split(QLatin1Char(' '), Qt::SkipEmptyParts));
     // The program takes the key in its own time.
     QThread::msleep(150);
@@ -437,7 +437,7 @@ void XDesktop::key(const QString &keys) const
 void XDesktop::type(const QString &text) const
 {
     // "--": a text that begins with "-" is typed, not taken for an option.
-    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("--"), text});
+    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QString::number(personMs), QStringLiteral("--"), text});
     QThread::msleep(150);
 }
 
@@ -522,6 +522,11 @@ void XDesktop::resumeWindowManager() const
 void XDesktop::activate(unsigned long id) const
 {
     xdotool({QStringLiteral("windowactivate"), QString::number(id)});
+}
+
+void XDesktop::focusWindow(unsigned long id) const
+{
+    xdotool({QStringLiteral("windowfocus"), QString::number(id)});
 }
 
 QImage XDesktop::grab() const

@@ -75,9 +75,13 @@ public:
     // The window that has the keyboard focus, if any.
     std::optional<Window> focused() const;
 
-    // Keys by their X names, as xdotool knows them: "Return", "alt+n", "F10".
+    // A person's pace at the keyboard (ms between keys): well apart from a
+    // scanner's, whose keys come 1 to 30 ms apart.
+    static constexpr int personMs = 120;
+    // Keys by their X names, as xdotool knows them: "Return", "alt+n", "F10",
+    // at a person's pace.
     void key(const QString &keys) const;
-    // Types text key by key.
+    // Types text key by key, at a person's pace.
     void type(const QString &text) const;
     // Keys by their X names in one movement, `delayMs` apart (none by
     // default), as a fast cashier or a keyboard's macro sends them; waits
@@ -103,6 +107,11 @@ public:
     // Gives a window the keys through the window manager, as its window
     // list or Alt+Tab does (a desktop without one has none to ask).
     void activate(unsigned long id) const;
+    // Gives a window the keyboard's focus at the X server itself, as a
+    // window manager does when it lets the operator choose a window that
+    // another one (a modal window of the same program) blocks; openbox
+    // keeps its own choices for the modal window.
+    void focusWindow(unsigned long id) const;
 
     // What the screen shows, each window drawn from its own contents; null
     // when the desktop is not up.
