@@ -183,7 +183,12 @@ struct Key
     Qt::KeyboardModifiers mods;
     QString text;
     int pauseAfter = 0; // ms before the next key; 0 within a burst
+    bool scanned = false; // a key of a scanner's code
 };
+
+// The native scan code a scanner's keys carry here, so the watch on boxes
+// knows them wherever they are delivered.
+constexpr quint32 scannerMark = 0x5ca7;
 using Movement = std::vector<Key>;
 
 Key plain(int key, const QString &text = QString()) { return {key, Qt::NoModifier, text}; }
@@ -224,6 +229,8 @@ QString describe(const Movement &m)
             name = QStringLiteral("Tab");
         else
             name = k.text.isEmpty() ? QString(QChar(k.key)) : k.text.toUpper();
+        if (k.scanned && k.key != Qt::Key_Return)
+            name = name.toLower();
         if (k.mods & Qt::ControlModifier)
             name.prepend(QStringLiteral("Ctrl+"));
         if (k.mods & Qt::AltModifier)
@@ -339,6 +346,14 @@ protected:
         for (auto &[window, s] : m_shown) {
             if (window->windowHandle() != handle)
                 continue;
+            // A scanner's code is a product number: never a box's value,
+            // its answer or its Enter, but where the box asks for a code.
+            if (key->nativeScanCode() == scannerMark && !takesCodes(window)) {
+                fail(QStringLiteral("scan typed into a box"),
+                     QStringLiteral("'%1' took the key '%2' of a scanner's code")
+                         .arg(boxText(window), QKeySequence(key->keyCombination()).toString()));
+                return;
+            }
             if (qint64(key->timestamp()) >= s.at) {
                 s.typed += key->text();
             } else if (s.byProgram) {
@@ -359,6 +374,14 @@ public:
         if (auto *input = qobject_cast<QInputDialog *>(w))
             return input->labelText().simplified();
         return w->windowTitle();
+    }
+
+    // A box whose value is a code: the serial number, the searches.
+    static bool takesCodes(QWidget *w)
+    {
+        auto *input = qobject_cast<QInputDialog *>(w);
+        return (input && input->labelText().contains(QStringLiteral("Serienummer")))
+               || w->objectName().startsWith(QLatin1String("frmFind"));
     }
 
     static bool isValueBox(QWidget *w)
@@ -514,22 +537,36 @@ private:
         return m_lastSale;
     }
 
-    // A pause after a key: mostly none (a burst), sometimes a typist's,
-    // sometimes a cashier's wait.
-    int pause()
+    // A person's pace between two keys: 60 ms at the fastest; a scanner
+    // types a code's keys 0 to 30 ms apart.
+    int personPause() { return 60 + pick(190); }
+    int scannerPace()
     {
-        const int r = pick(100);
-        if (r < m_burstShare)
-            return 0;
-        if (r < 90)
-            return 1 + pick(15);
-        return 20 + pick(120);
+        static const int paces[] = {0, 1, 2, 5, 10, 20, 30};
+        return paces[pick(int(std::size(paces)))];
+    }
+    // Between the Enter of one code and the next: from none (the same
+    // stream) to half a second.
+    int gapBetweenCodes()
+    {
+        static const int gaps[] = {0, 10, 50, 150, 320, 500};
+        return gaps[pick(int(std::size(gaps)))];
     }
 
-    void paced(Movement &m)
+    // The cashier's own keys of a movement come at a person's pace, or all
+    // at once from a programmable keyboard's macro; a scanner's keys keep
+    // the pace scan() gave them, and a code follows the cashier's keys
+    // after a person's pause.
+    void paced(Movement &m, bool byHand = false)
     {
-        for (Key &k : m)
-            k.pauseAfter = pause();
+        const bool macro = !byHand && pick(100) < m_burstShare;
+        for (std::size_t i = 0; i < m.size(); ++i) {
+            Key &k = m[i];
+            if (k.scanned)
+                continue;
+            const bool beforeACode = i + 1 < m.size() && m[i + 1].scanned;
+            k.pauseAfter = macro && !beforeACode ? 0 : personPause();
+        }
     }
 
     // ---- The loop ----
@@ -614,8 +651,9 @@ private:
             QWindow *to = QGuiApplication::focusWindow();
             if (!to)
                 to = m_view.windowHandle();
-            QWindowSystemInterface::handleKeyEvent(to, QEvent::KeyPress, k.key, k.mods, k.text);
-            QWindowSystemInterface::handleKeyEvent(to, QEvent::KeyRelease, k.key, k.mods, k.text);
+            const quint32 native = k.scanned ? scannerMark : 0;
+            QWindowSystemInterface::handleExtendedKeyEvent(to, QEvent::KeyPress, k.key, k.mods, native, 0, 0, k.text);
+            QWindowSystemInterface::handleExtendedKeyEvent(to, QEvent::KeyRelease, k.key, k.mods, native, 0, 0, k.text);
             if (k.pauseAfter > 0) {
                 pauseMs = k.pauseAfter;
                 break;
@@ -652,10 +690,21 @@ private:
         return QStringLiteral("99999999999999"); // refused
     }
 
+    // A code as a scanner types it: its keys at the scanner's pace, ended
+    // by Enter; the next code in the same movement after a gap of its own.
     void scan(Movement &m)
     {
+        if (!m.empty() && m.back().scanned)
+            m.back().pauseAfter = gapBetweenCodes();
+        const std::size_t first = m.size();
         typeText(m, scanCode());
         m.push_back(enter());
+        const int pace = scannerPace();
+        for (std::size_t i = first; i < m.size(); ++i) {
+            m[i].scanned = true;
+            m[i].pauseAfter = pace;
+        }
+        m.back().pauseAfter = personPause();
     }
 
     void valueBox(Movement &m, int fkeyNo, const QStringList &values, QSet<QString> &legit)
@@ -918,7 +967,8 @@ private:
         } else {
             m.push_back(escape());
         }
-        paced(m);
+        // Read, then answered by hand.
+        paced(m, true);
         send(m, QStringLiteral("answer '%1'").arg(text.left(60)));
     }
 

@@ -3,6 +3,7 @@
 
 #include "../OwnTempFolder.h"
 #include "FailOnBoxInsideWrite.h"
+#include "FailOnProgramEnd.h"
 
 int main(int argc, char **argv)
 {
@@ -12,5 +13,6 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     failOnBoxInsideWrite();
+    failOnProgramEnd();
     return RUN_ALL_TESTS();
 }

@@ -3,6 +3,7 @@
 
 #include "../OwnTempFolder.h"
 #include "FailOnBoxInsideWrite.h"
+#include "FailOnProgramEnd.h"
 
 int main(int argc, char **argv)
 {
@@ -17,5 +18,6 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     failOnBoxInsideWrite();
+    failOnProgramEnd();
     return RUN_ALL_TESTS();
 }
