@@ -158,9 +158,10 @@ TEST_P(SaleScreenKeyboard, TheNewestLineStaysInSightAfterThirtyScans)
     EXPECT_EQ(bands.front().height, first.height) << "the 30th line is drawn whole; " << describe(bands);
 }
 
-// A bar code scanned into the quantity box makes a line too large to
-// store: it is refused, and it leaves nothing, however often Enter is
-// pressed. The quantity corrected, the line is the sale's first.
+// A bar code typed into the quantity field makes a line too large to
+// store: it is refused, and it leaves nothing, however often it is typed;
+// the quantity goes with the refused line. The quantity corrected, the
+// line is the sale's first.
 TEST_P(SaleScreenKeyboard, ARefusedLineLeavesNoRow)
 {
     const auto main = till.start();
@@ -168,10 +169,11 @@ TEST_P(SaleScreenKeyboard, ARefusedLineLeavesNoRow)
     // Tab passes the description the product filled in.
     desktop.type(QStringLiteral("1001"));
     desktop.key(QStringLiteral("Tab"));
-    desktop.type(QStringLiteral("2000000010014"));
 
     for (int attempt = 0; attempt < 2; ++attempt) {
         SCOPED_TRACE(attempt);
+        desktop.key(QStringLiteral("Home shift+End"));
+        desktop.type(QStringLiteral("2000000010014"));
         desktop.key(QStringLiteral("Return"));
         ASSERT_TRUE(focusOn(FailureBox, {main->id}, "the line was not refused"));
         shot(QStringLiteral("refused-line"));

@@ -425,6 +425,47 @@ TEST_P(ScannerKeyboard, ACodeScannedWhileTheTerminalWaitsIsSoldAfterThePayment)
         << "sold in the paid sale";
 }
 
+// Every editing key edits, in the fields of the sale screen, of its boxes
+// and of its searches: Delete, Backspace, Home, End, the arrows, Shift with
+// them; none types a character into the field.
+TEST_P(ScannerKeyboard, EveryEditingKeyEditsAndTypesNothing)
+{
+    const auto main = till.start();
+    ASSERT_TRUE(main);
+    struct Case
+    {
+        const char *keys;    // typed by hand
+        const char *product; // the product sold
+        double qty;
+    };
+    const Case cases[] = {
+        {"9 1 0 0 2 Home Delete Return", "1002", 1},
+        {"1 0 0 3 7 End BackSpace Return", "1003", 1},
+        {"1 0 9 0 5 Left Left BackSpace Return", "1005", 1},
+        {"1 0 6 Left 0 Return", "1006", 1},
+        {"7 7 Home shift+End Delete 1 0 0 7 Return", "1007", 1},
+        {"1 0 0 8 Delete Delete Return", "1008", 1},
+        // The quantity window's field, then a scan.
+        {"F6 9 2 Home Delete Return 1 0 0 9 Return", "1009", 2},
+        {"F6 End BackSpace BackSpace BackSpace BackSpace 3 Return 1 0 1 0 Return", "1010", 3},
+        // The product search: the search text edited, the list, its row picked.
+        {"F2 x b r u n o s t Home Delete Return Tab alt+o Return", "1005", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.keys);
+        const qint64 from = lastLine();
+        desktop.key(QString::fromLatin1(c.keys));
+        const bool sold = XDesktop::waitUntil([&] { return !linesSince(from).empty(); }, 10000);
+        QThread::msleep(400);
+        const auto stored = linesSince(from);
+        EXPECT_TRUE(sold && stored.size() == 1 && stored[0].product == QLatin1String(c.product)
+                    && std::abs(stored[0].qty - c.qty) < 1e-9)
+            << describe(stored).toStdString() << "; " << desktop.state().toStdString();
+        settle(main->id);
+    }
+    shot(QStringLiteral("editing-keys"));
+}
+
 INSTANTIATE_TEST_SUITE_P(, ScannerKeyboard, ::testing::Values(Manager::Absent, Manager::Openbox), testName);
 
 } // namespace
