@@ -8,39 +8,7 @@ namespace br {
 
 namespace {
 OperatorPrompt *currentPrompt = nullptr;
-int raisedByProgram = 0;
-int asksForACode = 0;
 } // namespace
-
-RaisedByProgram::RaisedByProgram()
-{
-    ++raisedByProgram;
-}
-
-RaisedByProgram::~RaisedByProgram()
-{
-    --raisedByProgram;
-}
-
-bool RaisedByProgram::active()
-{
-    return raisedByProgram > 0;
-}
-
-AsksForACode::AsksForACode()
-{
-    ++asksForACode;
-}
-
-AsksForACode::~AsksForACode()
-{
-    --asksForACode;
-}
-
-bool AsksForACode::active()
-{
-    return asksForACode > 0;
-}
 
 OperatorPrompt &prompt()
 {

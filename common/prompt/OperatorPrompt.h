@@ -66,37 +66,40 @@ OperatorPrompt &prompt();
 // Returns the prompt that was set before, so a test can put it back.
 OperatorPrompt *setPrompt(OperatorPrompt *prompt);
 
+// Something the boxes and windows shown while one lives have in common
+// (nested ones count as one); Kind names it.
+template <class Kind>
+class ScopedMark
+{
+public:
+    ScopedMark() { ++depth(); }
+    ~ScopedMark() { --depth(); }
+    ScopedMark(const ScopedMark &) = delete;
+    ScopedMark &operator=(const ScopedMark &) = delete;
+
+    static bool active() { return depth() > 0; }
+
+private:
+    static int &depth()
+    {
+        static int d = 0;
+        return d;
+    }
+};
+
 // While one lives, the boxes and windows shown are the program's own asks
 // (a price, quantity or serial number that the product needs, the
 // operator's number a new sale needs), not ones the operator opened with a
 // key in order to type into them: keys typed before such a box showed were
 // meant for the window under it, and wait for it. A message box is always
 // the program's own.
-class RaisedByProgram
-{
-public:
-    RaisedByProgram();
-    ~RaisedByProgram();
-    RaisedByProgram(const RaisedByProgram &) = delete;
-    RaisedByProgram &operator=(const RaisedByProgram &) = delete;
-
-    static bool active();
-};
+using RaisedByProgram = ScopedMark<struct RaisedByProgramMark>;
 
 // While one lives, the input boxes shown ask for a code (a serial number, a
 // product or customer number): a scanner's code typed once the box is up is
 // its answer. Every other input box asks for what is typed by hand, and a
 // scanned code waits for the window under it.
-class AsksForACode
-{
-public:
-    AsksForACode();
-    ~AsksForACode();
-    AsksForACode(const AsksForACode &) = delete;
-    AsksForACode &operator=(const AsksForACode &) = delete;
-
-    static bool active();
-};
+using AsksForACode = ScopedMark<struct AsksForACodeMark>;
 
 // Shorthand for a message box with one OK button.
 void msgBox(const QString &text, MsgIcon icon, const QString &title);

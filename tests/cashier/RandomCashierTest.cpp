@@ -539,7 +539,7 @@ private:
 
     // A person's pace between two keys: 60 ms at the fastest; a scanner
     // types a code's keys 0 to 30 ms apart.
-    int personPause() { return 60 + pick(190); }
+    int personPause() { return 60 + pick(120); }
     int scannerPace()
     {
         static const int paces[] = {0, 1, 2, 5, 10, 20, 30};

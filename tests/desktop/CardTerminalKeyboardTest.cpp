@@ -24,14 +24,6 @@ class CardTerminalKeyboard : public TillDesktopTest
 protected:
     CardTerminalKeyboard() : TillDesktopTest(QStringLiteral("card-terminal-")) {}
 
-    // The simulator's answers for the next payment (baxi.ini in the data folder).
-    void terminalAnswers(const QByteArray &settings)
-    {
-        QFile file(QDir(till.folder()).filePath(QStringLiteral("baxi.ini")));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write("[Simulator]\r\n" + settings);
-    }
-
     qint64 lines(const char *where) const
     {
         return till.count(QStringLiteral("SELECT COUNT(*) FROM SalesLines WHERE ") + QString::fromLatin1(where));
@@ -46,7 +38,7 @@ protected:
 // nothing waits on unseen to pop up minutes later.
 TEST_P(CardTerminalKeyboard, ClosingTheTerminalWindowCancelsThePaymentItShows)
 {
-    terminalAnswers("Answer=None\r\nReadyDelay=0.3\r\nCancelDelay=4\r\nAnswerCancel=1\r\n");
+    till.terminalAnswers("Answer=None\r\nReadyDelay=0.3\r\nCancelDelay=4\r\nAnswerCancel=1\r\n");
     const auto main = till.start();
     ASSERT_TRUE(main);
     desktop.type(QStringLiteral("1001"));

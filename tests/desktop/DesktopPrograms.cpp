@@ -105,6 +105,13 @@ std::optional<XDesktop::Window> SampleTill::start()
     return shown;
 }
 
+void SampleTill::terminalAnswers(const QByteArray &settings)
+{
+    QFile file(QDir(m_root.path()).filePath(QStringLiteral("baxi.ini")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("[Simulator]\r\n" + settings);
+}
+
 void SampleTill::execute(const QString &sql, const std::vector<Value> &params)
 {
     Database db;

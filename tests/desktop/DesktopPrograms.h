@@ -67,6 +67,9 @@ public:
     std::optional<XDesktop::Window> start();
     ProgramOnDesktop &process() { return m_till; }
 
+    // The card terminal simulator's answers for the next payments (the
+    // lines of baxi.ini's [Simulator] section, in the data folder).
+    void terminalAnswers(const QByteArray &settings);
     // Changes the register before the till starts (a product, a setting).
     void execute(const QString &sql, const std::vector<Value> &params = {});
     // One value read from the till's database as it stands (Null when no row).

@@ -399,10 +399,7 @@ TEST_P(ScannerKeyboard, ACodeScannedInTheWindowTheCashierChoseWaitsForIt)
 // has ended, in the next sale.
 TEST_P(ScannerKeyboard, ACodeScannedWhileTheTerminalWaitsIsSoldAfterThePayment)
 {
-    QFile ini(QDir(till.folder()).filePath(QStringLiteral("baxi.ini")));
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ini.write("[Simulator]\r\nAnswer=Approved\r\nReadyDelay=0.3\r\nAnswerDelay=4\r\n");
-    ini.close();
+    till.terminalAnswers("Answer=Approved\r\nReadyDelay=0.3\r\nAnswerDelay=4\r\n");
     const auto main = till.start();
     ASSERT_TRUE(main);
     desktop.burst(QStringLiteral("1 0 0 1 Return"), 5);

@@ -250,10 +250,7 @@ TEST_P(TypeAheadKeyboard, AScanAfterAMenuIsAScan)
 // The card key and its amount: the terminal is sent 50, what was typed.
 TEST_P(TypeAheadKeyboard, ACardAmountTypedWithItsKeyIsTheAmountSent)
 {
-    QFile ini(QDir(till.folder()).filePath(QStringLiteral("baxi.ini")));
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ini.write("[Simulator]\r\nAnswer=Approved\r\nReadyDelay=0.2\r\nAnswerDelay=0.5\r\n");
-    ini.close();
+    till.terminalAnswers("Answer=Approved\r\nReadyDelay=0.2\r\nAnswerDelay=0.5\r\n");
     const auto main = till.start();
     ASSERT_TRUE(main);
     desktop.burst(QStringLiteral("1 0 0 1 Return F11 5 0 Return"));

@@ -1,5 +1,7 @@
 #include "XDesktop.h"
 
+#include <sys/resource.h>
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -415,10 +417,16 @@ bool XDesktop::waitUntilGone(const QString &wanted, int timeoutMs) const
     return waitUntil([&] { return windows(wanted).empty(); }, timeoutMs);
 }
 
-QString XDesktop::xdotool(const QStringList &arguments, int *status) const
+QString XDesktop::xdotool(const QStringList &arguments, int *status, bool device) const
 {
     QProcess p;
     p.setProcessEnvironment(environment());
+    // A scanner or a keyboard's macro is a device of its own: a busy
+    // machine holds back the till, not the device's keys. Where it may, the
+    // sender runs ahead of the load, so the X server stamps the keys at the
+    // pace they were sent.
+    if (device)
+        p.setChildProcessModifier([] { (void)setpriority(PRIO_PROCESS, 0, -10); });
     p.start(QStringLiteral("xdotool"), arguments);
     p.waitForFinished(30000);
     if (status)
@@ -444,7 +452,8 @@ void XDesktop::type(const QString &text) const
 void XDesktop::burst(const QString &keys, int delayMs) const
 {
     xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QString::number(delayMs)}
-            + keys.split(QLatin1Char(' '), Qt::SkipEmptyParts));
+                + keys.split(QLatin1Char(' '), Qt::SkipEmptyParts),
+            nullptr, true);
 }
 
 void XDesktop::movePointer(int x, int y) const

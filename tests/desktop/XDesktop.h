@@ -84,8 +84,8 @@ public:
     // Types text key by key, at a person's pace.
     void type(const QString &text) const;
     // Keys by their X names in one movement, `delayMs` apart (none by
-    // default), as a fast cashier or a keyboard's macro sends them; waits
-    // for no window and lets the program take them in its own time.
+    // default), as a scanner or a keyboard's macro sends them; waits for no
+    // window and lets the program take them in its own time.
     void burst(const QString &keys, int delayMs = 0) const;
     // Moves the pointer, so that it rests over a window of the test's choice.
     void movePointer(int x, int y) const;
@@ -123,7 +123,9 @@ public:
     static bool waitUntil(const std::function<bool()> &done, int timeoutMs = 30000);
 
 private:
-    QString xdotool(const QStringList &arguments, int *status = nullptr) const;
+    // `device`: keys sent as a device sends them (a scanner, a macro), at
+    // a priority above a busy machine's load where the process may.
+    QString xdotool(const QStringList &arguments, int *status = nullptr, bool device = false) const;
     std::optional<Window> describe(unsigned long id) const;
 
     WindowManager m_manager;
