@@ -67,6 +67,7 @@
 #include "core/Rounding.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QDir>
 #include <QFile>
@@ -468,14 +469,16 @@ public:
         QEventLoop loop;
         m_done = [&loop] { loop.quit(); };
         QTimer::singleShot(0, [this] { step(); });
-        // A sequence that hangs ends: the boxes still up are closed.
+        // A sequence that hangs (no key typed for a minute, however slow
+        // the machine) ends: the boxes still up are closed.
         QTimer guard;
+        m_guard = &guard;
         guard.setSingleShot(true);
         QObject::connect(&guard, &QTimer::timeout, [this, &loop] {
             QWidget *modal = QApplication::activeModalWidget();
             QWidget *active = QApplication::activeWindow();
             fail(QStringLiteral("stuck"),
-                 QStringLiteral("the sequence did not end: %1 keys to type, %2 queued, %3 held, box '%4', active '%5', "
+                 QStringLiteral("no key typed for a minute: %1 keys to type, %2 queued, %3 held, box '%4', active '%5', "
                                 "popup %6, focus window '%7'")
                      .arg(m_keys.size())
                      .arg(QWindowSystemInterface::windowSystemEventsQueued())
@@ -497,6 +500,7 @@ public:
             fail(QStringLiteral("program ended"), QString::fromUtf8(e.what()));
             m_ended = true;
         }
+        m_guard = nullptr;
     }
 
     void fail(const QString &kind, const QString &what)
@@ -639,6 +643,8 @@ private:
     // before any box they make the program raise.
     void typeNext()
     {
+        if (m_guard)
+            m_guard->start();
         // Whatever the program showed before this moment (a box it raised)
         // was up before these keys were typed: they are stamped later.
         const qint64 now = eventClock();
@@ -652,8 +658,22 @@ private:
             if (!to)
                 to = m_view.windowHandle();
             const quint32 native = k.scanned ? scannerMark : 0;
-            QWindowSystemInterface::handleExtendedKeyEvent(to, QEvent::KeyPress, k.key, k.mods, native, 0, 0, k.text);
-            QWindowSystemInterface::handleExtendedKeyEvent(to, QEvent::KeyRelease, k.key, k.mods, native, 0, 0, k.text);
+            // A scanner's key is stamped as the device sent it: a code's
+            // next key its pace after the one before, however late a busy
+            // machine lets this process (the till's own) hand it in; the
+            // window system would hold it queued meanwhile. Every other key
+            // is stamped as it is handed in.
+            qint64 stamp = eventClock();
+            if (k.scanned && m_codeGoesOn)
+                stamp = std::min(stamp, m_lastStamp + m_lastPause);
+            stamp = std::max(stamp, m_lastStamp);
+            m_lastStamp = stamp;
+            m_lastPause = k.pauseAfter;
+            m_codeGoesOn = k.scanned && k.key != Qt::Key_Return;
+            QWindowSystemInterface::handleExtendedKeyEvent(to, ulong(stamp), QEvent::KeyPress, k.key, k.mods, native, 0,
+                                                           0, k.text);
+            QWindowSystemInterface::handleExtendedKeyEvent(to, ulong(stamp), QEvent::KeyRelease, k.key, k.mods, native,
+                                                           0, 0, k.text);
             if (k.pauseAfter > 0) {
                 pauseMs = k.pauseAfter;
                 break;
@@ -884,18 +904,28 @@ private:
     void answer(QWidget *box)
     {
         Movement m;
-        if (box == m_lastBox)
+        const bool fresh = box != m_lastBox;
+        if (!fresh) {
             ++m_triesOnBox;
-        else
+        } else {
             m_triesOnBox = 0;
+            m_boxUp.start();
+            m_waitsForTerminal = box->objectName() == QLatin1String("frmBAXI");
+        }
         m_lastBox = box;
         const QString text = BoxWatch::boxText(box);
-        if (box->objectName() == QLatin1String("frmBAXI") && m_triesOnBox < 30 && !chance(3)) {
-            // The terminal answers by itself; the cashier mostly waits.
-            if (m_triesOnBox == 0)
-                send({}, QStringLiteral("wait for '%1'").arg(text));
-            m_wait = 10;
-            return;
+        if (m_waitsForTerminal) {
+            // The terminal answers by itself, in its own time however busy
+            // the machine: the cashier mostly waits, now and then cancels
+            // it, and answers it as any window from then on.
+            if (m_boxUp.elapsed() < 20000 && !chance(3)) {
+                if (fresh)
+                    send({}, QStringLiteral("wait for '%1'").arg(text));
+                m_triesOnBox = 0;
+                m_wait = 10;
+                return;
+            }
+            m_waitsForTerminal = false;
         }
         if (m_triesOnBox >= 6) {
             m.push_back({Qt::Key_F4, Qt::AltModifier, QString()});
@@ -1216,12 +1246,18 @@ private:
     BoxWatch m_watch;
     std::function<void()> m_done;
     std::deque<Key> m_keys;
+    QTimer *m_guard = nullptr; // ends a sequence that hangs
+    qint64 m_lastStamp = 0;   // the last key's stamp
+    int m_lastPause = 0;      // the pause asked after it
+    bool m_codeGoesOn = false; // it was a scanned key before its code's Enter
     std::deque<std::pair<Movement, QString>> m_next;
     QStringList m_recent;
     int m_burstShareOfSequence = 40 + int(m_rng() % 50);
     int m_burstShare = 60;
     QWidget *m_lastBox = nullptr;
     int m_triesOnBox = 0;
+    QElapsedTimer m_boxUp;           // since the box up now showed
+    bool m_waitsForTerminal = false; // the cashier waits for the card terminal
     int m_wait = 0;
     // BR_CASHIER_TRACE lists every movement as it is typed.
     const bool m_trace = qEnvironmentVariableIsSet("BR_CASHIER_TRACE");

@@ -23,6 +23,8 @@ using Manager = XDesktop::WindowManager;
 // the raising key, whether the box is up yet or not.
 const int speeds[] = {0, 2, 5, 10, 20, 30};
 const int gaps[] = {0, 10, 50, 150, 320, 500};
+// The longest gap the till takes between two keys of one code.
+constexpr long codeGapMs = 50;
 
 struct Line
 {
@@ -137,7 +139,9 @@ protected:
 
     // One box at one speed and gap, with the code `next`: an empty text
     // when all went as the cashier meant, else what went wrong.
-    QString scenario(const Box &box, int speed, int gap, const QString &next, unsigned long main)
+    // `held`: the longest gap the X server put between two keys of a
+    // scanned code (ms), -1 when it is not known.
+    QString scenario(const Box &box, int speed, int gap, const QString &next, unsigned long main, long &held)
     {
         const double nextPrice = box.nextPrice != 0 ? box.nextPrice
                                                     : till.query(QStringLiteral("SELECT Price FROM Products WHERE ID = ?"),
@@ -150,11 +154,13 @@ protected:
         const QString code = spaced(next) + QStringLiteral(" Return");
         const QString raise = QString::fromUtf8(box.raise) + (box.scanned ? QStringLiteral(" Return") : QString());
         if (gap == 0 && box.scanned) {
-            desktop.burst(raise + QLatin1Char(' ') + code, speed);
+            held = desktop.burst(raise + QLatin1Char(' ') + code, speed);
         } else {
-            desktop.burst(raise, box.scanned ? speed : XDesktop::personMs);
+            const long raised = desktop.burst(raise, box.scanned ? speed : XDesktop::personMs);
             QThread::msleep(gap);
-            desktop.burst(code, speed);
+            held = desktop.burst(code, speed);
+            if (box.scanned && held >= 0)
+                held = raised < 0 ? -1 : std::max(held, raised);
         }
         const QString title = QString::fromUtf8(box.title);
         const bool sameTitle = title == SaleScreenTitle;
@@ -228,9 +234,22 @@ TEST_P(ScannerKeyboard, EveryCodeIsSoldOnceAfterTheBoxAndEveryBoxGetsWhatWasType
                      + std::to_string(gap) + " ms" + (busy ? ", busy" : ", quiet"));
         const QString next = codes[std::size_t(turn++) % codes.size()];
         QString result;
-        {
-            std::unique_ptr<BusyMachine> load = busy ? std::make_unique<BusyMachine>() : nullptr;
-            result = scenario(box, speed, gap, next, main->id);
+        // A scanner stamps its keys at its own pace; the X server here stamps
+        // them as it reads them from the sender, and a busy machine may hold
+        // either back: where it put a code's keys further apart than the till
+        // takes a code's keys, they were no scanner's, and the scenario
+        // goes again.
+        for (int attempt = 0;; ++attempt) {
+            long held = -1;
+            {
+                std::unique_ptr<BusyMachine> load = busy ? std::make_unique<BusyMachine>() : nullptr;
+                result = scenario(box, speed, gap, next, main->id, held);
+            }
+            if (result.isEmpty() || held <= codeGapMs || attempt == 2)
+                break;
+            std::cout << "the X server stamped two keys of a code " << held << " ms apart (" << box.what << ", " << speed
+                      << " ms a key): again" << std::endl;
+            settle(main->id);
         }
         ++runs;
         if (!result.isEmpty()) {

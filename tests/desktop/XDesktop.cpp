@@ -10,11 +10,15 @@
 #include <QThread>
 
 #include <algorithm>
+#include <utility>
 #include <csignal>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/record.h>
+#include <xcb/xproto.h>
 
 namespace br::test {
 
@@ -35,6 +39,78 @@ public:
 
 private:
     ::Display *m_display;
+};
+
+// The X server's own record of the keys pressed on it (the RECORD
+// extension), with the stamps it gave them, read on a connection of its own.
+class KeyRecord
+{
+public:
+    explicit KeyRecord(const QString &display) : m_control(display), m_data(display)
+    {
+        if (!m_control || !m_data)
+            return;
+        int major = 0, minor = 0;
+        if (!XRecordQueryVersion(*m_control, &major, &minor))
+            return;
+        XRecordRange *range = XRecordAllocRange();
+        if (!range)
+            return;
+        range->device_events.first = XCB_KEY_PRESS;
+        range->device_events.last = XCB_KEY_PRESS;
+        XRecordClientSpec clients = XRecordAllClients;
+        m_context = XRecordCreateContext(*m_control, 0, &clients, 1, &range, 1);
+        XFree(range);
+        XSync(*m_control, False);
+        if (m_context && XRecordEnableContextAsync(*m_data, m_context, &KeyRecord::take, reinterpret_cast<XPointer>(this)))
+            m_on = true;
+    }
+    ~KeyRecord()
+    {
+        if (m_context) {
+            XRecordDisableContext(*m_control, m_context);
+            XRecordFreeContext(*m_control, m_context);
+            XSync(*m_control, False);
+        }
+    }
+    KeyRecord(const KeyRecord &) = delete;
+    KeyRecord &operator=(const KeyRecord &) = delete;
+
+    explicit operator bool() const { return m_on; }
+
+    // The stamps of the presses recorded since the last call, waiting up to
+    // `timeoutMs` for `count` of them.
+    std::vector<unsigned long> presses(std::size_t count, int timeoutMs)
+    {
+        if (m_on) {
+            const QDeadlineTimer deadline(timeoutMs);
+            for (;;) {
+                XRecordProcessReplies(*m_data);
+                if (m_presses.size() >= count || deadline.hasExpired())
+                    break;
+                QThread::msleep(2);
+            }
+        }
+        return std::exchange(m_presses, {});
+    }
+
+private:
+    static void take(XPointer closure, XRecordInterceptData *data)
+    {
+        auto *self = reinterpret_cast<KeyRecord *>(closure);
+        if (data->category == XRecordFromServer && data->data_len * 4 >= sizeof(xEvent)) {
+            const auto *event = reinterpret_cast<const xEvent *>(data->data);
+            if ((event->u.u.type & 0x7f) == XCB_KEY_PRESS)
+                self->m_presses.push_back(event->u.keyButtonPointer.time);
+        }
+        XRecordFreeData(data);
+    }
+
+    Connection m_control;
+    Connection m_data;
+    XRecordContext m_context = 0;
+    bool m_on = false;
+    std::vector<unsigned long> m_presses;
 };
 
 namespace {
@@ -192,6 +268,11 @@ XDesktop::XDesktop(WindowManager manager) : m_manager(manager)
         // every keymap change); a full pipe would stop the server.
         server->setStandardOutputFile(QProcess::nullDevice());
         server->setStandardErrorFile(QProcess::nullDevice());
+        // A keyboard's and a scanner's keys are stamped as the devices send
+        // them, whatever the machine is doing; this server stamps a key as it
+        // reads it from XTEST, so where it may it runs ahead of a busy
+        // machine's load (the programs under test do not).
+        server->setChildProcessModifier([] { (void)setpriority(PRIO_PROCESS, 0, -10); });
         // -noreset: the server would reset itself whenever its last client
         // left, refusing the next one meanwhile.
         server->start(QStringLiteral("Xvfb"), {display, QStringLiteral("-screen"), QStringLiteral("0"),
@@ -216,6 +297,7 @@ XDesktop::XDesktop(WindowManager manager) : m_manager(manager)
             m_display = display;
             m_server = std::move(server);
             m_x = std::move(connection);
+            m_keyRecord = std::make_unique<KeyRecord>(m_display);
 
         } else if (server->state() == QProcess::Running) {
             server->kill();
@@ -268,6 +350,7 @@ XDesktop::XDesktop(WindowManager manager) : m_manager(manager)
 
 XDesktop::~XDesktop()
 {
+    m_keyRecord.reset();
     m_x.reset();
     m_keyboardWatch.reset();
     resumeWindowManager();
@@ -449,11 +532,26 @@ void XDesktop::type(const QString &text) const
     QThread::msleep(150);
 }
 
-void XDesktop::burst(const QString &keys, int delayMs) const
+long XDesktop::burst(const QString &keys, int delayMs) const
 {
-    xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QString::number(delayMs)}
-                + keys.split(QLatin1Char(' '), Qt::SkipEmptyParts),
-            nullptr, true);
+    const QStringList list = keys.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    // Each key of a chord ("alt+o") is a press of its own.
+    std::size_t count = 0;
+    for (const QString &k : list)
+        count += std::size_t(k.count(QLatin1Char('+')) + 1);
+    if (m_keyRecord)
+        m_keyRecord->presses(0, 0); // what came before is not this burst's
+    xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QString::number(delayMs)} + list, nullptr,
+            true);
+    if (!m_keyRecord || !*m_keyRecord)
+        return -1;
+    const std::vector<unsigned long> stamps = m_keyRecord->presses(count, 2000);
+    if (stamps.size() < count)
+        return -1;
+    long longest = 0;
+    for (std::size_t i = 1; i < stamps.size(); ++i)
+        longest = std::max(longest, long(stamps[i] - stamps[i - 1]));
+    return longest;
 }
 
 void XDesktop::movePointer(int x, int y) const

@@ -17,6 +17,7 @@
 namespace br::test {
 
 class Connection;
+class KeyRecord;
 
 // Sends `signal` to a running process (SIGSTOP holds it back, SIGCONT
 // lets it go on); nothing when it does not run.
@@ -85,8 +86,12 @@ public:
     void type(const QString &text) const;
     // Keys by their X names in one movement, `delayMs` apart (none by
     // default), as a scanner or a keyboard's macro sends them; waits for no
-    // window and lets the program take them in its own time.
-    void burst(const QString &keys, int delayMs = 0) const;
+    // window and lets the program take them in its own time. Returns the
+    // longest gap (ms) between two of its key presses as the X server
+    // stamped them, which a busy machine may stretch beyond `delayMs` where
+    // a scanner's own stamps would not; -1 when the server's record of them
+    // is not to be had.
+    long burst(const QString &keys, int delayMs = 0) const;
     // Moves the pointer, so that it rests over a window of the test's choice.
     void movePointer(int x, int y) const;
     // Clicks the left button there, as the operator does with the mouse.
@@ -133,6 +138,7 @@ private:
     QString m_failure;
     std::unique_ptr<Connection> m_x;
     mutable std::unique_ptr<Connection> m_keyboardWatch;
+    std::unique_ptr<KeyRecord> m_keyRecord;
     mutable std::string m_keyboardWithNoWindow;
     QTemporaryDir m_log;
     std::unique_ptr<QProcess> m_server;
