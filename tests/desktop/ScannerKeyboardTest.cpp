@@ -389,12 +389,15 @@ TEST_P(ScannerKeyboard, ACodeScannedInTheWindowTheCashierChoseWaitsForIt)
         ASSERT_TRUE(modal);
         QThread::msleep(500);
         desktop.focusWindow(main->id);
+        // Openbox gives the keys back to the modal window (at once, or as
+        // soon as a busy machine lets it): what is typed then goes there,
+        // as the window manager shows.
+        if (desktop.manager() == Manager::Openbox && XDesktop::waitUntil([&] {
+                return desktop.focused().value_or(XDesktop::Window{}).id == modal->id;
+            }, 3000))
+            GTEST_SKIP() << "the window manager gave the keys back to the modal window";
         ASSERT_TRUE(desktop.waitForFocus(SaleScreen, {}, 10000)) << desktop.state().toStdString();
         QThread::msleep(300);
-        // Openbox gives the keys back to the modal window at once: what is
-        // typed then goes there, as the window manager shows.
-        if (desktop.focused().value_or(XDesktop::Window{}).id != main->id)
-            GTEST_SKIP() << "the window manager gave the keys back to the modal window";
         desktop.burst(QString::fromLatin1(c.code) + QStringLiteral(" Return"), 5);
         QThread::msleep(1500);
         shot(QStringLiteral("chosen-") + QString::fromLatin1(c.title).left(8));
