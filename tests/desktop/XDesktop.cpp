@@ -106,11 +106,13 @@ private:
         XRecordFreeData(data);
     }
 
+    // Before the connections: closing the data connection hands it what
+    // the server still sent.
+    std::vector<unsigned long> m_presses;
     Connection m_control;
     Connection m_data;
     XRecordContext m_context = 0;
     bool m_on = false;
-    std::vector<unsigned long> m_presses;
 };
 
 namespace {
