@@ -123,8 +123,10 @@ Taken takeLockFile(const QByteArray &path, int operation, std::chrono::milliseco
         if (lockWithRetry(fd, operation | LOCK_NB) != 0) {
             const int err = errno;
             ::close(fd);
-            if (err != EWOULDBLOCK) // a file system without locks
+            if (err != EWOULDBLOCK) { // a file system without locks
+                errno = err;
                 return Taken::NoLockFile;
+            }
             if (std::chrono::steady_clock::now() >= deadline)
                 return Taken::Busy;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -249,11 +251,11 @@ ExclusiveFileUse::ExclusiveFileUse(const QString &databasePath)
         break;
     case Taken::Busy:
         throw inUse(databasePath);
-    case Taken::NoLockFile: {
-        const int err = errno;
-        throw DbError(DbErr::General, QStringLiteral("Kunne ikke lage eller låse låsefilen '%1': %2")
-                                          .arg(shown(databaseLockPath(databasePath)), QString::fromLocal8Bit(std::strerror(err))));
-    }
+    case Taken::NoLockFile:
+        // Taking the folder is a write: told by its cause (a folder the
+        // program may not write, a full disk) with what to do.
+        throw fileDbError(QStringLiteral("Kunne ikke lage eller låse låsefilen '%1'").arg(shown(databaseLockPath(databasePath))),
+                          errno);
     }
     // A program that does not know the lock file (another SQLite tool)
     // still shows itself by SQLite's own lock.

@@ -13,6 +13,7 @@
 #include "db/TextCollation.h"
 #include "prompt/OpenWrite.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -447,6 +448,13 @@ void DbConnection::open(const QString &path, Mode mode)
     if (mode == Mode::Existing && ::access(QFile::encodeName(path).constData(), W_OK) != 0
         && (errno == EACCES || errno == EROFS))
         throw readOnly(path);
+    // Its log files (and the lock file) are made beside it: a folder the
+    // program may not write is told by its cause, as any write there is.
+    if (mode != Mode::Reading) {
+        const QString folder = QFileInfo(path).absolutePath();
+        if (::access(QFile::encodeName(folder).constData(), W_OK) != 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
+            throw fileDbError(QStringLiteral("Kan ikke skrive i mappen '%1'").arg(QDir::toNativeSeparators(folder)), errno);
+    }
     if (mode != Mode::Create)
         checkOwnDatabase(path);
 

@@ -96,6 +96,9 @@ void openDatabase()
                                     "Sjekk rettighetene til filen og mappen den ligger i.\n\n%2")
                       .arg(database, reason),
                   gs().AppTitle);
+        if (e.number() == DbErr::NoWriteAccess)
+            fatal(QString::fromUtf8("Kassen kan ikke lagre salg i databasen '%1'.\n\n%2").arg(database, reason),
+                  gs().AppTitle);
         if (e.number() == DbErr::InUse)
             fatal(QString::fromUtf8("Databasen '%1' repareres eller får nye indekser av et annet program. "
                                     "Start kassen igjen når det er ferdig.\n\n%2")

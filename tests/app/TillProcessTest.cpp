@@ -154,6 +154,33 @@ TEST_F(TillProcess, ADatabaseThatCanOnlyBeReadIsNamedAtStart)
     EXPECT_EQ(test::fileBytes(database()), before);
 }
 
+// A data folder the till's user may not write (its rights, not a failing
+// disk): the database and its settings may be written, but no file can be
+// made beside them. Every job says so by its cause, and leaves it all.
+TEST_F(TillProcess, AFolderThatMayNotBeWrittenIsToldByItsCauseInEveryJob)
+{
+    const auto all = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther
+                     | QFile::WriteOther;
+    ASSERT_TRUE(QFile::setPermissions(root.filePath(T("BrastelPOS.ini")), all));
+    ASSERT_TRUE(QFile::setPermissions(database(), all));
+    const auto noWrite = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+                         | QFile::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(root.path(), noWrite));
+    const QByteArray before = test::fileBytes(database());
+    const QStringList files = QDir(root.path()).entryList(QDir::Files);
+    for (const QString &job : {T("-REINDEX"), T("-REPAIR"), T("-PRODIMP")}) {
+        SCOPED_TRACE(job.toStdString());
+        const Ended ended = runJob(job, true);
+        EXPECT_EQ(ended.status, 1);
+        EXPECT_TRUE(ended.standardError.contains(T("3051 - Programmet kan ikke skrive til filen eller mappen"))
+                    && ended.standardError.contains(T("Gi programmet lov til å skrive der")))
+            << ended.standardError.toStdString();
+        EXPECT_EQ(test::fileBytes(database()), before);
+        EXPECT_EQ(QDir(root.path()).entryList(QDir::Files), files);
+    }
+    QFile::setPermissions(root.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
 TEST_F(TillProcess, AJobLeavesItsWorkInTheDatabaseFileAlone)
 {
     {

@@ -261,6 +261,44 @@ TEST_F(FileWork, ConnectionsShareTheFileAndFileWorkWaitsForThemAll)
     EXPECT_EQ(filesIn(dir.path()), QStringList{T("BrastelPOS.mdb")});
 }
 
+// Taking the file for the work makes its lock file, and an open for
+// writing its log files: in a folder the program may not write, that is
+// told as any write there is, by its cause and what to do, and the folder
+// is left as it was.
+TEST(DatabaseFile, AFolderThatMayNotBeWrittenIsToldByItsCause)
+{
+    QTemporaryDir dir;
+    const QString shop = dir.filePath(T("shop"));
+    ASSERT_TRUE(QDir().mkpath(shop));
+    const QString path = shop + T("/BrastelPOS.mdb");
+    makeDatabase(path);
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup
+                                                | QFile::ReadOther | QFile::WriteOther));
+    ASSERT_TRUE(QFile::setPermissions(shop, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+                                                | QFile::ReadOther | QFile::ExeOther));
+    const int result = test::asOrdinaryUser(dir.path(), [&] {
+        try {
+            ExclusiveFileUse use(path);
+            return 1;
+        } catch (const DbError &e) {
+            if (e.number() != DbErr::NoWriteAccess)
+                return 2;
+            if (!e.description().startsWith(T("Programmet kan ikke skrive til filen eller mappen"))
+                || !e.description().contains(T("Gi programmet lov til å skrive der")))
+                return 3;
+            if (!e.description().contains(databaseLockPath(path)))
+                return 4;
+        }
+        // So is an open for writing.
+        Database db;
+        if (errorOf([&] { db.open(path); }) != DbErr::NoWriteAccess)
+            return 5;
+        return filesIn(shop) == QStringList{T("BrastelPOS.mdb")} ? 0 : 6;
+    });
+    QFile::setPermissions(shop, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(result, 0);
+}
+
 TEST_F(FileWork, TheWorkOpensItsOwnConnectionsAndMayBeTakenAgain)
 {
     ExclusiveFileUse use(path);
