@@ -196,6 +196,18 @@ void ResetSerialPrinter()
 
 void SetEpsonFont()
 {
+    // The receipt printer chosen in the settings is this till's own: with
+    // several tills on one print server, the first Epson queue found may be
+    // another till's. Only where none is chosen is an Epson TM queue looked
+    // for. A chosen printer that is missing was told at start, and is not
+    // replaced by a guess.
+    const QString chosen = gs().rsOptions ? gs().rsOptions->value(QStringLiteral("ReceiptPrinterName")).toText() : QString();
+    if (chosen.size() >= 2) {
+        if (Printers().contains(chosen))
+            Printer().setCurrent(chosen);
+        Printer().setFontName(QStringLiteral("FontB11"));
+        return;
+    }
     for (const QString &name : Printers()) {
         // A CUPS queue name holds no blank: "EPSON_TM_T88" and "EPSON-TM-T88" stand for "EPSON TM T88".
         QString head = name.left(8).toUpper();

@@ -285,6 +285,34 @@ TEST_F(ReceiptPrinting, DiscountDetailLinesNordicLettersAndAnIOUNote)
                                        centred("Signatur/Stempel"), bytes({27, 69, 0}) + QByteArray(37, ' ')}));
 }
 
+// With several tills on one print server, each till's receipts go to the
+// receipt printer chosen in its settings, never to the last Epson queue
+// found; only where none is chosen is an Epson TM queue looked for.
+TEST_F(ReceiptPrinting, TheReceiptPrinterChosenInTheSettingsIsUsed)
+{
+    struct Case
+    {
+        const char *chosen;
+        const char *used;
+    };
+    const Case cases[] = {
+        {"EPSON_TM_T88", "EPSON_TM_T88"},
+        {"KASSE_1", "KASSE_1"},
+        {"", "EPSON_TM_T20"},
+    };
+    printers->printers = {{"Kontor", false}, {"EPSON_TM_T88", true}, {"KASSE_1", true}, {"EPSON_TM_T20", true}};
+    till.setOption("Epson", -1);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.chosen);
+        till.setOption("ReceiptPrinterName", c.chosen);
+        printers->jobs.clear();
+        PrintReceipt(57, 1, 1);
+        ASSERT_FALSE(printers->jobs.empty());
+        for (const auto &job : printers->jobs)
+            EXPECT_EQ(job.printer, QString::fromLatin1(c.used));
+    }
+}
+
 TEST_F(ReceiptPrinting, WindowsReceiptIsOneEscPosJobPerCopyThenTheCutAndTheDrawer)
 {
     till.setOption("Epson", -1);
