@@ -1,9 +1,13 @@
 #include "backoffice/FrmNewCustomer.h"
 
+#include "backoffice/OptionsCounters.h"
+
 #include "base/Helpers.h"
 #include "core/GlobalState.h"
 #include "db/Database.h"
 #include "prompt/OperatorPrompt.h"
+
+#include <optional>
 
 namespace br {
 
@@ -14,6 +18,29 @@ struct CustomerNumberTaken
 {
     qint64 number;
 };
+
+// The counter's number, or the first one after it that no customer holds
+// (an imported register may hold numbers the counter has not reached);
+// empty when none is left below the highest counter.
+std::optional<qint64> firstFreeNumber(Database &db, qint64 n)
+{
+    auto held = db.OpenRecordset(QStringLiteral("SELECT ID FROM Customers WHERE ID = ?"), {Value(QString::number(n))},
+                                 dbOpenSnapshot);
+    while (!held->Eof()) {
+        if (++n > HighestCounter)
+            return std::nullopt;
+        held = db.OpenRecordset(QStringLiteral("SELECT ID FROM Customers WHERE ID = ?"), {Value(QString::number(n))},
+                                dbOpenSnapshot);
+    }
+    return n;
+}
+
+qint64 counterValue(Database &db)
+{
+    auto counter = db.OpenRecordset(QStringLiteral("SELECT NextCustomerNo FROM Options"), std::vector<Value>{},
+                                    dbOpenSnapshot);
+    return counter->Eof() ? 0 : qint64(Val(NullToZero(counter->value(0))));
+}
 
 } // namespace
 
@@ -34,9 +61,10 @@ FrmNewCustomer::FrmNewCustomer() : Form(QStringLiteral("frmNewCustomer"), QStrin
 void FrmNewCustomer::Form_Load()
 {
     Database &db = *gs().db;
-    auto rs = db.OpenRecordset(QStringLiteral("SELECT NextCustomerNo FROM Options"), std::vector<Value>{},
-                               dbOpenSnapshot);
-    tbID.setText(rs->Eof() ? QStringLiteral("0") : NullToZero(rs->value(0)).toText());
+    // The number the customer will get: the counter's, moved past numbers
+    // the register holds already.
+    const qint64 counter = counterValue(db);
+    tbID.setText(QString::number(firstFreeNumber(db, counter).value_or(counter)));
     moveFocus(&tbName);
 }
 
@@ -53,13 +81,11 @@ void FrmNewCustomer::btSave_Click()
         // BeginTrans takes the write lock at once, so the counter read here
         // is the one this customer advances.
         inTransaction(db, [&] {
-            auto counter = db.OpenRecordset(QStringLiteral("SELECT NextCustomerNo FROM Options"),
-                                            std::vector<Value>{}, dbOpenSnapshot);
-            n = counter->Eof() ? 0 : qint64(Val(NullToZero(counter->value(0))));
-            auto held = db.OpenRecordset(QStringLiteral("SELECT ID FROM Customers WHERE ID = ?"),
-                                         {Value(QString::number(n))}, dbOpenSnapshot);
-            if (!held->Eof())
+            n = counterValue(db);
+            const std::optional<qint64> free = firstFreeNumber(db, n);
+            if (!free)
                 throw CustomerNumberTaken{n};
+            n = *free;
             db.Execute(QStringLiteral("UPDATE Options SET NextCustomerNo = ?"), {Value(n + 1)}, dbFailOnError);
             QStringList columns{QStringLiteral("ID")};
             QStringList marks{QStringLiteral("?")};
@@ -77,7 +103,9 @@ void FrmNewCustomer::btSave_Click()
                        values, dbFailOnError);
         });
     } catch (const CustomerNumberTaken &taken) {
-        msgBox(QStringLiteral("Kundenummer %1 finnes fra før. Kunden er ikke lagret.").arg(taken.number),
+        msgBox(QStringLiteral("Kundenummer %1 og alle numre etter det finnes fra før. Kunden er ikke lagret.\n"
+                              "Sett 'Neste kundenr.' i Innstillinger til et ledig nummer, og prøv igjen.")
+                   .arg(taken.number),
                MsgIcon::Critical, g.AppTitle);
         unload();
         return;

@@ -77,40 +77,53 @@ TEST_F(NewAndEditDialogsTest, ACounterMovedByAnotherTillGivesTheNextNumber)
     script.verify();
 }
 
-// A number that a customer holds already (an imported one), or an insert the
-// database refuses, stores nothing: no row, and the counter as it was.
-TEST_F(NewAndEditDialogsTest, AFailedNewCustomerStoresNothing)
+// Numbers an imported register holds already are passed over: the window
+// offers the first free one, the customer takes it and the counter moves on
+// past it; a number taken meanwhile is told as any moved counter is.
+TEST_F(NewAndEditDialogsTest, ANewCustomerPassesOverNumbersTheRegisterHolds)
 {
-    struct Case
-    {
-        const char *name;
-        std::function<void()> arrange;
-        const char *message;
-    };
-    const Case cases[] = {
-        {"number held", [&] { till.insert("Customers", {{"ID", 12}, {"Name", "Importert"}}); },
-         "Kundenummer 12 finnes fra før. Kunden er ikke lagret."},
-        // A name beyond the column's 128 characters is refused by the layer.
-        {"insert refused", [] {}, ""},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        till.db().Execute("DELETE FROM Customers");
-        till.setOption("NextCustomerNo", 12);
-        c.arrange();
-        const QStringList before = rows("SELECT ID, Name FROM Customers");
+    for (const int id : {20000, 20001, 20003})
+        till.insert("Customers", {{"ID", id}, {"Name", "Importert"}});
+    till.setOption("NextCustomerNo", 20000);
+    for (const char *expected : {"20002", "20004"}) {
         FrmNewCustomer window;
         window.Load();
-        if (*c.message == 0)
-            window.tbName.setText(QString(200, u'x'));
-        script.expectMessage(T(c.message), MsgResult::OK).withIcon(MsgIcon::Critical).withTitle("Kasse 1");
+        EXPECT_EQ(window.tbID.text(), expected);
+        window.tbName.setText(T("Ny kunde"));
         window.btSave.press();
         EXPECT_TRUE(window.isUnloaded());
-        EXPECT_EQ(rows("SELECT ID, Name FROM Customers"), before);
-        EXPECT_EQ(till.scalar("SELECT NextCustomerNo FROM Options").toText(), "12");
-        EXPECT_EQ(till.db().transactionLevel(), 0);
-        script.verify();
+        EXPECT_EQ(till.scalar("SELECT Name FROM Customers WHERE ID = ?", {Value(T(expected))}).toText(), "Ny kunde");
+        EXPECT_EQ(till.scalar("SELECT NextCustomerNo FROM Options").toInteger(), T(expected).toLongLong() + 1);
     }
+    FrmNewCustomer window;
+    window.Load();
+    EXPECT_EQ(window.tbID.text(), "20005");
+    till.insert("Customers", {{"ID", 20005}, {"Name", T("Fra en annen kasse")}});
+    script.expectMessage(T("Kunden fikk nytt nummer!\nDet nye nummeret ble 20006"), MsgResult::OK)
+        .withIcon(MsgIcon::Information);
+    window.btSave.press();
+    EXPECT_EQ(till.scalar("SELECT COUNT(*) FROM Customers WHERE ID = '20006'").toInteger(), 1);
+    EXPECT_EQ(till.scalar("SELECT NextCustomerNo FROM Options").toInteger(), 20007);
+    script.verify();
+}
+
+// An insert the database refuses stores nothing: no row, and the counter as
+// it was.
+TEST_F(NewAndEditDialogsTest, AFailedNewCustomerStoresNothing)
+{
+    till.setOption("NextCustomerNo", 12);
+    const QStringList before = rows("SELECT ID, Name FROM Customers");
+    FrmNewCustomer window;
+    window.Load();
+    // A name beyond the column's 128 characters is refused by the layer.
+    window.tbName.setText(QString(200, u'x'));
+    script.expectMessage(T(""), MsgResult::OK).withIcon(MsgIcon::Critical).withTitle("Kasse 1");
+    window.btSave.press();
+    EXPECT_TRUE(window.isUnloaded());
+    EXPECT_EQ(rows("SELECT ID, Name FROM Customers"), before);
+    EXPECT_EQ(till.scalar("SELECT NextCustomerNo FROM Options").toText(), "12");
+    EXPECT_EQ(till.db().transactionLevel(), 0);
+    script.verify();
 }
 
 // --- New product ---
