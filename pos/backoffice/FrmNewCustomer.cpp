@@ -104,7 +104,7 @@ void FrmNewCustomer::btSave_Click()
         });
     } catch (const CustomerNumberTaken &taken) {
         msgBox(QStringLiteral("Kundenummer %1 og alle numre etter det finnes fra før. Kunden er ikke lagret.\n"
-                              "Sett 'Neste kundenr.' i Innstillinger til et ledig nummer, og prøv igjen.")
+                              "Sett 'Neste kundenr.' i innstillingene til et ledig nummer, og prøv igjen.")
                    .arg(taken.number),
                MsgIcon::Critical, g.AppTitle);
         unload();
