@@ -80,6 +80,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 #include <qpa/qwindowsysteminterface.h>
@@ -675,6 +676,14 @@ private:
             QWindowSystemInterface::handleExtendedKeyEvent(to, ulong(stamp), QEvent::KeyRelease, k.key, k.mods, native,
                                                            0, 0, k.text);
             if (k.pauseAfter > 0) {
+                // The window system queues a scanner's keys as the device
+                // sends them, whatever the program is doing: the rest of the
+                // code is handed in at its pace before the program reads
+                // any of it (or asks where the clock stands).
+                if (m_codeGoesOn && !m_keys.empty() && m_keys.front().scanned) {
+                    QThread::msleep(ulong(k.pauseAfter));
+                    continue;
+                }
                 pauseMs = k.pauseAfter;
                 break;
             }
