@@ -296,7 +296,7 @@ TEST_P(ScannerKeyboard, ASerialNumberBoxTakesAWholeCodeOrNone)
     for (const int speed : {0, 5, 30}) {
         SCOPED_TRACE(std::to_string(speed) + " ms a key");
         const qint64 from = lastLine();
-        desktop.burst(QStringLiteral("9 0 0 4 Return 1 0 0 5 Return"), speed);
+        const long held = desktop.burst(QStringLiteral("9 0 0 4 Return 1 0 0 5 Return"), speed);
         XDesktop::waitUntil([&] {
             return !linesSince(from).empty() || desktop.focused().value_or(XDesktop::Window{}).title == QLatin1String("Serienummer");
         }, 15000);
@@ -310,6 +310,14 @@ TEST_P(ScannerKeyboard, ASerialNumberBoxTakesAWholeCodeOrNone)
         const QString serial = serialSince(from);
         const auto stored = linesSince(from);
         const bool codeSold = stored.size() == 2 && stored[1].product == QLatin1String("1005");
+        // Keys the X server stamped further apart than a code's were no
+        // scanner's (a busy machine held the sender or the server back).
+        if (held > codeGapMs) {
+            std::cout << "the X server stamped two keys of a code " << held << " ms apart (" << speed
+                      << " ms a key): not judged" << std::endl;
+            settle(main->id);
+            continue;
+        }
         EXPECT_TRUE((serial == QLatin1String("ab12") && codeSold) || (serial == QLatin1String("1005") && stored.size() == 1))
             << "serial '" << serial.toStdString() << "', stored " << describe(stored).toStdString();
         settle(main->id);
@@ -319,8 +327,10 @@ TEST_P(ScannerKeyboard, ASerialNumberBoxTakesAWholeCodeOrNone)
     desktop.burst(QStringLiteral("9 0 0 4 Return"), 5);
     ASSERT_TRUE(focusOn(QStringLiteral("Serienummer"), {}, "no serial number box", 15000));
     QThread::msleep(300);
-    desktop.burst(QStringLiteral("7 0 4 0 0 0 1 2 3 Return"), 5);
+    const long held = desktop.burst(QStringLiteral("7 0 4 0 0 0 1 2 3 Return"), 5);
     ASSERT_TRUE(XDesktop::waitUntil([&] { return linesSince(from).size() >= 1; }, 10000));
+    if (held > codeGapMs)
+        GTEST_SKIP() << "the X server stamped two keys of the code " << held << " ms apart";
     EXPECT_EQ(serialSince(from), QStringLiteral("704000123"));
 }
 
