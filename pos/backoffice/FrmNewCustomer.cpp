@@ -24,15 +24,13 @@ struct CustomerNumberTaken
 // empty when none is left below the highest counter.
 std::optional<qint64> firstFreeNumber(Database &db, qint64 n)
 {
-    auto held = db.OpenRecordset(QStringLiteral("SELECT ID FROM Customers WHERE ID = ?"), {Value(QString::number(n))},
-                                 dbOpenSnapshot);
-    while (!held->Eof()) {
-        if (++n > HighestCounter)
-            return std::nullopt;
-        held = db.OpenRecordset(QStringLiteral("SELECT ID FROM Customers WHERE ID = ?"), {Value(QString::number(n))},
-                                dbOpenSnapshot);
+    for (; n <= HighestCounter; ++n) {
+        if (db.OpenRecordset(QStringLiteral("SELECT ID FROM Customers WHERE ID = ?"), {Value(QString::number(n))},
+                             dbOpenSnapshot)
+                ->Eof())
+            return n;
     }
-    return n;
+    return std::nullopt;
 }
 
 qint64 counterValue(Database &db)

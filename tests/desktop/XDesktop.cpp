@@ -10,8 +10,8 @@
 #include <QThread>
 
 #include <algorithm>
-#include <utility>
 #include <csignal>
+#include <utility>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
