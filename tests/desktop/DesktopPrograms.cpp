@@ -167,8 +167,11 @@ std::optional<XDesktop::Window> TillDesktopTest::focusOn(const QString &title, c
 {
     const auto shown = desktop.waitForFocus(title, except, timeoutMs);
     if (!shown) {
-        ADD_FAILURE() << what << ": " << desktop.state().toStdString() << "\n"
-                      << till.process().output().toStdString();
+        // The till's last moves of the keys tell where they went.
+        const QStringList moves = till.process().focusLog();
+        ADD_FAILURE() << what << ": " << desktop.state().toStdString() << "\nlast moves of the keys: "
+                      << moves.mid(std::max<qsizetype>(0, moves.size() - 8)).join(QStringLiteral("; ")).toStdString()
+                      << "\n" << till.process().output().toStdString();
         shot(QStringLiteral("failed-") + QString::fromLatin1(what).replace(QLatin1Char(' '), QLatin1Char('-')));
     }
     return shown;

@@ -293,6 +293,20 @@ TEST_P(ScannerKeyboard, ASerialNumberBoxTakesAWholeCodeOrNone)
         return till.query(QStringLiteral("SELECT SerialNumber FROM SalesLines WHERE ProductID = '9004' AND ID > ?"),
                           {Value(from)}).toText();
     };
+    // Scanned once the box is up: the serial number.
+    {
+        const qint64 from = lastLine();
+        desktop.burst(QStringLiteral("9 0 0 4 Return"), 5);
+        ASSERT_TRUE(focusOn(QStringLiteral("Serienummer"), {}, "no serial number box", 15000));
+        QThread::msleep(300);
+        const long held = desktop.burst(QStringLiteral("7 0 4 0 0 0 1 2 3 Return"), 5);
+        ASSERT_TRUE(XDesktop::waitUntil([&] { return linesSince(from).size() >= 1; }, 10000));
+        if (held <= codeGapMs)
+            EXPECT_EQ(serialSince(from), QStringLiteral("704000123"));
+        else
+            std::cout << "the X server stamped two keys of the code " << held << " ms apart: not judged" << std::endl;
+        settle(main->id);
+    }
     for (const int speed : {0, 5, 30}) {
         SCOPED_TRACE(std::to_string(speed) + " ms a key");
         const qint64 from = lastLine();
@@ -315,6 +329,10 @@ TEST_P(ScannerKeyboard, ASerialNumberBoxTakesAWholeCodeOrNone)
         if (held > codeGapMs) {
             std::cout << "the X server stamped two keys of a code " << held << " ms apart (" << speed
                       << " ms a key): not judged" << std::endl;
+            // What the keys left in the product field is no scan's: the
+            // next round starts on an empty one.
+            settle(main->id);
+            desktop.key(QStringLiteral("End shift+Home BackSpace"));
             settle(main->id);
             continue;
         }
@@ -322,16 +340,6 @@ TEST_P(ScannerKeyboard, ASerialNumberBoxTakesAWholeCodeOrNone)
             << "serial '" << serial.toStdString() << "', stored " << describe(stored).toStdString();
         settle(main->id);
     }
-    // Scanned once the box is up: the serial number.
-    const qint64 from = lastLine();
-    desktop.burst(QStringLiteral("9 0 0 4 Return"), 5);
-    ASSERT_TRUE(focusOn(QStringLiteral("Serienummer"), {}, "no serial number box", 15000));
-    QThread::msleep(300);
-    const long held = desktop.burst(QStringLiteral("7 0 4 0 0 0 1 2 3 Return"), 5);
-    ASSERT_TRUE(XDesktop::waitUntil([&] { return linesSince(from).size() >= 1; }, 10000));
-    if (held > codeGapMs)
-        GTEST_SKIP() << "the X server stamped two keys of the code " << held << " ms apart";
-    EXPECT_EQ(serialSince(from), QStringLiteral("704000123"));
 }
 
 // A new sale asks for the operator when the shop says so: a code scanned
@@ -499,3 +507,4 @@ INSTANTIATE_TEST_SUITE_P(, ScannerKeyboard, ::testing::Values(Manager::Absent, M
 
 } // namespace
 } // namespace br::test
+
