@@ -4,6 +4,7 @@
 #include "db/Database.h"
 #include "prompt/OperatorPrompt.h"
 #include "sales/Codes.h"
+#include "sales/SaleStates.h"
 
 #include <QStringList>
 
@@ -141,9 +142,14 @@ QString trimmedText(const Value &v)
     return v.isNull() ? QString() : v.toText().trimmed();
 }
 
-QString kindOfSale(qint64 salesType)
+// `state` of a sale of type 0: 1 cancelled, 2 taken out by a check.
+QString kindOfSale(qint64 salesType, qint64 state)
 {
     switch (SalesTypeCode(salesType)) {
+    case SalesTypeCode::InProgress:
+        return state == 1   ? QStringLiteral("avbrutt salg")
+               : state == 2 ? QString::fromUtf8("tatt ut av dagsoppgjøret, må føres på nytt")
+                            : QStringLiteral("salg som ikke er avsluttet");
     case SalesTypeCode::Quote:
         return QStringLiteral("tilbud");
     case SalesTypeCode::Loan:
@@ -195,7 +201,9 @@ LeftOutGroup moneyOnSalesNotTaken(Database &db, const std::vector<int> &takenTyp
 {
     LeftOutGroup group{QString::fromUtf8("Pengene på disse salgene er ikke med i dagsoppgjøret:"), {}, false};
     const std::vector<Value> money = moneyTypes();
-    std::vector<Value> values{code(SalesTypeCode::InProgress)};
+    // A sale in progress, cancelled or taken out by a check (type 0) is
+    // taken by no road: money on it is named with its state.
+    std::vector<Value> values;
     for (int t : takenTypes)
         values.emplace_back(t);
     values.insert(values.end(), {code(SalesStatusCode::NotSettled), firstDay, lastDay});
@@ -203,9 +211,11 @@ LeftOutGroup moneyOnSalesNotTaken(Database &db, const std::vector<int> &takenTyp
     // A room bill of an earlier version may hold Null as its settlement state.
     auto rs = db.OpenRecordset(
         QStringLiteral("SELECT Sales.ID, Sales.SalesType, Sales.CustomerID, Sales.CustomerName, SalesLines.TransType, "
-                       "SalesLines.Amount FROM Sales JOIN SalesLines ON Sales.ID = SalesLines.SalesID "
-                       "WHERE Sales.SalesType NOT IN (")
-            + marks(1 + takenTypes.size())
+                       "SalesLines.Amount, CASE WHEN ")
+            + saleIsCancelled() + QStringLiteral(" THEN 1 WHEN ") + saleIsTakenOut()
+            + QStringLiteral(" THEN 2 ELSE 0 END FROM Sales JOIN SalesLines ON Sales.ID = SalesLines.SalesID "
+                             "WHERE Sales.SalesType NOT IN (")
+            + marks(takenTypes.size())
             + QStringLiteral(") AND (Sales.SalesStatus = ? OR Sales.SalesStatus IS NULL) AND Sales.SalesDate >= ? "
                              "AND Sales.SalesDate <= ? AND SalesLines.TransType IN (")
             + marks(money.size()) + QStringLiteral(") ORDER BY Sales.ID, SalesLines.LineNo, SalesLines.ID"),
@@ -227,8 +237,10 @@ LeftOutGroup moneyOnSalesNotTaken(Database &db, const std::vector<int> &takenTyp
         const qint64 id = rs->value(0).toInteger();
         if (!sale || sale->id != id) {
             flush();
-            const QString customer = (trimmedText(rs->value(2)) + QLatin1Char(' ') + trimmedText(rs->value(3))).trimmed();
-            QString what = QStringLiteral("Bong nr. %1: %2").arg(id).arg(kindOfSale(rs->value(1).toInteger()));
+            const qint64 state = rs->value(6).toInteger();
+            const QString customer = state == 1 ? QString()
+                                                : (trimmedText(rs->value(2)) + QLatin1Char(' ') + trimmedText(rs->value(3))).trimmed();
+            QString what = QStringLiteral("Bong nr. %1: %2").arg(id).arg(kindOfSale(rs->value(1).toInteger(), state));
             if (!customer.isEmpty())
                 what += QStringLiteral(" kunde ") + customer;
             sale = Sale{id, what};

@@ -90,9 +90,10 @@ LeftOutGroup tendersWithoutAccount(Database &db, const QString &salesCondition, 
                                    const std::vector<TenderWithoutAccount> &kinds);
 
 // The unsettled sales of the days (yyyymmdd) whose type is none of
-// `takenTypes` and not 0 (a sale in progress or cancelled), that hold a
-// money line (isMoneyType) of an amount other than 0: "Bong nr. 5: lån kunde
-// 10001 Ola Nordmann 500,00", with the money taken (the tenders, received
+// `takenTypes`, sales in progress, cancelled or taken out by a check (type
+// 0) among them, that hold a money line (isMoneyType) of an amount other
+// than 0: "Bong nr. 5: lån kunde 10001 Ola Nordmann 500,00", "Bong nr. 7:
+// avbrutt salg 100,00", with the money taken (the tenders, received
 // counted positive), under "Pengene på disse salgene er ikke med i
 // dagsoppgjøret:". They do not unbalance the vouchers.
 LeftOutGroup moneyOnSalesNotTaken(Database &db, const std::vector<int> &takenTypes, qint32 firstDay, qint32 lastDay);

@@ -1,6 +1,7 @@
 #include "sale/SaleRecovery.h"
 
 #include "sales/Codes.h"
+#include "sales/SaleStates.h"
 #include "sale/CustomerEntry.h"
 #include "sale/FrmMain.h"
 #include "core/GlobalState.h"
@@ -25,8 +26,6 @@ namespace br {
 
 namespace {
 
-const QString CancelledName = QStringLiteral("<*** AVBRUTT ***>");
-
 struct UnfinishedSale
 {
     qint64 id = 0;
@@ -35,9 +34,12 @@ struct UnfinishedSale
 
 // A sale of this till that is neither closed nor cancelled: one in progress,
 // or one a card approval marked completed (and left unsettled) before it
-// was paid in full and closed, which has no "TOTAL" line.
+// was paid in full and closed, which has no "TOTAL" line. A sale a day-end
+// check set back after its close keeps its "TOTAL" line and is no
+// unfinished sale: it is never closed or printed again (see SaleStates.h).
 const QString UnfinishedCondition = QStringLiteral(
-    "PointID = ? AND (CustomerName IS NULL OR CustomerName <> ?) AND (SalesType = ? OR (SalesType = ? "
+    "PointID = ? AND (CustomerName IS NULL OR CustomerName <> ?) AND ((SalesType = ? AND NOT ") + saleHasTotalLine()
+    + QStringLiteral(") OR (SalesType = ? "
     "AND SalesStatus = ? AND NOT EXISTS (SELECT 1 FROM SalesLines WHERE SalesLines.SalesID = Sales.ID "
     "AND SalesLines.TransType = ? AND SalesLines.ProductID = ?) AND EXISTS (SELECT 1 FROM SalesLines "
     "WHERE SalesLines.SalesID = Sales.ID AND (SalesLines.TransType = ? OR (SalesLines.TransType >= ? "
@@ -45,7 +47,7 @@ const QString UnfinishedCondition = QStringLiteral(
 
 std::vector<Value> unfinishedValues()
 {
-    return {Value(NullToSpace(Value(gs().PointID))), Value(CancelledName), Value(code(SalesTypeCode::InProgress)),
+    return {Value(NullToSpace(Value(gs().PointID))), Value(cancelledSaleName()), Value(code(SalesTypeCode::InProgress)),
             Value(code(SalesTypeCode::Completed)), Value(code(SalesStatusCode::NotSettled)),
             Value(code(TransTypeCode::Text)), Value(QStringLiteral("TOTAL")), Value(code(TransTypeCode::BankCard)),
             Value(CardRangeFirst), Value(CardRangeLast)};

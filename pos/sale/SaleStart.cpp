@@ -1,6 +1,7 @@
 #include "sale/SaleStart.h"
 
 #include "sales/Codes.h"
+#include "sales/SaleStates.h"
 #include "sale/CustomerEntry.h"
 #include "base/EndProgram.h"
 #include "salemodel/EntryNumbers.h"
@@ -17,6 +18,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -126,7 +129,7 @@ void markCancelled()
     }
     sales.Edit();
     sales.setValue(QStringLiteral("SalesType"), Value(code(SalesTypeCode::InProgress)));
-    sales.setValue(QStringLiteral("CustomerName"), Value(QStringLiteral("<*** AVBRUTT ***>")));
+    sales.setValue(QStringLiteral("CustomerName"), Value(cancelledSaleName()));
     sales.Update();
 }
 
@@ -195,6 +198,81 @@ bool cardPaymentsAllowCancel()
            == MsgResult::Yes;
 }
 
+// The name the tender keys give a means of payment.
+QString tenderName(qint64 type)
+{
+    const auto option = [](const QString &column) { return NullToSpace(gs().rsOptions->value(column)).trimmed(); };
+    switch (TransTypeCode(type)) {
+    case TransTypeCode::Cash:
+    case TransTypeCode::Change:
+        return QStringLiteral("Kontanter");
+    case TransTypeCode::BankCard:
+        return QStringLiteral("Bankkort");
+    case TransTypeCode::Credit:
+        return QStringLiteral("Kreditt");
+    case TransTypeCode::RoomCharge:
+        return QStringLiteral("Rom");
+    case TransTypeCode::IOU: {
+        const QString name = option(QStringLiteral("IOUName"));
+        return name.isEmpty() ? QStringLiteral("Tilgodelapp") : name;
+    }
+    default:
+        break;
+    }
+    const QString name = option(QStringLiteral("Card%1Name").arg(type - code(TransTypeCode::Card1) + 1));
+    return name.isEmpty() ? QStringLiteral("Betalingsmiddel %1").arg(type) : name;
+}
+
+// What the open sale has taken, each means of payment with its amount
+// (cash net of its change): "Kontanter 100,00". Empty when nothing.
+QStringList moneyTaken(qint32 salesID)
+{
+    auto rs = gs().db->OpenRecordset(
+        QStringLiteral("SELECT TransType, SUM(Amount) FROM SalesLines WHERE SalesID = ? AND (TransType IN (?, ?, ?, ?, ?, "
+                       "?) OR (TransType >= ? AND TransType <= ?)) GROUP BY TransType ORDER BY TransType"),
+        {Value(salesID), Value(code(TransTypeCode::Cash)), Value(code(TransTypeCode::Change)),
+         Value(code(TransTypeCode::BankCard)), Value(code(TransTypeCode::Credit)), Value(code(TransTypeCode::IOU)),
+         Value(code(TransTypeCode::RoomCharge)), Value(CardRangeFirst), Value(CardRangeLast)},
+        dbOpenSnapshot);
+    std::vector<std::pair<QString, qint64>> taken; // øre, in the order of their types
+    for (; !rs->Eof(); rs->MoveNext()) {
+        const QString name = tenderName(rs->value(0).toInteger());
+        const qint64 ore = std::llround(-NullToZero(rs->value(1)).toDouble() * 100);
+        auto same = std::find_if(taken.begin(), taken.end(), [&](const auto &t) { return t.first == name; });
+        if (same == taken.end())
+            taken.emplace_back(name, ore);
+        else
+            same->second += ore;
+    }
+    rs->Close();
+    QStringList lines;
+    for (const auto &[name, ore] : taken)
+        if (ore != 0)
+            lines << name + QLatin1Char(' ') + moneyText(double(ore) / 100);
+    return lines;
+}
+
+// Whether to give the open sale up: money it has taken is named, with what
+// goes back to the customer, and then No is the answer Enter gives.
+MsgResult askCancel(bool recovered)
+{
+    const QString question = QStringLiteral("Skal salget avbrytes?");
+    const std::optional<qint32> id = wholeNumberKey(openSale().text(SaleField::SalesID));
+    const QStringList taken = id ? moneyTaken(*id) : QStringList();
+    if (taken.isEmpty())
+        return recovered ? prompt().messageBoxWithDefault(question, MsgButtons::YesNo, MsgIcon::Question, gs().AppTitle,
+                                                          MsgResult::No)
+                         : prompt().messageBox(question, MsgButtons::YesNo, MsgIcon::Question, gs().AppTitle);
+    const QString text = question
+                         + QStringLiteral("\n\nBong nr. %1 har tatt imot betaling:\n%2\n\n"
+                                          "Avbrytes salget, skal dette gis tilbake til kunden: kontanter fra kassen, "
+                                          "kortbetalinger annulleres på terminalen. Betalingene står på det avbrutte "
+                                          "salget og nevnes i dagsoppgjøret.")
+                               .arg(*id)
+                               .arg(taken.join(QLatin1Char('\n')));
+    return prompt().messageBoxWithDefault(text, MsgButtons::YesNo, MsgIcon::Exclamation, gs().AppTitle, MsgResult::No);
+}
+
 } // namespace
 
 void AskForOperator()
@@ -220,11 +298,7 @@ void SaleReset()
     const bool open = openSaleID().has_value();
     if (open && fieldNumber(SaleField::TotalAmount) > 0 && !document) {
         // A sale found unfinished at start is kept unless the operator says otherwise.
-        const QString question = QStringLiteral("Skal salget avbrytes?");
-        const MsgResult answer =
-            g.SaleRecovered
-                ? prompt().messageBoxWithDefault(question, MsgButtons::YesNo, MsgIcon::Question, g.AppTitle, MsgResult::No)
-                : prompt().messageBox(question, MsgButtons::YesNo, MsgIcon::Question, g.AppTitle);
+        const MsgResult answer = askCancel(g.SaleRecovered);
         if (answer != MsgResult::Yes || !cardPaymentsAllowCancel())
             return;
         openSale().setText(SaleField::TotalAmount, QStringLiteral("0"));

@@ -431,7 +431,8 @@ TEST_F(GlobalDayEndRunTest, TheDialogsBoxesCountOnlyWhenTicked)
 }
 
 // Money on a sale the run does not take (a loan's deposit in cash or by
-// card, a room bill's part payment) is named with its sale, kind, customer
+// card, a room bill's part payment, a sale set back by a check, cancelled
+// or still open) is named with its sale, kind, customer
 // and the money taken before anything is written, without a claim that the
 // vouchers do not balance: they hold neither the money nor what it paid
 // for. No stops the run with nothing written. A tender without an account
@@ -442,10 +443,17 @@ TEST_F(GlobalDayEndRunTest, MoneyOnSalesTheRunDoesNotTakeIsNamedBeforeAnythingIs
     till.db().Execute("UPDATE Sales SET CustomerID = 10001, CustomerName = 'Ola Nordmann' WHERE ID = 30");
     addSale(31, 4, 20240203, {{1, 500, 3000}, {14, 200}, {21, -250}, {11, 50}});
     addSale(32, 5, 20240201, {{1, 80, 3000}, {10, -30}, {30, -50}}); // a room bill, part paid
-    // Not named: money lines of 0, settled, in progress, outside the days.
+    // Type 0 in each of its states: set back by a check after its close,
+    // cancelled after cash was taken, still open with a part paid.
+    addSale(35, 0, 20240202, {{1, 10, 3000}, {10, -10}});
+    addSale(37, 0, 20240203, {{1, 100, 3000}, {10, -100}});
+    till.db().Execute("DELETE FROM SalesLines WHERE SalesID = 37 AND ProductID = 'TOTAL'");
+    till.db().Execute("UPDATE Sales SET CustomerName = '<*** AVBRUTT ***>' WHERE ID = 37");
+    addSale(38, 0, 20240203, {{1, 100, 3000}, {10, -40}});
+    till.db().Execute("DELETE FROM SalesLines WHERE SalesID = 38 AND ProductID = 'TOTAL'");
+    // Not named: money lines of 0, settled, outside the days.
     addSale(33, 4, 20240202, {{1, 10, 3000}, {14, 0}, {10, 0}});
     addSale(34, 4, 20240202, {{1, 10, 3000}, {14, 10}, {10, -10}});
-    addSale(35, 0, 20240202, {{1, 10, 3000}, {10, -10}});
     addSale(36, 4, 20240205, {{1, 10, 3000}, {14, 10}, {10, -10}});
     till.db().Execute("UPDATE Sales SET SalesStatus = 1 WHERE ID = 34");
     const auto nothingChanged = [&] {
@@ -458,7 +466,10 @@ TEST_F(GlobalDayEndRunTest, MoneyOnSalesTheRunDoesNotTakeIsNamedBeforeAnythingIs
     const QString notTaken = T("Pengene på disse salgene er ikke med i dagsoppgjøret:\n"
                                "Bong nr. 30: lån kunde 10001 Ola Nordmann 300,00\n"
                                "Bong nr. 31: lån kunde 0 Kontant 200,00\n"
-                               "Bong nr. 32: romregning kunde 0 Kontant 30,00");
+                               "Bong nr. 32: romregning kunde 0 Kontant 30,00\n"
+                               "Bong nr. 35: tatt ut av dagsoppgjøret, må føres på nytt kunde 0 Kontant 10,00\n"
+                               "Bong nr. 37: avbrutt salg 100,00\n"
+                               "Bong nr. 38: salg som ikke er avsluttet kunde 0 Kontant 40,00");
 
     script.expectMessage(FirstQuestion, MsgResult::Yes);
     script.expectMessage(notTaken + T("\nSkal dagsoppgjøret fortsette?"), MsgResult::No)

@@ -109,7 +109,13 @@ TEST_F(SaleRecoveryTest, AnOwedSaleIsPutToTheOperatorAsTheResetPutsIt)
         const int rows = w().GridReceipt.rows();
         restart();
         script.expectMessage(QStringLiteral("Bong nr. %1 ble ikke avsluttet.").arg(id), MsgResult::OK);
-        script.expectMessage("Skal salget avbrytes?", c.cancel)
+        // Money taken is named, with what goes back.
+        script.expectMessage(c.paid > 0 ? QStringLiteral("Skal salget avbrytes?\n\nBong nr. %1 har tatt imot betaling:\n"
+                                                         "Kontanter 50,00\n\nAvbrytes salget, skal dette gis tilbake "
+                                                         "til kunden: kontanter fra kassen")
+                                              .arg(id)
+                                        : QStringLiteral("Skal salget avbrytes?"),
+                             c.cancel)
             .withButtons(MsgButtons::YesNo)
             .withDefaultButton(MsgResult::No);
         EXPECT_TRUE(RecoverOpenSales());
@@ -134,7 +140,10 @@ TEST_F(SaleRecoveryTest, AnOwedSaleIsPutToTheOperatorAsTheResetPutsIt)
     }
 }
 
-TEST_F(SaleRecoveryTest, SalesNotOwedCancelledOrOfAnotherTillAreLeftAlone)
+// Only this till's unfinished sales are taken up; a receipt a day-end check
+// set back after its close (an exchange whose total is below 0: paid, with
+// its "TOTAL" line) is no interrupted sale, at this start or any later one.
+TEST_F(SaleRecoveryTest, SalesNotOwedCancelledTakenOutOrOfAnotherTillAreLeftAlone)
 {
     // Nothing owed and nothing paid: the reset leaves it without a question.
     till.insert("Sales", {{"ID", 2000}, {"SalesType", 0}, {"PointID", " "}});
@@ -143,11 +152,28 @@ TEST_F(SaleRecoveryTest, SalesNotOwedCancelledOrOfAnotherTillAreLeftAlone)
     till.insert("Sales", {{"ID", 2001}, {"SalesType", 0}, {"CustomerName", "<*** AVBRUTT ***>"}, {"PointID", " "}});
     till.insert("Sales", {{"ID", 2002}, {"SalesType", 0}, {"PointID", "2"}});
     till.insert("SalesLines", {{"SalesID", 2002}, {"LineNo", 1}, {"TransType", 1}, {"Amount", 50.0}});
-    restart();
-    EXPECT_FALSE(RecoverOpenSales());
-    EXPECT_EQ(script.asked().size(), 0u);
+    till.insert("Sales", {{"ID", 2003}, {"SalesType", 0}, {"CustomerName", "Kontant"}, {"PointID", " "}});
+    const struct
+    {
+        int type;
+        double amount;
+        const char *product;
+    } exchange[] = {{2, -300.0, "P95"}, {1, 27.0, "P95"}, {10, 273.0, "Kontant"}, {0, -273.0, "TOTAL"}};
+    int lineNo = 0;
+    for (const auto &l : exchange)
+        till.insert("SalesLines", {{"SalesID", 2003}, {"LineNo", ++lineNo}, {"TransType", l.type}, {"Amount", l.amount},
+                                   {"ProductID", l.product}});
+    for (int start = 0; start < 2; ++start) {
+        restart();
+        EXPECT_FALSE(RecoverOpenSales());
+        EXPECT_EQ(script.asked().size(), 0u);
+        EXPECT_EQ(recorder.calls.filter("PrintReceipt"), QStringList());
+    }
     EXPECT_EQ(salesType(2002), 0);
     EXPECT_TRUE(customerName(2002).isEmpty());
+    EXPECT_EQ(salesType(2003), 0);
+    EXPECT_EQ(customerName(2003), "Kontant");
+    EXPECT_EQ(till.scalar("SELECT COUNT(*) FROM SalesLines WHERE SalesID = 2003").toInteger(), 4);
 }
 
 // What a stop left between the card terminal and the booking of its tender,

@@ -122,7 +122,7 @@ TEST_F(SaleStartTest, NothingToPayOrAStoredDocumentAsksNothing)
 // A card payment the terminal approved is never given up with its sale
 // unseen: after Yes to the cancel, the operator is told its amount, card and
 // reference and asked whether it is cancelled on the terminal, No the
-// default. A bank card booked without the terminal asks nothing more.
+// default of both questions. A bank card booked without the terminal asks nothing more.
 TEST_F(SaleStartTest, ASaleHoldingAnApprovedCardPaymentIsCancelledOnlyOnceTheTerminalHasCancelledIt)
 {
     struct Case
@@ -153,7 +153,11 @@ TEST_F(SaleStartTest, ASaleHoldingAnApprovedCardPaymentIsCancelledOnlyOnceTheTer
                                    {"Description", c.cardText}, {"Qty", -1.0}, {"Price", 30.0}, {"Amount", -30.0}});
         w().tbTotalAmount.setText(c.due);
         if (c.cancel)
-            script.expectMessage(CancelSaleQuestion, *c.cancel).withDefaultButton(MsgResult::Yes);
+            // The money taken is named, and keeping the sale is the default.
+            script.expectMessage(CancelSaleQuestion + QStringLiteral("\n\nBong nr. %1 har tatt imot betaling:\n"
+                                                                     "Betalingsmiddel 22 30,00").arg(id),
+                                 *c.cancel)
+                .withDefaultButton(MsgResult::No);
         if (c.cancelledOnTerminal)
             script.expectMessage(QStringLiteral("Bong nr. %1 har en kortbetaling som er godkjent på terminalen:\n30,00 på 03 Visa, "
                                                 "referanse 777\n\nKortbetalingen må annulleres på terminalen før "

@@ -507,6 +507,53 @@ INSTANTIATE_TEST_SUITE_P(Cases, MoneyBeforeDocument,
                              return name.toStdString();
                          });
 
+// A sale given up after money was taken: the question names the money and
+// what goes back, Enter keeps the sale, and a cancelled sale keeps its money
+// rows for the day-end to name.
+class MoneyBeforeCancel : public SaleDocumentsTest, public ::testing::WithParamInterface<MoneyTender>
+{
+protected:
+    test::TerminalScript terminal;
+    test::TerminalWindow window;
+};
+
+TEST_P(MoneyBeforeCancel, IsNamedAndKeptByDefault)
+{
+    terminal.settings.readyDelay = 0.01;
+    terminal.settings.answerDelay = 0.01;
+    setCustomer("10", "Hansen AS");
+    scan("1001");
+    const qint64 id = w().tbSalesID.text().toLongLong();
+    GetParam().take(script, window);
+    script.verify();
+    const auto moneyRows = [&] {
+        return till.rows(QStringLiteral("SELECT LineNo, TransType, Amount FROM SalesLines WHERE SalesID = %1 AND TransType >= 10 "
+                                        "ORDER BY LineNo")
+                             .arg(id));
+    };
+    const QStringList before = moneyRows();
+    const QString named = QStringLiteral("Skal salget avbrytes?\n\nBong nr. %1 har tatt imot betaling:\n").arg(id);
+    script.expectMessage(named, MsgResult::No).withDefaultButton(MsgResult::No).withIcon(MsgIcon::Exclamation);
+    SaleReset();
+    script.verify();
+    EXPECT_EQ(w().tbSalesID.text(), QString::number(id)) << "kept";
+    EXPECT_TRUE(script.asked().back().text.contains("20,00")) << script.asked().back().text.toStdString();
+
+    script.expectMessage(named, MsgResult::Yes);
+    if (QString::fromUtf8(GetParam().name) == QLatin1String("approved card"))
+        script.expectMessage("kortbetaling som er godkjent", MsgResult::Yes);
+    SaleReset();
+    script.verify();
+    EXPECT_EQ(till.scalar("SELECT CustomerName FROM Sales WHERE ID = ?", {Value(id)}).toText(), "<*** AVBRUTT ***>");
+    EXPECT_EQ(moneyRows(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MoneyBeforeCancel, ::testing::ValuesIn(MoneyTenders), [](const auto &info) {
+    QString name = QString::fromUtf8(info.param.name);
+    name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")), QStringLiteral("_"));
+    return name.toStdString();
+});
+
 // A loan's products are lent: what is due is its deposit, and only what was
 // taken beyond it goes back, in cash. The change stored, the receipt's
 // "Tilbake" and the amount field say the same; money that cannot be given
