@@ -9,12 +9,21 @@
 // current schema holding the register of a small sample shop (see
 // fillSampleRegister). A file that is already there is left as it is.
 //
-//   brastelpos-setup --create-empty [--group <group>] [--first-customer <number>] <folder>
+//   brastelpos-setup --create-empty [--group <group>] [--first-customer <number>]
+//                    [--point-id <name>] [--settings <folder>] <folder>
 //
 // The same folder for a shop of one's own: the settings file without the
 // card-terminal simulator, and a database with the settings row and the
 // standard tax codes of Norwegian VAT (see fillEmptyRegister), nothing else:
 // the shop imports its own products, customers, prices and salespeople.
+//
+// --point-id gives the till's name (PointID, "Kasse 1" when not given):
+// each till that shares a data folder needs one of its own, and the till
+// refuses to start while another running till holds its name there.
+// --settings puts the settings file in a folder of its own instead of the
+// data folder, for a further till on a shared data folder (start that till
+// with BRASTELPOS_ROOT naming the folder); its Datapath names the data
+// folder, whose database is made or kept as always.
 //
 // --first-customer gives the number of the first customer made at this till
 // (Options.NextCustomerNo) in a new database. Each till with a register of
@@ -60,6 +69,7 @@
 #include "SampleShop.h"
 #include "SetupTool.h"
 
+#include <algorithm>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -310,7 +320,7 @@ bool createDatabase(const QString &path, Register kind, std::optional<qint64> fi
     return true;
 }
 
-bool createSettings(const QString &folder, const QString &path, Register kind, QString *error)
+bool createSettings(const QString &folder, const QString &path, Register kind, const QString &pointID, QString *error)
 {
     const QString work = path + QStringLiteral(".new");
     QFile::remove(work);
@@ -321,7 +331,7 @@ bool createSettings(const QString &folder, const QString &path, Register kind, Q
     std::vector<std::pair<const char *, QString>> values = {
         {"Datapath", folder},
         {"Company", kind == Register::Sample ? QStringLiteral("Eksempelbutikken") : QStringLiteral("Min butikk")},
-        {"PointID", QStringLiteral("Kasse 1")},
+        {"PointID", pointID},
         {"ColumnFlags", QStringLiteral("000000")},
         // The day-end's files for the accounting system, in the data folder.
         {"VoucherFileName", QDir(folder).filePath(QStringLiteral("bilag.txt"))},
@@ -557,6 +567,9 @@ int br::runSetupTool(QStringList args)
     const bool sample = !args.isEmpty() && args[0] == QLatin1String("--create-sample");
     QString group;
     std::optional<qint64> firstCustomer;
+    QString pointID = QStringLiteral("Kasse 1");
+    bool pointGiven = false;
+    QString settingsFolder;
     const bool options = sample || empty;
     while (options && args.size() >= 4) {
         if (args[1] == QLatin1String("--group")) {
@@ -569,6 +582,15 @@ int br::runSetupTool(QStringList args)
                 return fail(QStringLiteral("--first-customer takes a whole number from 0 to 2147483646, not '%1'")
                                 .arg(args[2]));
             firstCustomer = n;
+        } else if (args[1] == QLatin1String("--point-id")) {
+            // Stored with each sale (Sales.PointID, 20 characters).
+            pointID = args[2].trimmed();
+            pointGiven = true;
+            const bool control = std::any_of(pointID.begin(), pointID.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
+            if (pointID.isEmpty() || pointID.size() > 20 || control)
+                return fail(QStringLiteral("--point-id takes the till's name, 1 to 20 characters, not '%1'").arg(args[2]));
+        } else if (args[1] == QLatin1String("--settings")) {
+            settingsFolder = args[2];
         } else {
             break;
         }
@@ -576,9 +598,9 @@ int br::runSetupTool(QStringList args)
     }
     if (args.size() != 2 || !(sample || empty))
         return fail(QStringLiteral("usage: brastelpos-setup --create-sample [--group <group>] [--first-customer <number>] "
-                                   "<data folder>\n"
+                                   "[--point-id <name>] [--settings <folder>] <data folder>\n"
                                    "       brastelpos-setup --create-empty [--group <group>] [--first-customer <number>] "
-                                   "<data folder>\n"
+                                   "[--point-id <name>] [--settings <folder>] <data folder>\n"
                                    "       brastelpos-setup --set-password administrator|superuser <data folder>\n"
                                    "       brastelpos-setup --create-sample-company <server> <user> [<database user>] <file>"));
     const Register kind = sample ? Register::Sample : Register::Empty;
@@ -589,20 +611,34 @@ int br::runSetupTool(QStringList args)
     if (!prepareFolder(folder, group, &error))
         return fail(error);
 
+    // The settings file goes to the data folder, or, for a further till on a
+    // shared data folder, to a folder of that till's own (the folder its
+    // program finds its settings in).
+    const QDir settingsDir(settingsFolder.isEmpty() ? folder : QDir(settingsFolder).absolutePath());
+    if (!settingsFolder.isEmpty() && !prepareFolder(settingsDir.absolutePath(), group, &error))
+        return fail(error);
+
     // What an earlier run stopped by the disk or a kill left beside the
     // files goes first, whether those files are there or not.
-    const QString settings = dir.filePath(QStringLiteral("BrastelPOS.ini"));
+    const QString settings = settingsDir.filePath(QStringLiteral("BrastelPOS.ini"));
     QFile::remove(settings + QStringLiteral(".new"));
     br::removeLeftoverWorkFiles(settings + QStringLiteral(".new"));
     br::removeLeftoverWorkFiles(settings);
     br::removeLeftoverWorkFiles(dir.filePath(QStringLiteral("baxi.ini")));
     removeLeftovers(dir.filePath(QStringLiteral("BrastelPOS.mdb")));
     if (QFileInfo::exists(settings)) {
-        say(QStringLiteral("Settings file kept: %1").arg(settings));
+        br::INIClass kept;
+        kept.setFileName(settings);
+        QString keptPoint;
+        kept.ReadValue(QStringLiteral("General"), QStringLiteral("PointID"), keptPoint);
+        say(QStringLiteral("Settings file kept: %1 (till '%2')").arg(settings, keptPoint.trimmed()));
+        if (pointGiven && keptPoint.trimmed() != pointID)
+            say(QStringLiteral("Its till name (PointID) is kept; a further till on this data folder takes a "
+                               "settings file of its own: --settings <folder> --point-id <name>."));
     } else {
-        if (!createSettings(folder, settings, kind, &error))
+        if (!createSettings(folder, settings, kind, pointID, &error))
             return fail(error);
-        say(QStringLiteral("Settings file created: %1").arg(settings));
+        say(QStringLiteral("Settings file created: %1 (till '%2')").arg(settings, pointID));
     }
 
     if (kind == Register::Sample) {

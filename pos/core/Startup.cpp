@@ -4,6 +4,7 @@
 #include "form/CommandLinePrompt.h"
 #include "core/Connections.h"
 #include "core/CoreRoutines.h"
+#include "db/PointOfSaleLock.h"
 #include "db/DatabaseFileLock.h"
 #include "db/DbError.h"
 #include "base/EndProgram.h"
@@ -168,6 +169,33 @@ void openDatabase()
     endJobDone();
 }
 
+// The till's name on the database, held while it runs: a till finishes
+// only its own point of sale's sales, so a second till of the same name
+// would take, close or cancel the first one's.
+void holdPointOfSale()
+{
+    static std::unique_ptr<PointOfSaleLock> held;
+    // A start again in this process (as the tests run it) takes the name anew.
+    held.reset();
+    GlobalState &g = gs();
+    PointOfSaleLock::Result taken = PointOfSaleLock::take(DatabasePath(), g.PointID);
+    if (taken.holder) {
+        const PointOfSaleLock::Holder &other = *taken.holder;
+        const QString name = g.PointID.trimmed();
+        fatal(QString::fromUtf8("Kassen '%1' kjører allerede på databasen '%2' (på maskinen %3, prosess %4, startet %5).\n\n"
+                                "Hver kasse som deler databasen, må ha sitt eget navn: PointID i seksjonen [General] i "
+                                "innstillingsfilen, for denne kassen '%6'. Med samme navn tar kassene hverandres salg. "
+                                "Gi denne kassen et eget navn, eller avslutt den andre kassen først.")
+                  .arg(name.isEmpty() ? QStringLiteral("(uten navn)") : name,
+                       QDir::toNativeSeparators(DatabasePath()),
+                       other.host.isEmpty() ? QStringLiteral("(ukjent)") : other.host,
+                       QString::number(other.pid), other.started.isEmpty() ? QStringLiteral("(ukjent)") : other.started,
+                       QDir::toNativeSeparators(g.INI->FileName())),
+              g.AppTitle);
+    }
+    held = std::move(taken.lock);
+}
+
 void start(CommandLineJob job, const QString &commandLine, const QString &programFolder)
 {
     GlobalState &g = gs();
@@ -197,6 +225,8 @@ void start(CommandLineJob job, const QString &commandLine, const QString &progra
         fileWork = holdForFileWork(job);
 
     openDatabase();
+    if (job == CommandLineJob::None)
+        holdPointOfSale();
     routines::OpenTables();
     SetAccountingFlags();
 

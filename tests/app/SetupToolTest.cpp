@@ -266,6 +266,51 @@ TEST(SetupToolEmpty, StartsTheTillsCustomerNumbersWhereItIsTold)
     }
 }
 
+// A second till on a shared data folder: its own settings file, in a folder
+// of its own, with its own name and the shared folder as its data; the
+// database there is kept. A name no sale can carry is refused.
+TEST(SetupToolEmpty, MakesEachTillOnASharedFolderItsOwnSettings)
+{
+    QTemporaryDir parent;
+    const QString data = parent.filePath(T("data"));
+    const QString second = parent.filePath(T("kasse2"));
+    const auto run = [&](const QStringList &args) {
+        QProcess tool;
+        tool.start(QString::fromUtf8(BR_SETUP_PROGRAM), args);
+        EXPECT_TRUE(tool.waitForFinished(60000));
+        return std::make_pair(tool.exitCode(), QString::fromUtf8(tool.readAllStandardOutput() + tool.readAllStandardError()));
+    };
+    const auto setting = [](const QString &folder, const QString &key) {
+        INIClass ini;
+        ini.setFileName(QDir(folder).filePath(T("BrastelPOS.ini")));
+        QString value;
+        ini.ReadValue(T("General"), key, value);
+        return value;
+    };
+    ASSERT_EQ(run({T("--create-empty"), data}).first, 0);
+    EXPECT_EQ(setting(data, T("PointID")), T("Kasse 1"));
+    const QByteArray database = test::fileBytes(QDir(data).filePath(T("BrastelPOS.mdb")));
+
+    const auto [status, said] = run({T("--create-empty"), T("--point-id"), T("Kasse 2"), T("--settings"), second, data});
+    ASSERT_EQ(status, 0) << said.toStdString();
+    EXPECT_EQ(setting(second, T("PointID")), T("Kasse 2"));
+    EXPECT_EQ(setting(second, T("Datapath")), QDir(data).absolutePath());
+    EXPECT_EQ(setting(data, T("PointID")), T("Kasse 1"));
+    EXPECT_EQ(test::fileBytes(QDir(data).filePath(T("BrastelPOS.mdb"))), database);
+    EXPECT_FALSE(QFileInfo::exists(QDir(second).filePath(T("BrastelPOS.mdb"))));
+
+    // The first till's settings are kept, and the tool says how to make another's.
+    EXPECT_TRUE(run({T("--create-empty"), T("--point-id"), T("Kasse 3"), data}).second.contains(T("--settings <folder>")));
+    EXPECT_EQ(setting(data, T("PointID")), T("Kasse 1"));
+
+    for (const QString &bad : {T(""), T("   "), T("Kasse nummer tjueen 21"), T("Kasse\t1")}) {
+        SCOPED_TRACE(bad.toStdString());
+        const QString folder = parent.filePath(T("bad"));
+        EXPECT_EQ(run({T("--create-empty"), T("--point-id"), bad, folder}).first, 1);
+        EXPECT_FALSE(QFileInfo::exists(folder));
+    }
+}
+
 // A simulated accounting company for the day-end server's SAP road.
 TEST(SetupToolSampleCompany, MakesACompanyThatTakesTheLogonItWasGiven)
 {

@@ -1,3 +1,4 @@
+#include "db/PointOfSaleLock.h"
 #include "db/Database.h"
 #include "db/DatabaseFileLock.h"
 #include "base/INIClass.h"
@@ -123,6 +124,75 @@ TEST_F(TillProcess, ARepairRefusesWhileATillHasTheDatabaseAndRunsOnceItHasEnded)
     till.waitForFinished();
     const Ended repaired = runJob(T("-REPAIR"));
     EXPECT_EQ(repaired.status, 0) << repaired.standardError.toStdString();
+}
+
+// Each till on a shared data folder is its own point of sale: a till
+// started under the name of a running one is refused, naming both, and
+// takes none of its sales; a till of another name starts beside it.
+TEST_F(TillProcess, ATillIsRefusedUnderTheNameOfARunningTill)
+{
+    INIClass settings;
+    settings.setFileName(root.filePath(T("BrastelPOS.ini")));
+    ASSERT_TRUE(settings.WriteValue(T("General"), T("PointID"), T("Kasse 1")));
+    QTemporaryDir secondRoot;
+    INIClass second;
+    second.setFileName(QDir(secondRoot.path()).filePath(T("BrastelPOS.ini")));
+    ASSERT_TRUE(second.WriteValue(T("General"), T("Datapath"), root.path()));
+    ASSERT_TRUE(second.WriteValue(T("General"), T("PointID"), T("Kasse 2")));
+
+    // The process a name's lock file names, read without a lock, so that
+    // no probe of the test's holds a name a till is taking.
+    const auto holderOf = [&](const QString &name) {
+        const QStringList lines = QString::fromUtf8(test::fileBytes(PointOfSaleLock::lockPath(database(), name))).split('\n');
+        return lines.value(1).toLongLong();
+    };
+    const auto startTill = [&](QProcess &till, const QString &settingsRoot) {
+        QProcessEnvironment env = environment(true);
+        env.insert(T("BRASTELPOS_ROOT"), settingsRoot);
+        till.setProcessEnvironment(env);
+        till.start(QString::fromUtf8(BR_TILL_PROGRAM), QStringList());
+        return till.waitForStarted();
+    };
+    const auto stop = [](QProcess &till) {
+        till.kill();
+        till.waitForFinished();
+    };
+    QProcess first;
+    ASSERT_TRUE(startTill(first, root.path()));
+    QDeadlineTimer deadline(30000);
+    while (holderOf(T("Kasse 1")) != first.processId()) {
+        ASSERT_FALSE(deadline.hasExpired()) << "the first till did not take its name";
+        ASSERT_EQ(first.state(), QProcess::Running) << first.readAllStandardError().toStdString();
+        QThread::msleep(50);
+    }
+
+    QProcess twin;
+    ASSERT_TRUE(startTill(twin, root.path()));
+    QString told;
+    deadline.setRemainingTime(30000);
+    while (!told.contains(T("avslutt den andre kassen først.")) && !deadline.hasExpired()) {
+        twin.waitForReadyRead(200);
+        told += QString::fromLocal8Bit(twin.readAllStandardError());
+    }
+    stop(twin);
+    EXPECT_TRUE(told.contains(T("Kassen 'Kasse 1' kjører allerede på databasen '%1' (på maskinen ").arg(database())))
+        << told.toStdString();
+    EXPECT_TRUE(told.contains(T("prosess %1,").arg(first.processId()))) << told.toStdString();
+    EXPECT_TRUE(told.contains(root.filePath(T("BrastelPOS.ini")))) << told.toStdString();
+
+    QProcess other;
+    ASSERT_TRUE(startTill(other, secondRoot.path()));
+    deadline.setRemainingTime(30000);
+    while (holderOf(T("Kasse 2")) != other.processId()) {
+        ASSERT_FALSE(deadline.hasExpired()) << "the till of another name did not start";
+        ASSERT_EQ(other.state(), QProcess::Running) << other.readAllStandardError().toStdString();
+        QThread::msleep(50);
+    }
+    EXPECT_EQ(first.state(), QProcess::Running);
+    stop(other);
+    stop(first);
+    // The system lets a name go with its program, however it ended.
+    EXPECT_TRUE(PointOfSaleLock::take(database(), T("Kasse 1")).lock);
 }
 
 TEST_F(TillProcess, AJobWithoutDisplayOrOperatorEndsInsteadOfWaiting)
