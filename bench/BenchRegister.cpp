@@ -72,7 +72,7 @@ double TillSale::product(const TillProduct &p)
     // Half to even, as the till rounds.
     const qint64 netOre = qint64(std::nearbyint(double(amountOre) / (100 + p.vatRate) * 100));
     // A quantity, a factor or a discount shows as a text line above the product, as the entry line gives it.
-    if (const std::optional<DetailLine> detail = detailLineFor(formatFixed(p.qty, 2), formatFixed(factor, 2),
+    if (const std::optional<DetailLine> detail = detailLineFor(quantityText(p.qty), formatFixed(factor, 2),
                                                                formatFixed(p.price, 2),
                                                                formatFixed(p.discountPercent, 2))) {
         text(detail->text);

@@ -1,5 +1,6 @@
 #include "base/NumberText.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace br {
@@ -175,6 +176,29 @@ QString formatFixed(double value, int decimals)
     QString s = formatFixedDot(value, decimals);
     s.replace(QLatin1Char('.'), QLatin1Char(','));
     return s;
+}
+
+QString formatDecimalsDot(double value, int minDecimals, int maxDecimals)
+{
+    QString s = formatFixedDot(value, std::max(minDecimals, maxDecimals));
+    for (int shown = maxDecimals; shown > minDecimals && s.endsWith(QLatin1Char('0')); --shown)
+        s.chop(1);
+    if (s.endsWith(QLatin1Char('.')))
+        s.chop(1);
+    return s;
+}
+
+QString formatDecimals(double value, int minDecimals, int maxDecimals)
+{
+    QString s = formatDecimalsDot(value, minDecimals, maxDecimals);
+    s.replace(QLatin1Char('.'), QLatin1Char(','));
+    return s;
+}
+
+double roundedQuantity(double value)
+{
+    const double r = roundHalfAwayFromZero(value, QuantityDecimals);
+    return r == 0.0 ? 0.0 : r;
 }
 
 } // namespace br

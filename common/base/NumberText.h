@@ -41,4 +41,31 @@ inline QString moneyText(double value)
     return formatFixed(value, 2);
 }
 
+// The number rounded half away from zero to `maxDecimals`, written with at
+// least `minDecimals`: a decimal beyond those only where it is not 0
+// (formatDecimals(v, 2, 3): 2,00, 1,50, 0,235).
+QString formatDecimals(double value, int minDecimals, int maxDecimals);
+QString formatDecimalsDot(double value, int minDecimals, int maxDecimals);
+
+// A quantity is kept to the gram: a weighed product sells 0,235 kg, not
+// 0,24 kg.
+inline constexpr int QuantityDecimals = 3;
+
+// A quantity as the till shows, stores and prints it: two decimals as an
+// amount for a whole or a tenth or hundredth (1,00, 1,50), three where the
+// grams need them (0,235).
+inline QString quantityText(double value)
+{
+    return formatDecimals(value, 2, QuantityDecimals);
+}
+
+// The same with a decimal point, for files.
+inline QString quantityDotText(double value)
+{
+    return formatDecimalsDot(value, 2, QuantityDecimals);
+}
+
+// The quantity the text above stands for, as a number.
+double roundedQuantity(double value);
+
 } // namespace br

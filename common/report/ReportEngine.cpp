@@ -76,10 +76,8 @@ QString formatReportValue(const Value &value, const QString &format)
     }
     if (format == QLatin1String("upper"))
         return value.toText().toUpper();
-    if (!format.isEmpty()) {
-        const qsizetype point = format.indexOf(QLatin1Char('.'));
-        return formatFixed(value.toDouble(), point < 0 ? 0 : int(format.size() - point - 1));
-    }
+    if (!format.isEmpty())
+        return formatReportNumber(value.toDouble(), format);
     if (value.isDateTime())
         return value.toDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm"));
     return value.toText();

@@ -532,6 +532,16 @@ ReportExprPtr parseReportExpression(const QString &text)
     return Parser(Lexer(text).tokens(), text).parse();
 }
 
+QString formatReportNumber(double value, const QString &format)
+{
+    const qsizetype point = format.indexOf(QLatin1Char('.'));
+    const QString decimals = point < 0 ? QString() : format.mid(point + 1);
+    int always = int(decimals.size());
+    while (always > 0 && decimals.at(always - 1) == QLatin1Char('#'))
+        --always;
+    return formatDecimals(value, always, int(decimals.size()));
+}
+
 void collectFields(const ReportExpr &expr, QStringList &fields)
 {
     if (expr.kind == ReportExpr::Kind::Field && !fields.contains(expr.name, Qt::CaseInsensitive))
@@ -600,11 +610,8 @@ Value evaluateReportExpression(const ReportExpr &e, const ReportScope &scope)
             return Value(a[0].toText().toLower());
         if (e.name == QLatin1String("left") && a.size() == 2)
             return Value(a[0].toText().left(std::max<qint64>(0, a[1].toInteger())));
-        if (e.name == QLatin1String("text") && a.size() == 2) {
-            const QString format = a[1].toText();
-            const qsizetype point = format.indexOf(QLatin1Char('.'));
-            return Value(formatFixed(a[0].toDouble(), point < 0 ? 0 : int(format.size() - point - 1)));
-        }
+        if (e.name == QLatin1String("text") && a.size() == 2)
+            return Value(formatReportNumber(a[0].toDouble(), a[1].toText()));
         if (scope.call) {
             if (std::optional<Value> v = scope.call(e.name, a))
                 return *v;

@@ -27,7 +27,7 @@ namespace br {
 // text, so a note such as 'Ola's' is read whole. Operators: = <> < > <= >=,
 // IN [..], LIKE (with * and ?), AND, OR, NOT, + - * /, & (joins texts).
 // Functions: IsNull, Trim, Upper, Lower, Left(text, n), IIf(condition, then,
-// else), Text(number, '0.00') (decimal comma), Sum, Count, Min, Max, Avg
+// else), Text(number, '0.00') (formatReportNumber), Sum, Count, Min, Max, Avg
 // (aggregates over the rows of the band's scope), and those the program
 // lends the report (ReportScope::call). True and False are -1
 // and 0. Names are matched without regard to case. A formula nests at most
@@ -49,6 +49,11 @@ ReportExprPtr parseReportExpression(const QString &text);
 
 // Every field ("Table.Field") the expression names, in order of appearance.
 void collectFields(const ReportExpr &expr, QStringList &fields);
+
+// A number in a "0.00" style format, with a decimal comma: as many decimals
+// as the format has after its point, the #s that end it shown only where they
+// are not 0 ("0.00#": 1,50 and 0,235); # before the point changes nothing.
+QString formatReportNumber(double value, const QString &format);
 
 // What an expression is evaluated against.
 struct ReportScope

@@ -86,7 +86,7 @@ ReportSegment fieldSegment(int line, const QString &inside)
     ReportSegment seg;
     seg.expr = parseAt(line, parts[0]);
     static const QRegularExpression layout(QStringLiteral("^([<>^]?)(\\d+)$"));
-    static const QRegularExpression number(QStringLiteral("^[#0]*0(\\.0+)?$|^#*\\.?#*0+$"));
+    static const QRegularExpression number(QStringLiteral("^[#0]*0(\\.0+#*)?$|^#*\\.?#*0+$"));
     for (int i = 1; i < parts.size(); ++i) {
         const QString part = parts[i].trimmed();
         const QRegularExpressionMatch m = layout.match(part);

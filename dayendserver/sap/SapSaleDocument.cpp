@@ -9,6 +9,7 @@
 #include "dayendserver/ServerState.h"
 
 #include "base/Helpers.h"
+#include "base/NumberText.h"
 #include "prompt/OperatorPrompt.h"
 #include "sales/Codes.h"
 
@@ -205,7 +206,8 @@ bool setLine(erp::Documents &doc, const SaleLine &line, int &counter, const Bran
 
     const double qty = line.Qty.toDouble();
     const double amount = line.Amount.toDouble();
-    lines->Quantity = roundedTwoDecimals(branch.credit ? -qty : qty);
+    // A weighed quantity goes to the gram, as the till sold it.
+    lines->Quantity = roundedQuantity(branch.credit ? -qty : qty);
     // The discount goes before the price: the company takes a discount set
     // after the price off that price again, while a price set after the
     // discount stands and keeps the discount shown.
@@ -231,7 +233,7 @@ bool setLine(erp::Documents &doc, const SaleLine &line, int &counter, const Bran
                           .arg(line.SalesID.toText(), line.ProductID.toText(),
                                sent > 0 ? QStringLiteral("negativt") : QStringLiteral("positivt")));
             lines->PriceAfterVAT = roundedTwoDecimals(-price);
-            lines->Quantity = roundedTwoDecimals(-sent);
+            lines->Quantity = roundedQuantity(-sent);
         }
         lines->GrossTotal = roundedTwoDecimals(total);
     }

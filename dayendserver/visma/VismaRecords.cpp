@@ -134,6 +134,14 @@ Value twoDecimals(const Value &v)
     return Value(formatFixed(v.toDouble(), 2));
 }
 
+// A quantity to the gram, as the till stored it (2.00, 0.235); Null as above.
+Value quantity(const Value &v)
+{
+    if (v.isNull() || v.isEmpty())
+        return Value::null();
+    return Value(quantityText(v.toDouble()));
+}
+
 // The rates of the till's Tax table beside the server, each code read once;
 // empty for a code the table lacks or holds without a rate.
 class TaxRates
@@ -355,7 +363,7 @@ void writeVismaOrders(QByteArray &orders, const std::vector<DataSetSale> &sales,
             OrderLine l;
             l.ProductNo = line.ProductID;
             l.Description = line.Description;
-            l.Quantity = twoDecimals(line.Qty);
+            l.Quantity = quantity(line.Qty);
             if (line.Price.isNull() || line.Price.isEmpty()) {
                 l.Price = Value::null();
             } else if (hasAmount(line.Amount) && hasAmount(line.VATAmount)

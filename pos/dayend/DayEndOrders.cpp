@@ -39,6 +39,14 @@ Value twoDecimals(const Value &v)
     return Value(formatFixed(v.toDouble(), 2));
 }
 
+// A quantity to the gram, as the till stored it (2.00, 0.235); Null as above.
+Value quantity(const Value &v)
+{
+    if (v.isNull() || v.isEmpty())
+        return Value::null();
+    return Value(quantityText(v.toDouble()));
+}
+
 QString stripped(const Value &v)
 {
     QString text = v.toText();
@@ -98,7 +106,7 @@ OrderLine lineOf(Recordset &line, bool goodsReceived, bool net)
     l.Column19 = 0;
     l.ProductNo = field(line, "ProductID");
     l.Description = stripped(field(line, "Description"));
-    l.Quantity = twoDecimals(field(line, "Qty"));
+    l.Quantity = quantity(field(line, "Qty"));
     if (goodsReceived) {
         l.Price = l.Discount = l.CostPrice = QString();
         return l;

@@ -78,7 +78,7 @@ void CreditGridLine()
             writeProductNumber(rs->value(QStringLiteral("ProductID")).toText().trimmed());
             openSale().setText(SaleField::Description, rs->value(QStringLiteral("Description")).toText().trimmed());
             openSale().setText(SaleField::Factor, money(rs->value(QStringLiteral("Factor"))));
-            openSale().setText(SaleField::Qty, formatFixed(credit ? -qty : qty, 2));
+            openSale().setText(SaleField::Qty, quantityText(credit ? -qty : qty));
             openSale().setText(SaleField::Discount, money(rs->value(QStringLiteral("Discount"))));
             openSale().setText(SaleField::Price, money(rs->value(QStringLiteral("Price"))));
             openSale().setText(SaleField::CostPrice, money(rs->value(QStringLiteral("CostPrice"))));
@@ -111,7 +111,7 @@ void CreditPreviousSale()
             writeProductNumber(line.productID.trimmed());
             openSale().setText(SaleField::Description, line.description.trimmed());
             openSale().setText(SaleField::Factor, formatFixed(line.factor, 2));
-            openSale().setText(SaleField::Qty, formatFixed(-line.qty, 2));
+            openSale().setText(SaleField::Qty, quantityText(-line.qty));
             openSale().setText(SaleField::Discount, formatFixed(line.discount, 2));
             openSale().setText(SaleField::Price, formatFixed(line.price, 2));
             AddSalesLine(line.lineKind());

@@ -52,7 +52,7 @@ void keepLine(const StoredLine &line)
     GlobalState &g = gs();
     storeSaleLine([&](SaleLineWriter &lines) {
         if (const auto detail =
-                detailLineFor(moneyText(line.qty), moneyText(line.factor), moneyText(line.price), moneyText(line.discount)))
+                detailLineFor(quantityText(line.qty), moneyText(line.factor), moneyText(line.price), moneyText(line.discount)))
             lines.add(ReceiptLine::Text, QString(), detail->text, QString(), detail->mark);
         g.db->Execute(QStringLiteral("UPDATE SalesLines SET LineNo = ? WHERE ID = ?"),
                       {Value(g.CurrentLineNo), Value(line.id)}, dbFailOnError);
@@ -128,7 +128,7 @@ void fillDescriptionFactorQty(const StoredLine &line)
 {
     openSale().setText(SaleField::Description, line.description.trimmed());
     openSale().setText(SaleField::Factor, moneyText(line.factor));
-    openSale().setText(SaleField::Qty, moneyText(line.qty));
+    openSale().setText(SaleField::Qty, quantityText(line.qty));
 }
 
 double askNumber(const QString &promptText)

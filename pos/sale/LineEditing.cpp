@@ -24,6 +24,7 @@ struct EditDialog
     const char *promptText;
     const char *title;
     bool GlobalState::*edited;
+    QString (*shown)(double) = moneyText;
 };
 
 void editField(const EditDialog &row)
@@ -46,7 +47,7 @@ void editField(const EditDialog &row)
         field.setText(kept);
     } else {
         Value typed(answer);
-        field.setText(formatFixed(ToDouble(typed), 2));
+        field.setText(row.shown(ToDouble(typed)));
         g.*row.edited = true;
         if (row.edited == &GlobalState::PriceEdited)
             g.PriceSetForLine = true;
@@ -78,26 +79,26 @@ bool checkNumber(TextBox &field, const char *message)
 }
 
 // The field holds a number by now.
-void showWithTwoDecimals(TextBox &field)
+void showAs(TextBox &field, QString (*shown)(double))
 {
     double value = 0;
     parseNorwegianNumber(field.text(), &value);
-    field.setText(formatFixed(value, 2));
+    field.setText(shown(value));
 }
 
-void validateQtyOrPrice(TextBox &field, const char *message, bool &Cancel)
+void validateQtyOrPrice(TextBox &field, const char *message, QString (*shown)(double), bool &Cancel)
 {
     if (!checkNumber(field, message))
         Cancel = true;
     CalcLineAmount();
-    showWithTwoDecimals(field);
+    showAs(field, shown);
 }
 
 } // namespace
 
 void EditQty()
 {
-    editField({&FrmMain::tbQty, "Antall som skal selges:", "Antall", &GlobalState::QtyEdited});
+    editField({&FrmMain::tbQty, "Antall som skal selges:", "Antall", &GlobalState::QtyEdited, quantityText});
 }
 
 void EditPrice()
@@ -137,12 +138,12 @@ void tbSelBuy_GotFocus()
 
 void tbQty_Validate(bool &Cancel)
 {
-    validateQtyOrPrice(frmMain().tbQty, "Antall må være et tall.", Cancel);
+    validateQtyOrPrice(frmMain().tbQty, "Antall må være et tall.", quantityText, Cancel);
 }
 
 void tbPrice_Validate(bool &Cancel)
 {
-    validateQtyOrPrice(frmMain().tbPrice, "Pris må være et tall.", Cancel);
+    validateQtyOrPrice(frmMain().tbPrice, "Pris må være et tall.", moneyText, Cancel);
 }
 
 void tbDiscount_Validate(bool &Cancel)
@@ -161,7 +162,7 @@ void tbDiscount_Validate(bool &Cancel)
         return;
     }
     CalcLineAmount();
-    showWithTwoDecimals(field);
+    showAs(field, moneyText);
 }
 
 void tbAmount_Validate(bool &Cancel)

@@ -7,7 +7,8 @@ namespace br {
 
 // Each dialog (FrmEditValue) proposes the field's text ("0" when empty) and
 // writes the answer in "###0.00" (point or comma as decimal separator, text
-// that is no number as 0); a blank answer or Avbryt puts the field's text
+// that is no number as 0), the quantity as quantityText (to the gram:
+// 0,235); a blank answer or Avbryt puts the field's text
 // back. The field's edit flag is set either way, so a product looked up
 // afterwards keeps the value; the focus goes to the product number. A field
 // that the rights string locks cannot be set through its dialog either: then
@@ -25,7 +26,8 @@ void tbSelBuy_GotFocus();
 
 // Leave checks. Blank becomes "0"; a text that is no number is reported,
 // becomes "0" and keeps the focus. Quantity and price then recompute the
-// amount and show the field in "###0.00"; the discount does so only for a
+// amount and show the field, the price in "###0.00", the quantity as
+// quantityText; the discount does so (two decimals) only for a
 // number, and refuses one above 100 (the field shows 0,00, selected, and
 // keeps the focus). The amount is only checked, never reformatted.
 void tbQty_Validate(bool &Cancel);

@@ -162,7 +162,7 @@ void UpdateProduct()
     // A quantity of 0 set by hand sells nothing: the product's own quantity
     // is offered instead, so a box asks only for a product that has none.
     if (fieldNumber(SaleField::Qty) == 0)
-        openSale().setText(SaleField::Qty, moneyText(NullToZero(product.value(QStringLiteral("DefaultQty"))).toDouble()));
+        openSale().setText(SaleField::Qty, quantityText(NullToZero(product.value(QStringLiteral("DefaultQty"))).toDouble()));
 
     const double factor = fieldNumber(SaleField::Factor);
     const bool showFactor = factor != 0 && factor != 1;

@@ -236,7 +236,7 @@ bool addFoundProduct(int AddLineType, bool &stored)
     // A repeated Enter adds the product again with its own quantity and factor.
     step([&] {
         openSale().setText(SaleField::Factor, moneyText(number(product.value(QStringLiteral("Factor")))));
-        openSale().setText(SaleField::Qty, moneyText(number(product.value(QStringLiteral("DefaultQty")))));
+        openSale().setText(SaleField::Qty, quantityText(number(product.value(QStringLiteral("DefaultQty")))));
     });
     // What was set for this line stays with it: the quantity field holds the
     // product's own again, and a price the product asked for was its own
@@ -267,7 +267,7 @@ bool addFoundProduct(int AddLineType, bool &stored)
             step([&] { enterProductNumber(part.productNo); });
             openSale().setText(SaleField::Description, part.description);
             openSale().setText(SaleField::Factor, moneyText(q * part.factor));
-            openSale().setText(SaleField::Qty, moneyText(q * part.defaultQty));
+            openSale().setText(SaleField::Qty, quantityText(q * part.defaultQty));
             AddSalesLine(2);
         }
     }

@@ -36,13 +36,13 @@ struct FileFailure
 // The run-time error number of an order too long for the file.
 constexpr int ErrOverflow = 6;
 
-// "####0.00" with a decimal comma; Null stays Null, which the line writer
-// writes as 0.
-Value exportTwoDecimals(const Value &v)
+// "####0.00" with a decimal comma (`shown`), a quantity to the gram
+// (quantityText); Null stays Null, which the line writer writes as 0.
+Value exportText(const Value &v, QString (*shown)(double) = moneyText)
 {
     if (v.isNull() || v.isEmpty())
         return Value::null();
-    return Value(formatFixed(v.toDouble(), 2));
+    return Value(shown(v.toDouble()));
 }
 
 QString cleanText(const Value &v)
@@ -101,10 +101,10 @@ OrderLine lineOf(Recordset &line, bool netPrices)
     l.Column19 = 0;
     l.ProductNo = line.value(QStringLiteral("ProductID"));
     l.Description = cleanText(line.value(QStringLiteral("Description")));
-    l.Quantity = exportTwoDecimals(line.value(QStringLiteral("Qty")));
-    l.Price = exportTwoDecimals(price);
-    l.Discount = exportTwoDecimals(line.value(QStringLiteral("Discount")));
-    l.CostPrice = exportTwoDecimals(line.value(QStringLiteral("CostPrice")));
+    l.Quantity = exportText(line.value(QStringLiteral("Qty")), quantityText);
+    l.Price = exportText(price);
+    l.Discount = exportText(line.value(QStringLiteral("Discount")));
+    l.CostPrice = exportText(line.value(QStringLiteral("CostPrice")));
     return l;
 }
 

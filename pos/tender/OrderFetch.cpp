@@ -22,13 +22,14 @@ const QString LinesQuery = QStringLiteral(
 const QString HeadQuery =
     QStringLiteral("SELECT CustNo as CustomerID, Nm as Name, TotDcP as Discount FROM Ord WHERE OrdNo = ?");
 
-// "###0.00" of a value as it came; Null gives an empty field.
-QString twoDecimalText(const Value &v)
+// A value as it came, as the entry line shows it (`shown`: an amount's
+// "###0.00" or a quantity's text); Null gives an empty field.
+QString fieldText(const Value &v, QString (*shown)(double) = moneyText)
 {
     if (v.isNull() || v.isEmpty())
         return QString();
     Value copy = v;
-    return formatFixed(ToDouble(copy), 2);
+    return shown(ToDouble(copy));
 }
 
 // A stored line enters the sale as if typed: the product number first, whose
@@ -38,12 +39,12 @@ void enterLine(SaleModel &sale, const AccountingRecordset &line)
 {
     sale.setText(SaleField::ProductID, NullToSpace(line.value(QStringLiteral("ProductID"))));
     sale.setText(SaleField::Description, NullToSpace(line.value(QStringLiteral("Description"))));
-    sale.setText(SaleField::Factor, twoDecimalText(line.value(QStringLiteral("Factor"))));
-    sale.setText(SaleField::Qty, twoDecimalText(line.value(QStringLiteral("Qty"))));
-    sale.setText(SaleField::Discount, twoDecimalText(line.value(QStringLiteral("Discount"))));
-    sale.setText(SaleField::Price, twoDecimalText(line.value(QStringLiteral("Price"))));
-    sale.setText(SaleField::CostPrice, twoDecimalText(line.value(QStringLiteral("CostPrice"))));
-    sale.setText(SaleField::Amount, twoDecimalText(line.value(QStringLiteral("Amount"))));
+    sale.setText(SaleField::Factor, fieldText(line.value(QStringLiteral("Factor"))));
+    sale.setText(SaleField::Qty, fieldText(line.value(QStringLiteral("Qty")), quantityText));
+    sale.setText(SaleField::Discount, fieldText(line.value(QStringLiteral("Discount"))));
+    sale.setText(SaleField::Price, fieldText(line.value(QStringLiteral("Price"))));
+    sale.setText(SaleField::CostPrice, fieldText(line.value(QStringLiteral("CostPrice"))));
+    sale.setText(SaleField::Amount, fieldText(line.value(QStringLiteral("Amount"))));
     routines::AddSalesLine(0);
 }
 

@@ -170,7 +170,7 @@ bool body(const TextOutput &out, const std::vector<StoredLine> &lines)
             receiptStep([&] {
                 QString detail = textOf(l.productID).trimmed();
                 if (number(l.qty) != 0)
-                    detail += QStringLiteral(" x ") + formatFixed(number(l.qty), 2);
+                    detail += QStringLiteral(" x ") + quantityText(number(l.qty));
                 if (number(l.price) != 0)
                     detail += QStringLiteral(" x ") + formatFixed(number(l.price), 2) + QStringLiteral(" kr.");
                 detail += QLatin1Char(' ');

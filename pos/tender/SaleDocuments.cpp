@@ -67,13 +67,14 @@ std::optional<qint32> saleToSave()
     return id;
 }
 
-// "###0.00" of a stored number; Null leaves the field empty.
-QString storedTwoDecimals(const Value &stored)
+// A stored number as the entry line shows it (`shown`: an amount's "###0.00"
+// or a quantity's text); Null leaves the field empty.
+QString storedText(const Value &stored, QString (*shown)(double) = moneyText)
 {
     Value v = Value(stored.toText().trimmed());
     if (stored.isNull() || v.toText().isEmpty())
         return QString();
-    return formatFixed(ToDouble(v), 2);
+    return shown(ToDouble(v));
 }
 
 // The number a "###0.00" text stands for.
@@ -118,12 +119,12 @@ void enterAsStored(const CopiedLine &line)
         productNo.chop(1);
     sale.enterProductNumber(productNo);
     sale.setText(SaleField::Description, NullToSpace(line.description));
-    sale.setText(SaleField::Factor, storedTwoDecimals(line.factor));
-    sale.setText(SaleField::Qty, storedTwoDecimals(line.qty));
-    sale.setText(SaleField::Discount, storedTwoDecimals(line.discount));
-    sale.setText(SaleField::Price, storedTwoDecimals(line.price));
-    sale.setText(SaleField::CostPrice, storedTwoDecimals(line.costPrice));
-    sale.setText(SaleField::Amount, storedTwoDecimals(line.amount));
+    sale.setText(SaleField::Factor, storedText(line.factor));
+    sale.setText(SaleField::Qty, storedText(line.qty, quantityText));
+    sale.setText(SaleField::Discount, storedText(line.discount));
+    sale.setText(SaleField::Price, storedText(line.price));
+    sale.setText(SaleField::CostPrice, storedText(line.costPrice));
+    sale.setText(SaleField::Amount, storedText(line.amount));
     // The stored sale holds the line's linked products and sub-products as
     // lines of their own; they are copied, not added again.
     CopyingStoredLines copying;
@@ -137,7 +138,7 @@ void enterRepriced(const CopiedLine &line)
     SaleModel &sale = openSale();
     sale.setText(SaleField::Description, line.description.toText().trimmed());
     sale.setText(SaleField::Factor, formatFixed(NullToZero(line.factor).toDouble(), 2));
-    sale.setText(SaleField::Qty, formatFixed(NullToZero(line.qty).toDouble(), 2));
+    sale.setText(SaleField::Qty, quantityText(NullToZero(line.qty).toDouble()));
     sale.setText(SaleField::Discount, numberToNorwegianText(roundedToOre(line.discount)));
     sale.setText(SaleField::Price, numberToNorwegianText(roundedToOre(line.price)));
     sale.enterProductNumber(line.productID.toText().trimmed());

@@ -85,6 +85,22 @@ TEST_F(TransactionBrowserTest, EveryLineWithEveryColumnInTheOrderOfItsID)
     EXPECT_EQ(window.caption(), "Transaksjoner");
 }
 
+// The browser shows a quantity as stored: a weight to the gram.
+TEST_F(TransactionBrowserTest, AWeightShowsAsStored)
+{
+    till.db().Execute("UPDATE SalesLines SET Qty = 0.235 WHERE ID = 1");
+    till.db().Execute("UPDATE SalesLines SET Qty = 2 WHERE ID = 2");
+    till.db().Execute("UPDATE SalesLines SET Qty = -0.005 WHERE ID = 3");
+    FrmEditTrans window;
+    window.Load();
+    EditableTableModel &m = *window.Data1();
+    const int qty = colOf(m, "Qty");
+    ASSERT_GE(qty, 0);
+    EXPECT_EQ(m.index(0, qty).data().toString(), "0,235");
+    EXPECT_EQ(m.index(1, qty).data().toString(), "2");
+    EXPECT_EQ(m.index(2, qty).data().toString(), "-0,005");
+}
+
 TEST_F(TransactionBrowserTest, AnEmptyTableGivesTheHeaderAndNoRows)
 {
     till.db().Execute("DELETE FROM SalesLines");

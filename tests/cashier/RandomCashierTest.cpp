@@ -144,7 +144,7 @@ const Product *productOf(const QString &id)
 
 // The values the cashier types into boxes. None is a product number, so a
 // scan that lands in a box shows as a value nobody typed for the line.
-const QStringList quantities{"2", "3", "0,5", "-1", "1,25"};
+const QStringList quantities{"2", "3", "0,5", "-1", "1,25", "0,235"};
 const QStringList prices{"12,50", "99", "150", "7,90"};
 const QStringList discounts{"10", "25", "50"};
 const QStringList tenders{"50", "100", "200", "500", "1000"};
@@ -1164,18 +1164,21 @@ private:
             const Product *p = productOf(id);
             if (!p || partsOnly.contains(id))
                 continue;
-            const auto typed = [](const QSet<QString> &set, double v) {
+            // Amounts to the øre, quantities to the gram.
+            const auto typed = [](const QSet<QString> &set, double v, double unit = 0.01) {
+                const auto units = [unit](double x) { return std::llround(x / unit); };
                 for (const QString &s : set)
-                    if (ore(shownNumber(s)) == ore(v) || ore(-shownNumber(s)) == ore(v))
+                    if (units(shownNumber(s)) == units(v) || units(-shownNumber(s)) == units(v))
                         return true;
                 return false;
             };
+            const auto grams = [](double x) { return std::llround(x * 1000); };
             const auto report = [&](const QString &what) {
                 m_findings.add(sale, QStringLiteral("value nobody typed"), QStringLiteral("%1 (%2): %3").arg(id, QString::fromUtf8(p->description), what),
                                m_seed, m_recent);
             };
-            const bool qtyOwn = ore(std::fabs(qty)) == ore(1) || ore(std::fabs(qty)) == ore(p->defaultQty);
-            if (!qtyOwn && !typed(m_legitQty, qty))
+            const bool qtyOwn = grams(std::fabs(qty)) == grams(1) || grams(std::fabs(qty)) == grams(p->defaultQty);
+            if (!qtyOwn && !typed(m_legitQty, qty, 0.001))
                 report(QStringLiteral("quantity %1").arg(qty));
             if (ore(price) != ore(p->price) && !typed(m_legitPrice, price) && !m_soldAt[id].count(ore(price)))
                 report(QStringLiteral("price %1").arg(price));

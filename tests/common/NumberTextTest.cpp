@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace br;
 
 TEST(NumberText, NorwegianNumberTest)
@@ -40,6 +42,29 @@ TEST(NumberText, Formatting)
     EXPECT_EQ(formatFixed(-0.001, 2), QStringLiteral("0,00"));
     EXPECT_EQ(formatFixed(1234567.5, 2), QStringLiteral("1234567,50"));
     EXPECT_EQ(formatFixedDot(0.125, 2), QStringLiteral("0.13"));
+}
+
+// A quantity keeps its grams and no more; what has none shows as an amount.
+TEST(NumberText, AQuantityIsWrittenToTheGram)
+{
+    struct Case { double value; const char *comma; const char *point; double rounded; };
+    const Case cases[] = {
+        {0.235, "0,235", "0.235", 0.235},   {0.125, "0,125", "0.125", 0.125},
+        {1.0, "1,00", "1.00", 1.0},         {0.005, "0,005", "0.005", 0.005},
+        {2, "2,00", "2.00", 2},             {1.5, "1,50", "1.50", 1.5},
+        {0.25, "0,25", "0.25", 0.25},       {-0.235, "-0,235", "-0.235", -0.235},
+        {0.2345, "0,235", "0.235", 0.235},  {0.2354, "0,235", "0.235", 0.235},
+        {0.0004, "0,00", "0.00", 0},        {-0.0004, "0,00", "0.00", 0},
+        {12.9995, "13,00", "13.00", 13},    {1234.567, "1234,567", "1234.567", 1234.567},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(quantityText(c.value), QString::fromLatin1(c.comma)) << c.value;
+        EXPECT_EQ(quantityDotText(c.value), QString::fromLatin1(c.point)) << c.value;
+        EXPECT_DOUBLE_EQ(roundedQuantity(c.value), c.rounded) << c.value;
+        EXPECT_FALSE(std::signbit(roundedQuantity(c.value)) && c.rounded == 0) << c.value;
+    }
+    EXPECT_EQ(formatDecimals(100, 0, 3), QStringLiteral("100"));
+    EXPECT_EQ(formatDecimals(0.5, 0, 1), QStringLiteral("0,5"));
 }
 
 // The plain form of files whose readers take no exponent, with either separator.

@@ -119,6 +119,26 @@ TEST_F(DayEndOrdersTest, NetPricesUnlessTheAccountingSystemKeepsGrossOrTheLineIs
     }
 }
 
+// The accounting system takes the quantity the customer paid for: a weight
+// to the gram, a whole quantity with its two decimals as ever.
+TEST_F(DayEndOrdersTest, AWeighedQuantityGoesToTheOrderToTheGram)
+{
+    const std::pair<Value, const char *> cases[] = {
+        {Value(0.235), " 0.235"}, {Value(0.125), " 0.125"}, {Value(1.0), " 1.00"},
+        {Value(0.005), " 0.005"}, {Value(-0.235), " -0.235"}, {Value(1.5), " 1.50"},
+        {Value::null(), " 0"},
+    };
+    till.db().Execute(T("DELETE FROM Sales WHERE ID <> 1234"));
+    for (const auto &[qty, written] : cases) {
+        till.db().Execute(T("DELETE FROM SalesLines"));
+        addLine(1234, 1, TransTypeCode::Product,
+                {{T("ProductID"), T("KD")}, {T("Qty"), qty}, {T("Price"), 299.0}, {T("VATCode"), 25}});
+        const QByteArrayList r = records();
+        ASSERT_EQ(r.size(), 2) << written;
+        EXPECT_EQ(column(r[1], 5), QByteArray(written));
+    }
+}
+
 TEST_F(DayEndOrdersTest, NothingSelectedWritesNothing)
 {
     till.db().Execute(T("DELETE FROM Sales"));

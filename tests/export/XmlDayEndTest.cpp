@@ -192,7 +192,7 @@ TEST(XmlDataSetTest, TheFilesReadBackAsTheTablesHoldThem)
                           {"CustomerID", " 10001"}, {"CustomerName", "Kunde\nAS"}, {"OurRef", Value::null()},
                           {"YourRef", ""}, {"DayEndDate", QDateTime(QDate(2024, 3, 1), QTime(9, 30, 15))}});
     till.insert("SalesLines", {{"SalesID", 42}, {"LineNo", 1}, {"TransType", 1}, {"Amount", 0.1 + 0.2},
-                               {"Description", " to linjer\nher"}, {"SalesDate", 20240305}});
+                               {"Qty", 0.235}, {"Description", " to linjer\nher"}, {"SalesDate", 20240305}});
     till.insert("SalesLines", {{"SalesID", 42}, {"LineNo", 2}, {"TransType", 13}, {"Amount", -(0.1 + 0.2)},
                                {"SalesDate", 20240305}});
     till.insert("SalesLines", {{"SalesID", 42}, {"LineNo", 3}, {"TransType", 0}, {"ProductID", "TOTAL"},
@@ -227,6 +227,7 @@ TEST(XmlDataSetTest, TheFilesReadBackAsTheTablesHoldThem)
     EXPECT_EQ(sales.value("SalesDate").type(), Value::Type::Integer);
     dataSetRows(till.db(), DataSetFile::SalesLines, 20240305, 20240305, true).Save(path, PersistFormat::XML);
     EXPECT_EQ(PersistedRecordset::open(path).value("Amount").toDouble(), 0.1 + 0.2);
+    EXPECT_EQ(PersistedRecordset::open(path).value("Qty").toDouble(), 0.235) << "a weight to the gram";
 }
 
 // The ways out of a run, by what each leaves: the files of the data folder,

@@ -1,4 +1,5 @@
 #include "CupsServer.h"
+#include "base/NumberText.h"
 #include "db/DbError.h"
 #include "report/FrmReportPreview.h"
 #include "print/PrintSystem.h"
@@ -552,6 +553,55 @@ TEST_F(ReportOnSales, TheShippedReportFilesParseAndTheReceiptShowsItsSale)
     QDir().mkpath(BR_SCREENSHOT_DIR);
     pages[0].save(QStringLiteral(BR_SCREENSHOT_DIR) + "/report_receipt.png");
     EXPECT_NEAR(pages[0].width(), 80 / 25.4 * 96, 2);
+}
+
+// A weighed quantity shows its grams on the receipts and in the sales
+// report's sums; a whole or half quantity its two decimals, as the till
+// shows it. Amounts keep their two decimals.
+TEST_F(ReportOnSales, AQuantityShowsItsGramsWhereItHasThem)
+{
+    till.insert("Sales", {{"ID", 59}, {"SalesDate", 20240203}, {"SalesType", 1}, {"SalesStatus", 0}});
+    struct Line { const char *product; double qty; double amount; const char *shown; };
+    const Line sold[] = {
+        {"KD", 0.235, 70.27, "0,235"}, {"KD", 1.0, 299.0, "1,00"}, {"EGG", 2.0, 50.0, "2,00"},
+        {"OST", 1.5, 150.0, "1,50"},   {"KR", -0.125, -37.38, "-0,125"}, {"SALT", 0.005, 1.5, "0,005"},
+    };
+    int n = 0;
+    for (const Line &l : sold)
+        till.insert("SalesLines", {{"SalesID", 59}, {"LineNo", ++n}, {"ProductID", l.product}, {"Description", l.product},
+                                   {"Qty", l.qty}, {"Price", 10.0}, {"Discount", 0.0}, {"Amount", l.amount},
+                                   {"TransType", 1}});
+    const ReportRun run(parseReportTemplate("[Data]\nFrom=SalesLines\nSort=SalesLines.LineNo\n[Detail]\n"
+                                            "{SalesLines.Qty:0.00#}|{Text(SalesLines.Qty, '0.00#')}|"
+                                            "{SalesLines.Amount:0.00#}|{SalesLines.Qty:0.00}\n"),
+                        {}, "({SalesLines.SalesID} = 59)", till.db());
+    QStringList expected;
+    for (const Line &l : sold)
+        expected << QStringLiteral("%1|%1|%2|%3")
+                        .arg(l.shown, formatFixed(l.amount, 2), formatFixed(l.qty, 2));
+    EXPECT_EQ(run.textLines(), expected);
+
+    // The shipped receipt and the sales report.
+    const auto shipped = [this](const char *name) {
+        QFile f(QStringLiteral(BR_REPORT_DIR) + "/" + name);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+        return ReportRun(parseReportTemplate(QString::fromUtf8(f.readAll())), {}, "({Sales.ID} = 59)", till.db())
+            .textLines();
+    };
+    const QStringList receipt = shipped("receipt.rpt");
+    for (const Line &l : sold)
+        EXPECT_TRUE(receipt.contains(QStringLiteral("%1 x %2 x 10,00 kr.").arg(l.product, l.shown)))
+            << l.shown << "\n" << lines(receipt);
+    const QStringList report = shipped("sales.rpt");
+    const auto row = [&report](const char *product) {
+        for (const QString &line : report)
+            if (line.startsWith(QString::fromLatin1(product) + ' '))
+                return line.simplified();
+        return QString();
+    };
+    EXPECT_EQ(row("KD"), "KD KD 1,235 369,27") << lines(report);
+    EXPECT_EQ(row("EGG"), "EGG EGG 2,00 50,00");
+    EXPECT_EQ(row("KR"), "KR KR -0,125 -37,38");
 }
 
 // A product text holding the drawer kick (ESC p), the cut (GS V), TAB, LF and

@@ -54,6 +54,7 @@ const DialogRow dialogRows[] = {
     {keyF(8), 0, &FrmMain::tbDiscount, "Rabatt i prosent:", "Rabatt", &GlobalState::DiscountEdited},
 };
 
+// Amounts and percentages to the øre, a quantity to the gram.
 TEST_F(LineEditingTest, EachDialogProposesTheFieldAndWritesTheAnswerWithTwoDecimals)
 {
     struct Answer
@@ -62,13 +63,15 @@ TEST_F(LineEditingTest, EachDialogProposesTheFieldAndWritesTheAnswerWithTwoDecim
         const char *proposed;
         std::optional<QString> typed; // nullopt: Avbryt
         const char *after;
+        const char *quantityAfter;
     };
     const Answer answers[] = {
-        {"5,00", "5,00", std::nullopt, "5,00"},
-        {"5,00", "5,00", QString("   "), "5,00"},
-        {"", "0", QString("2.5"), "2,50"},
-        {"7", "7", QString("12,345"), "12,35"},
-        {"5,00", "5,00", QString("tre"), "0,00"},
+        {"5,00", "5,00", std::nullopt, "5,00", "5,00"},
+        {"5,00", "5,00", QString("   "), "5,00", "5,00"},
+        {"", "0", QString("2.5"), "2,50", "2,50"},
+        {"7", "7", QString("12,345"), "12,35", "12,345"},
+        {"7", "7", QString("0,2345"), "0,23", "0,235"},
+        {"5,00", "5,00", QString("tre"), "0,00", "0,00"},
     };
     for (const DialogRow &row : dialogRows) {
         for (const Answer &a : answers) {
@@ -94,7 +97,7 @@ TEST_F(LineEditingTest, EachDialogProposesTheFieldAndWritesTheAnswerWithTwoDecim
                 .modal();
             w().typeKey(row.key, row.shift);
             script.verify();
-            EXPECT_EQ(field.text(), a.after);
+            EXPECT_EQ(field.text(), row.field == &FrmMain::tbQty ? a.quantityAfter : a.after);
             // Escape or a blank answer changes nothing, so marks nothing as set by hand.
             EXPECT_EQ(gs().*row.edited, a.typed && !a.typed->trimmed().isEmpty());
             EXPECT_EQ(w().activeControl(), &w().tbProductID);
@@ -265,6 +268,7 @@ TEST_F(LineEditingTest, LeavingAFieldChecksItsNumberAndRecomputesTheAmount)
     // Price 10, quantity 2, discount 10 % before each case: amount 18,00.
     const Case cases[] = {
         {&FrmMain::tbQty, "3", "3,00", "", false, "27,00"},
+        {&FrmMain::tbQty, "0,235", "0,235", "", false, "2,12"},
         {&FrmMain::tbQty, "  ", "0,00", "", false, "0,00"},
         {&FrmMain::tbQty, "tre", "0,00", "Antall må være et tall.", true, "0,00"},
         {&FrmMain::tbPrice, "12,5", "12,50", "", false, "22,50"},

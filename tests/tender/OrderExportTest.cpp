@@ -220,6 +220,24 @@ TEST_F(OrderExportTest, UnitPriceIsNetOfTaxWhenTheAccountingSystemTakesNetPrices
     }
 }
 
+// The sale's order carries the weight the customer paid for, to the gram.
+TEST_F(OrderExportTest, AWeighedQuantityGoesToTheOrderToTheGram)
+{
+    const std::pair<double, const char *> cases[] = {
+        {0.235, " 0.235"}, {0.125, " 0.125"}, {1.0, " 1.00"}, {0.005, " 0.005"}, {-0.235, " -0.235"},
+    };
+    qint32 id = 4000;
+    for (const auto &[qty, written] : cases) {
+        SCOPED_TRACE(written);
+        QFile::remove(orderFile());
+        addSale(++id);
+        addLine(id, 1, TransTypeCode::Product, {{T("ProductID"), T("KD")}, {T("Qty"), qty}, {T("Price"), 299.0},
+                                               {T("VATCode"), 25}});
+        ASSERT_TRUE(WriteEDIOrder(id));
+        EXPECT_EQ(column(records(readFile()).value(2), 5), written);
+    }
+}
+
 TEST_F(OrderExportTest, LinesAndHeadValuesAreCleanedAndCut)
 {
     addSale(1236, SalesTypeCode::Completed,

@@ -127,6 +127,32 @@ TEST_F(SaleDocumentsTest, AQuoteIsStoredAndRetrievedIntoANewSaleWithItsValuesAnd
     EXPECT_EQ(linesOf(1001, {1}).size(), 4);
 }
 
+// A quote of weighed goods comes back with its weights to the gram, as
+// stored (retrieved) or priced afresh (picked into a new sale).
+TEST_F(SaleDocumentsTest, AQuotesWeightsComeBackToTheGram)
+{
+    till.insert("Sales", {{"ID", 900}, {"SalesType", 3}, {"SalesStatus", 0}});
+    int lineNo = 0;
+    for (const auto &[qty, amount] : std::vector<std::pair<double, double>>{{0.235, 11.73}, {0.005, 0.25}})
+        till.insert("SalesLines", {{"SalesID", 900}, {"LineNo", ++lineNo}, {"ProductID", "1001"}, {"Qty", qty},
+                                   {"Factor", 1.0}, {"Price", 49.9}, {"Discount", 0.0}, {"Amount", amount},
+                                   {"TransType", 1}});
+    const QStringList weighed{"1001|0,235|49,9|0|11,73|1", "1001|0,005|49,9|0|0,25|1"};
+
+    script.expectInput("Tilbudsnummer:", QStringLiteral("900"));
+    mnuProcRetrieveQuote_Click();
+    script.verify();
+    EXPECT_EQ(unnumbered(linesOf(w().tbSalesID.text().toLongLong(), {1})), weighed);
+    EXPECT_EQ(w().GridReceipt.textMatrix(0, 2), "0,235 x 49,90");
+
+    script.expectMessage(CancelSaleQuestion, MsgResult::Yes);
+    const QString retrieved = w().tbSalesID.text();
+    SaleInsert(900);
+    script.verify();
+    ASSERT_NE(w().tbSalesID.text(), retrieved);
+    EXPECT_EQ(unnumbered(linesOf(w().tbSalesID.text().toLongLong(), {1})), weighed);
+}
+
 TEST_F(SaleDocumentsTest, AQuoteWithoutACustomerNumberTakesATypedName)
 {
     scan("1001");

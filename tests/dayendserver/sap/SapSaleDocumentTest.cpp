@@ -371,6 +371,11 @@ TEST_F(SapSaleDocumentTest, LineRules)
         {"deposit slip on a credit sale's return", credit, {},
          {{"A1", -1, -300, {}}, {"B7", 1, -20, {}}},
          {"<null>|        |1|300", "<null>|        |1|20"}},
+        // A weight goes as the till sold it, to the gram, the price after it.
+        {"weights to the gram", completed, {},
+         {{"A1", 0.235, 70.27, {}}, {"B7", 0.005, 1.5, {}}, {"A1", 1.0, 299, {}}},
+         {"3000|        |0.235|299.02", "3000|        |0.005|300", "3000|        |1|299"}},
+        {"a weight returned", completed, {}, {{"A1", -0.125, -37.38, {}}}, {"3000|        |0.125|299.04"}},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         addSale(int(i) + 1, cases[i].type, cases[i].sale);

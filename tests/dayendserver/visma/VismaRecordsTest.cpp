@@ -3,6 +3,9 @@
 #include "db/DbError.h"
 #include "visma/VismaRecords.h"
 
+#include <cmath>
+#include <iterator>
+
 using namespace br;
 using namespace br::test;
 
@@ -136,6 +139,36 @@ TEST(VismaOrders, ALinesNetPriceComesFromItsOwnAmountAndVat)
         const QList<QByteArray> r = records(orders);
         ASSERT_EQ(r.size(), 2);
         EXPECT_EQ(column(r[1], 6).toStdString(), std::string(c.price));
+    }
+}
+
+// The order carries the weight the till sold, to the gram, as the data set
+// holds it; a whole quantity keeps its two decimals.
+TEST(VismaOrders, AWeighedQuantityGoesToTheOrderToTheGram)
+{
+    const std::pair<double, const char *> weights[] = {
+        {0.235, " 0.235"}, {0.125, " 0.125"}, {1.0, " 1.00"}, {0.005, " 0.005"}, {-0.235, " -0.235"},
+    };
+    VismaSite site;
+    std::vector<Row> lines;
+    int id = 0;
+    for (const auto &[qty, written] : weights) {
+        const double amount = std::round(qty * 29900) / 100;
+        ++id;
+        lines.push_back(line(id, 1, id, 1,
+                             {{"ProductID", "KD"}, {"Description", "Karbonadedeig"}, {"Price", 299.0}, {"Qty", qty},
+                              {"Amount", amount}, {"VATAmount", amount / 5}, {"VATCode", 3}}));
+    }
+    ++id;
+    lines.push_back(line(id, 1, id, 0, {{"ProductID", "TOTAL"}}));
+    site.writeDataSet(QString(), {{{"ID", 1}, {"SalesType", 1}, {"SalesStatus", 0}, {"SalesDate", 20240203}}}, lines);
+    QByteArray orders;
+    writeVismaOrders(orders, load(site), site.till(), OptionsRow::read(site.till()));
+    const QList<QByteArray> r = records(orders);
+    ASSERT_EQ(r.size(), qsizetype(std::size(weights)) + 1);
+    for (size_t i = 0; i < std::size(weights); ++i) {
+        EXPECT_EQ(column(r[qsizetype(i) + 1], 5).toStdString(), std::string(weights[i].second));
+        EXPECT_EQ(column(r[qsizetype(i) + 1], 6).toStdString(), "239.20") << "the price stays to the øre";
     }
 }
 
