@@ -13,6 +13,7 @@
 #include "sales/Codes.h"
 #include "prompt/OperatorPrompt.h"
 #include "dayend/OptionsSnapshot.h"
+#include "dayendfiles/DayEndOmissions.h"
 
 #include <memory>
 
@@ -206,7 +207,7 @@ void FrmDayEnd::btOK_Click()
 QStringList FrmDayEnd::shownFigures() const
 {
     QStringList figures{lblCalculated.caption(), tbCalculatedCash.text(), tbCalculatedOther.text(),
-                        tbInnbetalinger.text(), tbCashDiff.text(), tbOtherDiff.text()};
+                        tbInnbetalinger.text(), tbCashDiff.text(), tbOtherDiff.text(), lblLeftOut.caption()};
     for (const CountedTender &t : countedTenders())
         figures << TenderDiff[t.box].text();
     return figures;
@@ -320,7 +321,27 @@ void FrmDayEnd::CalcCalculated()
                                                                   : moneyText(totals.cash.toDouble() - balance));
     tbCalculatedOther.setText(totals.other.isNull() ? QString() : moneyText(totals.other.toDouble()));
     tbInnbetalinger.setText(totals.payments.isNull() ? QString() : moneyText(totals.payments.toDouble()));
+    showLeftOut(loansToo);
     CalcDifferences();
+}
+
+void FrmDayEnd::showLeftOut(bool loansToo)
+{
+    // The types the run posts: the Visma Business day-end also loans and
+    // goods received, the other roads completed and credit sales.
+    std::vector<int> taken{code(SalesTypeCode::Completed), code(SalesTypeCode::Credit)};
+    if (loansToo)
+        taken.insert(taken.end(), {code(SalesTypeCode::Loan), code(SalesTypeCode::GoodsReceived)});
+    const LeftOutGroup group = moneyOnSalesNotTaken(*gs().db, taken, firstDay(), lastDay());
+    QStringList lines = leftOutListing({group}).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    // The run names them all; the dialog names the first and counts the rest.
+    constexpr int shown = 6;
+    if (lines.size() > shown + 1) {
+        const qsizetype more = lines.size() - shown;
+        lines = lines.mid(0, shown);
+        lines << QStringLiteral("… og %1 til").arg(more);
+    }
+    lblLeftOut.setCaption(lines.join(QLatin1Char('\n')));
 }
 
 void FrmDayEnd::CalcDifferences()

@@ -51,6 +51,10 @@ public:
     BR_CONTROL(TextBox, tbCashDiff, "0");
     BR_CONTROL(TextBox, tbOtherDiff, "0");
     BR_CONTROL(TextBox, tbInnbetalinger, "0");
+    // Money on sales of the days that the run leaves out (cancelled, open,
+    // taken out by a check, a kind the road does not post), named so that a
+    // drawer that holds or lacks it is understood; empty when there is none.
+    BR_CONTROL(::br::Label, lblLeftOut);
     BR_CONTROL(::br::Label, Label4, "Merknad");
     BR_CONTROL(TextBox, tbNote);
     BR_CONTROL(::br::Label, Label5, "Sign.:");
@@ -108,6 +112,7 @@ private:
     bool figuresStillHold();
     void CalcCounted();
     void CalcCalculated();
+    void showLeftOut(bool loansToo);
     void CalcDifferences();
     void dispatch();
 

@@ -142,6 +142,45 @@ TEST_F(FrmDayEndTest, ALoansDepositIsExpectedInTheDrawerWhereTheDayEndPostsIt)
     }
 }
 
+// Money on the days' sales that the run leaves out is named beside the
+// figures it is not in: a sale cancelled after cash was taken (its cash went
+// back to the customer), and a loan on the roads that post none.
+TEST_F(FrmDayEndTest, MoneyTheRunLeavesOutIsNamedBesideTheFigures)
+{
+    addSale(1, 1, 20240202, {{1, 250}, {10, -250}});
+    addSale(2, 4, 20240202, {{14, 300}, {10, -300}});
+    addSale(3, 0, 20240202, {{1, 100}, {10, -100}});
+    till.db().Execute("DELETE FROM SalesLines WHERE SalesID = 3 AND ProductID = 'TOTAL'");
+    till.db().Execute("UPDATE Sales SET CustomerName = '<*** AVBRUTT ***>' WHERE ID = 3");
+    const QString heading = T("Pengene på disse salgene er ikke med i dagsoppgjøret:\n");
+    struct Case
+    {
+        const char *road;
+        bool global;
+        const char *xml;
+        QString named;
+    };
+    const Case cases[] = {
+        {"Visma Business", false, "0", heading + T("Bong nr. 3: avbrutt salg 100,00")},
+        {"GLOBAL", true, "0", heading + T("Bong nr. 2: lån kunde 0 Kontant 300,00\nBong nr. 3: avbrutt salg 100,00")},
+        {"XML", false, "1", heading + T("Bong nr. 2: lån kunde 0 Kontant 300,00\nBong nr. 3: avbrutt salg 100,00")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.road);
+        gs().UseGlobal = c.global;
+        gs().XMLDayEnd = c.xml;
+        FrmDayEnd d;
+        d.Load();
+        EXPECT_EQ(d.lblLeftOut.caption(), c.named);
+        d.unload();
+    }
+    // None: nothing shown.
+    till.db().Execute("DELETE FROM Sales WHERE ID IN (2, 3)");
+    gs().UseGlobal = false;
+    gs().XMLDayEnd = "0";
+    EXPECT_EQ(load().lblLeftOut.caption(), "");
+}
+
 TEST_F(FrmDayEndTest, CalculatedTotalsOfTheRangeLessTheFloat)
 {
     // The GLOBAL day-end, which posts completed and credit sales only.

@@ -70,6 +70,10 @@ protected:
         till.insert("Sales", {{"ID", 2}, {"SalesType", 1}, {"SalesDate", 20240129}, {"SalesStatus", 1}, {"DayEndNo", 4}});
         till.insert("SalesLines", {{"SalesID", 1}, {"LineNo", 1}, {"TransType", 10}, {"Amount", -250.0}});
         till.insert("SalesLines", {{"SalesID", 1}, {"LineNo", 2}, {"TransType", 0}, {"ProductID", "TOTAL"}});
+        // Cancelled after cash was taken: named beside the figures.
+        till.insert("Sales", {{"ID", 3}, {"SalesType", 0}, {"SalesDate", 20240201}, {"SalesStatus", 0},
+                              {"CustomerName", "<*** AVBRUTT ***>"}});
+        till.insert("SalesLines", {{"SalesID", 3}, {"LineNo", 1}, {"TransType", 10}, {"Amount", -100.0}});
         till.setOption("CashBalance", 100.0);
         till.setOption("Card1Name", "Gavekort");
     }
@@ -102,6 +106,8 @@ TEST_F(DayEndViewTest, TheDialogCountsTypedFiguresAndShowsItsOptionsAndDays)
     EXPECT_EQ(qobject_cast<QLineEdit *>(view->widgetFor(dialog.tbCashDiff))->text(), "-50,00");
     EXPECT_EQ(qobject_cast<QLabel *>(view->widgetFor(dialog.lblCalculated))->text(), "Beregnet, (IB=100,00)");
     EXPECT_EQ(qobject_cast<QLabel *>(view->widgetFor(dialog.Label[13]))->text(), "Gavekort");
+    EXPECT_EQ(qobject_cast<QLabel *>(view->widgetFor(dialog.lblLeftOut))->text(),
+              QString::fromUtf8("Pengene på disse salgene er ikke med i dagsoppgjøret:\nBong nr. 3: avbrutt salg 100,00"));
 
     // Greyed is the system's 2; a click ticks it (1).
     auto *vouchers = qobject_cast<QCheckBox *>(view->widgetFor(dialog.CheckVouchers));
