@@ -238,14 +238,15 @@ TEST_F(TillProcess, AJournalAKilledWriteLeftIsRolledBackByTheStartAndEveryJob)
     till.setProcessEnvironment(environment(true));
     till.start(QString::fromUtf8(BR_TILL_PROGRAM), QStringList());
     ASSERT_TRUE(till.waitForStarted());
-    // The till has opened its database once file work can no longer have it.
+    // The journal goes as the till opens its database, and the till runs on.
     QDeadlineTimer deadline(30000);
-    while (test::errorOf([&] { ExclusiveFileUse probe(database()); }) != DbErr::InUse) {
-        ASSERT_FALSE(deadline.hasExpired()) << "the till did not open its database";
+    while (QFile::exists(journal)) {
+        ASSERT_FALSE(deadline.hasExpired()) << "the till did not roll the journal back";
         ASSERT_EQ(till.state(), QProcess::Running) << till.readAllStandardError().toStdString();
         QThread::msleep(50);
     }
-    EXPECT_FALSE(QFile::exists(journal));
+    QThread::msleep(500);
+    EXPECT_EQ(till.state(), QProcess::Running) << till.readAllStandardError().toStdString();
     till.kill();
     till.waitForFinished();
     EXPECT_EQ(sales(), 18);
