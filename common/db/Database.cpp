@@ -42,7 +42,7 @@ sqlite3 *openRaw(const QString &path, int flags)
 {
     if (!QFileInfo::exists(path))
         throw DbError(DbErr::FileNotFound, QStringLiteral("Finner ikke filen '%1'.").arg(path));
-    return openHandle(path, flags);
+    return (flags & SQLITE_OPEN_READONLY) ? openReadingHandle(path, flags) : openHandle(path, flags);
 }
 
 // A field or an index of a table by name; 3265 naming both when missing.

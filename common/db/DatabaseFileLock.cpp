@@ -105,6 +105,13 @@ void releaseLockFile(int fd, const QByteArray &path)
 
 enum class Taken { Yes, Busy, NoLockFile };
 
+// A file system that keeps no locks (flock refused as unsupported): nobody
+// can guard the file there, and the programs go without.
+bool withoutLocks(int error)
+{
+    return error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS || error == EINVAL;
+}
+
 // Takes the lock on the lock file of the path, made when missing. `wait`
 // says how long to wait for a lock that another program holds.
 Taken takeLockFile(const QByteArray &path, int operation, std::chrono::milliseconds wait, int *fdOut,
@@ -209,7 +216,7 @@ QString databaseLockPath(const QString &databasePath)
     return databasePath + QStringLiteral("-lock");
 }
 
-std::unique_ptr<DatabaseFileLock> DatabaseFileLock::shared(const QString &databasePath)
+std::unique_ptr<DatabaseFileLock> DatabaseFileLock::shared(const QString &databasePath, bool writes)
 {
     const QByteArray path = QFile::encodeName(databaseLockPath(databasePath));
     int fd = -1;
@@ -222,7 +229,11 @@ std::unique_ptr<DatabaseFileLock> DatabaseFileLock::shared(const QString &databa
                                                    "indeksene på nytt. Prøv igjen når det er ferdig.")
                                         .arg(shown(databasePath)));
     // Without a lock file (a folder that is read-only) nobody can work on
-    // the file, and the connection goes without.
+    // the file, and a reader goes without. A writer that cannot make it
+    // would write the file unguarded, beside file work that replaces it.
+    if (taken == Taken::NoLockFile && writes && !withoutLocks(errno))
+        throw fileDbError(QStringLiteral("Kunne ikke lage eller låse låsefilen '%1'").arg(shown(databaseLockPath(databasePath))),
+                          errno);
     return std::unique_ptr<DatabaseFileLock>(new DatabaseFileLock(fd, path));
 }
 

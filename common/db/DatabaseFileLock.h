@@ -26,9 +26,12 @@ public:
     // for file work, up to the layer's busy timeout; then 3045. Inside an
     // ExclusiveFileUse of this process the connection shares that use and
     // takes no lock of its own. Where the lock file can neither be opened
-    // nor made (a folder that is read-only) no program can do file work
-    // there, and the connection goes without.
-    static std::unique_ptr<DatabaseFileLock> shared(const QString &databasePath);
+    // nor made, a connection that only reads goes without (in a folder that
+    // is read-only no program can do file work); one that `writes` is
+    // refused by the cause, as any write in the folder would be (3051 for
+    // a folder it may not write, 3026 a full disk, 3043 a failing one).
+    // A file system without locks is passed over in either case.
+    static std::unique_ptr<DatabaseFileLock> shared(const QString &databasePath, bool writes);
     ~DatabaseFileLock();
     DatabaseFileLock(const DatabaseFileLock &) = delete;
     DatabaseFileLock &operator=(const DatabaseFileLock &) = delete;

@@ -5,6 +5,7 @@
 #include "db/DatabaseFileLock.h"
 #include "db/DiskErrnoVfs.h"
 #include "base/EndProgram.h"
+#include "base/FileFailure.h"
 #include "base/FileModes.h"
 #include "db/LikeRanges.h"
 #include "db/PackedRows.h"
@@ -119,19 +120,22 @@ std::optional<DbError> diskError(int primary, int extendedRc, const QString &mes
                                ? QStringLiteral("%1 (%2)").arg(message, QString::fromLocal8Bit(std::strerror(systemErrno)))
                                : message;
     const bool ioError = primary == SQLITE_IOERR;
-    if (primary == SQLITE_FULL || (ioError && (systemErrno == ENOSPC || systemErrno == EDQUOT)))
+    // A log file that could not be made is a write the disk refused too.
+    const bool notMade = primary == SQLITE_CANTOPEN;
+    if (primary == SQLITE_FULL || ((ioError || notMade) && (systemErrno == ENOSPC || systemErrno == EDQUOT)))
         return DbError(DbErr::DiskFull,
                        withDetail(QStringLiteral("Disken er full, så databasen kan ikke lagre endringen. Frigjør plass "
                                                  "på disken og prøv igjen; det som var lagret før, er i behold."),
                                   detail));
-    if ((ioError || primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN)
-        && (systemErrno == EROFS || systemErrno == EACCES || systemErrno == EPERM))
+    if (((ioError || primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN)
+         && (systemErrno == EROFS || systemErrno == EACCES || systemErrno == EPERM))
+        || extendedRc == SQLITE_READONLY_DIRECTORY)
         return DbError(DbErr::NoWriteAccess,
                        withDetail(QStringLiteral("Programmet kan ikke skrive til databasefilen: den eller mappen er "
                                                  "skrivebeskyttet, eller programmet mangler rettigheter. Gi programmet "
                                                  "lov til å skrive der, og prøv igjen."),
                                   detail));
-    if (ioError && extendedRc != SQLITE_IOERR_NOMEM)
+    if ((ioError && extendedRc != SQLITE_IOERR_NOMEM) || (notMade && systemErrno == EIO))
         return DbError(DbErr::DiskError,
                        withDetail(QStringLiteral("Disken meldte en feil da databasen skulle lese eller skrive. Det som "
                                                  "var lagret før, er i behold. Prøv igjen. Kommer feilen tilbake, "
@@ -235,9 +239,13 @@ DbError errorOf(sqlite3 *h, int rc)
     // one; the engine's own is read later and is often gone by then.
     const int disk = takeLastDiskErrno();
     const int primary = rc & 0xFF;
-    const int systemErrno = disk != 0 && (primary == SQLITE_IOERR || primary == SQLITE_FULL) ? disk
-                                                                                             : sqlite3_system_errno(h);
-    return errorFor(rc, sqlite3_extended_errcode(h), QString::fromUtf8(sqlite3_errmsg(h)), systemErrno);
+    // A file that could not be made (a log, a journal): the engine's own
+    // error is that of its try for reading only, after.
+    const int extended = sqlite3_extended_errcode(h);
+    const bool noted = primary == SQLITE_IOERR || primary == SQLITE_FULL || primary == SQLITE_CANTOPEN
+                       || extended == SQLITE_READONLY_DIRECTORY;
+    const int systemErrno = disk != 0 && noted ? disk : sqlite3_system_errno(h);
+    return errorFor(rc, extended, QString::fromUtf8(sqlite3_errmsg(h)), systemErrno);
 }
 
 bool DbConnection::transactionLost() const
@@ -257,6 +265,9 @@ void createDatabaseFile(const QString &path)
         const int err = errno;
         if (err == EEXIST)
             throw DbError(DbErr::DatabaseExists, QStringLiteral("Databasen '%1' finnes allerede.").arg(path));
+        // A full or failing disk, a folder that may not be written: told by its cause.
+        if (!fileFailureCause(err).isEmpty())
+            throw fileDbError(QStringLiteral("Kan ikke opprette databasefilen '%1'").arg(path), err);
         throw DbError(DbErr::FileNotFound,
                       withDetail(QStringLiteral("Kan ikke opprette databasefilen '%1'. Kontroller at mappen finnes, og "
                                                 "at programmet har lov til å skrive der.")
@@ -395,14 +406,16 @@ DbError notOurs(const QString &path, const QString &why)
                    QStringLiteral("Filen '%1' er ikke en database for dette programmet (%2); den er ikke endret.").arg(path, why));
 }
 
-// Tells a database this layer made from any other file, reading only: by
-// the number in its header, or, in files made before the number was
-// written, by the layer's collation and checks in its table definitions.
-// Read through SQLite: opening and closing the file directly would drop the
-// locks that SQLite holds on it for other connections of this process.
-void checkOwnDatabase(const QString &path)
+// Tells a database this layer made from any other file, on the handle that
+// opened it and before anything in it is changed: by the number in its
+// header, or, in files made before the number was written, by the layer's
+// collation and checks in its table definitions. Read through SQLite:
+// opening and closing the file directly would drop the locks that SQLite
+// holds on it for other connections of this process. The first read of a
+// handle that may write rolls back the journal of a write that a killed or
+// failed run left behind (a hot journal), as SQLite does at any open.
+void checkOwnDatabase(sqlite3 *h, const QString &path)
 {
-    sqlite3 *h = openHandle(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
     // The first column of the first row; nullopt without a row.
     const auto first = [h](const char *sql) -> std::optional<qint64> {
         sqlite3_stmt *s = nullptr;
@@ -411,21 +424,65 @@ void checkOwnDatabase(const QString &path)
             rc = sqlite3_step(s);
         const std::optional<qint64> value = rc == SQLITE_ROW ? std::optional<qint64>(sqlite3_column_int64(s, 0)) : std::nullopt;
         sqlite3_finalize(s);
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-            const DbError e = errorOf(h, rc);
-            sqlite3_close(h);
-            throw e;
-        }
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            throw errorOf(h, rc);
         return value;
     };
     const qint64 id = first("PRAGMA application_id").value_or(0);
     const bool ours = id == applicationId
                       || (id == 0 && first("SELECT 1 FROM sqlite_master WHERE type = 'table' "
                                            "AND (sql LIKE '%NOCASE_NO%' OR sql LIKE '%br_type_%') LIMIT 1"));
-    sqlite3_close(h);
     if (!ours)
         throw notOurs(path, id != 0 ? QStringLiteral("filhodet viser til et annet program")
                                     : QStringLiteral("den har ingen tabell fra dette programmet"));
+}
+
+} // namespace
+
+sqlite3 *openReadingHandle(const QString &path, int flags)
+{
+    const auto firstRead = [](sqlite3 *h) {
+        return sqlite3_exec(h, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    };
+    for (bool rolledBack = false;; rolledBack = true) {
+        sqlite3 *h = openHandle(path, flags);
+        const int rc = firstRead(h);
+        if (rc == SQLITE_OK)
+            return h;
+        if (rolledBack || sqlite3_extended_errcode(h) != SQLITE_READONLY_ROLLBACK) {
+            const DbError e = errorOf(h, rc);
+            sqlite3_close(h);
+            throw e;
+        }
+        sqlite3_close(h);
+        if (::access(QFile::encodeName(path).constData(), W_OK) != 0)
+            throw readOnly(path);
+        sqlite3 *writer = openHandle(path, (flags & ~SQLITE_OPEN_READONLY) | SQLITE_OPEN_READWRITE);
+        const int written = firstRead(writer);
+        if (written != SQLITE_OK) {
+            const DbError e = errorOf(writer, written);
+            sqlite3_close(writer);
+            throw e;
+        }
+        sqlite3_close(writer);
+    }
+}
+
+namespace {
+
+// A handle on the file, checked as a database of this layer.
+sqlite3 *openChecked(const QString &path, int flags, bool check)
+{
+    sqlite3 *h = (flags & SQLITE_OPEN_READONLY) ? openReadingHandle(path, flags) : openHandle(path, flags);
+    if (!check)
+        return h;
+    try {
+        checkOwnDatabase(h, path);
+    } catch (...) {
+        sqlite3_close(h);
+        throw;
+    }
+    return h;
 }
 
 } // namespace
@@ -439,15 +496,6 @@ void DbConnection::open(const QString &path, Mode mode)
     if (mode != Mode::Create && !exists)
         throw DbError(DbErr::FileNotFound, QStringLiteral("Finner ikke filen '%1'.").arg(path));
 
-    // The lock comes first: while another program works on the file, it
-    // may be replaced.
-    std::unique_ptr<DatabaseFileLock> lock = DatabaseFileLock::shared(path);
-    // SQLite would open a file it may not write for reading only, and leave
-    // its log files beside it; a program that means to write learns it here,
-    // not at its first change.
-    if (mode == Mode::Existing && ::access(QFile::encodeName(path).constData(), W_OK) != 0
-        && (errno == EACCES || errno == EROFS))
-        throw readOnly(path);
     // Its log files (and the lock file) are made beside it: a folder the
     // program may not write is told by its cause, as any write there is.
     if (mode != Mode::Reading) {
@@ -455,8 +503,15 @@ void DbConnection::open(const QString &path, Mode mode)
         if (::access(QFile::encodeName(folder).constData(), W_OK) != 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
             throw fileDbError(QStringLiteral("Kan ikke skrive i mappen '%1'").arg(QDir::toNativeSeparators(folder)), errno);
     }
-    if (mode != Mode::Create)
-        checkOwnDatabase(path);
+    // The lock comes first: while another program works on the file, it
+    // may be replaced.
+    std::unique_ptr<DatabaseFileLock> lock = DatabaseFileLock::shared(path, mode != Mode::Reading);
+    // SQLite would open a file it may not write for reading only, and leave
+    // its log files beside it; a program that means to write learns it here,
+    // not at its first change.
+    if (mode == Mode::Existing && ::access(QFile::encodeName(path).constData(), W_OK) != 0
+        && (errno == EACCES || errno == EROFS))
+        throw readOnly(path);
 
     // A new database is made here with the mode for its folder (SQLite would
     // give it 0644 less the umask); its log files take the same mode.
@@ -470,7 +525,7 @@ void DbConnection::open(const QString &path, Mode mode)
     else
         flags |= SQLITE_OPEN_READWRITE;
     try {
-        m_db = openHandle(path, flags);
+        m_db = openChecked(path, flags, mode != Mode::Create);
     } catch (...) {
         if (mode == Mode::Create)
             QFile::remove(path);

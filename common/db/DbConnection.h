@@ -106,6 +106,12 @@ constexpr int busyTimeoutMs = 5000;
 // sqlite3_open_v2's. A failure raises its DbError and leaves no handle.
 sqlite3 *openHandle(const QString &path, int flags);
 
+// As openHandle, for a handle that only reads: a file that a killed or
+// failed write left with its journal (which such a handle may not roll back,
+// SQLite refuses it) has it rolled back first by a handle that may write,
+// as any open for writing does. 3027 when the file may not be written.
+sqlite3 *openReadingHandle(const QString &path, int flags);
+
 // Sizes a handle's page cache and memory map for its database file (see
 // DbConnection.cpp); the connections of the layer get it when they open, a
 // raw handle that should read as they do can take the same.

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <cstddef>
 #include <mutex>
 
@@ -219,11 +220,29 @@ int ownDelete(sqlite3_vfs *, const char *name, int syncDir)
     return rc;
 }
 
+// The engine's open of a file. A file it cannot make (a log, a journal, the
+// shared memory file) it tries again for reading only, which fails for a
+// file not there and leaves that error: the error of the making is kept here.
+sqlite3_syscall_ptr engineOpen = nullptr;
+
+int openNotingCreation(const char *path, int flags, int mode)
+{
+    const int fd = reinterpret_cast<int (*)(const char *, int, int)>(engineOpen)(path, flags, mode);
+    if (fd < 0 && (flags & O_CREAT))
+        lastDiskErrno = errno;
+    return fd;
+}
+
 std::once_flag registered;
 
 void registerOwnVfs()
 {
     engineVfs = sqlite3_vfs_find(nullptr);
+    if (engineVfs->iVersion >= 3 && engineVfs->xGetSystemCall && engineVfs->xSetSystemCall) {
+        engineOpen = engineVfs->xGetSystemCall(engineVfs, "open");
+        if (engineOpen)
+            engineVfs->xSetSystemCall(engineVfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(openNotingCreation));
+    }
     ownVfs = *engineVfs;
     ownVfs.szOsFile = realOffset + engineVfs->szOsFile;
     ownVfs.zName = "brastel-disk";

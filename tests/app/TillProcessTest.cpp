@@ -1,5 +1,6 @@
 #include "db/PointOfSaleLock.h"
 #include "db/Database.h"
+#include "db/DbConnection.h"
 #include "db/DatabaseFileLock.h"
 #include "base/INIClass.h"
 #include "core/NewDatabase.h"
@@ -7,6 +8,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -14,8 +16,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 namespace br {
 namespace {
@@ -249,6 +256,70 @@ TEST_F(TillProcess, AFolderThatMayNotBeWrittenIsToldByItsCauseInEveryJob)
         EXPECT_EQ(QDir(root.path()).entryList(QDir::Files), files);
     }
     QFile::setPermissions(root.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// A write killed at its commit (the repair's last one, as its new file takes
+// the log) leaves its journal beside the database. The till's start and every
+// job roll it back as SQLite does and go on with every sale, instead of
+// taking the file for one that can only be read.
+TEST_F(TillProcess, AJournalAKilledWriteLeftIsRolledBackByTheStartAndEveryJob)
+{
+    {
+        Database db;
+        db.open(database());
+        for (int id = 1; id <= 18; ++id)
+            db.Execute(T("INSERT INTO Sales (ID, SalesType, SalesDate, SalesStatus) VALUES (?, 1, 20240120, 1)"),
+                       {Value(id)});
+    }
+    const QString journal = database() + T("-journal");
+    // A writer that took the file back from the log, began to delete the
+    // sales and died before its commit.
+    const auto leaveJournal = [&] {
+        std::fflush(nullptr);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            sqlite3 *h = openHandle(database(), SQLITE_OPEN_READWRITE);
+            const bool begun = sqlite3_exec(h, "PRAGMA journal_mode=DELETE; BEGIN; DELETE FROM Sales", nullptr,
+                                            nullptr, nullptr)
+                               == SQLITE_OK;
+            ::_exit(begun ? 0 : 1);
+        }
+        int raw = 0;
+        ::waitpid(pid, &raw, 0);
+        return WIFEXITED(raw) && WEXITSTATUS(raw) == 0 && QFileInfo(journal).size() > 0;
+    };
+    const auto sales = [&] {
+        Database db;
+        db.open(database(), Database::OpenMode::ReadOnly);
+        auto rs = db.OpenRecordset(T("SELECT COUNT(*) FROM Sales"), dbOpenSnapshot);
+        return rs->value(0).toInteger();
+    };
+    for (const QString &job : {T("-REINDEX"), T("-REPAIR")}) {
+        SCOPED_TRACE(job.toStdString());
+        ASSERT_TRUE(leaveJournal());
+        const Ended ended = runJob(job);
+        EXPECT_EQ(ended.status, 0) << ended.standardError.toStdString();
+        EXPECT_FALSE(QFile::exists(journal));
+        EXPECT_EQ(sales(), 18);
+    }
+
+    ASSERT_TRUE(leaveJournal());
+    QProcess till;
+    till.setProcessEnvironment(environment(true));
+    till.start(QString::fromUtf8(BR_TILL_PROGRAM), QStringList());
+    ASSERT_TRUE(till.waitForStarted());
+    // The journal goes as the till opens its database, and the till runs on.
+    QDeadlineTimer deadline(30000);
+    while (QFile::exists(journal)) {
+        ASSERT_FALSE(deadline.hasExpired()) << "the till did not roll the journal back";
+        ASSERT_EQ(till.state(), QProcess::Running) << till.readAllStandardError().toStdString();
+        QThread::msleep(50);
+    }
+    QThread::msleep(500);
+    EXPECT_EQ(till.state(), QProcess::Running) << till.readAllStandardError().toStdString();
+    till.kill();
+    till.waitForFinished();
+    EXPECT_EQ(sales(), 18);
 }
 
 TEST_F(TillProcess, AJobLeavesItsWorkInTheDatabaseFileAlone)

@@ -17,12 +17,14 @@
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdarg>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +46,7 @@ static int failError = 0;
 static bool failOnward = false;
 static int failedPoints = 0;
 static std::string firstFailedCall; // "fsync /path" of the first point that failed
+static unsigned armedKinds = AllPoints;
 
 // The folder itself (its own fsync) or anything below it.
 static bool pathBelowArmed(const char *path)
@@ -77,6 +80,33 @@ static bool fdBelowArmed(int fd)
     if (target[0] != '/')
         return false;
     return pathBelowArmed(target);
+}
+
+// Whether a point of `kind` below the armed folder counts.
+static bool armedFor(unsigned kind, bool below)
+{
+    return (armedKinds & kind) != 0 && below;
+}
+
+// An open that makes a file below the armed folder: O_CREAT, and no file
+// of the name yet. `dir` is openat's folder (AT_FDCWD for open).
+static bool createsBelowArmed(int dir, const char *path, int flags)
+{
+    if (!(flags & O_CREAT) || !(armedKinds & CreatePoints) || armedFolder.empty() || !path)
+        return false;
+    struct stat st;
+    if (::fstatat(dir, path, &st, 0) == 0)
+        return false;
+    if (path[0] == '/' || dir == AT_FDCWD)
+        return pathBelowArmed(path);
+    char link[64];
+    char folder[PATH_MAX];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", dir);
+    const ssize_t n = ::readlink(link, folder, sizeof folder - 1);
+    if (n <= 0)
+        return false;
+    folder[n] = '\0';
+    return pathBelowArmed((std::string(folder) + '/' + path).c_str());
 }
 
 // Counts a point; true when it is to fail rather than be carried out.
@@ -118,19 +148,20 @@ F real(const char *name)
     return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
 }
 
-void armKillPoints(const QString &folder, int n)
+void armKillPoints(const QString &folder, int n, unsigned kinds)
 {
     const QString canonical = QDir(folder).canonicalPath();
     armedFolder = QFile::encodeName(canonical).toStdString() + '/';
+    armedKinds = kinds;
     killAt = n;
     failAt = 0;
     passed = 0;
     syncs = 0;
 }
 
-void armFaultPoints(const QString &folder, int n, int error, bool onward)
+void armFaultPoints(const QString &folder, int n, int error, bool onward, unsigned kinds)
 {
-    armKillPoints(folder, 0);
+    armKillPoints(folder, 0, kinds);
     failAt = n;
     failError = error;
     failOnward = onward;
@@ -165,8 +196,9 @@ int syncPointsPassed()
     return syncs;
 }
 
-static bool passSyncPoint(bool counts, const char *call, int fd)
+static bool passSyncPoint(bool below, const char *call, int fd)
 {
+    const bool counts = armedFor(SyncPoints, below);
     if (counts)
         ++syncs;
     return passPoint(counts, call, nullptr, fd);
@@ -543,7 +575,7 @@ PointVerdict evaluateKillPoint(const KillSweep &sweep, int n, const QString &fol
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(fds[0]);
-        armKillPoints(folder, n);
+        armKillPoints(folder, n, sweep.kinds);
         const int status = sweep.scenario(folder);
         const int passedHere = killPointsPassed();
         disarmKillPoints();
@@ -814,7 +846,7 @@ bool ranInOrder(FaultPrompt &op, const std::function<void()> &work)
     if (!ranInOrder(op, [&] {
             if (sweep.open)
                 sweep.open(folder);
-            armFaultPoints(folder, n, sweep.error, sweep.onward);
+            armFaultPoints(folder, n, sweep.error, sweep.onward, sweep.kinds);
             status = sweep.scenario(folder, op);
         }))
         status = 2;
@@ -1052,18 +1084,25 @@ FaultTally runFaultSweep(const FaultSweep &sweep)
 
 // The points: each call below the armed folder counts, then goes on to the
 // C library (or whatever stands next in the lookup, a sanitizer's wrapper).
+using br::test::armedFor;
+using br::test::createsBelowArmed;
 using br::test::failed;
 using br::test::fdBelowArmed;
 using br::test::pathBelowArmed;
 using br::test::passPoint;
 using br::test::passSyncPoint;
+using br::test::LinkPoints;
+using br::test::RenamePoints;
+using br::test::TruncatePoints;
+using br::test::UnlinkPoints;
+using br::test::WritePoints;
 
 extern "C" {
 
 ssize_t write(int fd, const void *buf, size_t n)
 {
     static const auto next = br::test::real<ssize_t (*)(int, const void *, size_t)>("write");
-    if (passPoint(fdBelowArmed(fd), "write", nullptr, fd))
+    if (passPoint(armedFor(WritePoints, fdBelowArmed(fd)), "write", nullptr, fd))
         return failed();
     return next(fd, buf, n);
 }
@@ -1071,7 +1110,7 @@ ssize_t write(int fd, const void *buf, size_t n)
 ssize_t writev(int fd, const struct iovec *iov, int count)
 {
     static const auto next = br::test::real<ssize_t (*)(int, const struct iovec *, int)>("writev");
-    if (passPoint(fdBelowArmed(fd), "writev", nullptr, fd))
+    if (passPoint(armedFor(WritePoints, fdBelowArmed(fd)), "writev", nullptr, fd))
         return failed();
     return next(fd, iov, count);
 }
@@ -1079,7 +1118,7 @@ ssize_t writev(int fd, const struct iovec *iov, int count)
 ssize_t pwrite(int fd, const void *buf, size_t n, off_t offset)
 {
     static const auto next = br::test::real<ssize_t (*)(int, const void *, size_t, off_t)>("pwrite");
-    if (passPoint(fdBelowArmed(fd), "pwrite", nullptr, fd))
+    if (passPoint(armedFor(WritePoints, fdBelowArmed(fd)), "pwrite", nullptr, fd))
         return failed();
     return next(fd, buf, n, offset);
 }
@@ -1087,7 +1126,7 @@ ssize_t pwrite(int fd, const void *buf, size_t n, off_t offset)
 ssize_t pwrite64(int fd, const void *buf, size_t n, off64_t offset)
 {
     static const auto next = br::test::real<ssize_t (*)(int, const void *, size_t, off64_t)>("pwrite64");
-    if (passPoint(fdBelowArmed(fd), "pwrite64", nullptr, fd))
+    if (passPoint(armedFor(WritePoints, fdBelowArmed(fd)), "pwrite64", nullptr, fd))
         return failed();
     return next(fd, buf, n, offset);
 }
@@ -1111,7 +1150,7 @@ int fdatasync(int fd)
 int ftruncate(int fd, off_t length) noexcept
 {
     static const auto next = br::test::real<int (*)(int, off_t)>("ftruncate");
-    if (passPoint(fdBelowArmed(fd), "ftruncate", nullptr, fd))
+    if (passPoint(armedFor(TruncatePoints, fdBelowArmed(fd)), "ftruncate", nullptr, fd))
         return failed();
     return next(fd, length);
 }
@@ -1119,7 +1158,7 @@ int ftruncate(int fd, off_t length) noexcept
 int rename(const char *from, const char *to) noexcept
 {
     static const auto next = br::test::real<int (*)(const char *, const char *)>("rename");
-    if (passPoint(pathBelowArmed(from) || pathBelowArmed(to), "rename", to))
+    if (passPoint(armedFor(RenamePoints, pathBelowArmed(from) || pathBelowArmed(to)), "rename", to))
         return failed();
     return next(from, to);
 }
@@ -1127,7 +1166,7 @@ int rename(const char *from, const char *to) noexcept
 int renameat(int fromDir, const char *from, int toDir, const char *to) noexcept
 {
     static const auto next = br::test::real<int (*)(int, const char *, int, const char *)>("renameat");
-    if (passPoint(pathBelowArmed(from) || pathBelowArmed(to), "renameat", to))
+    if (passPoint(armedFor(RenamePoints, pathBelowArmed(from) || pathBelowArmed(to)), "renameat", to))
         return failed();
     return next(fromDir, from, toDir, to);
 }
@@ -1135,7 +1174,7 @@ int renameat(int fromDir, const char *from, int toDir, const char *to) noexcept
 int renameat2(int fromDir, const char *from, int toDir, const char *to, unsigned int flags) noexcept
 {
     static const auto next = br::test::real<int (*)(int, const char *, int, const char *, unsigned int)>("renameat2");
-    if (passPoint(pathBelowArmed(from) || pathBelowArmed(to), "renameat2", to))
+    if (passPoint(armedFor(RenamePoints, pathBelowArmed(from) || pathBelowArmed(to)), "renameat2", to))
         return failed();
     return next(fromDir, from, toDir, to, flags);
 }
@@ -1143,7 +1182,7 @@ int renameat2(int fromDir, const char *from, int toDir, const char *to, unsigned
 int link(const char *from, const char *to) noexcept
 {
     static const auto next = br::test::real<int (*)(const char *, const char *)>("link");
-    if (passPoint(pathBelowArmed(to), "link", to))
+    if (passPoint(armedFor(LinkPoints, pathBelowArmed(to)), "link", to))
         return failed();
     return next(from, to);
 }
@@ -1151,9 +1190,58 @@ int link(const char *from, const char *to) noexcept
 int unlink(const char *path) noexcept
 {
     static const auto next = br::test::real<int (*)(const char *)>("unlink");
-    if (passPoint(pathBelowArmed(path), "unlink", path))
+    if (passPoint(armedFor(UnlinkPoints, pathBelowArmed(path)), "unlink", path))
         return failed();
     return next(path);
 }
+
+// The creations of files. The mode is read only where the call carries one,
+// as the C library does.
+#define BR_OPEN_MODE(flags)                                                                                            \
+    mode_t mode = 0;                                                                                                   \
+    if ((flags) & (O_CREAT | O_TMPFILE)) {                                                                             \
+        va_list more;                                                                                                  \
+        va_start(more, flags);                                                                                         \
+        mode = mode_t(va_arg(more, int));                                                                              \
+        va_end(more);                                                                                                  \
+    }
+
+int open(const char *path, int flags, ...)
+{
+    BR_OPEN_MODE(flags)
+    static const auto next = br::test::real<int (*)(const char *, int, ...)>("open");
+    if (passPoint(createsBelowArmed(AT_FDCWD, path, flags), "open", path))
+        return failed();
+    return next(path, flags, mode);
+}
+
+int open64(const char *path, int flags, ...)
+{
+    BR_OPEN_MODE(flags)
+    static const auto next = br::test::real<int (*)(const char *, int, ...)>("open64");
+    if (passPoint(createsBelowArmed(AT_FDCWD, path, flags), "open64", path))
+        return failed();
+    return next(path, flags, mode);
+}
+
+int openat(int dir, const char *path, int flags, ...)
+{
+    BR_OPEN_MODE(flags)
+    static const auto next = br::test::real<int (*)(int, const char *, int, ...)>("openat");
+    if (passPoint(createsBelowArmed(dir, path, flags), "openat", path))
+        return failed();
+    return next(dir, path, flags, mode);
+}
+
+int openat64(int dir, const char *path, int flags, ...)
+{
+    BR_OPEN_MODE(flags)
+    static const auto next = br::test::real<int (*)(int, const char *, int, ...)>("openat64");
+    if (passPoint(createsBelowArmed(dir, path, flags), "openat64", path))
+        return failed();
+    return next(dir, path, flags, mode);
+}
+
+#undef BR_OPEN_MODE
 
 } // extern "C"

@@ -15,7 +15,9 @@ namespace br::test {
 
 // Kill tests: a scenario runs in a child process that is killed (SIGKILL) just
 // before its n-th write, rename, link, unlink, truncate, fsync or fdatasync of a
-// file below a folder, for n = 1, 2, … until it runs to its end; after each
+// file below a folder, or its n-th creation of a file there (an open with
+// O_CREAT of a name not there yet: a log, a journal, a lock file), for
+// n = 1, 2, … until it runs to its end; after each
 // kill the parent restarts on what is left on the disk and judges it. The
 // points are the system calls themselves (this executable stands in for them),
 // so SQLite's writes of its log and database, Qt's file writes and our own
@@ -36,9 +38,23 @@ namespace br::test {
 // build, BR_FAULT_ALL_POINTS runs every point in any build. BR_SWEEP_TIMES=1
 // prints where a sweep's time went (its folders made, its runs, its judges).
 
-// In this process: from now on, the n-th point below `folder` kills it
-// (killAt 0: count only).
-void armKillPoints(const QString &folder, int killAt);
+// The kinds of points. A sweep may count some kinds only: the removals and
+// creations of a road are few beside its writes, so they can be swept at
+// every point where a sweep of all points takes every tenth.
+enum PointKind : unsigned {
+    WritePoints = 1,     // write, writev, pwrite
+    SyncPoints = 2,      // fsync, fdatasync
+    RenamePoints = 4,    // rename, renameat, renameat2
+    LinkPoints = 8,      // link
+    UnlinkPoints = 16,   // unlink
+    TruncatePoints = 32, // ftruncate
+    CreatePoints = 64,   // open, openat with O_CREAT of a file not there
+    AllPoints = 127,
+};
+
+// In this process: from now on, the n-th point below `folder` of the
+// `kinds` kills it (killAt 0: count only).
+void armKillPoints(const QString &folder, int killAt, unsigned kinds = AllPoints);
 void disarmKillPoints();
 // The points passed since armKillPoints.
 int killPointsPassed();
@@ -79,6 +95,7 @@ struct KillSweep
     // the judgement. `why` says what is broken.
     std::function<KillOutcome(const QString &folder, bool killed, QString *why)> judge;
     int maxPoints = 20000;
+    unsigned kinds = AllPoints; // the points that count (PointKind)
 };
 
 // Runs the sweep; the run that nothing kills is judged too (it must be whole)
@@ -95,7 +112,7 @@ void countInTally(const QString &name);
 // the n-th on fails, as a disk that stays full.
 
 // In this process: from now on, the n-th point below `folder` fails.
-void armFaultPoints(const QString &folder, int failAt, int error, bool onward = false);
+void armFaultPoints(const QString &folder, int failAt, int error, bool onward = false, unsigned kinds = AllPoints);
 // The points that failed since armFaultPoints, and the first of them ("fsync
 // /path/of/the/file").
 int faultPointsFailed();
@@ -190,6 +207,7 @@ struct FaultSweep
     // Every k-th point only (1, 1 + k, …) unless BR_FAULT_ALL_POINTS is set.
     int every = 1;
     int maxPoints = 20000;
+    unsigned kinds = AllPoints; // the points that count (PointKind)
 };
 
 // Runs the sweep until a run passes no failing point. Beside the judge, every

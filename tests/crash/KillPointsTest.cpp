@@ -59,6 +59,78 @@ TEST(KillPointsTest, ReplaceFileLeavesTheOldOrTheNewContent)
     EXPECT_GE(tally.rolledBack, 2);
 }
 
+// A sweep counts the kinds of points it is given: here a file made, written
+// three times, opened again (no creation: it is there), renamed and removed.
+TEST(KillPointsTest, ASweepCountsOnlyTheKindsOfPointsItIsGiven)
+{
+    std::vector<std::unique_ptr<QTemporaryDir>> dirs;
+    struct Case
+    {
+        const char *name;
+        unsigned kinds;
+        int points;
+    };
+    const Case cases[] = {
+        {"all", AllPoints, 6},
+        {"removals and creations", UnlinkPoints | CreatePoints, 2},
+        {"writes", WritePoints, 3},
+    };
+    ScopedEnv all("BR_FAULT_ALL_POINTS", "1");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        KillSweep sweep;
+        sweep.kinds = c.kinds;
+        sweep.prepare = [&] {
+            dirs.push_back(std::make_unique<QTemporaryDir>());
+            return dirs.back()->path();
+        };
+        sweep.scenario = [](const QString &folder) {
+            const QByteArray made = QFile::encodeName(folder + QStringLiteral("/made"));
+            const QByteArray moved = QFile::encodeName(folder + QStringLiteral("/moved"));
+            int fd = ::open(made.constData(), O_WRONLY | O_CREAT, 0600);
+            for (int i = 0; i < 3; ++i)
+                if (::write(fd, "x", 1) != 1)
+                    return 1;
+            ::close(fd);
+            fd = ::open(made.constData(), O_WRONLY | O_CREAT, 0600);
+            ::close(fd);
+            return ::rename(made.constData(), moved.constData()) == 0 && ::unlink(moved.constData()) == 0 ? 0 : 1;
+        };
+        sweep.judge = [](const QString &, bool killed, QString *) {
+            return killed ? KillOutcome::RolledBack : KillOutcome::Whole;
+        };
+        const KillTally tally = runKillSweep(sweep);
+        EXPECT_EQ(tally.points, c.points);
+        EXPECT_EQ(tally.kills, c.points);
+        EXPECT_EQ(tally.broken, 0) << tally.faults.join('\n').toStdString();
+    }
+}
+
+// A creation that fails makes nothing and gives the fault's error, through
+// open and through openat on a folder.
+TEST(KillPointsTest, AFailingCreationMakesNoFile)
+{
+    QTemporaryDir dir;
+    const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("made")));
+    armFaultPoints(dir.path(), 1, ENOSPC, true, CreatePoints);
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT, 0600);
+    const int openError = errno;
+    const int folder = ::open(QFile::encodeName(dir.path()).constData(), O_RDONLY | O_DIRECTORY);
+    const int at = ::openat(folder, "made", O_WRONLY | O_CREAT, 0600);
+    const int atError = errno;
+    const QString first = firstFailedPoint();
+    const int failures = faultPointsFailed();
+    disarmKillPoints();
+    ::close(folder);
+    EXPECT_EQ(fd, -1);
+    EXPECT_EQ(openError, ENOSPC);
+    EXPECT_EQ(at, -1);
+    EXPECT_EQ(atError, ENOSPC);
+    EXPECT_EQ(failures, 2);
+    EXPECT_EQ(first, QStringLiteral("open ") + QFile::decodeName(path));
+    EXPECT_FALSE(QFile::exists(QFile::decodeName(path)));
+}
+
 // A road that ends the program after telling a failed write (EndProgram)
 // stops in order only where its sweep allows it; ending with nothing failed,
 // or where the sweep does not allow it, is a fault, as is an end untold.
@@ -200,8 +272,10 @@ constexpr int Writes = 24;
 KillSweep byteSweep(std::vector<std::unique_ptr<QTemporaryDir>> &dirs)
 {
     KillSweep sweep;
+    // The file is there before the run: its creation would be a point too.
     sweep.prepare = [&dirs] {
         dirs.push_back(std::make_unique<QTemporaryDir>());
+        QFile(dirs.back()->filePath(QStringLiteral("bytes"))).open(QIODevice::WriteOnly);
         return dirs.back()->path();
     };
     sweep.scenario = [](const QString &folder) {

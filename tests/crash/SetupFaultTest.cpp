@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -30,7 +31,10 @@ protected:
     // error, read from a file beside the swept folder.
     static int runTool(const QString &shop, QStringList *told)
     {
-        const QString errors = shop + QStringLiteral("-stderr.txt");
+        // Beside the swept folder, so that making it is no point of the run.
+        const QFileInfo swept(QFileInfo(shop).absolutePath());
+        const QString errors = swept.absolutePath() + QLatin1Char('/') + QFileInfo(shop).fileName()
+                               + QStringLiteral("-stderr.txt");
         std::fflush(nullptr);
         const int savedErr = ::dup(STDERR_FILENO);
         const int savedOut = ::dup(STDOUT_FILENO);

@@ -12,6 +12,7 @@
 #include "RoutineRecorder.h"
 #include "ScriptedPrompt.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -45,14 +46,18 @@ protected:
         closeTill();
     }
 
-    // A fresh copy of the template in a folder of its own.
+    // A fresh copy of the template in a folder of its own: the database and
+    // whatever a test left beside it (a journal).
     QString freshFolder()
     {
         m_runs.push_back(std::make_unique<QTemporaryDir>());
         const QString folder = m_runs.back()->path();
-        QFile::copy(m_template.filePath(QStringLiteral("BrastelPOS.mdb")), folder + QStringLiteral("/BrastelPOS.mdb"));
+        for (const QString &file : QDir(m_template.path()).entryList(QDir::Files))
+            QFile::copy(m_template.filePath(file), folder + QLatin1Char('/') + file);
         return folder;
     }
+
+    QString templateFolder() const { return m_template.path(); }
 
     // Opens the till's database and cursors in `folder`, as a start does.
     static void openTill(const QString &folder, bool create = false)
