@@ -5,6 +5,8 @@
 #include "base/Password.h"
 
 #include <QDate>
+#include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -162,7 +164,19 @@ TEST_P(TillKeyboard, ABackupRefusedIsToldAndTheTillGoesOn)
     till.setPassword(QStringLiteral("administrator"), QStringLiteral("Sjef-1"));
     const auto first = till.start();
     ASSERT_TRUE(first);
-    ProgramOnDesktop second(desktop, till.folder());
+    // The second till is a point of sale of its own: its settings file, in
+    // a folder of its own, names it "Kasse 2" on the shared data folder.
+    const QString secondSettings = QDir(till.folder()).filePath(QStringLiteral("kasse2"));
+    ASSERT_TRUE(QDir().mkpath(secondSettings));
+    QFile firstIni(QDir(till.folder()).filePath(QStringLiteral("BrastelPOS.ini")));
+    ASSERT_TRUE(firstIni.open(QIODevice::ReadOnly));
+    QByteArray settings = firstIni.readAll();
+    ASSERT_TRUE(settings.contains("PointID=Kasse 1"));
+    settings.replace("PointID=Kasse 1", "PointID=Kasse 2");
+    QFile secondIni(QDir(secondSettings).filePath(QStringLiteral("BrastelPOS.ini")));
+    ASSERT_TRUE(secondIni.open(QIODevice::WriteOnly) && secondIni.write(settings) == settings.size());
+    secondIni.close();
+    ProgramOnDesktop second(desktop, secondSettings);
     second.start(QStringLiteral(BR_TILL_PROGRAM));
     const auto main = focusOn(SaleScreen, {first->id}, "the second till did not get the keys");
     ASSERT_TRUE(main);
