@@ -70,10 +70,6 @@ protected:
         till.insert("Sales", {{"ID", 2}, {"SalesType", 1}, {"SalesDate", 20240129}, {"SalesStatus", 1}, {"DayEndNo", 4}});
         till.insert("SalesLines", {{"SalesID", 1}, {"LineNo", 1}, {"TransType", 10}, {"Amount", -250.0}});
         till.insert("SalesLines", {{"SalesID", 1}, {"LineNo", 2}, {"TransType", 0}, {"ProductID", "TOTAL"}});
-        // Cancelled after cash was taken: named beside the figures.
-        till.insert("Sales", {{"ID", 3}, {"SalesType", 0}, {"SalesDate", 20240201}, {"SalesStatus", 0},
-                              {"CustomerName", "<*** AVBRUTT ***>"}});
-        till.insert("SalesLines", {{"SalesID", 3}, {"LineNo", 1}, {"TransType", 10}, {"Amount", -100.0}});
         till.setOption("CashBalance", 100.0);
         till.setOption("Card1Name", "Gavekort");
     }
@@ -89,6 +85,10 @@ protected:
 TEST_F(DayEndViewTest, TheDialogCountsTypedFiguresAndShowsItsOptionsAndDays)
 {
     gs().NoDayEnd = "1";
+    // Cancelled after cash was taken: named beside the figures.
+    till.insert("Sales", {{"ID", 3}, {"SalesType", 0}, {"SalesDate", 20240201}, {"SalesStatus", 0},
+                          {"CustomerName", "<*** AVBRUTT ***>"}});
+    till.insert("SalesLines", {{"SalesID", 3}, {"LineNo", 1}, {"TransType", 10}, {"Amount", -100.0}});
     FrmDayEnd dialog;
     dialog.Show(false);
     auto *view = qobject_cast<FormView *>(qtPrompt.viewOf(dialog));
