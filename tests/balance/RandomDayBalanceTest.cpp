@@ -5,9 +5,14 @@
 // the SAP road the company's cash, card and customer accounts move as the
 // till's money did. A day that cannot balance (a product line without a
 // sales account) is one the run told the operator about before it wrote
-// anything; another till's open sale is named and stays unsettled. Beside
-// them one day with money on every account setting runs every road with
-// each setting as Null, empty and 0.
+// anything; another till's open sale is named and stays unsettled. Money
+// on a sale no road takes (cancelled after payment, left open with a part
+// paid) is named with its amount and never posted. An exchange is posted
+// by the till's own roads; the XML day-end stops on it with its list, and
+// run again names its money as taken out. On every road the money posted
+// and the money named make up every tender and change line of the day, to
+// the øre. Beside them one day with money on every account setting runs
+// every road with each setting as Null, empty and 0.
 //
 // Each day is made from its own seed; a failure prints the seed, the day
 // and what is off. BR_RANDOM_SEED sets the run's base seed, BR_RANDOM_DAYS
@@ -343,6 +348,23 @@ QStringList notTakenProblems(const RandomDay &day, const Operator &op, const Out
         const auto status = out.salesStatus.find(m.sale);
         if (status != out.salesStatus.end() && status->second != 0)
             problems << QStringLiteral("[not taken, settled] '%1' is marked settled").arg(what);
+    }
+    return problems;
+}
+
+// On the till's own roads an exchange is an ordinary completed receipt:
+// posted and settled with the rest, its money named nowhere.
+QStringList exchangeProblems(const RandomDay &day, const Operator &op, const Outcome &out)
+{
+    QStringList problems;
+    const std::map<QString, qint64> named = op.namedUnder(NotTakenHeading);
+    for (int sale : day.exchanges) {
+        const QString what = QStringLiteral("Bong nr. %1:").arg(sale);
+        if (std::any_of(named.begin(), named.end(), [&](const auto &n) { return n.first.startsWith(what); }))
+            problems << QStringLiteral("[exchange, named] the exchange %1 is named as money left out").arg(sale);
+        const auto status = out.salesStatus.find(sale);
+        if (out.wrote && status != out.salesStatus.end() && status->second == 0)
+            problems << QStringLiteral("[exchange, not settled] the exchange %1 is left unsettled").arg(sale);
     }
     return problems;
 }
@@ -853,6 +875,7 @@ TEST_F(RandomDayBalance, TheTillsVismaDayEndBalancesEveryVoucher)
         } else if (!stoppedByOperator(day, op) && day.hasPostedSale(true) && !op.toldOf(AccountsWaitingTold))
             out.more << QStringLiteral("[not written] the run wrote no voucher file");
         out.salesStatus = till.salesStatus();
+        out.more << exchangeProblems(day, op, out);
         if (const auto refused = refusedForAccounts(day, op, out.wrote, out.salesStatus, std::nullopt, true, true)) {
             tally.add(day, n, *refused, op.told);
             continue;
@@ -893,6 +916,7 @@ TEST_F(RandomDayBalance, TheGlobalDayEndBalancesEveryVoucherOnLedgerAccounts)
             out.more << QStringLiteral("[not written] the run wrote no voucher file");
         }
         out.salesStatus = till.salesStatus();
+        out.more << exchangeProblems(day, op, out);
         const qint64 off = day.leftOutTotal() + offByKeysWithoutAccount(day)
                            + (day.noCustomerLedger ? accountLinesTotal(day) : 0);
         tally.add(day, n, problemsOf(day, op, out, FinalQuestion, off), op.told);

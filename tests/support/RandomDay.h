@@ -22,9 +22,10 @@
 // note, rounding up and down, two tax codes, room bills and the sale that
 // settles one, goods received, quotes), the dialog's counted figures, and
 // beside them what makes a day hard: another till's sale that is still
-// open, days of payments alone, loans with a deposit in cash or by card,
-// lines whose product names no sales account, a payment key whose account
-// is gone, and settings of their own (cost accounting, detailed customer
+// open, an exchange that pays out cash, a sale cancelled after money was
+// taken, this till's sale left open with a part paid, days of payments
+// alone, loans with a deposit in cash or by card, lines whose product
+// names no sales account, a payment key whose account is gone, and settings of their own (cost accounting, detailed customer
 // transactions, the sample shop's tax codes and accounts). For the
 // day-end server it also says what the server's own till database holds:
 // the same day, another till's day of the same receipt numbers, an older
