@@ -4,6 +4,7 @@
 #include "core/GlobalState.h"
 #include "db/Database.h"
 #include "sales/Codes.h"
+#include "sales/SaleStates.h"
 
 namespace br {
 
@@ -18,8 +19,11 @@ bool CheckNegativeReceipts()
                        "AND (SELECT SUM(Amount) FROM SalesLines WHERE SalesLines.SalesID = Sales.ID "
                        "AND (SalesLines.TransType = ? OR SalesLines.TransType = ?)) <= 0 "
                        "AND (SELECT COUNT(*) FROM SalesLines WHERE SalesLines.SalesID = Sales.ID "
-                       "AND (SalesLines.TransType = ? OR SalesLines.TransType = ?) AND SalesLines.Amount > 0) > 0"),
+                       "AND (SalesLines.TransType = ? OR SalesLines.TransType = ?) AND SalesLines.Amount > 0) > 0 "
+                       "AND ") + saleHasTotalLine(),
         codes, dbOpenDynaset);
+    // Closed receipts only: a card-completed sale not closed yet is its
+    // till's, which closes it or takes it up again.
     FrmListDialog list;
     list.setCaption(QStringLiteral("Status fra BrastelPOS"));
     list.List1.Clear();

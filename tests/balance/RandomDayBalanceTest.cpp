@@ -5,9 +5,14 @@
 // the SAP road the company's cash, card and customer accounts move as the
 // till's money did. A day that cannot balance (a product line without a
 // sales account) is one the run told the operator about before it wrote
-// anything; another till's open sale is named and stays unsettled. Beside
-// them one day with money on every account setting runs every road with
-// each setting as Null, empty and 0.
+// anything; another till's open sale is named and stays unsettled. Money
+// on a sale no road takes (cancelled after payment, left open with a part
+// paid) is named with its amount and never posted. An exchange is posted
+// by the till's own roads; the XML day-end stops on it with its list, and
+// run again names its money as taken out. On every road the money posted
+// and the money named make up every tender and change line of the day, to
+// the øre. Beside them one day with money on every account setting runs
+// every road with each setting as Null, empty and 0.
 //
 // Each day is made from its own seed; a failure prints the seed, the day
 // and what is off. BR_RANDOM_SEED sets the run's base seed, BR_RANDOM_DAYS
@@ -24,6 +29,7 @@
 #include "TestHelpers.h"
 #include "TillDatabase.h"
 
+#include "backoffice/FrmListDialog.h"
 #include "core/GlobalState.h"
 #include "dayend/DayEndRun.h"
 #include "dayend/DayEndSteps.h"
@@ -72,6 +78,8 @@ using test::VoucherSides;
 const QString LeftOutTold = QStringLiteral("blir ikke med i bilagene");
 const QString OpenSaleTold = QStringLiteral("Salg som ikke er avsluttet er holdt utenfor dagsoppgjøret");
 const QString NegativeReceiptsTold = QStringLiteral("Feil ved enkelte salg som ikke lar seg skrive ut til XML");
+const QString NotTakenHeading = QString::fromUtf8("Pengene på disse salgene er ikke med i dagsoppgjøret:");
+const QString NoAccountHeading = QStringLiteral("Disse betalingene mangler konto og blir ikke med i bilagene:");
 const QString ServerQuestion = QStringLiteral("Skal transaksjonsfilene renames og merkes som overført?");
 const QString AccountsWaitingTold = QStringLiteral("venter på en konto");
 const QString SapAccountAsked = QStringLiteral("Mangler kontonummer for betalingsmiddel");
@@ -168,6 +176,13 @@ public:
     }
     void showForm(Form &form, bool modal) override
     {
+        // A list the run shows is read as a message.
+        if (const auto *list = dynamic_cast<FrmListDialog *>(&form)) {
+            QStringList lines;
+            for (int i = 0; i < list->List1.ListCount(); ++i)
+                lines << list->List1.List(i);
+            note(lines.join(QLatin1Char('\n')));
+        }
         if (modal)
             form.unload();
     }
@@ -224,6 +239,35 @@ public:
             }
         }
         return false;
+    }
+
+    // The money named under `heading` before anything was written, as
+    // taken, per line ("Bong nr. 7: avbrutt salg" -> 10000); a line told
+    // twice counts once.
+    std::map<QString, qint64> namedUnder(const QString &heading) const
+    {
+        std::map<QString, qint64> named;
+        for (qsizetype i = 0; i < told.size(); ++i) {
+            if (!toldUnwritten[i])
+                continue;
+            bool in = false;
+            for (const QString &line : told[i].split(QLatin1Char('\n'))) {
+                if (line == heading) {
+                    in = true;
+                    continue;
+                }
+                if (!in)
+                    continue;
+                if (!line.startsWith(QLatin1String("Bong nr. "))) {
+                    in = false;
+                    continue;
+                }
+                const qsizetype space = line.lastIndexOf(QLatin1Char(' '));
+                QString amount = line.mid(space + 1);
+                named[line.left(space)] = std::llround(amount.replace(QLatin1Char(','), QLatin1Char('.')).toDouble() * 100);
+            }
+        }
+        return named;
     }
 
     QStringList told;
@@ -284,6 +328,47 @@ QStringList leftOutProblems(const RandomDay &day, const Operator &op, const QStr
     return problems;
 }
 
+// Money on the sales no road takes (cancelled after payment, left open,
+// taken out by the XML day-end's check): each named before anything was
+// written, with its state and the money taken, and the sale left unsettled.
+QStringList notTakenProblems(const RandomDay &day, const Operator &op, const Outcome &out)
+{
+    QStringList problems;
+    const std::map<QString, qint64> named = op.namedUnder(NotTakenHeading);
+    for (const test::MoneyNotTaken &m : day.notTaken) {
+        const QString what = QStringLiteral("Bong nr. %1: %2").arg(m.sale).arg(m.state);
+        const auto line = std::find_if(named.begin(), named.end(), [&](const auto &n) {
+            return n.first == what || n.first.startsWith(what + QLatin1Char(' '));
+        });
+        if (line == named.end())
+            problems << QStringLiteral("[not taken, unnamed] '%1' took %2 and is not named").arg(what, money(m.taken));
+        else if (line->second != m.taken)
+            problems << QStringLiteral("[not taken, amount] '%1' is named with %2, it took %3")
+                            .arg(what, money(line->second), money(m.taken));
+        const auto status = out.salesStatus.find(m.sale);
+        if (status != out.salesStatus.end() && status->second != 0)
+            problems << QStringLiteral("[not taken, settled] '%1' is marked settled").arg(what);
+    }
+    return problems;
+}
+
+// On the till's own roads an exchange is an ordinary completed receipt:
+// posted and settled with the rest, its money named nowhere.
+QStringList exchangeProblems(const RandomDay &day, const Operator &op, const Outcome &out)
+{
+    QStringList problems;
+    const std::map<QString, qint64> named = op.namedUnder(NotTakenHeading);
+    for (int sale : day.exchanges) {
+        const QString what = QStringLiteral("Bong nr. %1:").arg(sale);
+        if (std::any_of(named.begin(), named.end(), [&](const auto &n) { return n.first.startsWith(what); }))
+            problems << QStringLiteral("[exchange, named] the exchange %1 is named as money left out").arg(sale);
+        const auto status = out.salesStatus.find(sale);
+        if (out.wrote && status != out.salesStatus.end() && status->second == 0)
+            problems << QStringLiteral("[exchange, not settled] the exchange %1 is left unsettled").arg(sale);
+    }
+    return problems;
+}
+
 // Whether the run stopped as the operator asked, answering No to the
 // question about what the vouchers leave out.
 bool stoppedByOperator(const RandomDay &day, const Operator &op)
@@ -321,6 +406,8 @@ QStringList problemsOf(const RandomDay &day, const Operator &op, const Outcome &
             problems << QStringLiteral("[open sale, settled] another till's open sale %1 is marked settled").arg(sale);
     }
 
+    problems << notTakenProblems(day, op, out);
+
     // Every voucher balances; with lines left out (and told) the batch is
     // off by what was left out and by nothing else.
     const bool offByLeftOut = expectedOff != 0;
@@ -340,20 +427,21 @@ QStringList problemsOf(const RandomDay &day, const Operator &op, const Outcome &
 }
 
 // A day the XML roads refuse before anything reaches the books, as they
-// should: a receipt of products at zero or less with a positive line (the
-// till's XML day-end names it and sets it back). Empty when the day is not
-// such a day; else the problems of the refusal.
-std::optional<QStringList> refusedOnXmlRoad(const RandomDay &day, const Operator &op, bool wrote)
+// should: a receipt of products at zero or less with a positive line (an
+// exchange, a price typed below zero). The till's XML day-end lists each
+// and sets it back; the problems of the refusal.
+QStringList refusedOnXmlRoad(const RandomDay &day, const Operator &op, bool wrote)
 {
-    if (!day.negativeReceipts.empty()) {
-        QStringList problems;
-        if (!op.toldOf(NegativeReceiptsTold))
-            problems << QStringLiteral("[negative receipt] a receipt below zero with a positive line is not named");
-        if (wrote)
-            problems << QStringLiteral("[negative receipt] refused, and still posted");
-        return problems;
-    }
-    return std::nullopt;
+    QStringList problems;
+    if (!op.toldOf(NegativeReceiptsTold))
+        problems << QStringLiteral("[negative receipt] the run did not stop for a receipt below zero with a positive "
+                                   "line");
+    for (int sale : day.negativeReceipts)
+        if (!op.toldOf(QStringLiteral("Bong nr. %1 har en total mindre en 0 men har positive linjer.").arg(sale)))
+            problems << QStringLiteral("[negative receipt] sale %1 is not in the list").arg(sale);
+    if (wrote)
+        problems << QStringLiteral("[negative receipt] refused, and still wrote");
+    return problems;
 }
 
 // A day whose credit sale names a customer that another till made under
@@ -494,6 +582,8 @@ qint64 offByKeysWithoutAccount(const RandomDay &day)
     return off;
 }
 
+QStringList everyKroneProblems(const RandomDay &day, const Operator &op, qint64 posted);
+
 // Each tender account moved (debit less credit) as the till took money for
 // it, but for the money the road posts nowhere, which the operator must
 // have been told of, with its sale and amount, before anything was
@@ -526,12 +616,41 @@ QStringList moneyProblems(const RandomDay &day, const Operator &op, MoneyRoad ro
     for (const test::TakenMoney &m : day.money)
         if (!(m.loan && !road.postsLoans) && !day.tenderAccount(m.type).isEmpty())
             expected[day.tenderAccount(m.type)] += m.amount;
+    qint64 posted = 0;
     for (const auto &[account, took] : expected) {
         const qint64 books = moved(account);
+        posted += books;
         if (books != took)
             problems << QStringLiteral("[tender account %1] the books moved %2, the till took %3 for it")
                             .arg(account, money(books), money(took));
     }
+    problems << everyKroneProblems(day, op, posted);
+    return problems;
+}
+
+// Every krone of the day's tender and change lines is in what the road
+// posted or named (another till's open sale waits, named, for its close).
+QStringList everyKroneProblems(const RandomDay &day, const Operator &op, qint64 posted)
+{
+    QStringList problems;
+    qint64 all = 0;
+    qint64 waiting = 0;
+    for (const test::DayColumns &line : day.rows.lines) {
+        if (!test::isTenderLine(line[3].second.toInteger()))
+            continue;
+        const qint64 taken = -std::llround(line[4].second.toDouble() * 100);
+        all += taken;
+        if (std::find(day.openSales.begin(), day.openSales.end(), line[1].second.toInteger()) != day.openSales.end())
+            waiting += taken;
+    }
+    qint64 named = 0;
+    for (const QString &heading : {NotTakenHeading, NoAccountHeading})
+        for (const auto &[what, amount] : op.namedUnder(heading))
+            named += amount;
+    if (posted + named + waiting != all)
+        problems << QStringLiteral("[every krone] posted %1, named %2, waiting on another till %3: %4; the day's "
+                                   "money lines hold %5")
+                        .arg(money(posted), money(named), money(waiting), money(posted + named + waiting), money(all));
     return problems;
 }
 
@@ -746,10 +865,17 @@ TEST_F(RandomDayBalance, TheTillsVismaDayEndBalancesEveryVoucher)
         if (out.wrote) {
             const QByteArray file = test::fileBytes(target);
             out.vouchers = test::vismaVoucherSides(file);
+            // Its cash and card rows are the dialog's counted figures, not
+            // the till's money: what it posts is the money of the sales it takes.
+            qint64 posted = 0;
+            for (const test::TakenMoney &m : day.money)
+                posted += m.amount;
+            out.more << everyKroneProblems(day, op, posted);
             out.more << test::voucherDepartmentProblems(day, file);
         } else if (!stoppedByOperator(day, op) && day.hasPostedSale(true) && !op.toldOf(AccountsWaitingTold))
             out.more << QStringLiteral("[not written] the run wrote no voucher file");
         out.salesStatus = till.salesStatus();
+        out.more << exchangeProblems(day, op, out);
         if (const auto refused = refusedForAccounts(day, op, out.wrote, out.salesStatus, std::nullopt, true, true)) {
             tally.add(day, n, *refused, op.told);
             continue;
@@ -790,6 +916,7 @@ TEST_F(RandomDayBalance, TheGlobalDayEndBalancesEveryVoucherOnLedgerAccounts)
             out.more << QStringLiteral("[not written] the run wrote no voucher file");
         }
         out.salesStatus = till.salesStatus();
+        out.more << exchangeProblems(day, op, out);
         const qint64 off = day.leftOutTotal() + offByKeysWithoutAccount(day)
                            + (day.noCustomerLedger ? accountLinesTotal(day) : 0);
         tally.add(day, n, problemsOf(day, op, out, FinalQuestion, off), op.told);
@@ -877,6 +1004,9 @@ public:
             QFile::remove(program.filePath(name));
             moved = QFile::rename(data.filePath(name), program.filePath(name)) || moved;
         }
+        // A run that wrote nothing is run again on the till's database as it left it.
+        if (!moved)
+            return false;
         switch (day.server) {
         case test::ServerDatabase::SameDay: break;
         case test::ServerDatabase::CleanedUp: till.loadRows({}); break;
@@ -978,6 +1108,25 @@ QStringList orderPriceProblems(const RandomDay &day, const QByteArray &orders)
     return problems;
 }
 
+// The XML day-end of a day with receipts its check refuses: the first run
+// stops with their list, writes nothing and sets them back. Returns the day
+// as the run after it sees it (those receipts taken out, their money to be
+// named) and the problems of the first run.
+std::pair<RandomDay, QStringList> refusedFirst(ServerSite &site, const RandomDay &day, const Operator &op,
+                                               const std::function<bool()> &written)
+{
+    if (day.negativeReceipts.empty())
+        return {day, {}};
+    const bool moved = site.xmlDayEnd(day);
+    QStringList problems = refusedOnXmlRoad(day, op, moved || written());
+    for (int sale : day.negativeReceipts) {
+        const auto status = site.salesStatus.find(sale);
+        if (status != site.salesStatus.end() && status->second != 0)
+            problems << QStringLiteral("[negative receipt] refused, and sale %1 is settled").arg(sale);
+    }
+    return {test::afterReceiptCheck(day), problems};
+}
+
 TEST_F(RandomDayBalance, TheServersVismaRoadBalancesEveryVoucherOfTheXmlDayEnd)
 {
     ServerSite site(false);
@@ -987,8 +1136,9 @@ TEST_F(RandomDayBalance, TheServersVismaRoadBalancesEveryVoucherOfTheXmlDayEnd)
         const RandomDay day = dayAt(n);
         site.till.load(day);
         QFile::remove(site.voucherTarget());
-        op.startDay(day.answerLeftOut,
-                    [&] { return QFile::exists(site.voucherTarget()) || ServerSite::dataSetWritten(); });
+        const auto written = [&] { return QFile::exists(site.voucherTarget()) || ServerSite::dataSetWritten(); };
+        op.startDay(day.answerLeftOut, written);
+        const auto [checked, firstRun] = refusedFirst(site, day, op, written);
         Outcome out;
         if (site.xmlDayEnd(day)) {
             const QStringList log = site.runServer();
@@ -1001,24 +1151,23 @@ TEST_F(RandomDayBalance, TheServersVismaRoadBalancesEveryVoucherOfTheXmlDayEnd)
         if (out.wrote) {
             const QByteArray file = test::fileBytes(site.voucherTarget());
             out.vouchers = test::vismaVoucherSides(file);
-            out.more << moneyProblems(day, op, {}, AccountMoves::ofVisma(file));
-            out.more << test::voucherDepartmentProblems(day, file);
-        } else if (!stoppedByOperator(day, op) && day.hasPostedSale(false) && !op.toldOf(AccountsWaitingTold)) {
+            out.more << moneyProblems(checked, op, {}, AccountMoves::ofVisma(file));
+            out.more << test::voucherDepartmentProblems(checked, file);
+        } else if (!stoppedByOperator(checked, op) && checked.hasPostedSale(false) && !op.toldOf(AccountsWaitingTold)) {
             out.more << QStringLiteral("[not written] the server wrote no voucher file");
         }
         out.salesStatus = site.salesStatus;
         if (const QString orders = site.program.filePath(QStringLiteral("out/Ordre.txt")); out.wrote)
-            out.more << orderPriceProblems(day, test::fileBytes(orders));
-        if (const auto refused = refusedOnXmlRoad(day, op, out.wrote))
-            tally.add(day, n, *refused, op.told);
-        else if (const auto clash = customerClashOnXmlRoad(day, op, out.wrote, out.stillListed))
-            tally.add(day, n, *clash, op.told);
-        else if (const auto waits = refusedForAccounts(day, op, out.wrote, {}, out.stillListed, false, true))
-            tally.add(day, n, *waits, op.told);
+            out.more << orderPriceProblems(checked, test::fileBytes(orders));
+        QStringList problems = firstRun;
+        if (const auto clash = customerClashOnXmlRoad(checked, op, out.wrote, out.stillListed))
+            problems << *clash;
+        else if (const auto waits = refusedForAccounts(checked, op, out.wrote, {}, out.stillListed, false, true))
+            problems << *waits;
         else
-            tally.add(day, n,
-                      problemsOf(day, op, out, ServerQuestion, day.leftOutTotal() + offByKeysWithoutAccount(day)),
-                      op.told);
+            problems << problemsOf(checked, op, out, ServerQuestion,
+                                   checked.leftOutTotal() + offByKeysWithoutAccount(checked));
+        tally.add(day, n, problems, op.told);
     }
 }
 
@@ -1162,7 +1311,9 @@ TEST_F(RandomDayBalance, TheServersSapRoadPostsTheTillsMoneyToTheCompany)
         const RandomDay day = dayAt(n);
         site.till.load(day);
         books.startDay();
-        op.startDay(day.answerLeftOut, [&] { return books.postedToday() || ServerSite::dataSetWritten(); });
+        const auto written = [&] { return books.postedToday() || ServerSite::dataSetWritten(); };
+        op.startDay(day.answerLeftOut, written);
+        const auto [checked, firstRun] = refusedFirst(site, day, op, written);
         Outcome out;
         bool failed = false;
         if (site.xmlDayEnd(day)) {
@@ -1177,7 +1328,7 @@ TEST_F(RandomDayBalance, TheServersSapRoadPostsTheTillsMoneyToTheCompany)
         out.salesStatus = site.salesStatus;
         if (out.wrote) {
             out.vouchers = books.entries();
-            out.more << moneyProblems(day, op, {}, [&](const QString &account) { return books.account(account); });
+            out.more << moneyProblems(checked, op, {}, [&](const QString &account) { return books.account(account); });
             // The department goes on every line as its costing code, a text
             // code in the company, as the settings hold it.
             const QString dept = NullToSpace(day.option(QStringLiteral("DeptNo")));
@@ -1188,7 +1339,7 @@ TEST_F(RandomDayBalance, TheServersSapRoadPostsTheTillsMoneyToTheCompany)
             // Lines left out (as told) leave their sale's customer (the cash
             // customer when the sale names none) short of them.
             std::map<int, QString> customerOf;
-            for (const test::DayColumns &sale : day.rows.sales) {
+            for (const test::DayColumns &sale : checked.rows.sales) {
                 int id = 0;
                 QString customer;
                 for (const auto &[name, value] : sale) {
@@ -1201,17 +1352,17 @@ TEST_F(RandomDayBalance, TheServersSapRoadPostsTheTillsMoneyToTheCompany)
                                                                                       : customer;
             }
             std::map<QString, qint64> leftOut;
-            for (const test::LeftOutLine &l : day.leftOut)
+            for (const test::LeftOutLine &l : checked.leftOut)
                 leftOut[customerOf[l.sale]] += l.amount;
             for (const QString &customer : {QStringLiteral("10000"), QStringLiteral("10001"), QStringLiteral("10002")}) {
-                const auto it = day.paidOnAccount.find(customer);
-                const qint64 till = -(it == day.paidOnAccount.end() ? 0 : it->second);
+                const auto it = checked.paidOnAccount.find(customer);
+                const qint64 till = -(it == checked.paidOnAccount.end() ? 0 : it->second);
                 const qint64 company = books.customer(customer);
                 if (company != till - leftOut[customer])
                     out.more << QStringLiteral("[customer %1] the company's account moved %2, the till's %3")
                                     .arg(customer, money(company), money(till));
             }
-            for (const auto &[sale, total] : day.creditSaleTotal) {
+            for (const auto &[sale, total] : checked.creditSaleTotal) {
                 const qint64 company = books.saleDocuments(sale);
                 if (company != total)
                     out.more << QStringLiteral("[credit sale] sale %1: the company's document holds %2, the "
@@ -1219,20 +1370,20 @@ TEST_F(RandomDayBalance, TheServersSapRoadPostsTheTillsMoneyToTheCompany)
                                     .arg(sale)
                                     .arg(money(company), money(total));
             }
-        } else if (!stoppedByOperator(day, op) && day.hasPostedSale(false)) {
+        } else if (!stoppedByOperator(checked, op) && checked.hasPostedSale(false)) {
             out.more << QStringLiteral("[not posted] nothing reached the company");
         }
-        if (const auto refused = refusedOnXmlRoad(day, op, out.wrote))
-            tally.add(day, n, *refused, op.told);
+        QStringList problems = firstRun;
         // The SAP road asks for a missing account before it compares the
         // customers: a day it stopped there has no clash told yet.
-        else if (const auto asked = refusedForAccounts(day, op, out.wrote, {}, out.stillListed, false, false,
-                                                       SapAccountAsked))
-            tally.add(day, n, *asked, op.told); // asked for the account, the operator gave none
-        else if (const auto clash = customerClashOnXmlRoad(day, op, out.wrote, out.stillListed))
-            tally.add(day, n, *clash, op.told);
+        if (const auto asked = refusedForAccounts(checked, op, out.wrote, {}, out.stillListed, false, false,
+                                                  SapAccountAsked))
+            problems << *asked; // asked for the account, the operator gave none
+        else if (const auto clash = customerClashOnXmlRoad(checked, op, out.wrote, out.stillListed))
+            problems << *clash;
         else
-            tally.add(day, n, problemsOf(day, op, out, ServerQuestion, 0), op.told);
+            problems << problemsOf(checked, op, out, ServerQuestion, 0);
+        tally.add(day, n, problems, op.told);
     }
 }
 

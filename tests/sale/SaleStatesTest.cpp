@@ -76,6 +76,8 @@ protected:
             {13, "goods received", 6, "Kontant", true, false, {product}, Recovery::Left, false, false, false, false},
             {14, "another till's, part paid", 0, "Kontant", false, false, {product, {10, -40, "Kontant"}}, Recovery::Left,
              false, true, false, false},
+            {15, "another till's exchange, card part approved", 1, "Kontant", false, false,
+             {{2, -300, "P95"}, {1, 27, "P95"}, {22, 50, "Bankkort"}}, Recovery::Left, true, false, false, false},
         };
     }
 

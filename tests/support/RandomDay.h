@@ -22,9 +22,10 @@
 // note, rounding up and down, two tax codes, room bills and the sale that
 // settles one, goods received, quotes), the dialog's counted figures, and
 // beside them what makes a day hard: another till's sale that is still
-// open, days of payments alone, loans with a deposit in cash or by card,
-// lines whose product names no sales account, a payment key whose account
-// is gone, and settings of their own (cost accounting, detailed customer
+// open, an exchange that pays out cash, a sale cancelled after money was
+// taken, this till's sale left open with a part paid, days of payments
+// alone, loans with a deposit in cash or by card, lines whose product
+// names no sales account, a payment key whose account is gone, and settings of their own (cost accounting, detailed customer
 // transactions, the sample shop's tax codes and accounts). For the
 // day-end server it also says what the server's own till database holds:
 // the same day, another till's day of the same receipt numbers, an older
@@ -65,6 +66,22 @@ struct TakenMoney
     bool loan = false; // a loan's deposit: no road of types 1 and 2 posts it
 };
 
+// A sale no road takes whose money the till kept (its tender and change
+// lines), which every road names under "Pengene på disse salgene er ikke
+// med i dagsoppgjøret:" with its state and the money taken.
+struct MoneyNotTaken
+{
+    int sale = 0;
+    QString state;     // "avbrutt salg", "salg som ikke er avsluttet", ...
+    qint64 taken = 0;  // øre, received counted positive
+};
+
+inline const QString &takenOutState()
+{
+    static const QString state = QString::fromUtf8("tatt ut av dagsoppgjøret, må føres på nytt");
+    return state;
+}
+
 // What the day-end server's own till database holds beside the data set.
 enum class ServerDatabase { SameDay, OtherTill, OlderCopy, CleanedUp };
 
@@ -97,6 +114,8 @@ struct RandomDay
     std::vector<int> openSales;       // another till's, not closed
     std::vector<int> loans;
     std::vector<int> negativeReceipts; // completed and credit sales only
+    std::vector<int> exchanges;        // among them: a return and a purchase, cash paid out
+    std::vector<MoneyNotTaken> notTaken; // cancelled and unfinished sales of this till
     QStringList kinds; // one per sale, for the listing
 
     // Settings of the day over randomDayOptions(), and what they are.
@@ -133,6 +152,7 @@ struct RandomDay
     // (advance payments, invoice payments and the tenders of credit sales).
     std::map<int, qint64> tenders;
     std::map<QString, qint64> paidOnAccount;
+    std::map<int, std::pair<QString, qint64>> paidOnAccountBySale; // the same, per sale
     // Per credit sale: what the customer owes for it in all (products and
     // rounding: its credit line and the tenders together).
     std::map<int, qint64> creditSaleTotal;
@@ -188,6 +208,10 @@ struct RandomDay
         QStringList t;
         if (!openSales.empty())
             t << QStringLiteral("open sale");
+        if (!exchanges.empty())
+            t << QStringLiteral("exchange");
+        for (const MoneyNotTaken &m : notTaken)
+            t << m.state;
         if (hasLeftOut())
             t << QStringLiteral("left out");
         if (!loans.empty())
@@ -341,6 +365,8 @@ public:
             openSaleOfAnotherTill();
         if (chance(8))
             loanWithAdvancePayment();
+        if (!paymentsOnly)
+            receiptsTheRoadsSetApart();
         dialog();
         serverDatabase();
         tillMadeCustomer();
@@ -671,6 +697,12 @@ private:
         close(sale, total, rounded, 0);
     }
 
+    void paidOnAccount(int sale, const QString &cust, qint64 amount)
+    {
+        m_day.paidOnAccount[cust] += amount;
+        m_day.paidOnAccountBySale[sale] = {cust, amount};
+    }
+
     // ---- Sales ----
 
     void anySale()
@@ -772,7 +804,7 @@ private:
             const int type = chance(60) ? 10 : 12;
             tenderLine(id, type, paid, type == 10 ? QStringLiteral("Kontant") : QStringLiteral("Bankkort"));
             took(id, type, paid);
-            m_day.paidOnAccount[cust] += paid;
+            paidOnAccount(id, cust, paid);
         }
         line(id, 13, -(rounded - paid),
              {{QStringLiteral("ProductID"), QStringLiteral("Kreditt")},
@@ -798,7 +830,7 @@ private:
         if (type == 15)
             more.emplace_back(QStringLiteral("String1"), QStringLiteral("F-%1").arg(id));
         line(id, type, amount, more);
-        m_day.paidOnAccount[cust] += amount;
+        paidOnAccount(id, cust, amount);
         const qint64 rounded = roundTo(amount, unit());
         if (chance(70))
             payCash(id, rounded, amount, rounded);
@@ -891,6 +923,8 @@ private:
         const qint64 card = std::max<qint64>(100, total / 200 * 100);
         tenderLine(id, 12, card, QStringLiteral("Bankkort"));
         m_day.openSales.push_back(id);
+        // Not closed: the XML day-end's receipt check leaves it to its till.
+        std::erase(m_day.negativeReceipts, id);
     }
 
     // A loan to a customer with a deposit in cash or by card: the products
@@ -910,6 +944,101 @@ private:
         textLine(id, QStringLiteral("TOTAL"), deposit);
         m_day.loans.push_back(id);
         m_loan = false;
+    }
+
+    // ---- Receipts the roads set apart ----
+
+    // Now and then, beside the day's other sales: an exchange (the XML
+    // day-end's check takes it out, the other roads post it), a sale
+    // cancelled after money was taken and a sale of this till left open with
+    // a part paid (no road takes them; each names their money). Drawn from a
+    // generator of their own, so the rest of the day is the day its seed
+    // always made.
+    void receiptsTheRoadsSetApart()
+    {
+        if (m_alone)
+            return;
+        std::mt19937_64 own(m_day.seed ^ 0xe8c4a17eULL);
+        std::swap(m_rng, own);
+        if (chance(25))
+            exchange();
+        if (chance(20))
+            cancelledAfterPayment();
+        if (chance(15))
+            leftOpenPartlyPaid();
+        std::swap(m_rng, own);
+    }
+
+    // A product brought back to stock for a cheaper one: the return line
+    // (type 2) and the product, a total below zero, the difference paid out
+    // in cash (a positive cash line); closed as completed.
+    void exchange()
+    {
+        const int id = startSale(1, QString(), QStringLiteral("exchange"));
+        m_products.clear();
+        const bool a1 = chance(60);
+        const qint64 price = between(500, 20000);
+        const qint64 bought = productLine(id, 1, a1 ? QStringLiteral("A1") : QStringLiteral("B7"),
+                                          a1 ? QStringLiteral("Vare A1") : QStringLiteral("Vare B7"), price, 1.0, 0.0,
+                                          price / 2, a1 ? 3000 : (m_day.sample ? 3010 : 3100),
+                                          a1 ? 3 : (m_day.sample ? 31 : 5), a1 ? 25 : 15);
+        const qint64 back = price + between(300, 40000);
+        const double qty = -double(1 + pick(2));
+        const qint64 returned = productLine(id, 2, QStringLiteral("A1"), QStringLiteral("Vare A1"), back, qty, 0.0,
+                                            back / 2, 3000, 3, 25);
+        const qint64 total = bought + returned;
+        const qint64 rounded = roundTo(total, unit());
+        tenderLine(id, 10, rounded, QStringLiteral("Kontant")); // paid out: a positive line
+        took(id, 10, rounded);
+        close(id, total, rounded, 0);
+        m_day.negativeReceipts.push_back(id);
+        m_day.exchanges.push_back(id);
+    }
+
+    // The money of a sale that no road takes: its tenders as taken.
+    void notTaken(int sale, const QString &state, qint64 taken)
+    {
+        m_day.notTaken.push_back({sale, state, taken});
+    }
+
+    // A part taken in cash or by card (the terminal approved it), or both.
+    qint64 partPayment(int sale, qint64 rounded)
+    {
+        qint64 taken = 0;
+        const int how = pick(3);
+        if (how != 1) {
+            const qint64 card = std::max<qint64>(100, rounded / 300 * 100);
+            tenderLine(sale, 12, card, QStringLiteral("Bankkort"));
+            taken += card;
+        }
+        if (how != 0) {
+            const qint64 cash = between(1, 10) * 1000;
+            tenderLine(sale, 10, cash, QStringLiteral("Kontant"));
+            taken += cash;
+        }
+        return taken;
+    }
+
+    // A sale cancelled after money was taken: set back to type 0 under the
+    // cancelled name, its tender lines kept, no close.
+    void cancelledAfterPayment()
+    {
+        const QString cust = chance(30) ? customer() : QString();
+        const int id = startSale(1, cust, QStringLiteral("cancelled after payment"));
+        const qint64 total = products(id, false, false);
+        const qint64 taken = partPayment(id, roundTo(total, unit()));
+        saleColumn(QStringLiteral("SalesType"), 0);
+        saleColumn(QStringLiteral("CustomerName"), QStringLiteral("<*** AVBRUTT ***>"));
+        std::erase(m_day.negativeReceipts, id);
+        notTaken(id, QStringLiteral("avbrutt salg"), taken);
+    }
+
+    // This till's sale still in progress with a part paid: type 0, no close.
+    void leftOpenPartlyPaid()
+    {
+        const int id = startSale(0, QString(), QStringLiteral("left open, partly paid"));
+        const qint64 total = products(id, false, false);
+        notTaken(id, QStringLiteral("salg som ikke er avsluttet"), partPayment(id, roundTo(total, unit())));
     }
 
     // ---- Customers the tills make ----
@@ -1018,6 +1147,49 @@ inline RandomDay randomDay(quint64 seed, int firstSale = 1000, qint32 date = Bal
     withShopCodes(day);
     addAccountAndTaxKinds(day);
     return day;
+}
+
+// Money lines of a sale: tenders and change (types 10 to 12, 16, 20 to 29).
+inline bool isTenderLine(qint64 transType)
+{
+    return (transType >= 10 && transType <= 12) || transType == 16 || (transType >= 20 && transType <= 29);
+}
+
+// The day as the XML day-end's receipt check leaves it: each closed
+// completed or credit sale whose products sum to zero or less with a
+// positive line among them set back to type 0, out of every road from then
+// on, its money named as taken out.
+inline RandomDay afterReceiptCheck(RandomDay d)
+{
+    for (const int id : d.negativeReceipts) {
+        for (DayColumns &sale : d.rows.sales)
+            if (sale.front().second.toInteger() == id)
+                sale[1].second = 0;
+        qint64 taken = 0;
+        bool money = false;
+        for (const DayColumns &l : d.rows.lines) {
+            const qint64 type = l[3].second.toInteger();
+            if (l[1].second.toInteger() != id || !(isTenderLine(type) || type == 14 || type == 15))
+                continue;
+            const qint64 amount = std::llround(l[4].second.toDouble() * 100);
+            money = money || amount != 0;
+            if (isTenderLine(type))
+                taken -= amount;
+        }
+        if (money)
+            d.notTaken.push_back({id, takenOutState(), taken});
+        std::erase_if(d.money, [id](const TakenMoney &m) { return m.sale == id; });
+        std::erase_if(d.leftOut, [id](const LeftOutLine &l) { return l.sale == id; });
+        if (const auto paid = d.paidOnAccountBySale.find(id); paid != d.paidOnAccountBySale.end()) {
+            d.paidOnAccount[paid->second.first] -= paid->second.second;
+            d.paidOnAccountBySale.erase(paid);
+        }
+        d.creditSaleTotal.erase(id);
+        if (d.madeCustomer && d.madeCustomer->sale == id)
+            d.madeCustomer.reset();
+    }
+    d.negativeReceipts.clear();
+    return d;
 }
 
 // The seed of day `n` of a run from `base`: each day is made again alone.
