@@ -20,6 +20,14 @@
 // cash rows and, on the Visma road, as the drawer; then through the XML
 // day-end into the day-end server's Visma and SAP roads.
 //
+// Days hold exchanges and sales given up after a cash part, and now and
+// then the till ends and starts again (between sales, with a sale open,
+// after a day-end road run meanwhile), the start's recovery answered as it
+// asks. After each start and at the day's end: each sale closed once, no
+// receipt printed twice, the drawer as the tables hold it and each krone
+// of it counted by the day-end or named by it; another till's sales on the
+// same data folder stay as that till left them.
+//
 // Every sequence prints its seed. BR_CASHIER_SEED=<seed> replays that one
 // sequence; BR_CASHIER_SEQUENCES=<n> runs n sequences (from
 // BR_CASHIER_BASE_SEED); BR_CASHIER_TRACE lists each movement;
@@ -657,7 +665,10 @@ private:
             return true;
         QWidget *box = QApplication::activeModalWidget();
         QWidget *target = box ? box : static_cast<QWidget *>(m_view());
-        return target && target->isVisible() && QApplication::activeWindow() == target;
+        // The window system hands keys to its focus window: the one that
+        // should have them must be that too, not only Qt's active window.
+        return target && target->isVisible() && QApplication::activeWindow() == target
+               && (!target->windowHandle() || QGuiApplication::focusWindow() == target->windowHandle());
     }
 
     // The offscreen platform leaves a closed menu the active window;
@@ -673,7 +684,12 @@ private:
         if (!target)
             return;
         QWidget *active = QApplication::activeWindow();
-        if (active == target || (active && active->isVisible()))
+        if (active == target) {
+            if (target->windowHandle() && QGuiApplication::focusWindow() != target->windowHandle())
+                QWindowSystemInterface::handleWindowActivated(target->windowHandle(), Qt::ActiveWindowFocusReason);
+            return;
+        }
+        if (active && active->isVisible())
             return;
         if (target->isVisible() && target->windowHandle()) {
             QWindowSystemInterface::handleWindowActivated(target->windowHandle(), Qt::ActiveWindowFocusReason);
@@ -1016,9 +1032,17 @@ private:
         }
         m_lastBox = box;
         const QString text = BoxWatch::boxText(box);
-        if (!m_yesTo.isEmpty() && fresh && qobject_cast<QMessageBox *>(box) && text.startsWith(m_yesTo)) {
+        if (!m_yesTo.isEmpty() && qobject_cast<QMessageBox *>(box) && text.startsWith(m_yesTo)) {
+            // The cashier reads the question first: a key in one stream
+            // with the one that raised the box is typed ahead of it, and
+            // the till keeps it for the sale screen.
+            constexpr qint64 readMs = 300;
+            if (m_boxUp.elapsed() < readMs) {
+                m_wait = int(readMs - m_boxUp.elapsed());
+                return;
+            }
             if (m_yesTo.startsWith(QLatin1String("Skal salget avbrytes?"))) {
-                if (!text.contains(QStringLiteral("har tatt imot betaling:\nKontanter ")))
+                if (!text.contains(QStringLiteral("har tatt imot betaling: Kontanter ")))
                     fail(QStringLiteral("cancel after money"),
                          QStringLiteral("the question does not name the cash taken: '%1'").arg(text));
                 m_expectCancelled = currentSale();
@@ -1207,13 +1231,13 @@ public:
                                + QStringLiteral("' AND ") + saleHasTotalLine()))
             wrong(sale, QStringLiteral("closed twice"), QStringLiteral("cancelled and closed"));
         const std::set<qint64> closed = ids(QStringLiteral("SELECT ID FROM Sales WHERE ") + saleHasTotalLine());
-        // (An empty document stores no sale, yet prints its number.)
-        const std::set<qint64> stored = ids(QStringLiteral("SELECT ID FROM Sales"));
+        // A quote or goods received is stored without closing lines.
+        const std::set<qint64> documents = ids(QStringLiteral("SELECT ID FROM Sales WHERE SalesType IN (3, 6)"));
         for (const auto &[sale, times] : *printed) {
             if (times > 1)
                 wrong(sale, QStringLiteral("printed twice"), QStringLiteral("the receipt printed %1 times").arg(times));
-            if (stored.count(sale) && !closed.count(sale))
-                wrong(sale, QStringLiteral("printed, not closed"), QStringLiteral("no TOTAL line"));
+            if (!closed.count(sale) && !documents.count(sale))
+                wrong(sale, QStringLiteral("printed, not closed"), QStringLiteral("no TOTAL line: ") + tillState(sale));
         }
         // Another till's sales: as it left them, never shown nor printed here.
         for (const auto &[sale, state] : otherTill) {
