@@ -384,6 +384,13 @@ protected:
     }
 
 public:
+    // When the box showed (Qt's event clock); none for a window not watched.
+    std::optional<qint64> shownAt(QWidget *w) const
+    {
+        const auto it = m_shown.find(w);
+        return it == m_shown.end() ? std::nullopt : std::optional<qint64>(it->second.at);
+    }
+
     static QString boxText(QWidget *w)
     {
         if (auto *box = qobject_cast<QMessageBox *>(w))
@@ -1037,8 +1044,9 @@ private:
             // with the one that raised the box is typed ahead of it, and
             // the till keeps it for the sale screen.
             constexpr qint64 readMs = 300;
-            if (m_boxUp.elapsed() < readMs) {
-                m_wait = int(readMs - m_boxUp.elapsed());
+            const qint64 up = eventClock() - m_watch.shownAt(box).value_or(0);
+            if (up < readMs) {
+                m_wait = int(readMs - up);
                 return;
             }
             if (m_yesTo.startsWith(QLatin1String("Skal salget avbrytes?"))) {
@@ -1053,6 +1061,10 @@ private:
             send(m, QStringLiteral("answer Yes to '%1'").arg(text.left(60)));
             return;
         }
+        // An approved card payment is asked about once more before the
+        // cancel: whatever the answer, the cancel is the cashier's choice.
+        if (text.contains(QStringLiteral("kortbetaling")) && text.contains(QStringLiteral("godkjent på terminalen")))
+            m_expectCancelled = 0;
         if (m_waitsForTerminal) {
             // The terminal answers by itself, in its own time however busy
             // the machine: the cashier mostly waits, now and then cancels
