@@ -20,6 +20,14 @@
 // cash rows and, on the Visma road, as the drawer; then through the XML
 // day-end into the day-end server's Visma and SAP roads.
 //
+// Days hold exchanges and sales given up after a cash part, and now and
+// then the till ends and starts again (between sales, with a sale open,
+// after a day-end road run meanwhile), the start's recovery answered as it
+// asks. After each start and at the day's end: each sale closed once, no
+// receipt printed twice, the drawer as the tables hold it and each krone
+// of it counted by the day-end or named by it; another till's sales on the
+// same data folder stay as that till left them.
+//
 // Every sequence prints its seed. BR_CASHIER_SEED=<seed> replays that one
 // sequence; BR_CASHIER_SEQUENCES=<n> runs n sequences (from
 // BR_CASHIER_BASE_SEED); BR_CASHIER_TRACE lists each movement;
@@ -39,6 +47,10 @@
 #include "dayend/DayEndRun.h"
 #include "dayend/DayEndSteps.h"
 #include "dayend/DayEndTotals.h"
+#include "dayendfiles/DayEndOmissions.h"
+#include "core/Connections.h"
+#include "core/CoreRoutines.h"
+#include "sales/SaleStates.h"
 #include "export/GlobalDayEndRun.h"
 #include "export/XmlDayEnd.h"
 #include "core/NewDatabase.h"
@@ -94,6 +106,7 @@
 #include <deque>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 
@@ -291,7 +304,9 @@ struct Findings
 class BoxWatch : public QObject
 {
 public:
-    explicit BoxWatch(QWidget &main) : m_main(main) {}
+    // The sale screen's window as it stands: a start again builds a new one,
+    // and while the start's recovery asks there is none yet.
+    explicit BoxWatch(std::function<QWidget *()> main) : m_main(std::move(main)) {}
 
     std::function<void(const QString &kind, const QString &what)> fail;
     std::function<void(const QString &typed)> typedIntoBox;
@@ -312,7 +327,7 @@ protected:
         auto *widget = qobject_cast<QWidget *>(watched);
         if (!widget)
             return false;
-        if (type == QEvent::Show && widget->isWindow() && widget != &m_main
+        if (type == QEvent::Show && widget->isWindow() && widget != m_main()
             && widget->windowType() != Qt::Popup && widget->windowType() != Qt::ToolTip) {
             Shown &s = m_shown[widget];
             s.at = eventClock();
@@ -326,7 +341,7 @@ protected:
         } else if (type == QEvent::ShortcutOverride) {
             // The key the sale screen is handling (its rules may take it
             // before it is pressed on a field).
-            if (widget->window() == &m_main)
+            if (widget->window() == m_main())
                 m_lastMainKey = static_cast<QKeyEvent *>(event)->key();
         } else if ((type == QEvent::Hide || type == QEvent::Destroy) && widget->isWindow()) {
             const auto it = m_shown.find(widget);
@@ -341,7 +356,7 @@ protected:
 
     void boxKey(QWindow *handle, QKeyEvent *key)
     {
-        if (m_main.windowHandle() == handle) {
+        if (QWidget *main = m_main(); main && main->windowHandle() == handle) {
             m_lastMainKey = key->key();
             return;
         }
@@ -369,6 +384,13 @@ protected:
     }
 
 public:
+    // When the box showed (Qt's event clock); none for a window not watched.
+    std::optional<qint64> shownAt(QWidget *w) const
+    {
+        const auto it = m_shown.find(w);
+        return it == m_shown.end() ? std::nullopt : std::optional<qint64>(it->second.at);
+    }
+
     static QString boxText(QWidget *w)
     {
         if (auto *box = qobject_cast<QMessageBox *>(w))
@@ -401,7 +423,7 @@ private:
         bool byProgram = false;
         QString typed;
     };
-    QWidget &m_main;
+    std::function<QWidget *()> m_main;
     std::map<QWidget *, Shown> m_shown;
     int m_lastMainKey = 0;
 };
@@ -449,8 +471,9 @@ qint64 ore(double kroner) { return std::llround(kroner * 100); }
 class Cashier
 {
 public:
-    Cashier(quint64 seed, int movements, Findings &findings, FrmMainView &view)
-        : m_rng(seed), m_seed(seed), m_left(movements), m_findings(findings), m_view(view), m_watch(view)
+    Cashier(quint64 seed, int movements, Findings &findings, std::function<FrmMainView *()> view)
+        : m_rng(seed), m_seed(seed), m_left(movements), m_findings(findings), m_view(std::move(view)),
+          m_watch([this]() -> QWidget * { return m_view(); })
     {
         m_watch.fail = [this](const QString &kind, const QString &what) { fail(kind, what); };
         // What reached a box after it showed was typed for it.
@@ -601,8 +624,40 @@ private:
             }
             --m_left;
             plan();
+            if (m_restart) {
+                // The start's boxes wait for the cashier inside the start.
+                QTimer::singleShot(0, [this] { step(); });
+                restart(*std::exchange(m_restart, std::nullopt));
+                return;
+            }
         }
         QTimer::singleShot(0, [this] { step(); });
+    }
+
+    // ---- A start again ----
+
+    // The till ends (Exit, or a crash: its window goes with the sale on
+    // it), a day-end road runs meanwhile when `road` is one (0 Visma, 1
+    // GLOBAL, 2 XML), and the till starts again as the program starts it:
+    // its tables opened, the main window built and the start's recovery
+    // run, whose boxes the cashier answers as they come.
+    void restart(int road)
+    {
+        send({}, road < 0 ? QStringLiteral("start again")
+                          : QStringLiteral("day-end road %1, start again").arg(road));
+        resetFrmMain();
+        if (road >= 0 && dayEndRoad)
+            dayEndRoad(road);
+        GlobalState &g = gs();
+        g.SaleRecovered = false;
+        g.SaleClosed = false;
+        g.CurrentLineNo = 0;
+        g.IsCreditSale = false;
+        g.ReturnToStock = false;
+        OpenTables();
+        ++starts;
+        m_started = true;
+        routines::ShowMainWindow();
     }
 
     // Nothing of what was typed waits to be read, and the box or window
@@ -616,8 +671,11 @@ private:
         if (QApplication::activePopupWidget())
             return true;
         QWidget *box = QApplication::activeModalWidget();
-        QWidget *target = box ? box : static_cast<QWidget *>(&m_view);
-        return target->isVisible() && QApplication::activeWindow() == target;
+        QWidget *target = box ? box : static_cast<QWidget *>(m_view());
+        // The window system hands keys to its focus window: the one that
+        // should have them must be that too, not only Qt's active window.
+        return target && target->isVisible() && QApplication::activeWindow() == target
+               && (!target->windowHandle() || QGuiApplication::focusWindow() == target->windowHandle());
     }
 
     // The offscreen platform leaves a closed menu the active window;
@@ -629,9 +687,16 @@ private:
         if (QApplication::activePopupWidget() || QWindowSystemInterface::windowSystemEventsQueued() > 0)
             return;
         QWidget *box = QApplication::activeModalWidget();
-        QWidget *target = box ? box : static_cast<QWidget *>(&m_view);
+        QWidget *target = box ? box : static_cast<QWidget *>(m_view());
+        if (!target)
+            return;
         QWidget *active = QApplication::activeWindow();
-        if (active == target || (active && active->isVisible()))
+        if (active == target) {
+            if (target->windowHandle() && QGuiApplication::focusWindow() != target->windowHandle())
+                QWindowSystemInterface::handleWindowActivated(target->windowHandle(), Qt::ActiveWindowFocusReason);
+            return;
+        }
+        if (active && active->isVisible())
             return;
         if (target->isVisible() && target->windowHandle()) {
             QWindowSystemInterface::handleWindowActivated(target->windowHandle(), Qt::ActiveWindowFocusReason);
@@ -657,7 +722,9 @@ private:
             m_keys.pop_front();
             QWindow *to = QGuiApplication::focusWindow();
             if (!to)
-                to = m_view.windowHandle();
+                to = m_view() ? m_view()->windowHandle() : nullptr;
+            if (!to)
+                continue;
             const quint32 native = k.scanned ? scannerMark : 0;
             // A scanner's key is stamped as the device sent it: a code's
             // next key its pace after the one before, however late a busy
@@ -721,12 +788,12 @@ private:
 
     // A code as a scanner types it: its keys at the scanner's pace, ended
     // by Enter; the next code in the same movement after a gap of its own.
-    void scan(Movement &m)
+    void scan(Movement &m, const QString &code = QString())
     {
         if (!m.empty() && m.back().scanned)
             m.back().pauseAfter = gapBetweenCodes();
         const std::size_t first = m.size();
-        typeText(m, scanCode());
+        typeText(m, code.isEmpty() ? scanCode() : code);
         m.push_back(enter());
         const int pace = scannerPace();
         for (std::size_t i = first; i < m.size(); ++i) {
@@ -763,6 +830,41 @@ private:
             }
             return m;
         };
+        const auto scanOf = [this](const QString &code) {
+            Movement m;
+            scan(m, code);
+            return m;
+        };
+        switch (pick(6)) {
+        case 3:
+            // Part paid in cash, then given up: the money makes No the
+            // question's default, so the Yes is typed.
+            m_next.push_back({scanOf(QStringLiteral("1001")), QStringLiteral("scan")});
+            m_next.push_back({keys({fkey(10), enter()}, QStringLiteral("20")), QStringLiteral("cash, part")});
+            m_next.push_back({{fkey(4)}, QStringLiteral("cancel after money")});
+            return;
+        case 4: {
+            // An exchange: three loaves back to stock, a milk bought, the
+            // difference paid out.
+            m_legitQty.insert(QStringLiteral("-3"));
+            Movement back = keys({fkey(6), enter()}, QStringLiteral("-3"));
+            scan(back, QStringLiteral("1003"));
+            m_next.push_back({back, QStringLiteral("return")});
+            m_next.push_back({scanOf(QStringLiteral("1002")), QStringLiteral("scan")});
+            if (chance(30))
+                m_next.push_back({{}, QStringLiteral("start again")});
+            m_next.push_back({{fkey(10), enter()}, QStringLiteral("cash back")});
+            return;
+        }
+        case 5:
+            // The till ends with money on the open sale.
+            m_next.push_back({scanOf(QStringLiteral("1001")), QStringLiteral("scan")});
+            m_next.push_back({keys({fkey(10), enter()}, QStringLiteral("20")), QStringLiteral("cash, part")});
+            m_next.push_back({{}, QStringLiteral("start again")});
+            return;
+        default:
+            break;
+        }
         Movement first;
         scan(first);
         m_next.push_back({first, QStringLiteral("scan")});
@@ -788,9 +890,23 @@ private:
         m_burstShare = m_burstShareOfSequence;
         if (m_next.empty() && chance(8))
             scenario();
+        // Now and then the till ends and starts again, a day-end road run
+        // between the two now and then.
+        if (m_next.empty() && chance(3)) {
+            m_restart = chance(30) ? pick(3) : -1;
+            return;
+        }
         if (!m_next.empty()) {
             auto [m, intent] = m_next.front();
             m_next.pop_front();
+            if (intent == QLatin1String("start again")) {
+                m_restart = -1;
+                return;
+            }
+            if (intent == QLatin1String("cancel after money"))
+                m_yesTo = QStringLiteral("Skal salget avbrytes?");
+            else if (intent == QLatin1String("return"))
+                m_yesTo = QStringLiteral("Skal varen legges inn igjen på lager?");
             paced(m);
             send(m, intent);
             return;
@@ -923,6 +1039,32 @@ private:
         }
         m_lastBox = box;
         const QString text = BoxWatch::boxText(box);
+        if (!m_yesTo.isEmpty() && qobject_cast<QMessageBox *>(box) && text.startsWith(m_yesTo)) {
+            // The cashier reads the question first: a key in one stream
+            // with the one that raised the box is typed ahead of it, and
+            // the till keeps it for the sale screen.
+            constexpr qint64 readMs = 300;
+            const qint64 up = eventClock() - m_watch.shownAt(box).value_or(0);
+            if (up < readMs) {
+                m_wait = int(readMs - up);
+                return;
+            }
+            if (m_yesTo.startsWith(QLatin1String("Skal salget avbrytes?"))) {
+                if (!text.contains(QStringLiteral("har tatt imot betaling: Kontanter ")))
+                    fail(QStringLiteral("cancel after money"),
+                         QStringLiteral("the question does not name the cash taken: '%1'").arg(text));
+                m_expectCancelled = currentSale();
+            }
+            m_yesTo.clear();
+            m.push_back(plain(Qt::Key_J, QStringLiteral("j")));
+            paced(m, true);
+            send(m, QStringLiteral("answer Yes to '%1'").arg(text.left(60)));
+            return;
+        }
+        // An approved card payment is asked about once more before the
+        // cancel: whatever the answer, the cancel is the cashier's choice.
+        if (text.contains(QStringLiteral("kortbetaling")) && text.contains(QStringLiteral("godkjent på terminalen")))
+            m_expectCancelled = 0;
         if (m_waitsForTerminal) {
             // The terminal answers by itself, in its own time however busy
             // the machine: the cashier mostly waits, now and then cancels
@@ -1060,7 +1202,116 @@ private:
         checkNewLines();
         checkMoneyRows();
         checkClosedSales(ok && shown > 0 ? shown : 0);
+        if (m_expectCancelled && m_expectCancelled != shown) {
+            const qint64 sale = std::exchange(m_expectCancelled, 0);
+            auto rs = gs().db->OpenRecordset(
+                QStringLiteral("SELECT IFNULL(CustomerName, ''), (SELECT IFNULL(SUM(Amount), 0) FROM SalesLines WHERE "
+                               "SalesID = Sales.ID AND TransType IN (10, 11)) FROM Sales WHERE ID = ?"),
+                {Value(sale)}, dbOpenSnapshot);
+            if (rs->Eof() || rs->value(0).toText() != cancelledSaleName() || ore(NullToZero(rs->value(1)).toDouble()) >= 0)
+                m_findings.add(sale, QStringLiteral("cancel after money"),
+                               QStringLiteral("answered Yes, the sale is '%1' with cash %2")
+                                   .arg(rs->Eof() ? QString() : rs->value(0).toText())
+                                   .arg(rs->Eof() ? 0.0 : NullToZero(rs->value(1)).toDouble()),
+                               m_seed, m_recent);
+        }
+        if (std::exchange(m_started, false))
+            checkAfterStart(ok && shown > 0 ? shown : 0);
     }
+
+public:
+    // After a start and at the day's end: each sale closed once, no
+    // receipt printed twice nor one of a sale not closed, another till's
+    // sales left as that till left them, and every krone in the drawer on
+    // a sale the day-end counts or one it names.
+    void checkAfterStart(qint64 shownSale)
+    {
+        Database &db = *gs().db;
+        const auto ids = [&db](const QString &sql) {
+            std::set<qint64> out;
+            for (auto rs = db.OpenRecordset(sql, dbOpenSnapshot); !rs->Eof(); rs->MoveNext())
+                out.insert(rs->value(0).toInteger());
+            return out;
+        };
+        const auto wrong = [this](qint64 sale, const QString &kind, const QString &what) {
+            m_findings.add(sale, kind, what + QStringLiteral(" (after start %1)").arg(starts), m_seed, m_recent);
+        };
+        for (qint64 sale : ids(QStringLiteral("SELECT SalesID FROM SalesLines WHERE ProductID = 'TOTAL' GROUP BY "
+                                              "SalesID HAVING COUNT(*) > 1")))
+            wrong(sale, QStringLiteral("closed twice"), QStringLiteral("more than one TOTAL line"));
+        for (qint64 sale : ids(QStringLiteral("SELECT ID FROM Sales WHERE CustomerName = '") + cancelledSaleName()
+                               + QStringLiteral("' AND ") + saleHasTotalLine()))
+            wrong(sale, QStringLiteral("closed twice"), QStringLiteral("cancelled and closed"));
+        const std::set<qint64> closed = ids(QStringLiteral("SELECT ID FROM Sales WHERE ") + saleHasTotalLine());
+        // A quote or goods received is stored without closing lines.
+        const std::set<qint64> documents = ids(QStringLiteral("SELECT ID FROM Sales WHERE SalesType IN (3, 6)"));
+        for (const auto &[sale, times] : *printed) {
+            if (times > 1)
+                wrong(sale, QStringLiteral("printed twice"), QStringLiteral("the receipt printed %1 times").arg(times));
+            if (!closed.count(sale) && !documents.count(sale))
+                wrong(sale, QStringLiteral("printed, not closed"), QStringLiteral("no TOTAL line: ") + tillState(sale));
+        }
+        // Another till's sales: as it left them, never shown nor printed here.
+        for (const auto &[sale, state] : otherTill) {
+            if (tillState(sale) != state)
+                wrong(sale, QStringLiteral("another till's sale taken"),
+                      QStringLiteral("'%1' is now '%2'").arg(state, tillState(sale)));
+            if (m_salesSeen.count(sale) || printed->count(qint32(sale)))
+                wrong(sale, QStringLiteral("another till's sale taken"), QStringLiteral("shown or printed here"));
+        }
+        // The drawer: every cash row this till stored, deleted or not.
+        const std::set<qint64> counted = ids(QStringLiteral("SELECT ID FROM Sales WHERE SalesType IN (1, 2, 4, 6) AND ")
+                                             + saleHasTotalLine());
+        std::set<qint64> named;
+        const LeftOutGroup left = moneyOnSalesNotTaken(db, {1, 2, 4, 6}, day, day);
+        static const QRegularExpression bong(QStringLiteral("Bong nr\\. (\\d+)"));
+        for (const LeftOutLine &line : left.lines)
+            if (const auto match = bong.match(line.what); match.hasMatch())
+                named.insert(match.captured(1).toLongLong());
+        std::map<qint64, qint64> drawerOf;
+        for (const auto &[id, amount] : m_cash)
+            if (!otherTill.count(m_saleOfRow.at(id)))
+                drawerOf[m_saleOfRow.at(id)] -= amount;
+        std::map<qint64, qint64> tablesOf;
+        for (auto rs = db.OpenRecordset(QStringLiteral("SELECT SalesID, SUM(Amount) FROM SalesLines WHERE TransType IN "
+                                                       "(10, 11) GROUP BY SalesID"),
+                                        dbOpenSnapshot);
+             !rs->Eof(); rs->MoveNext())
+            tablesOf[rs->value(0).toInteger()] = -ore(NullToZero(rs->value(1)).toDouble());
+        for (const auto &[sale, cash] : drawerOf) {
+            if (tablesOf[sale] != cash)
+                wrong(sale, QStringLiteral("drawer differs from tables"),
+                      QStringLiteral("the drawer took %1, the tables hold %2").arg(cash / 100.0).arg(tablesOf[sale] / 100.0));
+            if (cash != 0 && !counted.count(sale) && !named.count(sale) && sale != shownSale)
+                wrong(sale, QStringLiteral("money neither counted nor named"),
+                      QStringLiteral("%1 in cash on a sale the day-end neither counts nor names").arg(cash / 100.0));
+        }
+    }
+
+    // A sale's state as its row and lines tell it.
+    static QString tillState(qint64 sale)
+    {
+        auto rs = gs().db->OpenRecordset(
+            QStringLiteral("SELECT IFNULL(SalesType, 0), IFNULL(CustomerName, ''), IFNULL(PointID, ''), (SELECT "
+                           "COUNT(*) FROM SalesLines WHERE SalesID = Sales.ID), (SELECT COUNT(*) FROM SalesLines WHERE "
+                           "SalesID = Sales.ID AND ProductID = 'TOTAL') FROM Sales WHERE ID = ?"),
+            {Value(sale)}, dbOpenSnapshot);
+        if (rs->Eof())
+            return QStringLiteral("gone");
+        return QStringLiteral("type %1, '%2', %3, %4 lines, %5 TOTAL")
+            .arg(rs->value(0).toInteger())
+            .arg(rs->value(1).toText().trimmed(), rs->value(2).toText().trimmed())
+            .arg(rs->value(3).toInteger())
+            .arg(rs->value(4).toInteger());
+    }
+
+    std::function<void(int road)> dayEndRoad;
+    std::map<qint32, int> *printed = nullptr; // receipts printed, by sale
+    std::map<qint64, QString> otherTill;       // another till's sales, as it left them
+    qint32 day = 0;                            // yyyymmdd
+    int starts = 0;
+
+private:
 
     // Every receipt row as the screen shows it stands stored, and every
     // stored row is shown: product, quantity, price and amount; the amount
@@ -1072,7 +1323,7 @@ private:
         for (const StoredLine &l : stored)
             if (l.type != 11)
                 byNo[l.lineNo] = &l;
-        auto *grid = qobject_cast<QTableView *>(m_view.widgetFor(w().GridReceipt));
+        auto *grid = qobject_cast<QTableView *>(m_view()->widgetFor(w().GridReceipt));
         const QAbstractItemModel *cells = grid->model();
         std::set<int> shownNos;
         QString detail;
@@ -1100,8 +1351,13 @@ private:
                 // The detail row above: "q x p", "q x f x p", "p - d% rab.".
                 const QString above = row > 0 ? cells->index(row - 1, 2).data().toString().trimmed() : QString();
                 const QString aboveMark = row > 0 ? cells->index(row - 1, 4).data().toString().trimmed() : QString();
+                // (A sale the start shows again has its detail rows as the
+                // stored text lines, without their mark.)
                 const bool aboveIsDetail = row > 0 && cells->index(row - 1, 1).data().toString().trimmed().isEmpty()
-                                           && (aboveMark == QLatin1String("x") || aboveMark == QLatin1String("%"));
+                                           && (aboveMark == QLatin1String("x") || aboveMark == QLatin1String("%")
+                                               || (aboveMark.isEmpty()
+                                                   && (above.contains(QStringLiteral(" x "))
+                                                       || above.endsWith(QStringLiteral("rab.")))));
                 if (aboveIsDetail && above.contains(QStringLiteral(" x "))) {
                     const QStringList parts = above.section(QStringLiteral(" - "), 0, 0).split(QStringLiteral(" x "));
                     qty = shownNumber(parts.first());
@@ -1236,8 +1492,8 @@ private:
                 money = money || isMoney(l.type);
             }
             // The screen still shows this sale's end when nothing came after it.
-            const bool endShown = shownSale == 0 && sale == m_lastSale && m_view.isVisible()
-                                  && qobject_cast<QTableView *>(m_view.widgetFor(w().GridReceipt))->model()->rowCount() == 0;
+            const bool endShown = shownSale == 0 && sale == m_lastSale && m_view()->isVisible()
+                                  && qobject_cast<QTableView *>(m_view()->widgetFor(w().GridReceipt))->model()->rowCount() == 0;
             if (endShown && ore(shownNumber(w().tbTotalAmount.text())) != ore(-change))
                 m_findings.add(sale, QStringLiteral("change shown"),
                                QStringLiteral("the screen shows %1 after the close, the stored change is %2")
@@ -1254,7 +1510,7 @@ private:
     quint64 m_seed;
     int m_left;
     Findings &m_findings;
-    FrmMainView &m_view;
+    std::function<FrmMainView *()> m_view; // the sale screen's window, none while the start asks
     BoxWatch m_watch;
     std::function<void()> m_done;
     std::deque<Key> m_keys;
@@ -1284,6 +1540,10 @@ private:
     std::set<qint64> m_deletedReported;
     QSet<QString> m_legitQty, m_legitPrice, m_legitDiscount, m_legitSerial;
     std::map<QString, std::set<qint64>> m_soldAt;
+    std::optional<int> m_restart;  // the till starts again: -1, or after a day-end road
+    bool m_started = false;        // checked after the start's recovery
+    QString m_yesTo;               // the question the cashier means to answer Yes
+    qint64 m_expectCancelled = 0;  // the sale answered Yes to its cancel
 };
 
 // ---- The day's end ----
@@ -1566,6 +1826,61 @@ void serverRoads(Findings &f, quint64 seed, const QDate &date)
     }
 }
 
+// A day-end road in the middle of the day, while the till is down: 0 the
+// Visma day-end, 1 GLOBAL, 2 the XML day-end (its data set goes to the
+// server, so none is left for the day's end).
+void midDayRoad(int road, const QDate &date)
+{
+    DayEndOperator op;
+    ScopedPrompt scoped(op);
+    test::RoutineRecorder recorder; // no report printed
+    QTemporaryDir dir;
+    if (road == 2) {
+        gs().XMLPrefix = QStringLiteral("K1_");
+        gs().XMLCommand = QString();
+        XmlDayEndInput in;
+        in.day.firstDate = in.day.lastDate = date;
+        in.day.vouchers = false;
+        in.day.orders = true;
+        RunXmlDayEnd(in);
+        const QDir data(gs().Datapath);
+        for (const QString &name : data.entryList({QStringLiteral("K1_DayEnd*.XML")}, QDir::Files))
+            QFile::remove(data.filePath(name));
+        return;
+    }
+    DayEndInput in;
+    in.firstDate = in.lastDate = date;
+    in.vouchers = true;
+    gs().VoucherFileName = dir.filePath(QStringLiteral("bilag.txt"));
+    if (road == 1)
+        RunGlobalDayEnd(in);
+    else
+        RunDayEnd(in, defaultDayEndSections());
+}
+
+// Another till on the same data folder ("Kasse 2") left two sales of its
+// own: one part paid in cash, one paid and not closed. This till never
+// shows, closes, prints or cancels them.
+std::map<qint64, QString> otherTillsSales(test::TillDatabase &till, const QDate &date)
+{
+    const QDateTime at(date, QTime(9, 30));
+    struct Row { qint64 sale; int lineNo; int type; const char *product; double amount; };
+    const Row rows[] = {{1, 1, 1, "1001", 49.90}, {1, 2, 10, "Kontanter", -20.0},
+                        {2, 1, 1, "1002", 21.50}, {2, 2, 10, "Kontanter", -21.50}};
+    for (qint64 sale : {1, 2})
+        till.insert("Sales", {{"ID", sale}, {"SalesType", 0}, {"SalesStatus", 0}, {"PointID", "Kasse 2"},
+                              {"SalesDate", date.year() * 10000 + date.month() * 100 + date.day()},
+                              {"DateTime", Value(at)}});
+    for (const Row &r : rows)
+        till.insert("SalesLines", {{"SalesID", r.sale}, {"LineNo", r.lineNo}, {"TransType", r.type},
+                                   {"ProductID", r.product}, {"Qty", 1.0}, {"Price", std::fabs(r.amount)},
+                                   {"Amount", r.amount}, {"Discount", 0.0}, {"DateTime", Value(at)}});
+    std::map<qint64, QString> state;
+    for (qint64 sale : {1, 2})
+        state[sale] = QString();
+    return state;
+}
+
 // ---- The test ----
 
 quint64 envNumber(const char *name, quint64 standard)
@@ -1611,7 +1926,10 @@ TEST(RandomCashier, WhatTheScreenShowedIsWhatIsStoredAndTheDayEndsBalance)
         gs().PointID = QStringLiteral("Kasse 1");
         bindTillRoutines();
         // The receipt has its own tests; here it would ask for a printer.
-        test::ScopedBinding noReceipt(routines::PrintReceipt, [](qint32, qint32, qint32) {});
+        // Each printed is counted.
+        std::map<qint32, int> printed;
+        test::ScopedBinding noReceipt(routines::PrintReceipt, [&printed](qint32 sale, qint32, qint32) { ++printed[sale]; });
+        std::map<qint64, QString> otherTill = otherTillsSales(till, date);
         resetFrmMain();
         int sales = 0;
         bool stuck = false;
@@ -1627,8 +1945,18 @@ TEST(RandomCashier, WhatTheScreenShowedIsWhatIsStoredAndTheDayEndsBalance)
             ASSERT_TRUE(QTest::qWaitForWindowActive(view));
             if (qEnvironmentVariableIsSet("BR_CASHIER_TRACE"))
                 std::cout << "  card terminal: " << (gs().BAXIEnabled ? gs().CardTerminal.toStdString() : "off") << std::endl;
-            Cashier cashier(seed, movements, findings, *view);
+            Cashier cashier(seed, movements, findings,
+                            [&qtPrompt] { return qobject_cast<FrmMainView *>(qtPrompt.viewOf(frmMain())); });
+            for (auto &[sale, state] : otherTill)
+                state = Cashier::tillState(sale);
+            cashier.otherTill = otherTill;
+            cashier.printed = &printed;
+            cashier.day = date.year() * 10000 + date.month() * 100 + date.day();
+            cashier.dayEndRoad = [&date](int road) { midDayRoad(road, date); };
             cashier.run();
+            cashier.checkAfterStart(0);
+            if (qEnvironmentVariableIsSet("BR_CASHIER_TRACE"))
+                std::cout << "  started again " << cashier.starts << " times" << std::endl;
             sales = cashier.salesSeen();
             // A sale still open (the last one) or cancelled is left out of
             // the drawer as the day-end leaves it out; a stored document
@@ -1661,6 +1989,8 @@ TEST(RandomCashier, WhatTheScreenShowedIsWhatIsStoredAndTheDayEndsBalance)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (!stuck) {
             const qint32 day = date.year() * 10000 + date.month() * 100 + date.day();
+            // A day-end road run during the day settled what it took.
+            gs().db->Execute(QStringLiteral("UPDATE Sales SET SalesStatus = 0"));
             checkDayEndFigures(findings, seed, day, drawerCash);
             dayEndRoads(findings, seed, date, drawerCash);
             serverRoads(findings, seed, date);
