@@ -16,8 +16,8 @@ namespace br {
 // | card-completed, not closed | type 1, no "TOTAL" line                            | a card approval                 | own till's recovery                | listed as not finished, left out          |
 // | cancelled                  | type 0, name "<*** AVBRUTT ***>", money kept       | cancel (F4, a new sale, recovery)| nothing                            | left out; money on it named               |
 // | taken out by a check       | type 0 with a "TOTAL" line, not cancelled          | the XML day-end's receipt check | nothing (entered again as new)     | left out; money on it named               |
-// | quote, loan, room bill,    | type 3, 4, 5/99, 6                                 | their own close                 | a day-end takes loans and goods    | a type a road does not take: money named  |
-// | goods received             |                                                    |                                 | received; room bills by payment    |                                           |
+// | quote, loan, room bill,    | type 3, 4, 5/99, 6 (a quote and goods received are | their own close                 | a day-end takes loans and goods    | a type a road does not take: money named  |
+// | goods received             | stored closed, without a "TOTAL" line)             |                                 | received; room bills by payment    |                                           |
 //
 // Recovery at a till's start takes only the in-progress and card-completed
 // sales of its own point of sale (PointID); a taken-out or cancelled sale is
