@@ -38,21 +38,6 @@ protected:
         appendSalesLine(row);
     }
 
-    // The program ends (a crash, a power cut, Exit) and starts again on the same database.
-    void restart()
-    {
-        resetFrmMain();
-        w().setKeyPreview(true);
-        GlobalState &g = gs();
-        g.CurrentLineNo = 0;
-        g.SaleTotal = g.VatTotal = 0;
-        openSale().setAmountDue(0);
-        openSale().setPaidTotal(0);
-        g.SaleClosed = false;
-        g.SaleRecovered = false;
-        recorder.take();
-    }
-
     // A till with no sales and no card records, started again, with a sale
     // of P95 open as receipt 1000.
     void openSaleOnAnEmptyTill()

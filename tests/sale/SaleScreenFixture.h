@@ -9,6 +9,7 @@
 #include "RoutineRecorder.h"
 #include "sale/SaleLine.h"
 #include "sale/SaleStart.h"
+#include "salemodel/SaleModel.h"
 #include "ScriptedPrompt.h"
 #include "TestClock.h"
 #include "TillDatabase.h"
@@ -85,6 +86,21 @@ protected:
     }
 
     FrmMain &w() { return frmMain(); }
+
+    // The program ends (a crash, a power cut, Exit) and starts again on the same database.
+    void restart()
+    {
+        resetFrmMain();
+        w().setKeyPreview(true);
+        GlobalState &g = gs();
+        g.CurrentLineNo = 0;
+        g.SaleTotal = g.VatTotal = 0;
+        openSale().setAmountDue(0);
+        openSale().setPaidTotal(0);
+        g.SaleClosed = false;
+        g.SaleRecovered = false;
+        recorder.take();
+    }
 
     void product(const char *id, const char *description, double price, const Fields &more = {})
     {

@@ -105,20 +105,6 @@ protected:
         till.db().Execute("DELETE FROM CardPayments");
     }
 
-    // The program starts again on the database as it stands.
-    void restart()
-    {
-        resetFrmMain();
-        GlobalState &g = gs();
-        g.CurrentLineNo = 0;
-        g.SaleTotal = g.VatTotal = 0;
-        openSale().setAmountDue(0);
-        openSale().setPaidTotal(0);
-        g.SaleClosed = false;
-        g.SaleRecovered = false;
-        recorder.take();
-    }
-
     QStringList rowsOf(int id)
     {
         return till.rows(QStringLiteral("SELECT LineNo, TransType, Amount, ProductID FROM SalesLines WHERE SalesID = %1 "
