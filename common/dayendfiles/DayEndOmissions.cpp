@@ -202,10 +202,16 @@ LeftOutGroup moneyOnSalesNotTaken(Database &db, const std::vector<int> &takenTyp
     LeftOutGroup group{QString::fromUtf8("Pengene på disse salgene er ikke med i dagsoppgjøret:"), {}, false};
     const std::vector<Value> money = moneyTypes();
     // A sale in progress, cancelled or taken out by a check (type 0) is
-    // taken by no road: money on it is named with its state.
+    // taken by no road, nor is a sale of a taken type that was never closed
+    // (a card approved on it, the close cut off): money on it is named with
+    // its state.
     std::vector<Value> values;
-    for (int t : takenTypes)
-        values.emplace_back(t);
+    const std::vector<Value> closed = closedSaleValues();
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int t : takenTypes)
+            values.emplace_back(t);
+        values.insert(values.end(), closed.begin(), closed.end());
+    }
     values.insert(values.end(), {code(SalesStatusCode::NotSettled), firstDay, lastDay});
     values.insert(values.end(), money.begin(), money.end());
     // A room bill of an earlier version may hold Null as its settlement state.
@@ -213,9 +219,11 @@ LeftOutGroup moneyOnSalesNotTaken(Database &db, const std::vector<int> &takenTyp
         QStringLiteral("SELECT Sales.ID, Sales.SalesType, Sales.CustomerID, Sales.CustomerName, SalesLines.TransType, "
                        "SalesLines.Amount, CASE WHEN ")
             + saleIsCancelled() + QStringLiteral(" THEN 1 WHEN ") + saleIsTakenOut()
-            + QStringLiteral(" THEN 2 ELSE 0 END FROM Sales JOIN SalesLines ON Sales.ID = SalesLines.SalesID "
-                             "WHERE Sales.SalesType NOT IN (")
-            + marks(takenTypes.size())
+            + QStringLiteral(" THEN 2 WHEN Sales.SalesType IN (")
+            + marks(takenTypes.size()) + QStringLiteral(") AND NOT ") + closedSaleCondition()
+            + QStringLiteral(" THEN 3 ELSE 0 END FROM Sales JOIN SalesLines ON Sales.ID = SalesLines.SalesID "
+                             "WHERE (Sales.SalesType NOT IN (")
+            + marks(takenTypes.size()) + QStringLiteral(") OR NOT ") + closedSaleCondition()
             + QStringLiteral(") AND (Sales.SalesStatus = ? OR Sales.SalesStatus IS NULL) AND Sales.SalesDate >= ? "
                              "AND Sales.SalesDate <= ? AND SalesLines.TransType IN (")
             + marks(money.size()) + QStringLiteral(") ORDER BY Sales.ID, SalesLines.LineNo, SalesLines.ID"),
@@ -240,7 +248,10 @@ LeftOutGroup moneyOnSalesNotTaken(Database &db, const std::vector<int> &takenTyp
             const qint64 state = rs->value(6).toInteger();
             const QString customer = state == 1 ? QString()
                                                 : (trimmedText(rs->value(2)) + QLatin1Char(' ') + trimmedText(rs->value(3))).trimmed();
-            QString what = QStringLiteral("Bong nr. %1: %2").arg(id).arg(kindOfSale(rs->value(1).toInteger(), state));
+            QString what = QStringLiteral("Bong nr. %1: %2")
+                               .arg(id)
+                               .arg(state == 3 ? QStringLiteral("salg som ikke er avsluttet")
+                                               : kindOfSale(rs->value(1).toInteger(), state));
             if (!customer.isEmpty())
                 what += QStringLiteral(" kunde ") + customer;
             sale = Sale{id, what};

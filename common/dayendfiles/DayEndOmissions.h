@@ -91,7 +91,8 @@ LeftOutGroup tendersWithoutAccount(Database &db, const QString &salesCondition, 
 
 // The unsettled sales of the days (yyyymmdd) whose type is none of
 // `takenTypes`, sales in progress, cancelled or taken out by a check (type
-// 0) among them, that hold a money line (isMoneyType) of an amount other
+// 0) among them, and those of a taken type never closed (no "TOTAL" line:
+// "salg som ikke er avsluttet"), that hold a money line (isMoneyType) of an amount other
 // than 0: "Bong nr. 5: lån kunde 10001 Ola Nordmann 500,00", "Bong nr. 7:
 // avbrutt salg 100,00", with the money taken (the tenders, received
 // counted positive), under "Pengene på disse salgene er ikke med i
