@@ -13,7 +13,8 @@ namespace br {
 // | in progress                | type 0, no "TOTAL" line, not cancelled             | the sale, line by line          | close, cancel, own till's recovery | not counted; the till's own business      |
 // | interrupted after payment  | as in progress, its tenders pay it                 | a tender whose close was cut    | own till's recovery: closed        | not counted                               |
 // | completed / credit         | type 1 / 2 with a "TOTAL" line                     | the close, with its tenders     | a day-end (settled), the XML check | taken; settled with status 1              |
-// | card-completed, not closed | type 1, no "TOTAL" line                            | a card approval                 | own till's recovery                | listed as not finished, left out          |
+// | card-completed, not closed | type 1, no "TOTAL" line                            | a card approval                 | own till's recovery                | listed as not finished; money on it named |
+// | left owing nothing         | as in progress, its total 0 or below, no money     | F4 (a return or exchange left)  | nothing                            | not counted; nothing to name              |
 // | cancelled                  | type 0, name "<*** AVBRUTT ***>", money kept       | cancel (F4, a new sale, recovery)| nothing                            | left out; money on it named               |
 // | taken out by a check       | type 0 with a "TOTAL" line, not cancelled          | the XML day-end's receipt check | nothing (entered again as new)     | left out; money on it named               |
 // | quote, loan, room bill,    | type 3, 4, 5/99, 6 (a quote and goods received are | their own close                 | a day-end takes loans and goods    | a type a road does not take: money named  |

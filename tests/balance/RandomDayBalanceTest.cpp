@@ -629,28 +629,22 @@ QStringList moneyProblems(const RandomDay &day, const Operator &op, MoneyRoad ro
 }
 
 // Every krone of the day's tender and change lines is in what the road
-// posted or named (another till's open sale waits, named, for its close).
+// posted or named (another till's open sale waits for its close, its money
+// named as not in this day-end).
 QStringList everyKroneProblems(const RandomDay &day, const Operator &op, qint64 posted)
 {
     QStringList problems;
     qint64 all = 0;
-    qint64 waiting = 0;
-    for (const test::DayColumns &line : day.rows.lines) {
-        if (!test::isTenderLine(line[3].second.toInteger()))
-            continue;
-        const qint64 taken = -std::llround(line[4].second.toDouble() * 100);
-        all += taken;
-        if (std::find(day.openSales.begin(), day.openSales.end(), line[1].second.toInteger()) != day.openSales.end())
-            waiting += taken;
-    }
+    for (const test::DayColumns &line : day.rows.lines)
+        if (test::isTenderLine(line[3].second.toInteger()))
+            all -= std::llround(line[4].second.toDouble() * 100);
     qint64 named = 0;
     for (const QString &heading : {NotTakenHeading, NoAccountHeading})
         for (const auto &[what, amount] : op.namedUnder(heading))
             named += amount;
-    if (posted + named + waiting != all)
-        problems << QStringLiteral("[every krone] posted %1, named %2, waiting on another till %3: %4; the day's "
-                                   "money lines hold %5")
-                        .arg(money(posted), money(named), money(waiting), money(posted + named + waiting), money(all));
+    if (posted + named != all)
+        problems << QStringLiteral("[every krone] posted %1, named %2: %3; the day's money lines hold %4")
+                        .arg(money(posted), money(named), money(posted + named), money(all));
     return problems;
 }
 

@@ -233,8 +233,8 @@ TEST_F(BalancedVouchersTest, TendersWithoutAnAccountAndMoneyOnSalesNotTakenAreNa
 }
 
 // A sale without its "TOTAL" line is still being paid (a card part
-// approved on another till marks it completed): it is named, left out and
-// left unsettled, and the day-end after its close takes it once.
+// approved on another till marks it completed): it is named with its
+// money, left out and left unsettled, and the day-end after its close takes it once.
 TEST_F(BalancedVouchersTest, AnOpenSaleIsLeftOutUntilItIsClosed)
 {
     addDay(true);
@@ -247,6 +247,10 @@ TEST_F(BalancedVouchersTest, AnOpenSaleIsLeftOutUntilItIsClosed)
         script.expectMessage(T("Skal det skrives et dagsoppgjør?"), MsgResult::Yes);
         script.expectMessage(T("Salg som ikke er avsluttet er holdt utenfor dagsoppgjøret:\nBong nr. 204 (kasse 2)"),
                              MsgResult::OK);
+        // Its money is named: the drawer holds it, this day-end does not.
+        script.expectMessage(T("Pengene på disse salgene er ikke med i dagsoppgjøret:\nBong nr. 204: salg som ikke er "
+                               "avsluttet kunde 10002 10002 20,00\nSkal dagsoppgjøret fortsette?"),
+                             MsgResult::Yes);
         script.expectMessage(T("Transaksjonene vil bli oppdatert som overført"), MsgResult::OK);
         script.expectMessage(T("Skal transaksjonene merkes som overført?"), MsgResult::Yes);
         RunDayEnd(input(details, 0, "200,00"), defaultDayEndSections());

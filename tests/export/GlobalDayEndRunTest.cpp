@@ -197,7 +197,7 @@ TEST_F(GlobalDayEndRunTest, ConfirmedSettlementMarksTheSalesDeliversTheFileAndSt
     EXPECT_EQ(folder(), QStringList({"global.txt", "startet"}));
 }
 
-// An open sale is named and stays unsettled while the rest is settled; a
+// An open sale is named, with its money, and stays unsettled while the rest is settled; a
 // line the vouchers leave out is named before anything is written, and No
 // changes nothing.
 TEST_F(GlobalDayEndRunTest, OpenSalesAndLinesLeftOutAreToldBeforeAnythingIsWritten)
@@ -208,8 +208,11 @@ TEST_F(GlobalDayEndRunTest, OpenSalesAndLinesLeftOutAreToldBeforeAnythingIsWritt
     addSale(10, 1, 20240203, {{1, 12.5}, {10, -12.5}});
     script.expectMessage(FirstQuestion, MsgResult::Yes);
     script.expectMessage(open, MsgResult::OK).withIcon(MsgIcon::Information);
+    const QString openMoney = T("Pengene på disse salgene er ikke med i dagsoppgjøret:\n"
+                                "Bong nr. 3: salg som ikke er avsluttet kunde 0 Kontant -30,00\n");
     script.expectMessage(T("Disse salgslinjene mangler salgskonto og blir ikke med i bilagene:\n"
-                           "Bong nr. 10: produkt P1 12,50\nBilagene går ikke i balanse; differansen er 12,50. Skal dagsoppgjøret fortsette?"),
+                           "Bong nr. 10: produkt P1 12,50\n") + openMoney
+                             + T("Bilagene går ikke i balanse; differansen er 12,50. Skal dagsoppgjøret fortsette?"),
                          MsgResult::No)
         .withDefaultButton(MsgResult::No);
     run(settlement());
@@ -220,6 +223,7 @@ TEST_F(GlobalDayEndRunTest, OpenSalesAndLinesLeftOutAreToldBeforeAnythingIsWritt
     till.db().Execute("DELETE FROM Sales WHERE ID = 10");
     script.expectMessage(FirstQuestion, MsgResult::Yes);
     script.expectMessage(open, MsgResult::OK);
+    script.expectMessage(openMoney + T("Skal dagsoppgjøret fortsette?"), MsgResult::Yes);
     script.expectMessage(FinalQuestion, MsgResult::Yes);
     run(settlement());
     for (int id : {1, 2, 4})

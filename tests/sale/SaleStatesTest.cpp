@@ -61,7 +61,7 @@ protected:
             {5, "credit", 2, "Hansen AS", true, true, {product, {13, -95, "Kreditt"}}, Recovery::Left, false, false, false,
              false},
             {6, "card-completed, not closed", 1, "Kontant", true, false, {product, {22, -50, "Bankkort"}}, Recovery::Shown,
-             true, false, false, false},
+             true, true, false, false},
             {7, "cancelled, no money", 0, "<*** AVBRUTT ***>", true, false, {product}, Recovery::Left, false, false, false,
              false},
             {8, "cancelled after cash", 0, "<*** AVBRUTT ***>", true, false, {product, {10, -40, "Kontant"}}, Recovery::Left,
@@ -77,7 +77,11 @@ protected:
             {14, "another till's, part paid", 0, "Kontant", false, false, {product, {10, -40, "Kontant"}}, Recovery::Left,
              false, true, false, false},
             {15, "another till's exchange, card part approved", 1, "Kontant", false, false,
-             {{2, -300, "P95"}, {1, 27, "P95"}, {22, 50, "Bankkort"}}, Recovery::Left, true, false, false, false},
+             {{2, -300, "P95"}, {1, 27, "P95"}, {22, 50, "Bankkort"}}, Recovery::Left, true, true, false, false},
+            // F4 leaves a sale owing nothing unmarked, and a start cannot
+            // tell it from one cut off: both are left.
+            {16, "exchange left before the payout", 0, "Kontant", true, false, {{2, -300, "P95"}, {1, 27, "P95"}},
+             Recovery::Left, false, false, false, false},
         };
     }
 
