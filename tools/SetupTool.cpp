@@ -369,9 +369,11 @@ bool createSettings(const QString &folder, const QString &path, Register kind, c
     return true;
 }
 
-// Makes the data folder closed to other users, or shared with `group`
-// (set-group-id, so that the programs' files in it are the group's too).
-bool prepareFolder(const QString &path, const QString &group, QString *error)
+// Makes the folder (the data folder, or a further till's settings folder:
+// `kind` as the output names it) closed to other users, or shared with
+// `group` (set-group-id, so that the programs' files in it are the group's
+// too).
+bool prepareFolder(const QString &path, const QString &group, const QString &kind, QString *error)
 {
     const QByteArray name = QFile::encodeName(path);
     gid_t gid = gid_t(-1);
@@ -407,15 +409,15 @@ bool prepareFolder(const QString &path, const QString &group, QString *error)
         return systemError("could not set its mode");
 
     if (gid != gid_t(-1))
-        say(QStringLiteral("Data folder %1, shared with the group %2: %3")
-                .arg(existed ? QStringLiteral("kept") : QStringLiteral("created"), group, path));
+        say(QStringLiteral("%1 %2, shared with the group %3: %4")
+                .arg(kind, existed ? QStringLiteral("kept") : QStringLiteral("created"), group, path));
     else if (!existed)
-        say(QStringLiteral("Data folder created: %1").arg(path));
+        say(QStringLiteral("%1 created: %2").arg(kind, path));
     else if (st.st_mode & 0007)
-        say(QStringLiteral("Data folder kept: %1. Other users can enter it (mode %2); chmod 700 closes it.")
-                .arg(path, QString::number(st.st_mode & 07777, 8)));
+        say(QStringLiteral("%1 kept: %2. Other users can enter it (mode %3); chmod 700 closes it.")
+                .arg(kind, path, QString::number(st.st_mode & 07777, 8)));
     else
-        say(QStringLiteral("Data folder kept: %1").arg(path));
+        say(QStringLiteral("%1 kept: %2").arg(kind, path));
     return true;
 }
 
@@ -608,14 +610,14 @@ int br::runSetupTool(QStringList args)
     const QDir dir(args[1]);
     const QString folder = dir.absolutePath();
     QString error;
-    if (!prepareFolder(folder, group, &error))
+    if (!prepareFolder(folder, group, QStringLiteral("Data folder"), &error))
         return fail(error);
 
     // The settings file goes to the data folder, or, for a further till on a
     // shared data folder, to a folder of that till's own (the folder its
     // program finds its settings in).
     const QDir settingsDir(settingsFolder.isEmpty() ? folder : QDir(settingsFolder).absolutePath());
-    if (!settingsFolder.isEmpty() && !prepareFolder(settingsDir.absolutePath(), group, &error))
+    if (!settingsFolder.isEmpty() && !prepareFolder(settingsDir.absolutePath(), group, QStringLiteral("Settings folder"), &error))
         return fail(error);
 
     // What an earlier run stopped by the disk or a kill left beside the

@@ -293,6 +293,7 @@ TEST(SetupToolEmpty, MakesEachTillOnASharedFolderItsOwnSettings)
 
     const auto [status, said] = run({T("--create-empty"), T("--point-id"), T("Kasse 2"), T("--settings"), second, data});
     ASSERT_EQ(status, 0) << said.toStdString();
+    EXPECT_TRUE(said.contains(T("Settings folder created: ") + second)) << said.toStdString();
     EXPECT_EQ(setting(second, T("PointID")), T("Kasse 2"));
     EXPECT_EQ(setting(second, T("Datapath")), QDir(data).absolutePath());
     EXPECT_EQ(setting(data, T("PointID")), T("Kasse 1"));
