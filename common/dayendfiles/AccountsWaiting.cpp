@@ -34,8 +34,9 @@ bool isZero(double amount)
     return std::llround(amount * 100) == 0;
 }
 
-// The name the operator knows a tender by.
-QString tenderName(qint64 type, const OptionLookup &option)
+} // namespace
+
+QString tenderDisplayName(qint64 type, const OptionLookup &option)
 {
     switch (TransTypeCode(type)) {
     case TransTypeCode::Cash:
@@ -55,8 +56,6 @@ QString tenderName(qint64 type, const OptionLookup &option)
     const QString name = trimmed(option(QStringLiteral("Card%1Name").arg(key)));
     return name.isEmpty() ? QStringLiteral("betalingsmiddel %1").arg(key) : name;
 }
-
-} // namespace
 
 QString tenderAccountSetting(qint64 transType)
 {
@@ -110,7 +109,7 @@ LeftOutGroup moneyWaitingForAccount(Database &db, const QString &setting, const 
             if (!isZero(amount))
                 group.lines.push_back({QStringLiteral("Bong nr. %1: %2")
                                            .arg(rs->value(0).toInteger())
-                                           .arg(tenderName(rs->value(1).toInteger(), option)),
+                                           .arg(tenderDisplayName(rs->value(1).toInteger(), option)),
                                        amount});
         }
     } else if (is("Long1")) {

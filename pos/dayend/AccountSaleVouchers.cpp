@@ -7,6 +7,8 @@
 #include "dayend/DayEndVoucher.h"
 #include "base/AccountSetting.h"
 #include "base/Helpers.h"
+#include "dayendfiles/AccountsWaiting.h"
+#include "sales/SettingLabels.h"
 
 #include <map>
 
@@ -89,23 +91,35 @@ const char *tenderAccount(TransTypeCode type)
 
 void WriteDifferenceVoucher(DayEndContext &ctx)
 {
-    // Without its own account the differences are not posted at all.
-    const auto differenceAccount = ledgerAccount(ctx.options.value(QStringLiteral("DifferenceAccount")));
-    if (!differenceAccount)
-        return;
-    const qint64 account = *differenceAccount;
+    const Value setting = ctx.options.value(QStringLiteral("DifferenceAccount"));
+    const auto differenceAccount = ledgerAccount(setting);
+    // Without its own account the differences are not posted: each is named
+    // before anything is written, so the books' tender accounts are known to
+    // hold what was calculated, not what was counted.
+    LeftOutGroup unposted{QStringLiteral("%1 %2, og differansene mellom telt og beregnet blir ikke ført:")
+                              .arg(settingLabel(QStringLiteral("DifferenceAccount")),
+                                   isNoAccount(setting) ? QStringLiteral("er tom eller 0")
+                                                        : QStringLiteral("er ikke et kontonummer ('%1')")
+                                                              .arg(setting.toText().trimmed())),
+                          {},
+                          false};
     const QString text = QStringLiteral("Differanser mellom telt og beregnet");
-    const auto post = [&](double difference, const char *counter) {
+    const auto post = [&](double difference, const char *counter, const QString &name) {
         difference = roundToCents(difference);
         if (difference == 0)
             return;
+        if (!differenceAccount) {
+            unposted.lines.push_back({name, difference});
+            return;
+        }
         VoucherRow r = dayEndVoucher(ctx, DateToYMD(GetToday()), ctx.options.value(QStringLiteral("VoTp")), text,
-                                     account, accountSetting(ctx, QString::fromLatin1(counter), text, difference),
-                                     difference);
+                                     *differenceAccount,
+                                     accountSetting(ctx, QString::fromLatin1(counter), text, difference), difference);
         r.Ref = QString();
         writeDayEndVoucher(ctx, r);
     };
-    post(ctx.input.cashDifference, "CashAccount");
+    const OptionLookup option = [&ctx](const QString &column) { return ctx.options.value(column); };
+    post(ctx.input.cashDifference, "CashAccount", tenderDisplayName(code(TransTypeCode::Cash), option));
     // Each row as the dialog shows it: its typed amount against what the
     // run's sales (completed and credit sales, loans and goods received,
     // closed) hold of it.
@@ -118,8 +132,11 @@ void WriteDifferenceVoucher(DayEndContext &ctx)
         const auto box = ctx.input.amounts.find(t.box);
         Value typed(box == ctx.input.amounts.end() ? QString() : box->second);
         const auto sum = calculated.find(code(t.type));
-        post(ToDouble(typed) + (sum == calculated.end() ? 0 : sum->second), account);
+        post(ToDouble(typed) + (sum == calculated.end() ? 0 : sum->second), account,
+             tenderDisplayName(code(t.type), option));
     }
+    if (!unposted.lines.empty())
+        ctx.leftOut.push_back(std::move(unposted));
 }
 
 } // namespace br

@@ -232,6 +232,44 @@ TEST_F(BalancedVouchersTest, TendersWithoutAnAccountAndMoneyOnSalesNotTakenAreNa
     }
 }
 
+// Without a difference account the counted differences are not posted:
+// each is named, with what the setting holds, before anything is written.
+// No writes nothing; Yes writes the batch without them, balanced.
+TEST_F(BalancedVouchersTest, DifferencesWithoutTheirAccountAreNamedBeforeAnythingIsWritten)
+{
+    const std::pair<Value, const char *> settings[] = {{Value::null(), "er tom eller 0"}, {Value(0), "er tom eller 0"}};
+    for (const auto &[setting, said] : settings) {
+        SCOPED_TRACE(said);
+        addDay(true);
+        till.setOption("DifferenceAccount", setting);
+        for (const MsgResult answer : {MsgResult::No, MsgResult::Yes}) {
+            QFile::remove(gs().VoucherFileName);
+            script.expectForm(T("frmProgress"));
+            script.expectMessage(T("Skal det skrives et dagsoppgjør?"), MsgResult::Yes);
+            script.expectMessage(T("'Mellomregning/differansekonto' %1, og differansene mellom telt og beregnet blir "
+                                   "ikke ført:\nKontanter -10,00\nBank -10,00\nSkal dagsoppgjøret fortsette?")
+                                     .arg(QLatin1String(said)),
+                                 answer)
+                .withDefaultButton(MsgResult::No);
+            if (answer == MsgResult::Yes) {
+                script.expectMessage(T("Transaksjonene vil bli oppdatert som overført"), MsgResult::OK);
+                script.expectMessage(T("Skal transaksjonene merkes som overført?"), MsgResult::Yes);
+            }
+            RunDayEnd(input(false, -10, "190,00"), defaultDayEndSections());
+            script.verify();
+            if (answer == MsgResult::No) {
+                EXPECT_FALSE(QFile::exists(gs().VoucherFileName));
+                EXPECT_EQ(till.scalar("SELECT COUNT(*) FROM Sales WHERE SalesStatus = 1").toInteger(), 0);
+                continue;
+            }
+            const auto sides = test::vismaVoucherSides(fileBytes(gs().VoucherFileName));
+            ASSERT_EQ(sides.size(), 1u);
+            EXPECT_EQ(sides.begin()->second.debit, sides.begin()->second.credit);
+            EXPECT_TRUE(rowsOf("Differanser mellom telt og beregnet").isEmpty());
+        }
+    }
+}
+
 // A sale without its "TOTAL" line is still being paid (a card part
 // approved on another till marks it completed): it is named with its
 // money, left out and left unsettled, and the day-end after its close takes it once.

@@ -268,7 +268,9 @@ TEST_F(VoucherSectionsTest, CreditSaleTendersTakeTheCustomerOnlyWhenTheSaleGoesA
         till.db().Execute("UPDATE Sales SET SalesStatus = 0");
         till.setOption("NextVoucherNo", 500);
         till.setOption("CreditToOrder", c.creditToOrder);
-        run(input(false));
+        DayEndInput in = input(false);
+        in.amounts.clear(); // nothing but cash: no difference to post or name
+        run(in);
         QStringList got;
         for (const QStringList &r : rows())
             got << QStringList{r[2], r[3], r[5], r[8], r[10], r[12], r[13]}.join('|');
