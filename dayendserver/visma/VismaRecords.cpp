@@ -601,6 +601,15 @@ void writeVismaVouchers(QByteArray &vouchers, Database &cnServer, const std::vec
             QStringLiteral("SELECT TransType, Amount, String1 FROM SalesLines WHERE SalesID = ? ORDER BY LineNo"),
             {sale.ID}, dbOpenSnapshot);
         const QString bong = QStringLiteral("BONG") + sale.ID.toText();
+        // A credit sale sent as an order: the order's invoice charges its
+        // products, and the credit line here only what it also pays of the
+        // sale's advance and invoice payments, which no order holds.
+        double payments = 0;
+        for (; !lines->Eof(); lines->MoveNext())
+            if (const Value tt = lines->value(0); !tt.isNull() && (tt.toInteger() == 14 || tt.toInteger() == 15))
+                payments += lines->value(1).toDouble();
+        payments = roundToCents(payments);
+        lines->MoveFirst();
         for (; !lines->Eof(); lines->MoveNext()) {
             const Value tt = lines->value(0);
             if (tt.isNull())
@@ -609,6 +618,8 @@ void writeVismaVouchers(QByteArray &vouchers, Database &cnServer, const std::vec
             const double amount = lines->value(1).toDouble();
             if (type == 13 && !creditToOrder)
                 v.line(sale.SalesDate, 11, QStringLiteral("Kredittsalg"), customerAccount(sale), 0, amount, bong);
+            else if (type == 13 && payments != 0)
+                v.line(sale.SalesDate, 11, QStringLiteral("Kredittsalg"), customerAccount(sale), 0, -payments, bong);
             else if (type == 14)
                 v.line(sale.SalesDate, 3, QStringLiteral("Forskuddsbetaling"), customerAccount(sale), 0, amount, bong);
             else if (type == 15)

@@ -19,11 +19,24 @@ void WriteAccountSaleVoucher(DayEndContext &ctx, const Recordset &sale, const Re
     const qint64 type = wholeNumber(column(line, "TransType"));
     QString text;
     int voucherType = 3;
+    Value amount = column(line, "Amount");
     if (type == code(TransTypeCode::Credit)) {
-        if (ctx.options.isSet(QStringLiteral("CreditToOrder")))
-            return;
         text = QStringLiteral("Kredittsalg");
         voucherType = 11;
+        if (ctx.options.isSet(QStringLiteral("CreditToOrder"))) {
+            // The order's invoice charges the customer its products; what
+            // the credit also pays of the sale's advance and invoice
+            // payments is in no order, and is charged here, against those
+            // payments' own rows.
+            auto rs = ctx.db.OpenRecordset(
+                QStringLiteral("SELECT SUM(Amount) FROM SalesLines WHERE SalesID = ? AND TransType IN (?, ?)"),
+                {column(sale, "ID"), code(TransTypeCode::AdvancePayment), code(TransTypeCode::InvoicePayment)},
+                dbOpenForwardOnly);
+            const double payments = rs->value(0).isNull() ? 0.0 : roundToCents(rs->value(0).toDouble());
+            if (payments == 0)
+                return;
+            amount = Value(-payments);
+        }
     } else if (type == code(TransTypeCode::AdvancePayment)) {
         text = QStringLiteral("Forskuddsbetaling");
     } else if (type == code(TransTypeCode::InvoicePayment)) {
@@ -32,7 +45,7 @@ void WriteAccountSaleVoucher(DayEndContext &ctx, const Recordset &sale, const Re
         return;
     }
     VoucherRow r = dayEndVoucher(ctx, column(sale, "SalesDate"), voucherType, text,
-                                 wholeNumber(column(sale, "CustomerID")), 0, column(line, "Amount").toDouble());
+                                 wholeNumber(column(sale, "CustomerID")), 0, amount.toDouble());
     if (type == code(TransTypeCode::InvoicePayment)) {
         r.Ref = QString();
         r.AgRef = column(line, "String1");

@@ -7,7 +7,9 @@ class Recordset;
 
 // The account sales of a receipt line, on the sale's customer account
 // (Sales.CustomerID): a credit-sale line as "Kredittsalg" (voucher type 11;
-// not when Options.CreditToOrder sends credit sales as orders), an advance
+// when Options.CreditToOrder sends credit sales as orders, only the part of
+// it that pays the sale's advance and invoice payments, which no order
+// holds, and nothing when it has none), an advance
 // payment as "Forskuddsbetaling" (3), an invoice payment as "Betaling" (3,
 // the line's invoice reference String1 in AgRef). A line amount of 0 or
 // less debits the customer, a positive one credits it. Other lines give

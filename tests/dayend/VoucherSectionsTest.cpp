@@ -245,6 +245,10 @@ TEST_F(VoucherSectionsTest, CreditSaleTendersTakeTheCustomerOnlyWhenTheSaleGoesA
     line(202, 1, 10, -40);
     line(202, 2, 14, -100);
     line(202, 3, 15, 250, {{"String1", "F-1001"}});
+    // A deposit paid on credit: no order holds it.
+    sale(205, 2, 20240201, 904);
+    line(205, 1, 14, 300);
+    line(205, 2, 13, -300);
     sale(203, 1, 20240201, 902);
     line(203, 1, 10, -5);
     sale(204, 1, 20240201, 903);
@@ -258,10 +262,12 @@ TEST_F(VoucherSectionsTest, CreditSaleTendersTakeTheCustomerOnlyWhenTheSaleGoesA
         {0,
          {"88|Kontanter|1900|0|11||", // both completed sales
           "88|Kontanter|1900|0|70||", // both credit sales
-          "11|Kredittsalg|900|0|70||", "3|Forskuddsbetaling|901|0|100||", "3|Betaling|0|901|250||F-1001"}},
+          "11|Kredittsalg|900|0|70||", "3|Forskuddsbetaling|901|0|100||", "3|Betaling|0|901|250||F-1001",
+          "3|Forskuddsbetaling|0|904|300||", "11|Kredittsalg|904|0|300||"}},
         {-1,
          {"88|Kontanter|1900|0|11||", "88|Kontanter|1900|900|30||", "88|Kontanter|1900|901|40||",
-          "3|Forskuddsbetaling|901|0|100||", "3|Betaling|0|901|250||F-1001"}},
+          "3|Forskuddsbetaling|901|0|100||", "3|Betaling|0|901|250||F-1001", "3|Forskuddsbetaling|0|904|300||",
+          "11|Kredittsalg|904|0|300||"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.creditToOrder);

@@ -156,6 +156,8 @@ struct RandomDay
     // Per credit sale: what the customer owes for it in all (products and
     // rounding: its credit line and the tenders together).
     std::map<int, qint64> creditSaleTotal;
+    // Credit sales that also take an advance payment on the credit.
+    std::vector<int> depositsOnCredit;
 
     qint64 leftOutTotal() const
     {
@@ -222,6 +224,8 @@ struct RandomDay
             t << QStringLiteral("details");
         if (creditToOrder)
             t << QStringLiteral("credit to order");
+        if (!depositsOnCredit.empty())
+            t << QStringLiteral("deposit on credit");
         if (costAccounting)
             t << QStringLiteral("cost accounting");
         if (detailedCustomer)
@@ -789,15 +793,30 @@ private:
     }
 
     // A credit sale to a customer; partly paid, the deposit first in cash or
-    // by card, the rest on credit.
+    // by card, the rest on credit. Now and then the sale also takes an
+    // advance payment that goes on the credit with the products (a deposit
+    // paid on credit), which no order holds.
     void creditSale(bool partlyPaid, const QString &to = QString())
     {
         const QString cust = to.isEmpty() ? customer() : to;
-        const int id = startSale(2, cust, partlyPaid ? QStringLiteral("credit, partly paid") : QStringLiteral("credit"));
+        const bool depositOnCredit = chance(15);
+        const int id = startSale(2, cust,
+                                 (partlyPaid ? QStringLiteral("credit, partly paid") : QStringLiteral("credit"))
+                                     + (depositOnCredit ? QStringLiteral(", deposit on credit") : QString()));
         // Its products may go to an order, which needs no sales account:
         // none is left out here.
         const qint64 total = products(id, chance(10), false);
         const qint64 rounded = roundTo(total, unit());
+        qint64 deposit = 0;
+        if (depositOnCredit) {
+            deposit = between(1, 20) * 5000;
+            line(id, 14, deposit,
+                 {{QStringLiteral("ProductID"), QStringLiteral("Forskudd")},
+                  {QStringLiteral("Description"), QStringLiteral("Forskudd")},
+                  {QStringLiteral("Qty"), 1.0}, {QStringLiteral("Price"), kroner(deposit)},
+                  {QStringLiteral("Discount"), 0.0}});
+            m_day.depositsOnCredit.push_back(id);
+        }
         qint64 paid = 0;
         if (partlyPaid && rounded > 200) {
             paid = between(1, rounded / 100 - 1) * 100;
@@ -806,10 +825,10 @@ private:
             took(id, type, paid);
             paidOnAccount(id, cust, paid);
         }
-        line(id, 13, -(rounded - paid),
+        line(id, 13, -(rounded + deposit - paid),
              {{QStringLiteral("ProductID"), QStringLiteral("Kreditt")},
               {QStringLiteral("Description"), cust + QStringLiteral(" ") + customerName(cust).toUpper()},
-              {QStringLiteral("Qty"), -1.0}, {QStringLiteral("Price"), kroner(rounded - paid)},
+              {QStringLiteral("Qty"), -1.0}, {QStringLiteral("Price"), kroner(rounded + deposit - paid)},
               {QStringLiteral("Discount"), 0.0}});
         m_day.creditSaleTotal[id] = rounded;
         close(id, total, rounded, 0);
@@ -1185,6 +1204,7 @@ inline RandomDay afterReceiptCheck(RandomDay d)
             d.paidOnAccountBySale.erase(paid);
         }
         d.creditSaleTotal.erase(id);
+        std::erase(d.depositsOnCredit, id);
         if (d.madeCustomer && d.madeCustomer->sale == id)
             d.madeCustomer.reset();
     }
