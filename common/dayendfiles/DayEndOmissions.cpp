@@ -294,9 +294,13 @@ QString leftOutQuestion(const std::vector<LeftOutGroup> &groups)
     }
     if (!unbalanced)
         return listing + QString::fromUtf8("\nSkal dagsoppgjøret fortsette?");
+    // The sales are settled with the rest: what they leave out never comes
+    // with a later run, settings filled in or not.
     return listing
-           + QString::fromUtf8("\nBilagene går ikke i balanse; differansen er %1. Skal dagsoppgjøret "
-                                "fortsette?").arg(kroner(std::llabs(total)));
+           + QString::fromUtf8("\nBilagene går ikke i balanse; differansen er %1. Det som holdes utenfor, kommer "
+                                "ikke med i et senere dagsoppgjør, heller ikke når innstillingene er fylt ut: før det "
+                                "for hånd. Skal dagsoppgjøret fortsette?")
+                 .arg(kroner(std::llabs(total)));
 }
 
 bool acceptLeftOutLines(const std::vector<LeftOutGroup> &groups, const QString &title)

@@ -105,7 +105,9 @@ QString leftOutListing(const std::vector<LeftOutGroup> &groups);
 
 // The question before anything is written: the groups, each line with its
 // amount, and the total the batch will not balance by, counted over the
-// groups that unbalance it; "Skal dagsoppgjøret fortsette?" with Yes and No, No the default.
+// groups that unbalance it, with a word that what they leave out comes with
+// no later run (the sales are settled with the rest) and is entered by
+// hand; "Skal dagsoppgjøret fortsette?" with Yes and No, No the default.
 // With lines only in groups that do not unbalance, the last line is
 // "Skal dagsoppgjøret fortsette?" alone. Empty groups are passed over, and with none left
 // nothing is asked (the answer is then true).

@@ -152,7 +152,7 @@ TEST_F(BalancedVouchersTest, LinesWithoutASalesAccountAreNamedBeforeAnythingIsWr
     till.db().Execute("UPDATE SalesLines SET SalesAccount = -1 WHERE SalesID = 206 AND TransType = 1");
     const QString question = T("Disse salgslinjene mangler salgskonto og blir ikke med i bilagene:\n"
                                "Bong nr. 206: produkt B7 45,40\nBong nr. 208: produkt A1 -125,00\n"
-                               "Bilagene går ikke i balanse; differansen er 79,60. Skal dagsoppgjøret fortsette?");
+                               "Bilagene går ikke i balanse; differansen er 79,60. Det som holdes utenfor, kommer ikke med i et senere dagsoppgjør, heller ikke når innstillingene er fylt ut: før det for hånd. Skal dagsoppgjøret fortsette?");
 
     script.expectForm(T("frmProgress"));
     script.expectMessage(T("Skal det skrives et dagsoppgjør?"), MsgResult::Yes);
@@ -201,7 +201,7 @@ TEST_F(BalancedVouchersTest, TendersWithoutAnAccountAndMoneyOnSalesNotTakenAreNa
                                "Bong nr. 202: betalingstype 28 49,00\n"
                                "Pengene på disse salgene er ikke med i dagsoppgjøret:\n"
                                "Bong nr. 300: romregning kunde 10001 Ola Nordmann 30,00\n"
-                               "Bilagene går ikke i balanse; differansen er 49,00. Skal dagsoppgjøret fortsette?");
+                               "Bilagene går ikke i balanse; differansen er 49,00. Det som holdes utenfor, kommer ikke med i et senere dagsoppgjør, heller ikke når innstillingene er fylt ut: før det for hånd. Skal dagsoppgjøret fortsette?");
     DayEndInput in = input(false, 0, "200,00");
     in.amounts[19] = QString(); // no IOU was taken
 

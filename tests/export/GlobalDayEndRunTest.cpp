@@ -212,7 +212,7 @@ TEST_F(GlobalDayEndRunTest, OpenSalesAndLinesLeftOutAreToldBeforeAnythingIsWritt
                                 "Bong nr. 3: salg som ikke er avsluttet kunde 0 Kontant -30,00\n");
     script.expectMessage(T("Disse salgslinjene mangler salgskonto og blir ikke med i bilagene:\n"
                            "Bong nr. 10: produkt P1 12,50\n") + openMoney
-                             + T("Bilagene går ikke i balanse; differansen er 12,50. Skal dagsoppgjøret fortsette?"),
+                             + T("Bilagene går ikke i balanse; differansen er 12,50. Det som holdes utenfor, kommer ikke med i et senere dagsoppgjør, heller ikke når innstillingene er fylt ut: før det for hånd. Skal dagsoppgjøret fortsette?"),
                          MsgResult::No)
         .withDefaultButton(MsgResult::No);
     run(settlement());
@@ -498,7 +498,7 @@ TEST_F(GlobalDayEndRunTest, MoneyOnSalesTheRunDoesNotTakeIsNamedBeforeAnythingIs
     script.expectMessage(FirstQuestion, MsgResult::Yes);
     script.expectMessage(T("Disse betalingene mangler konto og blir ikke med i bilagene:\n"
                            "Bong nr. 40: betalingstype 28 45,00\n")
-                             + notTaken + T("\nBilagene går ikke i balanse; differansen er 45,00. Skal dagsoppgjøret fortsette?"),
+                             + notTaken + T("\nBilagene går ikke i balanse; differansen er 45,00. Det som holdes utenfor, kommer ikke med i et senere dagsoppgjør, heller ikke når innstillingene er fylt ut: før det for hånd. Skal dagsoppgjøret fortsette?"),
                          MsgResult::No);
     run(settlement());
     nothingChanged();

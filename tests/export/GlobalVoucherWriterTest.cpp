@@ -85,7 +85,7 @@ TEST_F(GlobalVoucherWriterTest, SettingsThatAreNoAccountLeaveTheirLinesOutNamed)
         EXPECT_EQ(leftOutQuestion(leftOut),
                   T("Disse salgslinjene mangler salgskonto og blir ikke med i bilagene:\nBong nr. 20: produkt P1 9,50\n"
                     "'Konto for avrunding' er ikke satt i innstillingene, så disse avrundingene blir ikke med i bilagene:\n"
-                    "Bong nr. 20: avrunding 0,50\nBilagene går ikke i balanse; differansen er 10,00. Skal dagsoppgjøret fortsette?"));
+                    "Bong nr. 20: avrunding 0,50\nBilagene går ikke i balanse; differansen er 10,00. Det som holdes utenfor, kommer ikke med i et senere dagsoppgjør, heller ikke når innstillingene er fylt ut: før det for hånd. Skal dagsoppgjøret fortsette?"));
     }
 }
 
@@ -139,11 +139,11 @@ TEST_F(GlobalVoucherWriterTest, LinesLeftOutAreNamedAndOpenSalesGiveNothing)
         qint64 creditShort; // øre
     };
     const Case cases[] = {
-        {1500, withoutAccount + T("Bilagene går ikke i balanse; differansen er 17,00. Skal dagsoppgjøret fortsette?"), 1700},
+        {1500, withoutAccount + T("Bilagene går ikke i balanse; differansen er 17,00. Det som holdes utenfor, kommer ikke med i et senere dagsoppgjør, heller ikke når innstillingene er fylt ut: før det for hånd. Skal dagsoppgjøret fortsette?"), 1700},
         {Value::null(),
          withoutAccount
              + T("'Motkonto for reskontroføring' er ikke satt i innstillingene, så disse kundelinjene blir ikke med i bilagene:\n"
-                 "Bong nr. 21: Kredittsalg kunde 0 30,00\nBilagene går ikke i balanse; differansen er 13,00. Skal dagsoppgjøret fortsette?"),
+                 "Bong nr. 21: Kredittsalg kunde 0 30,00\nBilagene går ikke i balanse; differansen er 13,00. Det som holdes utenfor, kommer ikke med i et senere dagsoppgjør, heller ikke når innstillingene er fylt ut: før det for hånd. Skal dagsoppgjøret fortsette?"),
          -1300},
     };
     for (const Case &c : cases) {
@@ -202,7 +202,7 @@ TEST_F(GlobalVoucherWriterTest, TendersWithoutAnAccountAreNamedNotWrittenOnAnEmp
         ASSERT_TRUE(WriteGlobalVouchers(days(10, 10), till.db(), OptionsSnapshot::read(till.db()), out, &leftOut));
         EXPECT_EQ(leftOutQuestion(leftOut),
                   T("Disse betalingene mangler konto og blir ikke med i bilagene:\n") + c.named
-                      + T("\nBilagene går ikke i balanse; differansen er 45,00. Skal dagsoppgjøret fortsette?"));
+                      + T("\nBilagene går ikke i balanse; differansen er 45,00. Det som holdes utenfor, kommer ikke med i et senere dagsoppgjør, heller ikke når innstillingene er fylt ut: før det for hånd. Skal dagsoppgjøret fortsette?"));
         const auto sides = test::globalVoucherSides(out);
         ASSERT_EQ(sides.size(), 1u);
         EXPECT_EQ(sides.begin()->second.sideless, 0) << out.toStdString();

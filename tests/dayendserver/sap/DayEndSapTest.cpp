@@ -563,7 +563,7 @@ TEST_F(DayEndSapTest, OpenSalesAreLeftOutAndLinesWithoutASalesAccountAskedAboutF
     const QString open = QStringLiteral("Salg som ikke er avsluttet er holdt utenfor dagsoppgjøret:\nBong nr. 3 (Kasse 2)");
     const QString leftOut = QStringLiteral("Disse salgslinjene mangler salgskonto og blir ikke med i bilagene:\n"
                                            "Bong nr. 1: produkt B7 -409,00\nBong nr. 2: produkt A1 100,00\n"
-                                           "Bilagene går ikke i balanse; differansen er 309,00. Skal dagsoppgjøret fortsette?");
+                                           "Bilagene går ikke i balanse; differansen er 309,00. Det som holdes utenfor, kommer ikke med i et senere dagsoppgjør, heller ikke når innstillingene er fylt ut: før det for hånd. Skal dagsoppgjøret fortsette?");
 
     script.expectMessage(open, MsgResult::OK).withIcon(MsgIcon::Information).withTitle(Title);
     script.expectMessage(leftOut, MsgResult::No)

@@ -170,7 +170,7 @@ TEST(DayEndVisma, OpenSalesAndLinesLeftOutAreToldAndAPaymentKeepsItsRounding)
          },
          {},
          QString::fromUtf8("Disse salgslinjene mangler salgskonto og blir ikke med i bilagene:\n"
-                           "Bong nr. 208: produkt A1 -125,00\nBilagene går ikke i balanse; differansen er 125,00. Skal dagsoppgjøret fortsette?"),
+                           "Bong nr. 208: produkt A1 -125,00\nBilagene går ikke i balanse; differansen er 125,00. Det som holdes utenfor, kommer ikke med i et senere dagsoppgjør, heller ikke når innstillingene er fylt ut: før det for hånd. Skal dagsoppgjøret fortsette?"),
          false},
         {"a payment key without an account setting",
          [](const DayColumns &) { return true; },
@@ -181,7 +181,7 @@ TEST(DayEndVisma, OpenSalesAndLinesLeftOutAreToldAndAPaymentKeepsItsRounding)
          },
          {},
          QString::fromUtf8("Disse betalingene mangler konto og blir ikke med i bilagene:\n"
-                           "Bong nr. 202: betalingstype 28 49,00\nBilagene går ikke i balanse; differansen er 49,00. Skal dagsoppgjøret fortsette?"),
+                           "Bong nr. 202: betalingstype 28 49,00\nBilagene går ikke i balanse; differansen er 49,00. Det som holdes utenfor, kommer ikke med i et senere dagsoppgjør, heller ikke når innstillingene er fylt ut: før det for hånd. Skal dagsoppgjøret fortsette?"),
          false},
     };
     for (const Case &c : cases) {
