@@ -110,7 +110,7 @@ LeftOutGroup moneyWaitingForAccount(Database &db, const QString &setting, const 
                 group.lines.push_back({QStringLiteral("Bong nr. %1: %2")
                                            .arg(rs->value(0).toInteger())
                                            .arg(tenderDisplayName(rs->value(1).toInteger(), option)),
-                                       amount});
+                                       amount, true}); // as taken, as every sum of money shown
         }
     } else if (is("Long1")) {
         auto rs = db.OpenRecordset(QStringLiteral("SELECT Sales.ID, SUM(SalesLines.Amount)") + join

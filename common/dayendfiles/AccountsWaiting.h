@@ -26,7 +26,7 @@ using OptionLookup = std::function<Value(const QString &column)>;
 // of 0 passed over, under a heading naming the setting by its label and
 // what it holds ("'Konto for Kontanter' er tom eller 0:"):
 //   - a tender account (CashAccount, BankAccount, IOUAccount, Card1Account
-//     to Card7Account): its tenders ("Bong 12: Kontanter -250,00", the key
+//     to Card7Account): its tenders as taken ("Bong 12: Kontanter 250,00", the key
 //     by its name setting), change with cash;
 //   - Long1: the rounding lines ("Bong 12: avrunding 0,40");
 //   - SalesAccount: the product and return lines whose own account is 0

@@ -291,7 +291,7 @@ TEST_F(DayEndFilesTest, MoneyOnSettingsWithoutAnAccountIsNamedAndNothingIsWritte
     script.expectMessage(T("Skal det skrives et dagsoppgjør?"), MsgResult::Yes);
     script.expectMessage(T("Disse beløpene venter på en konto. Innstillingen de skal føres på, har ingen:\n"
                            "'Standard salgskonto' er tom eller 0:\nBong nr. 1234: produkt 1001 50,00\n"
-                           "'Konto for Kontanter' er tom eller 0:\nBong nr. 1234: Kontanter -50,00\n\nIngenting er skrevet."),
+                           "'Konto for Kontanter' er tom eller 0:\nBong nr. 1234: Kontanter 50,00\n\nIngenting er skrevet."),
                          MsgResult::OK)
         .withIcon(MsgIcon::Exclamation);
     RunDayEnd(in, defaultDayEndSections());

@@ -163,7 +163,7 @@ TEST(DayEndVisma, OutcomesOfARun)
          false, false, 500, 2, true, nothingWritten},
         {"Empty account setting", [](VismaSite &s) {
              s.setOption(QStringLiteral("CashAccount"), QString());
-             s.prompt.expectMessage(QStringLiteral("'Konto for Kontanter' er tom eller 0:\nBong nr. 1: Kontanter -200,00"),
+             s.prompt.expectMessage(QStringLiteral("'Konto for Kontanter' er tom eller 0:\nBong nr. 1: Kontanter 200,00"),
                                     MsgResult::OK);
          },
          false, false, 500, 2, true, nothingWritten},
