@@ -110,6 +110,7 @@ void FrmServerMain::btStart_Click()
         any = ListDayEnd.Selected(i);
     if (!any)
         return;
+    s.VoucherFilesOfThisStart.clear();
     for (int i = 0; i < count; ++i) {
         if (!ListDayEnd.Selected(i))
             continue;

@@ -5,6 +5,7 @@
 #include "recordset/PersistedRecordset.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -64,6 +65,10 @@ struct ServerState
     bool DayEndDeclined = false;
     // How the operator stopped it, for the log; empty for an answer No.
     QString DayEndDeclinedHow;
+    // The voucher files the data sets of this Start delivered: they wait
+    // there, for the Start's command or the accounting system's import,
+    // with the vouchers of every data set of the Start (each till's).
+    QStringList VoucherFilesOfThisStart;
     // The SAP road's sales file of the data set being run. While a posting
     // of the run is called it stands on the sale being posted, the company
     // transaction is open, and the posting must leave it on that row. The

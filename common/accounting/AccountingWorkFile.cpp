@@ -91,6 +91,15 @@ QByteArray startVoucherWorkFile(const QString &VoucherFileName, const QString &o
     return kept;
 }
 
+QByteArray continueVoucherWorkFile(const QString &VoucherFileName)
+{
+    if (VoucherFileName.trimmed().isEmpty())
+        refuseEmptyName(QStringLiteral("VoucherFileName"), QStringLiteral("bilagsfilen"));
+    QByteArray kept;
+    readExisting(VoucherFileName, kept);
+    return kept;
+}
+
 QByteArray startOrderWorkFile(const QString &EDIFileName)
 {
     if (EDIFileName.trimmed().isEmpty())

@@ -40,6 +40,10 @@ int fileErrorNumber(int error);
 // run's lines follow them. Failures (FileError): an empty name; a target
 // that exists but cannot be read when it is to be kept.
 QByteArray startVoucherWorkFile(const QString &VoucherFileName, const QString &overwrite, const QString &title);
+// The start of the voucher work file for a target this run wrote itself:
+// its bytes, so this run's lines follow them (empty when it is gone).
+// Failures (FileError): an empty name, a target that cannot be read.
+QByteArray continueVoucherWorkFile(const QString &VoucherFileName);
 
 // The start of the order work file for the target EDIFileName (a path): the
 // header line "7;6;" for a new file, or the bytes of the existing one, whose

@@ -265,7 +265,12 @@ void runDataSet(const QString &Prefix, const DataSetFilePaths &files, const QStr
                 .arg(entryOf(Prefix)));
         return;
     }
-    QByteArray vouchers = startVoucherWorkFile(s.VoucherFileName, s.Overwrite, s.AppTitle);
+    // A voucher file an earlier data set of this Start delivered holds that
+    // set's vouchers, not yet taken by anyone: this set's follow them,
+    // whatever Overwrite says, and nobody is asked.
+    QByteArray vouchers = s.VoucherFilesOfThisStart.contains(s.VoucherFileName)
+                              ? continueVoucherWorkFile(s.VoucherFileName)
+                              : startVoucherWorkFile(s.VoucherFileName, s.Overwrite, s.AppTitle);
     const std::vector<WrittenRow> written = writeVismaMasterData(vouchers, db, options);
     writeVismaVouchers(vouchers, cn, sales, options, DateToYMDText(clock().now().date()));
 
@@ -317,6 +322,7 @@ void runDataSet(const QString &Prefix, const DataSetFilePaths &files, const QStr
         if (deliveryHook())
             deliveryHook()(delivered);
     }
+    s.VoucherFilesOfThisStart << s.VoucherFileName;
     try {
         // Rows the till could not let go of now are sent again by the next run.
         resetMasterDataStatus(db, written);

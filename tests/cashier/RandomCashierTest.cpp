@@ -25,15 +25,32 @@
 // after a day-end road run meanwhile), the start's recovery answered as it
 // asks. After each start and at the day's end: each sale closed once, no
 // receipt printed twice, the drawer as the tables hold it and each krone
-// of it counted by the day-end or named by it; another till's sales on the
-// same data folder stay as that till left them.
+// of it counted by the day-end or named by it; the sales a till not
+// running left on the same data folder stay as that till left them, and
+// whatever a till shows or prints is its own point of sale's.
 //
-// Every sequence prints its seed. BR_CASHIER_SEED=<seed> replays that one
-// sequence; BR_CASHIER_SEQUENCES=<n> runs n sequences (from
-// BR_CASHIER_BASE_SEED); BR_CASHIER_TRACE lists each movement;
-// BR_CASHIER_KEEP keeps the day-end server's folders. The faults it finds are
-// counted per sale and per day; any fails the test, which prints the rate
-// of wrong sales and the first findings.
+// Every other day a second till ("Kasse 2", its own customers) sells on
+// the same data folder at the same time: this program started again as
+// that till, in a process of its own, once or twice in the day, with its
+// own seed. It starts on the database the first till uses (its start's
+// recovery takes its own open sales only), starts again now and then, at
+// its last run's end leaves a sale open (with money on it or none) and
+// runs its XML day-end, whose data set goes to the day-end server with the
+// first till's. When both have ended: each sale of either as its till left
+// it, each receipt printed once and by its own till, the second till's
+// drawer as the tables hold it, and the day-end's figures and roads count
+// the drawers of both.
+//
+// Every sequence prints its seed, and the second till each of its runs'
+// seeds. BR_CASHIER_SEED=<seed> replays that one sequence (the second
+// till's runs from the seeds it gives them, their timing as it comes);
+// BR_CASHIER_SEQUENCES=<n> runs n sequences (from BR_CASHIER_BASE_SEED);
+// BR_CASHIER_TILLS=1 or 2 gives no day or every day a second till;
+// BR_CASHIER_TRACE lists each movement (the second till's after it ends);
+// BR_CASHIER_KEEP keeps the day-end server's folders. The faults it finds
+// are counted per sale and per day; any fails the test, which prints the
+// rate of wrong sales and the first findings; the second till's are
+// marked "Kasse 2" and carry its run's seed.
 
 #include "RoutineRecorder.h"
 #include "ScriptedPrompt.h"
@@ -50,6 +67,7 @@
 #include "dayendfiles/DayEndOmissions.h"
 #include "core/Connections.h"
 #include "core/CoreRoutines.h"
+#include "sales/Codes.h"
 #include "sales/SaleStates.h"
 #include "export/GlobalDayEndRun.h"
 #include "export/XmlDayEnd.h"
@@ -98,7 +116,19 @@
 #include <qpa/qwindowsysteminterface.h>
 #include <qpa/qwindowsysteminterface_p.h>
 
+#include "db/PointOfSaleLock.h"
+#include "recordset/PersistedRecordset.h"
+
+#include <QDeadlineTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
 #include <sqlite3.h>
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -269,10 +299,22 @@ struct Findings
     int sales = 0;
     int wrongSales = 0;
     int wrongDays = 0;
+    // Each finding as it was first made, for the first till to take over
+    // when this process is the second till.
+    struct Made
+    {
+        qint64 sale;
+        QString kind, what;
+        QStringList recent;
+    };
+    std::vector<Made> made;
 
     void add(qint64 sale, const QString &kind, const QString &what, quint64 seed, const QStringList &recent)
     {
-        if (bySale[sale].insert(kind).second && first.size() < 40)
+        if (!bySale[sale].insert(kind).second)
+            return;
+        made.push_back({sale, kind, what, recent});
+        if (first.size() < 40)
             first << QStringLiteral("seed %1, sale %2: [%3] %4\n    keys before: %5")
                          .arg(seed)
                          .arg(sale)
@@ -484,15 +526,31 @@ public:
                     set->insert(token);
         };
         qApp->installEventFilter(&m_watch);
+        // The lines there before (a till started again on its data folder)
+        // were typed by another cashier.
+        auto rs = gs().db->OpenRecordset(QStringLiteral("SELECT IFNULL(MAX(ID), 0) FROM SalesLines"), dbOpenSnapshot);
+        m_lastLineChecked = rs->value(0).toInteger();
     }
     ~Cashier() { qApp->removeEventFilter(&m_watch); }
 
-    // Runs the sequence to its end in the program's event loop.
-    void run()
+    // Runs the sequence to its end in the program's event loop; from the
+    // till's start when `start` says so: the sale screen shown as the
+    // program shows it, whose recovery of this till's open sales asks the
+    // cashier as it goes (a till started again on its own data folder).
+    void run(bool start = false)
     {
         QEventLoop loop;
         m_done = [&loop] { loop.quit(); };
-        QTimer::singleShot(0, [this] { step(); });
+        if (start) {
+            QTimer::singleShot(0, [this] {
+                // The start's boxes wait for the cashier inside the start.
+                QTimer::singleShot(0, [this] { step(); });
+                m_started = true;
+                routines::ShowMainWindow();
+            });
+        } else {
+            QTimer::singleShot(0, [this] { step(); });
+        }
         // A sequence that hangs (no key typed for a minute, however slow
         // the machine) ends: the boxes still up are closed.
         QTimer guard;
@@ -534,16 +592,27 @@ public:
 
     int salesSeen() const { return int(m_salesSeen.size()); }
 
-    // The cash in the drawer (øre): every cash and change row the till ever
-    // showed stored, deleted or not, but those of the sales left out.
-    qint64 cashTaken(const std::set<qint64> &leftOut) const
+    // The till's last movements before it ends: a sale left open, a part
+    // of it paid in cash or no money on it.
+    void leaveASaleOpen(bool withMoney)
     {
-        qint64 sum = 0;
-        for (const auto &[id, amount] : m_cash)
-            if (!leftOut.count(m_saleOfRow.at(id)))
-                sum -= amount;
-        return sum;
+        if (m_stuck || m_ended)
+            return;
+        m_next.clear();
+        m_yesTo.clear();
+        Movement product;
+        scan(product, QStringLiteral("1001"));
+        m_next.push_back({product, QStringLiteral("scan")});
+        if (withMoney) {
+            Movement cash{fkey(10)};
+            typeText(cash, QStringLiteral("20"));
+            cash.push_back(enter());
+            m_next.push_back({cash, QStringLiteral("cash, part")});
+        }
+        m_left = int(m_next.size());
+        run();
     }
+
     bool stuck() const { return m_stuck; }
     bool ended() const { return m_ended; }
     std::set<qint64> moneyRows;
@@ -617,6 +686,7 @@ private:
                 return;
             }
         } else {
+            m_busyInARow = 0;
             check();
             if (m_left <= 0) {
                 m_done();
@@ -1061,6 +1131,19 @@ private:
             send(m, QStringLiteral("answer Yes to '%1'").arg(text.left(60)));
             return;
         }
+        // A write that waited for another till beyond the busy timeout asks:
+        // a cashier tries again. The same write asking on and on is a till
+        // that never gets the file.
+        if (text.startsWith(QStringLiteral("Databasen er opptatt"))) {
+            ++busyAsked;
+            if (++m_busyInARow > 5)
+                fail(QStringLiteral("busy for good"), QStringLiteral("the busy question came %1 times in a row").arg(m_busyInARow));
+            m.push_back(plain(Qt::Key_P, QStringLiteral("p")));
+            paced(m, true);
+            send(m, QStringLiteral("answer Try again to '%1'").arg(text.left(60)));
+            return;
+        }
+        m_busyInARow = 0;
         // An approved card payment is asked about once more before the
         // cancel: whatever the answer, the cancel is the cashier's choice.
         if (text.contains(QStringLiteral("kortbetaling")) && text.contains(QStringLiteral("godkjent på terminalen")))
@@ -1137,7 +1220,7 @@ private:
                 if (chance(20)) {
                     m.push_back(escape());
                 } else {
-                    typeText(m, QStringLiteral("1000") + QString::number(1 + pick(2)));
+                    typeText(m, customers + QString::number(1 + pick(2)));
                     m.push_back(enter());
                     m.push_back(tab());
                     m.push_back({Qt::Key_Return, Qt::ControlModifier, QStringLiteral("\r")});
@@ -1259,6 +1342,14 @@ public:
             if (m_salesSeen.count(sale) || printed->count(qint32(sale)))
                 wrong(sale, QStringLiteral("another till's sale taken"), QStringLiteral("shown or printed here"));
         }
+        // Whatever this till showed or printed is its own point of sale's.
+        std::set<qint64> handled = m_salesSeen;
+        for (const auto &[sale, times] : *printed)
+            handled.insert(sale);
+        for (qint64 sale : handled)
+            if (const QString point = pointOf(sale); point != m_point && !otherTill.count(sale))
+                wrong(sale, QStringLiteral("another till's sale taken"),
+                      QStringLiteral("a sale of '%1' shown or printed at '%2'").arg(point, m_point));
         // The drawer: every cash row this till stored, deleted or not.
         const std::set<qint64> counted = ids(QStringLiteral("SELECT ID FROM Sales WHERE SalesType IN (1, 2, 4, 6) AND ")
                                              + saleHasTotalLine());
@@ -1288,6 +1379,26 @@ public:
         }
     }
 
+    static QString pointOf(qint64 sale)
+    {
+        auto rs = gs().db->OpenRecordset(QStringLiteral("SELECT IFNULL(PointID, '') FROM Sales WHERE ID = ?"),
+                                         {Value(sale)}, dbOpenSnapshot);
+        return rs->Eof() ? QString() : rs->value(0).toText();
+    }
+
+    // Every cash and change row of this till's sales it saw stored: row ->
+    // (sale, amount as stored in øre).
+    std::map<qint64, std::pair<qint64, qint64>> cashRows() const
+    {
+        std::map<qint64, std::pair<qint64, qint64>> out;
+        for (const auto &[id, amount] : m_cash)
+            out[id] = {m_saleOfRow.at(id), amount};
+        return out;
+    }
+    // How often a write found the database held by the other till beyond
+    // the busy timeout and asked the cashier.
+    int busyAsked = 0;
+
     // A sale's state as its row and lines tell it.
     static QString tillState(qint64 sale)
     {
@@ -1306,6 +1417,7 @@ public:
     }
 
     std::function<void(int road)> dayEndRoad;
+    QString customers = QStringLiteral("1000"); // the first digits of the customers this till's searches find
     std::map<qint32, int> *printed = nullptr; // receipts printed, by sale
     std::map<qint64, QString> otherTill;       // another till's sales, as it left them
     qint32 day = 0;                            // yyyymmdd
@@ -1407,8 +1519,9 @@ private:
     {
         auto rs = gs().db->OpenRecordset(
             QStringLiteral("SELECT ID, SalesID, ProductID, Qty, Price, SerialNumber, Discount FROM SalesLines WHERE "
-                           "ID > ? AND TransType IN (1, 2) ORDER BY ID"),
-            {Value(m_lastLineChecked)}, dbOpenSnapshot);
+                           "ID > ? AND TransType IN (1, 2) AND SalesID IN (SELECT ID FROM Sales WHERE PointID = ?) "
+                           "ORDER BY ID"),
+            {Value(m_lastLineChecked), Value(m_point)}, dbOpenSnapshot);
         for (; !rs->Eof(); rs->MoveNext()) {
             m_lastLineChecked = std::max(m_lastLineChecked, rs->value(0).toInteger());
             const qint64 sale = rs->value(1).toInteger();
@@ -1446,14 +1559,14 @@ private:
         }
     }
 
-    // No money row is ever deleted.
+    // No money row of this till's sales is ever deleted.
     void checkMoneyRows()
     {
         std::set<qint64> now;
         auto rs = gs().db->OpenRecordset(
-            QStringLiteral("SELECT ID, SalesID, TransType, Amount FROM SalesLines WHERE TransType IN (10, 11, 12, 16) OR "
-                           "TransType BETWEEN 20 AND 29"),
-            dbOpenSnapshot);
+            QStringLiteral("SELECT ID, SalesID, TransType, Amount FROM SalesLines WHERE (TransType IN (10, 11, 12, 16) "
+                           "OR TransType BETWEEN 20 AND 29) AND SalesID IN (SELECT ID FROM Sales WHERE PointID = ?)"),
+            {Value(m_point)}, dbOpenSnapshot);
         for (; !rs->Eof(); rs->MoveNext()) {
             const qint64 id = rs->value(0).toInteger();
             now.insert(id);
@@ -1474,9 +1587,9 @@ private:
     void checkClosedSales(qint64 shownSale)
     {
         auto rs = gs().db->OpenRecordset(
-            QStringLiteral("SELECT s.ID, s.SalesType FROM Sales s WHERE s.ID > ? AND EXISTS (SELECT 1 FROM SalesLines l "
-                           "WHERE l.SalesID = s.ID AND l.ProductID = 'TOTAL') ORDER BY s.ID"),
-            {Value(m_lastClosedChecked)}, dbOpenSnapshot);
+            QStringLiteral("SELECT s.ID, s.SalesType FROM Sales s WHERE s.ID > ? AND s.PointID = ? AND EXISTS (SELECT 1 "
+                           "FROM SalesLines l WHERE l.SalesID = s.ID AND l.ProductID = 'TOTAL') ORDER BY s.ID"),
+            {Value(m_lastClosedChecked), Value(m_point)}, dbOpenSnapshot);
         std::vector<std::pair<qint64, int>> closed;
         for (; !rs->Eof(); rs->MoveNext())
             closed.emplace_back(rs->value(0).toInteger(), int(NullToZero(rs->value(1)).toInteger()));
@@ -1524,6 +1637,7 @@ private:
     int m_burstShare = 60;
     QWidget *m_lastBox = nullptr;
     int m_triesOnBox = 0;
+    int m_busyInARow = 0; // busy questions with no other box between them
     QElapsedTimer m_boxUp;           // since the box up now showed
     bool m_waitsForTerminal = false; // the cashier waits for the card terminal
     int m_wait = 0;
@@ -1540,6 +1654,7 @@ private:
     std::set<qint64> m_deletedReported;
     QSet<QString> m_legitQty, m_legitPrice, m_legitDiscount, m_legitSerial;
     std::map<QString, std::set<qint64>> m_soldAt;
+    const QString m_point = gs().PointID; // this till's sales are its point of sale's
     std::optional<int> m_restart;  // the till starts again: -1, or after a day-end road
     bool m_started = false;        // checked after the start's recovery
     QString m_yesTo;               // the question the cashier means to answer Yes
@@ -1681,15 +1796,20 @@ QString otherTillFolder(const QTemporaryDir &dir, bool sap, const std::vector<st
     return folder;
 }
 
-// The day's XML data set through the day-end server's Visma and SAP roads,
-// the server beside another till's database: every voucher and journal
-// entry balances, and the cash account moves as the cash rows of the sales
-// the data set carries.
-void serverRoads(Findings &f, quint64 seed, const QDate &date)
+// The day's XML data sets through the day-end server's Visma and SAP
+// roads, the server beside another till's database: every voucher and
+// journal entry balances, and the cash account moves as the cash rows of
+// the sales the data sets carry. A second till's XML day-end ("K2_") took
+// the sales `settledBySecond` into its own data set, which goes to the
+// server with this till's ("K1_").
+void serverRoads(Findings &f, quint64 seed, const QDate &date, const std::set<qint64> &settledBySecond = {})
 {
     DayEndOperator op;
     ScopedPrompt scoped(op);
     gs().db->Execute(QStringLiteral("UPDATE Sales SET SalesStatus = 0"));
+    for (qint64 sale : settledBySecond)
+        gs().db->Execute(QStringLiteral("UPDATE Sales SET SalesStatus = ? WHERE ID = ?"),
+                         {code(SalesStatusCode::Settled), Value(sale)});
     const std::vector<std::pair<QString, Value>> options = gsOptions();
     const qint64 cash = drawer(false);
     gs().XMLPrefix = QStringLiteral("K1_");
@@ -1703,12 +1823,13 @@ void serverRoads(Findings &f, quint64 seed, const QDate &date)
         RunXmlDayEnd(in);
     }
     const QDir data(gs().Datapath);
-    const QStringList sets = data.entryList({QStringLiteral("K1_DayEnd*.XML")}, QDir::Files);
     // A sale whose total is below 0 while it has lines above 0 (an
     // exchange) stops the XML day-end by the till's rule: the operator is
     // told to enter it again as separate sales. No data set that day.
-    if (sets.isEmpty() && op.told.join(QLatin1Char('\n')).contains(QStringLiteral("ikke lar seg skrive ut til XML")))
+    if (data.entryList({QStringLiteral("K1_DayEnd*.XML")}, QDir::Files).isEmpty()
+        && op.told.join(QLatin1Char('\n')).contains(QStringLiteral("ikke lar seg skrive ut til XML")))
         return;
+    const QStringList sets = data.entryList({QStringLiteral("K1_DayEnd*.XML"), QStringLiteral("K2_DayEnd*.XML")}, QDir::Files);
     if (sets.isEmpty()) {
         if (cash != 0)
             f.add(0, QStringLiteral("XML day-end"), QStringLiteral("no data set; told: ") + op.told.join(QStringLiteral(" / ")),
@@ -1858,9 +1979,9 @@ void midDayRoad(int road, const QDate &date)
         RunDayEnd(in, defaultDayEndSections());
 }
 
-// Another till on the same data folder ("Kasse 2") left two sales of its
-// own: one part paid in cash, one paid and not closed. This till never
-// shows, closes, prints or cancels them.
+// A till not running now ("Kasse 3") left two sales of its own on the
+// same data folder: one part paid in cash, one paid and not closed. No
+// running till shows, closes, prints or cancels them.
 std::map<qint64, QString> otherTillsSales(test::TillDatabase &till, const QDate &date)
 {
     const QDateTime at(date, QTime(9, 30));
@@ -1868,7 +1989,7 @@ std::map<qint64, QString> otherTillsSales(test::TillDatabase &till, const QDate 
     const Row rows[] = {{1, 1, 1, "1001", 49.90}, {1, 2, 10, "Kontanter", -20.0},
                         {2, 1, 1, "1002", 21.50}, {2, 2, 10, "Kontanter", -21.50}};
     for (qint64 sale : {1, 2})
-        till.insert("Sales", {{"ID", sale}, {"SalesType", 0}, {"SalesStatus", 0}, {"PointID", "Kasse 2"},
+        till.insert("Sales", {{"ID", sale}, {"SalesType", 0}, {"SalesStatus", 0}, {"PointID", "Kasse 3"},
                               {"SalesDate", date.year() * 10000 + date.month() * 100 + date.day()},
                               {"DateTime", Value(at)}});
     for (const Row &r : rows)
@@ -1881,7 +2002,115 @@ std::map<qint64, QString> otherTillsSales(test::TillDatabase &till, const QDate 
     return state;
 }
 
-// ---- The test ----
+// The sales of a point of sale, each as its row and lines tell it now.
+std::map<qint64, QString> salesOf(const QString &point)
+{
+    std::vector<qint64> ids;
+    for (auto rs = gs().db->OpenRecordset(QStringLiteral("SELECT ID FROM Sales WHERE PointID = ?"), {Value(point)},
+                                          dbOpenSnapshot);
+         !rs->Eof(); rs->MoveNext())
+        ids.push_back(rs->value(0).toInteger());
+    std::map<qint64, QString> out;
+    for (qint64 sale : ids)
+        out[sale] = Cashier::tillState(sale);
+    return out;
+}
+
+// The sales neither closed nor documents (a card the terminal approved
+// marks its sale completed at once; the day-end knows a closed sale by its
+// TOTAL line): their cash is left out of the drawer as the day-end leaves
+// it out.
+std::set<qint64> salesNotClosed()
+{
+    std::set<qint64> out;
+    for (auto rs = gs().db->OpenRecordset(
+             QStringLiteral("SELECT ID FROM Sales s WHERE IFNULL(SalesType, 0) = 0 OR NOT EXISTS (SELECT 1 FROM "
+                            "SalesLines t WHERE t.SalesID = s.ID AND t.ProductID = 'TOTAL')"),
+             dbOpenSnapshot);
+         !rs->Eof(); rs->MoveNext())
+        out.insert(rs->value(0).toInteger());
+    return out;
+}
+
+// ---- One till's day ----
+
+using CashRows = std::map<qint64, std::pair<qint64, qint64>>; // row -> (sale, øre as stored)
+
+// The cash in a drawer (øre): every cash and change row a till stored,
+// deleted or not, but those of the sales left out.
+qint64 drawerOf(const CashRows &rows, const std::set<qint64> &leftOut)
+{
+    qint64 sum = 0;
+    for (const auto &[row, saleAndAmount] : rows)
+        if (!leftOut.count(saleAndAmount.first))
+            sum -= saleAndAmount.second;
+    return sum;
+}
+
+struct TillDay
+{
+    int sales = 0;
+    int starts = 0;
+    int busyAsked = 0;
+    bool stuck = false;
+    CashRows cashRows;
+    std::map<qint32, int> printed;      // receipts printed, by sale
+    std::map<qint64, QString> ownSales; // each of its sales as the till left it
+};
+
+// A till's day on its sale screen: the cashier's movements from `seed`,
+// the start again now and then, and at its end a sale left open when
+// `leaveOpen` says so (with money on it when true).
+TillDay sellADay(quint64 seed, int movements, Findings &findings, const QDate &date, const QString &customers,
+                 const std::map<qint64, QString> &otherTill, const std::function<void(int)> &dayEndRoad,
+                 std::optional<bool> leaveOpen = std::nullopt)
+{
+    TillDay out;
+    // The receipt has its own tests; here it would ask for a printer.
+    // Each printed is counted.
+    test::ScopedBinding noReceipt(routines::PrintReceipt, [&out](qint32 sale, qint32, qint32) { ++out.printed[sale]; });
+    resetFrmMain();
+    {
+        QtOperatorPrompt qtPrompt;
+        registerTillViews(qtPrompt);
+        ScopedPrompt scoped(qtPrompt);
+        if (qEnvironmentVariableIsSet("BR_CASHIER_TRACE"))
+            std::cout << "  " << gs().PointID.toStdString() << ", card terminal: "
+                      << (gs().BAXIEnabled ? gs().CardTerminal.toStdString() : "off") << std::endl;
+        Cashier cashier(seed, movements, findings,
+                        [&qtPrompt] { return qobject_cast<FrmMainView *>(qtPrompt.viewOf(frmMain())); });
+        cashier.otherTill = otherTill;
+        for (auto &[sale, state] : cashier.otherTill)
+            state = Cashier::tillState(sale);
+        cashier.customers = customers;
+        cashier.printed = &out.printed;
+        cashier.day = date.year() * 10000 + date.month() * 100 + date.day();
+        cashier.dayEndRoad = dayEndRoad;
+        cashier.run(true);
+        if (leaveOpen)
+            cashier.leaveASaleOpen(*leaveOpen);
+        cashier.checkAfterStart(0);
+        if (qEnvironmentVariableIsSet("BR_CASHIER_TRACE"))
+            std::cout << "  " << gs().PointID.toStdString() << " started again " << cashier.starts << " times"
+                      << std::endl;
+        out.sales = cashier.salesSeen();
+        out.starts = cashier.starts;
+        out.busyAsked = cashier.busyAsked;
+        out.cashRows = cashier.cashRows();
+        out.stuck = cashier.stuck();
+        out.ownSales = salesOf(gs().PointID);
+        // Whatever is still up goes before the window does.
+        for (int i = 0; i < 20 && QApplication::activeModalWidget(); ++i) {
+            QApplication::activeModalWidget()->close();
+            QCoreApplication::processEvents();
+        }
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    resetFrmMain();
+    return out;
+}
+
+// ---- The second till ----
 
 quint64 envNumber(const char *name, quint64 standard)
 {
@@ -1890,21 +2119,346 @@ quint64 envNumber(const char *name, quint64 standard)
     return ok ? v : standard;
 }
 
+// Which days have a second till on the data folder: BR_CASHIER_TILLS=2
+// gives one to every day, 1 to none; else every other day by its seed.
+bool dayHasSecondTill(quint64 seed)
+{
+    const int tills = qEnvironmentVariableIntValue("BR_CASHIER_TILLS");
+    return tills == 2 || (tills != 1 && ((seed >> 9) & 1));
+}
+
+// The second till's seed for its run `run` of a day.
+quint64 secondTillSeed(quint64 daySeed, int run)
+{
+    std::seed_seq seq{std::uint32_t(daySeed), std::uint32_t(daySeed >> 32), std::uint32_t(0x4b32 + run)};
+    std::uint32_t words[2];
+    seq.generate(words, words + 2);
+    return quint64(words[0]) << 32 | words[1];
+}
+
+// What a run of the second till tells the first: its findings, its
+// drawer's rows, the receipts it printed, its sales as it left them and
+// the sales its XML day-end's data set carries.
+QJsonObject tillDayJson(const TillDay &d, const Findings &f, const std::set<qint64> &dataSet)
+{
+    QJsonObject o;
+    o[QStringLiteral("sales")] = d.sales;
+    o[QStringLiteral("starts")] = d.starts;
+    o[QStringLiteral("busyAsked")] = d.busyAsked;
+    o[QStringLiteral("stuck")] = d.stuck;
+    QJsonArray rows;
+    for (const auto &[row, saleAndAmount] : d.cashRows)
+        rows.append(QJsonArray{double(row), double(saleAndAmount.first), double(saleAndAmount.second)});
+    o[QStringLiteral("cashRows")] = rows;
+    QJsonArray printed;
+    for (const auto &[sale, times] : d.printed)
+        printed.append(QJsonArray{sale, times});
+    o[QStringLiteral("printed")] = printed;
+    QJsonObject sales;
+    for (const auto &[sale, state] : d.ownSales)
+        sales[QString::number(sale)] = state;
+    o[QStringLiteral("ownSales")] = sales;
+    QJsonArray set;
+    for (qint64 sale : dataSet)
+        set.append(double(sale));
+    o[QStringLiteral("dataSet")] = set;
+    QJsonArray made;
+    for (const Findings::Made &m : f.made)
+        made.append(QJsonObject{{QStringLiteral("sale"), double(m.sale)},
+                                {QStringLiteral("kind"), m.kind},
+                                {QStringLiteral("what"), m.what},
+                                {QStringLiteral("recent"), QJsonArray::fromStringList(m.recent)}});
+    o[QStringLiteral("findings")] = made;
+    return o;
+}
+
+// The sales a day-end data set of the XML day-end carries.
+std::set<qint64> dataSetSales(const QString &folder, const QString &prefix)
+{
+    std::set<qint64> out;
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList({prefix + QStringLiteral("DayEndSales.XML")}, QDir::Files)) {
+        PersistedRecordset rs = PersistedRecordset::open(dir.filePath(name));
+        for (; !rs.Eof(); rs.MoveNext())
+            out.insert(rs.value(QStringLiteral("ID")).toInteger());
+    }
+    return out;
+}
+
+// The second till's process: this program started again by the first
+// till's test with BR_CASHIER_SECOND_TILL naming the first till's data
+// folder. As the till starts it takes the name "Kasse 2", opens the
+// database there and sells a day of its own on its sale screen at the
+// same time as the first till; at its last run's end it leaves a sale
+// open and runs its XML day-end (data sets "K2_" in the data folder). What
+// it found and left goes to the file BR_CASHIER_RESULT names.
+void secondTillDay()
+{
+    const quint64 seed = envNumber("BR_CASHIER_SEED", 0);
+    const int movements = int(envNumber("BR_CASHIER_MOVEMENTS", 40));
+    const bool lastRun = envNumber("BR_CASHIER_LAST_RUN", 1) != 0;
+    std::cout << "random cashier: Kasse 2, seed " << seed << (lastRun ? ", its last run of the day" : "") << std::endl;
+    const QDate date(2024, 3, 5);
+    TestClock clock(QDateTime(date, QTime(10, 0)));
+    resetGlobalState();
+    GlobalState &g = gs();
+    g.Datapath = qEnvironmentVariable("BR_CASHIER_SECOND_TILL");
+    g.PointID = QStringLiteral("Kasse 2");
+    g.AppTitle = QStringLiteral("BUTIKK AS - Kasse 2");
+    g.CurrencyCode = QStringLiteral("NOK");
+    g.SubProducts = QStringLiteral("1");
+    g.XMLPrefix = QStringLiteral("K2_");
+    Findings findings;
+    const PointOfSaleLock::Result name = PointOfSaleLock::take(DatabasePath(), g.PointID);
+    if (!name.lock)
+        findings.add(0, QStringLiteral("name taken"),
+                     QStringLiteral("'Kasse 2' is held by process %1").arg(name.holder ? name.holder->pid : 0), seed, {});
+    OpenConnections();
+    OpenTables();
+    g.BAXIEnabled = g.rsOptions->value(QStringLiteral("BAXI")).toInteger() == -1;
+    if (g.BAXIEnabled)
+        g.CardTerminal = QStringLiteral("Simulator");
+    bindTillRoutines();
+    std::map<qint64, QString> notRunning;
+    for (const auto &[sale, state] : salesOf(QStringLiteral("Kasse 3")))
+        notRunning[sale] = state;
+    const TillDay day = sellADay(seed, movements, findings, date, QStringLiteral("2000"), notRunning, {},
+                                 lastRun ? std::optional<bool>((seed >> 3) & 1) : std::nullopt);
+    std::set<qint64> dataSet;
+    if (lastRun && !day.stuck) {
+        DayEndOperator op;
+        ScopedPrompt scoped(op);
+        test::RoutineRecorder recorder; // no report printed
+        XmlDayEndInput in;
+        in.day.firstDate = in.day.lastDate = date;
+        in.day.vouchers = false;
+        in.day.orders = true;
+        RunXmlDayEnd(in);
+        dataSet = dataSetSales(g.Datapath, g.XMLPrefix);
+        if (qEnvironmentVariableIsSet("BR_CASHIER_TRACE"))
+            std::cout << "  Kasse 2's XML day-end: " << dataSet.size() << " sales; told: "
+                      << op.told.join(QStringLiteral(" / ")).toStdString() << std::endl;
+    }
+    findings.closeSequence();
+    QFile result(qEnvironmentVariable("BR_CASHIER_RESULT"));
+    EXPECT_TRUE(result.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    result.write(QJsonDocument(tillDayJson(day, findings, dataSet)).toJson());
+    std::cout << "random cashier: Kasse 2 saw " << day.sales << " sales, started again " << day.starts
+              << " times, asked " << day.busyAsked << " times whether to try a write again, "
+              << findings.made.size() << " findings" << std::endl;
+}
+
+// The second till as the first till's test runs it: this program in its
+// second till's mode, started once or twice in the day (the second time
+// as the first run ends), selling while the first till sells. Each run's
+// process goes with this object, however the test ends, and with this
+// process should it end first. takeOver() waits for the runs and hands
+// their findings on under each run's seed.
+class SecondTill
+{
+public:
+    SecondTill(quint64 daySeed, const QString &datapath, int movements)
+        : m_daySeed(daySeed), m_datapath(datapath), m_movements(movements),
+          m_runs(1 + int(secondTillSeed(daySeed, 0) & 1))
+    {
+        start();
+    }
+    ~SecondTill() { stop(); }
+    SecondTill(const SecondTill &) = delete;
+    SecondTill &operator=(const SecondTill &) = delete;
+
+    CashRows cashRows;
+    std::map<qint32, int> printed;
+    std::map<qint64, QString> ownSales; // as its last run left them
+    std::set<qint64> dataSet;
+    int sales = 0, starts = 0, busyAsked = 0;
+
+    // Waits for every run to end, each started as the one before ends.
+    void takeOver(Findings &f)
+    {
+        const QDeadlineTimer deadline(std::chrono::minutes(20));
+        while (m_process) {
+            const quint64 seed = secondTillSeed(m_daySeed, m_run);
+            // (A run whose end this process's event loop took already is
+            // not waited for: it is no longer running.)
+            const bool ended = m_process->state() == QProcess::NotRunning
+                               || m_process->waitForFinished(int(std::max<qint64>(1, deadline.remainingTime())));
+            const QString log = QString::fromUtf8(test::fileBytes(m_dir.filePath(QStringLiteral("log.txt"))));
+            const QString tail = log.right(4000);
+            if (!ended) {
+                stop();
+                f.add(0, QStringLiteral("Kasse 2 did not end"),
+                      QStringLiteral("its run %1 did not end in 20 minutes; its output ends:\n%2").arg(m_run).arg(tail),
+                      seed, {});
+                return;
+            }
+            if (qEnvironmentVariableIsSet("BR_CASHIER_TRACE"))
+                std::cout << log.toStdString();
+            const QByteArray bytes = test::fileBytes(m_dir.filePath(QStringLiteral("result-%1.json").arg(m_run)));
+            const QJsonObject o = QJsonDocument::fromJson(bytes).object();
+            if (m_process->exitStatus() != QProcess::NormalExit || m_process->exitCode() != 0 || o.isEmpty())
+                f.add(0, QStringLiteral("Kasse 2 failed"),
+                      QStringLiteral("its run %1 ended with %2 %3; its output ends:\n%4")
+                          .arg(m_run)
+                          .arg(m_process->exitStatus() == QProcess::NormalExit ? QStringLiteral("status")
+                                                                                : QStringLiteral("a crash, status"))
+                          .arg(m_process->exitCode())
+                          .arg(tail),
+                      seed, {});
+            take(o, f, seed);
+            m_process.reset();
+            if (++m_run < m_runs)
+                start();
+        }
+    }
+
+    void stop()
+    {
+        if (m_process && m_process->state() != QProcess::NotRunning) {
+            m_process->kill();
+            m_process->waitForFinished(10000);
+        }
+        m_process.reset();
+    }
+
+private:
+    void start()
+    {
+        const quint64 seed = secondTillSeed(m_daySeed, m_run);
+        const bool last = m_run + 1 == m_runs;
+        std::cout << "random cashier: Kasse 2 (run " << m_run + 1 << " of " << m_runs << "), seed " << seed << std::endl;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("BR_CASHIER_SECOND_TILL"), m_datapath);
+        env.insert(QStringLiteral("BR_CASHIER_SEED"), QString::number(seed));
+        env.insert(QStringLiteral("BR_CASHIER_MOVEMENTS"), QString::number(last ? m_movements - m_movements / m_runs * m_run
+                                                                                  : m_movements / m_runs));
+        env.insert(QStringLiteral("BR_CASHIER_LAST_RUN"), last ? QStringLiteral("1") : QStringLiteral("0"));
+        env.insert(QStringLiteral("BR_CASHIER_RESULT"), m_dir.filePath(QStringLiteral("result-%1.json").arg(m_run)));
+        m_process = std::make_unique<QProcess>();
+        m_process->setProcessEnvironment(env);
+        m_process->setProcessChannelMode(QProcess::MergedChannels);
+        m_process->setStandardOutputFile(m_dir.filePath(QStringLiteral("log.txt")));
+        // Should this process end without reaping it, the system ends it.
+        m_process->setChildProcessModifier([parent = ::getpid()] {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != parent)
+                ::_exit(125);
+        });
+        const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
+        m_process->start(QCoreApplication::applicationFilePath(),
+                         {QStringLiteral("--gtest_filter=%1.%2").arg(QLatin1String(test->test_suite_name()),
+                                                                     QLatin1String(test->name()))});
+    }
+
+    void take(const QJsonObject &o, Findings &f, quint64 seed)
+    {
+        sales += o[QStringLiteral("sales")].toInt();
+        starts += o[QStringLiteral("starts")].toInt();
+        busyAsked += o[QStringLiteral("busyAsked")].toInt();
+        for (const QJsonValue &row : o[QStringLiteral("cashRows")].toArray()) {
+            const QJsonArray r = row.toArray();
+            cashRows[qint64(r[0].toDouble())] = {qint64(r[1].toDouble()), qint64(r[2].toDouble())};
+        }
+        for (const QJsonValue &p : o[QStringLiteral("printed")].toArray())
+            printed[p.toArray()[0].toInt()] += p.toArray()[1].toInt();
+        ownSales.clear();
+        const QJsonObject own = o[QStringLiteral("ownSales")].toObject();
+        for (auto it = own.begin(); it != own.end(); ++it)
+            ownSales[it.key().toLongLong()] = it.value().toString();
+        for (const QJsonValue &sale : o[QStringLiteral("dataSet")].toArray())
+            dataSet.insert(qint64(sale.toDouble()));
+        for (const QJsonValue &v : o[QStringLiteral("findings")].toArray()) {
+            const QJsonObject m = v.toObject();
+            QStringList recent;
+            for (const QJsonValue &r : m[QStringLiteral("recent")].toArray())
+                recent << r.toString();
+            f.add(qint64(m[QStringLiteral("sale")].toDouble()), QStringLiteral("Kasse 2: ") + m[QStringLiteral("kind")].toString(),
+                  m[QStringLiteral("what")].toString(), seed, recent);
+        }
+    }
+
+    quint64 m_daySeed;
+    QString m_datapath;
+    int m_movements;
+    int m_runs;
+    int m_run = 0;
+    QTemporaryDir m_dir; // the runs' results and output
+    std::unique_ptr<QProcess> m_process;
+};
+
+// After both tills ended, on the database they shared: each sale of either
+// as its till left it, each receipt printed once and by its own till, and
+// each of the second till's sales held the cash its drawer took.
+void checkTwoTills(Findings &f, quint64 seed, const TillDay &first, const SecondTill &second)
+{
+    const auto wrong = [&](qint64 sale, const QString &kind, const QString &what) {
+        f.add(sale, kind, what + QStringLiteral(" (both tills ended)"), seed, {});
+    };
+    // Either till's XML day-end takes a closed receipt below 0 with lines
+    // above 0 (an exchange) out of every day-end: type 0, its lines kept.
+    static const QRegularExpression type(QStringLiteral("^type \\d+, "));
+    const auto takenOut = [](QString before, QString now) {
+        return now.startsWith(QLatin1String("type 0, ")) && !now.endsWith(QLatin1String(", 0 TOTAL"))
+               && before.remove(type) == now.remove(type);
+    };
+    for (const auto &[point, left] : {std::pair{QStringLiteral("Kasse 1"), &first.ownSales},
+                                      std::pair{QStringLiteral("Kasse 2"), &second.ownSales}}) {
+        const std::map<qint64, QString> now = salesOf(point);
+        for (const auto &[sale, state] : *left)
+            if (!now.count(sale) || (now.at(sale) != state && !takenOut(state, now.at(sale))))
+                wrong(sale, QStringLiteral("a till's sale changed by another"),
+                      QStringLiteral("%1 left it '%2', it is now '%3'").arg(point, state, Cashier::tillState(sale)));
+        for (const auto &[sale, state] : now)
+            if (!left->count(sale))
+                wrong(sale, QStringLiteral("a till's sale changed by another"),
+                      QStringLiteral("'%1' of %2 was made after %2 ended").arg(state, point));
+    }
+    for (const auto &[sale, times] : second.printed) {
+        if (times > 1)
+            wrong(sale, QStringLiteral("Kasse 2: printed twice"), QStringLiteral("the receipt printed %1 times").arg(times));
+        if (first.printed.count(sale))
+            wrong(sale, QStringLiteral("printed by both tills"), QStringLiteral("Kasse 1 and Kasse 2 printed it"));
+    }
+    std::map<qint64, qint64> drawer;
+    for (const auto &[row, saleAndAmount] : second.cashRows)
+        drawer[saleAndAmount.first] -= saleAndAmount.second;
+    for (const auto &[sale, cash] : drawer) {
+        auto rs = gs().db->OpenRecordset(
+            QStringLiteral("SELECT IFNULL(SUM(Amount), 0) FROM SalesLines WHERE SalesID = ? AND TransType IN (10, 11)"),
+            {Value(sale)}, dbOpenSnapshot);
+        if (const qint64 tables = -ore(NullToZero(rs->value(0)).toDouble()); tables != cash)
+            wrong(sale, QStringLiteral("Kasse 2: drawer differs from tables"),
+                  QStringLiteral("its drawer took %1 over its runs, the tables hold %2").arg(cash / 100.0).arg(tables / 100.0));
+    }
+}
+
+// ---- The test ----
+
 TEST(RandomCashier, WhatTheScreenShowedIsWhatIsStoredAndTheDayEndsBalance)
 {
+    if (qEnvironmentVariableIsSet("BR_CASHIER_SECOND_TILL")) {
+        secondTillDay();
+        return;
+    }
     const bool replay = qEnvironmentVariableIsSet("BR_CASHIER_SEED");
     const quint64 base = envNumber("BR_CASHIER_BASE_SEED", 20240305);
     const int sequences = replay ? 1 : int(envNumber("BR_CASHIER_SEQUENCES", 6));
     const int movements = int(envNumber("BR_CASHIER_MOVEMENTS", 80));
     Findings findings;
+    int twoTillDays = 0;
+    int secondTillSales = 0;
+    int busyAsked = 0;
 
     for (int n = 0; n < sequences; ++n) {
         std::seed_seq seq{std::uint32_t(base), std::uint32_t(base >> 32), std::uint32_t(n)};
         std::uint32_t words[2];
         seq.generate(words, words + 2);
         const quint64 seed = replay ? envNumber("BR_CASHIER_SEED", 0) : (quint64(words[0]) << 32 | words[1]);
+        const bool twoTills = dayHasSecondTill(seed);
+        std::optional<SecondTill> second;
         std::cout << "random cashier: sequence " << n << ", seed " << seed << " (BR_CASHIER_SEED=" << seed << "), bank card "
-                  << (((seed >> 7) & 1) ? "through the terminal's simulator" : "without a terminal") << std::endl;
+                  << (((seed >> 7) & 1) ? "through the terminal's simulator" : "without a terminal")
+                  << (twoTills ? ", a second till on the data folder" : "") << std::endl;
 
         const QDate date(2024, 3, 5);
         TestClock clock(QDateTime(date, QTime(10, 0)));
@@ -1924,78 +2478,52 @@ TEST(RandomCashier, WhatTheScreenShowedIsWhatIsStoredAndTheDayEndsBalance)
         }
         gs().AppTitle = QStringLiteral("BUTIKK AS - Kasse 1");
         gs().PointID = QStringLiteral("Kasse 1");
+        const PointOfSaleLock::Result name = PointOfSaleLock::take(DatabasePath(), gs().PointID);
+        EXPECT_TRUE(name.lock);
         bindTillRoutines();
-        // The receipt has its own tests; here it would ask for a printer.
-        // Each printed is counted.
-        std::map<qint32, int> printed;
-        test::ScopedBinding noReceipt(routines::PrintReceipt, [&printed](qint32 sale, qint32, qint32) { ++printed[sale]; });
-        std::map<qint64, QString> otherTill = otherTillsSales(till, date);
-        resetFrmMain();
-        int sales = 0;
-        bool stuck = false;
-        qint64 drawerCash = 0;
-        {
-            QtOperatorPrompt qtPrompt;
-            registerTillViews(qtPrompt);
-            ScopedPrompt scoped(qtPrompt);
-            frmMain().Show();
-            auto *view = qobject_cast<FrmMainView *>(qtPrompt.viewOf(frmMain()));
-            ASSERT_NE(view, nullptr);
-            view->activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(view));
-            if (qEnvironmentVariableIsSet("BR_CASHIER_TRACE"))
-                std::cout << "  card terminal: " << (gs().BAXIEnabled ? gs().CardTerminal.toStdString() : "off") << std::endl;
-            Cashier cashier(seed, movements, findings,
-                            [&qtPrompt] { return qobject_cast<FrmMainView *>(qtPrompt.viewOf(frmMain())); });
-            for (auto &[sale, state] : otherTill)
-                state = Cashier::tillState(sale);
-            cashier.otherTill = otherTill;
-            cashier.printed = &printed;
-            cashier.day = date.year() * 10000 + date.month() * 100 + date.day();
-            cashier.dayEndRoad = [&date](int road) { midDayRoad(road, date); };
-            cashier.run();
-            cashier.checkAfterStart(0);
-            if (qEnvironmentVariableIsSet("BR_CASHIER_TRACE"))
-                std::cout << "  started again " << cashier.starts << " times" << std::endl;
-            sales = cashier.salesSeen();
-            // A sale still open (the last one) or cancelled is left out of
-            // the drawer as the day-end leaves it out; a stored document
-            // is not.
-            std::set<qint64> notClosed;
-            // (A card the terminal approved marks its sale completed at
-            // once; the day-end knows a closed sale by its TOTAL line.)
-            for (const QString &id : till.rows(QStringLiteral(
-                     "SELECT ID FROM Sales s WHERE IFNULL(SalesType, 0) = 0 OR NOT EXISTS (SELECT 1 FROM SalesLines t "
-                     "WHERE t.SalesID = s.ID AND t.ProductID = 'TOTAL')")))
-                notClosed.insert(id.toLongLong());
-            drawerCash = cashier.cashTaken(notClosed);
-            if (qEnvironmentVariableIsSet("BR_CASHIER_TRACE"))
-                for (const QString &row : till.rows(QStringLiteral(
-                         "SELECT s.ID, s.SalesType, s.CustomerName, SUM(l.Amount), EXISTS (SELECT 1 FROM SalesLines t WHERE "
-                         "t.SalesID = s.ID AND t.ProductID = 'TOTAL') FROM Sales s JOIN SalesLines l ON l.SalesID = s.ID "
-                         "WHERE l.TransType IN (10, 11) GROUP BY s.ID")))
-                    std::cout << "  cash of sale: " << row.toStdString() << std::endl;
-            if (qEnvironmentVariableIsSet("BR_CASHIER_TRACE"))
-                for (const QString &row : till.rows(QStringLiteral("SELECT TransType, Description, COUNT(*) FROM SalesLines "
-                                                                   "WHERE TransType IN (12, 21, 22) GROUP BY 1, 2")))
-                    std::cout << "  card rows: " << row.toStdString() << std::endl;
-            stuck = cashier.stuck();
-            // Whatever is still up goes before the window does.
-            for (int i = 0; i < 20 && QApplication::activeModalWidget(); ++i) {
-                QApplication::activeModalWidget()->close();
-                QCoreApplication::processEvents();
-            }
+        const std::map<qint64, QString> otherTill = otherTillsSales(till, date);
+        // The second till sells beside this one from here on, two thirds
+        // as many movements over its runs.
+        if (twoTills) {
+            ++twoTillDays;
+            second.emplace(seed, gs().Datapath, movements * 2 / 3);
         }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const TillDay first = sellADay(seed, movements, findings, date, QStringLiteral("1000"), otherTill,
+                                       [&date](int road) { midDayRoad(road, date); });
+        busyAsked += first.busyAsked;
+        // A sale still open (the last one) or cancelled is left out of the
+        // drawer as the day-end leaves it out; a stored document is not.
+        std::set<qint64> settledBySecond;
+        qint64 drawerCash = 0;
+        bool stuck = first.stuck;
+        if (second) {
+            second->takeOver(findings);
+            secondTillSales += second->sales;
+            busyAsked += second->busyAsked;
+            checkTwoTills(findings, seed, first, *second);
+            drawerCash += drawerOf(second->cashRows, salesNotClosed());
+            settledBySecond = second->dataSet;
+        }
+        drawerCash += drawerOf(first.cashRows, salesNotClosed());
+        if (qEnvironmentVariableIsSet("BR_CASHIER_TRACE"))
+            for (const QString &row : till.rows(QStringLiteral(
+                     "SELECT s.ID, s.PointID, s.SalesType, s.CustomerName, SUM(l.Amount), EXISTS (SELECT 1 FROM SalesLines t "
+                     "WHERE t.SalesID = s.ID AND t.ProductID = 'TOTAL') FROM Sales s JOIN SalesLines l ON l.SalesID = s.ID "
+                     "WHERE l.TransType IN (10, 11) GROUP BY s.ID")))
+                std::cout << "  cash of sale: " << row.toStdString() << std::endl;
+        if (qEnvironmentVariableIsSet("BR_CASHIER_TRACE"))
+            for (const QString &row : till.rows(QStringLiteral("SELECT TransType, Description, COUNT(*) FROM SalesLines "
+                                                               "WHERE TransType IN (12, 21, 22) GROUP BY 1, 2")))
+                std::cout << "  card rows: " << row.toStdString() << std::endl;
         if (!stuck) {
             const qint32 day = date.year() * 10000 + date.month() * 100 + date.day();
             // A day-end road run during the day settled what it took.
             gs().db->Execute(QStringLiteral("UPDATE Sales SET SalesStatus = 0"));
             checkDayEndFigures(findings, seed, day, drawerCash);
             dayEndRoads(findings, seed, date, drawerCash);
-            serverRoads(findings, seed, date);
+            serverRoads(findings, seed, date, settledBySecond);
         }
-        findings.sales += sales;
+        findings.sales += first.sales + (second ? second->sales : 0);
         findings.closeSequence();
         resetFrmMain();
     }
@@ -2004,6 +2532,9 @@ TEST(RandomCashier, WhatTheScreenShowedIsWhatIsStoredAndTheDayEndsBalance)
               << (findings.sales ? 100.0 * findings.wrongSales / findings.sales : 0.0) << " per 100)" << std::endl;
     std::cout << "random cashier: " << findings.wrongDays << " of " << sequences << " days wrong at their end"
               << std::endl;
+    if (twoTillDays > 0)
+        std::cout << "random cashier: " << twoTillDays << " days with a second till, which saw " << secondTillSales
+                  << " sales; a write asked " << busyAsked << " times whether to try again" << std::endl;
     for (const auto &[kind, count] : findings.kinds)
         std::cout << "  " << count << " sales or days: " << kind.toStdString() << std::endl;
     for (const QString &line : findings.first)

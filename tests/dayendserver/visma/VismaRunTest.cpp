@@ -133,6 +133,57 @@ TEST(DayEndVisma, TheVoucherBatchOfADayBalances)
     }
 }
 
+// The data sets of one Start (a till's each) wait in one voucher file for
+// the Start's command or the accounting system's import: a set's vouchers
+// follow those an earlier set of the Start delivered, whatever Overwrite
+// says, and nobody is asked. A new Start overwrites as Overwrite says.
+TEST(DayEndVisma, TheDataSetsOfOneStartShareTheVoucherFile)
+{
+    for (const char *overwrite : {"1", "0"}) {
+        SCOPED_TRACE(overwrite);
+        VismaSite site;
+        for (const auto &[column, value] : balancedDayOptions())
+            if (column != QLatin1String("NextVoucherNo") && site.till().fieldExists(QStringLiteral("Options"), column))
+                site.setOption(column, value);
+        server().Overwrite = QLatin1String(overwrite);
+        const BalancedDay day = balancedDay(true);
+        // Each till's data set: the same day under sale and line numbers of its own.
+        const auto rows = [](const std::vector<DayColumns> &from, qint64 offset) {
+            std::vector<Row> out;
+            for (const DayColumns &columns : from) {
+                Row row(columns.begin(), columns.end());
+                for (const char *key : {"ID", "SalesID"})
+                    if (row.count(QLatin1String(key)))
+                        row[QLatin1String(key)] = row[QLatin1String(key)].toInteger() + offset;
+                out.push_back(row);
+            }
+            return out;
+        };
+        const auto runDataSet = [&](const QString &prefix, qint64 offset) {
+            site.writeDataSet(prefix, rows(day.sales, offset), rows(day.lines, offset));
+            site.prompt.expectMessage(TransferQuestion, MsgResult::Yes);
+            DayEndVisma(prefix);
+            EXPECT_FALSE(server().DayEndFailed);
+        };
+
+        runDataSet(QStringLiteral("K1_"), 0);
+        runDataSet(QStringLiteral("K2_"), 1000);
+        site.prompt.verify();
+        auto sides = vismaVoucherSides(fileBytes(site.voucherTarget()));
+        ASSERT_EQ(sides.size(), 2u) << "both tills' vouchers wait in the file";
+        for (const auto &[voucher, side] : sides)
+            EXPECT_EQ(side.debit, side.credit) << voucher.toStdString();
+
+        if (QLatin1String(overwrite) != QLatin1String("1"))
+            continue;
+        server().VoucherFilesOfThisStart.clear(); // the next Start
+        runDataSet(QStringLiteral("K3_"), 2000);
+        site.prompt.verify();
+        sides = vismaVoucherSides(fileBytes(site.voucherTarget()));
+        EXPECT_EQ(sides.size(), 1u) << "a new Start overwrites the file";
+    }
+}
+
 // What the batch cannot post is told: an open sale of the data set (no
 // "TOTAL" line) is named in the log and left out, and a product line
 // without a sales account or a tender without an account setting is named
