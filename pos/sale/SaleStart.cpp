@@ -224,8 +224,15 @@ QString tenderName(qint64 type)
 }
 
 // What the open sale has taken, each means of payment with its amount
-// (cash net of its change): "Kontanter 100,00". Empty when nothing.
-QStringList moneyTaken(qint32 salesID)
+// (cash net of its change): "Kontanter 100,00"; empty when nothing. Whether
+// cash and card payments are among it.
+struct MoneyTaken
+{
+    QStringList lines;
+    bool cash = false, cards = false;
+};
+
+MoneyTaken moneyTaken(qint32 salesID)
 {
     auto rs = gs().db->OpenRecordset(
         QStringLiteral("SELECT TransType, SUM(Amount) FROM SalesLines WHERE SalesID = ? AND (TransType IN (?, ?, ?, ?, ?, "
@@ -234,42 +241,60 @@ QStringList moneyTaken(qint32 salesID)
          Value(code(TransTypeCode::BankCard)), Value(code(TransTypeCode::Credit)), Value(code(TransTypeCode::IOU)),
          Value(code(TransTypeCode::RoomCharge)), Value(CardRangeFirst), Value(CardRangeLast)},
         dbOpenSnapshot);
-    std::vector<std::pair<QString, qint64>> taken; // øre, in the order of their types
+    struct Kind
+    {
+        QString name;
+        qint64 ore = 0;
+        bool cash = false, card = false;
+    };
+    std::vector<Kind> taken; // in the order of their types
     for (; !rs->Eof(); rs->MoveNext()) {
-        const QString name = tenderName(rs->value(0).toInteger());
+        const qint64 type = rs->value(0).toInteger();
+        const QString name = tenderName(type);
         const qint64 ore = std::llround(-NullToZero(rs->value(1)).toDouble() * 100);
-        auto same = std::find_if(taken.begin(), taken.end(), [&](const auto &t) { return t.first == name; });
+        auto same = std::find_if(taken.begin(), taken.end(), [&](const Kind &k) { return k.name == name; });
         if (same == taken.end())
-            taken.emplace_back(name, ore);
-        else
-            same->second += ore;
+            same = taken.insert(taken.end(), Kind{name});
+        same->ore += ore;
+        same->cash = same->cash || type == code(TransTypeCode::Cash) || type == code(TransTypeCode::Change);
+        same->card = same->card || type == code(TransTypeCode::BankCard)
+                     || (type >= CardRangeFirst && type <= CardRangeLast);
     }
     rs->Close();
-    QStringList lines;
-    for (const auto &[name, ore] : taken)
-        if (ore != 0)
-            lines << name + QLatin1Char(' ') + moneyText(double(ore) / 100);
-    return lines;
+    MoneyTaken out;
+    for (const Kind &k : taken) {
+        if (k.ore == 0)
+            continue;
+        out.lines << k.name + QLatin1Char(' ') + moneyText(double(k.ore) / 100);
+        out.cash = out.cash || k.cash;
+        out.cards = out.cards || k.card;
+    }
+    return out;
 }
 
 // Whether to give the open sale up: money it has taken is named, with what
-// goes back to the customer, and then No is the answer Enter gives.
+// goes back to the customer (cash from the drawer, card payments cancelled
+// on the terminal, as the sale took them), and then No is the answer Enter
+// gives.
 MsgResult askCancel(bool recovered)
 {
     const QString question = QStringLiteral("Skal salget avbrytes?");
     const std::optional<qint32> id = wholeNumberKey(openSale().text(SaleField::SalesID));
-    const QStringList taken = id ? moneyTaken(*id) : QStringList();
-    if (taken.isEmpty())
+    const MoneyTaken taken = id ? moneyTaken(*id) : MoneyTaken();
+    if (taken.lines.isEmpty())
         return recovered ? prompt().messageBoxWithDefault(question, MsgButtons::YesNo, MsgIcon::Question, gs().AppTitle,
                                                           MsgResult::No)
                          : prompt().messageBox(question, MsgButtons::YesNo, MsgIcon::Question, gs().AppTitle);
-    const QString text = question
-                         + QStringLiteral("\n\nBong nr. %1 har tatt imot betaling:\n%2\n\n"
-                                          "Avbrytes salget, skal dette gis tilbake til kunden: kontanter fra kassen, "
-                                          "kortbetalinger annulleres på terminalen. Betalingene står på det avbrutte "
-                                          "salget og nevnes i dagsoppgjøret.")
-                               .arg(*id)
-                               .arg(taken.join(QLatin1Char('\n')));
+    QStringList back;
+    if (taken.cash)
+        back << QStringLiteral("kontanter fra kassen");
+    if (taken.cards)
+        back << QStringLiteral("kortbetalinger annulleres på terminalen");
+    QString text = question
+                   + QStringLiteral("\n\nBong nr. %1 har tatt imot betaling:\n%2\n\n").arg(*id).arg(taken.lines.join(QLatin1Char('\n')));
+    if (!back.isEmpty())
+        text += QStringLiteral("Avbrytes salget, skal dette gis tilbake til kunden: %1. ").arg(back.join(QStringLiteral(", ")));
+    text += QStringLiteral("Betalingene står på det avbrutte salget og nevnes i dagsoppgjøret.");
     return prompt().messageBoxWithDefault(text, MsgButtons::YesNo, MsgIcon::Exclamation, gs().AppTitle, MsgResult::No);
 }
 

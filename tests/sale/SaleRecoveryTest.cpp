@@ -97,7 +97,7 @@ TEST_F(SaleRecoveryTest, AnOwedSaleIsPutToTheOperatorAsTheResetPutsIt)
         // Money taken is named, with what goes back.
         script.expectMessage(c.paid > 0 ? QStringLiteral("Skal salget avbrytes?\n\nBong nr. %1 har tatt imot betaling:\n"
                                                          "Kontanter 50,00\n\nAvbrytes salget, skal dette gis tilbake "
-                                                         "til kunden: kontanter fra kassen")
+                                                         "til kunden: kontanter fra kassen. Betalingene")
                                               .arg(id)
                                         : QStringLiteral("Skal salget avbrytes?"),
                              c.cancel)
