@@ -5,6 +5,7 @@
 #include "db/Database.h"
 #include "sales/Codes.h"
 #include "sales/SettingLabels.h"
+#include "sales/TenderNames.h"
 
 #include <QStringList>
 
@@ -35,27 +36,6 @@ bool isZero(double amount)
 }
 
 } // namespace
-
-QString tenderDisplayName(qint64 type, const OptionLookup &option)
-{
-    switch (TransTypeCode(type)) {
-    case TransTypeCode::Cash:
-        return QStringLiteral("Kontanter");
-    case TransTypeCode::Change:
-        return QStringLiteral("Tilbake");
-    case TransTypeCode::BankCard:
-        return QStringLiteral("Bank");
-    case TransTypeCode::IOU: {
-        const QString name = trimmed(option(QStringLiteral("IOUName")));
-        return name.isEmpty() ? QStringLiteral("tilgodelapp") : name;
-    }
-    default:
-        break;
-    }
-    const qint64 key = type - code(TransTypeCode::Card1) + 1;
-    const QString name = trimmed(option(QStringLiteral("Card%1Name").arg(key)));
-    return name.isEmpty() ? QStringLiteral("betalingsmiddel %1").arg(key) : name;
-}
 
 QString tenderAccountSetting(qint64 transType)
 {
@@ -109,7 +89,7 @@ LeftOutGroup moneyWaitingForAccount(Database &db, const QString &setting, const 
             if (!isZero(amount))
                 group.lines.push_back({QStringLiteral("Bong nr. %1: %2")
                                            .arg(rs->value(0).toInteger())
-                                           .arg(tenderDisplayName(rs->value(1).toInteger(), option)),
+                                           .arg(tenderName(rs->value(1).toInteger(), option)),
                                        amount, true}); // as taken, as every sum of money shown
         }
     } else if (is("Long1")) {

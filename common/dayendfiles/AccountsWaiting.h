@@ -39,10 +39,6 @@ using OptionLookup = std::function<Value(const QString &column)>;
 LeftOutGroup moneyWaitingForAccount(Database &db, const QString &setting, const QString &salesCondition,
                                     const std::vector<Value> &values, const OptionLookup &option);
 
-// The name the operator knows a tender type by ("Kontanter", "Bank", the
-// key's name setting, "betalingsmiddel 6" for a key without a name).
-QString tenderDisplayName(qint64 type, const OptionLookup &option);
-
 // The account setting of a tender type, empty for a type without one.
 QString tenderAccountSetting(qint64 transType);
 

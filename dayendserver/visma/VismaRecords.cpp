@@ -1,4 +1,5 @@
 #include "visma/VismaRecords.h"
+#include "sales/TenderNames.h"
 
 #include "accounting/MasterDataRecords.h"
 #include "accounting/OrderFileRecords.h"
@@ -498,7 +499,7 @@ std::vector<LeftOutGroup> vismaLeftOutLines(Database &cnServer, const OptionsRow
     std::vector<TenderWithoutAccount> kinds;
     for (int type = 10; type <= 29; ++type)
         if (isTenderType(type) && !tenderKind(type, options))
-            kinds.push_back({type, QStringLiteral("betalingstype %1").arg(type)});
+            kinds.push_back({type, tenderName(type, [&options](const QString &column) { return options.value(column); })});
     return {linesWithoutSalesAccount(cnServer, QStringLiteral("Sales.SalesStatus = 0 AND ") + postedSalesCondition(options),
                                      closedSaleValues()),
             tendersWithoutAccount(cnServer,

@@ -9,6 +9,7 @@
 #include "base/Helpers.h"
 #include "dayendfiles/AccountsWaiting.h"
 #include "sales/SettingLabels.h"
+#include "sales/TenderNames.h"
 
 #include <map>
 
@@ -132,7 +133,7 @@ void WriteDifferenceVoucher(DayEndContext &ctx)
         writeDayEndVoucher(ctx, r);
     };
     const OptionLookup option = [&ctx](const QString &column) { return ctx.options.value(column); };
-    post(ctx.input.cashDifference, "CashAccount", tenderDisplayName(code(TransTypeCode::Cash), option));
+    post(ctx.input.cashDifference, "CashAccount", tenderName(code(TransTypeCode::Cash), option));
     // Each row as the dialog shows it: its typed amount against what the
     // run's sales (completed and credit sales, loans and goods received,
     // closed) hold of it.
@@ -146,7 +147,7 @@ void WriteDifferenceVoucher(DayEndContext &ctx)
         Value typed(box == ctx.input.amounts.end() ? QString() : box->second);
         const auto sum = calculated.find(code(t.type));
         post(ToDouble(typed) + (sum == calculated.end() ? 0 : sum->second), account,
-             tenderDisplayName(code(t.type), option));
+             tenderName(code(t.type), option));
     }
     if (!unposted.lines.empty())
         ctx.leftOut.push_back(std::move(unposted));

@@ -1,4 +1,5 @@
 #include "dayend/PaymentVouchers.h"
+#include "sales/TenderNames.h"
 
 #include "base/AccountSetting.h"
 #include "base/Helpers.h"
@@ -103,7 +104,7 @@ LeftOutGroup TendersWithoutAccount(const DayEndContext &ctx)
     std::vector<TenderWithoutAccount> kinds;
     for (int type = code(TransTypeCode::Cash); type <= CardRangeLast; ++type)
         if (isTenderType(type) && !tenderOf(type))
-            kinds.push_back({type, QStringLiteral("betalingstype %1").arg(type)});
+            kinds.push_back({type, tenderName(type, [&ctx](const QString &column) { return ctx.options.value(column); })});
     return tendersWithoutAccount(ctx.db, DayEndContext::salesCondition(), ctx.salesConditionValues(), kinds);
 }
 

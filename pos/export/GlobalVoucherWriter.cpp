@@ -1,4 +1,5 @@
 #include "export/GlobalVoucherWriter.h"
+#include "sales/TenderNames.h"
 
 #include "accounting/VoucherFile.h"
 #include "base/AccountSetting.h"
@@ -73,7 +74,7 @@ std::vector<TenderWithoutAccount> unpostedTenders(const OptionsSnapshot &options
                        : kind->text ? QString::fromUtf8(kind->text)
                                     : NullToSpace(options.value(QString::fromLatin1(kind->name))).trimmed();
         if (name.isEmpty())
-            name = QStringLiteral("betalingstype %1").arg(type);
+            name = tenderName(type, [&options](const QString &column) { return options.value(column); });
         out.push_back({type, name});
     }
     return out;

@@ -2,6 +2,7 @@
 
 #include "sales/Codes.h"
 #include "sales/SaleStates.h"
+#include "sales/TenderNames.h"
 #include "sale/CustomerEntry.h"
 #include "base/EndProgram.h"
 #include "salemodel/EntryNumbers.h"
@@ -198,31 +199,6 @@ bool cardPaymentsAllowCancel()
            == MsgResult::Yes;
 }
 
-// The name the tender keys give a means of payment.
-QString tenderName(qint64 type)
-{
-    const auto option = [](const QString &column) { return NullToSpace(gs().rsOptions->value(column)).trimmed(); };
-    switch (TransTypeCode(type)) {
-    case TransTypeCode::Cash:
-    case TransTypeCode::Change:
-        return QStringLiteral("Kontanter");
-    case TransTypeCode::BankCard:
-        return QStringLiteral("Bankkort");
-    case TransTypeCode::Credit:
-        return QStringLiteral("Kreditt");
-    case TransTypeCode::RoomCharge:
-        return QStringLiteral("Rom");
-    case TransTypeCode::IOU: {
-        const QString name = option(QStringLiteral("IOUName"));
-        return name.isEmpty() ? QStringLiteral("Tilgodelapp") : name;
-    }
-    default:
-        break;
-    }
-    const QString name = option(QStringLiteral("Card%1Name").arg(type - code(TransTypeCode::Card1) + 1));
-    return name.isEmpty() ? QStringLiteral("Betalingsmiddel %1").arg(type) : name;
-}
-
 // What the open sale has taken, each means of payment with its amount
 // (cash net of its change): "Kontanter 100,00"; empty when nothing. Whether
 // cash and card payments are among it.
@@ -250,7 +226,9 @@ MoneyTaken moneyTaken(qint32 salesID)
     std::vector<Kind> taken; // in the order of their types
     for (; !rs->Eof(); rs->MoveNext()) {
         const qint64 type = rs->value(0).toInteger();
-        const QString name = tenderName(type);
+        // Change is netted against the cash it came from.
+        const QString name = tenderName(type == code(TransTypeCode::Change) ? code(TransTypeCode::Cash) : type,
+                                        [](const QString &column) { return gs().rsOptions->value(column); });
         const qint64 ore = std::llround(-NullToZero(rs->value(1)).toDouble() * 100);
         auto same = std::find_if(taken.begin(), taken.end(), [&](const Kind &k) { return k.name == name; });
         if (same == taken.end())

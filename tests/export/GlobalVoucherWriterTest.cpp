@@ -180,8 +180,10 @@ TEST_F(GlobalVoucherWriterTest, TendersWithoutAnAccountAreNamedNotWrittenOnAnEmp
         {"BankAccount", Value(""), {{12, -45}}, T("Bong nr. 20: Bank 45,00")},
         {"BankAccount", Value("bank"), {{12, -45}}, T("Bong nr. 20: Bank 45,00")},
         {"BankAccount", Value("1920,5"), {{12, -45}}, T("Bong nr. 20: Bank 45,00")},
-        {"IOUAccount", Value(0), {{16, -45}}, T("Bong nr. 20: betalingstype 16 45,00")}, // IOUName Null
+        {"IOUAccount", Value(0), {{16, -45}}, T("Bong nr. 20: tilgodelapp 45,00")}, // IOUName Null
         {"Card1Account", Value(-2400), {{21, -45}}, T("Bong nr. 20: Gavekort Ø 45,00")},
+        // A key without a name, as the Visma roads and the settings name it.
+        {"Card6Account", Value(0), {{26, -45}}, T("Bong nr. 20: betalingsmiddel 6 45,00")},
         {nullptr, {}, {{20, -45}}, T("Bong nr. 20: betalingstype 20 45,00")},
         {nullptr, {}, {{28, -20}, {29, -25}}, T("Bong nr. 20: betalingstype 28 20,00\nBong nr. 20: betalingstype 29 25,00")},
     };

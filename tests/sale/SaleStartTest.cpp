@@ -155,7 +155,7 @@ TEST_F(SaleStartTest, ASaleHoldingAnApprovedCardPaymentIsCancelledOnlyOnceTheTer
         if (c.cancel)
             // The money taken is named, and keeping the sale is the default.
             script.expectMessage(CancelSaleQuestion + QStringLiteral("\n\nBong nr. %1 har tatt imot betaling:\n"
-                                                                     "Betalingsmiddel 22 30,00\n\nAvbrytes salget, skal "
+                                                                     "betalingsmiddel 2 30,00\n\nAvbrytes salget, skal "
                                                                      "dette gis tilbake til kunden: kortbetalinger "
                                                                      "annulleres på terminalen. Betalingene")
                                      .arg(id),
