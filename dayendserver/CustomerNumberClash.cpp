@@ -20,7 +20,10 @@ QString customerClashText(const std::vector<CustomerUse> &uses,
     std::map<QString, QStringList> names;
     for (const CustomerUse &use : uses) {
         const QString number = use.number.trimmed();
-        if (number.isEmpty() || use.name.simplified().isEmpty())
+        const QString name = use.name.simplified();
+        // A marker the till writes in place of a name ("<KONTANTSALG>" on a
+        // cash sale, "<VAREMOTTAK>", a cancelled sale's) names no customer.
+        if (number.isEmpty() || name.isEmpty() || (name.startsWith(QLatin1Char('<')) && name.endsWith(QLatin1Char('>'))))
             continue;
         auto held = names.find(number);
         if (held == names.end())

@@ -31,7 +31,8 @@ bool sameCustomerName(const QString &a, const QString &b);
 // The message naming each clash, or empty when there is none. `known` gives
 // the names the books hold for a number (none: the number is not compared,
 // as a customer the books lack is told by the road itself); a use without a
-// name is not compared. `books` says where the known name stands ("i
+// name, or with a marker the till writes in place of one ("<KONTANTSALG>"),
+// is not compared. `books` says where the known name stands ("i
 // regnskapet"), `salesFile` is the data set's sales file.
 QString customerClashText(const std::vector<CustomerUse> &uses,
                           const std::function<QStringList(const QString &number)> &known, const QString &books,

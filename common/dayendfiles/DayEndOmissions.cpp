@@ -246,8 +246,15 @@ LeftOutGroup moneyOnSalesNotTaken(Database &db, const std::vector<int> &takenTyp
         if (!sale || sale->id != id) {
             flush();
             const qint64 state = rs->value(6).toInteger();
-            const QString customer = state == 1 ? QString()
-                                                : (trimmedText(rs->value(2)) + QLatin1Char(' ') + trimmedText(rs->value(3))).trimmed();
+            // The customer by number and name: no number is 0, and a marker
+            // the till writes in place of a name ("<KONTANTSALG>") is none.
+            QString number = trimmedText(rs->value(2));
+            QString name = trimmedText(rs->value(3));
+            if (number == QLatin1String("0"))
+                number.clear();
+            if (name.startsWith(QLatin1Char('<')) && name.endsWith(QLatin1Char('>')))
+                name.clear();
+            const QString customer = state == 1 ? QString() : (number + QLatin1Char(' ') + name).trimmed();
             QString what = QStringLiteral("Bong nr. %1: %2")
                                .arg(id)
                                .arg(state == 3 ? QStringLiteral("salg som ikke er avsluttet")

@@ -257,15 +257,6 @@ void DayEndSAP(const QString &Prefix)
     if (!dry)
         sap().postingReference = postingReference(hash);
 
-    // The rounding account and the accounts of the means of payment are
-    // settled before anything is written.
-    if (!dry && (!settleRoundingAccount(*dataSetLines, *s.rsDayEndSales)
-                 || !settleTenderAccounts(*dataSetLines, *s.rsDayEndSales))) {
-        s.DayEndFailed = true;
-        run.logOff(true);
-        return;
-    }
-
     // The company's names of the run's customers, before the
     // synchronisation renames those the till changed.
     const std::map<QString, QString> namesBefore =
@@ -286,6 +277,15 @@ void DayEndSAP(const QString &Prefix)
             run.logOff(true);
             return;
         }
+    }
+    // Then, with nothing left that could refuse the data set, the rounding
+    // account and the accounts of the means of payment the settings lack are
+    // asked, each checked against the company's chart as it is typed.
+    if (!dry && (!settleRoundingAccount(*dataSetLines, *s.rsDayEndSales)
+                 || !settleTenderAccounts(*dataSetLines, *s.rsDayEndSales))) {
+        s.DayEndFailed = true;
+        run.logOff(true);
+        return;
     }
     // The accounts the payment entries lack are asked now, not inside the
     // company's transaction.

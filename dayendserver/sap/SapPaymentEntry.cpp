@@ -9,6 +9,7 @@
 #include "base/NumberText.h"
 #include "prompt/OperatorPrompt.h"
 #include "sales/Codes.h"
+#include "erp/ChartOfAccounts.h"
 
 #include <cmath>
 
@@ -21,19 +22,15 @@ QString optionText(const QString &column)
     return server().rsOptions->value(column).toText();
 }
 
-// The answer is taken when it reads as a number; anything else, Cancel
-// included, gives the account "0", which the company then refuses.
+// No account given (Cancel included) gives the account "0", which the
+// company then refuses.
 QString askAccountOnce(int SalesID)
 {
     const int docNum = sap().oDocument ? sap().oDocument->DocNum() : 0;
     const QString question = QStringLiteral("Mangler kontonummer for betalingsmiddel på bong# ") + plainDigits(SalesID)
                              + QStringLiteral(". Dokument# ") + signPosition(docNum) + QStringLiteral(".\n")
                              + QStringLiteral("Hvilken balansekonto skal betalingen inn på?");
-    const std::optional<QString> answer =
-        prompt().inputBox(question, QStringLiteral("Kontonummer"), QStringLiteral("9999"));
-    if (answer && isNorwegianNumber(*answer))
-        return *answer;
-    return QStringLiteral("0");
+    return askCompanyAccount(question, QStringLiteral("Kontonummer"), QStringLiteral("9999")).value_or(QStringLiteral("0"));
 }
 
 } // namespace
@@ -63,6 +60,25 @@ std::optional<QString> paymentAccount(int TransType)
 bool accountMissing(const QString &account)
 {
     return isNoAccount(Value(account));
+}
+
+std::optional<QString> askCompanyAccount(const QString &question, const QString &title, const QString &preset)
+{
+    for (QString offered = preset;;) {
+        const std::optional<QString> answer = prompt().inputBox(question, title, offered);
+        if (!answer || accountMissing(*answer))
+            return std::nullopt;
+        const QString account = answer->trimmed();
+        if (!sap().oCompany)
+            return account;
+        auto chart = sap().oCompany->GetBusinessObject<erp::ChartOfAccounts>(erp::BoObjectTypes::oChartOfAccounts);
+        if (chart->GetByKey(account))
+            return account;
+        msgBox(QStringLiteral("Kontoen '%1' finnes ikke i regnskapet. Skriv en konto fra kontoplanen, eller Avbryt.")
+                   .arg(account),
+               MsgIcon::Exclamation, server().AppTitle);
+        offered = account;
+    }
 }
 
 QString askPaymentAccount(const std::optional<QString> &account, int SalesID)

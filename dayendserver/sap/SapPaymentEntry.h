@@ -30,10 +30,16 @@ std::optional<QString> paymentAccount(int TransType);
 // numbers, and the company refuses one it does not hold.
 bool accountMissing(const QString &account);
 
+// An account the operator types for the run, asked with `question`: the
+// company's own code as its chart holds it, a text (a segmented account
+// too). One the chart of the logged-on company does not hold is told and
+// asked again. nullopt for Cancel, an empty answer or 0: no account.
+std::optional<QString> askCompanyAccount(const QString &question, const QString &title, const QString &preset);
+
 // The operator's account for a payment line of sale SalesID: asked for a
 // type without an account; when that is missing, asked (again) and the
 // answer taken as it is. So the question comes at most twice, and once for
-// a type with an account. Anything but a number gives "0".
+// a type with an account. No account given gives "0".
 QString askPaymentAccount(const std::optional<QString> &account, int SalesID);
 // The account a payment line of type TransType is sent with: the account
 // given when it is not missing, else the answer the run got before its

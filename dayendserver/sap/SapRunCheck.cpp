@@ -138,12 +138,12 @@ bool settleRoundingAccount(const DataSetLines &lines, PersistedRecordset &sales)
     });
     if (rounded.isEmpty() || !accountMissing(option("Long1").toText()))
         return true;
-    const std::optional<QString> answer = prompt().inputBox(
+    const std::optional<QString> answer = askCompanyAccount(
         QStringLiteral("%1 mangler i innstillingene, og disse salgene er avrundet:\n").arg(settingLabel(QStringLiteral("Long1")))
             + rounded.join(QLatin1Char('\n')) + QStringLiteral("\nHvilken konto skal avrundingen inn på?"),
         QStringLiteral("Konto for avrunding"), QString());
-    if (answer && isNorwegianNumber(*answer) && !accountMissing(*answer)) {
-        sap().roundingAccount = answer->trimmed();
+    if (answer) {
+        sap().roundingAccount = *answer;
         return true;
     }
     msgBox(QStringLiteral("Ingen konto for avrunding. Ingenting er overført, og datasettet står fortsatt i listen."),
@@ -236,15 +236,15 @@ bool settleTenderAccounts(const DataSetLines &lines, PersistedRecordset &sales)
         const QString which = !setting.isEmpty()                  ? QStringLiteral("%1 i innstillingene").arg(setting)
                               : type == code(TransTypeCode::Credit) ? QStringLiteral("Kreditt")
                                                                     : QStringLiteral("betalingstype %1").arg(type);
-        const std::optional<QString> answer = prompt().inputBox(
+        const std::optional<QString> answer = askCompanyAccount(
             QStringLiteral("Mangler kontonummer for betalingsmiddel (%1) på disse salgene:\n").arg(which)
                 + salesOfType.join(QLatin1Char('\n'))
                 + QStringLiteral("\nHvilken balansekonto skal betalingen inn på?"),
             QStringLiteral("Kontonummer"), QStringLiteral("9999"));
-        if (answer && isNorwegianNumber(*answer) && !accountMissing(*answer)) {
-            sap().tenderAccounts[type] = answer->trimmed();
+        if (answer) {
+            sap().tenderAccounts[type] = *answer;
             if (type == code(TransTypeCode::Cash))
-                sap().tenderAccounts[code(TransTypeCode::Change)] = answer->trimmed();
+                sap().tenderAccounts[code(TransTypeCode::Change)] = *answer;
             continue;
         }
         sap().tenderAccounts.clear();

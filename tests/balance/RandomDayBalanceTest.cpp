@@ -1393,6 +1393,18 @@ RandomDay accountsDay()
     day.seed = 0;
     day.date = test::BalancedDate;
     day.rows = test::balancedDay();
+    // Its customers under the names the books know them by: the SAP road
+    // refuses a clash before it asks for any account.
+    const std::map<QString, QString> booksName{{QStringLiteral("10001"), QStringLiteral("Nordlys Bygg AS")},
+                                               {QStringLiteral("10002"), QStringLiteral("Fjellheim Elektro")}};
+    const auto nameAsTheBooks = [&booksName](test::DayColumns &sale) {
+        const auto id = std::find_if(sale.begin(), sale.end(), [](const auto &c) { return c.first == QLatin1String("CustomerID"); });
+        const auto name = std::find_if(sale.begin(), sale.end(), [](const auto &c) { return c.first == QLatin1String("CustomerName"); });
+        if (id != sale.end() && name != sale.end() && booksName.count(id->second.toText()))
+            name->second = booksName.at(id->second.toText());
+    };
+    for (test::DayColumns &sale : day.rows.sales)
+        nameAsTheBooks(sale);
     int lineId = 0;
     for (const test::DayColumns &l : day.rows.lines)
         lineId = std::max(lineId, int(l.front().second.toInteger()));
@@ -1423,6 +1435,7 @@ RandomDay accountsDay()
         day.options.emplace_back(QStringLiteral("Card%1Name").arg(key), QStringLiteral("Kort %1").arg(key));
     }
     sale(308, QStringLiteral("10001"), 10, 3000);
+    nameAsTheBooks(day.rows.sales.back());
     sale(309, QString(), 10, 0);
     day.options.emplace_back(QStringLiteral("CostAccounting"), -1);
     day.options.emplace_back(QStringLiteral("DebitCostAccount"), 4300);

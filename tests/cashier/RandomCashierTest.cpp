@@ -1845,7 +1845,11 @@ void serverRoads(Findings &f, quint64 seed, const QDate &date, const std::set<qi
     bindSapRoutines();
     for (const bool sap : {false, true}) {
         const QString road = sap ? QStringLiteral("server SAP") : QStringLiteral("server Visma");
-        QTemporaryDir program;
+        // A folder to keep is made beside the test program's own temporary
+        // folder, which goes when the program ends.
+        const QString temp = QDir::tempPath();
+        QTemporaryDir program((qEnvironmentVariableIsSet("BR_CASHIER_KEEP") ? QFileInfo(temp).absolutePath() : temp)
+                              + QStringLiteral("/cashier-server-XXXXXX"));
         QDir(program.path()).mkdir(QStringLiteral("out"));
         for (const QString &name : sets)
             QFile::copy(data.filePath(name), QDir(program.path()).filePath(name));

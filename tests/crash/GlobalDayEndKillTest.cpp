@@ -80,7 +80,7 @@ protected:
         script.expectMessage(OverwriteQuestion, overwrite);
         // The loan's cash, which the run does not take, is named.
         script.expectMessage(QString::fromUtf8("Pengene på disse salgene er ikke med i dagsoppgjøret:\n"
-                                               "Bong nr. 4: lån kunde 0 Kontant 104,00\nSkal dagsoppgjøret fortsette?"),
+                                               "Bong nr. 4: lån kunde Kontant 104,00\nSkal dagsoppgjøret fortsette?"),
                              MsgResult::Yes);
         script.expectMessage(FinalQuestion, MsgResult::Yes);
         RunGlobalDayEnd(in);

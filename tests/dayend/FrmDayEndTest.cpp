@@ -162,8 +162,8 @@ TEST_F(FrmDayEndTest, MoneyTheRunLeavesOutIsNamedBesideTheFigures)
     };
     const Case cases[] = {
         {"Visma Business", false, "0", heading + T("Bong nr. 3: avbrutt salg 100,00")},
-        {"GLOBAL", true, "0", heading + T("Bong nr. 2: lån kunde 0 Kontant 300,00\nBong nr. 3: avbrutt salg 100,00")},
-        {"XML", false, "1", heading + T("Bong nr. 2: lån kunde 0 Kontant 300,00\nBong nr. 3: avbrutt salg 100,00")},
+        {"GLOBAL", true, "0", heading + T("Bong nr. 2: lån kunde Kontant 300,00\nBong nr. 3: avbrutt salg 100,00")},
+        {"XML", false, "1", heading + T("Bong nr. 2: lån kunde Kontant 300,00\nBong nr. 3: avbrutt salg 100,00")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.road);

@@ -209,7 +209,7 @@ TEST_F(GlobalDayEndRunTest, OpenSalesAndLinesLeftOutAreToldBeforeAnythingIsWritt
     script.expectMessage(FirstQuestion, MsgResult::Yes);
     script.expectMessage(open, MsgResult::OK).withIcon(MsgIcon::Information);
     const QString openMoney = T("Pengene på disse salgene er ikke med i dagsoppgjøret:\n"
-                                "Bong nr. 3: salg som ikke er avsluttet kunde 0 Kontant -30,00\n");
+                                "Bong nr. 3: salg som ikke er avsluttet kunde Kontant -30,00\n");
     script.expectMessage(T("Disse salgslinjene mangler salgskonto og blir ikke med i bilagene:\n"
                            "Bong nr. 10: produkt P1 12,50\n") + openMoney
                              + T("Bilagene går ikke i balanse; differansen er 12,50. Det som holdes utenfor, kommer ikke med i et senere dagsoppgjør, heller ikke når innstillingene er fylt ut: før det for hånd. Skal dagsoppgjøret fortsette?"),
@@ -469,11 +469,11 @@ TEST_F(GlobalDayEndRunTest, MoneyOnSalesTheRunDoesNotTakeIsNamedBeforeAnythingIs
     };
     const QString notTaken = T("Pengene på disse salgene er ikke med i dagsoppgjøret:\n"
                                "Bong nr. 30: lån kunde 10001 Ola Nordmann 300,00\n"
-                               "Bong nr. 31: lån kunde 0 Kontant 200,00\n"
-                               "Bong nr. 32: romregning kunde 0 Kontant 30,00\n"
-                               "Bong nr. 35: tatt ut av dagsoppgjøret, må føres på nytt kunde 0 Kontant 10,00\n"
+                               "Bong nr. 31: lån kunde Kontant 200,00\n"
+                               "Bong nr. 32: romregning kunde Kontant 30,00\n"
+                               "Bong nr. 35: tatt ut av dagsoppgjøret, må føres på nytt kunde Kontant 10,00\n"
                                "Bong nr. 37: avbrutt salg 100,00\n"
-                               "Bong nr. 38: salg som ikke er avsluttet kunde 0 Kontant 40,00");
+                               "Bong nr. 38: salg som ikke er avsluttet kunde Kontant 40,00");
 
     script.expectMessage(FirstQuestion, MsgResult::Yes);
     script.expectMessage(notTaken + T("\nSkal dagsoppgjøret fortsette?"), MsgResult::No)
@@ -510,7 +510,7 @@ TEST_F(GlobalDayEndRunTest, ADayWithOnlyALoanNamesItsMoney)
     addSale(30, 4, 20240206, {{1, 999, 3000}, {14, 300}, {12, -300}});
     script.expectMessage(FirstQuestion, MsgResult::Yes);
     script.expectMessage(T("Det er ingenting å overføre.\n\nPengene på disse salgene er ikke med i dagsoppgjøret:\n"
-                           "Bong nr. 30: lån kunde 0 Kontant 300,00"),
+                           "Bong nr. 30: lån kunde Kontant 300,00"),
                          MsgResult::OK)
         .withIcon(MsgIcon::Information);
     DayEndInput in = settlement();

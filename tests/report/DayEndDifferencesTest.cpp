@@ -226,7 +226,11 @@ TEST_F(DayEndDifferencesTest, TheDialogShowsEachRowsDifferenceAsTheReportAndTheV
             switch (c.extra) {
             case Extra::OpenSale:
                 sale(4, {{1, 80}, {21, -80}}, 1, false);
-                told = {{T("Salg som ikke er avsluttet er holdt utenfor"), MsgResult::OK}};
+                // Named, and its money named too: the drawer holds it, this day-end does not.
+                told = {{T("Salg som ikke er avsluttet er holdt utenfor"), MsgResult::OK},
+                        {T("Pengene på disse salgene er ikke med i dagsoppgjøret:\nBong nr. 4: salg som ikke er "
+                           "avsluttet 80,00"),
+                         MsgResult::Yes}};
                 break;
             case Extra::Loan:
                 sale(4, {{1, 200}, {10, -200}}, 4);

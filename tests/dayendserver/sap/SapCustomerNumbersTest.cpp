@@ -186,14 +186,21 @@ TEST_F(SapCustomerNumbersTest, TwoTillsCustomersOfOneNumberAreNamedAndTheDataSet
 // and the register's, whatever the case and the blanks.
 TEST_F(SapCustomerNumbersTest, ANameTheBooksKnowIsNoClash)
 {
+    // Another till's own cash customer: its cash sales carry the marker.
+    {
+        Database db;
+        db.open(company.path());
+        erp::addPartner(db, QStringLiteral("10009"), QStringLiteral("Kontantkunde Kasse 2"), QStringLiteral("1500"));
+    }
     inTill(QStringLiteral("INSERT INTO Customers (ID, Name, Status) VALUES ('10001', 'Nordlys Bygg og Anlegg AS', 2)"));
     inTill(QStringLiteral("INSERT INTO Customers (ID, Name, Status) VALUES ('10002', 'Fjellheim Elektro AS', 0)"));
     creditSales(QStringLiteral("K1_"), {{1, QStringLiteral("10001"), QStringLiteral("Nordlys Bygg AS"), 100},
                                         {2, QStringLiteral("10001"), QStringLiteral("nordlys bygg  og anlegg as"), 200},
                                         {3, QStringLiteral("10002"), QStringLiteral("Fjellheim Elektro AS"), 300},
-                                        {4, QStringLiteral("10000"), QStringLiteral("<KONTANTSALG>"), 400}});
+                                        {4, QStringLiteral("10000"), QStringLiteral("<KONTANTSALG>"), 400},
+                                        {5, QStringLiteral("10009"), QStringLiteral("<KONTANTSALG>"), 500}});
     EXPECT_TRUE(start().isEmpty()) << op.told.join(QStringLiteral("\n---\n")).toStdString();
-    EXPECT_EQ(company.count(QStringLiteral("ODLN")), 4);
+    EXPECT_EQ(company.count(QStringLiteral("ODLN")), 5);
 }
 
 } // namespace

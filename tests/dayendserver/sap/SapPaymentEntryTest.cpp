@@ -102,8 +102,10 @@ TEST_F(SapPaymentEntryTest, AMissingAccountIsAskedAtMostTwiceOutsideTheTransacti
     const Case cases[] = {
         {"type 28: two cancels give 0", 28, nullptr, Value(), {std::nullopt, std::nullopt}, "0", true},
         {"type 29: a number the first time", 29, nullptr, Value(), {QStringLiteral("1920")}, "1920", false},
-        {"type 13: a word, then a number", 13, nullptr, Value(), {QStringLiteral("kasse"), QStringLiteral("1900")},
-         "1900", false},
+        // An account is the company's code in any form; one its chart lacks
+        // is told and asked again, offered as typed.
+        {"type 13: a code the chart lacks, then one it holds", 13, nullptr, Value(),
+         {QStringLiteral("kasse"), QStringLiteral("1900")}, "1900", false},
         {"empty bank account: asked once", 12, "BankAccount", Value(""), {QStringLiteral("1920")}, "1920", false},
         {"blank bank account", 12, "BankAccount", Value(" "), {QStringLiteral("1920")}, "1920", false},
         {"bank account 00: asked once only", 12, "BankAccount", Value("00"), {QStringLiteral("0")}, "0", true},
@@ -116,8 +118,14 @@ TEST_F(SapPaymentEntryTest, AMissingAccountIsAskedAtMostTwiceOutsideTheTransacti
             setOption(c.column, c.missing);
         // Outside the company's transaction, as the run asks before it.
         co().EndTransaction(erp::BoWfTransOpt::wf_RollBack);
-        for (const auto &answer : c.answers)
+        for (const auto &answer : c.answers) {
+            if (answer == QStringLiteral("1900")) {
+                script.expectMessage(QStringLiteral("Kontoen 'kasse' finnes ikke i regnskapet."), MsgResult::OK);
+                script.expectInput(question(5), answer).withTitle("Kontonummer").withDefault("kasse");
+                continue;
+            }
             expectQuestion(5, answer);
+        }
         const std::optional<QString> setting = paymentAccount(c.type);
         const QString asked = setting && !accountMissing(*setting) ? *setting : askPaymentAccount(setting, 5);
         script.verify();

@@ -860,7 +860,10 @@ TEST_F(SapSaleDocumentTest, AMissingTenderAccountIsAskedOnceBeforeAnythingIsPost
     script.verify();
     EXPECT_TRUE(sap().tenderAccounts.empty());
 
-    script.expectInput("(Kreditt)", QStringLiteral("2400"));
+    // An account the company's chart lacks is told and asked again.
+    script.expectInput("(Kreditt)", QStringLiteral("9999"));
+    script.expectMessage("Kontoen '9999' finnes ikke i regnskapet.", MsgResult::OK).withTitle(ServerTitle);
+    script.expectInput("(Kreditt)", QStringLiteral("2400")).withDefault("9999");
     script.expectInput("('Konto for betalingsmiddel 1' i innstillingene)", QStringLiteral("1940"));
     EXPECT_TRUE(settleTenderAccounts(all, *server().rsDayEndSales));
     script.verify();
