@@ -414,12 +414,12 @@ void tellSkippedFile(SkippedFile section)
     if (file.trimmed().isEmpty())
         return;
     const QString text =
-        prices ? QString::fromUtf8("Filen '%1' er ikke importert: spørresetningen under 'Priser' i innstillingene er "
-                                   "tom eller for kort, og da importeres ingen priser. Skriv en spørresetning der "
+        prices ? QString::fromUtf8("Filen '%1' er ikke importert: spørringen under 'Priser' i innstillingene er "
+                                   "tom eller for kort, og da importeres ingen priser. Skriv en spørring der "
                                    "(for eksempel SELECT * FROM PrDcMat), eller ta XMLFileNameForPriceMatrix bort "
                                    "fra BrastelPOS.ini.")
-               : QString::fromUtf8("Filen '%1' er ikke importert: spørresetningen under 'Selgere' i innstillingene er "
-                                   "tom, og da importeres ingen selgere. Skriv en spørresetning der (for eksempel "
+               : QString::fromUtf8("Filen '%1' er ikke importert: spørringen under 'Selgere' i innstillingene er "
+                                   "tom, og da importeres ingen selgere. Skriv en spørring der (for eksempel "
                                    "SELECT * FROM Actor where EmpNo > 0), eller ta XMLFileNameForSelBuy bort fra "
                                    "BrastelPOS.ini.");
     prompt().messageBox(text.arg(file), MsgButtons::OK, MsgIcon::Exclamation, g.AppTitle);

@@ -187,7 +187,7 @@ bool loanRefused()
     QString refusal;
     if (money.toAccount == 0 && money.taken != 0)
         refusal = QStringLiteral("Kan ikke registrere utlån etter at betalingsmidler er mottatt.\n"
-                                 "Registrer depositumet med Forskuddsbetaling før utlånet.");
+                                 "Registrer forskuddet med Forskuddsbetaling før utlånet.");
     else if (beyond < 0)
         refusal = QStringLiteral("Kan ikke registrere utlån før forskuddet er betalt. Det mangler %1.")
                       .arg(kroner(-beyond));

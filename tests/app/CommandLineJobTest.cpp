@@ -308,8 +308,8 @@ TEST_F(TillStart, AnImportJobThatLeavesOutANamedFileSaysSoAndEndsWithAnError)
 
     EXPECT_EQ(out.status, std::optional<int>(2)) << out.standardError;
     for (const QString &told :
-         {T("Filen '%1' er ikke importert: spørresetningen under 'Priser' i innstillingene er tom").arg(prices),
-          T("Filen '%1' er ikke importert: spørresetningen under 'Selgere' i innstillingene er tom").arg(salespeople)})
+         {T("Filen '%1' er ikke importert: spørringen under 'Priser' i innstillingene er tom").arg(prices),
+          T("Filen '%1' er ikke importert: spørringen under 'Selgere' i innstillingene er tom").arg(salespeople)})
         EXPECT_NE(out.standardError.find(told.toStdString()), std::string::npos) << out.standardError;
     EXPECT_TRUE(script.asked().empty());
     resetGlobalState();

@@ -295,7 +295,7 @@ TEST_F(CustomerImportTest, ABlankSalespersonQueryLeavesTheSalespeopleEvenWithAFi
     till.setOption(T("SelBuyImportQuery"), T("   "));
     expectProgress();
     // The file left out is named, and why.
-    script.expectMessage(T("Filen '/finnes/ikke/SelBuy.DAT' er ikke importert: spørresetningen under 'Selgere' i "
+    script.expectMessage(T("Filen '/finnes/ikke/SelBuy.DAT' er ikke importert: spørringen under 'Selgere' i "
                            "innstillingene er tom"),
                          MsgResult::OK)
         .withIcon(MsgIcon::Exclamation);

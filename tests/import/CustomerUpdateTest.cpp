@@ -424,7 +424,7 @@ TEST(CustomerUpdate, ABlankSalespersonQueryIgnoresItsFile)
     ScriptedPrompt script;
     ScopedPrompt scoped{script};
     expectProgress(script);
-    script.expectMessage(T("Filen '%1' er ikke importert: spørresetningen under 'Selgere'").arg(selBuyFile),
+    script.expectMessage(T("Filen '%1' er ikke importert: spørringen under 'Selgere'").arg(selBuyFile),
                          MsgResult::OK)
         .withIcon(MsgIcon::Exclamation);
     EXPECT_TRUE(UpdateCustomersVBus(true));

@@ -437,7 +437,7 @@ TEST_F(ImportRunTest, TheSectionsRunUnderTheirConditions)
         // imported, and the run says so.
         const QString query = c.priceQuery.isNull() ? QString() : c.priceQuery.toText().trimmed();
         if (query.size() <= 5 && !c.priceFile.isEmpty())
-            local.expectMessage(T("Filen '%1' er ikke importert: spørresetningen under 'Priser'").arg(c.priceFile),
+            local.expectMessage(T("Filen '%1' er ikke importert: spørringen under 'Priser'").arg(c.priceFile),
                                 MsgResult::OK)
                 .withIcon(MsgIcon::Exclamation);
         EXPECT_EQ(run(true), std::nullopt);

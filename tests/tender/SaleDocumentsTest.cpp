@@ -595,7 +595,7 @@ TEST_F(SaleDocumentsTest, ALoansChangeIsWhatWasTakenBeyondItsDepositAndOnlyInCas
         const char *refusal;
     };
     const QString NoDeposit = QStringLiteral("Kan ikke registrere utlån etter at betalingsmidler er mottatt.\n"
-                                             "Registrer depositumet med Forskuddsbetaling før utlånet.");
+                                             "Registrer forskuddet med Forskuddsbetaling før utlånet.");
     const Case cases[] = {
         {"deposit paid with a larger note", "200", {"500"}, {}, "-300,00", nullptr},
         {"deposit paid exactly", "200", {"200"}, {}, "0,00", nullptr},
