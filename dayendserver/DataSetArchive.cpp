@@ -139,7 +139,7 @@ QString archiveFailureText(const ArchivePlan &plan, const QString &why, bool rec
     const QString next =
         recorded ? QStringLiteral("Datasettet overføres ikke på nytt: neste start eller kjøring gir filene "
                                   "arkivnavn når feilen er rettet.")
-                 : QStringLiteral("Datasettet må IKKE overføres på nytt. Flytt filene %1 og %2 bort fra mappen.")
+                 : QStringLiteral("Datasettet må IKKE overføres på nytt. Flytt filene '%1' og '%2' bort fra mappen.")
                        .arg(QFileInfo(plan.files.sales).fileName(), QFileInfo(plan.files.lines).fileName());
     return QStringLiteral("Datasett %1 er overført til regnskapet, men filene kunne ikke få arkivnavn.\n%2\n\n%3")
         .arg(entry, why, next);
