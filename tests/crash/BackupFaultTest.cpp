@@ -198,7 +198,11 @@ protected:
             const FaultTally tally = runFaultSweep(swept);
             std::cout << c.name << ", " << mode.name << ": " << tally.summary().toStdString() << std::endl;
             EXPECT_EQ(tally.broken, 0) << tally.faults.join(QLatin1Char('\n')).toStdString();
-            EXPECT_GT(tally.stopped, 0);
+            // A sample may hold no point where the disk stops the work; the
+            // sweep of every point (the ordinary build) must.
+            if (!tally.sampled) {
+                EXPECT_GT(tally.stopped, 0);
+            }
         }
     }
 };
