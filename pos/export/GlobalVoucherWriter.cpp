@@ -226,8 +226,31 @@ bool WriteGlobalVouchers(const DayEndInput &input, Database &db, const OptionsSn
                     roundToCents(tenders->value(1).toDouble()));
     }
     tenders.reset();
-    omitted.push_back(tendersWithoutAccount(db, QStringLiteral("Sales.SalesStatus = ? AND Sales.SalesType IN (?, ?)") + dates,
-                                            withDays({unsettled, completed, credit}), withoutAccount));
+    // Per account setting, named by its label as the settings window shows
+    // it; the payment keys without a setting of their own together.
+    std::vector<std::pair<QString, std::vector<TenderWithoutAccount>>> bySetting;
+    for (const TenderWithoutAccount &t : withoutAccount) {
+        const TenderKind *kind = tenderKind(t.transType);
+        const QString column = kind ? QString::fromLatin1(kind->account) : QString();
+        auto same = std::find_if(bySetting.begin(), bySetting.end(), [&column](const auto &g) { return g.first == column; });
+        if (same == bySetting.end())
+            same = bySetting.insert(bySetting.end(), {column, {}});
+        same->second.push_back(t);
+    }
+    for (const auto &[column, kinds] : bySetting) {
+        LeftOutGroup group = tendersWithoutAccount(db, QStringLiteral("Sales.SalesStatus = ? AND Sales.SalesType IN (?, ?)") + dates,
+                                                   withDays({unsettled, completed, credit}), kinds);
+        if (!column.isEmpty()) {
+            const TenderKind *kind = tenderKind(kinds.front().transType);
+            const Value value = options.value(column);
+            const QString label =
+                settingLabel(column, kind->name ? NullToSpace(options.value(QString::fromLatin1(kind->name))) : QString());
+            group.heading = (isNoAccount(value) ? QStringLiteral("%1 er tom eller 0").arg(label)
+                                                : QStringLiteral("%1 er ikke et kontonummer ('%2')").arg(label, value.toText().trimmed()))
+                            + QStringLiteral(", så disse betalingene blir ikke med i bilagene:");
+        }
+        omitted.push_back(std::move(group));
+    }
 
     // The account sales go on the ledger account the shop sets for them
     // (Options.DetailedCustomerTransactionsAccount): the file's account

@@ -246,13 +246,17 @@ public:
     // twice counts once.
     std::map<QString, qint64> namedUnder(const QString &heading) const
     {
+        return namedUnder([&heading](const QString &line) { return line == heading; });
+    }
+    std::map<QString, qint64> namedUnder(const std::function<bool(const QString &line)> &isHeading) const
+    {
         std::map<QString, qint64> named;
         for (qsizetype i = 0; i < told.size(); ++i) {
             if (!toldUnwritten[i])
                 continue;
             bool in = false;
             for (const QString &line : told[i].split(QLatin1Char('\n'))) {
-                if (line == heading) {
+                if (isHeading(line)) {
                     in = true;
                     continue;
                 }
@@ -321,6 +325,7 @@ QStringList leftOutProblems(const RandomDay &day, const Operator &op, const QStr
     // tenders without an account) is named beside them.
     const bool otherGroups = text.contains(QStringLiteral("Motkonto for reskontroføring"))
                              || text.contains(QStringLiteral("mangler konto og blir ikke med"))
+                             || text.contains(QStringLiteral("så disse betalingene blir ikke med"))
                              || text.contains(QStringLiteral("'Konto for avrunding' er ikke satt"));
     if (!otherGroups && !text.contains(money(std::llabs(day.leftOutTotal()))))
         problems << QStringLiteral("[left out, told] the message names not the total %1: %2")
@@ -639,9 +644,12 @@ QStringList everyKroneProblems(const RandomDay &day, const Operator &op, qint64 
         if (test::isTenderLine(line[3].second.toInteger()))
             all -= std::llround(line[4].second.toDouble() * 100);
     qint64 named = 0;
-    for (const QString &heading : {NotTakenHeading, NoAccountHeading})
-        for (const auto &[what, amount] : op.namedUnder(heading))
-            named += amount;
+    // GLOBAL names a key's money under its account setting's label.
+    for (const auto &[what, amount] : op.namedUnder([](const QString &line) {
+             return line == NotTakenHeading || line == NoAccountHeading
+                    || line.endsWith(QStringLiteral(", så disse betalingene blir ikke med i bilagene:"));
+         }))
+        named += amount;
     if (posted + named != all)
         problems << QStringLiteral("[every krone] posted %1, named %2: %3; the day's money lines hold %4")
                         .arg(money(posted), money(named), money(posted + named), money(all));

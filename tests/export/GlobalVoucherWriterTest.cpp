@@ -173,19 +173,29 @@ TEST_F(GlobalVoucherWriterTest, TendersWithoutAnAccountAreNamedNotWrittenOnAnEmp
         const char *setting;
         Value value;
         std::vector<Line> tenders;
-        QString named;
+        QString named; // under its heading: the setting by its label, or none
     };
+    const QString notPosted = T(", så disse betalingene blir ikke med i bilagene:\n");
     const Case cases[] = {
-        {"CashAccount", Value::null(), {{10, -50}, {11, 5}}, T("Bong nr. 20: Kontanter 50,00\nBong nr. 20: Tilbake -5,00")},
-        {"BankAccount", Value(""), {{12, -45}}, T("Bong nr. 20: Bank 45,00")},
-        {"BankAccount", Value("bank"), {{12, -45}}, T("Bong nr. 20: Bank 45,00")},
-        {"BankAccount", Value("1920,5"), {{12, -45}}, T("Bong nr. 20: Bank 45,00")},
-        {"IOUAccount", Value(0), {{16, -45}}, T("Bong nr. 20: tilgodelapp 45,00")}, // IOUName Null
-        {"Card1Account", Value(-2400), {{21, -45}}, T("Bong nr. 20: Gavekort Ø 45,00")},
+        {"CashAccount", Value::null(), {{10, -50}, {11, 5}},
+         T("'Konto for Kontanter' er tom eller 0") + notPosted + T("Bong nr. 20: Kontanter 50,00\nBong nr. 20: Tilbake -5,00")},
+        {"BankAccount", Value(""), {{12, -45}}, T("'Konto for Bank' er tom eller 0") + notPosted + T("Bong nr. 20: Bank 45,00")},
+        {"BankAccount", Value("bank"), {{12, -45}},
+         T("'Konto for Bank' er ikke et kontonummer ('bank')") + notPosted + T("Bong nr. 20: Bank 45,00")},
+        {"BankAccount", Value("1920,5"), {{12, -45}},
+         T("'Konto for Bank' er ikke et kontonummer ('1920,5')") + notPosted + T("Bong nr. 20: Bank 45,00")},
+        {"IOUAccount", Value(0), {{16, -45}},
+         T("'Konto for tilgodelapp' er tom eller 0") + notPosted + T("Bong nr. 20: tilgodelapp 45,00")}, // IOUName Null
+        {"Card1Account", Value(-2400), {{21, -45}},
+         T("'Konto for Gavekort Ø' er ikke et kontonummer ('-2400')") + notPosted + T("Bong nr. 20: Gavekort Ø 45,00")},
         // A key without a name, as the Visma roads and the settings name it.
-        {"Card6Account", Value(0), {{26, -45}}, T("Bong nr. 20: betalingsmiddel 6 45,00")},
-        {nullptr, {}, {{20, -45}}, T("Bong nr. 20: betalingstype 20 45,00")},
-        {nullptr, {}, {{28, -20}, {29, -25}}, T("Bong nr. 20: betalingstype 28 20,00\nBong nr. 20: betalingstype 29 25,00")},
+        {"Card6Account", Value(0), {{26, -45}},
+         T("'Konto for betalingsmiddel 6' er tom eller 0") + notPosted + T("Bong nr. 20: betalingsmiddel 6 45,00")},
+        {nullptr, {}, {{20, -45}},
+         T("Disse betalingene mangler konto og blir ikke med i bilagene:\nBong nr. 20: betalingstype 20 45,00")},
+        {nullptr, {}, {{28, -20}, {29, -25}},
+         T("Disse betalingene mangler konto og blir ikke med i bilagene:\nBong nr. 20: betalingstype 28 20,00\nBong nr. 20: "
+           "betalingstype 29 25,00")},
     };
     // Each case pays with its own kinds alone, so a setting it clears
     // concerns no later case.
@@ -203,7 +213,7 @@ TEST_F(GlobalVoucherWriterTest, TendersWithoutAnAccountAreNamedNotWrittenOnAnEmp
         std::vector<LeftOutGroup> leftOut;
         ASSERT_TRUE(WriteGlobalVouchers(days(10, 10), till.db(), OptionsSnapshot::read(till.db()), out, &leftOut));
         EXPECT_EQ(leftOutQuestion(leftOut),
-                  T("Disse betalingene mangler konto og blir ikke med i bilagene:\n") + c.named
+                  c.named
                       + T("\nBilagene går ikke i balanse; differansen er 45,00. Det som holdes utenfor, kommer ikke med i et senere dagsoppgjør, heller ikke når innstillingene er fylt ut: før det for hånd. Skal dagsoppgjøret fortsette?"));
         const auto sides = test::globalVoucherSides(out);
         ASSERT_EQ(sides.size(), 1u);
