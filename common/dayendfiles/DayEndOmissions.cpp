@@ -145,6 +145,9 @@ QString trimmedText(const Value &v)
 // `state` of a sale of type 0: 1 cancelled, 2 taken out by a check.
 QString kindOfSale(qint64 salesType, qint64 state)
 {
+    // A sale of a type the road takes, never closed.
+    if (state == 3)
+        return QStringLiteral("salg som ikke er avsluttet");
     switch (SalesTypeCode(salesType)) {
     case SalesTypeCode::InProgress:
         return state == 1   ? QStringLiteral("avbrutt salg")
@@ -255,10 +258,7 @@ LeftOutGroup moneyOnSalesNotTaken(Database &db, const std::vector<int> &takenTyp
             if (name.startsWith(QLatin1Char('<')) && name.endsWith(QLatin1Char('>')))
                 name.clear();
             const QString customer = state == 1 ? QString() : (number + QLatin1Char(' ') + name).trimmed();
-            QString what = QStringLiteral("Bong nr. %1: %2")
-                               .arg(id)
-                               .arg(state == 3 ? QStringLiteral("salg som ikke er avsluttet")
-                                               : kindOfSale(rs->value(1).toInteger(), state));
+            QString what = QStringLiteral("Bong nr. %1: %2").arg(id).arg(kindOfSale(rs->value(1).toInteger(), state));
             if (!customer.isEmpty())
                 what += QStringLiteral(" kunde ") + customer;
             sale = Sale{id, what};

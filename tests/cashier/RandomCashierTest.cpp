@@ -1802,6 +1802,20 @@ QString otherTillFolder(const QTemporaryDir &dir, bool sap, const std::vector<st
 // the sales the data sets carry. A second till's XML day-end ("K2_") took
 // the sales `settledBySecond` into its own data set, which goes to the
 // server with this till's ("K1_").
+// The till's XML day-end of `date` under its data sets' prefix, as the
+// day-end dialog runs it with orders ticked; no report printed.
+void runXmlDayEnd(const QDate &date, const QString &prefix)
+{
+    gs().XMLPrefix = prefix;
+    gs().XMLCommand = QString();
+    test::RoutineRecorder recorder;
+    XmlDayEndInput in;
+    in.day.firstDate = in.day.lastDate = date;
+    in.day.vouchers = false;
+    in.day.orders = true;
+    RunXmlDayEnd(in);
+}
+
 void serverRoads(Findings &f, quint64 seed, const QDate &date, const std::set<qint64> &settledBySecond = {})
 {
     DayEndOperator op;
@@ -1812,16 +1826,7 @@ void serverRoads(Findings &f, quint64 seed, const QDate &date, const std::set<qi
                          {code(SalesStatusCode::Settled), Value(sale)});
     const std::vector<std::pair<QString, Value>> options = gsOptions();
     const qint64 cash = drawer(false);
-    gs().XMLPrefix = QStringLiteral("K1_");
-    gs().XMLCommand = QString();
-    {
-        test::RoutineRecorder recorder; // no report printed
-        XmlDayEndInput in;
-        in.day.firstDate = in.day.lastDate = date;
-        in.day.vouchers = false;
-        in.day.orders = true;
-        RunXmlDayEnd(in);
-    }
+    runXmlDayEnd(date, QStringLiteral("K1_"));
     const QDir data(gs().Datapath);
     // A sale whose total is below 0 while it has lines above 0 (an
     // exchange) stops the XML day-end by the till's rule: the operator is
@@ -1961,13 +1966,7 @@ void midDayRoad(int road, const QDate &date)
     test::RoutineRecorder recorder; // no report printed
     QTemporaryDir dir;
     if (road == 2) {
-        gs().XMLPrefix = QStringLiteral("K1_");
-        gs().XMLCommand = QString();
-        XmlDayEndInput in;
-        in.day.firstDate = in.day.lastDate = date;
-        in.day.vouchers = false;
-        in.day.orders = true;
-        RunXmlDayEnd(in);
+        runXmlDayEnd(date, QStringLiteral("K1_"));
         const QDir data(gs().Datapath);
         for (const QString &name : data.entryList({QStringLiteral("K1_DayEnd*.XML")}, QDir::Files))
             QFile::remove(data.filePath(name));
@@ -2232,12 +2231,7 @@ void secondTillDay()
     if (lastRun && !day.stuck) {
         DayEndOperator op;
         ScopedPrompt scoped(op);
-        test::RoutineRecorder recorder; // no report printed
-        XmlDayEndInput in;
-        in.day.firstDate = in.day.lastDate = date;
-        in.day.vouchers = false;
-        in.day.orders = true;
-        RunXmlDayEnd(in);
+        runXmlDayEnd(date, QStringLiteral("K2_"));
         dataSet = dataSetSales(g.Datapath, g.XMLPrefix);
         if (qEnvironmentVariableIsSet("BR_CASHIER_TRACE"))
             std::cout << "  Kasse 2's XML day-end: " << dataSet.size() << " sales; told: "
