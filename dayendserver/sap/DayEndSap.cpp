@@ -269,10 +269,28 @@ void DayEndSAP(const QString &Prefix)
     // What the postings name must be in the company before the first of
     // them: a refusal halfway would roll the data set back after many
     // questions. Both are told, so that one mending serves.
+    if (!dry && !companyHoldsWhatTheRunPostsOn(*dataSetLines, *s.rsDayEndSales)) {
+        s.DayEndFailed = true;
+        run.logOff(true);
+        return;
+    }
+    // Then the customers: a number two tills made for two customers is
+    // asked about, and a customer the company lacks is made from the data
+    // set, as master data is, before anything is posted.
     if (!dry) {
-        const bool held = companyHoldsWhatTheRunPostsOn(*dataSetLines, *s.rsDayEndSales);
-        const bool own = customersAreTheirOwn(*dataSetLines, *s.rsDayEndSales, namesBefore, files.sales);
-        if (!held || !own) {
+        const std::optional<CustomerSettlement> customers =
+            settleCustomers(*dataSetLines, *s.rsDayEndSales, namesBefore);
+        if (!customers) {
+            s.DayEndFailed = true;
+            logLine(QStringLiteral("Datasett %1 er ikke overført: et kundenummer i det står trolig for to kunder, og "
+                                   "kjøringen ble stoppet. Datasettet står fortsatt i listen.")
+                        .arg(Prefix.isEmpty() ? unnamedDataSetEntry() : Prefix));
+            run.logOff(true);
+            return;
+        }
+        for (const QString &line : customers->log)
+            logLine(line);
+        if (!makeDataSetCustomers(*customers)) {
             s.DayEndFailed = true;
             run.logOff(true);
             return;

@@ -6,11 +6,12 @@
 #include "sap/SapSaleDocument.h"
 #include "sap/SapSaleLines.h"
 #include "sap/SapSession.h"
+#include "sap/SapSync.h"
 
 #include "base/Helpers.h"
 #include "base/NumberText.h"
 #include "dayendfiles/DayEndOmissions.h"
-#include "dayendserver/CustomerNumberClash.h"
+#include "dayendserver/DataSetCustomers.h"
 #include "dayendserver/ServerState.h"
 #include "db/Database.h"
 #include "erp/BusinessPartners.h"
@@ -20,6 +21,7 @@
 #include "recordset/PersistedRecordset.h"
 #include "sales/Codes.h"
 #include "sales/SettingLabels.h"
+#include "sales/TenderNames.h"
 
 #include <algorithm>
 #include <cmath>
@@ -231,11 +233,17 @@ bool settleTenderAccounts(const DataSetLines &lines, PersistedRecordset &sales)
             waiting[type] << QStringLiteral("Bong nr. %1: %2").arg(id, formatFixed(-amount, 2));
         }
     });
-    for (const auto &[type, salesOfType] : waiting) {
+    const auto settingOf = [](int type) {
         const QString setting = tenderSetting(type);
-        const QString which = !setting.isEmpty()                  ? QStringLiteral("%1 i innstillingene").arg(setting)
-                              : type == code(TransTypeCode::Credit) ? QStringLiteral("Kreditt")
-                                                                    : QStringLiteral("betalingstype %1").arg(type);
+        return !setting.isEmpty()                    ? QStringLiteral("%1 i innstillingene").arg(setting)
+               : type == code(TransTypeCode::Credit) ? QStringLiteral("Kreditt")
+                                                     : tenderName(type, [](const QString &column) {
+                                                           return option(column.toLatin1().constData());
+                                                       });
+    };
+    for (auto it = waiting.begin(); it != waiting.end(); ++it) {
+        const auto &[type, salesOfType] = *it;
+        const QString which = settingOf(type);
         const std::optional<QString> answer = askCompanyAccount(
             QStringLiteral("Mangler kontonummer for betalingsmiddel (%1) på disse salgene:\n").arg(which)
                 + salesOfType.join(QLatin1Char('\n'))
@@ -248,9 +256,15 @@ bool settleTenderAccounts(const DataSetLines &lines, PersistedRecordset &sales)
             continue;
         }
         sap().tenderAccounts.clear();
+        // The money of the means of payment not yet asked about is named too.
+        QString rest;
+        for (auto later = std::next(it); later != waiting.end(); ++later)
+            rest += QStringLiteral("\n\nMangler også kontonummer for betalingsmiddel (%1) på disse salgene:\n%2")
+                        .arg(settingOf(later->first), later->second.join(QLatin1Char('\n')));
         msgBox(QStringLiteral("Ingen konto for betalingsmiddel (%1). Ingenting er overført, og datasettet står "
                               "fortsatt i listen.")
-                   .arg(which),
+                       .arg(which)
+                   + rest,
                MsgIcon::Exclamation, server().AppTitle);
         return false;
     }
@@ -287,6 +301,35 @@ void settleSaleAccounts(const DataSetLines &lines, PersistedRecordset &sales)
         }
     });
 }
+
+namespace {
+
+// Each sale the run posts on a customer of its own: completed and credit
+// sales and loans (whose deposit goes on the customer's account), with
+// what the sale comes to on that customer.
+std::vector<CustomerUse> customerUses(const DataSetLines &lines, PersistedRecordset &sales)
+{
+    std::vector<CustomerUse> uses;
+    if (!postingFieldsPresent(lines, sales) || sales.fieldIndex(QStringLiteral("CustomerName")) < 0)
+        return uses;
+    const QString cashCustomer = trimSpaces(NullToSpace(option("DefaultCustomerID")));
+    const bool points = sales.fieldIndex(QStringLiteral("PointID")) >= 0;
+    forEachSale(lines, sales, [&](PersistedRecordset &sale, const std::vector<SaleLine> &saleLines) {
+        const int type = salesTypeOf(sale);
+        const bool completed = type == code(SalesTypeCode::Completed);
+        if (!completed && type != code(SalesTypeCode::Credit) && type != code(SalesTypeCode::Loan))
+            return;
+        const QString customer = trimSpaces(NullToSpace(sale.value(QStringLiteral("CustomerID"))));
+        if (customer.isEmpty() || customer == QLatin1String("0") || customer == cashCustomer)
+            return;
+        uses.push_back({customer, NullToSpace(sale.value(QStringLiteral("CustomerName"))),
+                        saleAndAmount(sale, saleLines, completed),
+                        points ? trimSpaces(NullToSpace(sale.value(QStringLiteral("PointID")))) : QString()});
+    });
+    return uses;
+}
+
+} // namespace
 
 bool companyHoldsWhatTheRunPostsOn(const DataSetLines &lines, PersistedRecordset &sales)
 {
@@ -370,9 +413,14 @@ bool companyHoldsWhatTheRunPostsOn(const DataSetLines &lines, PersistedRecordset
         if (!item->GetByKey(code))
             missing << QStringLiteral("Vare %1").arg(code);
     }
+    // A customer the sales name by number and name is made from the data set.
+    std::set<QString> made;
+    for (const CustomerUse &use : customerUses(lines, sales))
+        if (!use.name.simplified().isEmpty() && !isCustomerMarker(use.name))
+            made.insert(use.number);
     auto partner = company.GetBusinessObject<erp::BusinessPartners>(erp::BoObjectTypes::oBusinessPartners);
     for (const auto &[code, sales] : customers) {
-        if (!partner->GetByKey(code))
+        if (!made.contains(trimSpaces(code)) && !partner->GetByKey(code))
             missing << QStringLiteral("Kunde %1 (%2)").arg(code, sales.join(QStringLiteral(", ")));
     }
     if (missing.isEmpty())
@@ -383,32 +431,6 @@ bool companyHoldsWhatTheRunPostsOn(const DataSetLines &lines, PersistedRecordset
     return false;
 }
 
-namespace {
-
-// Each sale the run posts on a customer of its own: completed and credit
-// sales and loans (whose deposit goes on the customer's account), with
-// what the sale comes to on that customer.
-std::vector<CustomerUse> customerUses(const DataSetLines &lines, PersistedRecordset &sales)
-{
-    std::vector<CustomerUse> uses;
-    if (!postingFieldsPresent(lines, sales) || sales.fieldIndex(QStringLiteral("CustomerName")) < 0)
-        return uses;
-    const QString cashCustomer = trimSpaces(NullToSpace(option("DefaultCustomerID")));
-    forEachSale(lines, sales, [&](PersistedRecordset &sale, const std::vector<SaleLine> &saleLines) {
-        const int type = salesTypeOf(sale);
-        const bool completed = type == code(SalesTypeCode::Completed);
-        if (!completed && type != code(SalesTypeCode::Credit) && type != code(SalesTypeCode::Loan))
-            return;
-        const QString customer = trimSpaces(NullToSpace(sale.value(QStringLiteral("CustomerID"))));
-        if (customer.isEmpty() || customer == QLatin1String("0") || customer == cashCustomer)
-            return;
-        uses.push_back({customer, NullToSpace(sale.value(QStringLiteral("CustomerName"))),
-                        saleAndAmount(sale, saleLines, completed)});
-    });
-    return uses;
-}
-
-} // namespace
 
 std::map<QString, QString> companyCustomerNames(const DataSetLines &lines, PersistedRecordset &sales)
 {
@@ -422,35 +444,70 @@ std::map<QString, QString> companyCustomerNames(const DataSetLines &lines, Persi
     return names;
 }
 
-bool customersAreTheirOwn(const DataSetLines &lines, PersistedRecordset &sales,
-                          const std::map<QString, QString> &before, const QString &salesFile)
+std::optional<CustomerSettlement> settleCustomers(const DataSetLines &lines, PersistedRecordset &sales,
+                                                  const std::map<QString, QString> &before)
 {
     if (!sap().oCompany)
-        return true;
+        return CustomerSettlement{};
     auto partner = sap().oCompany->GetBusinessObject<erp::BusinessPartners>(erp::BoObjectTypes::oBusinessPartners);
     Database *db = server().db.get();
     const bool register_ = db && db->tableExists(QStringLiteral("Customers"));
-    const auto known = [&](const QString &number) {
-        QStringList names;
-        // A number the company lacks is named by companyHoldsWhatTheRunPostsOn.
+    const QString point = registerPoint(server().PointID);
+    CustomerBooks books;
+    books.booksSeeEverything = true;
+    books.where = QStringLiteral("i regnskapet");
+    books.books = [&](const QString &number) {
+        BooksCustomer b;
         if (!partner->GetByKey(number))
-            return names;
-        names << partner->CardName;
+            return b;
+        b.held = true;
+        b.names << partner->CardName;
         if (const auto it = before.find(number); it != before.end())
-            names << it->second;
+            b.names << it->second;
         if (register_) {
-            auto rs = db->OpenRecordset(QStringLiteral("SELECT Name FROM Customers WHERE ID = ?"), {Value(number)},
-                                        dbOpenSnapshot);
-            for (; !rs->Eof(); rs->MoveNext())
-                names << NullToSpace(rs->value(0));
+            auto rs = db->OpenRecordset(QStringLiteral("SELECT Name, Status FROM Customers WHERE ID = ?"),
+                                        {Value(number)}, dbOpenSnapshot);
+            for (; !rs->Eof(); rs->MoveNext()) {
+                b.names << NullToSpace(rs->value(0));
+                if (NullToZero(rs->value(1)).toInteger() == code(ExportStatusCode::CreatedInTill))
+                    b.madeAt = point;
+            }
         }
-        return names;
+        return b;
     };
-    const QString text = customerClashText(customerUses(lines, sales), known, QStringLiteral("i regnskapet"), salesFile);
-    if (text.isEmpty())
+    const std::vector<CustomerUse> uses = customerUses(lines, sales);
+    std::optional<CustomerSettlement> settled =
+        settleDataSetCustomers(server().cnServer.get(), uses, books, server().AppTitle);
+    if (!settled)
+        return settled;
+    // The sales of a customer the company knows by another number carry it from here on.
+    if (!settled->renumbered.empty() && sales.fieldIndex(QStringLiteral("CustomerID")) >= 0) {
+        const bool points = sales.fieldIndex(QStringLiteral("PointID")) >= 0;
+        for (sales.MoveFirst(); !sales.Eof(); sales.MoveNext()) {
+            const QString number = trimSpaces(NullToSpace(sales.value(QStringLiteral("CustomerID"))));
+            const QString books = settled->booksNumber(
+                points ? NullToSpace(sales.value(QStringLiteral("PointID"))) : QString(), number);
+            if (books != number) {
+                sales.Fields(QStringLiteral("CustomerID")) = Value(books);
+                sales.Update();
+            }
+        }
+        sales.MoveFirst();
+    }
+    return settled;
+}
+
+bool makeDataSetCustomers(const CustomerSettlement &customers)
+{
+    if (!sap().oCompany)
         return true;
-    msgBox(text, MsgIcon::Exclamation, server().AppTitle);
-    return false;
+    for (const DataSetCustomer &c : customers.newCustomers) {
+        if (!SAPAddCustomer({c.number, c.name, {}, {}, {}, {}, {}, {}, {}}))
+            return false;
+    }
+    if (server().cnServer)
+        recordPostedCustomers(*server().cnServer, customers, true);
+    return true;
 }
 
 bool tellWhatTheRunLeavesOut(const DataSetLines &lines, PersistedRecordset &sales,

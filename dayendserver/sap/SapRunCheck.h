@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dayendserver/DataSetCustomers.h"
+
 #include <QString>
 
 #include <functional>
@@ -59,13 +61,15 @@ bool companyHoldsWhatTheRunPostsOn(const DataSetLines &lines, PersistedRecordset
 // The company's names of the customers the run posts on (number -> name),
 // read before the synchronisation, which renames a partner the till changed.
 std::map<QString, QString> companyCustomerNames(const DataSetLines &lines, PersistedRecordset &sales);
-// True when each sale the run posts on a customer of its own (not the cash
-// customer) names that customer as the books know it: the company's name
-// before the synchronisation (`before`) or after it, or the name in the
-// register beside the server. Otherwise another till has made a customer of
-// that number: one message names each number with its sales and amounts
-// (customerClashText), and the run stops before anything is posted.
-bool customersAreTheirOwn(const DataSetLines &lines, PersistedRecordset &sales,
-                          const std::map<QString, QString> &before, const QString &salesFile);
+// Settles the customers the run posts on (settleDataSetCustomers) against
+// the company, the names it had before the synchronisation (`before`) and
+// the register beside the server; the sales of a customer the company knows
+// by another number carry that number from here on. Empty when the operator
+// stopped the run.
+std::optional<CustomerSettlement> settleCustomers(const DataSetLines &lines, PersistedRecordset &sales,
+                                                  const std::map<QString, QString> &before);
+// Makes in the company each customer it lacks, from the data set's number
+// and name, and records it; false (told) when the company refused one.
+bool makeDataSetCustomers(const CustomerSettlement &customers);
 
 } // namespace br

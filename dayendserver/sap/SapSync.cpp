@@ -4,6 +4,7 @@
 #include "sap/SapSession.h"
 
 #include "base/Helpers.h"
+#include "dayendserver/DataSetCustomers.h"
 #include "dayendserver/ServerState.h"
 #include "erp/BusinessPartners.h"
 #include "erp/ErpTypes.h"
@@ -242,6 +243,11 @@ void SynchronizeWithSAP()
             rs->Edit();
             rs->setValue(QStringLiteral("Status"), Value(code(ExportStatusCode::InStep)));
             rs->Update();
+            // A new customer of the register is the server's till's own.
+            if (pass.send == addCustomerRow && server().cnServer)
+                recordRegisterCustomer(*server().cnServer, registerPoint(server().PointID),
+                                       NullToSpace(rs->value(QStringLiteral("ID"))),
+                                       NullToSpace(rs->value(QStringLiteral("Name"))));
         }
         rs->Close();
     }

@@ -1,6 +1,7 @@
 #include "visma/DayEndVisma.h"
 
 #include "accounting/AccountingWorkFile.h"
+#include "accounting/MasterDataRecords.h"
 #include "base/Clock.h"
 #include "base/Helpers.h"
 #include "base/NumberText.h"
@@ -10,7 +11,7 @@
 #include "dayendfiles/DayEndOmissions.h"
 #include "dayendfiles/DayEndWorkFile.h"
 #include "dayendfiles/PendingDayEndFiles.h"
-#include "dayendserver/CustomerNumberClash.h"
+#include "dayendserver/DataSetCustomers.h"
 #include "dayendserver/DataSetArchive.h"
 #include "dayendserver/DataSetFiles.h"
 #include "dayendserver/DataSetLedger.h"
@@ -180,16 +181,10 @@ QString deliveryFailure(const QString &delivered, const QString &failed, const Q
                  .arg(work);
 }
 
-// A customer number that a sale names under another name than the register
-// beside the server holds it by: another till made a customer of that
-// number. The run stops before anything is written. A customer the
-// register lacks, or one changed at the till since the last transfer
-// (Status 2, its earlier name unknown), is not compared.
-void refuseCustomerClashes(const std::vector<DataSetSale> &sales, Database &cn, Database &db, const OptionsRow &options,
-                           const QString &salesFile)
+// The sales the road posts on a customer of their own (completed and
+// credit sales and loans), with what each comes to and the till that made it.
+std::vector<CustomerUse> customerUses(const std::vector<DataSetSale> &sales, Database &cn, const OptionsRow &options)
 {
-    if (!db.tableExists(QStringLiteral("Customers")))
-        return;
     const QString cashCustomer = NullToSpace(options.value(QStringLiteral("DefaultCustomerID"))).trimmed();
     std::vector<CustomerUse> uses;
     for (const DataSetSale &sale : sales) {
@@ -203,22 +198,57 @@ void refuseCustomerClashes(const std::vector<DataSetSale> &sales, Database &cn, 
                                       {sale.ID}, dbOpenSnapshot);
         const double amount = total->Eof() ? 0 : NullToZero(total->value(0)).toDouble();
         uses.push_back({customer, NullToSpace(sale.CustomerName),
-                        QStringLiteral("bong nr. %1 %2").arg(sale.ID.toText(), formatFixed(amount, 2))});
+                        QStringLiteral("bong nr. %1 %2").arg(sale.ID.toText(), formatFixed(amount, 2)),
+                        NullToSpace(sale.PointID).trimmed()});
     }
-    const auto known = [&db](const QString &number) {
-        QStringList names;
-        auto rs = db.OpenRecordset(QStringLiteral("SELECT Name, Status FROM Customers WHERE ID = ?"), {Value(number)},
-                                   dbOpenSnapshot);
-        for (; !rs->Eof(); rs->MoveNext()) {
-            if (NullToZero(rs->value(1)).toInteger() == 2)
-                return QStringList();
-            names << NullToSpace(rs->value(0));
-        }
-        return names;
-    };
-    const QString text = customerClashText(uses, known, QStringLiteral("i kunderegisteret ved serveren"), salesFile);
-    if (!text.isEmpty())
-        throw VismaInputError(text);
+    return uses;
+}
+
+// The books as this road sees them: the register beside the server, whose
+// new customers (Status 1) the till of the server's settings made.
+CustomerBooks registerBooks(Database &db)
+{
+    const bool held = db.tableExists(QStringLiteral("Customers"));
+    const QString point = registerPoint(server().PointID);
+    return {[&db, held, point](const QString &number) {
+                BooksCustomer b;
+                if (!held)
+                    return b;
+                auto rs = db.OpenRecordset(QStringLiteral("SELECT Name, Status FROM Customers WHERE ID = ?"),
+                                           {Value(number)}, dbOpenSnapshot);
+                for (; !rs->Eof(); rs->MoveNext()) {
+                    b.held = true;
+                    b.names << NullToSpace(rs->value(0));
+                    if (NullToZero(rs->value(1)).toInteger() == 1)
+                        b.madeAt = point;
+                }
+                return b;
+            },
+            false, QStringLiteral("i kunderegisteret ved serveren")};
+}
+
+// The sales of a customer the books know by another number carry that number
+// from here on, in the run's rows and in the server's tables alike.
+void renumberCustomers(std::vector<DataSetSale> &sales, Database &cn, const CustomerSettlement &customers)
+{
+    if (customers.renumbered.empty())
+        return;
+    for (DataSetSale &sale : sales) {
+        const QString number = NullToSpace(sale.CustomerID).trimmed();
+        const QString books = customers.booksNumber(NullToSpace(sale.PointID), number);
+        if (books != number)
+            sale.CustomerID = Value(books);
+    }
+    bool points = false;
+    for (const ColumnSpec &c : cn.Fields(QStringLiteral("Sales")))
+        points = points || c.name.compare(QLatin1String("PointID"), Qt::CaseInsensitive) == 0;
+    inTransaction(cn, [&] {
+        for (const auto &[till, books] : customers.renumbered)
+            cn.Execute(points ? QStringLiteral("UPDATE Sales SET CustomerID = ? WHERE TRIM(CustomerID) = ? AND "
+                                               "IFNULL(TRIM(PointID), '') = ?")
+                              : QStringLiteral("UPDATE Sales SET CustomerID = ? WHERE TRIM(CustomerID) = ? AND ? = ''"),
+                       {Value(books), Value(till.second), Value(till.first)}, dbFailOnError);
+    });
 }
 
 void runDataSet(const QString &Prefix, const DataSetFilePaths &files, const QString &hash)
@@ -244,7 +274,6 @@ void runDataSet(const QString &Prefix, const DataSetFilePaths &files, const QStr
             QStringLiteral("Innstillingen EDIFileName i 'BrastelPOS.ini' er tom, så ordrefilen kan ikke lages."));
 
     const OptionsRow options = OptionsRow::read(db);
-    refuseCustomerClashes(sales, cn, db, options, files.sales);
     // Money that waits for an account setting is named before anything is
     // asked or written, and the data set waits for the setting.
     if (const std::vector<LeftOutGroup> waiting = vismaAccountsWaiting(cn, options); !waiting.empty()) {
@@ -258,6 +287,22 @@ void runDataSet(const QString &Prefix, const DataSetFilePaths &files, const QStr
     // price stops it before the operator is asked anything.
     QByteArray orders = startOrderWorkFile(s.EDIFileName);
     writeVismaOrders(orders, sales, db, options);
+    // Then the customers: a number two tills made for two customers is
+    // asked about, and a customer the books know by another number takes it.
+    const std::optional<CustomerSettlement> customers =
+        settleDataSetCustomers(&cn, customerUses(sales, cn, options), registerBooks(db), s.AppTitle);
+    if (!customers) {
+        s.DayEndFailed = true;
+        log(QStringLiteral("Datasett %1 er ikke overført: et kundenummer i det står trolig for to kunder, og kjøringen "
+                           "ble stoppet. Datasettet står fortsatt i listen.")
+                .arg(entryOf(Prefix)));
+        return;
+    }
+    if (!customers->renumbered.empty()) {
+        renumberCustomers(sales, cn, *customers);
+        orders = startOrderWorkFile(s.EDIFileName);
+        writeVismaOrders(orders, sales, db, options);
+    }
     if (!acceptLeftOutLines(vismaLeftOutLines(cn, options), s.AppTitle)) {
         s.DayEndFailed = true;
         log(QStringLiteral("Datasett %1 er ikke overført: det har linjer som ikke blir med i bilagene, og kjøringen ble "
@@ -272,6 +317,7 @@ void runDataSet(const QString &Prefix, const DataSetFilePaths &files, const QStr
                               ? continueVoucherWorkFile(s.VoucherFileName)
                               : startVoucherWorkFile(s.VoucherFileName, s.Overwrite, s.AppTitle);
     const std::vector<WrittenRow> written = writeVismaMasterData(vouchers, db, options);
+    writeDataSetCustomers(vouchers, customers->newCustomers);
     writeVismaVouchers(vouchers, cn, sales, options, DateToYMDText(clock().now().date()));
 
     RunFiles run(cn, NullToZero(options.value(QStringLiteral("NextVoucherNo"))).toInteger());
@@ -302,7 +348,14 @@ void runDataSet(const QString &Prefix, const DataSetFilePaths &files, const QStr
     inTransaction(cn, [&] {
         recordRun(cn, {Prefix, files, {}, {}}, hash, Road, RunState::Pending);
         run.recordDelivering();
+        recordPostedCustomers(cn, *customers);
+        for (const WrittenRow &row : written)
+            if (row.kind == int(MasterDataKind::Customers) && NullToZero(row.status).toInteger() == 1)
+                recordRegisterCustomer(cn, registerPoint(s.PointID), NullToSpace(row.values.at(0)),
+                                       NullToSpace(row.values.at(1)));
     });
+    for (const QString &line : customers->log)
+        log(line);
     run.committed();
 
     QString delivered;

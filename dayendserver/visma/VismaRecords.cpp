@@ -295,11 +295,12 @@ std::vector<DataSetSale> LoadDayEndXML(Database &cnServer, const QString &salesF
     if (sales.RecordCount() > 0) {
         const auto at = [&](const char *name) { return sales.fieldIndex(QLatin1String(name)); };
         const int id = at("ID"), type = at("SalesType"), date = at("SalesDate"), cust = at("CustomerID"),
-                  name = at("CustomerName"), sel = at("SelBuy"), project = at("Project"), ref = at("OurRef");
+                  name = at("CustomerName"), sel = at("SelBuy"), project = at("Project"), ref = at("OurRef"),
+                  point = at("PointID");
         for (sales.MoveFirst(); !sales.Eof(); sales.MoveNext()) {
             DataSetSale s{field(sales, id),   field(sales, type),  field(sales, date),    field(sales, cust),
                           field(sales, name), field(sales, sel),   field(sales, project), field(sales, ref),
-                          {}};
+                          {},                 field(sales, point)};
             byId.emplace(s.ID.toInteger(), out.size());
             out.push_back(std::move(s));
         }
@@ -426,6 +427,19 @@ std::vector<WrittenRow> writeVismaMasterData(QByteArray &vouchers, Database &til
         }
     }
     return written;
+}
+
+void writeDataSetCustomers(QByteArray &vouchers, const std::vector<DataSetCustomer> &customers)
+{
+    if (customers.empty())
+        return;
+    VoucherFileWriter file(vouchers);
+    if (!vouchers.isEmpty())
+        file.writeLine();
+    file.writeLine(QStringLiteral("@Actor (=CustNo, Nm)"));
+    file.writeLine();
+    for (const DataSetCustomer &c : customers)
+        file.writeRecord({Value(c.number), Value(c.name)});
 }
 
 void resetMasterDataStatus(Database &tillDb, const std::vector<WrittenRow> &rows)

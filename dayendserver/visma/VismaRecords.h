@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dayendserver/DataSetCustomers.h"
+
 #include "base/Value.h"
 #include "dayendfiles/DayEndOmissions.h"
 
@@ -56,6 +58,7 @@ struct DataSetSale
 {
     Value ID, SalesType, SalesDate, CustomerID, CustomerName, SelBuy, Project, OurRef;
     std::vector<DataSetLine> lines;
+    Value PointID; // Null in a file without the column
 };
 
 // Fills the server's tables Sales and SalesLines with exactly the rows of
@@ -76,6 +79,11 @@ std::vector<DataSetSale> LoadDayEndXML(Database &cnServer, const QString &salesF
 // never counted as 0 %.
 void writeVismaOrders(QByteArray &orders, const std::vector<DataSetSale> &sales, Database &tillDb,
                       const OptionsRow &options);
+
+// The customers the books lack, made from the data set by number and name:
+// a block "@Actor (=CustNo, Nm)" of their records, which leaves every other
+// field of a customer the accounting system holds as it is.
+void writeDataSetCustomers(QByteArray &vouchers, const std::vector<DataSetCustomer> &customers);
 
 // A master-data row whose record the voucher bytes hold, as it was read.
 struct WrittenRow

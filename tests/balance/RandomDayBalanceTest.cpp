@@ -146,8 +146,22 @@ private:
     std::optional<test::OwnTempFolder> m_folder;
 };
 
+const QString ClashQuestion = QString::fromUtf8("Samme kundenummer står trolig for to forskjellige kunder");
+
+// The answer to the question about a customer number two tills made: by the
+// question's text (its sale and amount), Avbryt, Nei or Ja alike often.
+MsgResult clashAnswer(const QString &question)
+{
+    unsigned sum = 0;
+    for (const QChar c : question)
+        sum += c.unicode();
+    const MsgResult answers[] = {MsgResult::Cancel, MsgResult::No, MsgResult::Yes};
+    return answers[sum % 3];
+}
+
 // The operator: answers Yes to every question but the one about lines left
-// out of the vouchers, which the day answers; reads every message. It
+// out of the vouchers, which the day answers, and the one about a customer
+// number of two tills (clashAnswer); reads every message. It
 // notes whether the run had written its target when it told of lines left
 // out.
 class Operator : public OperatorPrompt
@@ -164,6 +178,8 @@ public:
             return MsgResult::Abort;
         if (buttons != MsgButtons::YesNo && buttons != MsgButtons::YesNoCancel && buttons != MsgButtons::OKCancel)
             return MsgResult::OK;
+        if (text.startsWith(ClashQuestion))
+            return clashAnswer(text);
         if (text.contains(LeftOutTold))
             return leftOutAnswer ? (buttons == MsgButtons::OKCancel ? MsgResult::OK : MsgResult::Yes)
                                  : (buttons == MsgButtons::OKCancel ? MsgResult::Cancel : MsgResult::No);
@@ -450,10 +466,11 @@ QStringList refusedOnXmlRoad(const RandomDay &day, const Operator &op, bool wrot
 }
 
 // A day whose credit sale names a customer that another till made under
-// the same number: the server's roads name the number with the sale and
-// its amount and post nothing of the data set, which stays listed. Empty
-// when the day is not such a day (or the operator stopped the run first);
-// else the problems.
+// the same number: the server's roads ask about the number, naming the sale
+// and its amount, before anything is posted. Avbryt posts nothing of the data
+// set, which stays listed; after Ja or Nei the day is judged as any other.
+// Empty when the day is not such a day, the operator stopped the run first
+// or answered Ja or Nei; else the problems.
 std::optional<QStringList> customerClashOnXmlRoad(const RandomDay &day, const Operator &op, bool wrote,
                                                   std::optional<bool> stillListed)
 {
@@ -461,18 +478,26 @@ std::optional<QStringList> customerClashOnXmlRoad(const RandomDay &day, const Op
         return std::nullopt;
     const test::TillMadeCustomer &c = *day.madeCustomer;
     QStringList problems;
-    const QString text = op.toldText(QStringLiteral("Samme kundenummer"));
+    const QString text = op.toldText(ClashQuestion);
+    // A refusal comes before any question: money waiting for an account.
+    if (text.isEmpty() && op.toldOf(AccountsWaitingTold))
+        return std::nullopt;
     const QString sale = QStringLiteral("bong nr. %1 %2").arg(c.sale).arg(money(c.amount));
-    if (!text.contains(QStringLiteral("Kunde %1 '%2'").arg(c.id, c.name)) || !text.contains(sale))
+    if (!text.contains(QStringLiteral("Kunde %1 '%2'").arg(c.id, c.name)) || !text.contains(sale)) {
         problems << QStringLiteral("[customer clash, not named] customer %1 '%2' of till 2 (%3) against '%4' of till "
                                    "1 is not named: %5")
                         .arg(c.id, c.name, sale, c.serverName, text);
+        return problems;
+    }
+    if (clashAnswer(text) != MsgResult::Cancel)
+        return std::nullopt;
     if (wrote)
-        problems << QStringLiteral("[customer clash, posted] the data set with customer %1 of both tills was posted")
+        problems << QStringLiteral("[customer clash, posted] the data set with customer %1 of both tills was posted "
+                                   "after Avbryt")
                         .arg(c.id);
     if (stillListed && !*stillListed)
         problems << QStringLiteral("[customer clash, archived] the data set with customer %1 of both tills is "
-                                   "archived")
+                                   "archived after Avbryt")
                         .arg(c.id);
     return problems;
 }
@@ -1032,6 +1057,14 @@ public:
     // Every data set listed, selected and started; the log.
     QStringList runServer()
     {
+        // Each day's registers are its own: so is what the server knows of
+        // the tills' customers.
+        if (const QString server = QDir(gs().Datapath).filePath(QStringLiteral("BRDayEndServer.mdb")); QFile::exists(server)) {
+            Database db;
+            db.open(server);
+            if (db.tableExists(QStringLiteral("PostedCustomers")))
+                db.Execute(QStringLiteral("DELETE FROM PostedCustomers"), dbFailOnError);
+        }
         const QString cwd = QDir::currentPath();
         FrmServerMain &window = Main(program.path());
         for (int i = 0; i < window.ListDayEnd.ListCount(); ++i)

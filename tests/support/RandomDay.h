@@ -95,7 +95,7 @@ struct TillMadeCustomer
     QString name;       // as the till that wrote the day holds it
     QString serverName; // as the register beside the server holds it
     int sale = 0;
-    qint64 amount = 0; // the sale's product lines, øre
+    qint64 amount = 0; // the sale's product and payment lines, øre
     bool clash() const { return name != serverName; }
 };
 
@@ -1079,7 +1079,7 @@ private:
         d.madeCustomer->sale = int(d.rows.sales.back().front().second.toInteger());
         for (const DayColumns &l : d.rows.lines) {
             const qint64 type = l[3].second.toInteger();
-            if (l[1].second.toInteger() == d.madeCustomer->sale && (type == 1 || type == 2))
+            if (l[1].second.toInteger() == d.madeCustomer->sale && (type == 1 || type == 2 || type == 14 || type == 15))
                 d.madeCustomer->amount += std::llround(l[4].second.toDouble() * 100);
         }
     }

@@ -1,7 +1,7 @@
 // Two tills with registers of their own each make their new customers from
-// their own counter, so each can make a customer 20005. The SAP road names
-// such a clash before it posts anything of the data set, which waits; once
-// the sale names a customer of its own, the data set is posted once.
+// their own counter, so each can make a customer 20005. The SAP road asks
+// about such a number before it posts anything of the data set; a customer
+// the company lacks is made in it from the data set.
 
 #include "SapRunOperator.h"
 #include "TillTexts.h"
@@ -86,6 +86,7 @@ protected:
         std::vector<DataSetRow> rows, lines;
         for (const Sale &s : sales) {
             rows.push_back({{"ID", s.id},
+                            {"PointID", QStringLiteral("Kasse %1").arg(prefix.mid(1, 1))},
                             {"SalesType", 2},
                             {"SalesDate", 20261214},
                             {"CustomerID", s.customer},
@@ -146,39 +147,51 @@ protected:
     Operator op;
 };
 
-TEST_F(SapCustomerNumbersTest, TwoTillsCustomersOfOneNumberAreNamedAndTheDataSetWaitsUntilItIsMended)
+TEST_F(SapCustomerNumbersTest, TwoTillsCustomersOfOneNumberAreAskedAboutAndANewCustomerIsMadeFromTheDataSet)
 {
     // Till 1's new customer in the register beside the server; till 2 made
-    // its own 20005 in a register of its own.
+    // its own 20005 in a register of its own, and 30002, which no one has.
     inTill(QStringLiteral("INSERT INTO Customers (ID, Name, Status) VALUES ('20005', 'Ny Kunde Kasse 1', 1)"));
     creditSale(QStringLiteral("K1_"), 1, QStringLiteral("20005"), QStringLiteral("Ny Kunde Kasse 1"), 120);
-    creditSale(QStringLiteral("K2_"), 1, QStringLiteral("20005"), QStringLiteral("Ny Kunde Kasse 2"), 50.6);
+    creditSales(QStringLiteral("K2_"), {{1, QStringLiteral("20005"), QStringLiteral("Ny Kunde Kasse 2"), 50.6},
+                                        {2, QStringLiteral("30002"), QStringLiteral("Kunde Laget På Kasse 2"), 158.9}});
 
+    // Avbryt: nothing of till 2's data set is posted or made.
+    const QString clashQuestion = QString::fromUtf8("Samme kundenummer står trolig for to forskjellige kunder");
+    op.answers = {{clashQuestion, MsgResult::Cancel}};
     EXPECT_EQ(start(), QStringList{QStringLiteral("K2_")});
-    const QString clash = told(QStringLiteral("Samme kundenummer"));
-    EXPECT_TRUE(clash.contains(QStringLiteral("Kunde 20005 'Ny Kunde Kasse 2' (bong nr. 1 50,60) heter "
-                                              "'Ny Kunde Kasse 1' i regnskapet")))
+    const QString clash = told(clashQuestion);
+    EXPECT_TRUE(clash.contains(QString::fromUtf8("kunde 20005 heter 'Ny Kunde Kasse 1' i regnskapet, der kassen "
+                                                 "'Kasse 1' laget den, men salg fra kassen 'Kasse 2' har et annet "
+                                                 "navn:\nKunde 20005 'Ny Kunde Kasse 2' (bong nr. 1 50,60)\n\nJa: "
+                                                 "det er to kunder. Kunden fra kassen 'Kasse 2' opprettes i "
+                                                 "regnskapet som kunde 30003 'Ny Kunde Kasse 2'")))
         << op.told.join(QStringLiteral("\n---\n")).toStdString();
-    EXPECT_TRUE(clash.contains(QStringLiteral("'K2_DayEndSales.XML'"))) << clash.toStdString();
-    // The question is never asked of the data set that waits.
     EXPECT_EQ(op.told.count(TransferQuestion), 1);
     EXPECT_EQ(deliveryNotes(), QStringList{QStringLiteral("20005|1|120.0")});
-    EXPECT_EQ(company.scalar(QStringLiteral("SELECT CardName FROM OCRD WHERE CardCode = '20005'")).toText(),
-              QStringLiteral("Ny Kunde Kasse 1"));
+    EXPECT_EQ(company.count(QStringLiteral("OCRD WHERE CardCode IN ('30002', '30003')")), 0);
 
-    // Till 2's customer gets a number of its own in the company and on the sale.
-    {
-        Database db;
-        db.open(company.path());
-        erp::addPartner(db, QStringLiteral("30005"), QStringLiteral("Ny Kunde Kasse 2"), QStringLiteral("1500"));
-    }
-    creditSale(QStringLiteral("K2_"), 1, QStringLiteral("30005"), QStringLiteral("Ny Kunde Kasse 2"), 50.6);
+    // Ja: till 2's customer is a customer of its own in the company, under a
+    // free number, and 30002 is made from the data set's number and name.
     op.told.clear();
+    op.answers = {{clashQuestion, MsgResult::Yes}};
     EXPECT_TRUE(start().isEmpty()) << op.told.join(QStringLiteral("\n---\n")).toStdString();
-    EXPECT_EQ(told(QStringLiteral("Samme kundenummer")), QString());
-    EXPECT_EQ(deliveryNotes(), (QStringList{QStringLiteral("20005|1|120.0"), QStringLiteral("30005|1|50.6")}));
-    EXPECT_TRUE(start().isEmpty());
-    EXPECT_EQ(company.count(QStringLiteral("ODLN")), 2);
+    EXPECT_EQ(told(QString::fromUtf8("Regnskapet mangler")), QString());
+    EXPECT_EQ(deliveryNotes(), (QStringList{QStringLiteral("20005|1|120.0"), QStringLiteral("30003|1|50.6"),
+                                            QStringLiteral("30002|2|158.9")}));
+    for (const auto &[code, name] : {std::pair{"20005", "Ny Kunde Kasse 1"}, std::pair{"30003", "Ny Kunde Kasse 2"},
+                                     std::pair{"30002", "Kunde Laget På Kasse 2"}})
+        EXPECT_EQ(company.scalar(QStringLiteral("SELECT CardName FROM OCRD WHERE CardCode = '%1'").arg(code)).toText(),
+                  QString::fromUtf8(name));
+
+    // Till 2's next day: its 20005 goes to 30003 without a question.
+    op.told.clear();
+    op.answers.clear();
+    creditSales(QStringLiteral("K2_"), {{3, QStringLiteral("20005"), QStringLiteral("Ny Kunde Kasse 2"), 10},
+                                        {4, QStringLiteral("30002"), QStringLiteral("Kunde Laget På Kasse 2"), 20}});
+    EXPECT_TRUE(start().isEmpty()) << op.told.join(QStringLiteral("\n---\n")).toStdString();
+    EXPECT_EQ(told(clashQuestion), QString());
+    EXPECT_EQ(deliveryNotes().mid(3), (QStringList{QStringLiteral("30003|3|10.0"), QStringLiteral("30002|4|20.0")}));
 }
 
 // Names the books know a number by are no clash: the company's before the

@@ -288,30 +288,95 @@ TEST(DayEndVisma, OpenSalesAndLinesLeftOutAreToldAndAPaymentKeepsItsRounding)
     }
 }
 
-// A sale on a customer number that the register beside the server holds
-// under another name (another till's customer of that number) is named with
-// its sale and amount before anything is written; the data set waits. A
-// customer changed at the till since the last transfer (Status 2) is not
-// compared: its earlier name is gone.
-TEST(DayEndVisma, ACustomerNumberOfTwoCustomersIsNamedBeforeAnythingIsWritten)
+// Every customer a sale is posted on reaches the books from the data set: one
+// the register beside the server lacks goes as a record of its number and
+// name beside the vouchers. A number the register's till made for another
+// customer (a new customer, Status 1) is asked about before anything is
+// written: Avbryt (Enter's answer) writes nothing, Nei posts on the number,
+// Ja gives the data set's customer a number of its own, which the till's
+// later data sets take without a question. A customer the accounting system
+// made, or the register's till's own customer sold by that till, is no clash
+// whatever its name.
+TEST(DayEndVisma, EveryCustomerReachesTheBooksAndANumberOfTwoTillsIsAskedAbout)
 {
-    VismaSite site;
-    addGoldenMasterData(site.till());
-    site.till().Execute(QStringLiteral("UPDATE Customers SET Name = 'Ny Kunde Kasse 1' WHERE ID = 10002"));
-    site.till().Execute(QStringLiteral("UPDATE Customers SET Name = 'Ola N. Nordmann' WHERE ID = 10001")); // Status 2
-    site.writeDataSet(QStringLiteral("K1"), goldenSales(), goldenLines());
-    site.prompt.expectMessage(QString::fromUtf8("Samme kundenummer står for to forskjellige kunder:\n"
-                                                "Kunde 10002 'Kari; AS' (bong nr. 102 75,00) heter 'Ny Kunde Kasse 1' "
-                                                "i kunderegisteret ved serveren\n\n"),
-                              MsgResult::OK)
-        .withIcon(MsgIcon::Exclamation);
+    struct Case
+    {
+        const char *name;
+        const char *point;  // of the data set's sales
+        int registerStatus; // of 10002 in the register beside the server
+        std::optional<MsgResult> answer; // none: no question
+        const char *postedOn; // the credit sale's customer, or nullptr when nothing is written
+    };
+    for (const Case c : {Case{"another till's number, stopped", "Kasse 2", 1, MsgResult::Cancel, nullptr},
+                         Case{"another till's number, one customer", "Kasse 2", 1, MsgResult::No, "10002"},
+                         Case{"another till's number, two customers", "Kasse 2", 1, MsgResult::Yes, "10008"},
+                         Case{"the register's till's own customer", "Kasse 1", 1, std::nullopt, "10002"},
+                         Case{"the accounting system's customer", "Kasse 2", 0, std::nullopt, "10002"}}) {
+        SCOPED_TRACE(c.name);
+        VismaSite site;
+        server().PointID = QStringLiteral("Kasse 1");
+        addGoldenMasterData(site.till());
+        site.till().Execute(QStringLiteral("UPDATE Customers SET Name = 'Ny Kunde Kasse 1', Status = ? WHERE ID = 10002"),
+                            {Value(c.registerStatus)});
+        std::vector<Row> sales = goldenSales();
+        for (Row &sale : sales)
+            sale["PointID"] = QString::fromLatin1(c.point);
+        const auto run = [&](const QString &prefix, std::optional<MsgResult> answer) {
+            QFile::remove(site.voucherTarget());
+            QFile::remove(site.orderTarget());
+            server().VoucherFilesOfThisStart.clear();
+            site.writeDataSet(prefix, sales, goldenLines());
+            if (answer)
+                site.prompt
+                    .expectMessage(QString::fromUtf8("Samme kundenummer står trolig for to forskjellige kunder: kunde "
+                                                     "10002 heter 'Ny Kunde Kasse 1' i kunderegisteret ved serveren, "
+                                                     "der kassen 'Kasse 1' laget den, men salg fra kassen 'Kasse 2' "
+                                                     "har et annet navn:\nKunde 10002 'Kari; AS' (bong nr. 102 "
+                                                     "75,00)\n\nJa: det er to kunder. Kunden fra kassen 'Kasse 2' "
+                                                     "opprettes i regnskapet som kunde 10008 'Kari; AS'"),
+                                   *answer)
+                    .withButtons(MsgButtons::YesNoCancel)
+                    .withDefaultButton(MsgResult::Cancel);
+            if (answer != MsgResult::Cancel) {
+                if (sales.size() > 2)
+                    site.prompt.expectMessage(QString::fromUtf8("Disse salgslinjene mangler salgskonto"),
+                                              MsgResult::Yes);
+                site.prompt.expectMessage(TransferQuestion, MsgResult::Yes);
+            }
+            DayEndVisma(prefix);
+            site.prompt.verify();
+        };
+        run(QStringLiteral("K1"), c.answer);
+        if (!c.postedOn) {
+            EXPECT_TRUE(server().DayEndFailed);
+            EXPECT_TRUE(site.targetFolder().isEmpty());
+            EXPECT_EQ(site.nextVoucherNo(), 500);
+            EXPECT_EQ(site.fileNames().filter(QStringLiteral("XML")),
+                      (QStringList{QStringLiteral("K1DayEndSales.XML"), QStringLiteral("K1DayEndSalesLines.XML")}));
+            continue;
+        }
+        EXPECT_FALSE(server().DayEndFailed);
+        const QString posted = QString::fromLatin1(c.postedOn);
+        const auto credit = QStringLiteral("\"Kredittsalg\" \"0\" \"%1\"").arg(posted);
+        QString vouchers = QString::fromLatin1(fileBytes(site.voucherTarget()));
+        EXPECT_TRUE(vouchers.contains(credit)) << vouchers.toStdString();
+        // The customers the register lacks, by number and name; 10002 only
+        // when it is the data set's own new number.
+        const qsizetype block = vouchers.indexOf(QStringLiteral("@Actor (=CustNo, Nm)\r\n\r\n"));
+        ASSERT_GE(block, 0) << vouchers.toStdString();
+        const QString records = vouchers.mid(block, vouchers.indexOf(QStringLiteral("@WaBnd")) - block);
+        EXPECT_TRUE(records.contains(QStringLiteral("\"10004\" \"Per\"\r\n"))) << records.toStdString();
+        EXPECT_EQ(records.contains(QStringLiteral("\"10008\" \"Kari; AS\"\r\n")), posted == QLatin1String("10008"))
+            << records.toStdString();
+        EXPECT_FALSE(records.contains(QStringLiteral("\"10002\""))) << records.toStdString();
 
-    DayEndVisma(QStringLiteral("K1"));
-
-    site.prompt.verify();
-    EXPECT_TRUE(server().DayEndFailed);
-    EXPECT_TRUE(site.targetFolder().isEmpty());
-    EXPECT_EQ(site.nextVoucherNo(), 500);
-    EXPECT_EQ(site.fileNames().filter(QStringLiteral("XML")),
-              (QStringList{QStringLiteral("K1DayEndSales.XML"), QStringLiteral("K1DayEndSalesLines.XML")}));
+        // The till's next data set: what was answered stands, nobody is
+        // asked, and a customer made once is not made again.
+        sales.resize(2);
+        run(QStringLiteral("K2"), std::nullopt);
+        EXPECT_FALSE(server().DayEndFailed);
+        vouchers = QString::fromLatin1(fileBytes(site.voucherTarget()));
+        EXPECT_TRUE(vouchers.contains(credit)) << vouchers.toStdString();
+        EXPECT_FALSE(vouchers.contains(QStringLiteral("@Actor (=CustNo, Nm)"))) << vouchers.toStdString();
+    }
 }
