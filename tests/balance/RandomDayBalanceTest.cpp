@@ -502,6 +502,21 @@ std::optional<QStringList> customerClashOnXmlRoad(const RandomDay &day, const Op
     return problems;
 }
 
+// A day whose credit sale names a customer another till made and the
+// register beside the server lacks: a run that posted makes it in the books
+// from the data set. `held` says whether the books hold the number after the
+// run.
+QStringList madeCustomerProblems(const RandomDay &day, bool posted, bool held)
+{
+    if (!posted || !day.madeCustomer || day.madeCustomer->inRegister || day.point == QLatin1String("Kasse 1"))
+        return {};
+    if (held)
+        return {};
+    return {QStringLiteral("[customer not made] customer %1 '%2' of till 2, which the register beside the server "
+                           "lacks, is not in the books")
+                .arg(day.madeCustomer->id, day.madeCustomer->name)};
+}
+
 // A day whose money waits for an account setting holding none (a tender's
 // account as Null, empty or 0): a road that refuses it names each such
 // sale and amount before anything is written, writes nothing and settles
@@ -1040,8 +1055,13 @@ public:
         default: till.loadRows(day.serverRows); break;
         }
         // The register beside the server is till 1's.
-        if (day.madeCustomer && otherTill)
-            till.registerCustomer(*day.madeCustomer, day.madeCustomer->serverName);
+        if (day.madeCustomer && otherTill) {
+            if (day.madeCustomer->inRegister)
+                till.registerCustomer(*day.madeCustomer, day.madeCustomer->serverName);
+            else
+                till.till.db().Execute(QStringLiteral("DELETE FROM Customers WHERE ID = ?"),
+                                       {Value(day.madeCustomer->id)}, dbFailOnError);
+        }
         till.till.db().Execute(QStringLiteral("DELETE FROM Tax"));
         for (const auto &[code, rate] : day.accountKinds.serverTaxRates)
             till.till.insert(QStringLiteral("Tax"), {{QStringLiteral("TaxCode"), code}, {QStringLiteral("Rate"), rate}});
@@ -1188,6 +1208,13 @@ TEST_F(RandomDayBalance, TheServersVismaRoadBalancesEveryVoucherOfTheXmlDayEnd)
             out.vouchers = test::vismaVoucherSides(file);
             out.more << moneyProblems(checked, op, {}, AccountMoves::ofVisma(file));
             out.more << test::voucherDepartmentProblems(checked, file);
+            out.more << madeCustomerProblems(
+                checked, true,
+                file.contains("@Actor (=CustNo, Nm)")
+                    && file.contains(QStringLiteral("\"%1\" \"%2\"\r\n")
+                                         .arg(checked.madeCustomer ? checked.madeCustomer->id : QString(),
+                                              checked.madeCustomer ? checked.madeCustomer->name : QString())
+                                         .toLatin1()));
         } else if (!stoppedByOperator(checked, op) && checked.hasPostedSale(false) && !op.toldOf(AccountsWaitingTold)) {
             out.more << QStringLiteral("[not written] the server wrote no voucher file");
         }
@@ -1364,6 +1391,14 @@ TEST_F(RandomDayBalance, TheServersSapRoadPostsTheTillsMoneyToTheCompany)
         if (out.wrote) {
             out.vouchers = books.entries();
             out.more << moneyProblems(checked, op, {}, [&](const QString &account) { return books.account(account); });
+            out.more << madeCustomerProblems(
+                checked, true,
+                checked.madeCustomer
+                    && site.company
+                               ->scalar(QStringLiteral("SELECT COUNT(*) FROM OCRD WHERE CardCode = '%1'")
+                                            .arg(checked.madeCustomer->id))
+                               .toInteger()
+                           == 1);
             // The department goes on every line as its costing code, a text
             // code in the company, as the settings hold it.
             const QString dept = NullToSpace(day.option(QStringLiteral("DeptNo")));

@@ -96,7 +96,11 @@ struct TillMadeCustomer
     QString serverName; // as the register beside the server holds it
     int sale = 0;
     qint64 amount = 0; // the sale's product and payment lines, øre
-    bool clash() const { return name != serverName; }
+    // Whether the register beside the server holds the number (another
+    // till's customer under serverName); when it does not, the server's
+    // roads make the customer from the data set.
+    bool inRegister = true;
+    bool clash() const { return inRegister && name != serverName; }
 };
 
 struct RandomDay
@@ -237,8 +241,10 @@ struct RandomDay
         if (keyWithoutAccount)
             t << QStringLiteral("key without account");
         if (madeCustomer)
-            t << (madeCustomer->clash() ? QStringLiteral("customer %1 made on both tills").arg(madeCustomer->id)
-                                        : QStringLiteral("customer %1 made at the till").arg(madeCustomer->id));
+            t << (madeCustomer->clash()        ? QStringLiteral("customer %1 made on both tills").arg(madeCustomer->id)
+                  : madeCustomer->inRegister ? QStringLiteral("customer %1 made at the till").arg(madeCustomer->id)
+                                             : QStringLiteral("customer %1 made at the till, not beside the server")
+                                                   .arg(madeCustomer->id));
         if (!accountKinds.goneAccount.isEmpty())
             t << QStringLiteral("%1 as %2").arg(accountKinds.goneAccount, accountKinds.goneAs);
         if (accountKinds.taxCodesMissing)
@@ -1082,6 +1088,7 @@ private:
             if (l[1].second.toInteger() == d.madeCustomer->sale && (type == 1 || type == 2 || type == 14 || type == 15))
                 d.madeCustomer->amount += std::llround(l[4].second.toDouble() * 100);
         }
+        d.madeCustomer->inRegister = chance(50);
     }
 
     // The dialog: the cash counted off by a difference now and then; each
