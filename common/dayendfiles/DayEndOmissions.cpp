@@ -76,8 +76,10 @@ QString withoutSalesAccountHeading()
     return QString::fromUtf8("Disse salgslinjene mangler salgskonto og blir ikke med i bilagene:");
 }
 
-LeftOutGroup linesWithoutSalesAccount(Database &db, const QString &salesCondition, const std::vector<Value> &values,
-                                      bool zeroToo)
+namespace {
+
+LeftOutGroup productLines(Database &db, const QString &salesCondition, const std::vector<Value> &values,
+                          const QString &accountCondition)
 {
     std::vector<Value> all = values;
     all.insert(all.end(), {code(TransTypeCode::Product), code(TransTypeCode::ReturnToStock)});
@@ -85,9 +87,9 @@ LeftOutGroup linesWithoutSalesAccount(Database &db, const QString &salesConditio
         QStringLiteral("SELECT Sales.ID, SalesLines.ProductID, SalesLines.Amount FROM Sales, SalesLines WHERE "
                        "Sales.ID = SalesLines.SalesID AND (")
             + salesCondition
-            + QStringLiteral(") AND SalesLines.TransType IN (?, ?) AND (SalesLines.SalesAccount IS NULL OR "
-                             "SalesLines.SalesAccount %1 0) ORDER BY Sales.ID, SalesLines.LineNo, SalesLines.ID")
-                  .arg(zeroToo ? QStringLiteral("<=") : QStringLiteral("<")),
+            + QStringLiteral(") AND SalesLines.TransType IN (?, ?) AND (%1) ORDER BY Sales.ID, SalesLines.LineNo, "
+                             "SalesLines.ID")
+                  .arg(accountCondition),
         all, dbOpenForwardOnly);
     LeftOutGroup group{withoutSalesAccountHeading(), {}};
     for (; !rs->Eof(); rs->MoveNext()) {
@@ -96,6 +98,21 @@ LeftOutGroup linesWithoutSalesAccount(Database &db, const QString &salesConditio
                                rs->value(2).isNull() ? 0.0 : rs->value(2).toDouble()});
     }
     return group;
+}
+
+} // namespace
+
+LeftOutGroup linesWithoutSalesAccount(Database &db, const QString &salesCondition, const std::vector<Value> &values,
+                                      bool zeroToo)
+{
+    return productLines(db, salesCondition, values,
+                        zeroToo ? QStringLiteral("SalesLines.SalesAccount IS NULL OR SalesLines.SalesAccount <= 0")
+                                : QStringLiteral("SalesLines.SalesAccount IS NULL OR SalesLines.SalesAccount < 0"));
+}
+
+LeftOutGroup linesOnAccountZero(Database &db, const QString &salesCondition, const std::vector<Value> &values)
+{
+    return productLines(db, salesCondition, values, QStringLiteral("SalesLines.SalesAccount = 0"));
 }
 
 bool isTenderType(qint64 transType)

@@ -70,6 +70,9 @@ struct LeftOutGroup
 QString withoutSalesAccountHeading();
 LeftOutGroup linesWithoutSalesAccount(Database &db, const QString &salesCondition, const std::vector<Value> &values,
                                       bool zeroToo = false);
+// The product and return lines on account 0 alone, under the same heading
+// (a road names them under the default sales account's label).
+LeftOutGroup linesOnAccountZero(Database &db, const QString &salesCondition, const std::vector<Value> &values);
 
 // Whether a line is one of money taken or paid out: a tender (10 to 12, 16
 // and the payment keys 20 to 29) or an advance or invoice payment (14, 15).

@@ -128,7 +128,7 @@ void checkpoint(const QString &database)
     } catch (const DbError &e) {
         // The engine's failure carries its cause; the step it stopped stands below.
         throw DbError(e.number(), e.description() + QLatin1Char('\n')
-                                      + QStringLiteral("Kunne ikke skrive databasens logg inn i %1")
+                                      + QStringLiteral("Kunne ikke skrive databasens logg inn i '%1'")
                                             .arg(QDir::toNativeSeparators(database)));
     }
     if (!emptied || walHasContent(database))
@@ -141,7 +141,7 @@ void removeWithSidecars(const QString &path)
     for (const char *suffix : {"", "-wal", "-shm", "-journal"}) {
         const QString p = path + QLatin1String(suffix);
         if (QFileInfo::exists(p) && ::unlink(QFile::encodeName(p).constData()) != 0 && errno != ENOENT)
-            fileFailure(QStringLiteral("Kunne ikke slette %1").arg(QDir::toNativeSeparators(p)), QString(), errno);
+            fileFailure(QStringLiteral("Kunne ikke slette '%1'").arg(QDir::toNativeSeparators(p)), QString(), errno);
     }
 }
 
@@ -158,7 +158,7 @@ void copyReplacing(const QString &from, const QString &to,
         if (check) {
             check(work);
             // Reading the copy may leave an empty log beside it.
-            Database::settleClosedFile(work, QStringLiteral("Kopien %1").arg(QDir::toNativeSeparators(work)));
+            Database::settleClosedFile(work, QStringLiteral("Kopien '%1'").arg(QDir::toNativeSeparators(work)));
             QFile::remove(work + QStringLiteral("-wal"));
             QFile::remove(work + QStringLiteral("-shm"));
         }
@@ -171,7 +171,7 @@ void copyReplacing(const QString &from, const QString &to,
     }
     ReplaceFailure failure;
     if (!replaceFileWith(work, to, &failure, ReplaceMode::Replace, [&] { return !walHasContent(to); }))
-        fileFailure(QStringLiteral("Kunne ikke skrive %1").arg(QDir::toNativeSeparators(to)), failure.text, failure.code);
+        fileFailure(QStringLiteral("Kunne ikke skrive '%1'").arg(QDir::toNativeSeparators(to)), failure.text, failure.code);
 }
 
 } // namespace
@@ -421,17 +421,17 @@ bool RepairDatabase(QString *error)
                 return;
             switch (failure.step) {
             case ReplaceFailure::Step::Mode:
-                fileFailure(QStringLiteral("Kunne ikke sette tilgangene til %1").arg(QDir::toNativeSeparators(work)),
+                fileFailure(QStringLiteral("Kunne ikke sette tilgangene til '%1'").arg(QDir::toNativeSeparators(work)),
                             failure.text, failure.code);
             case ReplaceFailure::Step::Sync:
-                fileFailure(QStringLiteral("Kunne ikke skrive %1").arg(QDir::toNativeSeparators(work)), failure.text,
+                fileFailure(QStringLiteral("Kunne ikke skrive '%1'").arg(QDir::toNativeSeparators(work)), failure.text,
                             failure.code);
             case ReplaceFailure::Step::Check:
                 fileFailure(QStringLiteral("Databasen '%1' ble endret under reparasjonen")
                                 .arg(QDir::toNativeSeparators(database)),
                             QString());
             default:
-                fileFailure(QStringLiteral("Kunne ikke erstatte %1").arg(QDir::toNativeSeparators(database)), failure.text,
+                fileFailure(QStringLiteral("Kunne ikke erstatte '%1'").arg(QDir::toNativeSeparators(database)), failure.text,
                             failure.code);
             }
         });

@@ -315,7 +315,7 @@ std::vector<Value> DayEndContext::salesConditionValues() const
 DayEndWorkFile &DayEndContext::openWorkFile(DayEndFile which, const QString &target)
 {
     if (m_files.count(which))
-        throw DayEndError(DayEndError::FileAccess, QStringLiteral("Arbeidsfilen for %1 er allerede åpnet.").arg(target));
+        throw DayEndError(DayEndError::FileAccess, QStringLiteral("Arbeidsfilen for '%1' er allerede åpnet.").arg(target));
     auto file = std::make_unique<DayEndWorkFile>(target, m_recorder);
     return *(m_files[which] = std::move(file));
 }

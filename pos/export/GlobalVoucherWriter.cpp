@@ -21,6 +21,15 @@ namespace br {
 
 namespace {
 
+// The heading of money a setting's account does not take: the setting by its
+// label as the settings window shows it, what it holds, and what stays out.
+QString settingHeading(const QString &label, const Value &value, const QString &what)
+{
+    return (isNoAccount(value) ? QStringLiteral("%1 er tom eller 0").arg(label)
+                               : QStringLiteral("%1 er ikke et kontonummer ('%2')").arg(label, value.toText().trimmed()))
+           + QStringLiteral(", så disse %1 blir ikke med i bilagene:").arg(what);
+}
+
 struct TenderKind
 {
     TransTypeCode type;
@@ -145,7 +154,17 @@ bool WriteGlobalVouchers(const DayEndInput &input, Database &db, const OptionsSn
     std::vector<LeftOutGroup> omitted;
     omitted.push_back(linesWithoutSalesAccount(
         db, QStringLiteral("Sales.SalesStatus = ? AND Sales.SalesType IN (?, ?)") + dates,
-        withDays({unsettled, completed, credit}), !zeroPosts));
+        withDays({unsettled, completed, credit}), false));
+    // Lines on account 0 wait for the default sales account: named under
+    // that setting's label, as the other settings are.
+    if (!zeroPosts) {
+        LeftOutGroup zero = linesOnAccountZero(
+            db, QStringLiteral("Sales.SalesStatus = ? AND Sales.SalesType IN (?, ?)") + dates,
+            withDays({unsettled, completed, credit}));
+        zero.heading = settingHeading(settingLabel(QStringLiteral("SalesAccount"), QString()), defaultSalesAccount,
+                                      QStringLiteral("salgslinjene"));
+        omitted.push_back(std::move(zero));
+    }
 
     auto sales = db.OpenRecordset(
         QStringLiteral("SELECT SalesLines.SalesAccount, SalesLines.VatCode, SUM(SalesLines.Amount), Sales.SalesDate "
@@ -194,9 +213,8 @@ bool WriteGlobalVouchers(const DayEndInput &input, Database &db, const OptionsSn
     } else {
         // Without its account the rounding is named sale by sale.
         auto each = roundingBy(QStringLiteral("Sales.ID"));
-        LeftOutGroup group{QString::fromUtf8("%1 er ikke satt i innstillingene, så disse avrundingene blir ikke med "
-                                             "i bilagene:")
-                               .arg(settingLabel(QStringLiteral("Long1"))),
+        LeftOutGroup group{settingHeading(settingLabel(QStringLiteral("Long1")), roundingAccount,
+                                          QStringLiteral("avrundingene")),
                            {}};
         for (; !each->Eof(); each->MoveNext()) {
             const double sum = each->value(1).isNull() ? 0.0 : each->value(1).toDouble();
@@ -245,9 +263,7 @@ bool WriteGlobalVouchers(const DayEndInput &input, Database &db, const OptionsSn
             const Value value = options.value(column);
             const QString label =
                 settingLabel(column, kind->name ? NullToSpace(options.value(QString::fromLatin1(kind->name))) : QString());
-            group.heading = (isNoAccount(value) ? QStringLiteral("%1 er tom eller 0").arg(label)
-                                                : QStringLiteral("%1 er ikke et kontonummer ('%2')").arg(label, value.toText().trimmed()))
-                            + QStringLiteral(", så disse betalingene blir ikke med i bilagene:");
+            group.heading = settingHeading(label, value, QStringLiteral("betalingene"));
         }
         omitted.push_back(std::move(group));
     }
@@ -284,9 +300,9 @@ bool WriteGlobalVouchers(const DayEndInput &input, Database &db, const OptionsSn
                 + dates + QStringLiteral(" ORDER BY Sales.ID, SalesLines.LineNo, SalesLines.ID"),
             withDays({accountTypes[0], accountTypes[1], accountTypes[2], completed, credit, unsettled}),
             dbOpenForwardOnly);
-        LeftOutGroup group{QString::fromUtf8("%1 er ikke satt i innstillingene, så disse kundelinjene blir ikke med "
-                                             "i bilagene:")
-                               .arg(settingLabel(QStringLiteral("DetailedCustomerTransactionsAccount"))),
+        LeftOutGroup group{settingHeading(settingLabel(QStringLiteral("DetailedCustomerTransactionsAccount")),
+                                          options.value(QStringLiteral("DetailedCustomerTransactionsAccount")),
+                                          QStringLiteral("kundelinjene")),
                            {}};
         for (; !accountSales->Eof(); accountSales->MoveNext()) {
             const double amount = accountSales->value(2).isNull() ? 0.0 : accountSales->value(2).toDouble();

@@ -83,8 +83,8 @@ TEST_F(GlobalVoucherWriterTest, SettingsThatAreNoAccountLeaveTheirLinesOutNamed)
         ASSERT_TRUE(WriteGlobalVouchers(days(10, 10), till.db(), OptionsSnapshot::read(till.db()), out, &leftOut));
         EXPECT_EQ(out, "1,100224,,100224,25,\"Kontanter\",0,0,1900,0,0,0,0,0,10,0,0,0,0,\"\"\r\n");
         EXPECT_EQ(leftOutQuestion(leftOut),
-                  T("Disse salgslinjene mangler salgskonto og blir ikke med i bilagene:\nBong nr. 20: produkt P1 9,50\n"
-                    "'Konto for avrunding' er ikke satt i innstillingene, så disse avrundingene blir ikke med i bilagene:\n"
+                  T("'Standard salgskonto' er tom eller 0, så disse salgslinjene blir ikke med i bilagene:\n"
+                    "Bong nr. 20: produkt P1 9,50\n'Konto for avrunding' er tom eller 0, så disse avrundingene blir ikke med i bilagene:\n"
                     "Bong nr. 20: avrunding 0,50\nBilagene går ikke i balanse; differansen er 10,00. Det som holdes utenfor, kommer ikke med i et senere dagsoppgjør, heller ikke når innstillingene er fylt ut: før det for hånd. Skal dagsoppgjøret fortsette?"));
     }
 }
@@ -142,7 +142,7 @@ TEST_F(GlobalVoucherWriterTest, LinesLeftOutAreNamedAndOpenSalesGiveNothing)
         {1500, withoutAccount + T("Bilagene går ikke i balanse; differansen er 17,00. Det som holdes utenfor, kommer ikke med i et senere dagsoppgjør, heller ikke når innstillingene er fylt ut: før det for hånd. Skal dagsoppgjøret fortsette?"), 1700},
         {Value::null(),
          withoutAccount
-             + T("'Motkonto for reskontroføring' er ikke satt i innstillingene, så disse kundelinjene blir ikke med i bilagene:\n"
+             + T("'Motkonto for reskontroføring' er tom eller 0, så disse kundelinjene blir ikke med i bilagene:\n"
                  "Bong nr. 21: Kredittsalg kunde 0 30,00\nBilagene går ikke i balanse; differansen er 13,00. Det som holdes utenfor, kommer ikke med i et senere dagsoppgjør, heller ikke når innstillingene er fylt ut: før det for hånd. Skal dagsoppgjøret fortsette?"),
          -1300},
     };
