@@ -221,10 +221,8 @@ void DayEndSAP(const QString &Prefix)
         s.DayEndFailed = true;
         return;
     }
-    // What the run leaves out is told before anything is written; the
-    // operator may stop it here.
-    if (!tellWhatTheRunLeavesOut(*dataSetLines, *s.rsDayEndSales, logLine))
-        return;
+    // The sales the till has not closed are told before anything is written.
+    tellOpenSales(*dataSetLines, *s.rsDayEndSales, logLine);
 
     // Read before anything is posted: what the ledger knows the data set by.
     const QString hash = dry || !s.cnServer ? QString() : dataSetHash(files);
@@ -272,6 +270,13 @@ void DayEndSAP(const QString &Prefix)
     if (!dry && !companyHoldsWhatTheRunPostsOn(*dataSetLines, *s.rsDayEndSales)) {
         s.DayEndFailed = true;
         run.logOff(true);
+        return;
+    }
+    // Lines the postings leave out are asked about once nothing can refuse
+    // the data set; the operator may stop the run here.
+    if (!acceptLinesWithoutSalesAccount(*dataSetLines, *s.rsDayEndSales, logLine)) {
+        if (!dry)
+            run.logOff(true);
         return;
     }
     // Then the customers: a number two tills made for two customers is

@@ -510,14 +510,13 @@ bool makeDataSetCustomers(const CustomerSettlement &customers)
     return true;
 }
 
-bool tellWhatTheRunLeavesOut(const DataSetLines &lines, PersistedRecordset &sales,
-                             const std::function<void(const QString &)> &log)
+void tellOpenSales(const DataSetLines &lines, PersistedRecordset &sales, const std::function<void(const QString &)> &log)
 {
     sap().openSales.clear();
     // A file without the fields tells neither; the postings then refuse it
     // as before.
     if (sales.fieldIndex(QStringLiteral("ID")) < 0 || !lines.hasFields({"TransType", "ProductID"}))
-        return true;
+        return;
     const bool tills = sales.fieldIndex(QStringLiteral("PointID")) >= 0;
     std::vector<OpenSale> open;
     for (sales.MoveFirst(); !sales.Eof(); sales.MoveNext()) {
@@ -532,7 +531,13 @@ bool tellWhatTheRunLeavesOut(const DataSetLines &lines, PersistedRecordset &sale
         log(text);
         msgBox(text, MsgIcon::Information, server().AppTitle);
     }
+}
 
+bool acceptLinesWithoutSalesAccount(const DataSetLines &lines, PersistedRecordset &sales,
+                                    const std::function<void(const QString &)> &log)
+{
+    if (sales.fieldIndex(QStringLiteral("ID")) < 0 || !lines.hasFields({"TransType", "ProductID"}))
+        return true;
     if (!lines.hasFields({"SalesAccount", "Amount"}) || sales.fieldIndex(QStringLiteral("SalesType")) < 0)
         return true;
     LeftOutGroup group{withoutSalesAccountHeading(), {}};

@@ -15,17 +15,19 @@ class PersistedRecordset;
 // What the run settles before it posts anything, so that the company never
 // refuses the data set halfway, after many questions.
 
-// What the run leaves out, told before anything is written. The sales the
-// till has not closed (isOpenSale) are named once ("Salg som ikke er
-// avsluttet er holdt utenfor dagsoppgjøret:", each "Bong <n> (<till>)") and
-// kept in sap().openSales, which every later step leaves out. The product
-// lines of completed sales without a sales account
-// (isLineWithoutSalesAccount) are named with their sale, product and
-// amount and the total the postings will miss, and the operator answers
-// whether to go on (No, the default, stops the run). Both go to `log` as
-// well. False when the operator stops the run.
-bool tellWhatTheRunLeavesOut(const DataSetLines &lines, PersistedRecordset &sales,
-                             const std::function<void(const QString &)> &log);
+// The sales the till has not closed (isOpenSale), named once before
+// anything is written ("Salg som ikke er avsluttet er holdt utenfor
+// dagsoppgjøret:", each "Bong <n> (<till>)"), to `log` as well, and kept in
+// sap().openSales, which every later step leaves out.
+void tellOpenSales(const DataSetLines &lines, PersistedRecordset &sales,
+                   const std::function<void(const QString &)> &log);
+// The product lines of completed sales without a sales account
+// (isLineWithoutSalesAccount), named with their sale, product and amount
+// and the total the postings will miss; the operator answers whether to go
+// on (No, the default, stops the run), after every check that can refuse
+// the data set. To `log` as well. False when the operator stops the run.
+bool acceptLinesWithoutSalesAccount(const DataSetLines &lines, PersistedRecordset &sales,
+                                    const std::function<void(const QString &)> &log);
 
 // The rounding account: the settings' (Options.Long1), or, when they have
 // none and the data set holds a rounding line ("Avrunding", TransType 0,

@@ -150,7 +150,7 @@ bool FrmOptions::SetOptions()
     GlobalState &g = gs();
     const Value previousDefaultCustomer = g.rsOptions->value(QStringLiteral("DefaultCustomerID"));
     try {
-        saveOptions(*g.rsOptions, contents());
+        saveOptions(*g.rsOptions, contents(), g.UseSAP);
     } catch (const DbError &e) {
         msgBox(QStringLiteral("Innstillingene ble ikke lagret.\n%1 %2").arg(e.number()).arg(e.description()),
                MsgIcon::Critical, g.AppTitle);

@@ -63,9 +63,11 @@ std::vector<OptionsNumberField> makeFields()
                                             "tbCard5Name", "tbCard6Name", "tbCard7Name"};
     for (OptionsNumberField &f : fields) {
         const QLatin1String column(f.column);
-        if (column == QLatin1String("DefaultCustomerID") || column == QLatin1String("DefaultVATCode"))
+        // An SAP company's account codes are texts too ("1900-01").
+        if (column == QLatin1String("DefaultCustomerID") || column == QLatin1String("DefaultVATCode")
+            || column.endsWith(QLatin1String("Account")) || column == QLatin1String("Long1"))
             f.textWithSAP = true;
-        else if (column == QLatin1String("IOUAccount"))
+        if (column == QLatin1String("IOUAccount"))
             f.nameControl = "tbIOUName";
         else if (column.startsWith(QLatin1String("Card")))
             f.nameControl = cardNames[f.column[4] - '1'];

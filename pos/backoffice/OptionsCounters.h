@@ -30,8 +30,8 @@ struct OptionsNumberField
     // An empty box keeps its meaning (0, or no value for a text column);
     // a counter must hold a number.
     bool emptyAllowed = true;
-    // Customer numbers and tax codes are texts with SAP Business One
-    // ("C20000", "U1"): there they are taken as typed.
+    // Customer numbers, tax codes and accounts are texts with SAP Business
+    // One ("C20000", "U1", "1900-01"): there they are taken as typed.
     bool textWithSAP = false;
     // The payment rows' accounts are named after the row's name box when
     // it holds a name ("Konto for Visa").

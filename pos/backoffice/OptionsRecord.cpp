@@ -237,7 +237,20 @@ OptionsContents loadOptions(const Recordset &row)
     return contents;
 }
 
-void saveOptions(Recordset &row, const OptionsContents &contents)
+bool isAccountColumn(const QString &column)
+{
+    static const QStringList accounts = [] {
+        QStringList a{"SalesAccount", "DebitCostAccount",  "CreditCostAccount",
+                      "CashAccount",  "IOUAccount",        "Long1",
+                      "DifferenceAccount", "DetailedCustomerTransactionsAccount"};
+        for (int i = 1; i <= 7; ++i)
+            a << QStringLiteral("Card%1Account").arg(i);
+        return a;
+    }();
+    return accounts.contains(column);
+}
+
+void saveOptions(Recordset &row, const OptionsContents &contents, bool accountsAsText)
 {
     row.Edit();
     try {
@@ -246,6 +259,12 @@ void saveOptions(Recordset &row, const OptionsContents &contents)
                 continue;
             const QString name = QString::fromLatin1(column.column);
             assert(contents.contains(name));
+            if (accountsAsText && isAccountColumn(name)) {
+                // The company's own code as typed; an empty box is no account.
+                const QString code = contents.value(name).toText().trimmed();
+                row.setValue(name, code.isEmpty() ? Value::null() : Value(code));
+                continue;
+            }
             row.setValue(name, saveOptionsValue(column, contents.value(name)));
         }
         row.Update();

@@ -75,7 +75,9 @@ OptionsContents loadOptions(const Recordset &row);
 // Writes every column with a save rule from the contents in one edit of
 // the current row and one update. A failure leaves the row as it was and
 // passes to the caller as DbError. A column missing from the contents is a
-// programming error (asserted).
-void saveOptions(Recordset &row, const OptionsContents &contents);
+// programming error (asserted). `accountsAsText`: an SAP company's account
+// codes are texts, so the accounts are stored as typed (trimmed; an empty
+// box stores Null).
+void saveOptions(Recordset &row, const OptionsContents &contents, bool accountsAsText = false);
 
 } // namespace br

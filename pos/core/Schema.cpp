@@ -240,10 +240,12 @@ TableSpec cardPayments()
 
 // Flags without a type of their own are Long: the settings dialog writes -1
 // into some and 1 into others, and both must read back as written.
-TableSpec options()
+TableSpec options(bool useSAP)
 {
     TableSpec t{QStringLiteral("Options"), {}, {}};
     auto &c = t.columns;
+    // An SAP company's account codes are texts ("1900-01", segmented accounts).
+    const auto account = [useSAP](const QString &name) { return useSAP ? text(name, 50) : lng(name); };
 
     add(c, {
         lng("NextReceiptNo"),
@@ -275,23 +277,23 @@ TableSpec options()
     });
 
     add(c, {
-        lng("SalesAccount"),
-        lng("DebitCostAccount"),
-        lng("CreditCostAccount"),
+        account(QStringLiteral("SalesAccount")),
+        account(QStringLiteral("DebitCostAccount")),
+        account(QStringLiteral("CreditCostAccount")),
         lng("CostAccounting"),
-        lng("CashAccount"),
+        account(QStringLiteral("CashAccount")),
         // The settings dialog saves the bank account and the default tax
         // code as texts, a single blank when the box is empty.
         text("BankAccount", CodeSize),
     });
     for (int i = 1; i <= 7; ++i)
-        c.push_back(lng(QStringLiteral("Card%1Account").arg(i)));
+        c.push_back(account(QStringLiteral("Card%1Account").arg(i)));
     add(c, {
-        lng("IOUAccount"),
-        lng("Long1"),
-        lng("DifferenceAccount"),
+        account(QStringLiteral("IOUAccount")),
+        account(QStringLiteral("Long1")),
+        account(QStringLiteral("DifferenceAccount")),
         boolean("DetailedCustomerTransactions"),
-        lng("DetailedCustomerTransactionsAccount"),
+        account(QStringLiteral("DetailedCustomerTransactionsAccount")),
         text("DefaultVATCode", 20),
         dbl("DefaultVATRate"),
     });
@@ -377,7 +379,7 @@ std::vector<TableSpec> makeSchema(bool useSAP)
         priceMatrix(useSAP),
         selBuy(),
         tax(useSAP),
-        options(),
+        options(useSAP),
         scanCode(),
         subProducts(),
         pendingFiles(),

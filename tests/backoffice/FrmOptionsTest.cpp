@@ -372,7 +372,6 @@ TEST_F(FrmOptionsTest, ACodeIsSavedAsTypedAndANumberFieldStillRefusesJunk)
     }
 }
 
-// With SAP Business One the tax code is a text.
 // The programs' messages name a setting as this window shows it, a payment
 // key's account after the key's name ("Visa") or its number (key 2's name
 // is blank).
@@ -396,21 +395,36 @@ TEST_F(FrmOptionsTest, MessagesNameEachSettingByTheLabelThisWindowShows)
     EXPECT_GE(named, 20);
 }
 
-TEST_F(FrmOptionsTest, WithSAPTheTaxCodeIsAText)
+// With SAP Business One the tax code and the accounts are the company's
+// codes, texts ("1900-01", a segmented account), saved as typed; an empty
+// account box is no account.
+TEST_F(FrmOptionsTest, WithSAPTheTaxCodeAndTheAccountsAreTexts)
 {
-    gs().UseSAP = true;
+    test::TillDatabase sap(true);
+    resetFrmMain();
+    sap.setOption("Card1Name", "Visa");
+    sap.setOption("Card1Account", "1920");
     auto dialog = open();
     dialog->tbDefaultVATCode.setText("U1");
-    dialog->tbSalesAccount.setText("3OOO"); // an account is a number still
-    script.expectMessage("'Standard salgskonto' kan ikke være '3OOO'.", MsgResult::OK);
+    dialog->tbSalesAccount.setText(" 3000-10 ");
+    dialog->tbCashAccount.setText("1900-01");
+    dialog->tbCard1Account.setText("");
+
     dialog->cmdOK.click();
+
     script.verify();
-    dialog->tbSalesAccount.setText("3000");
-
-    dialog->cmdOK.click();
-
     EXPECT_TRUE(dialog->isUnloaded());
+    const auto stored = [&](const char *column) {
+        return sap.scalar(QStringLiteral("SELECT %1 FROM Options").arg(QLatin1String(column)));
+    };
     EXPECT_EQ(stored("DefaultVATCode"), Value("U1"));
+    EXPECT_EQ(stored("SalesAccount"), Value("3000-10"));
+    EXPECT_EQ(stored("CashAccount"), Value("1900-01"));
+    EXPECT_TRUE(stored("Card1Account").isNull());
+
+    // Opened again, the window shows the codes as stored.
+    dialog = open();
+    EXPECT_EQ(dialog->tbCashAccount.text(), T("1900-01"));
 }
 
 // A saved default customer is the customer of the sale on the screen when

@@ -194,8 +194,12 @@ TEST_P(SchemaModes, HoldsEveryColumnAsTheUpgradeLeavesIt)
         ASSERT_NE(t, nullptr);
         const ColumnSpec *col = findColumn(*t, c.column);
         ASSERT_NE(col, nullptr);
-        EXPECT_EQ(col->type, c.type);
-        EXPECT_EQ(col->size, c.size);
+        // With SAP Business One the accounts of the settings are the company's text codes.
+        const QString column = QString::fromLatin1(c.column);
+        const bool sapAccount = GetParam() && QLatin1String(c.table) == QLatin1String("Options")
+                                && (column.endsWith(QLatin1String("Account")) || column == QLatin1String("Long1"));
+        EXPECT_EQ(col->type, sapAccount ? T : c.type);
+        EXPECT_EQ(col->size, sapAccount ? 50 : c.size);
     }
 }
 

@@ -123,12 +123,14 @@ const QString CardHandledLine =
 // The lines of the steps that run on the oldest schema outside SAP mode:
 // every step but the three that turn the customer number into a text and
 // the one for a column of a table the upgrade makes whole.
+const QString SapAccountsLine = QString::fromUtf8("Endret type på kontoene i innstillinger til tekst for SAP.");
+
 QStringList oldestLines()
 {
     QStringList lines;
     for (int step = 1; step <= upgradeStepCount(); ++step) {
         if (step == 27 || step == 28 || step == 30 || upgradeStepLine(step) == CardDueLine
-            || upgradeStepLine(step) == CardHandledLine)
+            || upgradeStepLine(step) == CardHandledLine || upgradeStepLine(step) == SapAccountsLine)
             continue;
         lines << upgradeStepLine(step);
     }
@@ -429,13 +431,21 @@ TEST_F(UpgradeTest, SwitchToSapKeepsCustomerNumbersAsTexts)
     sql("INSERT INTO Customers (ID, Name) VALUES (1001, 'Kari')");
     sql("INSERT INTO Sales (ID, CustomerID) VALUES (1, 1001)");
     sql("INSERT INTO PriceMatrix (ProdNo, CustNo, SalePr) VALUES ('P1', 1001, 10)");
+    sql("UPDATE Options SET CashAccount = 1900, Card3Account = 1940, Long1 = NULL");
     gs().UseSAP = true;
     open();
 
     ScriptedPrompt script;
     QStringList lines;
     ASSERT_TRUE(upgrade(script, &lines));
-    EXPECT_EQ((QStringList{T("Endret type på Customer.ID"), T("Endret type på PriceMatrix.CustNo")}), lines);
+    EXPECT_EQ((QStringList{T("Endret type på Customer.ID"), T("Endret type på PriceMatrix.CustNo"), SapAccountsLine}),
+              lines);
+    // The accounts of the settings are texts, the company's codes as they stand.
+    EXPECT_EQ(Value("1900"), scalar("SELECT CashAccount FROM Options"));
+    EXPECT_EQ(Value("1940"), scalar("SELECT Card3Account FROM Options"));
+    EXPECT_TRUE(scalar("SELECT Long1 FROM Options").isNull());
+    sql("UPDATE Options SET CashAccount = '1900-01'");
+    EXPECT_EQ(Value("1900-01"), scalar("SELECT CashAccount FROM Options"));
 
     // The customer numbers are texts now; the tax codes stay as they were.
     expectSchema(*gs().db, currentSchema(true),

@@ -531,8 +531,9 @@ TEST_F(DayEndSapTest, ADryRunWhoseFilesCannotTakeTheirNamesSaysNothingWasPosted)
 // the postings do not.
 // Before anything is written the run names the sales the till has not
 // closed (no "TOTAL" line), which it leaves out, and asks about the product
-// lines of completed sales without a sales account: No (the default)
-// stops it before the logon; Yes posts the rest.
+// lines of completed sales without a sales account once every check that
+// could refuse the data set has passed: No (the default) stops it with
+// nothing posted; Yes posts the rest.
 TEST_F(DayEndSapTest, OpenSalesAreLeftOutAndLinesWithoutASalesAccountAskedAboutFirst)
 {
     const QString prefix = QStringLiteral("K1");
@@ -573,7 +574,9 @@ TEST_F(DayEndSapTest, OpenSalesAreLeftOutAndLinesWithoutASalesAccountAskedAboutF
     DayEndSAP(prefix);
     script.verify();
     EXPECT_TRUE(server().DayEndDeclined);
-    EXPECT_EQ(recorder.take(), QStringList{QStringLiteral("CheckPendingErrors")}) << "no logon, nothing posted";
+    EXPECT_EQ(recorder.take(), (QStringList{QStringLiteral("CheckPendingErrors"), QStringLiteral("SynchronizeWithSAP"),
+                                            QStringLiteral("SAPDisconnect(true)")}))
+        << "nothing posted";
     EXPECT_EQ(company.count(QStringLiteral("OJDT")) + company.count(QStringLiteral("OINV")), 0);
     EXPECT_EQ(listed(), QStringList{prefix});
     EXPECT_TRUE(window.List.List(window.List.ListCount() - 1).contains(QStringLiteral("står fortsatt i listen")));

@@ -216,5 +216,42 @@ TEST_F(SapCustomerNumbersTest, ANameTheBooksKnowIsNoClash)
     EXPECT_EQ(company.count(QStringLiteral("ODLN")), 5);
 }
 
+// An SAP company's account codes are texts: a segmented account in the
+// settings ("1900-01") takes the cash as it stands, with no question.
+TEST_F(SapCustomerNumbersTest, ASegmentedAccountInTheSettingsTakesTheMoney)
+{
+    inTill(QStringLiteral("UPDATE Options SET CashAccount = '1900-01'"));
+    {
+        Database db;
+        db.open(company.path());
+        erp::addAccount(db, QStringLiteral("1900-01"), QStringLiteral("Kontanter butikk 1"));
+    }
+    std::vector<DataSetRow> rows{{{"ID", 1},
+                                  {"PointID", "Kasse 1"},
+                                  {"SalesType", 1},
+                                  {"SalesDate", 20261214},
+                                  {"CustomerID", "10000"},
+                                  {"CustomerName", "<KONTANTSALG>"}}};
+    std::vector<DataSetRow> lines{
+        {{"SalesID", 1}, {"TransType", 1}, {"ProductID", "A1"}, {"Description", "A1"}, {"Qty", 1.0},
+         {"Amount", 80.0}, {"Discount", 0.0}, {"SalesAccount", 3000}},
+        {{"SalesID", 1}, {"TransType", 10}, {"ProductID", "Kontant"}, {"Amount", -100.0}},
+        {{"SalesID", 1}, {"TransType", 11}, {"ProductID", "Tilbake"}, {"Amount", 20.0}},
+        {{"SalesID", 1}, {"TransType", 0}, {"ProductID", "TOTAL"}, {"Description", "TOTAL"}, {"Qty", 1.0},
+         {"Amount", 80.0}}};
+    test::saveDataSet(salesTable(true), rows, folder.file(QStringLiteral("K1_DayEndSales.XML")));
+    test::saveDataSet(salesLinesTable(true), lines, folder.file(QStringLiteral("K1_DayEndSalesLines.XML")));
+    {
+        Database db;
+        db.open(company.path());
+        erp::addPartner(db, QStringLiteral("10000"), QStringLiteral("Kontantkunde"), QStringLiteral("1500"));
+    }
+
+    EXPECT_TRUE(start().isEmpty()) << op.told.join(QStringLiteral("\n---\n")).toStdString();
+    EXPECT_EQ(told(QStringLiteral("Mangler kontonummer")), QString());
+    EXPECT_EQ(company.scalar(QStringLiteral("SELECT SUM(Debit - Credit) FROM JDT1 WHERE Account = '1900-01'")).toDouble(),
+              80.0);
+}
+
 } // namespace
 } // namespace br
