@@ -39,7 +39,10 @@ void writeFile(const QString &path, const QByteArray &bytes)
 class ServerSite
 {
 public:
-    ServerSite()
+    // `clash`: the register beside the server made customer 20005 (Kasse 1,
+    // not yet sent), and the data set is Kasse 2's credit sale to its own
+    // customer 20005.
+    explicit ServerSite(bool clash = false)
     {
         const QDir root(dir.path());
         const QString data = root.filePath(QStringLiteral("data"));
@@ -57,6 +60,12 @@ public:
                                       "SalesAccount = 3000, DeptNo = 'AVD1'"),
                        dbFailOnError);
         }
+        if (clash) {
+            Database db;
+            db.open(till);
+            db.Execute(QStringLiteral("INSERT INTO Customers (ID, Name, Status) VALUES ('20005', 'Ny Kunde Kasse 1', 1)"),
+                       dbFailOnError);
+        }
         const QString company = QDir(data).filePath(QLatin1String(CompanyFile));
         erp::createCompanyDatabase(company, {QStringLiteral("sapsrv"), QStringLiteral("Testfirma AS"),
                                              QStringLiteral("1500"), 1000});
@@ -68,13 +77,15 @@ public:
             erp::addDatabaseLogin(db, QStringLiteral("sa"), EncodePassword(QStringLiteral("Db-hemmelig"), 1000));
         }
         saveDataSet(salesTable(true),
-                    {Row{{"ID", 1}, {"SalesType", 1}, {"SalesDate", 20261214}, {"CustomerID", "10001"},
-                         {"CustomerName", "Nordlys Bygg AS"}}},
+                    {clash ? Row{{"ID", 1}, {"PointID", "Kasse 2"}, {"SalesType", 2}, {"SalesDate", 20261214},
+                                 {"CustomerID", "20005"}, {"CustomerName", "Ny Kunde Kasse 2"}}
+                           : Row{{"ID", 1}, {"SalesType", 1}, {"SalesDate", 20261214}, {"CustomerID", "10001"},
+                                 {"CustomerName", "Nordlys Bygg AS"}}},
                     root.filePath(QStringLiteral("K1DayEndSales.XML")));
         saveDataSet(salesLinesTable(true),
                     {Row{{"SalesID", 1}, {"TransType", 1}, {"ProductID", "A1"}, {"Description", "A1"}, {"Qty", 2.0},
                          {"Amount", 250.0}, {"Discount", 0.0}, {"SalesAccount", 3000}},
-                     Row{{"SalesID", 1}, {"TransType", 10}, {"Amount", -250.0}},
+                     Row{{"SalesID", 1}, {"TransType", clash ? 13 : 10}, {"Amount", -250.0}},
                      Row{{"SalesID", 1}, {"TransType", 0}, {"ProductID", "TOTAL"}, {"Description", "TOTAL"},
                          {"Amount", 250.0}}},
                     root.filePath(QStringLiteral("K1DayEndSalesLines.XML")));
@@ -95,10 +106,15 @@ public:
 
     qint64 companyCount(const QString &table) const
     {
+        return companyValue(QStringLiteral("SELECT COUNT(*) FROM ") + table).toInteger();
+    }
+    Value companyValue(const QString &sql) const
+    {
         Database db;
         db.open(QDir(dir.path()).filePath(QStringLiteral("data/") + QLatin1String(CompanyFile)),
                 Database::OpenMode::ReadOnly);
-        return db.OpenRecordset(QStringLiteral("SELECT COUNT(*) FROM ") + table, dbOpenSnapshot)->value(0).toInteger();
+        auto rs = db.OpenRecordset(sql, dbOpenSnapshot);
+        return rs->Eof() ? Value::null() : rs->value(0);
     }
 
     QStringList dataSetFiles() const
@@ -175,6 +191,74 @@ TEST_P(ServerKeyboard, ARunIsAnsweredFromTheKeyboard)
     EXPECT_EQ(desktop.keyboardWithNoWindow(), "");
 
     // Escape closes the window, and the program ends.
+    desktop.key(QStringLiteral("Escape"));
+    EXPECT_EQ(server.waitForEnd(), 0) << server.output().toStdString();
+}
+
+// A customer number two tills made for two customers is asked about in a
+// box whose Enter is Avbryt: Enter posts nothing and the data set stays
+// listed; the next Start's J (Ja) makes the data set's customer a customer
+// of its own in the company and posts the sale on it.
+TEST_P(ServerKeyboard, TheQuestionAboutACustomerNumberOfTwoTillsIsAnsweredFromTheKeyboard)
+{
+    ServerSite site(true);
+    ProgramOnDesktop server(desktop, site.dir.path());
+    server.start(site.program);
+    const QString window = QString::fromUtf8("Dagsoppgjør på server");
+    const auto main = desktop.waitForFocus(window);
+    ASSERT_TRUE(main) << desktop.state().toStdString() << "\n" << server.output().toStdString();
+    const QString title = QString::fromUtf8("Dagsoppgjør for BrastelPOS (Kasse 1)");
+    // Starts the listed data set, logs on, and waits for the question.
+    // After a run the list is read again with no entry current: Home makes
+    // its first entry current, and Space selects it.
+    const auto startAndLogOn = [&]() -> std::optional<XDesktop::Window> {
+        desktop.key(QStringLiteral("Home"));
+        desktop.key(QStringLiteral("space"));
+        desktop.key(QStringLiteral("Return"));
+        const QString logon = QString::fromUtf8("Pålogging");
+        const auto user = desktop.waitForFocus(logon, {main->id});
+        if (!user)
+            return std::nullopt;
+        desktop.type(QStringLiteral("manager"));
+        desktop.key(QStringLiteral("Return"));
+        const auto password = desktop.waitForFocus(logon, {main->id, user->id});
+        if (!password)
+            return std::nullopt;
+        desktop.type(QStringLiteral("Hemmelig1"));
+        desktop.key(QStringLiteral("Return"));
+        return desktop.waitForFocus(title, {main->id});
+    };
+    const auto clash = startAndLogOn();
+    ASSERT_TRUE(clash) << "the number was not asked about: " << desktop.state().toStdString() << "\n"
+                       << server.output().toStdString();
+    shot(QStringLiteral("server-customer-clash"));
+    desktop.key(QStringLiteral("Return"));
+    // Avbryt ends the run with a line in the log and no further box.
+    ASSERT_TRUE(desktop.waitForFocus(window)) << desktop.state().toStdString();
+    EXPECT_EQ(site.companyCount(QStringLiteral("ODLN")) + site.companyCount(QStringLiteral("OINV")), 0);
+    EXPECT_EQ(site.dataSetFiles().filter(QStringLiteral(".ferdig ")).size(), 0);
+    shot(QStringLiteral("server-after-avbryt"));
+
+    const auto again = startAndLogOn();
+    ASSERT_TRUE(again) << desktop.state().toStdString() << "\n" << server.output().toStdString();
+    desktop.key(QStringLiteral("j"));
+    // Then the question whether to archive, answered with Enter.
+    const auto archive = desktop.waitForFocus(title, {main->id, again->id});
+    ASSERT_TRUE(archive) << desktop.state().toStdString() << "\n" << server.output().toStdString();
+    desktop.key(QStringLiteral("Return"));
+    // Then the window's word that no data set waits.
+    const auto nothingLeft = desktop.waitForFocus(QStringLiteral("*"), {main->id, archive->id});
+    ASSERT_TRUE(nothingLeft) << desktop.state().toStdString();
+    desktop.key(QStringLiteral("Return"));
+    ASSERT_TRUE(desktop.waitForFocus(window)) << desktop.state().toStdString();
+    EXPECT_EQ(site.companyValue(QStringLiteral("SELECT CardName FROM OCRD WHERE CardCode = '20006'")).toText(),
+              QStringLiteral("Ny Kunde Kasse 2"));
+    EXPECT_EQ(site.companyValue(QStringLiteral("SELECT CardName FROM OCRD WHERE CardCode = '20005'")).toText(),
+              QStringLiteral("Ny Kunde Kasse 1"));
+    EXPECT_EQ(site.companyValue(QStringLiteral("SELECT CardCode FROM ODLN")).toText(), QStringLiteral("20006"));
+    EXPECT_EQ(site.dataSetFiles().filter(QStringLiteral(".ferdig ")).size(), 2)
+        << site.dataSetFiles().join(QLatin1Char(',')).toStdString();
+
     desktop.key(QStringLiteral("Escape"));
     EXPECT_EQ(server.waitForEnd(), 0) << server.output().toStdString();
 }
