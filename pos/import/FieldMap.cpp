@@ -299,8 +299,20 @@ void assignFields(StepRunner &runner, const FieldMap &map, const ImportSource &s
 BoundFieldMap::BoundFieldMap(const FieldMap &map, const ImportSource &source) : m_map(map)
 {
     m_positions.reserve(map.size());
-    for (const FieldAssignment &a : map)
-        m_positions.push_back(a.fromRow ? -1 : source.fieldIndex(a.source));
+    m_missing.reserve(map.size());
+    for (const FieldAssignment &a : map) {
+        const int position = a.fromRow ? -1 : source.fieldIndex(a.source);
+        m_positions.push_back(position);
+        std::optional<NumberedError> missing;
+        if (!a.fromRow && position < 0) {
+            try {
+                (void)source.value(a.source); // the source's own words for the missing column
+            } catch (const NumberedError &e) {
+                missing = e;
+            }
+        }
+        m_missing.push_back(std::move(missing));
+    }
 }
 
 void BoundFieldMap::assign(StepRunner &runner, const ImportSource &source, Recordset &target, bool checking) const
@@ -309,6 +321,10 @@ void BoundFieldMap::assign(StepRunner &runner, const ImportSource &source, Recor
         const FieldAssignment &a = m_map[i];
         if (checking && a.onlyWhenStored)
             continue;
+        if (m_missing[i]) {
+            runner.fail(*m_missing[i]);
+            continue;
+        }
         runner.step([&] {
             try {
                 Value v = sourceValue(i, source);
@@ -344,11 +360,13 @@ QString BoundFieldMap::missingKey(const ImportSource &source) const
         const FieldAssignment &a = m_map[i];
         if (!a.rowKey)
             continue;
+        if (m_missing[i])
+            return a.source; // not in the source at all
         Value v;
         try {
             v = sourceValue(i, source);
         } catch (const NumberedError &) {
-            return a.source; // not in the source at all
+            return a.source;
         }
         if (v.isNull() || v.toText().trimmed().isEmpty())
             return a.source;

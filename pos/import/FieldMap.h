@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace br {
@@ -115,7 +116,8 @@ void assignFields(StepRunner &runner, const FieldMap &map, const ImportSource &s
 
 // A map with the source's column positions looked up once, for a section's
 // many rows. A column the source lacks still fails its step with 3265 on
-// every row, as a lookup by name would.
+// every row, as a lookup by name would, without a search or an exception
+// per row.
 class BoundFieldMap
 {
 public:
@@ -138,6 +140,9 @@ private:
 
     const FieldMap &m_map;
     std::vector<int> m_positions;
+    // Per assignment that reads a column the source lacks: its failure
+    // (3265, naming the column), made once.
+    std::vector<std::optional<NumberedError>> m_missing;
 };
 
 } // namespace br

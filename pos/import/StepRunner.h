@@ -45,6 +45,11 @@ public:
         }
     }
 
+    // A step known to fail before it runs (a column the source lacks,
+    // found once per source): handled as its failure would be, without
+    // raising it on every row.
+    void fail(const NumberedError &e) { handle(e); }
+
     // While one lives, every failure of this runner's steps is passed over.
     class QuietStretch
     {
