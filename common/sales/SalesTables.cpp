@@ -6,12 +6,18 @@ namespace br {
 
 using namespace columns;
 
+IndexSpec salesTypeIndex()
+{
+    return index("SalesType", {"SalesType", "SalesStatus"});
+}
+
 std::vector<IndexSpec> salesIndexes()
 {
     return {index(QStringLiteral("PrimaryKey"), {"ID"}),
             index("SalesStatus", {"SalesStatus"}),
             index("SalesDate", {"SalesDate"}),
-            index("RevID", {"RevID"})};
+            index("RevID", {"RevID"}),
+            salesTypeIndex()};
 }
 
 std::vector<IndexSpec> salesLinesIndexes()

@@ -13,6 +13,9 @@ namespace br {
 TableSpec salesTable(bool useSAP);
 TableSpec salesLinesTable(bool useSAP);
 std::vector<IndexSpec> salesIndexes();
+// The kind of a sale and its settlement, by which the start finds its
+// till's unfinished sales without reading every sale.
+IndexSpec salesTypeIndex();
 std::vector<IndexSpec> salesLinesIndexes();
 
 } // namespace br

@@ -1,6 +1,7 @@
 #include "core/Upgrade.h"
 
 #include "core/Connections.h"
+#include "db/DbError.h"
 #include "db/Database.h"
 #include "base/EndProgram.h"
 #include "core/GlobalState.h"
@@ -242,6 +243,7 @@ enum class Test {
     ShorterThan, // the column's size is less than n
     Missing,     // the column (or its table) does not exist
     SapLong,     // SAP mode and the column is a 32-bit whole number
+    NoIndex,     // the table has no index of the name `column`
 };
 
 struct Step
@@ -419,6 +421,16 @@ std::vector<Step> makeSteps()
                             "Satt inn beløpet salget skyldte på kortbetalinger som venter på å bli bokført."));
     steps.push_back(missing(QStringLiteral("CardPayments"), "Handled", F::Date, 0, nullptr,
                             "Satt inn merke for kortbetalinger som er sjekket på terminalen og ikke skal bokføres."));
+    // The start looks for this till's unfinished sales by the kind and the
+    // settlement of a sale, never through every sale of the register.
+    steps.push_back({S, s("SalesType"), Test::NoIndex, 0,
+                     [=](Upgrader &u) {
+                         u.run([&] {
+                             if (!u.db().indexExists(S, QStringLiteral("SalesType")))
+                                 u.db().AppendIndex(S, salesTypeIndex());
+                         });
+                     },
+                     {}, {}});
     // An SAP company's account codes are texts: the accounts of the settings
     // become texts, the numbers they hold kept as their texts.
     steps.push_back({O, s("CashAccount"), Test::SapLong, 0,
@@ -437,6 +449,10 @@ const std::vector<Step> &steps()
 bool stepDue(Upgrader &u, const Step &step)
 {
     bool due = true;
+    if (step.test == Test::NoIndex) {
+        u.run([&] { due = !u.db().indexExists(step.table, step.column); });
+        return due;
+    }
     u.run([&] {
         const ColumnSpec c = u.db().Field(step.table, step.column);
         switch (step.test) {
@@ -454,6 +470,8 @@ bool stepDue(Upgrader &u, const Step &step)
             break;
         case Test::SapLong:
             due = gs().UseSAP && c.type == FieldType::Long;
+            break;
+        case Test::NoIndex:
             break;
         }
     });
@@ -495,10 +513,16 @@ void reconcileReceiptNumbers(Upgrader &u)
     qint64 id = 0, rev = 0;
     u.run([&] {
         Recordset &rs = u.cursor(gs().rsSales);
-        if (rs.RecordCount() == 0)
-            return;
         u.run([&] { rs.setIndex(QStringLiteral("PrimaryKey")); });
-        rs.MoveLast();
+        // The last sale is enough: an empty table has none (counting the
+        // rows would read every sale of the register).
+        try {
+            rs.MoveLast();
+        } catch (const DbError &e) {
+            if (e.number() != DbErr::NoCurrentRow)
+                throw;
+            return;
+        }
         rev = qint32(rs.value(QStringLiteral("RevID")).toInteger());
         id = qint32(rs.value(QStringLiteral("ID")).toInteger());
         sales = &rs;

@@ -563,7 +563,7 @@ TEST_F(Reindex, MakesEveryIndexOfTheSetPlainAndKeepsTheOpenSale)
     routines::OpenSaleID.unbind();
     script.verify();
     EXPECT_EQ(indexes(), theSet());
-    EXPECT_EQ(indexes().size(), 21);
+    EXPECT_EQ(indexes().size(), 22);
     EXPECT_TRUE(tillIsOpen());
     EXPECT_EQ(gs().rsSales->value(T("ID")).toInteger(), 2);
     EXPECT_EQ(gs().rsProducts->Index(), T("PrimaryKey"));

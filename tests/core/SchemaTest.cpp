@@ -250,6 +250,7 @@ TEST(Schema, RebuiltIndexSetIsTheSystemsAndMatchesTheTables)
         {"Sales", "SalesStatus", {"SalesStatus"}},
         {"Sales", "SalesDate", {"SalesDate"}},
         {"Sales", "RevID", {"RevID"}},
+        {"Sales", "SalesType", {"SalesType", "SalesStatus"}},
         {"SalesLines", "PrimaryKey", {"ID"}},
         {"SalesLines", "SalesID", {"SalesID"}},
         {"SalesLines", "SalesDate", {"SalesDate"}},

@@ -130,7 +130,8 @@ QStringList oldestLines()
     QStringList lines;
     for (int step = 1; step <= upgradeStepCount(); ++step) {
         if (step == 27 || step == 28 || step == 30 || upgradeStepLine(step) == CardDueLine
-            || upgradeStepLine(step) == CardHandledLine || upgradeStepLine(step) == SapAccountsLine)
+            || upgradeStepLine(step) == CardHandledLine || upgradeStepLine(step) == SapAccountsLine
+            || upgradeStepLine(step).isEmpty())
             continue;
         lines << upgradeStepLine(step);
     }
