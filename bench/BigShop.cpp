@@ -233,7 +233,9 @@ BigShop fillBigShop(sqlite3 *h, const BigShopSize &size, std::mt19937 &random)
     SalesWriter writer(h);
     const int quoteEvery = std::max(1, size.sales / std::max(1, size.quotes));
     const int roomBillFrom = size.sales - size.roomBills;
-    qint64 id = 1000000;
+    // Numbered as the till numbers them: each sale takes its counter (RevID)
+    // as its receipt number, so the real till's start finds them in step.
+    qint64 id = 1;
     shop.firstSaleId = id;
     for (int n = 0; n < size.sales; ++n, ++id) {
         const int dayIndex = n / salesPerDay;
@@ -245,6 +247,7 @@ BigShop fillBigShop(sqlite3 *h, const BigShopSize &size, std::mt19937 &random)
         const int customerIndex = quote || roomBill || w.below(10) == 0 ? 1 + w.below(size.customers - 1) : 0;
         TillSaleHead head;
         head.id = id;
+        head.pointId = QStringLiteral("Kasse 1"); // the till of the bench's settings
         head.when = QDateTime(date, QTime(hhmm / 100, hhmm % 100));
         head.customerId = shop.customerIds[std::size_t(customerIndex)];
         head.customerName = customerIndex == 0 ? QStringLiteral("Kontantkunde") : w.personName();
