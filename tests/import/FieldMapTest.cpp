@@ -63,6 +63,47 @@ TEST(ProductsFieldMap, ConvertsTheTextsAndPassesOverMissingColumns)
     EXPECT_EQ(row(till, "1003"), T("[1003] [ ] [Kaffe  malt ] [-12,5] [1]"));
 }
 
+// The bound map stores what the map looked up by name stores, and gives up
+// the same steps for the columns the file lacks (found once per file): as
+// many failures, all passed over, and a key column the file lacks names
+// the row's key as missing.
+TEST(ProductsFieldMap, TheBoundMapGivesUpTheStepsOfTheMissingColumnsAsTheMapByName)
+{
+    test::TillDatabase till;
+    ScriptedPrompt script;
+    ScopedPrompt scoped{script};
+    const FieldMap map = productsFieldMap([](const ImportSource &s) { return s.value(T("Price")); });
+    const auto run = [&](bool bound) {
+        till.db().Execute(T("DELETE FROM Products"));
+        auto source = openSourceFile(QStringLiteral(BR_TEST_FIXTURES "/import/products.xml"));
+        StepRunner runner(fullImportPolicy());
+        const BoundFieldMap boundMap(map, *source);
+        Recordset &products = *gs().rsProducts;
+        for (; !source->Eof(); source->MoveNext()) {
+            products.AddNew();
+            if (bound)
+                boundMap.assign(runner, *source, products);
+            else
+                assignFields(runner, map, *source, products);
+            runner.step([&] { products.Update(); });
+        }
+        return std::pair{runner.failures(), row(till, "1001 ") + row(till, "1002") + row(till, "1003")};
+    };
+    const auto byName = run(false);
+    const auto bound = run(true);
+    script.verify();
+    EXPECT_GT(byName.first, 0);
+    EXPECT_EQ(bound, byName);
+
+    // A key column the file lacks.
+    FieldMap keyed = map;
+    keyed.front().source = T("ProdNo");
+    keyed.front().rowKey = true;
+    auto source = openSourceFile(QStringLiteral(BR_TEST_FIXTURES "/import/products.xml"));
+    EXPECT_EQ(BoundFieldMap(keyed, *source).missingKey(*source), T("ProdNo"));
+    EXPECT_EQ(BoundFieldMap(map, *source).missingKey(*source), QString());
+}
+
 // A Null description is put to the operator with its file, row and column;
 // after No the product is stored without one.
 TEST(ProductsFieldMap, ANullDescriptionIsShownAndTheRowStoredWithout)
