@@ -678,6 +678,10 @@ void runWait(Wait &wait, bool keep)
     benchPrompt->modeless.clear();
     probe.start();
     wait.open();
+    // A key the type-ahead holder keeps (a busy machine's window still
+    // leaving the screen) reaches the till later: the wait is for what that
+    // key opens, not for a still screen before it.
+    runUntil([] { return TypeAhead::held() == 0; });
     // A window left open (not modal) is the end of the wait; otherwise the
     // sale screen drawn again.
     QCoreApplication::processEvents();
