@@ -3,6 +3,7 @@
 #include "base/Helpers.h"
 #include "db/Database.h"
 #include "prompt/OperatorPrompt.h"
+#include "sales/Codes.h"
 #include "sales/TableColumns.h"
 
 #include <algorithm>
@@ -154,6 +155,22 @@ QString registerPoint(const QString &serverPointId)
 {
     const QString point = serverPointId.trimmed();
     return point.isEmpty() ? RegisterMarker : point;
+}
+
+BooksCustomer registerCustomer(Database *db, const QString &number, const QString &point)
+{
+    BooksCustomer b;
+    if (!db || !db->tableExists(QStringLiteral("Customers")))
+        return b;
+    auto rs = db->OpenRecordset(QStringLiteral("SELECT Name, Status FROM Customers WHERE ID = ?"), {Value(number)},
+                                dbOpenSnapshot);
+    for (; !rs->Eof(); rs->MoveNext()) {
+        b.held = true;
+        b.names << NullToSpace(rs->value(0));
+        if (NullToZero(rs->value(1)).toInteger() == code(ExportStatusCode::CreatedInTill))
+            b.madeAt = point;
+    }
+    return b;
 }
 
 std::optional<CustomerSettlement> settleDataSetCustomers(Database *cn, const std::vector<CustomerUse> &uses,

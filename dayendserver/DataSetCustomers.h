@@ -119,4 +119,9 @@ void recordRegisterCustomer(Database &cn, const QString &point, const QString &n
 // The till the server's register belongs to, as the records name it.
 QString registerPoint(const QString &serverPointId);
 
+// What the register beside the server (`db`, none: nothing) holds of a
+// number: its names, and as the maker the register's till (`point`) where
+// the customer is new there (Status 1, not yet sent).
+BooksCustomer registerCustomer(Database *db, const QString &number, const QString &point);
+
 } // namespace br

@@ -450,8 +450,6 @@ std::optional<CustomerSettlement> settleCustomers(const DataSetLines &lines, Per
     if (!sap().oCompany)
         return CustomerSettlement{};
     auto partner = sap().oCompany->GetBusinessObject<erp::BusinessPartners>(erp::BoObjectTypes::oBusinessPartners);
-    Database *db = server().db.get();
-    const bool register_ = db && db->tableExists(QStringLiteral("Customers"));
     const QString point = registerPoint(server().PointID);
     CustomerBooks books;
     books.booksSeeEverything = true;
@@ -460,19 +458,14 @@ std::optional<CustomerSettlement> settleCustomers(const DataSetLines &lines, Per
         BooksCustomer b;
         if (!partner->GetByKey(number))
             return b;
+        // The company's name now and before the synchronisation, and the register's.
+        const BooksCustomer held = registerCustomer(server().db.get(), number, point);
         b.held = true;
         b.names << partner->CardName;
         if (const auto it = before.find(number); it != before.end())
             b.names << it->second;
-        if (register_) {
-            auto rs = db->OpenRecordset(QStringLiteral("SELECT Name, Status FROM Customers WHERE ID = ?"),
-                                        {Value(number)}, dbOpenSnapshot);
-            for (; !rs->Eof(); rs->MoveNext()) {
-                b.names << NullToSpace(rs->value(0));
-                if (NullToZero(rs->value(1)).toInteger() == code(ExportStatusCode::CreatedInTill))
-                    b.madeAt = point;
-            }
-        }
+        b.names << held.names;
+        b.madeAt = held.madeAt;
         return b;
     };
     const std::vector<CustomerUse> uses = customerUses(lines, sales);

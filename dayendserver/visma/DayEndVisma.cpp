@@ -208,23 +208,9 @@ std::vector<CustomerUse> customerUses(const std::vector<DataSetSale> &sales, Dat
 // new customers (Status 1) the till of the server's settings made.
 CustomerBooks registerBooks(Database &db)
 {
-    const bool held = db.tableExists(QStringLiteral("Customers"));
     const QString point = registerPoint(server().PointID);
-    return {[&db, held, point](const QString &number) {
-                BooksCustomer b;
-                if (!held)
-                    return b;
-                auto rs = db.OpenRecordset(QStringLiteral("SELECT Name, Status FROM Customers WHERE ID = ?"),
-                                           {Value(number)}, dbOpenSnapshot);
-                for (; !rs->Eof(); rs->MoveNext()) {
-                    b.held = true;
-                    b.names << NullToSpace(rs->value(0));
-                    if (NullToZero(rs->value(1)).toInteger() == 1)
-                        b.madeAt = point;
-                }
-                return b;
-            },
-            false, QStringLiteral("i kunderegisteret ved serveren")};
+    return {[&db, point](const QString &number) { return registerCustomer(&db, number, point); }, false,
+            QStringLiteral("i kunderegisteret ved serveren")};
 }
 
 // The sales of a customer the books know by another number carry that number

@@ -1,5 +1,7 @@
 #include "backoffice/OptionsCounters.h"
 
+#include "core/Schema.h"
+
 #include "base/NumberText.h"
 
 #include <QRegularExpression>
@@ -65,7 +67,7 @@ std::vector<OptionsNumberField> makeFields()
         const QLatin1String column(f.column);
         // An SAP company's account codes are texts too ("1900-01").
         if (column == QLatin1String("DefaultCustomerID") || column == QLatin1String("DefaultVATCode")
-            || column.endsWith(QLatin1String("Account")) || column == QLatin1String("Long1"))
+            || column == QLatin1String("BankAccount") || sapTextAccountColumns().contains(QString(column)))
             f.textWithSAP = true;
         if (column == QLatin1String("IOUAccount"))
             f.nameControl = "tbIOUName";

@@ -1,6 +1,7 @@
 #include "backoffice/OptionsRecord.h"
 
 #include "base/Helpers.h"
+#include "core/Schema.h"
 #include "db/Recordset.h"
 
 #include <cassert>
@@ -237,19 +238,6 @@ OptionsContents loadOptions(const Recordset &row)
     return contents;
 }
 
-bool isAccountColumn(const QString &column)
-{
-    static const QStringList accounts = [] {
-        QStringList a{"SalesAccount", "DebitCostAccount",  "CreditCostAccount",
-                      "CashAccount",  "IOUAccount",        "Long1",
-                      "DifferenceAccount", "DetailedCustomerTransactionsAccount"};
-        for (int i = 1; i <= 7; ++i)
-            a << QStringLiteral("Card%1Account").arg(i);
-        return a;
-    }();
-    return accounts.contains(column);
-}
-
 void saveOptions(Recordset &row, const OptionsContents &contents, bool accountsAsText)
 {
     row.Edit();
@@ -259,7 +247,7 @@ void saveOptions(Recordset &row, const OptionsContents &contents, bool accountsA
                 continue;
             const QString name = QString::fromLatin1(column.column);
             assert(contents.contains(name));
-            if (accountsAsText && isAccountColumn(name)) {
+            if (accountsAsText && sapTextAccountColumns().contains(name)) {
                 // The company's own code as typed; an empty box is no account.
                 const QString code = contents.value(name).toText().trimmed();
                 row.setValue(name, code.isEmpty() ? Value::null() : Value(code));

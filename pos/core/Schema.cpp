@@ -245,7 +245,10 @@ TableSpec options(bool useSAP)
     TableSpec t{QStringLiteral("Options"), {}, {}};
     auto &c = t.columns;
     // An SAP company's account codes are texts ("1900-01", segmented accounts).
-    const auto account = [useSAP](const QString &name) { return useSAP ? text(name, 50) : lng(name); };
+    const auto account = [useSAP](const QString &name) {
+        Q_ASSERT(sapTextAccountColumns().contains(name));
+        return useSAP ? text(name, 50) : lng(name);
+    };
 
     add(c, {
         lng("NextReceiptNo"),
@@ -419,6 +422,19 @@ const std::vector<TableIndexSet> &rebuiltIndexes()
 {
     static const std::vector<TableIndexSet> sets = makeRebuiltIndexes();
     return sets;
+}
+
+const QStringList &sapTextAccountColumns()
+{
+    static const QStringList columns = [] {
+        QStringList c{"SalesAccount", "DebitCostAccount",  "CreditCostAccount",
+                      "CashAccount",  "IOUAccount",        "Long1",
+                      "DifferenceAccount", "DetailedCustomerTransactionsAccount"};
+        for (int i = 1; i <= 7; ++i)
+            c << QStringLiteral("Card%1Account").arg(i);
+        return c;
+    }();
+    return columns;
 }
 
 const std::vector<IndexSpec> &rebuiltIndexesOf(const QString &table)

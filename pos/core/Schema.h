@@ -4,6 +4,7 @@
 #include "base/Value.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <utility>
 #include <vector>
@@ -36,6 +37,10 @@ struct TableIndexSet
 const std::vector<TableIndexSet> &rebuiltIndexes();
 // The set of one table (case-insensitive); empty for a table the rebuilds leave alone.
 const std::vector<IndexSpec> &rebuiltIndexesOf(const QString &table);
+
+// The accounts of Options that are the company's text codes with SAP
+// Business One (whole numbers otherwise).
+const QStringList &sapTextAccountColumns();
 
 // The values of the one Options row that a new database ships with, by
 // column: every number and flag has one; texts not listed stay Null.

@@ -272,16 +272,6 @@ std::function<void(Upgrader &)> converts(const QString &table, const QStringList
 }
 
 ColumnSpec text(int size) { return column(QString(), FieldType::Text, size); }
-
-QStringList sapAccountColumns()
-{
-    QStringList columns{"SalesAccount", "DebitCostAccount",  "CreditCostAccount",
-                        "CashAccount",  "IOUAccount",        "Long1",
-                        "DifferenceAccount", "DetailedCustomerTransactionsAccount"};
-    for (int i = 1; i <= 7; ++i)
-        columns << QStringLiteral("Card%1Account").arg(i);
-    return columns;
-}
 ColumnSpec typed(FieldType t) { return column(QString(), t); }
 
 std::vector<Step> makeSteps()
@@ -434,7 +424,7 @@ std::vector<Step> makeSteps()
     // An SAP company's account codes are texts: the accounts of the settings
     // become texts, the numbers they hold kept as their texts.
     steps.push_back({O, s("CashAccount"), Test::SapLong, 0,
-                     converts(O, sapAccountColumns(), text(50), text(50)), {},
+                     converts(O, sapTextAccountColumns(), text(50), text(50)), {},
                      s("Endret type på kontoene i innstillinger til tekst for SAP.")});
     return steps;
 }
