@@ -3,10 +3,12 @@
 // company transaction (its document and the payment entries of its
 // tenders), the invoice payments read from the till's database, the question
 // answered Yes, the commit and the archive, timed as one run (wall time and
-// the process's CPU time beside it) and split by step. Three sizes (2,500,
-// 5,000 and 10,000 sales of about eleven lines, 5 % of them invoice payments)
-// run interleaved in each round, so that a disturbed moment touches them
-// alike and the growth with the lines shows.
+// the process's CPU time beside it) and split by step. Three sizes (100,
+// 1,000 and 10,000 sales of about fifteen lines, 5 % of them invoice
+// payments) run interleaved in each round, so that a disturbed moment
+// touches them alike and the growth with the lines shows; then the run's
+// fixed cost: a data set of one sale on a till where no master data changed
+// since the last run.
 //
 // The data as a shop has it: a till with 100,000 products under shuffled
 // numbers and 5,000 customers, all of them in the company too, save the new
@@ -62,6 +64,7 @@
 #include <map>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <random>
 
 using namespace br;
@@ -72,8 +75,16 @@ using bench::TillSaleHead;
 namespace {
 
 // BR_BENCH_SMALLEST: one small day on a small shop, as CI's check that the bench still posts.
-const std::vector<int> Sizes = bench::smallestSize() ? std::vector<int>{250} : std::vector<int>{2500, 5000, 10000};
+const std::vector<int> Sizes = bench::smallestSize() ? std::vector<int>{25, 250} : std::vector<int>{100, 1000, 10000};
 const int LargestSize = Sizes.back();
+// The data set of the run that measures the fixed cost.
+constexpr int OneSale = 1;
+
+std::vector<int> withOneSale(std::vector<int> sizes)
+{
+    sizes.insert(sizes.begin(), OneSale);
+    return sizes;
+}
 const int Products = bench::sized(100000, 5000);
 const int Customers = bench::sized(5000, 500);
 constexpr int NewCustomers = 50;
@@ -401,7 +412,7 @@ DataSetRows makeSales(const Shop &shop, const TableSpec &salesTable, const Table
             ++(sale.total() > 0 ? e.invoices : e.creditNotes);
         }
         addRows(out, sale, salesTable, linesTable, nextLineId);
-        for (int size : Sizes)
+        for (int size : withOneSale(Sizes))
             if (id == size) {
                 out.expected[size] = e;
                 out.linesOf[size] = out.lines.size();
@@ -617,7 +628,7 @@ int main(int argc, char **argv)
         if (arg == QLatin1String("--only") && i + 1 < argc) {
             const int only = std::atoi(argv[++i]);
             if (std::find(sizes.begin(), sizes.end(), only) == sizes.end()) {
-                std::printf("--only takes one of 2500, 5000 and 10000\n");
+                std::printf("--only takes one of 100, 1000 and 10000\n");
                 return 2;
             }
             sizes = {only};
@@ -648,7 +659,7 @@ int main(int argc, char **argv)
     const DataSetRows rows = makeSales(shop, salesSpec, linesSpec);
     makeCompany(QDir(templates).filePath(CompanyFile), shop);
     makeTill(QDir(templates).filePath(QStringLiteral("BrastelPOS.mdb")), shop, rows, salesSpec, linesSpec);
-    for (int sales : sizes) {
+    for (int sales : withOneSale(sizes)) {
         const QString folder = QDir(templates).filePath(QString::number(sales));
         QDir().mkpath(folder);
         writeDataSet(folder, rows, sales, salesSpec, linesSpec);
@@ -660,30 +671,60 @@ int main(int argc, char **argv)
     bench::printMachine("At the start", tmp.path());
 
     std::map<int, std::vector<Sample>> samples;
+    std::vector<Sample> fixedCost;
     bool allPosted = true;
+    // One run of the first `sales` sales; with `nothingChanged` no product or
+    // customer was made or changed at the till since the last run.
+    const auto run = [&](int sales, const QString &folder, bool nothingChanged) -> std::optional<Sample> {
+        if (!makeSite(folder, templates, sales))
+            return std::nullopt;
+        if (nothingChanged) {
+            // The last run sent what the till made and changed.
+            server().db->Execute(QStringLiteral("UPDATE Products SET Status = 0"), dbFailOnError);
+            server().db->Execute(QStringLiteral("UPDATE Customers SET Status = 0"), dbFailOnError);
+            Database company;
+            company.open(QDir(folder).filePath(CompanyFile));
+            std::mt19937 rng(5);
+            inTransaction(company, [&] {
+                for (int i = Customers; i < Customers + NewCustomers; ++i)
+                    erp::addPartner(company, shop.customers[size_t(i)], QStringLiteral("Kunde %1 AS").arg(i),
+                                    QStringLiteral("1500"));
+                for (int i = Products - NewProducts; i < Products; ++i)
+                    erp::addItem(company, shop.products[size_t(i)], description(rng));
+            });
+            company.Close();
+        }
+        Sample sample;
+        // The lines file read alone, as the run reads it.
+        {
+            QElapsedTimer read;
+            read.start();
+            const PersistedRecordset lines =
+                PersistedRecordset::open(QDir(folder).filePath(Prefix + QStringLiteral("DayEndSalesLines.XML")));
+            sample.readLines = read.nsecsElapsed() / 1e9;
+        }
+        bindTimedSteps(sample);
+        timed(sample.whole, [] { DayEndSAP(Prefix); });
+        allPosted = checkRun(folder, rows.expected.at(sales), sales) && allPosted;
+        setTenderEntryPoster({});
+        resetSapSession();
+        resetServerState();
+        QDir(folder).removeRecursively();
+        return sample;
+    };
     for (int r = 0; r < rounds; ++r) {
         for (int sales : sizes) {
-            const QString folder = QDir(tmp.path()).filePath(QStringLiteral("run-%1-%2").arg(sales).arg(r));
-            if (!makeSite(folder, templates, sales))
+            const std::optional<Sample> sample =
+                run(sales, QDir(tmp.path()).filePath(QStringLiteral("run-%1-%2").arg(sales).arg(r)), false);
+            if (!sample)
                 return 1;
-            Sample sample;
-            // The lines file read alone, as the run reads it.
-            {
-                QElapsedTimer read;
-                read.start();
-                const PersistedRecordset lines =
-                    PersistedRecordset::open(QDir(folder).filePath(Prefix + QStringLiteral("DayEndSalesLines.XML")));
-                sample.readLines = read.nsecsElapsed() / 1e9;
-            }
-            bindTimedSteps(sample);
-            timed(sample.whole, [] { DayEndSAP(Prefix); });
-            allPosted = checkRun(folder, rows.expected.at(sales), sales) && allPosted;
-            setTenderEntryPoster({});
-            resetSapSession();
-            resetServerState();
-            samples[sales].push_back(sample);
-            QDir(folder).removeRecursively();
+            samples[sales].push_back(*sample);
         }
+        const std::optional<Sample> sample =
+            run(OneSale, QDir(tmp.path()).filePath(QStringLiteral("run-fixed-%1").arg(r)), true);
+        if (!sample)
+            return 1;
+        fixedCost.push_back(*sample);
     }
 
     std::printf("\nmedians over %d rounds (lowest-highest of the whole run's wall time):\n", rounds);
@@ -693,7 +734,8 @@ int main(int argc, char **argv)
             x.push_back(field(s));
         return bench::spreadOf(x);
     };
-    double perLineSmallest = 0, perLineLargest = 0;
+    double perLineSmallest = 0, perLineLargest = 0, runPerLineSmallest = 0, runPerLineLargest = 0;
+    std::map<int, double> runLessSync; // CPU seconds of the run less its master data, by size
     for (int sales : sizes) {
         const std::vector<Sample> &v = samples[sales];
         const bench::Spread wall = median(v, [](const Sample &s) { return s.whole.wall; });
@@ -718,20 +760,48 @@ int main(int argc, char **argv)
         const double postings = docCpu + payCpu;
         std::printf("    postings %.1f µs CPU per line; the lines file read alone %.2f s\n", postings / lines * 1e6,
                     read);
+        // The run less its master data, per line: what grows with the data set.
+        const double runPerLine =
+            median(v, [](const Sample &s) { return s.whole.cpu - s.sync.cpu; }).median / lines;
+        std::printf("    the run less its master data %.1f µs CPU per line\n", runPerLine * 1e6);
+        runLessSync[sales] = runPerLine * lines;
+        if (sales == 1000)
+            std::printf("    till-days of 1,000 sales an hour, one after another: %.0f by wall time\n",
+                        3600 / wall.median);
         const double first = median(v, [](const Sample &s) { return s.firstPosting(); }).median;
         const double firstThousand = median(v, [](const Sample &s) { return s.firstThousand(); }).median;
         const double lastThousand = median(v, [](const Sample &s) { return s.lastThousand(); }).median;
         std::printf("    postings of the first and the last thousand sales %.2f and %.2f s CPU (the first posting "
                     "apart: %.2f s)\n",
                     firstThousand, lastThousand, first);
-        if (sales == Sizes[0])
+        if (sales == Sizes[0]) {
             perLineSmallest = postings / lines;
-        if (sales == LargestSize)
+            runPerLineSmallest = runPerLine;
+        }
+        if (sales == LargestSize) {
             perLineLargest = postings / lines;
+            runPerLineLargest = runPerLine;
+        }
+    }
+    {
+        const bench::Spread wall = median(fixedCost, [](const Sample &s) { return s.whole.wall; });
+        const double cpu = median(fixedCost, [](const Sample &s) { return s.whole.cpu; }).median;
+        const double syncWall = median(fixedCost, [](const Sample &s) { return s.sync.wall; }).median;
+        std::printf("the fixed cost: one sale, no master data changed: whole run %.3f s wall (%.3f-%.3f), %.3f s "
+                    "CPU; master data %.3f s wall\n",
+                    wall.median, wall.low, wall.high, cpu, syncWall);
+    }
+    // What a line added costs from one size to the next: the fixed cost drops out.
+    for (size_t i = 1; i < sizes.size(); ++i) {
+        const int from = sizes[i - 1], to = sizes[i];
+        const double lines = double(rows.linesOf.at(to) - rows.linesOf.at(from));
+        std::printf("the run less its master data from %d to %d sales: %.1f µs CPU per line added\n", from, to,
+                    (runLessSync[to] - runLessSync[from]) / lines * 1e6);
     }
     if (perLineSmallest > 0 && perLineLargest > 0)
-        std::printf("postings' CPU per line at %d sales over that at %d: %.2f (1 is linear)\n", LargestSize, Sizes[0],
-                    perLineLargest / perLineSmallest);
+        std::printf("CPU per line at %d sales over that at %d: postings %.2f, the run less its master data %.2f "
+                    "(1 is linear)\n",
+                    LargestSize, Sizes[0], perLineLargest / perLineSmallest, runPerLineLargest / runPerLineSmallest);
     rusage u{};
     ::getrusage(RUSAGE_SELF, &u);
     std::printf("peak resident set %.0f MB\n", double(u.ru_maxrss) / 1024);

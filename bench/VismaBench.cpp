@@ -2,8 +2,10 @@
 // server's database, the order file, the master data and the vouchers, the
 // question answered Yes, the delivery of both files and the archive, timed
 // as one run (wall time and the process's CPU time beside it) and, apart,
-// the load alone. Three sizes (2,500, 5,000 and 10,000 sales of twelve lines
-// each) show whether the time grows with the lines.
+// the load alone. Three sizes (100, 1,000 and 10,000 sales of twelve lines
+// each) show whether the time grows with the lines; a data set of one sale
+// on a till where no master data changed since the last run shows the
+// run's fixed cost.
 //
 //   visma_bench [repeats]
 //
@@ -32,6 +34,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 
 using namespace br;
@@ -139,7 +142,7 @@ std::vector<qint64> writeDataSet(const QString &folder, int sales)
     return ids;
 }
 
-void makeSite(const QString &folder)
+void makeSite(const QString &folder, bool nothingChanged)
 {
     ServerState &st = server();
     st.programFolder = folder;
@@ -175,14 +178,18 @@ void makeSite(const QString &folder)
     db.CreateTable({QStringLiteral("Tax"), {lng("TaxCode"), dbl("Rate")}, {}});
     db.Execute(QStringLiteral("INSERT INTO Options VALUES (1, 0, '3000', '1', '7990', '1900', 2, '1', 0)"));
     db.Execute(QStringLiteral("INSERT INTO Tax VALUES (1, 25), (2, 15), (3, 12)"));
+    // The till's register: 2,000 products and 500 customers, 200 of each
+    // made or changed since the last run unless nothing changed.
     inTransaction(db, [&] {
-        for (int i = 0; i < 200; ++i) {
-            db.Execute(QStringLiteral("INSERT INTO Customers (ID, Name, Status) VALUES (?, ?, 2)"),
-                       {Value(10000 + i), Value(QStringLiteral("Kunde %1").arg(i))});
-            db.Execute(QStringLiteral("INSERT INTO Products (ID, Description, Status) VALUES (?, 'Vare', 1)"),
-                       {Value(QStringLiteral("P%1").arg(i))});
-            db.Execute(QStringLiteral("INSERT INTO PriceMatrix (ProdNo, SalePr, Status) VALUES (?, 100, 2)"),
-                       {Value(QStringLiteral("P%1").arg(i))});
+        for (int i = 0; i < 2000; ++i) {
+            const bool changed = !nothingChanged && i < 200;
+            if (i < 500)
+                db.Execute(QStringLiteral("INSERT INTO Customers (ID, Name, Status) VALUES (?, ?, ?)"),
+                           {Value(10000 + i), Value(QStringLiteral("Kunde %1").arg(i)), Value(changed ? 2 : 0)});
+            db.Execute(QStringLiteral("INSERT INTO Products (ID, Description, Status) VALUES (?, 'Vare', ?)"),
+                       {Value(QStringLiteral("P%1").arg(i)), Value(changed ? 1 : 0)});
+            db.Execute(QStringLiteral("INSERT INTO PriceMatrix (ProdNo, SalePr, Status) VALUES (?, 100, ?)"),
+                       {Value(QStringLiteral("P%1").arg(i)), Value(changed ? 2 : 0)});
         }
     });
 }
@@ -199,42 +206,77 @@ int main(int argc, char **argv)
     bench::printMachine("visma_bench", tmp.path());
     Operator op;
     setPrompt(&op);
-    const std::vector<int> sizes = bench::smallestSize() ? std::vector<int>{2500} : std::vector<int>{2500, 5000, 10000};
+    const std::vector<int> sizes =
+        bench::smallestSize() ? std::vector<int>{25, 250} : std::vector<int>{100, 1000, 10000};
+    // One run: the load of the data set and the road after it; with
+    // `nothingChanged` no product or customer changed at the till.
+    struct Run
+    {
+        double wall = 0, cpu = 0, load = 0;
+    };
+    const auto runOnce = [&](int sales, const QString &folder, bool nothingChanged) {
+        QDir().mkpath(folder);
+        resetServerState();
+        makeSite(folder, nothingChanged);
+        const std::vector<qint64> ids = writeDataSet(folder, sales);
+
+        Run run;
+        QElapsedTimer t;
+        t.start();
+        const double cpu0 = cpuSeconds();
+        LoadDayEndXML(*server().cnServer, QDir(folder).filePath(QStringLiteral("BDayEndSales.XML")),
+                      QDir(folder).filePath(QStringLiteral("BDayEndSalesLines.XML")));
+        run.load = t.nsecsElapsed() / 1e9;
+        bench::requireClosed(*server().cnServer, ids, "the data set");
+        DayEndVisma(QStringLiteral("B"));
+        run.wall = t.nsecsElapsed() / 1e9;
+        run.cpu = cpuSeconds() - cpu0;
+        const QFileInfo vouchers(server().VoucherFileName);
+        bench::requireWork(!server().DayEndFailed && op.messages == 0
+                               && !QFileInfo::exists(QDir(folder).filePath(QStringLiteral("BDayEndSales.XML")))
+                               && vouchers.exists() && vouchers.size() > 0,
+                           "visma_bench",
+                           QStringLiteral("%1 sales: the run did not deliver its vouchers and archive the data set "
+                                          "without a word")
+                               .arg(sales));
+        return run;
+    };
+    std::map<int, double> cpuOf;
+    std::map<int, qint64> linesOf;
     for (int sales : sizes) {
         std::vector<double> wall, cpu, loadWall;
         for (int r = 0; r < repeats; ++r) {
-            const QString folder = QDir(tmp.path()).filePath(QStringLiteral("run-%1-%2").arg(sales).arg(r));
-            QDir().mkpath(folder);
-            resetServerState();
-            makeSite(folder);
-            const std::vector<qint64> ids = writeDataSet(folder, sales);
-
-            QElapsedTimer t;
-            t.start();
-            LoadDayEndXML(*server().cnServer, QDir(folder).filePath(QStringLiteral("BDayEndSales.XML")),
-                          QDir(folder).filePath(QStringLiteral("BDayEndSalesLines.XML")));
-            loadWall.push_back(t.nsecsElapsed() / 1e9);
-            bench::requireClosed(*server().cnServer, ids, "the data set");
-
-            const double cpu0 = cpuSeconds();
-            t.restart();
-            DayEndVisma(QStringLiteral("B"));
-            wall.push_back(t.nsecsElapsed() / 1e9);
-            cpu.push_back(cpuSeconds() - cpu0);
-            const QFileInfo vouchers(server().VoucherFileName);
-            bench::requireWork(!server().DayEndFailed && op.messages == 0
-                                   && !QFileInfo::exists(QDir(folder).filePath(QStringLiteral("BDayEndSales.XML")))
-                                   && vouchers.exists() && vouchers.size() > 0,
-                               "visma_bench",
-                               QStringLiteral("%1 sales: the run did not deliver its vouchers and archive the data set "
-                                              "without a word")
-                                   .arg(sales));
+            const Run run = runOnce(sales, QDir(tmp.path()).filePath(QStringLiteral("run-%1-%2").arg(sales).arg(r)), false);
+            wall.push_back(run.wall);
+            cpu.push_back(run.cpu);
+            loadWall.push_back(run.load);
         }
         const bench::Spread w = bench::spreadOf(wall), c = bench::spreadOf(cpu), l = bench::spreadOf(loadWall);
-        std::printf("%6d sales, %7d lines: whole run %.2f s wall (%.2f-%.2f), %.2f s CPU; load alone %.2f s wall\n",
+        cpuOf[sales] = c.median;
+        linesOf[sales] = linesWritten;
+        std::printf("%6d sales, %7d lines: whole run with the load %.2f s wall (%.2f-%.2f), %.2f s CPU; the load "
+                    "alone %.2f s wall\n",
                     sales, int(linesWritten), w.median, w.low, w.high, c.median, l.median);
+        if (sales == 1000)
+            std::printf("    till-days of 1,000 sales an hour, one after another: %.0f by wall time\n", 3600 / w.median);
         std::fflush(stdout);
     }
+    // What a line added costs from one size to the next: the fixed cost drops out.
+    for (size_t i = 1; i < sizes.size(); ++i)
+        std::printf("from %d to %d sales: %.1f µs CPU per line added\n", sizes[i - 1], sizes[i],
+                    (cpuOf[sizes[i]] - cpuOf[sizes[i - 1]]) / double(linesOf[sizes[i]] - linesOf[sizes[i - 1]]) * 1e6);
+    {
+        std::vector<double> wall, cpu;
+        for (int r = 0; r < repeats; ++r) {
+            const Run run = runOnce(1, QDir(tmp.path()).filePath(QStringLiteral("run-fixed-%1").arg(r)), true);
+            wall.push_back(run.wall);
+            cpu.push_back(run.cpu);
+        }
+        const bench::Spread w = bench::spreadOf(wall), c = bench::spreadOf(cpu);
+        std::printf("the fixed cost: one sale, no master data changed: whole run %.3f s wall (%.3f-%.3f), %.3f s CPU\n",
+                    w.median, w.low, w.high, c.median);
+    }
+    bench::printMachine("At the end", tmp.path());
     resetServerState();
     setPrompt(nullptr);
     return 0;

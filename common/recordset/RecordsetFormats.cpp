@@ -371,10 +371,19 @@ bool valueFromXml(const RecordsetField &f, const QString &text, Value *out)
         return true;
     }
     case FieldType::Date: {
-        const QDateTime dt = dateTimeFromXml(text.trimmed());
-        if (!dt.isValid())
+        // The rows of a file mostly repeat the time before them (a sale's
+        // lines share its time), and each local time made costs a look at
+        // the time zone: the last one read is kept.
+        thread_local QString lastText;
+        thread_local QDateTime lastTime;
+        const QString t = text.trimmed();
+        if (t != lastText || lastText.isNull()) {
+            lastTime = dateTimeFromXml(t);
+            lastText = t;
+        }
+        if (!lastTime.isValid())
             return false;
-        *out = Value(dt);
+        *out = Value(lastTime);
         return true;
     }
     case FieldType::Text:
