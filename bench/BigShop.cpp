@@ -1,5 +1,7 @@
 #include "BigShop.h"
 
+#include "base/Password.h"
+
 #include "BenchRegister.h"
 
 #include "db/ColumnTypes.h"
@@ -158,6 +160,13 @@ BigShop fillBigShop(sqlite3 *h, const BigShopSize &size, std::mt19937 &random)
                        "Card1Name = 'Visa', Card2Name = 'Mastercard', Card3Name = 'Gavekort', IOUName = 'Tilgodelapp'",
                        nullptr, nullptr, nullptr),
           h, "options");
+    {
+        // A shop always has an administrator: the back office is behind the login.
+        sqlite3_stmt *pwd = prepare(h, "UPDATE Options SET AdministratorPWD = ?");
+        text(pwd, 1, EncodePassword(QString::fromLatin1(AdministratorPassword)).toStdString());
+        step(pwd, h, "the administrator's password");
+        sqlite3_finalize(pwd);
+    }
 
     sqlite3_stmt *p = prepare(h, "INSERT INTO Products (ID, BarCode, Description, Price, CostPrice, StockBalance, "
                                  "VATCode, ProdPrGr, ProdPrG2, DefaultQty, UseSN, SalesAccount, DebitCostAccount, "

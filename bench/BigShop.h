@@ -48,6 +48,9 @@ struct BigShopSize
     static BigShopSize chosen();
 };
 
+// The shop's administrator password, as the settings store it (hashed).
+inline constexpr const char *AdministratorPassword = "kassesjef";
+
 // What the fill made, for the benches to reach it.
 struct BigShop
 {
@@ -62,7 +65,8 @@ struct BigShop
 
 // Fills the till's empty database on a raw handle (with the text functions
 // registered) in one transaction, options included: gross prices, two tax
-// codes, the cash customer, three card keys and a customer counter. The
+// codes, the cash customer, three card keys, a customer counter and the
+// administrator's password (AdministratorPassword). The
 // sales are written as the till leaves them (BenchRegister.h); a sale the
 // day-end would not take as closed ends the bench.
 BigShop fillBigShop(sqlite3 *h, const BigShopSize &size, std::mt19937 &random);

@@ -18,8 +18,9 @@
 // began cover the next window the operator sees whole: a window of the till,
 // a box (a real message or input box, which the bench answers once it is
 // drawn), or, when a window or box closes, the part of the sale screen it
-// covered. A step that opens and closes nothing ends with the last drawing
-// after the key's handling, once the screen stays still for 30 ms. A box
+// covered and every part of it the till painted in the step (a line added,
+// the sums, the focus moved), each drawn by the X server after the till
+// painted it; a step that opens and closes nothing ends so too. A box
 // answered or a window closed starts the next step of the same wait, up to
 // the sale screen drawn again; each step is a row. Whether the hourglass was
 // shown during the step is printed beside it (the sign a cashier gets where
@@ -40,6 +41,8 @@
 #include "app/TillRoutines.h"
 #include "base/Clock.h"
 #include "core/Connections.h"
+#include "core/CoreRoutines.h"
+#include "core/FrmLogin.h"
 #include "core/GlobalState.h"
 #include "core/NewDatabase.h"
 #include "db/Database.h"
@@ -56,6 +59,7 @@
 #include "ui/TypeAhead.h"
 
 #include <QAction>
+#include <QBackingStore>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -73,6 +77,7 @@
 #include <sqlite3.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xdamage.h>
 #include <X11/keysym.h>
@@ -102,7 +107,7 @@ namespace {
 
 int rounds = bench::sized(5, 1);
 constexpr int quietMs = 30;
-constexpr double giveUpMs = 20000;
+const double giveUpMs = qEnvironmentVariableIntValue("BR_BENCH_GIVE_UP_MS") > 0 ? qEnvironmentVariableIntValue("BR_BENCH_GIVE_UP_MS") : 20000;
 const QRect screenArea(0, 0, 1024, 768);
 
 double nowMs()
@@ -251,6 +256,8 @@ public:
             sym = XK_F1 + KeySym(key - Qt::Key_F1);
         else if (key >= Qt::Key_A && key <= Qt::Key_Z)
             sym = XK_a + KeySym(key - Qt::Key_A);
+        else if (key == Qt::Key_Return)
+            sym = XK_Return;
         else
             fail(QStringLiteral("no X key for %1").arg(key));
         std::vector<KeyCode> held;
@@ -324,6 +331,24 @@ double awaitStill(double since)
     return last;
 }
 
+// Waits until the sale screen is whole again after a step: the part a
+// closed window or box covered (`under`) and every part of it the till
+// painted since `since`, each drawn by the X server after the till painted
+// it. The moment the last of them was drawn, or -1 when they were not drawn
+// in time or nothing was painted at all.
+double awaitSaleScreen(const QRect &under, double since);
+
+// Whether a widget paints into its window's backing store (what is flushed
+// to the screen), not into a picture of its own (QWidget::render, a grab).
+struct RenderTarget : QWidget
+{
+    static bool onScreen(const QWidget *widget)
+    {
+        QBackingStore *store = widget->window()->backingStore();
+        return store && (widget->*(&RenderTarget::redirected))(nullptr) == store->paintDevice();
+    }
+};
+
 // The application, noting when the key the bench sent arrives.
 class BenchApplication : public QApplication
 {
@@ -341,11 +366,78 @@ public:
             if (qEnvironmentVariableIsSet("BR_BENCH_TRACE"))
                 std::fprintf(stderr, "    key arrived at %.1f ms\n", nowMs() - keySent);
         }
+        if (recordPaints && event->type() == QEvent::Paint)
+            if (auto *widget = qobject_cast<QWidget *>(receiver); widget && widget->window() == paintedWindow) {
+                // Only what reaches the screen: a widget painted into a
+                // picture (a grab, a render) or hidden is not on it.
+                const QRegion region = static_cast<QPaintEvent *>(event)->region() & widget->visibleRegion();
+                if (widget->isVisible() && !region.isEmpty() && RenderTarget::onScreen(widget)) {
+                    const QPoint origin = widget->mapToGlobal(QPoint(0, 0));
+                    static const bool tracing = qEnvironmentVariableIsSet("BR_BENCH_TRACE");
+                    const QString name = tracing ? QStringLiteral("%1 %2").arg(
+                                                       QLatin1String(widget->metaObject()->className()), widget->objectName())
+                                                 : QString();
+                    const std::lock_guard lock(paintedMutex);
+                    for (const QRect &rect : region)
+                        painted.push_back({nowMs(), rect.translated(origin), name});
+                }
+            }
         return QApplication::notify(receiver, event);
     }
+
+    // What the till paints of one window (the sale screen) while a wait
+    // runs: the parts a step that opens no window waits for.
+    struct Painted
+    {
+        double at;
+        QRect rect; // on the screen
+        QString widget;
+    };
+    bool recordPaints = false;
+    QWidget *paintedWindow = nullptr;
+    std::vector<Painted> painted;
+    std::mutex paintedMutex;
 };
 
 BenchApplication *benchApp = nullptr;
+
+double awaitSaleScreen(const QRect &under, double since)
+{
+    std::optional<double> at;
+    const bool drawn = runUntil([&]() -> bool {
+        double end = since;
+        bool any = false;
+        if (!under.isEmpty()) {
+            const std::optional<double> c = damage->coveredAt(since, under);
+            if (!c)
+                return false;
+            end = *c;
+            any = true;
+        }
+        const std::lock_guard lock(benchApp->paintedMutex);
+        for (const BenchApplication::Painted &p : benchApp->painted)
+            if (p.at >= since) {
+                const std::optional<double> c = damage->coveredAt(p.at, p.rect);
+                if (!c)
+                    return false;
+                end = std::max(end, *c);
+                any = true;
+            }
+        if (any)
+            at = end;
+        return any;
+    });
+    if (qEnvironmentVariableIsSet("BR_BENCH_TRACE")) {
+        damage->trace(since, under);
+        const std::lock_guard lock(benchApp->paintedMutex);
+        for (const BenchApplication::Painted &p : benchApp->painted)
+            if (p.at >= since)
+                std::fprintf(stderr, "    painted %8.1f ms %dx%d at %d,%d by %s%s\n", p.at - since, p.rect.width(),
+                             p.rect.height(), p.rect.x(), p.rect.y(), qPrintable(p.widget),
+                             damage->coveredAt(p.at, p.rect) ? "" : " (not drawn)");
+    }
+    return drawn ? *at : -1;
+}
 
 // --- The steps of one wait ---
 
@@ -581,6 +673,7 @@ struct Wait
     bool administrator = false;
     Script script;
     std::vector<std::vector<Step>> samples;
+    std::function<void()> before = {}; // outside the time, before the wait opens
 };
 
 FrmMainView *mainView = nullptr;
@@ -668,7 +761,11 @@ void closeModeless()
 
 void runWait(Wait &wait, bool keep)
 {
+    if (qEnvironmentVariableIsSet("BR_BENCH_TRACE"))
+        std::fprintf(stderr, "%s\n", qPrintable(wait.label));
     prepareSale(wait.sale);
+    if (wait.before)
+        wait.before();
     GlobalState &g = gs();
     g.IsAdministrator = g.IsSuperuser = wait.administrator;
     focusProductBox();
@@ -676,6 +773,11 @@ void runWait(Wait &wait, bool keep)
     awaitStill(nowMs());
     benchPrompt->script = wait.script;
     benchPrompt->modeless.clear();
+    {
+        const std::lock_guard lock(benchApp->paintedMutex);
+        benchApp->painted.clear();
+    }
+    benchApp->recordPaints = true;
     probe.start();
     wait.open();
     // A key the type-ahead holder keeps (a busy machine's window still
@@ -703,11 +805,13 @@ void runWait(Wait &wait, bool keep)
         }
         probe.end(what, at);
     } else {
-        const QRect under = probe.closed & mainView->geometry();
-        probe.end(QStringLiteral("the sale screen"),
-                  under.isEmpty() ? awaitStill(probe.since()) : awaitDrawn(under, probe.since()));
+        // The sale screen whole again: what a closed window covered and
+        // what the key changed in it (a line, the sums, the focus).
+        probe.end(QStringLiteral("the sale screen (frmMain)"),
+                  awaitSaleScreen(probe.closed & mainView->geometry(), probe.since()));
     }
     probe.running = false;
+    benchApp->recordPaints = false;
     closeModeless();
     benchPrompt->script = {};
     g.IsAdministrator = g.IsSuperuser = false;
@@ -804,7 +908,33 @@ std::vector<Wait> makeWaits()
     add(QStringLiteral("File: new product"), menu(w.mnuFileNewProduct), Sale::Any, true);
     add(QStringLiteral("File: specific customer"), menu(w.mnuGetSpecificCustomerVBus), Sale::Any, true);
     add(QStringLiteral("File: new customer"), menu(w.mnuFileNewCustomer), Sale::Any);
-    add(QStringLiteral("File: system login"), menu(w.mnuFileLogin));
+    {
+        // The administrator's password typed through the X server and
+        // Enter: the login checks it against the stored hash.
+        Script s;
+        s.inWindow = [](Form &f) {
+            auto *login = dynamic_cast<FrmLogin *>(&f);
+            if (!login)
+                return;
+            const std::string password(bench::AdministratorPassword);
+            for (const char c : password)
+                keyboard->press(Qt::Key_A + (c - 'a'), Qt::NoModifier);
+            // The typing is the operator's time; the wait is from Enter.
+            if (!runUntil([&] { return login->txtPassword.text().size() == int(password.size()); }))
+                fail(QStringLiteral("the password typed did not reach the login"));
+            probe.resume();
+            probe.closed = QApplication::activeModalWidget() ? QApplication::activeModalWidget()->geometry() : QRect();
+            keyboard->press(Qt::Key_Return, Qt::NoModifier);
+            if (!runUntil([&f] { return !f.isVisible(); }) || !gs().IsAdministrator)
+                fail(QStringLiteral("the administrator's login did not let the administrator in"));
+        };
+        add(QStringLiteral("File: system login, the password"), menu(w.mnuFileLogin), Sale::Any, false, s);
+        // Each round logs in anew: the menu item logs out a logged-in operator.
+        waits.back().before = [&w] {
+            if (w.mnuFileLogin.checked())
+                LogOut();
+        };
+    }
     add(QStringLiteral("File: tax codes"), menu(w.mnuFileEditTax), Sale::Any, true);
     add(QStringLiteral("Proc: save as quote"), menu(w.mnuProcSaveAsQuote), Sale::WithLines);
     add(QStringLiteral("Proc: save as loan"), menu(w.mnuProcSaveAsLoan), Sale::WithLines);
@@ -929,6 +1059,27 @@ std::vector<TopWindow> shownWindows(Display *x)
     return found;
 }
 
+// Whether a top-level window is a dialog (a box) by the type its program
+// gave it.
+bool isDialog(Display *x, unsigned long id)
+{
+    const Atom type = XInternAtom(x, "_NET_WM_WINDOW_TYPE", False);
+    const Atom dialog = XInternAtom(x, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+    Atom actual = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char *data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(x, id, type, 0, 16, False, XA_ATOM, &actual, &format, &items, &after, &data) == Success
+        && data) {
+        const Atom *atoms = reinterpret_cast<const Atom *>(data);
+        for (unsigned long i = 0; i < items; ++i)
+            found = found || atoms[i] == dialog;
+        XFree(data);
+    }
+    return found;
+}
+
 // The till program started on the register, to its first window drawn
 // whole: what the operator waits for at the start of a day.
 std::vector<Step> startTill(const QString &display, const QString &folder)
@@ -970,6 +1121,19 @@ std::vector<Step> startTill(const QString &display, const QString &folder)
     }
     if (!window)
         fail(QStringLiteral("the till showed no window (see %1)").arg(QDir(folder).filePath(QStringLiteral("till.log"))));
+    // The start of a day ends at the sale screen: a box on the way (a
+    // question of the upgrade, a warning) is not the start the operator
+    // should meet, and the figure would be the time to that box.
+    if (at) {
+        const double watchUntil = nowMs() + 500;
+        while (nowMs() < watchUntil) {
+            for (const TopWindow &w : shownWindows(x))
+                if (isDialog(x, w.id) || w.id != window->id)
+                    fail(QStringLiteral("the till's start showed \"%1\" (%2) before or beside the sale screen")
+                             .arg(w.title, isDialog(x, w.id) ? QStringLiteral("a box") : QStringLiteral("a window")));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
     probe.end(QStringLiteral("\"%1\"").arg(window->title), at ? *at : -1);
     probe.running = false;
     till.kill();
@@ -1094,6 +1258,7 @@ int main(int argc, char **argv)
     mainView = qobject_cast<FrmMainView *>(prompt.viewOf(w));
     if (!mainView)
         fail(QStringLiteral("the main window was not shown"));
+    benchApp->paintedWindow = mainView;
     mainView->activateWindow();
     if (!QTest::qWaitForWindowExposed(mainView))
         fail(QStringLiteral("the main window was not shown on the X server"));
