@@ -15,6 +15,7 @@
 #include "import/ImportSource.h"
 #include "prompt/OperatorPrompt.h"
 #include "recordset/PersistedRecordset.h"
+#include "recordset/RecordsetFormats.h"
 #include "sales/Codes.h"
 
 #ifdef BR_BENCH_ACCOUNTING_SERVER
@@ -388,6 +389,9 @@ std::string human(double seconds)
 
 } // namespace
 
+void closeTillCursors();
+void openTillCursors();
+
 struct ImportRoad::Private
 {
     sqlite3 *raw = nullptr;
@@ -635,6 +639,17 @@ void ImportRoad::Private::keepTables()
 
 void ImportRoad::Private::closeCursors()
 {
+    closeTillCursors();
+}
+
+void ImportRoad::Private::openCursors()
+{
+    openTillCursors();
+}
+
+// The till's cursors closed, so that its tables can be replaced under it.
+void closeTillCursors()
+{
     GlobalState &g = gs();
     for (TableCursorSlot *slot : {&g.rsTax, &g.rsProducts, &g.rsPriceMatrix, &g.rsCustomers, &g.rsSelBuy, &g.rsSales,
                                   &g.rsSalesLines, &g.rsOptions})
@@ -642,7 +657,7 @@ void ImportRoad::Private::closeCursors()
 }
 
 // The cursors as the till holds them at its start.
-void ImportRoad::Private::openCursors()
+void openTillCursors()
 {
     GlobalState &g = gs();
     g.db->Refresh();
@@ -1094,6 +1109,209 @@ bool ImportRoad::startOdbc(std::string *why)
     *why = "this build has no accounting test server (BUILD_TESTING off)";
     return false;
 #endif
+}
+
+} // namespace br::bench
+
+namespace br::bench {
+
+namespace {
+
+const char *const customerNames[] = {"Ola", "Kari", "Per", "Anne", "Lars", "Ingrid", "Knut", "Siri", "Jon", "Marit",
+                                     "Bjørn", "Åse", "Øystein", "Tor", "Liv", "Nils", "Solveig", "Håkon"};
+const char *const customerSurnames[] = {"Hansen", "Johansen", "Olsen", "Larsen", "Berg", "Haugen", "Dahl",
+                                        "Jørgensen", "Sørensen", "Strand", "Nygård", "Sæther", "Ødegård", "Bøe"};
+
+} // namespace
+
+struct CustomerImportRoad::Private
+{
+    sqlite3 *raw = nullptr;
+    QString folder, file, keepFile;
+    int count = 0;
+    TableLoad load{"Customers", {}, {}};
+    BenchPrompt answers;
+    OperatorPrompt *oldPrompt = nullptr;
+    bool promptSet = false;
+    Digest layerDigest, rawDigest;
+    bool layerDigested = false, rawDigested = false;
+
+    void writeFile();
+    void restore();
+    void setOptions();
+    ImportTimes layerRun();
+};
+
+CustomerImportRoad::CustomerImportRoad(sqlite3 *raw, const QString &folder, int customers)
+    : d(std::make_unique<Private>())
+{
+    d->raw = raw;
+    d->folder = folder;
+    d->count = customers;
+    d->file = QDir(folder).filePath(QStringLiteral("KUNDER.DAT"));
+    d->keepFile = QDir(folder).filePath(QStringLiteral("CustomerKeep.db"));
+}
+
+CustomerImportRoad::~CustomerImportRoad()
+{
+    if (d->promptSet) {
+        d->restore();
+        openTillCursors();
+        setPrompt(d->oldPrompt);
+    }
+    sqlite3_exec(d->raw, "DETACH keepcustomers", nullptr, nullptr, nullptr);
+    for (const QString &f : {d->file, d->keepFile})
+        QFile::remove(f);
+}
+
+// The customers of a shop's accounting system, row by row as the export
+// server writes them: numbered from 10000, Norwegian names and addresses, a
+// phone for most, a price group and a discount for some.
+void CustomerImportRoad::Private::writeFile()
+{
+    const std::vector<RecordsetField> fields =
+        PersistedRecordset::open(QStringLiteral(BR_EXAMPLES_DIR "/import/Customers.xml")).fields();
+    QFile out(file);
+    if (!out.open(QIODevice::ReadWrite | QIODevice::Truncate))
+        throw std::runtime_error("cannot write " + file.toStdString());
+    AdtgFileWriter writer(out.handle(), fields, file);
+    std::vector<Value> row;
+    for (int n = 0; n < count; ++n) {
+        row.clear();
+        for (const RecordsetField &f : fields) {
+            const QString name = f.name.toLower();
+            const Value null = Value::null();
+            if (name == u"id")
+                row.push_back(10000 + n);
+            else if (name == u"name")
+                row.push_back(QStringLiteral("%1 %2").arg(QString::fromUtf8(customerNames[n % 18]),
+                                                          QString::fromUtf8(customerSurnames[(n / 18) % 14])));
+            else if (name == u"address1")
+                row.push_back(QStringLiteral("Storgata %1").arg(1 + n % 240));
+            else if (name == u"postalcode")
+                row.push_back(QStringLiteral("%1").arg(150 + n % 9000, 4, 10, QLatin1Char('0')));
+            else if (name == u"postaladdress")
+                row.push_back(n % 3 ? QStringLiteral("Oslo") : QStringLiteral("Tromsø"));
+            else if (name == u"phone")
+                row.push_back(n % 5 ? Value(QStringLiteral("9%1").arg(n % 10000000, 7, 10, QLatin1Char('0'))) : null);
+            else if (name == u"email")
+                row.push_back(n % 4 ? Value(QStringLiteral("kunde%1@example.no").arg(n)) : null);
+            else if (name == u"custprgr")
+                row.push_back(n % 7 == 0 ? Value(1 + n % 50) : Value(0));
+            else if (name == u"discount")
+                row.push_back(n % 11 == 0 ? 5.0 : 0.0);
+            else if (name == u"crsusp")
+                row.push_back(n % 97 == 0 ? -1 : 0);
+            else if (f.type == FieldType::Text)
+                row.push_back(null);
+            else
+                row.push_back(0);
+        }
+        writer.append(row);
+    }
+    writer.finish();
+}
+
+void CustomerImportRoad::Private::restore()
+{
+    closeTillCursors();
+    exec(raw, "BEGIN IMMEDIATE");
+    exec(raw, "DELETE FROM main.Customers");
+    exec(raw, "INSERT INTO main.Customers SELECT * FROM keepcustomers.Customers");
+    exec(raw, "COMMIT");
+    exec(raw, "PRAGMA wal_checkpoint(TRUNCATE)");
+}
+
+void CustomerImportRoad::Private::setOptions()
+{
+    Recordset &o = *gs().rsOptions;
+    o.Edit();
+    o.setValue(QStringLiteral("ConnectStringOLEDB"), Value(QString::fromLatin1(failingConnection)));
+    o.setValue(QStringLiteral("CustomerImportQuery"), Value(QStringLiteral("SELECT * FROM Cust")));
+    o.setValue(QStringLiteral("SelBuyImportQuery"), Value::null());
+    o.Update();
+    gs().XMLFileNameForCustomers = file;
+}
+
+ImportTimes CustomerImportRoad::Private::layerRun()
+{
+    restore();
+    openTillCursors();
+    setOptions();
+    const ImportTimes t = timedWithRebuild([] { ImportCustomersVBus(true); }, [] {});
+    if (!layerDigested) {
+        layerDigest = digestOf(raw, "Customers");
+        layerDigested = true;
+    }
+    return t;
+}
+
+void CustomerImportRoad::prepare()
+{
+    std::fprintf(stderr, "Writing the customers' data file...\n");
+    d->writeFile();
+    d->oldPrompt = setPrompt(&d->answers);
+    d->promptSet = true;
+    QFile::remove(d->keepFile);
+    sqlite3 *made = nullptr;
+    sqlite3_open_v2(d->keepFile.toUtf8().constData(), &made, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    sqlite3_close(made);
+    sqlite3_stmt *attach = prepareSql(d->raw, "ATTACH ? AS keepcustomers");
+    const std::string path = d->keepFile.toStdString();
+    sqlite3_bind_text(attach, 1, path.data(), int(path.size()), SQLITE_TRANSIENT);
+    check(sqlite3_step(attach), d->raw, "attach");
+    sqlite3_finalize(attach);
+    exec(d->raw, "CREATE TABLE keepcustomers.Customers AS SELECT * FROM main.Customers");
+    // The rows the import stores, from one untimed run: the raw side inserts
+    // them as they are, so it does no conversion the import does.
+    d->layerRun();
+    d->layerDigested = false;
+    sqlite3_stmt *rows = prepareSql(d->raw, "SELECT * FROM Customers");
+    for (int c = 0; c < sqlite3_column_count(rows); ++c)
+        d->load.columns.push_back(QString::fromUtf8(sqlite3_column_name(rows, c)));
+    while (sqlite3_step(rows) == SQLITE_ROW) {
+        std::vector<Cell> row;
+        for (int c = 0; c < sqlite3_column_count(rows); ++c) {
+            switch (sqlite3_column_type(rows, c)) {
+            case SQLITE_INTEGER: row.push_back(cellInt(sqlite3_column_int64(rows, c))); break;
+            case SQLITE_FLOAT: row.push_back(cellReal(sqlite3_column_double(rows, c))); break;
+            case SQLITE_TEXT:
+                row.push_back({Cell::Text, 0, 0, reinterpret_cast<const char *>(sqlite3_column_text(rows, c))});
+                break;
+            default: row.push_back({}); break;
+            }
+        }
+        d->load.rows.push_back(std::move(row));
+    }
+    sqlite3_finalize(rows);
+    if (int(d->load.rows.size()) < d->count)
+        std::printf("THE CUSTOMER IMPORT STORED %zu OF THE FILE'S %d CUSTOMERS\n", d->load.rows.size(), d->count);
+}
+
+ImportTimes CustomerImportRoad::layerFromFile()
+{
+    return d->layerRun();
+}
+
+ImportTimes CustomerImportRoad::rawLoad()
+{
+    d->restore();
+    const ImportTimes t = timedWithRebuild([this] { rawReplace(d->raw, d->load); }, [] {});
+    if (!d->rawDigested) {
+        d->rawDigest = digestOf(d->raw, "Customers");
+        d->rawDigested = true;
+    }
+    openTillCursors();
+    return t;
+}
+
+bool CustomerImportRoad::sameRows()
+{
+    const bool equal = d->layerDigest == d->rawDigest;
+    std::printf("  Customers: layer %lld rows, raw %lld rows, %s\n", d->layerDigest.rows, d->rawDigest.rows,
+                equal ? "the same rows" : "DIFFERENT ROWS");
+    d->layerDigested = d->rawDigested = false;
+    return equal && d->layerDigest.rows > 0;
 }
 
 } // namespace br::bench

@@ -84,4 +84,30 @@ private:
     std::unique_ptr<Private> d;
 };
 
+// The full customer import from the export server's data file
+// (ImportCustomersVBus, silent as the command line runs it) beside a raw load
+// of the same rows into the same table with its indexes: on a raw
+// connection BEGIN IMMEDIATE, DELETE, prepared INSERTs of the rows as the
+// import stores them, COMMIT. Every sample starts from the shop's customers,
+// put back untimed.
+class CustomerImportRoad
+{
+public:
+    CustomerImportRoad(sqlite3 *raw, const QString &folder, int customers);
+    ~CustomerImportRoad();
+
+    // Writes the data file (the columns of examples/import/Customers.xml, in
+    // the compact form), keeps the table and learns from one untimed run the
+    // rows the import stores, which the raw load inserts.
+    void prepare();
+    ImportTimes layerFromFile();
+    ImportTimes rawLoad();
+    // Whether the layer's and the raw load's tables hold the same rows.
+    bool sameRows();
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
 } // namespace br::bench

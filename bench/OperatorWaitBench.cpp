@@ -377,9 +377,12 @@ public:
                     const QString name = tracing ? QStringLiteral("%1 %2").arg(
                                                        QLatin1String(widget->metaObject()->className()), widget->objectName())
                                                  : QString();
+                    // What of it lies on the screen, in the window.
+                    const QRect on = screenArea & paintedWindow->geometry();
                     const std::lock_guard lock(paintedMutex);
                     for (const QRect &rect : region)
-                        painted.push_back({nowMs(), rect.translated(origin), name});
+                        if (const QRect shown = rect.translated(origin) & on; !shown.isEmpty())
+                            painted.push_back({nowMs(), shown, name});
                 }
             }
         return QApplication::notify(receiver, event);

@@ -1510,6 +1510,21 @@ int main(int argc, char **argv)
         }
     }
 
+    // The full customer import from a data file: a shop's customers of the
+    // accounting system into the till's Customers.
+    const int customerFileRows = bench::smallestSize() ? 2000 : 200000;
+    const std::string customerImportName =
+        "Full customer import from a data file: " + QLocale(QLocale::English).toString(customerFileRows).toStdString()
+        + " customers";
+    bool customersSame = true;
+    if (chosen(customerImportName, only)) {
+        bench::CustomerImportRoad customers(d.raw, folder, customerFileRows);
+        customers.prepare();
+        importRoad(customerImportName, [&] { return customers.layerFromFile(); }, [&] { return customers.rawLoad(); });
+        std::printf("The full customer import from a data file left:\n");
+        customersSame = customers.sameRows();
+    }
+
     std::printf("\n");
     bench::printMachine("At the end", folder);
     if (chosen("memory", only))
@@ -1569,6 +1584,10 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsSet("BR_BENCH_DIR") && !qEnvironmentVariableIsSet("BR_BENCH_REUSE")) {
         for (const char *suffix : {"", "-wal", "-shm"})
             QFile::remove(d.path + QLatin1String(suffix));
+    }
+    if (!customersSame) {
+        std::printf("THE CUSTOMER IMPORT DID NOT LEAVE THE ROWS OF ITS FILE: its figures are not those of the road\n");
+        return 1;
     }
     return 0;
 }
