@@ -220,6 +220,34 @@ void raw(sqlite3 *h, const char *sql, const std::vector<int> &values)
     sqlite3_finalize(st);
 }
 
+// The same with the layer's values, each bound as the type it holds.
+void rawBound(sqlite3 *h, const char *sql, const std::vector<Value> &values)
+{
+    sqlite3_stmt *st = nullptr;
+    check(sqlite3_prepare_v2(h, sql, -1, &st, nullptr), h, sql);
+    std::vector<std::string> texts(values.size());
+    for (size_t i = 0; i < values.size(); ++i) {
+        const Value &v = values[i];
+        const int at = int(i + 1);
+        if (v.isNull()) {
+            sqlite3_bind_null(st, at);
+        } else if (v.type() == Value::Type::Integer) {
+            sqlite3_bind_int64(st, at, v.toInteger());
+        } else if (v.type() == Value::Type::Double) {
+            sqlite3_bind_double(st, at, v.toDouble());
+        } else {
+            texts[i] = v.toText().toStdString();
+            sqlite3_bind_text(st, at, texts[i].data(), int(texts[i].size()), SQLITE_STATIC);
+        }
+    }
+    volatile double sink = 0;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        sink = sink + sqlite3_column_double(st, 0);
+    check(rc, h, sql);
+    sqlite3_finalize(st);
+}
+
 // The settlement marking as a program on raw SQLite writes it: one UPDATE
 // by the sale's key, prepared once, bound with the same values the layer's
 // marking binds and checked for the one row it must change.
@@ -372,14 +400,10 @@ void runSize(const QString &folder, int open, int repeats, bool markingOnly)
     in.countedCash = QStringLiteral("12345,50");
 
     Figures sums, sumsRaw, select, selectRaw, mark, markRaw, report, globalPasses;
-    const std::string totalsSql =
-        "SELECT SUM(CASE WHEN SalesLines.TransType >= 10 AND SalesLines.TransType <= 11 THEN SalesLines.Amount END), "
-        "SUM(CASE WHEN (SalesLines.TransType <> 21 AND SalesLines.TransType <> 14 AND SalesLines.TransType <> 15 "
-        "AND SalesLines.TransType >= 12 AND SalesLines.TransType <= 29) "
-        "OR (SalesLines.TransType = 21 AND SalesLines.Amount < 0) THEN SalesLines.Amount END), "
-        "SUM(CASE WHEN SalesLines.TransType = 14 OR SalesLines.TransType = 15 THEN SalesLines.Amount END) "
-        "FROM Sales INNER JOIN SalesLines ON SalesLines.SalesID = Sales.ID "
-        "WHERE Sales.SalesType IN (1, 2) AND Sales.SalesStatus = 0 AND Sales.SalesDate >= ? AND Sales.SalesDate <= ?";
+    // The raw side runs the dialog's own statement, the closed-sale check
+    // included, so that the ratio is the layer's cost, not another query's.
+    const TotalsQuery totals = calculatedTotalsQuery(first, last);
+    const std::string totalsSql = totals.sql.toStdString();
     const std::string selectionSql = ("SELECT ID FROM Sales WHERE " + DayEndContext::salesCondition() +
                                       QStringLiteral(" ORDER BY ID")).toStdString();
     const std::string markSql =
@@ -454,7 +478,7 @@ void runSize(const QString &folder, int open, int repeats, bool markingOnly)
     markRawSide();
     for (int r = 0; r < repeats; ++r) {
         if (!markingOnly) {
-            pair(r, sums, [&] { calculatedTotals(db, first, last); }, sumsRaw, [&] { raw(h, totalsSql.c_str(), {first, last}); });
+            pair(r, sums, [&] { calculatedTotals(db, first, last); }, sumsRaw, [&] { rawBound(h, totalsSql.c_str(), totals.values); });
             pair(r, select, selectSales, selectRaw, [&] { raw(h, selectionSql.c_str(), selectionValues); });
         }
         pair(r, mark, markLayer, markRaw, markRawSide);

@@ -32,6 +32,7 @@
 //
 //   operator_wait_bench [rounds] [--only TEXT]
 //   BR_BENCH_DIR names the folder for the database (default: a temporary one).
+//   BR_BENCH_GIVE_UP_MS: how long a step may take to be drawn (20,000 ms).
 
 #include "BenchMachine.h"
 #include "BenchTill.h"

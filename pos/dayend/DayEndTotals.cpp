@@ -10,6 +10,13 @@ namespace br {
 
 CalculatedTotals calculatedTotals(Database &db, qint32 firstDay, qint32 lastDay, bool loansToo)
 {
+    const TotalsQuery q = calculatedTotalsQuery(firstDay, lastDay, loansToo);
+    auto rs = db.OpenRecordset(q.sql, q.values, dbOpenSnapshot);
+    return {rs->value(0), rs->value(1), rs->value(2)};
+}
+
+TotalsQuery calculatedTotalsQuery(qint32 firstDay, qint32 lastDay, bool loansToo)
+{
     // The other tenders are those with a row of their own (countedTenders),
     // the first named card's lines taken in only. A payment key without a
     // name (20, 28, 29) has no row to type it in and no account to post its
@@ -41,8 +48,7 @@ CalculatedTotals calculatedTotals(Database &db, qint32 firstDay, qint32 lastDay,
                                  code(SalesStatusCode::NotSettled), firstDay, lastDay});
     const std::vector<Value> closed = closedSaleValues();
     values.insert(values.end(), closed.begin(), closed.end());
-    auto rs = db.OpenRecordset(sql, values, dbOpenSnapshot);
-    return {rs->value(0), rs->value(1), rs->value(2)};
+    return {sql, std::move(values)};
 }
 
 const std::vector<CountedTender> &countedTenders()

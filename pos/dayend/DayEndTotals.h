@@ -41,6 +41,13 @@ struct CalculatedTotals
     Value payments = Value::null();
 };
 CalculatedTotals calculatedTotals(Database &db, qint32 firstDay, qint32 lastDay, bool loansToo = false);
+// The one statement calculatedTotals runs, with the values it binds in order.
+struct TotalsQuery
+{
+    QString sql;
+    std::vector<Value> values;
+};
+TotalsQuery calculatedTotalsQuery(qint32 firstDay, qint32 lastDay, bool loansToo = false);
 
 // The tenders the operator types a total of in the dialog, each in the
 // amount box of its row (FrmDayEnd::Amount), in the dialog's order: the bank
