@@ -432,11 +432,11 @@ struct ImportRoad::Private
     ImportTimes rawRun(bool withTax);
 };
 
-ImportRoad::ImportRoad(sqlite3 *raw, const QString &folder, ShopWords words, int products)
+ImportRoad::ImportRoad(sqlite3 *raw, const QString &folder, ShopWords words, int products, int rules)
     : d(std::make_unique<Private>())
 {
     d->productCount = products;
-    d->ruleCount = 4 * products;
+    d->ruleCount = rules > 0 ? rules : 4 * products;
     d->raw = raw;
     d->folder = folder;
     d->words = std::move(words);

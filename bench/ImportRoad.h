@@ -36,9 +36,9 @@ class ImportRoad
 {
 public:
     // raw: a raw connection on the till's database, which gs() holds open.
-    // products: the size of the shop's register; it has four price rules a
-    // product.
-    ImportRoad(sqlite3 *raw, const QString &folder, ShopWords words, int products = 50000);
+    // products: the size of the shop's register; it has `rules` price rules,
+    // four a product when 0.
+    ImportRoad(sqlite3 *raw, const QString &folder, ShopWords words, int products = 50000, int rules = 0);
     ~ImportRoad();
 
     // Writes the data files, adds a year of sales to the database (once; a

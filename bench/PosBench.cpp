@@ -8,6 +8,7 @@
 // wall time there, and the disk is named above the table.
 //
 //   pos_bench [--rounds N] [--only TEXT]   (TEXT: part of the road names to run; several as A|B)
+//             [--import-size PRODUCTS,RULES]  (the full import's register; 50000,200000 by default)
 //
 // BR_BENCH_DIR names the folder for the database (default: a temporary folder).
 // With BR_BENCH_REUSE set, a database left there by an earlier run is used
@@ -1300,11 +1301,17 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     int rounds = 9;
     std::string only;
+    int importProducts = 0, importRules = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::string(argv[i]) == "--rounds")
             rounds = std::max(1, std::atoi(argv[i + 1]));
         else if (std::string(argv[i]) == "--only")
             only = argv[i + 1];
+        else if (std::string(argv[i]) == "--import-size"
+                 && std::sscanf(argv[i + 1], "%d,%d", &importProducts, &importRules) != 2) {
+            std::fprintf(stderr, "--import-size takes PRODUCTS,RULES\n");
+            return 2;
+        }
     }
 
     QTemporaryDir tmp;
@@ -1413,12 +1420,15 @@ int main(int argc, char **argv)
     // The register of the full import's road, the last of the update's.
     const std::vector<int> registers =
         bench::smallestSize() ? std::vector<int>{2000} : std::vector<int>{10000, 100000, 50000};
-    const auto registerSize = [](int products) {
+    const auto registerSize = [](int products, int rules = 0) {
         return QLocale(QLocale::English).toString(products).toStdString() + " products, "
-               + QLocale(QLocale::English).toString(4 * products).toStdString() + " price rules";
+               + QLocale(QLocale::English).toString(rules > 0 ? rules : 4 * products).toStdString() + " price rules";
     };
-    const std::string fileImportName = "Full import from data files: " + registerSize(registers.back()) + ", index rebuild";
-    const std::string odbcImportName = "Full import over ODBC: " + registerSize(registers.back()) + ", index rebuild";
+    // The full import's register: the update's last, or the one asked for.
+    const int fullProducts = importProducts > 0 ? importProducts : registers.back();
+    const std::string fullSize = registerSize(fullProducts, importRules);
+    const std::string fileImportName = "Full import from data files: " + fullSize + ", index rebuild";
+    const std::string odbcImportName = "Full import over ODBC: " + fullSize + ", index rebuild";
     std::unique_ptr<bench::ImportRoad> import;
     bool odbcRan = false;
     auto importRoad = [&](const std::string &name, std::function<bench::ImportTimes()> layerRun,
@@ -1478,7 +1488,7 @@ int main(int argc, char **argv)
             }
         }
         updateSizes.push_back(road->medians());
-        if (products == registers.back())
+        if (products == registers.back() && importProducts <= 0)
             import = std::move(own);
         else
             own->printParts(rounds);
@@ -1489,7 +1499,7 @@ int main(int argc, char **argv)
     if (chosen(fileImportName, only) || chosen(odbcImportName, only)) {
         if (!import) {
             import = std::make_unique<bench::ImportRoad>(d.raw, folder, bench::ShopWords{&d.random, description, ean13},
-                                                         registers.back());
+                                                         fullProducts, importRules);
             import->prepare();
         }
         if (chosen(fileImportName, only)) {
