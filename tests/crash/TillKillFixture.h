@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestClock.h"
+
 #include "app/TillRoutines.h"
 #include "core/Connections.h"
 #include "db/Database.h"
@@ -29,6 +31,10 @@ namespace br::test {
 class TillKillTest : public ::testing::Test
 {
 protected:
+    // One day for the whole test: a swept run's files are compared with a
+    // whole run's made earlier, and both carry the day.
+    ShiftedClock m_clock;
+
     TillKillTest() { resetGlobalState(); }
     ~TillKillTest() override
     {

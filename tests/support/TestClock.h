@@ -2,6 +2,8 @@
 
 #include "base/Clock.h"
 
+#include <QElapsedTimer>
+
 #include <utility>
 
 namespace br {
@@ -18,6 +20,31 @@ public:
     TestClock &operator=(const TestClock &) = delete;
 
 private:
+    Clock *m_previous;
+};
+
+// The system's clock moved to another day: it reads `start` plus the real
+// time since it was made, and waits in real time. A test whose runs are
+// compared with one another (a killed run's files with a whole one's) keeps
+// one date while it runs, across midnight too; a process forked from the
+// test reads the same clock.
+class ShiftedClock : public SystemClock
+{
+public:
+    explicit ShiftedClock(QDateTime start = QDateTime(QDate(2024, 2, 3), QTime(8, 0)))
+        : m_start(std::move(start)), m_previous(setClock(this))
+    {
+        m_since.start();
+    }
+    ~ShiftedClock() override { setClock(m_previous); }
+    ShiftedClock(const ShiftedClock &) = delete;
+    ShiftedClock &operator=(const ShiftedClock &) = delete;
+
+    QDateTime now() const override { return m_start.addMSecs(m_since.elapsed()); }
+
+private:
+    QDateTime m_start;
+    QElapsedTimer m_since;
     Clock *m_previous;
 };
 
