@@ -205,22 +205,8 @@ double timed(const std::function<void()> &work)
     return double(t.nsecsElapsed()) / 1e6;
 }
 
-// A statement through raw SQLite on the layer's own connection, stepped to its end.
-void raw(sqlite3 *h, const char *sql, const std::vector<int> &values)
-{
-    sqlite3_stmt *st = nullptr;
-    check(sqlite3_prepare_v2(h, sql, -1, &st, nullptr), h, sql);
-    for (size_t i = 0; i < values.size(); ++i)
-        sqlite3_bind_int(st, int(i + 1), values[i]);
-    volatile double sink = 0;
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-        sink = sink + sqlite3_column_double(st, 0);
-    check(rc, h, sql);
-    sqlite3_finalize(st);
-}
-
-// The same with the layer's values, each bound as the type it holds.
+// A statement through raw SQLite on the layer's own connection, stepped to
+// its end, the layer's values each bound as the type it holds.
 void rawBound(sqlite3 *h, const char *sql, const std::vector<Value> &values)
 {
     sqlite3_stmt *st = nullptr;
@@ -246,6 +232,11 @@ void rawBound(sqlite3 *h, const char *sql, const std::vector<Value> &values)
         sink = sink + sqlite3_column_double(st, 0);
     check(rc, h, sql);
     sqlite3_finalize(st);
+}
+
+void raw(sqlite3 *h, const char *sql, const std::vector<int> &values)
+{
+    rawBound(h, sql, std::vector<Value>(values.begin(), values.end()));
 }
 
 // The settlement marking as a program on raw SQLite writes it: one UPDATE
