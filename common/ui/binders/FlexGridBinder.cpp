@@ -213,6 +213,7 @@ public:
     {
         setVerticalScrollBar(new GridScrollBar(Qt::Vertical, this));
         setItemDelegate(new GridCellDelegate(this));
+        viewport()->setAttribute(Qt::WA_OpaquePaintEvent); // paintEvent fills the background
         QObject::disconnect(verticalHeader(), SIGNAL(sectionResized(int, int, int)), this,
                             SLOT(rowResized(int, int, int)));
         QObject::connect(verticalHeader(), &QHeaderView::sectionResized, this,
@@ -393,10 +394,13 @@ protected:
     // what lies below the rows, as the table draws them. A row drawn so is
     // kept once the window has been drawn (a picture of a widget cannot be
     // taken while the widget draws itself, which a picture of the whole
-    // window does).
+    // window does). The viewport fills its background itself (it is marked
+    // opaque): only where no picture covers it, not under every row of a
+    // grid that scrolled.
     void paintEvent(QPaintEvent *event) override
     {
         if (!keepsRows()) {
+            fillBackground(event->region());
             QTableView::paintEvent(event);
             return;
         }
@@ -413,12 +417,13 @@ protected:
             if (it != m_keptRows.end() && it->second.look == rowLook(row, strip.size())) {
                 kept.emplace_back(strip.topLeft(), &it->second.image);
                 drawn += strip;
-            } else {
+            } else if (worthKeeping(row)) {
                 unkept = true;
             }
         });
         const QRegion rest = region - drawn;
         if (!rest.isEmpty()) {
+            fillBackground(rest);
             QPaintEvent others(rest);
             QTableView::paintEvent(&others);
         }
@@ -436,6 +441,17 @@ protected:
     }
 
 private:
+    // The viewport's background, as the window system would fill it for a
+    // viewport not marked opaque.
+    void fillBackground(const QRegion &region)
+    {
+        QWidget &area = *viewport();
+        QPainter painter(&area);
+        const QBrush brush = area.palette().brush(area.backgroundRole());
+        for (const QRect &part : region)
+            painter.fillRect(part, brush);
+    }
+
     // What every row's look depends on besides its own cells.
     struct RowsLook
     {
@@ -528,8 +544,20 @@ private:
         }
     }
 
-    // Keeps a picture of each row in view as the table draws it now; only
-    // the rows in view are kept.
+    // Whether a row's picture is likely to be drawn again. The current row
+    // and the row under the pointer change their look with the next row
+    // added (the new row becomes current, the rows move under the pointer),
+    // so a picture of either would be drawn once at most.
+    bool worthKeeping(int row) const
+    {
+        if (currentIndex().row() == row)
+            return false;
+        return !m_pointer || indexAt(*m_pointer).row() != row;
+    }
+
+    // Keeps a picture of each row in view as the table draws it now, but
+    // the current row and the one under the pointer; only the rows in view
+    // are kept.
     void keepRows()
     {
         m_keepPending = false;
@@ -540,6 +568,8 @@ private:
         const qreal ratio = area.devicePixelRatio();
         std::unordered_map<int, KeptRow> kept;
         forRows(0, area.height() - 1, [&](int row, const QRect &strip) {
+            if (!worthKeeping(row))
+                return;
             RowLook look = rowLook(row, strip.size());
             KeptRow &keep = kept[row];
             if (auto it = m_keptRows.find(row); it != m_keptRows.end() && it->second.look == look) {

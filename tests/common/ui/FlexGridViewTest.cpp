@@ -310,11 +310,12 @@ TEST_F(FlexGridView, AChangePaintsOnlyWhatItChangesAndTheScreenShowsTheWholeGrid
         const QRegion barPainted = barWatch.take();
         ASSERT_TRUE(seenWhole(row));
         EXPECT_FALSE(painted.isEmpty()) << "the new line is drawn";
-        // The new line, and the one that was current before it, each on the
-        // screen and into what is kept; all where the scroll bar came and
-        // narrowed the grid.
+        // The new line on the screen (chosen, it changes with the next line:
+        // no picture is kept of it) and the one that was chosen before it on
+        // the screen and into what is kept; all where the scroll bar came
+        // and narrowed the grid.
         if (viewport.size() == before) {
-            EXPECT_LE(drawn, 2 * 2 * f.Grid.cols()) << "cells drawn for one line";
+            EXPECT_LE(drawn, (row % 2 == 0 ? 3 : 4) * f.Grid.cols()) << "cells drawn for one line";
         }
         ASSERT_EQ(firstDrawing, drawnAfresh(table())) << "the line shows in the first drawing";
         watch.take(); // the grid drawn afresh keeps its rows again
