@@ -725,18 +725,24 @@ StatusBarControl::Panel &StatusBarControl::at(int number)
 
 void StatusBarControl::setPanelText(int number, const QString &text)
 {
+    if (at(number).text == text)
+        return;
     at(number).text = text;
     changed();
 }
 
 void StatusBarControl::setPanelBevel(int number, Bevel bevel)
 {
+    if (at(number).bevel == bevel)
+        return;
     at(number).bevel = bevel;
     changed();
 }
 
 void StatusBarControl::setPanelWidth(int number, int width)
 {
+    if (at(number).width == width)
+        return;
     at(number).width = width;
     changed();
 }

@@ -28,9 +28,12 @@ public:
     {
         if (auto *box = qobject_cast<QCheckBox *>(widget)) {
             box->setText(check.caption());
-            box->setCheckState(check.value() == 1   ? Qt::Checked
-                               : check.value() == 2 ? Qt::PartiallyChecked
-                                                    : Qt::Unchecked);
+            // A check state set again draws the box again.
+            const Qt::CheckState state = check.value() == 1   ? Qt::Checked
+                                         : check.value() == 2 ? Qt::PartiallyChecked
+                                                              : Qt::Unchecked;
+            if (box->checkState() != state)
+                box->setCheckState(state);
         }
     }
 };

@@ -38,11 +38,15 @@ public:
             const StatusBarControl::Panel &p = bar.panel(i);
             panel->setText(p.text);
             panel->setFixedWidth(FormView::pixels(p.width));
+            // A frame style set again draws the panel again.
+            int frame = QFrame::NoFrame;
             switch (p.bevel) {
-            case Bevel::None: panel->setFrameStyle(QFrame::NoFrame); break;
-            case Bevel::Inset: panel->setFrameStyle(QFrame::Panel | QFrame::Sunken); break;
-            case Bevel::Raised: panel->setFrameStyle(QFrame::Panel | QFrame::Raised); break;
+            case Bevel::None: break;
+            case Bevel::Inset: frame = QFrame::Panel | QFrame::Sunken; break;
+            case Bevel::Raised: frame = QFrame::Panel | QFrame::Raised; break;
             }
+            if (panel->frameStyle() != frame)
+                panel->setFrameStyle(frame);
         }
     }
 };

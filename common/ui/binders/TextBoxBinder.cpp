@@ -188,7 +188,9 @@ public:
         if (auto *edit = qobject_cast<QLineEdit *>(widget)) {
             if (edit->text() != text.text())
                 edit->setText(text.text());
-            edit->setAlignment(qtAlignment(text.alignment()));
+            // The line edit draws itself again for any alignment set.
+            if (const Qt::Alignment alignment = qtAlignment(text.alignment()); edit->alignment() != alignment)
+                edit->setAlignment(alignment);
             edit->setReadOnly(text.locked());
             edit->setFocusPolicy(text.tabIndex() >= 0 ? Qt::StrongFocus : Qt::NoFocus);
             if (!text.passwordChar().isNull()) {

@@ -389,6 +389,52 @@ TEST_F(LockedTextBoxes, LookLockedAndOpenAgainWhenUnlocked)
 }
 
 // A grid whose columns have no caption shows no header line.
+// Counts the paints of a widget and of the widgets in it.
+class PaintCount : public QObject
+{
+public:
+    explicit PaintCount(QWidget &widget)
+    {
+        widget.installEventFilter(this);
+        for (QWidget *inner : widget.findChildren<QWidget *>())
+            inner->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+    int paints = 0;
+};
+
+// A control told of a change that changed nothing (a setter given the value
+// it holds, a field cleared that was empty) draws nothing: a sale's line
+// clears and fills a dozen fields, and each field drawn again is drawn for
+// every line. Every control of every type, each showing a value.
+class SyncWithoutChange : public ControlBinders
+{
+};
+
+TEST_F(SyncWithoutChange, DrawsNothing)
+{
+    for (const BinderCase &c : binderCases)
+        c.change(f);
+    QTest::qWait(50);
+    for (Control *control : f.controls()) {
+        SCOPED_TRACE(control->objectName().toStdString());
+        QWidget *widget = view->widgetFor(*control);
+        if (!widget)
+            continue;
+        QCoreApplication::processEvents();
+        PaintCount count(*widget);
+        control->changed();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(count.paints, 0) << "painted for a change of nothing";
+    }
+}
+
 TEST(ControlBindersGrid, AGridWithoutCaptionsShowsNoHeaderLine)
 {
     BinderForm f;
