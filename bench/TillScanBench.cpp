@@ -294,11 +294,26 @@ const Place places[] = {
     {"pointer in the corner", {-1, -1}},
 };
 
-// One sale's medians and its ratios to its own echo.
+// One sale's medians and its ratios to its own echo, and the processor
+// time the till's main thread spent on a line (its digits, their echo and
+// Enter), which the machine's load stretches less than the waits.
 struct Sale
 {
     double echo = 0, early = 0, late = 0;
+    double cpuPerLine = 0; // ms
 };
+
+// The processor time a process's main thread has run, in ms (the kernel's
+// count in nanoseconds); -1 where the kernel does not keep it.
+double mainThreadCpuMs(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/schedstat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    bool ok = false;
+    const double ns = file.readAll().split(' ').value(0).toDouble(&ok);
+    return ok ? ns / 1e6 : -1;
+}
 
 Sale sale(const test::XDesktop &desktop, const QString &program, const QString &folder, const QString &grown,
           const Place &place, int scans, int quietMs, std::mt19937 &random, Samples &all)
@@ -318,9 +333,11 @@ Sale sale(const test::XDesktop &desktop, const QString &program, const QString &
     if (place.inWindow.x() >= 0)
         desktop.movePointer(window->inner.left() + place.inWindow.x(), window->inner.top() + place.inWindow.y());
     Samples mine;
+    double cpuBefore = -1, cpuAfter = -1;
     {
         Keyboard keys(desktop.display(), window->id);
         keys.settle(200); // shorter than the caret's blink (half a second)
+        cpuBefore = mainThreadCpuMs(till.processId());
         std::uniform_int_distribution<int> product(0, productCount - 1);
         for (int line = 1; line <= scans; ++line) {
             const std::vector<KeySym> digits = digitsOf(QByteArray::number(firstProduct + product(random)));
@@ -334,6 +351,7 @@ Sale sale(const test::XDesktop &desktop, const QString &program, const QString &
             (line <= linesBeforeScrolling ? mine.early : mine.late).push_back(scan.ms);
             (line <= linesBeforeScrolling ? mine.earlyPixels : mine.latePixels).push_back(scan.pixels);
         }
+        cpuAfter = mainThreadCpuMs(till.processId());
     }
     const qint64 stored = storedLines(path);
     till.kill();
@@ -346,10 +364,12 @@ Sale sale(const test::XDesktop &desktop, const QString &program, const QString &
                  .arg(QDir(folder).filePath(QStringLiteral("till.log"))));
 
     const Sale medians{bench::spreadOf(mine.echo).median, bench::spreadOf(mine.early).median,
-                       bench::spreadOf(mine.late).median};
-    std::printf("%-24s echo %.2f ms, lines 1-%d %.2f ms (%.2fx), lines %d-%d %.2f ms (%.2fx)\n", place.name,
-                medians.echo, linesBeforeScrolling, medians.early, medians.early / medians.echo,
-                linesBeforeScrolling + 1, scans, medians.late, medians.late / medians.echo);
+                       bench::spreadOf(mine.late).median,
+                       cpuBefore < 0 || cpuAfter < 0 ? -1 : (cpuAfter - cpuBefore) / scans};
+    std::printf("%-24s echo %.2f ms, lines 1-%d %.2f ms (%.2fx), lines %d-%d %.2f ms (%.2fx); the till's main "
+                "thread %.2f ms of processor a line\n",
+                place.name, medians.echo, linesBeforeScrolling, medians.early, medians.early / medians.echo,
+                linesBeforeScrolling + 1, scans, medians.late, medians.late / medians.echo, medians.cpuPerLine);
     std::fflush(stdout);
     for (auto [to, from] : {std::pair{&all.echo, &mine.echo}, {&all.early, &mine.early}, {&all.late, &mine.late},
                             {&all.echoPixels, &mine.echoPixels}, {&all.earlyPixels, &mine.earlyPixels},
@@ -473,6 +493,15 @@ int main(int argc, char **argv)
             printRow("echo, one digit", all[t][p].echo, all[t][p].echoPixels, {});
             printRow(earlyName.constData(), all[t][p].early, all[t][p].earlyPixels, early);
             printRow(lateName.constData(), all[t][p].late, all[t][p].latePixels, late);
+            std::vector<double> cpu;
+            for (const Sale &one : sales[t][p])
+                if (one.cpuPerLine >= 0)
+                    cpu.push_back(one.cpuPerLine);
+            if (!cpu.empty()) {
+                const bench::Spread c = bench::spreadOf(std::move(cpu));
+                std::printf("  the till's main thread, processor time a line (digits and Enter): %.2f ms [%.2f-%.2f]\n",
+                            c.median, c.low, c.high);
+            }
         }
     }
     bench::printMachine("At the end", folder);
