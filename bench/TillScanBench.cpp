@@ -301,6 +301,7 @@ struct Sale
 {
     double echo = 0, early = 0, late = 0;
     double cpuPerLine = 0; // ms
+    double cpuEcho = 0, cpuEnter = 0; // ms, medians: the first digit, Enter on lines past the grid's height
 };
 
 // The processor time a process's main thread has run, in ms (the kernel's
@@ -334,6 +335,7 @@ Sale sale(const test::XDesktop &desktop, const QString &program, const QString &
         desktop.movePointer(window->inner.left() + place.inWindow.x(), window->inner.top() + place.inWindow.y());
     Samples mine;
     double cpuBefore = -1, cpuAfter = -1;
+    std::vector<double> cpuEcho, cpuEnter; // the till's main thread, each key's wait (ms)
     {
         Keyboard keys(desktop.display(), window->id);
         keys.settle(200); // shorter than the caret's blink (half a second)
@@ -341,9 +343,19 @@ Sale sale(const test::XDesktop &desktop, const QString &program, const QString &
         std::uniform_int_distribution<int> product(0, productCount - 1);
         for (int line = 1; line <= scans; ++line) {
             const std::vector<KeySym> digits = digitsOf(QByteArray::number(firstProduct + product(random)));
+            const qint64 pid = till.processId();
+            const double atEcho = mainThreadCpuMs(pid);
             const Keyboard::Repaint echo = keys.press({digits.front()}, quietMs);
+            const double afterEcho = mainThreadCpuMs(pid);
             keys.press(std::vector<KeySym>(digits.begin() + 1, digits.end()), quietMs);
+            const double atEnter = mainThreadCpuMs(pid);
             const Keyboard::Repaint scan = keys.press({XK_Return}, quietMs);
+            const double afterEnter = mainThreadCpuMs(pid);
+            if (atEcho >= 0 && afterEnter >= 0) {
+                cpuEcho.push_back(afterEcho - atEcho);
+                if (line > linesBeforeScrolling)
+                    cpuEnter.push_back(afterEnter - atEnter);
+            }
             if (echo.ms < 0 || scan.ms < 0)
                 fail(QStringLiteral("line %1: the till drew nothing for a key").arg(line));
             mine.echo.push_back(echo.ms);
@@ -365,11 +377,15 @@ Sale sale(const test::XDesktop &desktop, const QString &program, const QString &
 
     const Sale medians{bench::spreadOf(mine.echo).median, bench::spreadOf(mine.early).median,
                        bench::spreadOf(mine.late).median,
-                       cpuBefore < 0 || cpuAfter < 0 ? -1 : (cpuAfter - cpuBefore) / scans};
+                       cpuBefore < 0 || cpuAfter < 0 ? -1 : (cpuAfter - cpuBefore) / scans,
+                       cpuEcho.empty() ? -1 : bench::spreadOf(cpuEcho).median,
+                       cpuEnter.empty() ? -1 : bench::spreadOf(cpuEnter).median};
     std::printf("%-24s echo %.2f ms, lines 1-%d %.2f ms (%.2fx), lines %d-%d %.2f ms (%.2fx); the till's main "
-                "thread %.2f ms of processor a line\n",
+                "thread's processor: %.2f ms a line, %.2f ms for the echo's digit, %.2f ms for Enter past line %d "
+                "(%.2fx)\n",
                 place.name, medians.echo, linesBeforeScrolling, medians.early, medians.early / medians.echo,
-                linesBeforeScrolling + 1, scans, medians.late, medians.late / medians.echo, medians.cpuPerLine);
+                linesBeforeScrolling + 1, scans, medians.late, medians.late / medians.echo, medians.cpuPerLine,
+                medians.cpuEcho, medians.cpuEnter, linesBeforeScrolling, medians.cpuEnter / medians.cpuEcho);
     std::fflush(stdout);
     for (auto [to, from] : {std::pair{&all.echo, &mine.echo}, {&all.early, &mine.early}, {&all.late, &mine.late},
                             {&all.echoPixels, &mine.echoPixels}, {&all.earlyPixels, &mine.earlyPixels},
@@ -493,14 +509,19 @@ int main(int argc, char **argv)
             printRow("echo, one digit", all[t][p].echo, all[t][p].echoPixels, {});
             printRow(earlyName.constData(), all[t][p].early, all[t][p].earlyPixels, early);
             printRow(lateName.constData(), all[t][p].late, all[t][p].latePixels, late);
-            std::vector<double> cpu;
-            for (const Sale &one : sales[t][p])
+            std::vector<double> cpu, enterToEcho;
+            for (const Sale &one : sales[t][p]) {
                 if (one.cpuPerLine >= 0)
                     cpu.push_back(one.cpuPerLine);
-            if (!cpu.empty()) {
+                if (one.cpuEcho > 0 && one.cpuEnter >= 0)
+                    enterToEcho.push_back(one.cpuEnter / one.cpuEcho);
+            }
+            if (!cpu.empty() && !enterToEcho.empty()) {
                 const bench::Spread c = bench::spreadOf(std::move(cpu));
-                std::printf("  the till's main thread, processor time a line (digits and Enter): %.2f ms [%.2f-%.2f]\n",
-                            c.median, c.low, c.high);
+                const bench::Spread r = bench::spreadOf(std::move(enterToEcho));
+                std::printf("  the till's main thread's processor: %.2f ms a line (digits and Enter) [%.2f-%.2f]; "
+                            "Enter past line %d / the echo's digit %.2fx [%.2f-%.2f]\n",
+                            c.median, c.low, c.high, linesBeforeScrolling, r.median, r.low, r.high);
             }
         }
     }
