@@ -441,8 +441,8 @@ protected:
     }
 
 private:
-    // The viewport's background, as the window system would fill it for a
-    // viewport not marked opaque.
+    // The viewport's background, as Qt fills it for a viewport not marked
+    // opaque.
     void fillBackground(const QRegion &region)
     {
         QWidget &area = *viewport();

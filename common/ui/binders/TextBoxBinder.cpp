@@ -196,7 +196,10 @@ public:
             if (!text.passwordChar().isNull()) {
                 edit->setEchoMode(QLineEdit::Password);
                 // The style's own mask is often a bullet; the window shows its own character.
-                edit->setStyleSheet(QStringLiteral("lineedit-password-character: %1").arg(text.passwordChar().unicode()));
+                // A style sheet set again polishes and draws the box again.
+                const QString mask = QStringLiteral("lineedit-password-character: %1").arg(text.passwordChar().unicode());
+                if (edit->styleSheet() != mask)
+                    edit->setStyleSheet(mask);
             } else {
                 edit->setEchoMode(QLineEdit::Normal);
             }

@@ -39,6 +39,7 @@ public:
         optKind.add(0, QStringLiteral("&A"));
         optKind.add(1, QStringLiteral("&B"));
         tbNote.setMultiLine(true);
+        tbSecret.setPasswordChar(QLatin1Char('*'));
         int tab = 0;
         for (Control *c : std::initializer_list<Control *>{&tbName, &tbNote, &cmdGo, &optKind[0], &optKind[1],
                                                            &chkPrint, &lstItems, &cboKind, &grdLines, &dgrRows,
@@ -50,6 +51,7 @@ public:
     BR_CONTROL(Label, lblCaption, "Navn:");
     BR_CONTROL(TextBox, tbName);
     BR_CONTROL(TextBox, tbNote);
+    BR_CONTROL(TextBox, tbSecret);
     BR_CONTROL(CommandButton, cmdGo, "OK");
     BR_CONTROL_ARRAY(OptionButton, optKind);
     BR_CONTROL(CheckBox, chkPrint, "Skriv ut");
@@ -420,6 +422,7 @@ TEST_F(SyncWithoutChange, DrawsNothing)
 {
     for (const BinderCase &c : binderCases)
         c.change(f);
+    f.tbSecret.setText(QStringLiteral("Sjef-1"));
     QTest::qWait(50);
     for (Control *control : f.controls()) {
         SCOPED_TRACE(control->objectName().toStdString());
