@@ -68,6 +68,8 @@ void tbProductID_Change()
         const QString number = NullToSpace(Value(openSale().text(SaleField::ProductID)));
         if (!number.trimmed().isEmpty())
             SeekProduct(number);
+        else if (EmptyingAddedLine::active())
+            return;
     } else {
         g.ProductFound = false;
     }

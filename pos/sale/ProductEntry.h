@@ -31,4 +31,21 @@ void CalcLineAmount();
 // the field already held the number.
 void enterProductNumber(const QString &productNo);
 
+// While it lives, the entry line of a line just added is being emptied:
+// emptying the product number does not fill the line again from the product
+// found for it (the fill would ask again what the product's own fill asked,
+// and the rest of the line is emptied next).
+class EmptyingAddedLine
+{
+public:
+    EmptyingAddedLine() { ++s_depth; }
+    ~EmptyingAddedLine() { --s_depth; }
+    EmptyingAddedLine(const EmptyingAddedLine &) = delete;
+    EmptyingAddedLine &operator=(const EmptyingAddedLine &) = delete;
+    static bool active() { return s_depth > 0; }
+
+private:
+    static inline int s_depth = 0;
+};
+
 } // namespace br

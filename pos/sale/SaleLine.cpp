@@ -356,8 +356,10 @@ bool addEntryLine(int AddLineType)
 
     if (goOn)
         step([&] {
-            if (number(g.rsOptions->value(QStringLiteral("AutoNewLine"))) != 0)
+            if (number(g.rsOptions->value(QStringLiteral("AutoNewLine"))) != 0) {
+                EmptyingAddedLine emptying;
                 LineReset();
+            }
         });
     // Added, refused or left without a quantity: the product field offers
     // its number selected, so the next scan replaces it.
