@@ -3,10 +3,16 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QImage>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
+#include <QStyleOptionFrame>
 
+#include <cmath>
+#include <list>
 #include <utility>
 
 namespace br {
@@ -56,6 +62,78 @@ void showLocked(QWidget *widget, const TextBox &text)
                          inherited.color(group, text.locked() ? QPalette::Window : QPalette::Base));
     if (palette != widget->palette())
         widget->setPalette(palette);
+}
+
+// The style of a one-line field: the application's, but the field's ground
+// and frame are drawn from a picture the style drew once for each size,
+// state and palette. A field is drawn whole at every change of its text (a
+// till's entry line at every key and every line), and the style's rounded,
+// smoothed frame cost more than the text in it.
+class FieldStyle : public QProxyStyle
+{
+public:
+    FieldStyle() : QProxyStyle(QApplication::style()->name()) {}
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget) const override
+    {
+        const auto *frame = qstyleoption_cast<const QStyleOptionFrame *>(option);
+        const QTransform &place = painter->worldTransform();
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
+        if (element != PE_PanelLineEdit || !frame || option->rect.isEmpty()
+            || place.type() > QTransform::TxTranslate || ratio != std::round(ratio)) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        const Look look{option->rect.size(), int(ratio), int(option->state), option->palette.cacheKey(),
+                        int(option->direction), frame->lineWidth, frame->midLineWidth, int(frame->features),
+                        int(frame->frameShape)};
+        painter->drawImage(option->rect.topLeft(), picture(look, *frame, widget));
+    }
+
+private:
+    struct Look
+    {
+        QSize size;
+        int ratio = 1;
+        int state = 0;
+        qint64 palette = 0;
+        int direction = 0, lineWidth = 0, midLineWidth = 0, features = 0, shape = 0;
+        bool operator==(const Look &) const = default;
+    };
+
+    const QImage &picture(const Look &look, const QStyleOptionFrame &frame, const QWidget *widget) const
+    {
+        for (auto it = m_pictures.begin(); it != m_pictures.end(); ++it) {
+            if (it->first == look) {
+                m_pictures.splice(m_pictures.begin(), m_pictures, it);
+                return m_pictures.front().second;
+            }
+        }
+        QImage image(look.size * look.ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(look.ratio);
+        image.fill(Qt::transparent);
+        QStyleOptionFrame at = frame;
+        at.rect = QRect(QPoint(), look.size);
+        QPainter painter(&image);
+        QProxyStyle::drawPrimitive(PE_PanelLineEdit, &at, &painter, widget);
+        painter.end();
+        m_pictures.emplace_front(look, std::move(image));
+        constexpr std::size_t Kept = 64; // a window's fields in their states, and a few windows'
+        if (m_pictures.size() > Kept)
+            m_pictures.pop_back();
+        return m_pictures.front().second;
+    }
+
+    mutable std::list<std::pair<Look, QImage>> m_pictures; // the last drawn first
+};
+
+// One for every field, made with the first and kept to the program's end
+// (a window in static storage may draw after the application is gone).
+QStyle *fieldStyle()
+{
+    static auto *style = new FieldStyle;
+    return style;
 }
 
 // The operator's click into a one-line field. A click that brings the keys
@@ -136,6 +214,7 @@ public:
     void connect(TextBox &text, QWidget *widget, FormView &view) const override
     {
         if (auto *edit = qobject_cast<QLineEdit *>(widget)) {
+            edit->setStyle(fieldStyle());
             new ClickFilter(edit, text, view);
             QObject::connect(edit, &QLineEdit::textEdited, &view, [&view, &text, edit](const QString &typed) {
                 view.fromWidget([&] { text.edit(typed, edit->cursorPosition()); });

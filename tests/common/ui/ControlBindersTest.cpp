@@ -438,6 +438,60 @@ TEST_F(SyncWithoutChange, DrawsNothing)
     }
 }
 
+// A one-line field looks as the application's style draws it, in every
+// state a window gives one (its ground and frame are drawn from a picture the
+// style drew once): with and without the keys, locked, disabled, in colours
+// of its own, masked, aligned, and again after its text changed.
+class FieldLooks : public ControlBinders
+{
+};
+
+TEST_F(FieldLooks, AsTheStyleDrawsThem)
+{
+    struct State
+    {
+        const char *what;
+        std::function<void(BinderForm &)> set;
+    };
+    const State states[] = {
+        {"with a text", [](BinderForm &f) { f.tbName.setText(QStringLiteral("Kari Nordmann")); }},
+        {"with the keys", [](BinderForm &f) { f.tbName.SetFocus(); }},
+        {"without them", [](BinderForm &f) { f.cmdGo.SetFocus(); }},
+        {"locked", [](BinderForm &f) { f.tbName.setLocked(true); }},
+        {"disabled", [](BinderForm &f) { f.tbName.setEnabled(false); }},
+        {"enabled again, open", [](BinderForm &f) { f.tbName.setEnabled(true); f.tbName.setLocked(false); }},
+        {"in colours of its own", [](BinderForm &f) { f.tbName.setBackColor(rgbColor(255, 255, 192)); }},
+        {"right-aligned", [](BinderForm &f) { f.tbName.setAlignment(Align::Right); }},
+        {"emptied", [](BinderForm &f) { f.tbName.setText(QString()); }},
+        {"masked", [](BinderForm &f) { f.tbSecret.setText(QStringLiteral("Sjef-1")); f.tbSecret.SetFocus(); }},
+    };
+    // A masked box's style is the field's under its style sheet.
+    QStyle *field = view->widgetFor(f.tbName)->style();
+    ASSERT_NE(field, QApplication::style());
+    for (const State &state : states) {
+        SCOPED_TRACE(state.what);
+        state.set(f);
+        QTest::qWait(20);
+        for (TextBox *box : {&f.tbName, &f.tbSecret}) {
+            QWidget *widget = view->widgetFor(*box);
+            ASSERT_NE(widget, nullptr);
+            const QImage drawn = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            widget->setStyle(QApplication::style());
+            const QImage byStyle = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            widget->setStyle(field);
+            ASSERT_EQ(drawn.size(), byStyle.size());
+            int worst = 0; // a smoothed edge drawn onto the picture first may round one step apart
+            for (int y = 0; y < drawn.height(); ++y)
+                for (int x = 0; x < drawn.width(); ++x) {
+                    const QRgb a = drawn.pixel(x, y), b = byStyle.pixel(x, y);
+                    worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                      std::abs(qBlue(a) - qBlue(b))});
+                }
+            EXPECT_LE(worst, 1) << box->objectName().toStdString();
+        }
+    }
+}
+
 TEST(ControlBindersGrid, AGridWithoutCaptionsShowsNoHeaderLine)
 {
     BinderForm f;
