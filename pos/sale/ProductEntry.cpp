@@ -68,7 +68,7 @@ void tbProductID_Change()
         const QString number = NullToSpace(Value(openSale().text(SaleField::ProductID)));
         if (!number.trimmed().isEmpty())
             SeekProduct(number);
-        else if (EmptyingAddedLine::active())
+        else if (EmptyingEntryLine::active())
             return;
     } else {
         g.ProductFound = false;

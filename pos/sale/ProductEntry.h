@@ -31,17 +31,17 @@ void CalcLineAmount();
 // the field already held the number.
 void enterProductNumber(const QString &productNo);
 
-// While it lives, the entry line of a line just added is being emptied:
-// emptying the product number does not fill the line again from the product
-// found for it (the fill would ask again what the product's own fill asked,
-// and the rest of the line is emptied next).
-class EmptyingAddedLine
+// While it lives, the entry line is being emptied: emptying the product
+// number does not fill the line again from the product last found (the fill
+// would ask again what that product's own fill asked, a discount over 100 %
+// say, and the rest of the line is emptied next).
+class EmptyingEntryLine
 {
 public:
-    EmptyingAddedLine() { ++s_depth; }
-    ~EmptyingAddedLine() { --s_depth; }
-    EmptyingAddedLine(const EmptyingAddedLine &) = delete;
-    EmptyingAddedLine &operator=(const EmptyingAddedLine &) = delete;
+    EmptyingEntryLine() { ++s_depth; }
+    ~EmptyingEntryLine() { --s_depth; }
+    EmptyingEntryLine(const EmptyingEntryLine &) = delete;
+    EmptyingEntryLine &operator=(const EmptyingEntryLine &) = delete;
     static bool active() { return s_depth > 0; }
 
 private:

@@ -356,10 +356,8 @@ bool addEntryLine(int AddLineType)
 
     if (goOn)
         step([&] {
-            if (number(g.rsOptions->value(QStringLiteral("AutoNewLine"))) != 0) {
-                EmptyingAddedLine emptying;
+            if (number(g.rsOptions->value(QStringLiteral("AutoNewLine"))) != 0)
                 LineReset();
-            }
         });
     // Added, refused or left without a quantity: the product field offers
     // its number selected, so the next scan replaces it.

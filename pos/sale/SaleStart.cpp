@@ -7,6 +7,7 @@
 #include "base/EndProgram.h"
 #include "salemodel/EntryNumbers.h"
 #include "sale/FrmMain.h"
+#include "sale/ProductEntry.h"
 #include "core/GlobalState.h"
 #include "base/Helpers.h"
 #include "core/Login.h"
@@ -356,9 +357,12 @@ void LineReset()
 {
     GlobalState &g = gs();
     FrmMain &w = frmMain();
-    for (SaleField field : {SaleField::ProductID, SaleField::Description, SaleField::Factor, SaleField::Qty,
-                            SaleField::Discount, SaleField::Price, SaleField::CostPrice, SaleField::Amount})
-        openSale().setText(field, QString());
+    {
+        const EmptyingEntryLine emptying;
+        for (SaleField field : {SaleField::ProductID, SaleField::Description, SaleField::Factor, SaleField::Qty,
+                                SaleField::Discount, SaleField::Price, SaleField::CostPrice, SaleField::Amount})
+            openSale().setText(field, QString());
+    }
     g.EntrySerialNo.clear();
     w.lblQty.setCaption(QStringLiteral("Ant."));
     w.lblFactor.setVisible(false);

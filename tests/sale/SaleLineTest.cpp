@@ -83,24 +83,30 @@ TEST_F(SaleLineTest, AutoNewLineEmptiesTheEntryLineAfterEachLine)
     EXPECT_EQ(w().tbAmount.text(), "");
 }
 
-// The line just added is emptied, not filled again from its product first:
-// a refill would ask again what its fill asked (here a discount over 100 %)
-// and be emptied at once.
-TEST_F(SaleLineTest, EmptyingTheAddedLineAsksNothingAgain)
+// The entry line is emptied, not filled again from the product last found
+// first: a refill would ask again what the product's fill asked (here a
+// discount over 100 %) and be emptied at once. So after a line added, and
+// wherever else the line is emptied (a sale closed or reset).
+TEST_F(SaleLineTest, EmptyingTheEntryLineAsksNothingAgain)
 {
-    till.setOption("AutoNewLine", -1);
     product("D150", "Rabattvare", 10.0, {{"DefaultDiscount", 150.0}});
     for (const bool dynamic : {true, false}) {
-        SCOPED_TRACE(dynamic ? "dynamic look-up" : "look-up on leaving");
-        gs().UseDynamicFindProduct = dynamic;
-        till.db().Execute("DELETE FROM SalesLines");
-        script.expectMessage("Rabatten kan ikke være mer enn 100%.", MsgResult::OK);
-        scan("D150");
-        script.verify();
-        EXPECT_EQ(storedLines(), QStringList{"D150|Rabattvare|1|10|1"});
-        EXPECT_EQ(w().tbProductID.text(), "");
-        EXPECT_EQ(w().tbDiscount.text(), "");
-        EXPECT_EQ(w().tbPrice.text(), "");
+        for (const bool autoNewLine : {true, false}) {
+            SCOPED_TRACE(dynamic ? "dynamic look-up" : "look-up on leaving");
+            SCOPED_TRACE(autoNewLine ? "emptied after the line" : "emptied by itself");
+            gs().UseDynamicFindProduct = dynamic;
+            till.setOption("AutoNewLine", autoNewLine ? -1 : 0);
+            till.db().Execute("DELETE FROM SalesLines");
+            script.expectMessage("Rabatten kan ikke være mer enn 100%.", MsgResult::OK);
+            scan("D150");
+            if (!autoNewLine)
+                LineReset();
+            script.verify();
+            EXPECT_EQ(storedLines(), QStringList{"D150|Rabattvare|1|10|1"});
+            EXPECT_EQ(w().tbProductID.text(), "");
+            EXPECT_EQ(w().tbDiscount.text(), "");
+            EXPECT_EQ(w().tbPrice.text(), "");
+        }
     }
 }
 
