@@ -4,6 +4,9 @@
 #include <QLabel>
 #include <QStatusBar>
 
+#include <algorithm>
+#include <vector>
+
 namespace br {
 
 namespace {
@@ -31,10 +34,12 @@ public:
 
     void sync(StatusBarControl &bar, QWidget *widget, FormView &) const override
     {
+        std::vector<QLabel *> panels;
         for (int i = 1; i <= bar.panelCount(); ++i) {
             auto *panel = widget->findChild<QLabel *>(QStringLiteral("%1.Panel%2").arg(bar.name()).arg(i));
             if (!panel)
                 continue;
+            panels.push_back(panel);
             const StatusBarControl::Panel &p = bar.panel(i);
             panel->setText(p.text);
             panel->setFixedWidth(FormView::pixels(p.width));
@@ -48,6 +53,15 @@ public:
             if (panel->frameStyle() != frame)
                 panel->setFrameStyle(frame);
         }
+        // Every panel as high as the bar lays out its tallest one, and fixed
+        // at it: a panel that may grow asks the bar to lay out and draw all of
+        // itself and what lies behind it at every new text; fixed, the new
+        // text draws its panel alone.
+        int height = widget->fontMetrics().height();
+        for (QLabel *panel : panels)
+            height = std::max(height, panel->minimumSizeHint().height());
+        for (QLabel *panel : panels)
+            panel->setFixedHeight(height);
     }
 };
 

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QProgressBar>
@@ -435,6 +436,60 @@ TEST_F(SyncWithoutChange, DrawsNothing)
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
         EXPECT_EQ(count.paints, 0) << "painted for a change of nothing";
+    }
+}
+
+// A status panel's new text draws that panel alone: the bar is not laid out
+// and drawn again with its other panels and what lies behind it (the till
+// empties and fills a panel at every line). Its panels keep their places
+// and heights whatever their texts and bevels.
+class StatusPanels : public ControlBinders
+{
+};
+
+// The region a widget was drawn in, in its own coordinates.
+class PaintedRegion : public QObject
+{
+public:
+    explicit PaintedRegion(QWidget &widget) { widget.installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            region += static_cast<QPaintEvent *>(event)->region();
+        return false;
+    }
+    QRegion region;
+};
+
+TEST_F(StatusPanels, ANewTextDrawsItsPanelAlone)
+{
+    QWidget *bar = view->widgetFor(f.sbrInfo);
+    ASSERT_NE(bar, nullptr);
+    const QStringList texts = {QStringLiteral("24 på lager."), QString(), QStringLiteral("Ålesund"),
+                               QStringLiteral("Et langt varsel som ikke får plass i sitt felt"), QString()};
+    for (Bevel bevel : {Bevel::Inset, Bevel::None, Bevel::Raised}) {
+        f.sbrInfo.setPanelBevel(1, bevel);
+        QTest::qWait(20);
+        const QRect barPlace = bar->geometry(), place1 = view->statusPanel(1)->geometry(),
+                    place2 = view->statusPanel(2)->geometry();
+        EXPECT_GE(place1.height(), view->statusPanel(1)->minimumSizeHint().height());
+        for (const QString &text : texts) {
+            SCOPED_TRACE(text.toStdString());
+            PaintedRegion behind(*bar), window(*view);
+            PaintCount other(*view->statusPanel(2));
+            f.sbrInfo.setPanelText(1, text);
+            QTest::qWait(20);
+            EXPECT_EQ(view->statusPanel(1)->text(), text);
+            // What lies behind the panel is drawn under it, and nothing else.
+            EXPECT_TRUE(place1.contains(behind.region.boundingRect())) << "the bar drawn again";
+            EXPECT_TRUE(QRect(bar->mapTo(view.get(), place1.topLeft()), place1.size())
+                            .contains(window.region.boundingRect()))
+                << "the window behind the bar drawn again";
+            EXPECT_EQ(other.paints, 0) << "the other panel drawn again";
+            EXPECT_EQ(bar->geometry(), barPlace);
+            EXPECT_EQ(view->statusPanel(1)->geometry(), place1);
+            EXPECT_EQ(view->statusPanel(2)->geometry(), place2);
+        }
     }
 }
 
