@@ -49,6 +49,18 @@ public:
     using QScrollBar::QScrollBar;
 
 protected:
+    // It fills all it draws (the style's groove runs its whole length): what
+    // lies behind it (the grid's frame, the frames around the grid) is not
+    // drawn under every band the slider crosses. The style, polishing the
+    // bar, marks it as not filling; it is marked again after.
+    bool event(QEvent *event) override
+    {
+        const bool done = QScrollBar::event(event);
+        if (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange)
+            setAttribute(Qt::WA_OpaquePaintEvent);
+        return done;
+    }
+
     void sliderChange(SliderChange change) override
     {
         if (change != SliderValueChange && change != SliderRangeChange) {
@@ -78,6 +90,7 @@ protected:
         // the pixels of the next one; the bar is drawn whole there.
         const qreal ratio = devicePixelRatio();
         if (underMouse() || QGuiApplication::mouseButtons() != Qt::NoButton || ratio != std::round(ratio)) {
+            QPainter(this).fillRect(event->rect(), palette().window());
             QScrollBar::paintEvent(event);
             m_drawn = slider();
             return;
@@ -91,10 +104,10 @@ protected:
         for (int top = dirty.top(); top <= dirty.bottom(); top += band) {
             const QRect part(dirty.left(), top, dirty.width(), std::min(band, dirty.bottom() + 1 - top));
             if (m_band.size() != part.size() * ratio) {
-                m_band = QImage(part.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+                m_band = QImage(part.size() * ratio, QImage::Format_RGB32);
                 m_band.setDevicePixelRatio(ratio);
             }
-            m_band.fill(Qt::transparent);
+            m_band.fill(palette().color(QPalette::Window));
             QPainter bandPainter(&m_band);
             bandPainter.translate(-part.topLeft());
             style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &bandPainter, this);
@@ -502,12 +515,45 @@ private:
         }
         if (currentIndex().row() == row)
             look.current = currentIndex().column();
-        if (m_pointer) {
+        if (m_pointer && hoverShows()) {
             const QModelIndex under = indexAt(*m_pointer);
             if (under.row() == row)
                 look.hovered = under.column();
         }
         return look;
+    }
+
+    // Whether a cell under the pointer looks other than it does elsewhere,
+    // chosen or not, as the grid's delegate, style and colours draw it (a
+    // cell of the grid's, drawn both ways, tells): where it does not (Fusion
+    // marks no cell under the pointer), the row under the pointer is kept and
+    // drawn from its picture as any other row. Asked once for each look of
+    // the grid; taken to show while the grid has no cell to tell by.
+    bool hoverShows() const
+    {
+        if (m_hoverShows)
+            return *m_hoverShows;
+        if (model()->rowCount(rootIndex()) == 0 || model()->columnCount(rootIndex()) == 0)
+            return true;
+        const QModelIndex cell = model()->index(0, 0, rootIndex());
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        option.rect = QRect(0, 0, std::max(8, columnWidth(0)), std::max(8, rowHeight(0)));
+        const auto drawn = [&](QStyle::State state) {
+            QImage image(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QStyleOptionViewItem shown = option;
+            shown.state |= state;
+            QPainter painter(&image);
+            itemDelegate()->paint(&painter, shown, cell);
+            return image;
+        };
+        m_hoverShows = false;
+        for (const QStyle::State state : {QStyle::State(QStyle::State_None), QStyle::State(QStyle::State_Selected)}) {
+            if (drawn(state) != drawn(state | QStyle::State_MouseOver))
+                m_hoverShows = true;
+        }
+        return *m_hoverShows;
     }
 
     // Whether rows are drawn from their pictures: not while a picture is
@@ -525,6 +571,7 @@ private:
         if (RowsLook look = rowsLook(); look != m_rowsLook) {
             m_keptRows.clear();
             m_rowsLook = std::move(look);
+            m_hoverShows.reset();
         }
     }
 
@@ -545,19 +592,19 @@ private:
     }
 
     // Whether a row's picture is likely to be drawn again. The current row
-    // and the row under the pointer change their look with the next row
-    // added (the new row becomes current, the rows move under the pointer),
-    // so a picture of either would be drawn once at most.
+    // and the row under the pointer (where the style marks it) change their
+    // look with the next row added (the new row becomes current, the rows
+    // move under the pointer), so a picture of either would be drawn once at
+    // most.
     bool worthKeeping(int row) const
     {
         if (currentIndex().row() == row)
             return false;
-        return !m_pointer || indexAt(*m_pointer).row() != row;
+        return !m_pointer || !hoverShows() || indexAt(*m_pointer).row() != row;
     }
 
     // Keeps a picture of each row in view as the table draws it now, but
-    // the current row and the one under the pointer; only the rows in view
-    // are kept.
+    // those not worth keeping; only the rows in view are kept.
     void keepRows()
     {
         m_keepPending = false;
@@ -685,6 +732,7 @@ private:
     bool m_drawingRow = false;                    // a row is being drawn into its picture
     bool m_keepPending = false;                   // keepRows() is to come
     std::optional<QPoint> m_pointer;              // the pointer over the viewport, where it is
+    mutable std::optional<bool> m_hoverShows;     // a cell under the pointer looks other (hoverShows())
 };
 
 // The scroll range with the rows just added, so that they can be scrolled

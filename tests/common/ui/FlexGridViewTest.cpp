@@ -277,8 +277,8 @@ private:
 // The screen shows the line in the window's first drawing of the change, and
 // what the screen shows is what the style draws, lines added, scrolled back
 // and forth. Its scroll bar draws where its slider was and is, not its whole
-// length, and looks as a plain scroll bar; a change that shows nothing new
-// paints nothing.
+// length, and looks as a plain scroll bar, with nothing behind it drawn
+// under it; a change that shows nothing new paints nothing.
 TEST_F(FlexGridView, AChangePaintsOnlyWhatItChangesAndTheScreenShowsTheWholeGrid)
 {
     show(3000);
@@ -293,6 +293,7 @@ TEST_F(FlexGridView, AChangePaintsOnlyWhatItChangesAndTheScreenShowsTheWholeGrid
     table().setItemDelegate(&cells);
     PaintWatch watch(viewport);
     PaintWatch barWatch(bar);
+    PaintWatch behindBar(*bar.parentWidget()), tableFrame(table());
     watch.take();
 
     for (int row = 0; row < 40; ++row) {
@@ -308,6 +309,10 @@ TEST_F(FlexGridView, AChangePaintsOnlyWhatItChangesAndTheScreenShowsTheWholeGrid
         const QRegion painted = watch.take();
         const int drawn = cells.take();
         const QRegion barPainted = barWatch.take();
+        // The bar fills all it draws: nothing behind it is drawn under it.
+        const QRegion behind = behindBar.take().translated(-bar.pos()) +
+                               tableFrame.take().translated(-bar.mapTo(&table(), QPoint(0, 0)));
+        EXPECT_FALSE(behind.intersects(bar.rect())) << "drawn behind the scroll bar";
         ASSERT_TRUE(seenWhole(row));
         EXPECT_FALSE(painted.isEmpty()) << "the new line is drawn";
         // The new line on the screen (chosen, it changes with the next line:
@@ -428,6 +433,42 @@ TEST_F(FlexGridView, TheCellUnderThePointerShowsWhereThePointerIs)
     expectAsDrawnAfresh("a line added under the resting pointer");
     QTest::mouseMove(view->widgetFor(f.tbCode), QPoint(5, 5));
     EXPECT_FALSE(marked(expectAsDrawnAfresh("the pointer gone to the entry field")));
+}
+
+// Where the style draws the cell under the pointer as any other (as the
+// till's does), the pointer resting over the receipt while lines are added
+// and scroll under it costs no row drawn anew but the line and the one
+// chosen before it, and the screen shows what the style draws.
+TEST_F(FlexGridView, APointerRestingOverTheRowsCostsNoRowDrawnWhereTheStyleDoesNotMarkIt)
+{
+    show(3000);
+    f.Grid.setRows(0);
+    QTableView &t = table();
+    t.viewport()->setAttribute(Qt::WA_Hover, true);
+    f.Grid.addItem(QStringLiteral("1\tVare 1"));
+    QCoreApplication::processEvents();
+    const QPoint resting(t.columnViewportPosition(1) + t.columnWidth(1) / 2, t.viewport()->height() / 2);
+    QTest::mouseMove(t.viewport(), resting);
+    CellCount cells(*t.itemDelegate());
+    t.setItemDelegate(&cells);
+    PaintWatch watch(*t.viewport());
+    watch.take(); // drawn whole with the new delegate
+    cells.take();
+    for (int row = 1; row < 40; ++row) {
+        SCOPED_TRACE(row);
+        const QSize before = t.viewport()->size();
+        f.Grid.addItem(QStringLiteral("%1\tVare %1").arg(row + 1));
+        f.Grid.setRow(row);
+        f.Grid.showRow(row);
+        watch.take();
+        const int drawn = cells.take();
+        if (t.viewport()->size() == before) {
+            EXPECT_LE(drawn, 3 * f.Grid.cols()) << "cells drawn for one line";
+        }
+        ASSERT_EQ(onScreen(t), drawnAfresh(t));
+        watch.take();
+        cells.take();
+    }
 }
 
 // Every cell of the grid looks as the style draws an item view's cell: one
