@@ -84,10 +84,10 @@ public:
     // The window sees every key before the focused control.
     bool keyPreview() const { return m_keyPreview; }
     void setKeyPreview(bool preview) { m_keyPreview = preview; }
-    // A window whose value is a number typed by hand (a quantity, a price)
-    // or that the operator only waits in takes no scanner's code: a code
-    // scanned while it has the keys waits for the window under it. Set
-    // before the window is first shown.
+    // Only a window that says so takes a scanner's code (the sale screen, a
+    // search): a code scanned while any other has the keys (a quantity, a
+    // window of settings, a wait) never reaches it and waits for a window
+    // that takes it. Set before the window is first shown.
     bool takesScannedCodes() const { return m_takesScannedCodes; }
     void setTakesScannedCodes(bool takes) { m_takesScannedCodes = takes; }
     // Window-level changes (caption, geometry) for the view.
@@ -276,7 +276,7 @@ private:
     QString m_caption;
     std::optional<TwipRect> m_geometry;
     bool m_keyPreview = false;
-    bool m_takesScannedCodes = true;
+    bool m_takesScannedCodes = false;
     Observed m_windowChanges;
     Form *m_mdiParent = nullptr;
     bool m_mdiFrame = false;

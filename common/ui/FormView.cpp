@@ -213,8 +213,8 @@ FormView *FormView::owning(QWidget *widget)
 FormView::FormView(Form &form, QWidget *parent) : QWidget(parent, parent ? Qt::Dialog : Qt::Window), m_form(form)
 {
     setObjectName(form.name());
-    if (!form.takesScannedCodes())
-        setProperty(takesScansProperty, false);
+    if (form.takesScannedCodes())
+        setProperty(takesScansProperty, true);
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);

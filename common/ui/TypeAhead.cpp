@@ -1,6 +1,7 @@
 #include "ui/TypeAhead.h"
 
 #include "ui/FormView.h"
+#include "prompt/ScannerFrame.h"
 #include "ui/KeyUnits.h"
 
 #include <QAbstractEventDispatcher>
@@ -8,6 +9,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QEvent>
 #include <QPointer>
 #include <QScreen>
@@ -49,6 +51,9 @@ constexpr int longestHoldMs = 3000;
 // A mark asked of the window system that has not come back after this long
 // is read from its clock instead.
 constexpr int markAnswerMs = 250;
+// The least time between a box showing and a code scanned for it: a person
+// sees the box, aims the scanner and pulls its trigger.
+constexpr quint64 reactionMs = 250;
 
 TypeAhead *installed = nullptr;
 
@@ -156,8 +161,9 @@ private:
         if (QWidget *keys = FormView::keyWindow(); keys && keys->isVisible() && keys->window()->windowHandle())
             return keys->window()->windowHandle();
         const auto windows = QGuiApplication::topLevelWindows();
-        const auto shown = std::find_if(windows.begin(), windows.end(),
-                                        [](QWindow *w) { return w->isVisible() && w->handle(); });
+        const auto shown = std::find_if(windows.begin(), windows.end(), [](QWindow *w) {
+            return w->isVisible() && w->handle() && w->type() != Qt::ToolTip && w->type() != Qt::Popup;
+        });
         return shown != windows.end() ? *shown : nullptr;
     }
 
@@ -244,12 +250,16 @@ public:
         if (event->type == WindowSystem::Key) {
             auto *key = static_cast<WindowSystem::KeyEvent *>(event);
             const Tag tag = tagOf(*key);
+            // The release of a code's frame key, after the code was told.
+            if (m_units.inFrame(tag.unit, tag.place))
+                return true;
             if (m_forced > 0) {
                 --m_forced;
                 aim(*key, true);
             } else if (!ready(*key, tag) || anyReady() || !keysArrived()) {
                 hold(*key, tag);
                 applyMark();
+                showWaitingCodes();
                 return true;
             } else {
                 aim(*key, false);
@@ -325,6 +335,7 @@ private:
     struct Tag
     {
         quint64 unit = 0;
+        int place = -1; // among its unit's characters
         QPointer<QWindow> typedFor;
     };
     struct HeldKey
@@ -459,17 +470,24 @@ private:
         return window && window->isVisible() && QGuiApplicationPrivate::instance()->isWindowBlocked(window);
     }
 
-    // Whether a window takes a scanner's code: a box whose value is a
-    // number typed by hand (a quantity, a price, an amount), a question or
-    // message, a wait, does not.
+    // Whether a window takes a scanner's code: only one that says so (the
+    // sale screen, a search, a box whose value is a code). A box whose value
+    // is typed by hand (a quantity, a price, an amount), a question or
+    // message, a wait, a window of settings or a preview does not.
     static bool takesScans(const QWidget *window)
     {
-        if (!window)
-            return true;
-        const QVariant takes = window->property(takesScansProperty);
-        if (takes.isValid())
-            return takes.toBool();
-        return !window->property(raisedByProgramProperty).toBool();
+        return window && window->property(takesScansProperty).toBool();
+    }
+
+    // A box the program raised that takes a code, shown too short a while
+    // before the unit began for anyone to have seen it and scanned for it:
+    // the unit is the next item's (the serial number box and the code
+    // scanned right behind the product that raised it).
+    bool tooSoonForTheBox(const QWidget *window, quint64 typed) const
+    {
+        return std::any_of(m_boxes.begin(), m_boxes.end(), [window, typed](const Box &b) {
+            return b.window == window && typed < b.shownAt + reactionMs;
+        });
     }
 
     // Whether a key's unit is a scanner's code for the window that should
@@ -488,17 +506,30 @@ private:
     }
 
     // A scanner's code, or what may still become one, while the window that
-    // would take it takes none: it waits for one that does.
+    // would take it takes none (a menu takes none either): it waits for one
+    // that does.
     bool waitsForATaker(const WindowSystem::KeyEvent &key, const Tag &tag) const
     {
-        if (QApplication::activePopupWidget() || takesScans(wanted()))
+        if (codeFor(key, tag) == KeyUnits::Verdict::Typing)
             return false;
-        return codeFor(key, tag) != KeyUnits::Verdict::Typing;
+        if (QApplication::activePopupWidget())
+            return true;
+        const QWidget *window = wanted();
+        return !takesScans(window) || tooSoonForTheBox(window, typedAt(key, tag));
+    }
+
+    // A unit that began with the scanner's frame waits whole until it is
+    // told, in every window: a code goes on without its frame, and typing
+    // as typed.
+    bool waitsForItsFrame(const Tag &tag) const
+    {
+        return m_units.framing(tag.unit) && m_units.verdict(tag.unit, KeyUnits::Seen::Alone) == KeyUnits::Verdict::Open;
     }
 
     bool ready(const WindowSystem::KeyEvent &key, const Tag &tag) const
     {
-        return !waitsForABox(key, tag) && !waitsForTheWindowTypedFor(tag) && !waitsForATaker(key, tag);
+        return !waitsForABox(key, tag) && !waitsForTheWindowTypedFor(tag) && !waitsForItsFrame(tag)
+               && !waitsForATaker(key, tag);
     }
 
     bool anyReady() const
@@ -517,7 +548,12 @@ private:
             return tag;
         }
         Tag tag;
-        tag.unit = m_units.add(quint64(key.timestamp), key.keyType == QEvent::KeyPress, kindOf(key), key.key);
+        // The frame the shop's scanner sends, as the settings name it.
+        if (const ScannerFrame &frame = scannerFrame(); frame.prefix != m_units.prefix() || frame.suffix != m_units.suffix())
+            m_units.setFrame(frame.prefix, frame.suffix);
+        const QChar character = key.unicode.size() == 1 ? key.unicode.at(0) : QChar();
+        tag.unit = m_units.add(quint64(key.timestamp), key.keyType == QEvent::KeyPress, kindOf(key), key.key, character,
+                               &tag.place);
         tag.typedFor = chosenBlockedWindow(key);
         return tag;
     }
@@ -583,7 +619,7 @@ private:
         m_mark.reset();
         m_units.timeIs(time);
         if (const std::optional<quint64> until = m_units.openUntil(); until && anyOpenHeld() && !m_markAsked)
-            m_unitTimer.start(int(std::min<quint64>(*until > time ? *until - time + 1 : 1, KeyUnits::codeGapMs + 1)));
+            m_unitTimer.start(int(std::min<quint64>(*until > time ? *until - time + 1 : 1, KeyUnits::framedGapMs + 1)));
     }
 
     bool anyOpenHeld() const
@@ -684,11 +720,14 @@ private:
             m_askedAgain = false;
             m_recheck.start();
         }
-        // A code's next key is due within the gap; after it, the window
+        // A code's next key is due within its gap; after it, the window
         // system's clock tells whether it came.
         if (key.keyType == QEvent::KeyPress && m_units.verdict(tag.unit, KeyUnits::Seen::Alone) == KeyUnits::Verdict::Open
-            && !m_markAsked)
-            m_unitTimer.start(int(KeyUnits::codeGapMs) + 1);
+            && !m_markAsked) {
+            const quint64 stamp = quint64(key.timestamp);
+            const quint64 until = m_units.openUntil().value_or(stamp);
+            m_unitTimer.start(int(std::min<quint64>(until > stamp ? until - stamp + 1 : 1, KeyUnits::framedGapMs + 1)));
+        }
     }
 
     // A key goes to the window that has the keyboard when it is read: the
@@ -725,6 +764,76 @@ private:
     // aside). Keys typed before a box the program raised stay held.
     void release()
     {
+        releaseKeys();
+        showWaitingCodes();
+    }
+
+    // While a scanner's code waits for a window that takes it, the screen
+    // says so, beside the window that has the keys: the code, and that it
+    // is sold once that window has closed (or the main window has the keys
+    // again, beside a window that is not modal).
+    void showWaitingCodes()
+    {
+        QStringList codes;
+        std::vector<quint64> units;
+        for (const HeldKey &held : m_held) {
+            // (A release left behind by a code already sold is no code waiting.)
+            if (held.key->keyType != QEvent::KeyPress || std::find(units.begin(), units.end(), held.tag.unit) != units.end()
+                || ready(*held.key, held.tag) || codeFor(*held.key, held.tag) != KeyUnits::Verdict::Code)
+                continue;
+            units.push_back(held.tag.unit);
+            codes << m_units.code(held.tag.unit);
+        }
+        QWidget *over = wanted();
+        if (codes.isEmpty() || !over || !over->isVisible()) {
+            if (m_note)
+                m_note->hide();
+            return;
+        }
+        const bool modal = QApplication::activeModalWidget() || QApplication::activePopupWidget();
+        const QString when = modal ? QStringLiteral("når vinduet er lukket")
+                                   : QStringLiteral("når hovedvinduet har tastaturet igjen");
+        const QString text = codes.size() == 1
+                                 ? QStringLiteral("Skannet kode %1 venter: den selges %2.").arg(codes.front(), when)
+                                 : QStringLiteral("Skannede koder %1 venter: de selges %2.")
+                                       .arg(codes.join(QStringLiteral(", ")), when);
+        if (!m_note) {
+            m_note = std::make_unique<QLabel>(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+            m_note->setObjectName(QStringLiteral("waitingCodes"));
+            m_note->setAttribute(Qt::WA_ShowWithoutActivating);
+            m_note->setAttribute(Qt::WA_TransparentForMouseEvents);
+            m_note->setFocusPolicy(Qt::NoFocus);
+            m_note->setMargin(6);
+            m_note->setStyleSheet(QStringLiteral("QLabel { background: #fff3b0; color: black; border: 1px solid #806000; }"));
+        }
+        if (m_note->text() != text) {
+            m_note->setText(text);
+            // The note's window bears its text, so the window system's list
+            // of windows shows it too.
+            m_note->setWindowTitle(text);
+            m_note->resize(m_note->sizeHint());
+        }
+        // Below the window that has the keys, or above it where the screen
+        // ends first.
+        const QRect frame = over->frameGeometry();
+        const QRect screen = over->screen() ? over->screen()->availableGeometry() : frame;
+        const QSize size = m_note->sizeHint();
+        int x = std::clamp(frame.center().x() - size.width() / 2, screen.left(), std::max(screen.left(), screen.right() - size.width()));
+        int y = frame.bottom() + 4;
+        if (y + size.height() > screen.bottom())
+            y = std::max(screen.top(), frame.top() - size.height() - 4);
+        if (m_note->pos() != QPoint(x, y))
+            m_note->move(x, y);
+        if (!m_note->isVisible()) {
+            m_note->show();
+            m_note->raise();
+        }
+    }
+
+    void releaseKeys()
+    {
+        // A code goes on without the scanner's frame.
+        std::erase_if(m_held, [this](const HeldKey &held) { return m_units.inFrame(held.tag.unit, held.tag.place); });
         std::vector<std::size_t> ready;
         const qint64 now = m_clock.elapsed();
         qint64 oldest = now;
@@ -772,6 +881,7 @@ private:
 
     NativeKeys m_native;
     KeyUnits m_units;
+    std::unique_ptr<QLabel> m_note;
     std::map<const WindowSystem::KeyEvent *, Tag> m_requeued;
     std::vector<std::pair<QPointer<QWindow>, quint64>> m_settled;
     quint64 m_ungrabbedAt = 0;

@@ -10,11 +10,10 @@ namespace br {
 
 // The dynamic property that marks a box or window the program raised by itself.
 inline constexpr const char *raisedByProgramProperty = "raisedByProgram";
-// The dynamic property that says whether a window takes a scanner's code:
-// false on a box whose value is typed by hand (a quantity, a price, an
-// amount) and on a window the operator waits in; true on a box the program
-// raised whose value is a code (a serial number). Unset: a window the
-// operator opened takes one, a box the program raised does not.
+// The dynamic property that says a window takes a scanner's code: true on
+// the sale screen, the searches and a box whose value is a code (a serial
+// number). Every other window takes none (a box whose value is typed by
+// hand, a question, a wait, a window of settings, a preview).
 inline constexpr const char *takesScansProperty = "takesScans";
 
 // Keys typed ahead belong to what they were typed for. A cashier types the
@@ -49,16 +48,21 @@ inline constexpr const char *takesScansProperty = "takesScans";
 // units (KeyUnits): a unit counts as typed when its first key was, so a
 // scanner's code that straddles the box's show waits whole.
 //
-// A scanner's code (KeyUnits: characters 1 to 50 ms apart, ended by Enter)
-// is a product number or another code, never a price, a quantity, an amount
-// or an answer: while the window that should have the keys takes no code
-// (`takesScansProperty`), the code waits for one that does (the sale screen
-// once the box has closed), whenever it was typed. Until the window
-// system's clock says a unit's next key did not come in time, its keys wait
-// too; then they are typing and go to the box (a person's key waits the
-// 50 ms). The clock is asked with a mark put into the window system's own
-// stream of events, so every key sent before has been read when it counts,
-// however busy the program is.
+// A scanner's code (KeyUnits: framed by the prefix and suffix the scanner is
+// set to send, or, unframed, a bar code whose keys all came at a scanner's
+// pace) is a product number or another code, never a price, a quantity, an
+// amount or an answer: while the window that should have the keys takes no
+// code (`takesScansProperty`), or is a menu, the code waits for one that
+// does (the sale screen once the box has closed), whenever it was typed,
+// and the screen shows it waiting. A box the program raised whose value is
+// a code takes only a code begun once a person could have seen the box; one
+// begun sooner is the next item's. A framed code goes on without its frame.
+// Until the window system's clock says a unit's next key did not come in
+// time, its keys wait too where a code would (a framed unit's in every
+// window); then they are typing and go where they were typed. The clock is
+// asked with a mark put into the window system's own stream of events, so
+// every key sent before has been read when it counts, however busy the
+// program is.
 //
 // A key the window system gives a window that a modal window blocks, after
 // the modal one has had the keys, was typed there by the operator's choice

@@ -7,8 +7,6 @@ FrmProgress::FrmProgress() : Form(QStringLiteral("frmProgress"), QString::fromUt
     Label1.setFontName(QStringLiteral("MS Sans Serif"));
     Label1.setFontSize(12);
     Label1.setFontBold(true);
-    // A wait: a code scanned meanwhile waits for the sale screen.
-    setTakesScannedCodes(false);
     connectHandlers();
 }
 

@@ -92,6 +92,11 @@ struct GlobalState
     QString BAXITimeout;
     // The card-terminal module of this till (key CardTerminal); empty: none.
     QString CardTerminal;
+    // The frame the shop's scanner sends around each code, before its Enter
+    // (keys ScanPrefix and ScanSuffix): a Code 39 scan's asterisks unless
+    // set.
+    QString ScanPrefix = QStringLiteral("*");
+    QString ScanSuffix = QStringLiteral("*");
     // Seconds every call to the accounting system's database may take (key
     // AccountingQueryTimeout).
     qint32 AccountingQueryTimeout = DefaultAccountingQueryTimeout;

@@ -156,6 +156,8 @@ QString ReadSettings()
     g.SelBuyBypassNo = selBuyBypassRule(bypass);
     read("BAXITimeout", g.BAXITimeout);
     read("CardTerminal", g.CardTerminal);
+    read("ScanPrefix", g.ScanPrefix);
+    read("ScanSuffix", g.ScanSuffix);
     QString accountingTimeout;
     read("AccountingQueryTimeout", accountingTimeout);
     g.AccountingQueryTimeout = accountingQueryTimeoutRule(accountingTimeout);

@@ -11,6 +11,7 @@
 #include "core/GlobalState.h"
 #include "base/NumberedError.h"
 #include "prompt/OperatorPrompt.h"
+#include "prompt/ScannerFrame.h"
 
 #include <QDir>
 
@@ -209,6 +210,7 @@ void start(CommandLineJob job, const QString &commandLine, const QString &progra
     // with "Ã¸" for "ø") is worse than none: the till stops and says where.
     if (const QString unreadable = ReadSettings(); !unreadable.isEmpty())
         fatal(unreadable, ProgramName);
+    scannerFrame() = ScannerFrame{g.ScanPrefix, g.ScanSuffix};
     g.AppTitle = formAppTitle(g.Company, g.PointID, g.SpecialVersion);
     g.InRecalc = false;
 

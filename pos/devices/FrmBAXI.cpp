@@ -13,9 +13,6 @@ FrmBAXI::FrmBAXI() : Form(QStringLiteral("frmBAXI"), QStringLiteral("Betalingste
     CancelButton.setTabIndex(1);
     OKButton.setTabIndex(2);
     setCancelButton(&CancelButton);
-    // The till waits for the terminal here: a code scanned meanwhile is the
-    // next product, sold once the payment has ended.
-    setTakesScannedCodes(false);
     connectHandlers();
 }
 

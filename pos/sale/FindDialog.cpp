@@ -47,6 +47,8 @@ FindDialog::FindDialog(QString name, QString caption, QString table, QString sor
     SSDBGrid.setTabIndex(1);
     cmdCancel.setTabIndex(3);
     cmdOK.setTabIndex(4);
+    // A code scanned into the search is searched for.
+    setTakesScannedCodes(true);
     connectHandlers();
     addWindowListener([this](WindowChange change) {
         if (change == WindowChange::Unloaded)

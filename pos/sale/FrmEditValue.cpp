@@ -12,8 +12,6 @@ FrmEditValue::FrmEditValue(const QString &title, const QString &promptText, cons
     cmdCancel.setTabIndex(2);
     setDefaultButton(&cmdOK);
     setCancelButton(&cmdCancel);
-    // The value is typed by hand: a scanned code is the next product.
-    setTakesScannedCodes(false);
     connectHandlers();
     moveFocus(&tbValue);
 }

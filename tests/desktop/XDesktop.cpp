@@ -1,6 +1,8 @@
 #include "XDesktop.h"
 
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -10,13 +12,18 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <ctime>
+#include <thread>
 #include <utility>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 #include <X11/Xutil.h>
+#include <X11/XKBlib.h>
+#include <X11/extensions/XTest.h>
 #include <X11/extensions/record.h>
 #include <xcb/xproto.h>
 
@@ -532,6 +539,111 @@ void XDesktop::type(const QString &text) const
     // "--": a text that begins with "-" is typed, not taken for an option.
     xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QString::number(personMs), QStringLiteral("--"), text});
     QThread::msleep(150);
+}
+
+std::vector<XDesktop::Stroke> XDesktop::typed(const QStringList &keys, int paceMs, int holdMs, int rollLastMs,
+                                              int startMs)
+{
+    std::vector<Stroke> out;
+    int at = startMs;
+    for (int i = 0; i < keys.size(); ++i) {
+        if (i > 0)
+            at += rollLastMs > 0 && i + 1 == keys.size() && keys.at(i) == QLatin1String("Return") ? rollLastMs : paceMs;
+        out.push_back({keys.at(i), at, at + holdMs});
+    }
+    return out;
+}
+
+std::vector<XDesktop::Stroke> XDesktop::scanned(const QStringList &keys, int paceMs, int stretchAt, int stretchMs,
+                                                int startMs)
+{
+    std::vector<Stroke> out;
+    int at = startMs;
+    for (int i = 0; i < keys.size(); ++i) {
+        if (i > 0)
+            at += paceMs + (i == stretchAt ? stretchMs : 0);
+        out.push_back({keys.at(i), at, at + 1});
+    }
+    return out;
+}
+
+QStringList XDesktop::code(const QString &digits, bool framed)
+{
+    QStringList keys;
+    if (framed)
+        keys << QStringLiteral("asterisk");
+    for (const QChar c : digits)
+        keys << QString(c);
+    if (framed)
+        keys << QStringLiteral("asterisk");
+    keys << QStringLiteral("Return");
+    return keys;
+}
+
+std::vector<unsigned long> XDesktop::play(std::vector<Stroke> strokes) const
+{
+    struct Event
+    {
+        int at;
+        KeyCode code;
+        bool press;
+    };
+    Connection sender(m_display);
+    if (!sender)
+        return {};
+    ::Display *d = *sender;
+    const KeyCode shift = XKeysymToKeycode(d, XK_Shift_L);
+    std::vector<Event> events;
+    std::size_t presses = 0;
+    for (const Stroke &s : strokes) {
+        const KeySym sym = XStringToKeysym(s.key.toLatin1().constData());
+        const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(d, sym);
+        if (!code)
+            continue;
+        // A key the keyboard types on its second level comes with Shift.
+        const bool shifted = XkbKeycodeToKeysym(d, code, 0, 0) != sym && XkbKeycodeToKeysym(d, code, 0, 1) == sym;
+        if (shifted) {
+            events.push_back({s.down, shift, true});
+            events.push_back({s.up, shift, false});
+            ++presses;
+        }
+        events.push_back({s.down, code, true});
+        events.push_back({s.up, code, false});
+        ++presses;
+    }
+    // In time order; at one moment a Shift goes down before its key and up
+    // after it.
+    std::stable_sort(events.begin(), events.end(), [shift](const Event &a, const Event &b) {
+        if (a.at != b.at)
+            return a.at < b.at;
+        const int ra = a.code == shift ? (a.press ? 0 : 2) : 1;
+        const int rb = b.code == shift ? (b.press ? 0 : 2) : 1;
+        return ra < rb;
+    });
+    if (m_keyRecord)
+        m_keyRecord->presses(0, 0); // what came before is not this movement's
+    // The keyboard is a device of its own: a busy machine holds back the
+    // programs, not the device's keys.
+    std::thread device([&] {
+        (void)setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), -10);
+        timespec start{};
+        clock_gettime(CLOCK_MONOTONIC, &start);
+        for (const Event &e : events) {
+            timespec when = start;
+            when.tv_nsec += long(e.at) * 1000000L;
+            when.tv_sec += when.tv_nsec / 1000000000L;
+            when.tv_nsec %= 1000000000L;
+            while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &when, nullptr) == EINTR) {
+            }
+            XTestFakeKeyEvent(d, e.code, e.press ? True : False, CurrentTime);
+            XFlush(d);
+        }
+        XSync(d, False);
+    });
+    device.join();
+    if (!m_keyRecord || !*m_keyRecord)
+        return {};
+    return m_keyRecord->presses(presses, 2000);
 }
 
 long XDesktop::burst(const QString &keys, int delayMs) const

@@ -92,6 +92,35 @@ public:
     // a scanner's own stamps would not; -1 when the server's record of them
     // is not to be had.
     long burst(const QString &keys, int delayMs = 0) const;
+    // A key pressed and released at its own moments (ms from the movement's
+    // start), by its X name ("1", "asterisk", "Return", "F10"); a key that
+    // the keyboard types with Shift comes with Shift held around it.
+    struct Stroke
+    {
+        QString key;
+        int down = 0;
+        int up = 1;
+    };
+    // A person's keys: one every `paceMs`, each held `holdMs` (a hold
+    // longer than the pace rolls a key over the next), the last before
+    // Enter rolled onto it `rollLastMs` after it (0: at the pace), from
+    // `startMs` on.
+    static std::vector<Stroke> typed(const QStringList &keys, int paceMs, int holdMs = 80, int rollLastMs = 0,
+                                     int startMs = 0);
+    // A scanner's keys: one every `paceMs`, each released a millisecond
+    // after its press; the gap before key `stretchAt` (from 1) stretched
+    // by `stretchMs`, as a busy machine holds a scanner's keys back.
+    static std::vector<Stroke> scanned(const QStringList &keys, int paceMs, int stretchAt = 0, int stretchMs = 0,
+                                       int startMs = 0);
+    // The keys of a code as the scanner sends it: framed by asterisks, or not.
+    static QStringList code(const QString &digits, bool framed = true);
+    // Sends the strokes through the X server's keyboard (XTEST) at their
+    // moments, from a sender of the test's own that runs ahead of a busy
+    // machine's load where it may; waits for no window. Returns the X
+    // server's stamps of the presses (empty where its record is not to be
+    // had).
+    std::vector<unsigned long> play(std::vector<Stroke> strokes) const;
+
     // Moves the pointer, so that it rests over a window of the test's choice.
     void movePointer(int x, int y) const;
     // Clicks the left button there, as the operator does with the mouse.

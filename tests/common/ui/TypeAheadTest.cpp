@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QLabel>
 #include <QTest>
 #include <QElapsedTimer>
 #include <QPointer>
@@ -35,8 +36,6 @@ public:
         tbValue.setTabIndex(0);
         cmdOK.setTabIndex(1);
         setDefaultButton(&cmdOK);
-        // Its value is typed by hand.
-        setTakesScannedCodes(false);
         connectHandlers();
         moveFocus(&tbValue);
     }
@@ -70,6 +69,8 @@ public:
         setKeyPreview(true);
         tbProductID.setTabIndex(0);
         tbQty.setTabIndex(1);
+        // The sale screen takes a scanner's code.
+        setTakesScannedCodes(true);
         connectHandlers();
     }
 
@@ -428,39 +429,54 @@ TEST_F(TypeAheadTest, AScannersCodeIsSoldAfterTheBoxAndNeverAnswersIt)
         QStringList scanned;
     };
     const Case cases[] = {
-        {"the next code in the stream that raised the price box", "9 0 0 1 Return 1 0 0 2 Return", 5,
+        {"the next code in the stream that raised the price box", "* 9 0 0 1 * Return * 1 0 0 2 * Return", 5,
          [] { return std::vector<Then>{{boxUpFor(150), QStringLiteral("2 5 Return")}}; },
          {QStringLiteral("25")}, {QStringLiteral("9001"), QStringLiteral("1002")}},
-        {"the next code a burst of its own once the price box is up", "9 0 0 1 Return", 10,
+        {"the next code a burst of its own once the price box is up", "* 9 0 0 1 * Return", 10,
          [] {
-             return std::vector<Then>{{boxUpFor(100), QStringLiteral("1 0 0 2 Return"), scannerMs},
+             return std::vector<Then>{{boxUpFor(100), QStringLiteral("* 1 0 0 2 * Return"), scannerMs},
                                       {boxUpFor(500), QStringLiteral("2 5 Return")}};
          },
          {QStringLiteral("25")}, {QStringLiteral("9001"), QStringLiteral("1002")}},
-        {"a message the product raised", "9 0 0 2 Return 1 0 0 3 Return", 20,
+        {"a framed code whose keys a busy machine spread", "* 9 0 0 1 * Return", 10,
+         [] {
+             return std::vector<Then>{{boxUpFor(100), QStringLiteral("* 1 0 0 2 * Return"), 120},
+                                      {boxUpFor(1500), QStringLiteral("2 5 Return")}};
+         },
+         {QStringLiteral("25")}, {QStringLiteral("9001"), QStringLiteral("1002")}},
+        {"an unframed bar code at a scanner's pace", "* 9 0 0 1 * Return", 10,
+         [] {
+             return std::vector<Then>{{boxUpFor(100), QStringLiteral("7 0 4 0 0 0 0 1 2 3 4 5 6 Return"), 2},
+                                      {boxUpFor(500), QStringLiteral("2 5 Return")}};
+         },
+         {QStringLiteral("25")}, {QStringLiteral("9001"), QStringLiteral("7040000123456")}},
+        {"a message the product raised", "* 9 0 0 2 * Return * 1 0 0 3 * Return", 20,
          [] { return std::vector<Then>{{boxUpFor(150), QStringLiteral("Return")}}; },
          {QStringLiteral("<lest>")}, {QStringLiteral("9002"), QStringLiteral("1003")}},
         {"a question", "F8", 0,
          [] {
-             return std::vector<Then>{{boxUpFor(100), QStringLiteral("1 0 0 1 Return"), 20},
+             return std::vector<Then>{{boxUpFor(100), QStringLiteral("* 1 0 0 1 * Return"), 20},
                                       {boxUpFor(500), QStringLiteral("n")}};
          },
          {QStringLiteral("Nei")}, {QStringLiteral("1001")}},
         {"the quantity window the operator opened", "F6", 0,
          [] {
-             return std::vector<Then>{{boxUpFor(100), QStringLiteral("1 0 0 4 Return"), 2},
+             return std::vector<Then>{{boxUpFor(100), QStringLiteral("* 1 0 0 4 * Return"), 2},
                                       {boxUpFor(500), QStringLiteral("3 Return")}};
          },
          {QStringLiteral("3")}, {QStringLiteral("1004")}},
         {"the amount box the operator opened", "F10", 0,
          [] {
-             return std::vector<Then>{{boxUpFor(100), QStringLiteral("1 0 0 5 Return"), 30},
+             return std::vector<Then>{{boxUpFor(100), QStringLiteral("* 1 0 0 5 * Return"), 30},
                                       {boxUpFor(600), QStringLiteral("1 5 0 Return")}};
          },
          {QStringLiteral("150")}, {QStringLiteral("1005")}},
-        {"a serial number, scanned once its box is up", "9 0 0 3 Return", 5,
-         [] { return std::vector<Then>{{boxUpFor(150), QStringLiteral("7 7 7 Return"), scannerMs}}; },
+        {"a serial number, scanned once its box is up", "* 9 0 0 3 * Return", 5,
+         [] { return std::vector<Then>{{boxUpFor(400), QStringLiteral("* 7 7 7 * Return"), scannerMs}}; },
          {QStringLiteral("777")}, {QStringLiteral("9003")}},
+        {"the next item's code right behind the product that asks for a serial number", "* 9 0 0 3 * Return * 1 0 0 6 * Return", 5,
+         [] { return std::vector<Then>{{boxUpFor(400), QStringLiteral("a b 1 2 Return")}}; },
+         {QStringLiteral("ab12")}, {QStringLiteral("9003"), QStringLiteral("1006")}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -475,6 +491,42 @@ TEST_F(TypeAheadTest, AScannersCodeIsSoldAfterTheBoxAndNeverAnswersIt)
         EXPECT_EQ(form.scanned, c.scanned);
         EXPECT_EQ(TypeAhead::held(), 0);
     }
+}
+
+// A person's value goes into the box it is typed in at any pace a person
+// types (a fast typist's 10 ms a key, the last digit rolled onto Enter):
+// never held as a code, never sold as a product. A code that waits for the
+// box to close is shown waiting, with the code, until it is sold.
+TEST_F(TypeAheadTest, APersonsQuickValueGoesIntoTheBoxAndAWaitingCodeIsShown)
+{
+    const auto note = [] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("waitingCodes") && w->isVisible())
+                return static_cast<QLabel *>(w)->text();
+        return QString();
+    };
+    for (const int pace : {10, 20, 40}) {
+        SCOPED_TRACE(pace);
+        form.answers.clear();
+        form.scanned.clear();
+        typeAtPace(QStringLiteral("* 9 0 0 1 * Return"), 3);
+        ASSERT_TRUE(runUntil([&] { return form.scanned.size() == 1; },
+                             {{boxUpFor(300), QStringLiteral("1 0 0 Return"), pace}}));
+        EXPECT_EQ(form.answers, QStringList{QStringLiteral("100")});
+        EXPECT_EQ(form.scanned, QStringList{QStringLiteral("9001")});
+    }
+    form.answers.clear();
+    form.scanned.clear();
+    QString shown;
+    typeAtPace(QStringLiteral("* 9 0 0 1 * Return"), 3);
+    ASSERT_TRUE(runUntil([&] { return form.scanned.size() == 2; },
+                         {{boxUpFor(300), QStringLiteral("* 1 0 0 2 * Return"), 3},
+                          {boxUpFor(700), QString(), 0, [&] { shown = note(); }},
+                          {boxUpFor(800), QStringLiteral("2 5 Return")}}));
+    EXPECT_EQ(shown.toStdString(), "Skannet kode 1002 venter: den selges når vinduet er lukket.");
+    EXPECT_EQ(form.answers, QStringList{QStringLiteral("25")});
+    EXPECT_EQ(form.scanned, (QStringList{QStringLiteral("9001"), QStringLiteral("1002")}));
+    EXPECT_EQ(note().toStdString(), "") << "the note stayed once the code was sold";
 }
 
 // A modal window the operator leaves for the window under it (through the

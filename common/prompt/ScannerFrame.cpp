@@ -1,0 +1,11 @@
+#include "prompt/ScannerFrame.h"
+
+namespace br {
+
+ScannerFrame &scannerFrame()
+{
+    static ScannerFrame frame;
+    return frame;
+}
+
+} // namespace br
