@@ -75,9 +75,9 @@ quint64 KeyUnits::add(quint64 stamp, bool press, Kind kind, int key, QChar chara
     Unit *unit = open();
     if (unit) {
         // The frame's prefix begins a code of its own, whatever came just
-        // before it.
+        // before it (a macro's function key, a person's last digit).
         const bool frameBegins = kind == Kind::Character && !m_prefix.isEmpty() && character == m_prefix.front()
-                                 && !unit->text.isEmpty() && !framing(*unit);
+                                 && (!unit->text.isEmpty() || unit->other) && !framing(*unit);
         if (frameBegins || stamp > unit->lastPress + gapOf(*unit)) {
             unit->closed = true;
             unit = nullptr;

@@ -251,18 +251,23 @@ public:
             auto *key = static_cast<WindowSystem::KeyEvent *>(event);
             const Tag tag = tagOf(*key);
             // The release of a code's frame key, after the code was told.
-            if (m_units.inFrame(tag.unit, tag.place))
+            if (m_units.inFrame(tag.unit, tag.place)) {
+                trace(*key, tag, "frame dropped");
                 return true;
+            }
             if (m_forced > 0) {
                 --m_forced;
                 aim(*key, true);
+                trace(*key, tag, "forced");
             } else if (!ready(*key, tag) || anyReady() || !keysArrived()) {
+                trace(*key, tag, "held");
                 hold(*key, tag);
                 applyMark();
                 showWaitingCodes();
                 return true;
             } else {
                 aim(*key, false);
+                trace(*key, tag, "passed");
             }
         }
         QGuiApplicationPrivate::processWindowSystemEvent(event);
@@ -577,6 +582,22 @@ private:
         return window;
     }
 
+    // With BR_KEYS_TRACE set, each key's road is written to the log: where
+    // a key typed at the till went, and why, when it went astray.
+    void trace(const WindowSystem::KeyEvent &key, const Tag &tag, const char *what) const
+    {
+        static const bool on = qEnvironmentVariableIsSet("BR_KEYS_TRACE");
+        if (!on)
+            return;
+        const KeyUnits::Verdict verdict = codeFor(key, tag);
+        const QWidget *window = wanted();
+        qInfo("key %s %x '%s' at %llu: unit %llu (%s%s), for %s: %s", key.keyType == QEvent::KeyPress ? "press" : "release",
+              unsigned(key.key), qPrintable(key.unicode), quint64(key.timestamp), tag.unit,
+              verdict == KeyUnits::Verdict::Code ? "code" : verdict == KeyUnits::Verdict::Open ? "open" : "typing",
+              m_units.framing(tag.unit) ? ", framed" : "", window ? qPrintable(window->objectName() + QLatin1Char('/') + window->windowTitle()) : "none",
+              what);
+    }
+
     // --- Telling a code's end: the window system's clock ---
 
     // An open unit's next key is overdue by the local clock: asks the
@@ -833,7 +854,12 @@ private:
     void releaseKeys()
     {
         // A code goes on without the scanner's frame.
-        std::erase_if(m_held, [this](const HeldKey &held) { return m_units.inFrame(held.tag.unit, held.tag.place); });
+        std::erase_if(m_held, [this](const HeldKey &held) {
+            const bool frame = m_units.inFrame(held.tag.unit, held.tag.place);
+            if (frame)
+                trace(*held.key, held.tag, "frame dropped");
+            return frame;
+        });
         std::vector<std::size_t> ready;
         const qint64 now = m_clock.elapsed();
         qint64 oldest = now;
@@ -868,6 +894,7 @@ private:
         if (overdue)
             m_forced += int(ready.size());
         for (auto it = ready.rbegin(); it != ready.rend(); ++it) {
+            trace(*m_held[*it].key, m_held[*it].tag, overdue ? "released, overdue" : "released");
             WindowSystem::KeyEvent *key = m_held[*it].key.release();
             m_requeued[key] = m_held[*it].tag;
             WindowSystem::windowSystemEventQueue.prepend(key);

@@ -43,6 +43,10 @@ void ProgramOnDesktop::start(const QString &program, const QStringList &argument
     m_process->setWorkingDirectory(m_folder);
     m_process->setProcessChannelMode(QProcess::MergedChannels);
     m_process->setStandardInputFile(QProcess::nullDevice());
+    // Into a file, never a pipe the test reads only now and then: a program
+    // that writes much (its keys' trace) would wait for the test to read it.
+    m_outputFile = QDir(env.value(QStringLiteral("XDG_RUNTIME_DIR"))).filePath(QStringLiteral("output-%1.log").arg(++m_starts));
+    m_process->setStandardOutputFile(m_outputFile);
     m_process->start(program, arguments);
     ASSERT_TRUE(m_process->waitForStarted()) << program.toStdString();
 }
@@ -66,11 +70,8 @@ QString ProgramOnDesktop::output() const
 {
     if (!m_process)
         return QString();
-    // The pipe is read only while the test waits on the process.
-    while (m_process->state() == QProcess::Running && m_process->waitForReadyRead(200))
-        m_output += m_process->readAll();
-    m_output += m_process->readAll();
-    return QString::fromLocal8Bit(m_output);
+    QFile file(m_outputFile);
+    return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
 }
 
 SampleTill::SampleTill(const XDesktop &desktop) : m_desktop(desktop), m_till(desktop, m_root.path())

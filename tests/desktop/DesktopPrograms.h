@@ -48,7 +48,8 @@ private:
     const XDesktop &m_desktop;
     QString m_folder;
     std::unique_ptr<QProcess> m_process;
-    mutable QByteArray m_output;
+    QString m_outputFile;
+    int m_starts = 0;
 };
 
 // A data folder made by the set-up tool with the sample register, and the

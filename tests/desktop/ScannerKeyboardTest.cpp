@@ -7,24 +7,40 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <iostream>
 #include <memory>
-#include <random>
 #include <vector>
 
 namespace br::test {
 namespace {
 
 using Manager = XDesktop::WindowManager;
+using Strokes = std::vector<XDesktop::Stroke>;
 
-// A scanner's pace (ms between a code's keys) and the gaps between the code
-// that raises a box and the next one: 0 is the same stream (the box shows
+// A scanner's pace (ms between a code's keys) and the gaps between the keys
+// that raise a box and the next code: 0 is the same stream (the box shows
 // between two keys of it), the others a burst of its own that long after
-// the raising key, whether the box is up yet or not.
-const int speeds[] = {0, 2, 5, 10, 20, 30};
+// the raising keys, whether the box is up yet or not. A busy machine holds
+// a scanner's keys back: one gap inside the code is stretched now and then.
+const int scannerPaces[] = {0, 2, 5, 10, 20, 30};
 const int gaps[] = {0, 10, 50, 150, 320, 500};
-// The longest gap the till takes between two keys of one code.
-constexpr long codeGapMs = 50;
+const int stretches[] = {0, 120, 0, 60, 200};
+// A person's pace (ms between keys), how long each key is held (a hold
+// longer than the pace rolls it over the next) and the last digit rolled
+// onto Enter (ms; 0: at the pace).
+struct Person
+{
+    int pace;
+    int hold;
+    int rollLast;
+};
+const Person persons[] = {{20, 60, 0}, {40, 90, 15}, {80, 70, 30}, {150, 90, 10}, {25, 25, 0}, {60, 120, 40}};
+
+QStringList keysOf(const char *names)
+{
+    return QString::fromLatin1(names).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
 
 struct Line
 {
@@ -34,45 +50,46 @@ struct Line
 };
 
 // A box or question the till raises, or a box the cashier opens, with what
-// the cashier types for it once it is up; the next code is scanned meanwhile.
+// the cashier types for it; the next code is scanned meanwhile.
 struct Box
 {
     const char *what;
-    const char *before; // typed at a person's pace first, each group waited for
-    const char *raise;  // a code scanned, or keys the cashier types
+    const char *before; // typed at a person's pace first, each key waited for
+    const char *raise;  // a product number scanned (framed), or keys the cashier types
     bool scanned;
     const char *title;  // the box's title; the till's questions bear the sale screen's
-    const char *answer; // typed at a person's pace once the box is up
+    const char *answer; // typed by the cashier: once the box is up, or in one movement with the raising keys
     std::vector<Line> lines; // what the raising keys sell, before the next code
     double nextQty = 1;       // the next code's quantity and price (0: its own)
     double nextPrice = 0;
     bool newSale = false; // the next code begins a new sale
+    bool ahead = false;   // the answer typed in one movement with the raising keys
 };
 
 const Box boxes[] = {
-    {"a product without a price", "", "9 0 0 1", true, "Pris", "2 5 Return", {{"9001", 1, 25}}},
-    {"a product of standard quantity 0", "", "9 0 0 2", true, "Antall", "3 Return", {{"9002", 3, 36}}},
-    {"a weighed product", "", "9 0 0 3", true, "Antall", "0 comma 5 Return", {{"9003", 0.5, 44.95}}},
-    {"an amount too large for a line", "F6 9 9 9 9 9 9 9 9 Return", "2 0 0 8", true, "BrastelPOS", "Return", {}},
-    {"a return to stock", "F6 minus 1 Return", "1 0 0 3", true, "Butikk for *", "n", {{"1003", -1, -29.90}}},
-    {"the question whether to cancel the sale", "", "F4", false, "Butikk for *", "n", {}},
-    {"the question whether to recalculate, after a customer is chosen",
-     "F3 e k s e m p e l Return Tab", "alt+o", false, "Butikk for *", "n", {}},
+    {"a product without a price", "", "9001", true, "Pris", "2 5 Return", {{"9001", 1, 25}}},
+    {"a product of standard quantity 0", "", "9002", true, "Antall", "3 Return", {{"9002", 3, 36}}},
+    {"a weighed product", "", "9003", true, "Antall", "0 comma 5 Return", {{"9003", 0.5, 44.95}}},
+    {"an amount too large for a line", "F6 9 9 9 9 9 9 9 9 Return", "2008", true, "BrastelPOS", "Return", {}},
+    {"a return to stock", "F6 minus 1 Return", "1003", true, "Butikk for *", "n", {{"1003", -1, -29.90}}},
+    {"the question whether to cancel the sale", "1 0 0 1 Return", "F4", false, "Butikk for *", "n", {}},
+    {"the question whether to recalculate, after a customer is chosen", "F3 e k s e m p e l Return Tab", "alt+o",
+     false, "Butikk for *", "n", {}},
+    {"the question whether to cancel a sale that took money", "1 0 0 1 Return F10 5 Return", "F4", false,
+     "Butikk for *", "n", {}},
     {"the receipt's failure once the sale is paid", "F10", "Return", false, "Butikk for *", "Return", {}, 1, 0, true},
     {"the quantity the cashier opens", "", "F6", false, "Antall", "2 Return", {}, 2},
     {"the price the cashier opens", "", "F7", false, "Pris", "1 0 Return", {}, 1, 10},
     {"the amount the cashier opens", "", "F10", false, "BETALING", "1 0 Return", {}},
+    {"the quantity typed with its key", "", "F6", false, "Antall", "3 Return", {}, 3, 0, false, true},
+    {"the price typed with its key", "", "F7", false, "Pris", "1 2 Return", {}, 1, 12, false, true},
+    {"the amount typed with its key", "", "F10", false, "BETALING", "1 5 Return", {}, 1, 0, false, true},
 };
 
-// A cashier with a keyboard-wedge scanner on the sample till, typed
-// through the X server in real time with the till running freely: the
-// scanner's keys 0 to 30 ms apart, the next code in the stream that raised
-// a box or in a burst of its own 10 to 500 ms after it, the answers at a
-// person's pace. Every code is sold once, after the box has closed, and
-// every box gets only what the cashier typed for it. The boxes go through
-// the speeds and gaps in turn, one round on a quiet machine and one on a
-// busy one; BR_SCANNER_SWEEP=1 runs every box at every speed and gap, and
-// prints how many went wrong.
+// A cashier with a keyboard-wedge scanner set to frame its codes, typed
+// through the X server in real time with the till running freely: every
+// code is a product number sold once, after the box has closed; every box
+// gets what the cashier typed for it, at any pace a person types.
 class ScannerKeyboard : public TillDesktopTest
 {
 protected:
@@ -96,6 +113,10 @@ protected:
     }
 
     qint64 lastLine() const { return till.count(QStringLiteral("SELECT COALESCE(MAX(ID), 0) FROM SalesLines")); }
+    qint64 productLines() const
+    {
+        return till.count(QStringLiteral("SELECT COUNT(*) FROM SalesLines WHERE TransType = 1"));
+    }
 
     // The product lines stored since `after`, as "product qty amount sale".
     struct Stored
@@ -129,63 +150,89 @@ protected:
         return out.join(QStringLiteral(", "));
     }
 
-    static QString spaced(const QString &digits)
+    // The X server's stamps of a movement's presses, for a failure's message.
+    static QString spread(const std::vector<unsigned long> &stamps)
     {
-        QStringList keys;
-        for (const QChar c : digits)
-            keys << QString(c);
-        return keys.join(QLatin1Char(' '));
+        QStringList gaps;
+        for (std::size_t i = 1; i < stamps.size(); ++i)
+            gaps << QString::number(long(stamps[i] - stamps[i - 1]));
+        return QStringLiteral("(the X server's gaps between the presses: %1 ms)").arg(gaps.join(QLatin1Char(' ')));
     }
 
-    // One box at one speed and gap, with the code `next`: an empty text
-    // when all went as the cashier meant, else what went wrong.
-    // `held`: the longest gap the X server put between two keys of a
-    // scanned code (ms), -1 when it is not known.
-    QString scenario(const Box &box, int speed, int gap, const QString &next, unsigned long main, long &held)
+    // When the last key of a movement is let go.
+    static int end(const Strokes &strokes)
+    {
+        int last = 0;
+        for (const auto &s : strokes)
+            last = std::max(last, s.up);
+        return last;
+    }
+
+    // A scanned code, framed, at the scanner's pace; one gap stretched
+    // where `stretchMs` says.
+    static Strokes code(const QString &number, int pace, int stretchMs, int startMs)
+    {
+        const QStringList keys = XDesktop::code(number);
+        return XDesktop::scanned(keys, pace, stretchMs > 0 ? 1 + int(keys.size()) / 2 : 0, stretchMs, startMs);
+    }
+
+    // Whether the next code is waiting on the screen, told by its note.
+    bool shownWaiting(const QString &number) const
+    {
+        return !desktop.windows(QStringLiteral("Skannet kode ") + number + QStringLiteral(" venter*")).empty();
+    }
+
+    // One box with one cashier and one scanner: an empty text when all went
+    // as the cashier meant, else what went wrong.
+    QString scenario(const Box &box, const Person &person, int scannerPace, int gap, int stretch, const QString &next,
+                     unsigned long main)
     {
         const double nextPrice = box.nextPrice != 0 ? box.nextPrice
                                                     : till.query(QStringLiteral("SELECT Price FROM Products WHERE ID = ?"),
                                                                  {Value(next)}).toDouble();
         if (*box.before) {
-            desktop.key(QString::fromUtf8(box.before));
+            for (const QString &key : keysOf(box.before))
+                desktop.key(key);
             QThread::msleep(400);
         }
         const qint64 from = lastLine();
-        const QString code = spaced(next) + QStringLiteral(" Return");
-        const QString raise = QString::fromUtf8(box.raise) + (box.scanned ? QStringLiteral(" Return") : QString());
-        if (gap == 0 && box.scanned) {
-            held = desktop.burst(raise + QLatin1Char(' ') + code, speed);
-        } else {
-            const long raised = desktop.burst(raise, box.scanned ? speed : XDesktop::personMs);
-            QThread::msleep(gap);
-            held = desktop.burst(code, speed);
-            if (box.scanned && held >= 0)
-                held = raised < 0 ? -1 : std::max(held, raised);
+        Strokes strokes = box.scanned ? code(QString::fromLatin1(box.raise), scannerPace, 0, 0)
+                                      : XDesktop::typed(keysOf(box.raise), person.pace, person.hold);
+        int after = end(strokes);
+        if (box.ahead) {
+            const Strokes answer = XDesktop::typed(keysOf(box.answer), person.pace, person.hold, person.rollLast,
+                                                   after + person.pace);
+            strokes.insert(strokes.end(), answer.begin(), answer.end());
+            after = end(strokes);
         }
-        const QString title = QString::fromUtf8(box.title);
-        const bool sameTitle = title == SaleScreenTitle;
-        if (!desktop.waitForFocus(title, sameTitle ? std::vector<unsigned long>{main} : std::vector<unsigned long>{}, 15000))
-            return QStringLiteral("the box did not come up: ") + desktop.state() + QStringLiteral("; stored: ")
-                   + describe(linesSince(from));
-        QThread::msleep(300);
-        if (const auto early = linesSince(from); !early.empty())
-            return QStringLiteral("sold while the box was up: ") + describe(early);
-        desktop.key(QString::fromUtf8(box.answer));
-
-        std::vector<Line> expected = box.lines;
-        const std::string nextId = next.toStdString();
-        const std::size_t wanted = expected.size() + 1;
+        const Strokes scan = code(next, scannerPace, stretch, after + gap);
+        strokes.insert(strokes.end(), scan.begin(), scan.end());
+        const std::vector<unsigned long> stamps = desktop.play(strokes);
+        if (!box.ahead) {
+            const QString title = QString::fromUtf8(box.title);
+            const bool sameTitle = title == SaleScreenTitle;
+            if (!desktop.waitForFocus(title, sameTitle ? std::vector<unsigned long>{main} : std::vector<unsigned long>{},
+                                      15000))
+                return QStringLiteral("the box did not come up: ") + desktop.state() + QStringLiteral("; stored: ")
+                       + describe(linesSince(from)) + QLatin1Char(' ') + spread(stamps);
+            // The cashier reads the box, and the note of the code waiting.
+            QThread::msleep(300);
+            if (const auto early = linesSince(from); !early.empty())
+                return QStringLiteral("sold while the box was up: ") + describe(early) + QLatin1Char(' ') + spread(stamps);
+            if (!XDesktop::waitUntil([&] { return shownWaiting(next); }, 3000))
+                return QStringLiteral("the code waiting for the box was not shown: ") + desktop.state();
+            desktop.play(XDesktop::typed(keysOf(box.answer), person.pace, person.hold, person.rollLast));
+        }
+        const std::size_t wanted = box.lines.size() + 1;
         XDesktop::waitUntil([&] { return linesSince(from).size() >= wanted; }, 15000);
         QThread::msleep(400);
-        // A receipt's failure after a box that closed a sale, or the
-        // message of a refused line, is closed as the cashier reads it.
         const auto stored = linesSince(from);
         QString wrong;
         if (stored.size() != wanted) {
             wrong = QStringLiteral("stored ") + describe(stored);
         } else {
-            for (std::size_t i = 0; i < expected.size(); ++i) {
-                const Line &l = expected[i];
+            for (std::size_t i = 0; i < box.lines.size(); ++i) {
+                const Line &l = box.lines[i];
                 if (stored[i].product != QLatin1String(l.product) || std::abs(stored[i].qty - l.qty) > 1e-9
                     || std::abs(stored[i].amount - l.amount) > 0.005)
                     wrong = QStringLiteral("stored ") + describe(stored);
@@ -199,8 +246,12 @@ protected:
             if (box.newSale != (last.sale > before) && before > 0)
                 wrong = QStringLiteral("the next code in the wrong sale: ") + describe(stored);
         }
+        if (!wrong.isEmpty())
+            wrong += QLatin1Char(' ') + spread(stamps);
         if (!desktop.waitForFocus(SaleScreen, {}, 10000))
             wrong += QStringLiteral("; the sale screen did not get the keys back: ") + desktop.state();
+        else if (shownWaiting(next))
+            wrong += QStringLiteral("; the note of the code stayed once it was sold");
         return wrong;
     }
 
@@ -229,51 +280,57 @@ TEST_P(ScannerKeyboard, EveryCodeIsSoldOnceAfterTheBoxAndEveryBoxGetsWhatWasType
     int runs = 0;
     int wrong = 0;
     int turn = 0;
-    const auto run = [&](const Box &box, int speed, int gap, bool busy) {
-        SCOPED_TRACE(std::string(box.what) + ", " + std::to_string(speed) + " ms a key, next code after "
-                     + std::to_string(gap) + " ms" + (busy ? ", busy" : ", quiet"));
+    const auto run = [&](const Box &box, const Person &person, int pace, int gap, int stretch, bool busy) {
+        SCOPED_TRACE(std::string(box.what) + "; the cashier " + std::to_string(person.pace) + " ms a key, held "
+                     + std::to_string(person.hold) + ", the last rolled " + std::to_string(person.rollLast)
+                     + "; the scanner " + std::to_string(pace) + " ms a key, a gap stretched "
+                     + std::to_string(stretch) + ", next code after " + std::to_string(gap) + " ms"
+                     + (busy ? ", busy" : ", quiet"));
         const QString next = codes[std::size_t(turn++) % codes.size()];
         QString result;
-        // A scanner stamps its keys at its own pace; the X server here stamps
-        // them as it reads them from the sender, and a busy machine may hold
-        // either back: where it put a code's keys further apart than the till
-        // takes a code's keys, they were no scanner's, and the scenario
-        // goes again.
-        for (int attempt = 0;; ++attempt) {
-            long held = -1;
-            {
-                std::unique_ptr<BusyMachine> load = busy ? std::make_unique<BusyMachine>() : nullptr;
-                result = scenario(box, speed, gap, next, main->id, held);
-            }
-            if (result.isEmpty() || held <= codeGapMs || attempt == 2)
-                break;
-            std::cout << "the X server stamped two keys of a code " << held << " ms apart (" << box.what << ", " << speed
-                      << " ms a key): again" << std::endl;
-            settle(main->id);
+        {
+            std::unique_ptr<BusyMachine> load = busy ? std::make_unique<BusyMachine>() : nullptr;
+            result = scenario(box, person, pace, gap, stretch, next, main->id);
         }
         ++runs;
         if (!result.isEmpty()) {
             ++wrong;
             shot(QStringLiteral("wrong-%1").arg(runs));
-            ADD_FAILURE() << result.toStdString();
+            // With BR_KEYS_TRACE set, the till's own account of the keys.
+            const QStringList log = till.process().output().split(QLatin1Char('\n'));
+            ADD_FAILURE() << result.toStdString()
+                          << (qEnvironmentVariableIsSet("BR_KEYS_TRACE")
+                                  ? "\n" + log.mid(std::max<qsizetype>(0, log.size() - 80)).join(QLatin1Char('\n')).toStdString()
+                                  : std::string());
         }
         settle(main->id);
     };
     if (sweep) {
+        int k = 0;
         for (const Box &box : boxes)
-            for (const int speed : speeds)
-                for (const int gap : gaps)
-                    run(box, speed, gap, (speed + gap) % 2 != 0);
+            for (const int pace : scannerPaces)
+                for (const int gap : gaps) {
+                    run(box, persons[k % std::size(persons)], pace, gap, stretches[k % std::size(stretches)], k % 2 != 0);
+                    ++k;
+                }
         std::cout << "scanner sweep on " << XDesktop::name(GetParam()).toStdString() << ": " << wrong << " of "
                   << runs << " wrong" << std::endl;
         return;
     }
-    // Each box in turn at the next speed and gap, so every speed and every
-    // gap meets several boxes: once on a quiet machine, once on a busy one.
+    // Each box in turn with the next cashier, scanner pace, gap and
+    // stretch, so each of them meets several boxes: once on a quiet
+    // machine, once on a busy one.
+    // BR_SCANNER_BOX=<n> or <from>-<to> runs those boxes alone (from 1).
+    const QStringList only = qEnvironmentVariable("BR_SCANNER_BOX").split(QLatin1Char('-'));
+    const int first = only.front().toInt();
+    const int last = only.back().toInt();
     int k = 0;
     for (const bool busy : {false, true}) {
         for (const Box &box : boxes) {
-            run(box, speeds[k % std::size(speeds)], gaps[(k / 2 + k) % std::size(gaps)], busy);
+            const int n = int(&box - boxes) + 1;
+            if (first == 0 || (n >= first && n <= last))
+                run(box, persons[k % std::size(persons)], scannerPaces[k % std::size(scannerPaces)],
+                    gaps[(k / 2 + k) % std::size(gaps)], stretches[k % std::size(stretches)], busy);
             ++k;
         }
     }
@@ -281,11 +338,12 @@ TEST_P(ScannerKeyboard, EveryCodeIsSoldOnceAfterTheBoxAndEveryBoxGetsWhatWasType
 }
 
 // A product with a serial number asks for it, in a box whose value is a
-// code: a code scanned right behind the product is either the next product
-// (it began before the box showed), sold after the serial number the
-// cashier types, or, begun once the box was up, the serial number, whole,
-// and then not sold. Never a part of a code in the box, nor a code lost.
-TEST_P(ScannerKeyboard, ASerialNumberBoxTakesAWholeCodeOrNone)
+// code: the code scanned right behind the product (in its stream, or
+// before anyone could have seen the box) is the next product, sold after
+// the serial number the cashier types; a code scanned once the cashier has
+// seen the box is the serial number, whole and without its frame, and then
+// not sold.
+TEST_P(ScannerKeyboard, ASerialNumberBoxTakesTheCodeScannedForItAndNeverTheNextItems)
 {
     const auto main = till.start();
     ASSERT_TRUE(main);
@@ -294,51 +352,44 @@ TEST_P(ScannerKeyboard, ASerialNumberBoxTakesAWholeCodeOrNone)
                           {Value(from)}).toText();
     };
     // Scanned once the box is up: the serial number.
-    {
+    for (const bool busy : {false, true}) {
+        SCOPED_TRACE(busy ? "busy" : "quiet");
+        std::unique_ptr<BusyMachine> load = busy ? std::make_unique<BusyMachine>() : nullptr;
         const qint64 from = lastLine();
-        desktop.burst(QStringLiteral("9 0 0 4 Return"), 5);
+        desktop.play(code(QStringLiteral("9004"), 5, 0, 0));
         ASSERT_TRUE(focusOn(QStringLiteral("Serienummer"), {}, "no serial number box", 15000));
-        QThread::msleep(300);
-        const long held = desktop.burst(QStringLiteral("7 0 4 0 0 0 1 2 3 Return"), 5);
-        ASSERT_TRUE(XDesktop::waitUntil([&] { return linesSince(from).size() >= 1; }, 10000));
-        if (held <= codeGapMs)
-            EXPECT_EQ(serialSince(from), QStringLiteral("704000123"));
-        else
-            std::cout << "the X server stamped two keys of the code " << held << " ms apart: not judged" << std::endl;
+        QThread::msleep(600);
+        desktop.play(code(QStringLiteral("704000123"), 5, busy ? 120 : 0, 0));
+        ASSERT_TRUE(XDesktop::waitUntil([&] { return linesSince(from).size() >= 1; }, 10000)) << desktop.state().toStdString();
+        QThread::msleep(500);
+        EXPECT_EQ(serialSince(from), QStringLiteral("704000123"));
+        EXPECT_EQ(linesSince(from).size(), 1u) << describe(linesSince(from)).toStdString();
         settle(main->id);
     }
-    for (const int speed : {0, 5, 30}) {
-        SCOPED_TRACE(std::to_string(speed) + " ms a key");
-        const qint64 from = lastLine();
-        const long held = desktop.burst(QStringLiteral("9 0 0 4 Return 1 0 0 5 Return"), speed);
-        XDesktop::waitUntil([&] {
-            return !linesSince(from).empty() || desktop.focused().value_or(XDesktop::Window{}).title == QLatin1String("Serienummer");
-        }, 15000);
-        if (linesSince(from).empty()) {
-            QThread::msleep(300);
-            desktop.type(QStringLiteral("ab12"));
-            desktop.key(QStringLiteral("Return"));
-        }
-        XDesktop::waitUntil([&] { return !linesSince(from).empty(); }, 10000);
-        QThread::msleep(600);
-        const QString serial = serialSince(from);
-        const auto stored = linesSince(from);
-        const bool codeSold = stored.size() == 2 && stored[1].product == QLatin1String("1005");
-        // Keys the X server stamped further apart than a code's were no
-        // scanner's (a busy machine held the sender or the server back).
-        if (held > codeGapMs) {
-            std::cout << "the X server stamped two keys of a code " << held << " ms apart (" << speed
-                      << " ms a key): not judged" << std::endl;
-            // What the keys left in the product field is no scan's: the
-            // next round starts on an empty one.
+    // The next item's code behind the product, at a scanner's pace, in one
+    // stream or 100 ms on: the next product.
+    int k = 0;
+    for (const int pace : {0, 5, 30}) {
+        for (const int gap : {0, 100}) {
+            const bool busy = k++ % 2 != 0;
+            SCOPED_TRACE(std::to_string(pace) + " ms a key, next code after " + std::to_string(gap) + " ms"
+                         + (busy ? ", busy" : ", quiet"));
+            std::unique_ptr<BusyMachine> load = busy ? std::make_unique<BusyMachine>() : nullptr;
+            const qint64 from = lastLine();
+            Strokes strokes = code(QStringLiteral("9004"), pace, 0, 0);
+            const Strokes next = code(QStringLiteral("1005"), pace, 0, end(strokes) + gap);
+            strokes.insert(strokes.end(), next.begin(), next.end());
+            desktop.play(strokes);
+            ASSERT_TRUE(focusOn(QStringLiteral("Serienummer"), {}, "no serial number box", 15000));
+            QThread::msleep(400);
+            desktop.play(XDesktop::typed(keysOf("a b 1 2 Return"), 40, 60, 15));
+            XDesktop::waitUntil([&] { return linesSince(from).size() >= 2; }, 10000);
+            QThread::msleep(500);
+            const auto stored = linesSince(from);
+            EXPECT_EQ(serialSince(from), QStringLiteral("ab12"));
+            EXPECT_TRUE(stored.size() == 2 && stored[1].product == QLatin1String("1005")) << describe(stored).toStdString();
             settle(main->id);
-            desktop.key(QStringLiteral("End shift+Home BackSpace"));
-            settle(main->id);
-            continue;
         }
-        EXPECT_TRUE((serial == QLatin1String("ab12") && codeSold) || (serial == QLatin1String("1005") && stored.size() == 1))
-            << "serial '" << serial.toStdString() << "', stored " << describe(stored).toStdString();
-        settle(main->id);
     }
 }
 
@@ -354,21 +405,21 @@ TEST_P(ScannerKeyboard, AScanNeverAnswersTheOperatorsBox)
     const QString operatorBox = QStringLiteral("Selger");
     ASSERT_TRUE(desktop.waitForFocus(operatorBox, {}, 30000)) << desktop.state().toStdString();
     QThread::msleep(300);
-    desktop.burst(QStringLiteral("1 0 0 1 Return"), 5);
+    desktop.play(code(QStringLiteral("1001"), 5, 0, 0));
     QThread::msleep(300);
-    desktop.key(QStringLiteral("9 9 Return"));
+    desktop.play(XDesktop::typed(keysOf("9 9 Return"), 30, 60, 20));
     ASSERT_TRUE(desktop.waitForFocus(TillBox, {}, 10000)) << desktop.state().toStdString();
     QThread::msleep(300);
-    desktop.burst(QStringLiteral("1 0 0 2 Return"), 10);
+    desktop.play(code(QStringLiteral("1002"), 10, 120, 0));
     QThread::msleep(300);
     shot(QStringLiteral("operator-not-found"));
     EXPECT_EQ(till.count(QStringLiteral("SELECT COUNT(*) FROM SalesLines")), 0);
+    EXPECT_FALSE(desktop.windows(QStringLiteral("Skannede koder 1001, 1002 venter*")).empty()) << desktop.state().toStdString();
     desktop.key(QStringLiteral("Return"));
     ASSERT_TRUE(desktop.waitForFocus(operatorBox, {}, 15000)) << desktop.state().toStdString();
     QThread::msleep(300);
-    desktop.key(QStringLiteral("7 Return"));
-    ASSERT_TRUE(XDesktop::waitUntil([&] { return till.count(QStringLiteral("SELECT COUNT(*) FROM SalesLines WHERE TransType = 1")) == 2; }, 15000))
-        << desktop.state().toStdString();
+    desktop.play(XDesktop::typed(keysOf("7 Return"), 20, 40, 10));
+    ASSERT_TRUE(XDesktop::waitUntil([&] { return productLines() == 2; }, 15000)) << desktop.state().toStdString();
     QThread::msleep(400);
     const auto stored = linesSince(0);
     ASSERT_EQ(stored.size(), 2u) << describe(stored).toStdString();
@@ -378,88 +429,189 @@ TEST_P(ScannerKeyboard, AScanNeverAnswersTheOperatorsBox)
     EXPECT_EQ(till.query(QStringLiteral("SELECT SelBuy FROM Sales")).toInteger(), 7);
 }
 
-// A modal window (the settings, a report's preview) that the cashier
-// leaves for the sale screen (the window system gives the sale screen the
-// keys, as a window manager may; openbox gives them back to the modal
-// window itself): a code scanned
-// there never reaches the modal window (its Enter never presses OK or
-// Lukk), and waits for the sale screen until the modal window is closed.
-TEST_P(ScannerKeyboard, ACodeScannedInTheWindowTheCashierChoseWaitsForIt)
+// Every window the cashier opens that is not the sale screen or a search
+// takes no code, whichever window the cashier has chosen meanwhile (through
+// the window manager, with a click, or none): a code scanned there never
+// reaches it (its Enter never presses OK, saves or closes it, a change the
+// cashier has not saved stays unsaved), is shown waiting, and is sold once
+// the window has closed.
+TEST_P(ScannerKeyboard, AWindowTheCashierOpenedTakesNoCodeAndTheCodeIsSoldOnceItIsClosed)
 {
     till.setPassword(QStringLiteral("administrator"), QStringLiteral("Sjef-1"));
     const auto main = till.start();
     ASSERT_TRUE(main);
+    enum class Leave { Not, Manager, Click, Focus };
     struct Case
     {
         const char *open;
         const char *title;
-        const char *code;
+        const char *change; // keys the cashier types in it first, left unsaved
+        const char *close;
+        Leave leave;
     };
     const Case cases[] = {
-        {"alt+r h", "Hyllekantetiketter", "1 0 0 2"},
-        {"alt+s i shift+s j e f minus 1 Return", "Instillinger...", "1 0 0 3"},
+        {"alt+r d", "BrastelPOS - Dagsoppgjør", "1 2", "Escape", Leave::Not},
+        {"alt+s i", "Instillinger...", "space", "Escape", Leave::Not},
+        {"alt+s i", "Instillinger...", "space", "Escape", Leave::Manager},
+        {"alt+s i", "Instillinger...", "space", "Escape", Leave::Click},
+        {"alt+s i", "Instillinger...", "", "Escape", Leave::Focus},
+        {"alt+r h", "Hyllekantetiketter", "", "Escape", Leave::Click},
+        {"alt+f k Return", "Opprett produkt", "", "Escape", Leave::Not},
+        {"alt+f k Return", "Opprett produkt", "", "Escape", Leave::Manager},
+        {"alt+f k k Return", "Opprett kunde...", "", "alt+F4", Leave::Not},
+        {"F1", "Hurtigtaster", "", "Escape", Leave::Not},
+        {"ctrl+e", "Transaksjoner", "", "Escape", Leave::Not},
+        {"alt+r t", "BrastelPOS - Chart", "", "Escape", Leave::Not},
+    };
+    const auto options = [this] {
+        return till.query(QStringLiteral("SELECT AutoNewLine FROM Options")).toText();
     };
     int sold = 0;
+    int n = 0;
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.title);
-        desktop.key(QString::fromLatin1(c.open));
-        const auto modal = focusOn(QString::fromLatin1(c.title), {}, "the window did not open", 20000);
-        ASSERT_TRUE(modal);
+        const QString title = QString::fromUtf8(c.title);
+        const QString number = QString::number(1002 + n++);
+        SCOPED_TRACE(std::string(c.title) + ", left " + std::to_string(int(c.leave)));
+        const QString before = options();
+        for (const QString &key : keysOf(c.open))
+            desktop.key(key);
+        // A login first where the window needs one, and a word before it (a
+        // new shop has no sales to settle).
+        for (int i = 0; i < 3; ++i) {
+            std::optional<XDesktop::Window> shown;
+            XDesktop::waitUntil([&] {
+                shown = desktop.focused();
+                return shown && shown->id != main->id;
+            }, 10000);
+            if (!shown || XDesktop::titleMatches(shown->title, title))
+                break;
+            QThread::msleep(300);
+            if (shown->title == Login)
+                desktop.type(QStringLiteral("Sjef-1"));
+            desktop.key(QStringLiteral("Return"));
+            QThread::msleep(300);
+        }
+        const auto window = focusOn(title, {}, "the window did not open", 20000);
+        ASSERT_TRUE(window);
+        QThread::msleep(400);
+        if (*c.change)
+            desktop.key(QString::fromLatin1(c.change));
+        switch (c.leave) {
+        case Leave::Not:
+            break;
+        case Leave::Manager:
+            desktop.activate(main->id);
+            break;
+        case Leave::Click:
+            desktop.click(main->inner.center().x(), main->inner.top() + 200);
+            break;
+        case Leave::Focus:
+            desktop.focusWindow(main->id);
+            break;
+        }
         QThread::msleep(500);
-        desktop.focusWindow(main->id);
-        // Openbox gives the keys back to the modal window (at once, or as
-        // soon as a busy machine lets it): what is typed then goes there,
-        // as the window manager shows.
-        if (desktop.manager() == Manager::Openbox && XDesktop::waitUntil([&] {
-                return desktop.focused().value_or(XDesktop::Window{}).id == modal->id;
-            }, 3000))
-            GTEST_SKIP() << "the window manager gave the keys back to the modal window";
-        ASSERT_TRUE(desktop.waitForFocus(SaleScreen, {}, 10000)) << desktop.state().toStdString();
-        QThread::msleep(300);
-        desktop.burst(QString::fromLatin1(c.code) + QStringLiteral(" Return"), 5);
+        desktop.play(code(number, 5, n % 2 == 0 ? 120 : 0, 0));
         QThread::msleep(1500);
-        shot(QStringLiteral("chosen-") + QString::fromLatin1(c.title).left(8));
-        EXPECT_EQ(desktop.windows(QString::fromLatin1(c.title)).size(), 1u) << "the scan's Enter closed the window";
-        EXPECT_EQ(till.count(QStringLiteral("SELECT COUNT(*) FROM SalesLines WHERE TransType = 1")), sold)
-            << "sold while the modal window was up";
-        desktop.focusWindow(modal->id);
-        ASSERT_TRUE(desktop.waitForFocus(QString::fromLatin1(c.title), {}, 10000)) << desktop.state().toStdString();
-        QThread::msleep(300);
-        desktop.key(QStringLiteral("Escape"));
+        shot(QStringLiteral("code-waits-") + QString::number(n));
+        EXPECT_EQ(desktop.windows(title).size(), 1u) << "the code closed the window";
+        EXPECT_EQ(productLines(), sold) << "sold while the window was up";
+        EXPECT_EQ(options(), before) << "the code saved the window";
+        EXPECT_TRUE(shownWaiting(number)) << "the code waiting was not shown: " << desktop.state().toStdString();
+        // The cashier goes back to the window and closes it.
+        if (c.leave != Leave::Not) {
+            if (desktop.manager() == Manager::Openbox)
+                desktop.activate(window->id);
+            else
+                desktop.focusWindow(window->id);
+            ASSERT_TRUE(focusOn(title, {}, "the window did not get the keys back", 10000));
+            QThread::msleep(300);
+        }
+        desktop.key(QString::fromLatin1(c.close));
+        if (const auto asked = desktop.waitForFocus(QStringLiteral("*"), {main->id, window->id}, 1500);
+            asked && desktop.windows(title).size() == 1)
+            desktop.key(QStringLiteral("n")); // "Lagre endringene?": no
+        ASSERT_TRUE(desktop.waitUntilGone(title, 10000)) << desktop.state().toStdString();
         ++sold;
-        EXPECT_TRUE(XDesktop::waitUntil([&] { return till.count(QStringLiteral("SELECT COUNT(*) FROM SalesLines WHERE TransType = 1")) == sold; }, 10000))
-            << "the scan was not sold once the window had closed: " << desktop.state().toStdString();
+        EXPECT_TRUE(XDesktop::waitUntil([&] { return productLines() == sold; }, 10000))
+            << "the code was not sold once the window had closed: " << desktop.state().toStdString();
+        EXPECT_EQ(till.count(QStringLiteral("SELECT COUNT(*) FROM SalesLines WHERE TRIM(ProductID) = ?"), {Value(number)}), 1);
+        EXPECT_EQ(options(), before) << "the change the cashier did not save was saved";
         ASSERT_TRUE(focusOn(SaleScreen, {}, "the sale screen did not get the keys back", 10000));
+        EXPECT_FALSE(shownWaiting(number));
     }
-    EXPECT_EQ(till.count(QStringLiteral("SELECT COUNT(*) FROM SalesLines WHERE ProductID IN ('1002', '1003') AND Qty = 1")), 2);
+}
+
+// A code scanned into the login (its password box has the keys) never goes
+// into the password and never presses OK: it waits, shown waiting, and is
+// sold once the cashier has logged in and left the window behind it.
+TEST_P(ScannerKeyboard, AScanNeverGoesIntoTheLoginsPassword)
+{
+    till.setPassword(QStringLiteral("administrator"), QStringLiteral("Sjef-1"));
+    const auto main = till.start();
+    ASSERT_TRUE(main);
+    desktop.key(QStringLiteral("alt+s"));
+    desktop.key(QStringLiteral("i"));
+    const auto login = focusOn(Login, {}, "no login");
+    ASSERT_TRUE(login);
+    QThread::msleep(400);
+    desktop.play(code(QStringLiteral("1003"), 5, 0, 0));
+    QThread::msleep(1200);
+    shot(QStringLiteral("code-at-the-login"));
+    EXPECT_EQ(desktop.focused().value_or(XDesktop::Window{}).id, login->id) << desktop.state().toStdString();
+    EXPECT_TRUE(shownWaiting(QStringLiteral("1003"))) << desktop.state().toStdString();
+    EXPECT_EQ(productLines(), 0);
+    desktop.play(XDesktop::typed(keysOf("S j e f minus 1 Return"), 60, 90, 20));
+    ASSERT_TRUE(focusOn(QStringLiteral("Instillinger..."), {}, "the password was not taken", 10000));
+    QThread::msleep(300);
+    EXPECT_EQ(productLines(), 0);
+    desktop.key(QStringLiteral("Escape"));
+    ASSERT_TRUE(XDesktop::waitUntil([&] { return productLines() == 1; }, 10000)) << desktop.state().toStdString();
+    EXPECT_EQ(till.query(QStringLiteral("SELECT TRIM(ProductID) FROM SalesLines WHERE TransType = 1")).toText(),
+              QStringLiteral("1003"));
 }
 
 // A code scanned while the card terminal has the payment (its window up,
-// the till waiting for the card) is not lost: it is sold once the payment
-// has ended, in the next sale.
+// the till waiting for the card), also right behind the F11 Enter that
+// started it, is not lost: it is sold once the payment has ended, in the
+// next sale.
 TEST_P(ScannerKeyboard, ACodeScannedWhileTheTerminalWaitsIsSoldAfterThePayment)
 {
-    till.terminalAnswers("Answer=Approved\r\nReadyDelay=0.3\r\nAnswerDelay=4\r\n");
+    till.terminalAnswers("Answer=Approved\r\nReadyDelay=0.3\r\nAnswerDelay=3\r\n");
     const auto main = till.start();
     ASSERT_TRUE(main);
-    desktop.burst(QStringLiteral("1 0 0 1 Return"), 5);
-    ASSERT_TRUE(XDesktop::waitUntil([&] { return till.count(QStringLiteral("SELECT COUNT(*) FROM SalesLines WHERE TransType = 1")) == 1; }, 10000));
-    desktop.key(QStringLiteral("F11"));
-    ASSERT_TRUE(focusOn(QStringLiteral("BETALING"), {}, "no amount box", 10000));
-    desktop.key(QStringLiteral("Return"));
-    ASSERT_TRUE(focusOn(QStringLiteral("Betalingsterminal"), {}, "the terminal window did not open", 10000));
-    QThread::msleep(1500);
-    desktop.burst(QStringLiteral("1 0 0 2 Return"), 5);
-    ASSERT_TRUE(XDesktop::waitUntil([&] { return till.count(QStringLiteral("SELECT COUNT(*) FROM CardPayments")) == 1; }, 15000))
-        << desktop.state().toStdString();
-    // The receipt's failure (no printer in the sample) is read and closed.
-    if (desktop.waitForFocus(TillBox, {main->id}, 5000))
-        desktop.key(QStringLiteral("Return"));
-    EXPECT_TRUE(XDesktop::waitUntil([&] { return till.count(QStringLiteral("SELECT COUNT(*) FROM SalesLines WHERE ProductID = '1002'")) == 1; }, 10000))
-        << "the code scanned during the wait was lost: " << desktop.state().toStdString();
-    EXPECT_GT(till.count(QStringLiteral("SELECT SalesID FROM SalesLines WHERE ProductID = '1002'")),
-              till.count(QStringLiteral("SELECT SalesID FROM SalesLines WHERE ProductID = '1001'")))
-        << "sold in the paid sale";
+    int payments = 0;
+    for (const int behind : {0, 2, 1500}) {
+        SCOPED_TRACE(std::to_string(behind) + " ms behind F11 Enter");
+        const qint64 from = lastLine();
+        desktop.play(code(QStringLiteral("1001"), 5, 0, 0));
+        ASSERT_TRUE(XDesktop::waitUntil([&] { return linesSince(from).size() == 1; }, 10000));
+        QThread::msleep(300);
+        // F11 Enter from a keyboard's macro, the next code right behind it.
+        Strokes strokes = XDesktop::scanned(keysOf("F11 Return"), 1);
+        const Strokes next = code(QStringLiteral("1002"), 5, 0, 2 + behind);
+        strokes.insert(strokes.end(), next.begin(), next.end());
+        desktop.play(strokes);
+        ++payments;
+        // The receipt's failure (no printer in the sample) is read and closed.
+        if (desktop.waitForFocus(TillBox, {main->id}, 20000))
+            desktop.key(QStringLiteral("Return"));
+        if (!XDesktop::waitUntil([&] { return till.count(QStringLiteral("SELECT COUNT(*) FROM SalesLines WHERE TransType = 12 "
+                                                                        "OR TransType BETWEEN 21 AND 27")) == payments; }, 10000)) {
+            shot(QStringLiteral("no-payment-%1").arg(behind));
+            FAIL() << "no card payment: " << desktop.state().toStdString();
+        }
+        EXPECT_TRUE(XDesktop::waitUntil([&] { return linesSince(from).size() == 2; }, 10000))
+            << "the code scanned during the wait was lost: " << desktop.state().toStdString();
+        const auto stored = linesSince(from);
+        ASSERT_EQ(stored.size(), 2u) << describe(stored).toStdString();
+        EXPECT_EQ(stored[1].product, QStringLiteral("1002"));
+        EXPECT_GT(stored[1].sale, stored[0].sale) << "sold in the paid sale";
+        // The next round starts on a sale of its own.
+        desktop.key(QStringLiteral("F4"));
+        if (desktop.waitForFocus(TillBox, {main->id}, 3000))
+            desktop.key(QStringLiteral("j"));
+        ASSERT_TRUE(focusOn(SaleScreen, {}, "the sale screen did not get the keys back", 10000));
+    }
 }
 
 // Every editing key edits, in the fields of the sale screen, of its boxes
@@ -482,7 +634,7 @@ TEST_P(ScannerKeyboard, EveryEditingKeyEditsAndTypesNothing)
         {"1 0 6 Left 0 Return", "1006", 1},
         {"7 7 Home shift+End Delete 1 0 0 7 Return", "1007", 1},
         {"1 0 0 8 Delete Delete Return", "1008", 1},
-        // The quantity window's field, then a scan.
+        // The quantity window's field, then a code typed by hand.
         {"F6 9 2 Home Delete Return 1 0 0 9 Return", "1009", 2},
         {"F6 End BackSpace BackSpace BackSpace BackSpace 3 Return 1 0 1 0 Return", "1010", 3},
         // The product search: the search text edited, the list, its row picked.
@@ -507,4 +659,3 @@ INSTANTIATE_TEST_SUITE_P(, ScannerKeyboard, ::testing::Values(Manager::Absent, M
 
 } // namespace
 } // namespace br::test
-

@@ -263,9 +263,10 @@ TEST_P(TypeAheadKeyboard, ACardAmountTypedWithItsKeyIsTheAmountSent)
 }
 
 // A product without a price asks for it in a box of its own. The scanner's
-// next code, scanned in the same stream (so the box shows between two of
-// its keys, the till running freely), is not the price: it waits, and is
-// sold once the price the cashier types is given.
+// next code (framed, as the shop's scanner sends it), scanned in the same
+// stream (so the box shows between two of its keys, the till running
+// freely), is not the price: it waits, and is sold once the price the
+// cashier types is given.
 TEST_P(TypeAheadKeyboard, AScanTypedBeforeABoxTheProductRaisedIsSoldAfterIt)
 {
     till.execute(QStringLiteral("UPDATE Products SET Price = 0 WHERE ID = '1003'"));
@@ -274,7 +275,7 @@ TEST_P(TypeAheadKeyboard, AScanTypedBeforeABoxTheProductRaisedIsSoldAfterIt)
     const QString lines = QStringLiteral("SELECT COUNT(*) FROM SalesLines WHERE TransType = 1");
     desktop.burst(QStringLiteral("1 0 0 1 Return"), 5);
     ASSERT_TRUE(XDesktop::waitUntil([&] { return count(lines) == 1; }, 15000)) << desktop.state().toStdString();
-    desktop.burst(QStringLiteral("1 0 0 3 Return 1 0 0 2 Return"), 5);
+    desktop.burst(QStringLiteral("asterisk 1 0 0 3 asterisk Return asterisk 1 0 0 2 asterisk Return"), 5);
     ASSERT_TRUE(focusOn(QStringLiteral("Pris"), {main->id}, "the price box did not open", 15000));
     QThread::msleep(500);
     shot(QStringLiteral("price-asked"));

@@ -562,7 +562,8 @@ std::vector<XDesktop::Stroke> XDesktop::scanned(const QStringList &keys, int pac
     for (int i = 0; i < keys.size(); ++i) {
         if (i > 0)
             at += paceMs + (i == stretchAt ? stretchMs : 0);
-        out.push_back({keys.at(i), at, at + 1});
+        // Released in the moment it was pressed, before the next key.
+        out.push_back({keys.at(i), at, at});
     }
     return out;
 }
@@ -596,30 +597,40 @@ std::vector<unsigned long> XDesktop::play(std::vector<Stroke> strokes) const
     std::vector<Event> events;
     std::size_t presses = 0;
     for (const Stroke &s : strokes) {
-        const KeySym sym = XStringToKeysym(s.key.toLatin1().constData());
+        // A chord ("alt+o"): its modifiers held around its key.
+        QStringList parts = s.key.split(QLatin1Char('+'));
+        const QString last = parts.takeLast();
+        std::vector<KeyCode> held;
+        for (const QString &m : parts) {
+            const char *name = m == QLatin1String("alt")    ? "Alt_L"
+                               : m == QLatin1String("ctrl") ? "Control_L"
+                                                            : "Shift_L";
+            held.push_back(XKeysymToKeycode(d, XStringToKeysym(name)));
+        }
+        for (KeyCode m : held) {
+            events.push_back({s.down, m, true});
+            ++presses;
+        }
+        const KeySym sym = XStringToKeysym(last.toLatin1().constData());
         const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(d, sym);
         if (!code)
             continue;
         // A key the keyboard types on its second level comes with Shift.
         const bool shifted = XkbKeycodeToKeysym(d, code, 0, 0) != sym && XkbKeycodeToKeysym(d, code, 0, 1) == sym;
-        if (shifted) {
+        // Shift is let go once the key is down, before the next key comes.
+        if (shifted)
             events.push_back({s.down, shift, true});
-            events.push_back({s.up, shift, false});
-            ++presses;
-        }
         events.push_back({s.down, code, true});
+        if (shifted)
+            events.push_back({s.down, shift, false});
         events.push_back({s.up, code, false});
-        ++presses;
+        presses += shifted ? 2 : 1;
+        for (auto m = held.rbegin(); m != held.rend(); ++m)
+            events.push_back({s.up, *m, false});
     }
-    // In time order; at one moment a Shift goes down before its key and up
-    // after it.
-    std::stable_sort(events.begin(), events.end(), [shift](const Event &a, const Event &b) {
-        if (a.at != b.at)
-            return a.at < b.at;
-        const int ra = a.code == shift ? (a.press ? 0 : 2) : 1;
-        const int rb = b.code == shift ? (b.press ? 0 : 2) : 1;
-        return ra < rb;
-    });
+    // In time order; in one moment, in the order of the strokes (a key
+    // pressed and released in the moment it goes down comes before the next).
+    std::stable_sort(events.begin(), events.end(), [](const Event &a, const Event &b) { return a.at < b.at; });
     if (m_keyRecord)
         m_keyRecord->presses(0, 0); // what came before is not this movement's
     // The keyboard is a device of its own: a busy machine holds back the

@@ -107,8 +107,8 @@ public:
     // `startMs` on.
     static std::vector<Stroke> typed(const QStringList &keys, int paceMs, int holdMs = 80, int rollLastMs = 0,
                                      int startMs = 0);
-    // A scanner's keys: one every `paceMs`, each released a millisecond
-    // after its press; the gap before key `stretchAt` (from 1) stretched
+    // A scanner's keys: one every `paceMs`, each released in the moment
+    // of its press, before the next; the gap before key `stretchAt` (from 1) stretched
     // by `stretchMs`, as a busy machine holds a scanner's keys back.
     static std::vector<Stroke> scanned(const QStringList &keys, int paceMs, int stretchAt = 0, int stretchMs = 0,
                                        int startMs = 0);

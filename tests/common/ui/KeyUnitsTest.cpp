@@ -77,6 +77,7 @@ TEST(KeyUnits, TellsAScannersCodeFromTyping)
         {"*@0 1@2 0@4 0@6 2@8 *@10 Enter@12", 1000, "ccccccc|ccccccc"},
         {"*@0 1@30 0@180 0@210 2@400 *@600 Enter@630", 1000, "ccccccc|ccccccc"},
         {"F11@0 Enter@1 *@2 1@3 0@4 0@5 2@6 *@7 Enter@8", 1000, "ttccccccc|ttccccccc"},
+        {"F6@0 *@2 1@3 0@4 0@5 2@6 *@7 Enter@8", 1000, "tccccccc|tccccccc"},
         // Behind a person's keys at once: the prefix begins a unit of its own.
         {"2@0 5@5 *@10 1@12 0@14 0@16 2@18 *@20 Enter@22", 1000, "ttccccccc|ttccccccc"},
         // A framed unit still open, and what it is once its gap has passed.
