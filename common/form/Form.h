@@ -84,12 +84,15 @@ public:
     // The window sees every key before the focused control.
     bool keyPreview() const { return m_keyPreview; }
     void setKeyPreview(bool preview) { m_keyPreview = preview; }
-    // Only a window that says so takes a scanner's code (the sale screen, a
-    // search): a code scanned while any other has the keys (a quantity, a
+    // Only a window that names a field for them takes a scanner's code (the
+    // sale screen its product field, a search its search text): the code
+    // goes into that field, whichever of the window's controls has the keys;
+    // a code scanned while any other window has the keys (a quantity, a
     // window of settings, a wait) never reaches it and waits for a window
     // that takes it. Set before the window is first shown.
-    bool takesScannedCodes() const { return m_takesScannedCodes; }
-    void setTakesScannedCodes(bool takes) { m_takesScannedCodes = takes; }
+    bool takesScannedCodes() const { return m_codeField != nullptr; }
+    Control *codeField() const { return m_codeField; }
+    void setCodeField(Control *field) { m_codeField = field; }
     // Window-level changes (caption, geometry) for the view.
     Observed &windowChanges() { return m_windowChanges; }
 
@@ -276,7 +279,7 @@ private:
     QString m_caption;
     std::optional<TwipRect> m_geometry;
     bool m_keyPreview = false;
-    bool m_takesScannedCodes = false;
+    Control *m_codeField = nullptr;
     Observed m_windowChanges;
     Form *m_mdiParent = nullptr;
     bool m_mdiFrame = false;

@@ -944,6 +944,20 @@ void FormView::showEvent(QShowEvent *event)
     });
 }
 
+bool FormView::codeFieldHasKeys(QWidget *window)
+{
+    auto *view = qobject_cast<FormView *>(window);
+    return view && view->m_form.codeField() && view->m_form.activeControl() == view->m_form.codeField();
+}
+
+void FormView::giveKeysToCodeField(QWidget *window)
+{
+    auto *view = qobject_cast<FormView *>(window);
+    if (!view || !view->m_form.codeField() || view->m_form.activeControl() == view->m_form.codeField())
+        return;
+    view->m_form.moveFocus(view->m_form.codeField());
+}
+
 bool FormView::readyForKeys(const QWidget *window)
 {
     const auto *view = qobject_cast<const FormView *>(window);

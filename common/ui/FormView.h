@@ -68,6 +68,12 @@ public:
     static bool readyForKeys(const QWidget *window);
 
     Form &form() { return m_form; }
+    // Whether a window is a view whose form takes a scanner's code, and its
+    // code field has the keys (Form::codeField).
+    static bool codeFieldHasKeys(QWidget *window);
+    // Gives the keys of a window that takes codes to its code field, as a
+    // move of the operator's would (the field left runs its leave check).
+    static void giveKeysToCodeField(QWidget *window);
     // The view that shows a window, or nullptr.
     static FormView *of(const Form &form);
     // The view a widget lies in: the nearest view above it within the

@@ -531,10 +531,52 @@ private:
         return m_units.framing(tag.unit) && m_units.verdict(tag.unit, KeyUnits::Seen::Alone) == KeyUnits::Verdict::Open;
     }
 
+    // A code, or what may still become one, for a window that takes codes
+    // into a field that has not the keys (the sale screen's seller field or
+    // receipt has them): an open unit waits until it is told; a code waits
+    // until the keys are in its field, and then goes there.
+    bool waitsForItsField(const WindowSystem::KeyEvent &key, const Tag &tag) const
+    {
+        QWidget *window = wanted();
+        if (!qobject_cast<FormView *>(window) || !takesScans(window) || QApplication::activePopupWidget()
+            || FormView::codeFieldHasKeys(window))
+            return false;
+        return codeFor(key, tag) != KeyUnits::Verdict::Typing;
+    }
+
+    // Waits for the operator: a box to close, a window to take a code.
+    bool waitsForTheOperator(const WindowSystem::KeyEvent &key, const Tag &tag) const
+    {
+        return waitsForABox(key, tag) || waitsForTheWindowTypedFor(tag) || waitsForATaker(key, tag);
+    }
+
     bool ready(const WindowSystem::KeyEvent &key, const Tag &tag) const
     {
-        return !waitsForABox(key, tag) && !waitsForTheWindowTypedFor(tag) && !waitsForItsFrame(tag)
-               && !waitsForATaker(key, tag);
+        return !waitsForTheOperator(key, tag) && !waitsForItsFrame(tag) && !waitsForItsField(key, tag);
+    }
+
+    // A code whose window has the keys in another field than the code's:
+    // the keys go to its field first, as a move of the operator's would,
+    // once the program waits for the operator again (the field left may
+    // ask something first, and the code then waits for that).
+    void giveCodesTheirField()
+    {
+        if (m_fieldAsked || !keysArrived())
+            return;
+        const bool waiting = std::any_of(m_held.begin(), m_held.end(), [this](const HeldKey &held) {
+            return held.key->keyType == QEvent::KeyPress && codeFor(*held.key, held.tag) == KeyUnits::Verdict::Code
+                   && !waitsForTheOperator(*held.key, held.tag) && waitsForItsField(*held.key, held.tag);
+        });
+        if (!waiting)
+            return;
+        m_fieldAsked = true;
+        QTimer::singleShot(0, this, [this] {
+            m_fieldAsked = false;
+            if (QWidget *window = wanted(); window && keysArrived())
+                FormView::giveKeysToCodeField(window);
+            if (!m_held.empty())
+                release();
+        });
     }
 
     bool anyReady() const
@@ -786,6 +828,7 @@ private:
     void release()
     {
         releaseKeys();
+        giveCodesTheirField();
         showWaitingCodes();
     }
 
@@ -800,7 +843,7 @@ private:
         for (const HeldKey &held : m_held) {
             // (A release left behind by a code already sold is no code waiting.)
             if (held.key->keyType != QEvent::KeyPress || std::find(units.begin(), units.end(), held.tag.unit) != units.end()
-                || ready(*held.key, held.tag) || codeFor(*held.key, held.tag) != KeyUnits::Verdict::Code)
+                || !waitsForTheOperator(*held.key, held.tag) || codeFor(*held.key, held.tag) != KeyUnits::Verdict::Code)
                 continue;
             units.push_back(held.tag.unit);
             codes << m_units.code(held.tag.unit);
@@ -927,6 +970,7 @@ private:
     QTimer m_grabCheck;
     QElapsedTimer m_grabbedFor;
     bool m_askedAgain = false;
+    bool m_fieldAsked = false;
     bool m_closing = false;
     int m_forced = 0;
 };

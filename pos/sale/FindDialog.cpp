@@ -48,7 +48,7 @@ FindDialog::FindDialog(QString name, QString caption, QString table, QString sor
     cmdCancel.setTabIndex(3);
     cmdOK.setTabIndex(4);
     // A code scanned into the search is searched for.
-    setTakesScannedCodes(true);
+    setCodeField(&tbSearchText);
     connectHandlers();
     addWindowListener([this](WindowChange change) {
         if (change == WindowChange::Unloaded)

@@ -52,7 +52,7 @@ FrmMain::FrmMain() : Form(QStringLiteral("frmMain"), QStringLiteral("Butikk for"
     // The scanner types into the product field: a click into it offers its
     // number selected, as the keys' coming does.
     tbProductID.setOffersTextOnClick(true);
-    setTakesScannedCodes(true);
+    setCodeField(&tbProductID);
 
     // Tab order: the entry line first, in the system's order, then round the
     // screen as it stands: the receipt, the buttons beside it, and the sale's

@@ -4,14 +4,21 @@
 // event clock) to the window that has the focus. Each sequence is a day of
 // random movements of a cashier with a scanner: scans of every kind of
 // product, quantities, prices, discounts, every tender, documents, menus,
-// searches, cancel and credit, typed from one burst to pauses, boxes
-// answered after they show or typed ahead.
+// searches, cancel and credit, boxes answered after they show or typed
+// ahead. The cashier's own keys come at a person's pace (10 to 400 ms a
+// key, rolled now and then: the next key down before the last is up) or
+// all at once from a keyboard's macro. The scanner frames its codes with
+// asterisks, 1 to 30 ms a key and now and then stretched by a busy
+// machine; in a share of each day's scans it sends a bar code unframed at
+// 1 to 10 ms a key, away from the cashier's keys, where time alone tells
+// it from typing.
 //
 // Whenever the till waits for the operator, and at each sale's close, what
 // the screen shows is checked against the tables: each receipt line
 // (product, quantity, price, amount), the amount due or the change, every
-// money row kept, every krone on a sale a day-end counts, and each line's
-// quantity, price and serial number typed for it. No box may be answered by
+// money row kept, every krone on a sale a day-end counts, each line's
+// quantity, price and serial number typed for it, and each code of a
+// movement of scans a line of its product. No box may be answered by
 // a key typed before it showed, nor show while a write transaction is open.
 // At a sequence's end the day-end dialog's figures are compared with the
 // money stored and with the drawer (every cash row the till ever stored,
@@ -177,12 +184,41 @@ const Product products[] = {
 };
 const QStringList partsOnly{QStringLiteral("9101"), QStringLiteral("9102")};
 
+// The bar codes on the goods (EAN-13, EAN-8 on the small ones); the sale
+// screen finds a product by its bar code as by its number. The unknown
+// number 4711's is on no product of the register.
+const std::pair<const char *, const char *> barCodes[] = {
+    {"1001", "7040000010015"}, {"1002", "7040000010022"}, {"1003", "7040000010039"}, {"9001", "7040000090017"},
+    {"9002", "70490022"},      {"9003", "7040000090031"}, {"9004", "7040000090048"}, {"9005", "70490053"},
+    {"9006", "7040000090062"}, {"9007", "7040000090079"}, {"9008", "7040000090086"}, {"4711", "7040000047110"},
+};
+
+QString barCodeOf(const QString &id)
+{
+    for (const auto &[product, code] : barCodes)
+        if (id == QLatin1String(product))
+            return QString::fromLatin1(code);
+    return QString();
+}
+
 const Product *productOf(const QString &id)
 {
     for (const Product &p : products)
         if (id.trimmed() == QLatin1String(p.id))
             return &p;
     return nullptr;
+}
+
+// What a scanned code sells without a box: a product sold at its own price,
+// quantity and no serial number (a bar code's product as its number's).
+const Product *plainProductOf(const QString &code)
+{
+    QString id = code;
+    for (const auto &[product, bar] : barCodes)
+        if (code == QLatin1String(bar))
+            id = QString::fromLatin1(product);
+    const Product *p = productOf(id);
+    return p && p->price != 0 && p->defaultQty != 0 && !p->useSN && id != QLatin1String("9007") ? p : nullptr;
 }
 
 // The values the cashier types into boxes. None is a product number, so a
@@ -196,7 +232,8 @@ void fillRegister(test::TillDatabase &till)
 {
     till.insert("Tax", {{"TaxCode", 3}, {"Rate", 25.0}});
     for (const Product &p : products)
-        till.insert("Products", {{"ID", p.id}, {"Description", QString::fromUtf8(p.description)}, {"Price", p.price},
+        till.insert("Products", {{"ID", p.id}, {"BarCode", barCodeOf(QString::fromLatin1(p.id))},
+                                 {"Description", QString::fromUtf8(p.description)}, {"Price", p.price},
                                  {"CostPrice", std::fabs(p.price) / 2}, {"VATCode", 3}, {"DefaultQty", p.defaultQty},
                                  {"Factor", p.factor}, {"DefaultDiscount", 0.0}, {"UseSN", p.useSN},
                                  {"LinkedProductID", QString::fromLatin1(p.linked)}, {"SalesAccount", 3000},
@@ -229,11 +266,18 @@ struct Key
     QString text;
     int pauseAfter = 0; // ms before the next key; 0 within a burst
     bool scanned = false; // a key of a scanner's code
+    bool rolled = false;  // released only once the next key is down
+    bool timeTells = false; // the first key of an unframed code
 };
 
 // The native scan code a scanner's keys carry here, so the watch on boxes
 // knows them wherever they are delivered.
 constexpr quint32 scannerMark = 0x5ca7;
+// How long after a person's key the keys that follow count as the same
+// movement ("F10 1 5 0 Enter" from a macro, spread by a busy machine).
+constexpr qint64 movementMs = 250;
+// A gap inside a code from this long on is a busy machine's stretch.
+constexpr int stretchMs = 50;
 using Movement = std::vector<Key>;
 
 Key plain(int key, const QString &text = QString()) { return {key, Qt::NoModifier, text}; }
@@ -253,6 +297,8 @@ void typeText(Movement &m, const QString &text)
             m.push_back(plain(Qt::Key_Comma, c));
         else if (c == QLatin1Char('-'))
             m.push_back(plain(Qt::Key_Minus, c));
+        else if (c == QLatin1Char('*'))
+            m.push_back(plain(Qt::Key_Asterisk, c));
         else if (c.isLetter())
             m.push_back({Qt::Key_A + (c.toUpper().unicode() - 'A'), c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier,
                          QString(c)});
@@ -280,6 +326,8 @@ QString describe(const Movement &m)
             name.prepend(QStringLiteral("Ctrl+"));
         if (k.mods & Qt::AltModifier)
             name.prepend(QStringLiteral("Alt+"));
+        if (k.rolled)
+            name += QLatin1Char('~');
         if (k.pauseAfter > 0)
             name += QStringLiteral("(%1ms)").arg(k.pauseAfter);
         out << name;
@@ -352,6 +400,7 @@ public:
 
     std::function<void(const QString &kind, const QString &what)> fail;
     std::function<void(const QString &typed)> typedIntoBox;
+    int shows = 0; // boxes and windows shown over the sale screen so far
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -371,6 +420,7 @@ protected:
             return false;
         if (type == QEvent::Show && widget->isWindow() && widget != m_main()
             && widget->windowType() != Qt::Popup && widget->windowType() != Qt::ToolTip) {
+            ++shows;
             Shown &s = m_shown[widget];
             s.at = eventClock();
             s.typed.clear();
@@ -527,9 +577,19 @@ public:
         };
         qApp->installEventFilter(&m_watch);
         // The lines there before (a till started again on its data folder)
-        // were typed by another cashier.
+        // were typed by another cashier; a credit of their sale copies what
+        // was typed for them.
         auto rs = gs().db->OpenRecordset(QStringLiteral("SELECT IFNULL(MAX(ID), 0) FROM SalesLines"), dbOpenSnapshot);
         m_lastLineChecked = rs->value(0).toInteger();
+        rs = gs().db->OpenRecordset(
+            QStringLiteral("SELECT ProductID, Qty, Price, Discount FROM SalesLines WHERE TransType IN (1, 2)"),
+            dbOpenSnapshot);
+        for (; !rs->Eof(); rs->MoveNext()) {
+            const QString id = NullToSpace(rs->value(0)).trimmed();
+            m_typedBefore[id].qty.insert(std::llround(std::fabs(NullToZero(rs->value(1)).toDouble()) * 1000));
+            m_soldAt[id].insert(ore(NullToZero(rs->value(2)).toDouble()));
+            m_typedBefore[id].discount.insert(ore(NullToZero(rs->value(3)).toDouble()));
+        }
     }
     ~Cashier() { qApp->removeEventFilter(&m_watch); }
 
@@ -634,14 +694,17 @@ private:
         return m_lastSale;
     }
 
-    // A person's pace between two keys: 60 ms at the fastest; a scanner
-    // types a code's keys 0 to 30 ms apart.
-    int personPause() { return 60 + pick(120); }
-    int scannerPace()
+    // The hand's way from the keys to the scanner, or from the scanner on.
+    int personPause() { return 30 + pick(120); }
+    // A pace in ms from `least` to `most`, even on a log scale.
+    int logPace(double least, double most)
     {
-        static const int paces[] = {0, 1, 2, 5, 10, 20, 30};
-        return paces[pick(int(std::size(paces)))];
+        std::uniform_real_distribution<double> logMs(std::log(least), std::log(most));
+        return int(std::lround(std::exp(logMs(m_rng))));
     }
+    // A person's pace, drawn per movement: from a quick cashier's 10 ms to
+    // 400 ms, half the movements below 63 ms.
+    int personPace() { return logPace(10, 400); }
     // Between the Enter of one code and the next: from none (the same
     // stream) to half a second.
     int gapBetweenCodes()
@@ -650,19 +713,38 @@ private:
         return gaps[pick(int(std::size(gaps)))];
     }
 
-    // The cashier's own keys of a movement come at a person's pace, or all
-    // at once from a programmable keyboard's macro; a scanner's keys keep
-    // the pace scan() gave them, and a code follows the cashier's keys
-    // after a person's pause.
+    // The cashier's own keys of a movement come at a person's pace, each
+    // gap within a fifth of it, or all at once from a programmable
+    // keyboard's macro; a scanner's keys keep the pace scan() gave them,
+    // and a code follows the cashier's keys after a person's pause. In
+    // half the movements by hand the keys roll: the next one is down before
+    // the one before is up, and a value's last character rolls onto its
+    // Enter 10 to 40 ms after it.
     void paced(Movement &m, bool byHand = false)
     {
         const bool macro = !byHand && pick(100) < m_burstShare;
+        const int pace = personPace();
+        const bool rolls = !macro && chance(50);
         for (std::size_t i = 0; i < m.size(); ++i) {
             Key &k = m[i];
             if (k.scanned)
                 continue;
-            const bool beforeACode = i + 1 < m.size() && m[i + 1].scanned;
-            k.pauseAfter = macro && !beforeACode ? 0 : personPause();
+            const bool last = i + 1 == m.size();
+            const bool beforeACode = !last && m[i + 1].scanned;
+            if (macro && !beforeACode) {
+                k.pauseAfter = 0;
+                continue;
+            }
+            if (beforeACode || last) {
+                k.pauseAfter = personPause();
+                continue;
+            }
+            k.pauseAfter = std::max(10, pace * (80 + pick(41)) / 100);
+            const bool valueEnds = k.text.size() == 1 && k.text.at(0).isPrint() && m[i + 1].key == Qt::Key_Return
+                                   && m[i + 1].mods == Qt::NoModifier;
+            if (rolls && valueEnds)
+                k.pauseAfter = 10 + pick(31);
+            k.rolled = rolls && k.pauseAfter < 200;
         }
     }
 
@@ -787,15 +869,29 @@ private:
         while (eventClock() <= now) {
         }
         int pauseMs = 0;
+        const auto hand = [](QWindow *to, QEvent::Type type, const Key &k, qint64 stamp) {
+            QWindowSystemInterface::handleExtendedKeyEvent(to, ulong(stamp), type, k.key, k.mods,
+                                                           k.scanned ? scannerMark : 0, 0, 0, k.text);
+        };
         while (!m_keys.empty()) {
             const Key k = m_keys.front();
+            // Time tells an unframed code only away from a person's keys
+            // and what came in one stream with them: the cashier reaches
+            // for the next item first.
+            if (k.timeTells) {
+                if (const qint64 early = m_movementUntil + 1 - eventClock(); early > 0) {
+                    pauseMs = int(early);
+                    break;
+                }
+            }
             m_keys.pop_front();
             QWindow *to = QGuiApplication::focusWindow();
             if (!to)
                 to = m_view() ? m_view()->windowHandle() : nullptr;
-            if (!to)
+            if (!to) {
+                m_down.reset();
                 continue;
-            const quint32 native = k.scanned ? scannerMark : 0;
+            }
             // A scanner's key is stamped as the device sent it: a code's
             // next key its pace after the one before, however late a busy
             // machine lets this process (the till's own) hand it in; the
@@ -808,22 +904,42 @@ private:
             m_lastStamp = stamp;
             m_lastPause = k.pauseAfter;
             m_codeGoesOn = k.scanned && k.key != Qt::Key_Return;
-            QWindowSystemInterface::handleExtendedKeyEvent(to, ulong(stamp), QEvent::KeyPress, k.key, k.mods, native, 0,
-                                                           0, k.text);
-            QWindowSystemInterface::handleExtendedKeyEvent(to, ulong(stamp), QEvent::KeyRelease, k.key, k.mods, native,
-                                                           0, 0, k.text);
+            if (!k.scanned || stamp <= m_movementUntil)
+                m_movementUntil = stamp + movementMs;
+            hand(to, QEvent::KeyPress, k, stamp);
+            if (m_down)
+                hand(to, QEvent::KeyRelease, *std::exchange(m_down, std::nullopt), stamp);
+            if (k.rolled && !m_keys.empty())
+                m_down = k;
+            else
+                hand(to, QEvent::KeyRelease, k, stamp);
             if (k.pauseAfter > 0) {
+                const bool codeGoesOn = m_codeGoesOn && !m_keys.empty() && m_keys.front().scanned;
                 // The window system queues a scanner's keys as the device
                 // sends them, whatever the program is doing: the rest of the
                 // code is handed in at its pace before the program reads
                 // any of it (or asks where the clock stands).
-                if (m_codeGoesOn && !m_keys.empty() && m_keys.front().scanned) {
+                if (codeGoesOn && k.pauseAfter < stretchMs) {
                     QThread::msleep(ulong(k.pauseAfter));
                     continue;
+                }
+                // A busy machine's stretch inside a code: the program reads
+                // what came, and the rest comes when the device sent it
+                // (at once where this process is already later).
+                if (codeGoesOn) {
+                    pauseMs = int(std::max<qint64>(0, stamp + k.pauseAfter - eventClock()));
+                    if (pauseMs == 0)
+                        continue;
+                    break;
                 }
                 pauseMs = k.pauseAfter;
                 break;
             }
+        }
+        if (m_down && m_keys.empty()) {
+            if (QWindow *to = QGuiApplication::focusWindow())
+                hand(to, QEvent::KeyRelease, *m_down, std::max(eventClock(), m_lastStamp));
+            m_down.reset();
         }
         const qint64 typed = eventClock();
         while (eventClock() <= typed) {
@@ -852,24 +968,42 @@ private:
         if (r < 88)
             return QString::fromLatin1(products[3 + pick(8)].id);
         if (r < 94)
-            return QStringLiteral("4711"); // unknown
+            return QStringLiteral("4711"); // unknown, its bar code too
         return QStringLiteral("99999999999999"); // refused
     }
 
-    // A code as a scanner types it: its keys at the scanner's pace, ended
-    // by Enter; the next code in the same movement after a gap of its own.
-    void scan(Movement &m, const QString &code = QString())
+    // A product's code as the scanner sends it, the next code in the same
+    // movement after a gap of its own. Mostly framed: the product number,
+    // or now and then its bar code. A bar code comes unframed in the
+    // sequence's share of scans.
+    void scan(Movement &m, const QString &product = QString())
+    {
+        const QString id = product.isEmpty() ? scanCode() : product;
+        const QString barCode = barCodeOf(id);
+        const bool framed = barCode.isEmpty() || !chance(m_unframedShare);
+        const QString code = !framed || (!barCode.isEmpty() && chance(15)) ? barCode : id;
+        sendCode(m, code, framed);
+    }
+
+    // The scanner's keys: framed (its prefix, the code, its suffix and
+    // Enter) 1 to 30 ms apart, now and then with a busy machine's stretch of
+    // 50 to 200 ms between two of them; unframed 1 to 10 ms apart, which
+    // time alone tells (typeNext keeps it clear of a person's keys).
+    void sendCode(Movement &m, const QString &code, bool framed)
     {
         if (!m.empty() && m.back().scanned)
             m.back().pauseAfter = gapBetweenCodes();
         const std::size_t first = m.size();
-        typeText(m, code.isEmpty() ? scanCode() : code);
+        typeText(m, framed ? QLatin1Char('*') + code + QLatin1Char('*') : code);
         m.push_back(enter());
-        const int pace = scannerPace();
+        const int pace = framed ? logPace(1, 30) : 1 + pick(10);
         for (std::size_t i = first; i < m.size(); ++i) {
             m[i].scanned = true;
             m[i].pauseAfter = pace;
         }
+        if (framed && chance(10))
+            m[first + std::size_t(pick(int(m.size() - first - 1)))].pauseAfter = stretchMs + pick(151);
+        m[first].timeTells = !framed;
         m.back().pauseAfter = personPause();
     }
 
@@ -978,6 +1112,7 @@ private:
             else if (intent == QLatin1String("return"))
                 m_yesTo = QStringLiteral("Skal varen legges inn igjen på lager?");
             paced(m);
+            expectSold(m, intent);
             send(m, intent);
             return;
         }
@@ -1006,7 +1141,8 @@ private:
             if (chance(60))
                 scan(m);
         } else if (r < 109) {
-            // A bar code scanned into the quantity: an amount too large.
+            // A bar code typed by hand into the quantity: an amount too
+            // large.
             intent = QStringLiteral("too large");
             m.push_back(fkey(6));
             typeText(m, QStringLiteral("7040000000011"));
@@ -1091,13 +1227,56 @@ private:
             m.push_back(fkey(9));
         }
         paced(m);
+        expectSold(m, intent);
         send(m, intent);
+    }
+
+    // The codes of a movement's scans, as the scanner's keys spell them
+    // without their frame.
+    static QStringList codesOf(const Movement &m)
+    {
+        QStringList codes;
+        QString code;
+        for (const Key &k : m) {
+            if (!k.scanned)
+                continue;
+            if (k.key == Qt::Key_Return)
+                codes << std::exchange(code, QString());
+            else if (k.key != Qt::Key_Asterisk)
+                code += k.text;
+        }
+        return codes;
+    }
+
+    // A movement of nothing but scans of products that sell without a box
+    // is checked once the till is quiet again (checkScansSold).
+    void expectSold(const Movement &m, const QString &intent)
+    {
+        m_scansSold.reset();
+        const QStringList codes = codesOf(m);
+        if (intent != QLatin1String("scan") || codes.isEmpty()
+            || std::any_of(m.begin(), m.end(), [](const Key &k) { return !k.scanned; })
+            || std::any_of(codes.begin(), codes.end(), [](const QString &c) { return !plainProductOf(c); }))
+            return;
+        auto rs = gs().db->OpenRecordset(QStringLiteral("SELECT IFNULL(MAX(ID), 0) FROM SalesLines"), dbOpenSnapshot);
+        m_scansSold = ScansSold{codes, m_watch.shows, rs->value(0).toInteger()};
     }
 
     // A box or window is up and has the keys: the cashier reads it and
     // answers, or gives up on it.
     void answer(QWidget *box)
     {
+        // The cashier sees the box before answering it: a key in one
+        // stream with the one that raised it was typed before it.
+        const qint64 shown = m_watch.shownAt(box).value_or(0);
+        if (shown != m_readShown) {
+            m_readShown = shown;
+            m_readMs = personPause();
+        }
+        if (const qint64 up = eventClock() - shown; up < m_readMs) {
+            m_wait = int(m_readMs - up);
+            return;
+        }
         Movement m;
         const bool fresh = box != m_lastBox;
         if (!fresh) {
@@ -1185,10 +1364,28 @@ private:
             if (chance(10)) {
                 m.push_back(escape());
             } else if (text.contains(QStringLiteral("Serienummer"))) {
-                const QString serial = QStringLiteral("SN%1").arg(1000 + pick(9000));
-                m_legitSerial.insert(serial);
-                typeText(m, serial);
-                m.push_back(enter());
+                // Typed, or scanned from the goods once the cashier has
+                // seen the box.
+                if (fresh)
+                    m_scansSerial = chance(30);
+                if (m_scansSerial) {
+                    constexpr qint64 seenMs = 320;
+                    const qint64 up = eventClock() - m_watch.shownAt(box).value_or(0);
+                    if (up < seenMs) {
+                        m_wait = int(seenMs - up);
+                        return;
+                    }
+                    const QString serial = QStringLiteral("SN%1").arg(10000 + pick(90000));
+                    m_legitSerial.insert(serial);
+                    sendCode(m, serial, true);
+                } else {
+                    // Short as every value a person types: time never
+                    // takes it for a code.
+                    const QString serial = QStringLiteral("SN%1").arg(100 + pick(900));
+                    m_legitSerial.insert(serial);
+                    typeText(m, serial);
+                    m.push_back(enter());
+                }
             } else if (text.contains(QStringLiteral("eløp")) || text.contains(QStringLiteral("kr."))) {
                 if (text.contains(QStringLiteral("forskudd")))
                     typeText(m, QStringLiteral("200"));
@@ -1283,6 +1480,7 @@ private:
             checkScreen(shown);
         }
         checkNewLines();
+        checkScansSold();
         checkMoneyRows();
         checkClosedSales(ok && shown > 0 ? shown : 0);
         if (m_expectCancelled && m_expectCancelled != shown) {
@@ -1531,6 +1729,10 @@ private:
             const QString serial = NullToSpace(rs->value(5)).trimmed();
             const double discount = NullToZero(rs->value(6)).toDouble();
             const Product *p = productOf(id);
+            // (A code stored as it was sent: its frame, or a bar code.)
+            if (!p)
+                m_findings.add(sale, QStringLiteral("product not in the register"),
+                               QStringLiteral("a line of the product '%1'").arg(id), m_seed, m_recent);
             if (!p || partsOnly.contains(id))
                 continue;
             // Amounts to the øre, quantities to the gram.
@@ -1547,16 +1749,48 @@ private:
                                m_seed, m_recent);
             };
             const bool qtyOwn = grams(std::fabs(qty)) == grams(1) || grams(std::fabs(qty)) == grams(p->defaultQty);
-            if (!qtyOwn && !typed(m_legitQty, qty, 0.001))
+            if (!qtyOwn && !typed(m_legitQty, qty, 0.001) && !m_typedBefore[id].qty.count(grams(std::fabs(qty))))
                 report(QStringLiteral("quantity %1").arg(qty));
             if (ore(price) != ore(p->price) && !typed(m_legitPrice, price) && !m_soldAt[id].count(ore(price)))
                 report(QStringLiteral("price %1").arg(price));
-            if (ore(discount) != 0 && !typed(m_legitDiscount, discount))
+            if (ore(discount) != 0 && !typed(m_legitDiscount, discount)
+                && !m_typedBefore[id].discount.count(ore(discount)))
                 report(QStringLiteral("discount %1").arg(discount));
             if (!serial.isEmpty() && !m_legitSerial.contains(serial))
                 report(QStringLiteral("serial number '%1'").arg(serial));
             m_soldAt[id].insert(ore(price));
         }
+    }
+
+    // Each code of a movement of scans is a line of its product (the code
+    // without its frame is the product's number or bar code), where no box
+    // showed meanwhile and no key waits.
+    void checkScansSold()
+    {
+        if (!m_scansSold)
+            return;
+        const ScansSold scans = *std::exchange(m_scansSold, std::nullopt);
+        if (m_watch.shows != scans.shows || TypeAhead::held() > 0)
+            return;
+        std::map<QString, int> sold;
+        auto rs = gs().db->OpenRecordset(
+            QStringLiteral("SELECT ProductID FROM SalesLines WHERE ID > ? AND TransType IN (1, 2) AND SalesID IN "
+                           "(SELECT ID FROM Sales WHERE PointID = ?)"),
+            {Value(scans.lastLine), Value(m_point)}, dbOpenSnapshot);
+        for (; !rs->Eof(); rs->MoveNext())
+            ++sold[NullToSpace(rs->value(0)).trimmed()];
+        std::map<QString, QStringList> scanned;
+        for (const QString &code : scans.codes)
+            scanned[QString::fromLatin1(plainProductOf(code)->id)] << code;
+        // Where the keys are now, most likely where the code went.
+        const QWidget *keys = QApplication::focusWidget();
+        for (const auto &[id, codes] : scanned)
+            if (sold[id] < codes.size())
+                fail(QStringLiteral("code not sold"),
+                     QStringLiteral("scanned %1 for %2, %3 lines of it stored; the keys are in '%4'")
+                         .arg(codes.join(QStringLiteral(", ")), id)
+                         .arg(sold[id])
+                         .arg(keys ? keys->objectName() : QString()));
     }
 
     // No money row of this till's sales is ever deleted.
@@ -1599,11 +1833,20 @@ private:
             const std::vector<StoredLine> lines = linesOf(sale);
             double change = 0;
             bool money = false;
+            qint64 goods = 0;
+            bool goodsAbove = false;
             for (const StoredLine &l : lines) {
                 if (l.type == 11)
                     change += l.amount;
                 money = money || isMoney(l.type);
+                if (l.type == 1 || l.type == 2) {
+                    goods += ore(l.amount);
+                    goodsAbove = goodsAbove || l.amount > 0;
+                }
             }
+            // An exchange (a receipt below 0 with lines above 0) that
+            // either till's XML day-end took out of every day-end since.
+            const bool takenOut = type == 0 && goods < 0 && goodsAbove;
             // The screen still shows this sale's end when nothing came after it.
             const bool endShown = shownSale == 0 && sale == m_lastSale && m_view()->isVisible()
                                   && qobject_cast<QTableView *>(m_view()->widgetFor(w().GridReceipt))->model()->rowCount() == 0;
@@ -1612,7 +1855,7 @@ private:
                                QStringLiteral("the screen shows %1 after the close, the stored change is %2")
                                    .arg(w().tbTotalAmount.text()).arg(change),
                                m_seed, m_recent);
-            if (money && type != 1 && type != 2 && type != 4)
+            if (money && type != 1 && type != 2 && type != 4 && !takenOut)
                 m_findings.add(sale, QStringLiteral("money on a document"),
                                QStringLiteral("sale type %1 holds money rows no day-end counts").arg(type), m_seed,
                                m_recent);
@@ -1631,15 +1874,31 @@ private:
     qint64 m_lastStamp = 0;   // the last key's stamp
     int m_lastPause = 0;      // the pause asked after it
     bool m_codeGoesOn = false; // it was a scanned key before its code's Enter
+    std::optional<Key> m_down;  // a rolled key, released with the next key's press
+    qint64 m_movementUntil = 0; // a person's keys and what follows them in one stream reach until then
     std::deque<std::pair<Movement, QString>> m_next;
     QStringList m_recent;
     int m_burstShareOfSequence = 40 + int(m_rng() % 50);
+    // The share of bar codes the sequence's scanner sends unframed (percent).
+    int m_unframedShare = int(m_rng() % 35);
+    // A movement of scans whose products sell without a box: its codes, the
+    // boxes shown and the last line stored before it.
+    struct ScansSold
+    {
+        QStringList codes;
+        int shows = 0;
+        qint64 lastLine = 0;
+    };
+    std::optional<ScansSold> m_scansSold;
     int m_burstShare = 60;
     QWidget *m_lastBox = nullptr;
     int m_triesOnBox = 0;
     int m_busyInARow = 0; // busy questions with no other box between them
     QElapsedTimer m_boxUp;           // since the box up now showed
     bool m_waitsForTerminal = false; // the cashier waits for the card terminal
+    bool m_scansSerial = false;      // the cashier scans the serial number the box up now asks
+    qint64 m_readShown = -1;         // when the box the cashier reads showed
+    int m_readMs = 0;                // how long the cashier takes to see it
     int m_wait = 0;
     // BR_CASHIER_TRACE lists every movement as it is typed.
     const bool m_trace = qEnvironmentVariableIsSet("BR_CASHIER_TRACE");
@@ -1653,7 +1912,14 @@ private:
     std::map<qint64, qint64> m_cash; // cash and change rows: amount as stored, øre
     std::set<qint64> m_deletedReported;
     QSet<QString> m_legitQty, m_legitPrice, m_legitDiscount, m_legitSerial;
-    std::map<QString, std::set<qint64>> m_soldAt;
+    std::map<QString, std::set<qint64>> m_soldAt; // prices each product was sold at, øre
+    // What the lines there before this cashier held: quantities (grams,
+    // taken positive) and discounts, by product.
+    struct TypedBefore
+    {
+        std::set<qint64> qty, discount;
+    };
+    std::map<QString, TypedBefore> m_typedBefore;
     const QString m_point = gs().PointID; // this till's sales are its point of sale's
     std::optional<int> m_restart;  // the till starts again: -1, or after a day-end road
     bool m_started = false;        // checked after the start's recovery

@@ -110,7 +110,13 @@ protected:
         product("9002", "Spiker løs", 12.00, 0, 0);
         product("9003", "Røkt laks kg", 89.90, 0, 0);
         product("9004", "Mobiltelefon", 1990.00, 1, 1);
+        // The next codes' bar codes, for a scanner left without a frame.
+        till.execute(QStringLiteral("UPDATE Products SET BarCode = '704000000' || ID WHERE ID BETWEEN '1004' AND '1020'"));
     }
+
+    // BR_SCANNER_UNFRAMED=1: the next code comes unframed, as its bar
+    // code; the sweep then counts what time alone told.
+    static bool unframed() { return qEnvironmentVariableIntValue("BR_SCANNER_UNFRAMED") != 0; }
 
     qint64 lastLine() const { return till.count(QStringLiteral("SELECT COALESCE(MAX(ID), 0) FROM SalesLines")); }
     qint64 productLines() const
@@ -205,7 +211,10 @@ protected:
             strokes.insert(strokes.end(), answer.begin(), answer.end());
             after = end(strokes);
         }
-        const Strokes scan = code(next, scannerPace, stretch, after + gap);
+        const QString scannedAs = unframed() ? QStringLiteral("704000000") + next : next;
+        const Strokes scan = unframed() ? XDesktop::scanned(XDesktop::code(scannedAs, false), scannerPace,
+                                                            stretch > 0 ? 7 : 0, stretch, after + gap)
+                                        : code(next, scannerPace, stretch, after + gap);
         strokes.insert(strokes.end(), scan.begin(), scan.end());
         const std::vector<unsigned long> stamps = desktop.play(strokes);
         if (!box.ahead) {
@@ -219,7 +228,7 @@ protected:
             QThread::msleep(300);
             if (const auto early = linesSince(from); !early.empty())
                 return QStringLiteral("sold while the box was up: ") + describe(early) + QLatin1Char(' ') + spread(stamps);
-            if (!XDesktop::waitUntil([&] { return shownWaiting(next); }, 3000))
+            if (!XDesktop::waitUntil([&] { return shownWaiting(scannedAs); }, 3000))
                 return QStringLiteral("the code waiting for the box was not shown: ") + desktop.state();
             desktop.play(XDesktop::typed(keysOf(box.answer), person.pace, person.hold, person.rollLast));
         }
@@ -250,7 +259,7 @@ protected:
             wrong += QLatin1Char(' ') + spread(stamps);
         if (!desktop.waitForFocus(SaleScreen, {}, 10000))
             wrong += QStringLiteral("; the sale screen did not get the keys back: ") + desktop.state();
-        else if (shownWaiting(next))
+        else if (shownWaiting(scannedAs))
             wrong += QStringLiteral("; the note of the code stayed once it was sold");
         return wrong;
     }
@@ -293,7 +302,10 @@ TEST_P(ScannerKeyboard, EveryCodeIsSoldOnceAfterTheBoxAndEveryBoxGetsWhatWasType
             result = scenario(box, person, pace, gap, stretch, next, main->id);
         }
         ++runs;
-        if (!result.isEmpty()) {
+        if (!result.isEmpty() && unframed()) {
+            ++wrong;
+            std::cout << "unframed, wrong: " << result.toStdString() << std::endl;
+        } else if (!result.isEmpty()) {
             ++wrong;
             shot(QStringLiteral("wrong-%1").arg(runs));
             // With BR_KEYS_TRACE set, the till's own account of the keys.
@@ -313,8 +325,9 @@ TEST_P(ScannerKeyboard, EveryCodeIsSoldOnceAfterTheBoxAndEveryBoxGetsWhatWasType
                     run(box, persons[k % std::size(persons)], pace, gap, stretches[k % std::size(stretches)], k % 2 != 0);
                     ++k;
                 }
-        std::cout << "scanner sweep on " << XDesktop::name(GetParam()).toStdString() << ": " << wrong << " of "
-                  << runs << " wrong" << std::endl;
+        std::cout << "scanner sweep on " << XDesktop::name(GetParam()).toStdString()
+                  << (unframed() ? ", unframed bar codes" : ", framed codes") << ": " << wrong << " of " << runs
+                  << " wrong" << std::endl;
         return;
     }
     // Each box in turn with the next cashier, scanner pace, gap and
@@ -334,6 +347,9 @@ TEST_P(ScannerKeyboard, EveryCodeIsSoldOnceAfterTheBoxAndEveryBoxGetsWhatWasType
             ++k;
         }
     }
+    if (unframed())
+        std::cout << "scanner on " << XDesktop::name(GetParam()).toStdString() << ", unframed bar codes: " << wrong
+                  << " of " << runs << " wrong" << std::endl;
     shot(QStringLiteral("done"));
 }
 

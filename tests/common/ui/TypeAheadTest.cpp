@@ -69,8 +69,8 @@ public:
         setKeyPreview(true);
         tbProductID.setTabIndex(0);
         tbQty.setTabIndex(1);
-        // The sale screen takes a scanner's code.
-        setTakesScannedCodes(true);
+        // The sale screen takes a scanner's code, into its product field.
+        setCodeField(&tbProductID);
         connectHandlers();
     }
 
@@ -527,6 +527,25 @@ TEST_F(TypeAheadTest, APersonsQuickValueGoesIntoTheBoxAndAWaitingCodeIsShown)
     EXPECT_EQ(form.answers, QStringList{QStringLiteral("25")});
     EXPECT_EQ(form.scanned, (QStringList{QStringLiteral("9001"), QStringLiteral("1002")}));
     EXPECT_EQ(note().toStdString(), "") << "the note stayed once the code was sold";
+}
+
+// A code scanned while another field of the window that takes it has the
+// keys (the sale screen's seller field, its receipt) goes into the window's
+// code field, whole; a person's keys stay in the field they are typed in.
+TEST_F(TypeAheadTest, ACodeGoesIntoItsFieldWhicheverFieldHasTheKeys)
+{
+    form.answers.clear();
+    form.scanned.clear();
+    form.tbProductID.setText(QString());
+    form.moveFocus(&form.tbQty);
+    typeAtPace(QStringLiteral("1 2"), 10);
+    ASSERT_TRUE(runUntil([&] { return form.tbQty.text() == QLatin1String("12"); }));
+    EXPECT_EQ(form.activeControlName(), QStringLiteral("tbQty"));
+    typeAtPace(QStringLiteral("* 1 0 0 2 * Return"), 3);
+    ASSERT_TRUE(runUntil([&] { return !form.scanned.isEmpty(); }));
+    EXPECT_EQ(form.scanned, QStringList{QStringLiteral("1002")});
+    EXPECT_EQ(form.tbQty.text(), QStringLiteral("12"));
+    EXPECT_EQ(TypeAhead::held(), 0);
 }
 
 // A modal window the operator leaves for the window under it (through the
