@@ -630,6 +630,43 @@ TEST_P(ScannerKeyboard, ACodeScannedWhileTheTerminalWaitsIsSoldAfterThePayment)
     }
 }
 
+// A code scanned while another control of the sale screen has the keys
+// (the receipt, the operator field) goes into the product field and is
+// sold: never typed into that control, its Enter never crediting the
+// receipt's chosen line.
+TEST_P(ScannerKeyboard, ACodeGoesIntoTheProductFieldWhereverTheKeysAreOnTheSaleScreen)
+{
+    const auto main = till.start();
+    ASSERT_TRUE(main);
+    desktop.play(code(QStringLiteral("1001"), 5, 0, 0));
+    ASSERT_TRUE(XDesktop::waitUntil([&] { return productLines() == 1; }, 10000));
+    int sold = 1;
+    for (const char *keys : {"alt+k", "alt+o"}) {
+        SCOPED_TRACE(keys);
+        desktop.key(QString::fromLatin1(keys));
+        QThread::msleep(400);
+        const QString number = QString::number(1002 + sold);
+        desktop.play(code(number, 5, sold % 2 == 0 ? 120 : 0, 0));
+        ++sold;
+        // The field left may say something first (an operator number not
+        // found); the code waits for it, shown waiting, and is read.
+        if (desktop.waitForFocus(TillBox, {main->id}, 1500)) {
+            shot(QStringLiteral("code-behind-the-field-left"));
+            EXPECT_TRUE(shownWaiting(number)) << desktop.state().toStdString();
+            EXPECT_EQ(productLines(), sold - 1);
+            desktop.key(QStringLiteral("Return"));
+        }
+        EXPECT_TRUE(XDesktop::waitUntil([&] { return productLines() == sold; }, 10000))
+            << "the code was not sold: " << desktop.state().toStdString();
+        QThread::msleep(400);
+        EXPECT_EQ(productLines(), sold) << "a line was credited or sold twice";
+        EXPECT_EQ(till.count(QStringLiteral("SELECT COUNT(*) FROM SalesLines WHERE TRIM(ProductID) = ? AND Qty = 1"),
+                             {Value(number)}), 1);
+        EXPECT_EQ(till.count(QStringLiteral("SELECT COUNT(*) FROM SalesLines WHERE Qty < 0")), 0);
+        settle(main->id);
+    }
+}
+
 // Every editing key edits, in the fields of the sale screen, of its boxes
 // and of its searches: Delete, Backspace, Home, End, the arrows, Shift with
 // them; none types a character into the field.
