@@ -28,14 +28,15 @@ const int gaps[] = {0, 10, 50, 150, 320, 500};
 const int stretches[] = {0, 120, 0, 60, 200};
 // A person's pace (ms between keys), how long each key is held (a hold
 // longer than the pace rolls it over the next) and the last digit rolled
-// onto Enter (ms; 0: at the pace).
+// onto Enter (ms; 0: at the pace); the last two a keyboard's macro.
 struct Person
 {
     int pace;
     int hold;
     int rollLast;
 };
-const Person persons[] = {{20, 60, 0}, {40, 90, 15}, {80, 70, 30}, {150, 90, 10}, {25, 25, 0}, {60, 120, 40}};
+const Person persons[] = {{20, 60, 0}, {40, 90, 15}, {80, 70, 30}, {150, 90, 10}, {25, 25, 0}, {60, 120, 40},
+                          {3, 2, 0},   {8, 5, 0}};
 
 QStringList keysOf(const char *names)
 {
