@@ -506,7 +506,8 @@ TEST_P(ScannerKeyboard, AWindowTheCashierOpenedTakesNoCodeAndTheCodeIsSoldOnceIt
             if (shown->title == Login)
                 desktop.type(QStringLiteral("Sjef-1"));
             desktop.key(QStringLiteral("Return"));
-            QThread::msleep(300);
+            // Looked at again once it has gone, however slowly the till goes.
+            XDesktop::waitUntil([&] { return desktop.focused().value_or(XDesktop::Window{}).id != shown->id; }, 10000);
         }
         const auto window = focusOn(title, {}, "the window did not open", 20000);
         ASSERT_TRUE(window);
