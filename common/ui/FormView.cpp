@@ -953,9 +953,8 @@ bool FormView::codeFieldHasKeys(QWidget *window)
 void FormView::giveKeysToCodeField(QWidget *window)
 {
     auto *view = qobject_cast<FormView *>(window);
-    if (!view || !view->m_form.codeField() || view->m_form.activeControl() == view->m_form.codeField())
-        return;
-    view->m_form.moveFocus(view->m_form.codeField());
+    if (view && view->m_form.codeField() && !codeFieldHasKeys(window))
+        view->m_form.moveFocus(view->m_form.codeField());
 }
 
 bool FormView::readyForKeys(const QWidget *window)

@@ -682,7 +682,14 @@ private:
         m_mark.reset();
         m_units.timeIs(time);
         if (const std::optional<quint64> until = m_units.openUntil(); until && anyOpenHeld() && !m_markAsked)
-            m_unitTimer.start(int(std::min<quint64>(*until > time ? *until - time + 1 : 1, KeyUnits::framedGapMs + 1)));
+            askMarkAfter(*until, time);
+    }
+
+    // Asks the window system's clock once it should have passed `until`
+    // (its time), counted from `from` on.
+    void askMarkAfter(quint64 until, quint64 from)
+    {
+        m_unitTimer.start(int(std::min<quint64>(until > from ? until - from + 1 : 1, KeyUnits::framedGapMs + 1)));
     }
 
     bool anyOpenHeld() const
@@ -786,11 +793,8 @@ private:
         // A code's next key is due within its gap; after it, the window
         // system's clock tells whether it came.
         if (key.keyType == QEvent::KeyPress && m_units.verdict(tag.unit, KeyUnits::Seen::Alone) == KeyUnits::Verdict::Open
-            && !m_markAsked) {
-            const quint64 stamp = quint64(key.timestamp);
-            const quint64 until = m_units.openUntil().value_or(stamp);
-            m_unitTimer.start(int(std::min<quint64>(until > stamp ? until - stamp + 1 : 1, KeyUnits::framedGapMs + 1)));
-        }
+            && !m_markAsked)
+            askMarkAfter(m_units.openUntil().value_or(quint64(key.timestamp)), quint64(key.timestamp));
     }
 
     // A key goes to the window that has the keyboard when it is read: the
